@@ -1,0 +1,17 @@
+# Turns the page scripts into one generated source file of string constants,
+# with the bridge's global names filled in from config/shell.json.
+function(vantrel_embed_page_scripts out_cpp)
+  set(BRIDGE_GLOBAL "${VANTREL_BRIDGE_GLOBAL}")
+  set(BRIDGE_INTERNALS "${VANTREL_BRIDGE_INTERNALS}")
+  set(IPC_HANDLER "vantrelIpc")
+  set(body "// Generated from src/context/page_scripts. Do not edit.\n#include \"context/page_script_texts.h\"\n\nnamespace vantrel::context::scripts {\n")
+  foreach(name page_api notification process updater)
+    set(src "${CMAKE_CURRENT_SOURCE_DIR}/page_scripts/${name}.js")
+    configure_file("${src}" "${CMAKE_CURRENT_BINARY_DIR}/page_scripts/${name}.js" @ONLY)
+    file(READ "${CMAKE_CURRENT_BINARY_DIR}/page_scripts/${name}.js" text)
+    string(APPEND body "const char* const k_${name} = R\"VANTRELJS(${text})VANTRELJS\";\n")
+  endforeach()
+  string(APPEND body "}  // namespace vantrel::context::scripts\n")
+  file(WRITE "${out_cpp}.new" "${body}")
+  file(COPY_FILE "${out_cpp}.new" "${out_cpp}" ONLY_IF_DIFFERENT)
+endfunction()

@@ -1,0 +1,48 @@
+// Our webview application layer: a builder that takes plugins and the
+// application's command handler, and an application that opens the configured
+// window and runs the event loop. The GTK + WebKitGTK backend lives in
+// gtk_app.cpp; nothing outside this folder sees GTK or WebKit.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "context/app_context.h"
+#include "framework/plugin.h"
+#include "lib/invoke_handler.h"
+#include "lib/main_window.h"
+#include "lib/result.h"
+
+namespace vantrel::framework {
+
+// The application's handler for commands that belong to no plugin.
+using AppCommandHandler = std::function<bool(std::string_view command, const Json& args,
+                                             MainWindow* main_window, const Responder& respond)>;
+
+inline constexpr std::string_view kFrameworkVersion = "1.0.0";
+
+class App {
+ public:
+  virtual ~App() = default;
+  // Runs the event loop; ends the process when it ends.
+  [[noreturn]] virtual void run() = 0;
+};
+
+class Builder {
+ public:
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  Builder& invoke_handler(AppCommandHandler handler);
+  // Creates the configured windows. Fails with a text when the display or the
+  // webview cannot be set up.
+  Result<std::unique_ptr<App>> build(context::AppContext context) &&;
+
+  const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  AppCommandHandler handler_;
+};
+
+}  // namespace vantrel::framework

@@ -1,0 +1,68 @@
+#include "framework/call_router.h"
+
+#include <sodium.h>
+
+namespace vantrel::framework {
+namespace {
+
+// Constant-time, so that timing does not leak the secret to a page guessing it.
+bool same_secret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+std::string command_not_found_text(std::string_view command) {
+  return "command " + std::string(command) + " not found";
+}
+
+CallRouter::CallRouter(const context::AppContext& context,
+                       std::vector<std::unique_ptr<Plugin>> plugins, AppCommandHandler handler,
+                       std::string ipc_secret)
+    : context_(context),
+      plugins_(std::move(plugins)),
+      handler_(std::move(handler)),
+      ipc_secret_(std::move(ipc_secret)) {}
+
+void CallRouter::route(std::string_view message, const context::CallOrigin& origin,
+                       AppControl& app, const Responder& respond) const {
+  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string() ||
+      !parsed.contains("t") || !parsed["t"].is_string()) {
+    respond(error(std::string(kInvalidMessageText)));
+    return;
+  }
+  if (!same_secret(parsed["t"].get_ref<const std::string&>(), ipc_secret_)) {
+    respond(error(std::string(kUnknownSenderText)));
+    return;
+  }
+  const std::string& command = parsed["cmd"].get_ref<const std::string&>();
+  const Json args = parsed.contains("args") ? parsed["args"] : Json::object();
+
+  if (auto refusal = context::check_access(context_.access, command, origin)) {
+    respond(error(*refusal));
+    return;
+  }
+
+  constexpr std::string_view kPluginPrefix = "plugin:";
+  if (command.starts_with(kPluginPrefix)) {
+    const std::string_view rest = std::string_view(command).substr(kPluginPrefix.size());
+    const auto bar = rest.find('|');
+    if (bar != std::string_view::npos) {
+      const std::string_view area = rest.substr(0, bar);
+      for (const auto& plugin : plugins_) {
+        if (plugin->name() != area) continue;
+        PluginCall call{rest.substr(bar + 1), args, context_, app};
+        if (plugin->handle(call, respond)) return;
+        break;
+      }
+    }
+    respond(error(command_not_found_text(command)));
+    return;
+  }
+  if (!handler_ || !handler_(command, args, app.main_window(), respond)) {
+    respond(error(command_not_found_text(command)));
+  }
+}
+
+}  // namespace vantrel::framework

@@ -1,0 +1,399 @@
+// The GTK 3 + WebKitGTK 4.1 backend of our webview layer.
+//
+// Who is calling: the page API script (and the per-run secret inside it) is
+// injected into the top frame only, so frames and pages other than the top
+// document cannot produce a message the router accepts. The origin of an
+// accepted message is the URL of the document the engine last committed in
+// the top frame (load-changed/COMMITTED), never anything the page sends.
+// Script messages and load notifications reach us over the same connection
+// from the web process, in order, so a message of the old document is never
+// judged by the new document's URL.
+#include <gtk/gtk.h>
+#include <sodium.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "build_settings.h"
+#include "context/page_script_texts.h"
+#include "framework/app.h"
+#include "framework/call_router.h"
+#include "framework/command_queue.h"
+#include "framework/gobject_ptr.h"
+#include "framework/page_server.h"
+
+namespace vantrel::framework {
+namespace {
+
+// Runs `fn` on the GTK main loop's thread.
+void post_to_ui(std::function<void()> fn) {
+  auto boxed = std::make_unique<std::function<void()>>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed.release(),
+      [](gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); });
+}
+
+// Runs `fn` on the UI thread and waits for its answer (a command on the
+// worker asking the webview for something).
+template <typename T>
+T run_on_ui(std::function<T()> fn) {
+  if (g_main_context_is_owner(g_main_context_default())) return fn();
+  std::promise<T> promise;
+  auto answer = promise.get_future();
+  post_to_ui([&] { promise.set_value(fn()); });
+  return answer.get();
+}
+
+std::string random_secret() {
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string embedded_origin() {
+  return std::string(build::kEmbeddedScheme) + "://" + build::kEmbeddedHost;
+}
+
+context::CallOrigin origin_of(const std::string& committed_url) {
+  const std::string local = embedded_origin();
+  const bool is_local = committed_url.compare(0, local.size(), local) == 0 &&
+                        (committed_url.size() == local.size() || committed_url[local.size()] == '/' ||
+                         committed_url[local.size()] == '?' || committed_url[local.size()] == '#');
+  context::CallOrigin origin;
+  origin.kind = is_local ? context::CallOrigin::Kind::kLocal : context::CallOrigin::Kind::kRemote;
+  origin.url = committed_url;
+  origin.window_label = "main";
+  return origin;
+}
+
+// A page's pending call: the engine's reply object and the JS context to make
+// the answer in. Both references are released when the call is answered.
+struct PendingReply {
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), js(ref_object(c)) {}
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  WebKitScriptMessageReply* reply;
+  GObjectPtr<JSCContext> js;
+};
+
+std::string reply_text(const Result<Json>& result) {
+  Json reply = Json::object();
+  if (result.ok()) {
+    reply["ok"] = true;
+    reply["value"] = result.value();
+  } else {
+    reply["ok"] = false;
+    reply["error"] = result.error_text();
+  }
+  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::vector<std::string> own_command_line() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::string current;
+  for (char c : all) {
+    if (c == '\0') {
+      args.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  return args;
+}
+
+class GtkApp final : public App, public AppControl, public MainWindow {
+ public:
+  GtkApp(context::AppContext context, std::vector<std::unique_ptr<Plugin>> plugins,
+         AppCommandHandler handler)
+      : context_(std::move(context)),
+        random_secret_holder_(random_secret()),
+        router_(context_, std::move(plugins), std::move(handler), random_secret_holder_) {}
+
+  Status create_window();
+  [[noreturn]] void run() override {
+    gtk_main();
+    queue_.drain();
+    std::fflush(nullptr);
+    std::exit(0);
+  }
+
+  // AppControl
+  void exit(int code) override {
+    post_to_ui([code] {
+      std::fflush(nullptr);
+      std::_Exit(code);
+    });
+  }
+  void restart() override {
+    post_to_ui([] {
+      std::vector<std::string> args = own_command_line();
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      std::fflush(nullptr);
+      execv("/proc/self/exe", argv.data());
+      std::_Exit(1);  // exec failed: end rather than run on half torn down
+    });
+  }
+  MainWindow* main_window() override { return webview_ != nullptr ? this : nullptr; }
+
+  // MainWindow
+  Result<std::string> current_url() override {
+    return run_on_ui<Result<std::string>>([this]() -> Result<std::string> {
+      if (webview_ == nullptr) return error("Main window not found");
+      const char* uri = webkit_web_view_get_uri(webview_);
+      if (uri == nullptr) return error("the webview has no URL yet");
+      return std::string(uri);
+    });
+  }
+  Status navigate(const std::string& url) override {
+    return run_on_ui<Status>([this, url]() -> Status {
+      if (webview_ == nullptr) return error("Main window not found");
+      webkit_web_view_load_uri(webview_, url.c_str());
+      return ok_status();
+    });
+  }
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+  void serve(WebKitURISchemeRequest* request);
+  void answer(std::shared_ptr<PendingReply> pending, const Result<Json>& result);
+  std::string scripts_for_run() const;
+
+  context::AppContext context_;
+  std::string random_secret_holder_;
+  CallRouter router_;
+  GtkWidget* window_ = nullptr;       // owned by GTK as a toplevel
+  WebKitWebView* webview_ = nullptr;  // owned by window_
+  std::string committed_url_;         // UI thread only
+  // Last member: its worker must stop before anything it uses is destroyed.
+  CommandQueue queue_;
+};
+
+void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<GtkApp*>(self)->serve(request);
+}
+
+void GtkApp::serve(WebKitURISchemeRequest* request) {
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string origin = embedded_origin();
+  auto fail = [&](const char* text) {
+    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+  };
+  if (uri.compare(0, origin.size(), origin) != 0 || !context_.assets) {
+    fail("Not an embedded page");
+    return;
+  }
+  auto page = serve_page(*context_.assets, context_.config.content_security_policy,
+                         std::string_view(uri).substr(origin.size()));
+  if (!page) {
+    fail("Not found");
+    return;
+  }
+  GBytes* bytes = g_bytes_new(page->body.data(), page->body.size());
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page->body.size())));
+  webkit_uri_scheme_response_set_content_type(response.get(), page->media_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", page->media_type.c_str());
+  if (page->content_security_policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                page->content_security_policy->c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer self_ptr) {
+  auto* self = static_cast<GtkApp*>(self_ptr);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  if (!jsc_value_is_string(value)) {
+    self->answer(pending, error(std::string(kInvalidMessageText)));
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(value));
+  context::CallOrigin origin = origin_of(self->committed_url_);
+  self->queue_.post([self, message = std::string(text.get()), origin = std::move(origin), pending] {
+    self->router_.route(message, origin, *self,
+                        [self, pending](Result<Json> result) { self->answer(pending, result); });
+  });
+  return TRUE;
+}
+
+void GtkApp::answer(std::shared_ptr<PendingReply> pending, const Result<Json>& result) {
+  post_to_ui([pending = std::move(pending), text = reply_text(result)] {
+    GObjectPtr<JSCValue> value(jsc_value_new_string(pending->js.get(), text.c_str()));
+    webkit_script_message_reply_return_value(pending->reply, value.get());
+  });
+}
+
+void GtkApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<GtkApp*>(self)->committed_url_ = uri != nullptr ? uri : "";
+}
+
+void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                   gpointer self_ptr) {
+  auto* self = static_cast<GtkApp*>(self_ptr);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, self->context_.config.product_name.c_str());
+  const auto& v = self->context_.package_info.version;
+  webkit_application_info_set_version(info, v.major, v.minor, v.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
+                     return static_cast<GtkApp*>(app)->webview_;
+                   }),
+                   self);
+}
+
+std::string GtkApp::scripts_for_run() const {
+  return replace_all(context_.page_scripts.page_api, context::scripts::kIpcSecretPlaceholder,
+                     random_secret_holder_);
+}
+
+Status GtkApp::create_window() {
+  const context::WindowSettings* settings = nullptr;
+  for (const auto& w : context_.config.windows) {
+    if (w.label == "main") settings = &w;
+  }
+  if (settings == nullptr) return error("no window \"main\" is configured");
+
+  // Persistent storage (IndexedDB, local storage) under the user's XDG folders,
+  // named by the application identifier, so it survives restarts.
+  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), context_.config.identifier.c_str(), nullptr));
+  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), context_.config.identifier.c_str(), nullptr));
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GObjectPtr<WebKitWebContext> web_context(
+      webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+
+  webkit_web_context_register_uri_scheme(web_context.get(), build::kEmbeddedScheme,
+                                         &GtkApp::on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, build::kEmbeddedScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, build::kEmbeddedScheme);
+
+  // WebKit's own launcher variable: set only by a WebDriver that starts us.
+  const bool automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  if (automation) {
+    webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
+    g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);
+  }
+
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const std::string page_api = scripts_for_run();
+  const std::string plugin_scripts[] = {page_api, context_.page_scripts.notification,
+                                        context_.page_scripts.process, context_.page_scripts.updater};
+  if (context_.config.page_api_global) {
+    for (const auto& text : plugin_scripts) {
+      WebKitUserScript* script = webkit_user_script_new(
+          text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content.get(), script);
+      webkit_user_script_unref(script);
+    }
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content.get(), context::scripts::kIpcHandlerName, nullptr);
+  const std::string signal =
+      std::string("script-message-with-reply-received::") + context::scripts::kIpcHandlerName;
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(&GtkApp::on_message), this);
+
+  GObjectPtr<WebKitSettings> web_settings(webkit_settings_new());
+  webkit_settings_set_user_agent(web_settings.get(), settings->user_agent.c_str());
+
+  webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
+                                          "user-content-manager", content.get(), "settings",
+                                          web_settings.get(), "is-controlled-by-automation",
+                                          automation ? TRUE : FALSE, nullptr));
+  g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
+
+  const auto& icon = context_.default_window_icon;
+  GObjectPtr<GdkPixbuf> icon_pixbuf(gdk_pixbuf_new_from_data(
+      icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, context::kIconSize, context::kIconSize,
+      context::kIconSize * 4, nullptr, nullptr));
+  gtk_window_set_default_icon(icon_pixbuf.get());
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window_, settings->label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window_), settings->title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), settings->width, settings->height);
+  GdkGeometry hints{};
+  hints.min_width = settings->min_width;
+  hints.min_height = settings->min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<GtkApp*>(self)->webview_ = nullptr;
+                     gtk_main_quit();
+                   }),
+                   this);
+
+  const std::string start_url = embedded_origin() + "/" + settings->url;
+  webkit_web_view_load_uri(webview_, start_url.c_str());
+  gtk_widget_show_all(window_);
+  return ok_status();
+}
+
+}  // namespace
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(AppCommandHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+Result<std::unique_ptr<App>> Builder::build(context::AppContext context) && {
+  if (sodium_init() < 0) return error("libsodium could not be initialised");
+  if (!gtk_init_check(nullptr, nullptr)) return error("cannot open display");
+  auto app = std::make_unique<GtkApp>(std::move(context), std::move(plugins_), std::move(handler_));
+  if (auto created = app->create_window(); !created) return created.error();
+  return std::unique_ptr<App>(std::move(app));
+}
+
+}  // namespace vantrel::framework

@@ -1,0 +1,86 @@
+#include "lib/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "context/embedded_assets.h"
+#include "framework/app.h"
+#include "framework/plugins/named_plugin.h"
+#include "framework/plugins/process_plugin.h"
+#include "lib/invoke_handler.h"
+#include "platform/known_folders.h"
+
+namespace vantrel {
+namespace {
+
+[[noreturn]] void fatal(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  std::_Exit(kFatalStartupStatus);
+}
+
+struct ContextBuild {
+  const std::function<context::AppContext()>* build;
+  std::optional<context::AppContext> result;
+};
+
+void* build_context_thread(void* arg) {
+  auto* job = static_cast<ContextBuild*>(arg);
+  try {
+    job->result = (*job->build)();
+  } catch (const std::exception& e) {
+    fatal(std::string("building the generated context panicked: ") + e.what());
+  } catch (...) {
+    fatal("building the generated context panicked");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+context::AppContext build_context_on_thread(const std::function<context::AppContext()>& build,
+                                            std::size_t stack_size) {
+  ContextBuild job{&build, std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_t thread;
+  const bool started = pthread_attr_setstacksize(&attr, stack_size) == 0 &&
+                       pthread_create(&thread, &attr, &build_context_thread, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) fatal("failed to spawn the context build thread with an 8 MiB stack");
+  pthread_join(thread, nullptr);
+  return std::move(*job.result);
+}
+
+void run() {
+  // Services the commands borrow for the life of the process.
+  static const platform::XdgKnownFolders folders;
+  static const CommandServices services{folders};
+
+  framework::Builder builder;
+  builder.plugin(std::make_unique<framework::NamedPlugin>("updater"))
+      .plugin(std::make_unique<framework::ProcessPlugin>())
+      .plugin(std::make_unique<framework::NamedPlugin>("notification"))
+      .invoke_handler([](std::string_view command, const Json& args, MainWindow* window,
+                         const Responder& respond) {
+        CommandContext ctx{services, window};
+        return invoke_handler(command, args, ctx, respond);
+      });
+
+  std::function<context::AppContext()> build = [] {
+    return context::build_app_context(context::embedded_page_assets());
+  };
+  context::AppContext ctx = build_context_on_thread(build, kContextThreadStack);
+
+  auto app = std::move(builder).build(std::move(ctx));
+  if (!app) fatal("error while running the application: " + app.error_text());
+  (*app)->run();
+  __builtin_unreachable();
+}
+
+}  // namespace vantrel

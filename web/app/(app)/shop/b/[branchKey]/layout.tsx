@@ -1,0 +1,14 @@
+import type { ReactNode } from "react";
+
+import { staticParams } from "@/lib/static-params";
+
+export const dynamicParams = false;
+
+// Every page under the branch key is exported once, for the placeholder key.
+export function generateStaticParams() {
+  return staticParams("branchKey");
+}
+
+export default function ShopBranchLayout({ children }: { children: ReactNode }) {
+  return children;
+}

@@ -1,0 +1,12 @@
+import { PagePlaceholder } from "@/components/page-placeholder";
+import { staticParams } from "@/lib/static-params";
+
+export const dynamicParams = false;
+
+export function generateStaticParams() {
+  return staticParams("id");
+}
+
+export default function OpsOrganizationPage() {
+  return <PagePlaceholder title="Organization" />;
+}

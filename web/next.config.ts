@@ -1,0 +1,26 @@
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import type { NextConfig } from "next";
+
+const webRoot = path.dirname(fileURLToPath(import.meta.url));
+// Pages import config/shell.json, which sits beside web/; the bundler resolves
+// nothing outside its root.
+const repoRoot = path.resolve(webRoot, "..");
+
+// Local and test builds talk to the stub server on loopback.
+const LOOPBACK_SERVER_ORIGIN = "http://127.0.0.1:8787";
+
+const nextConfig: NextConfig = {
+  output: "export",
+  trailingSlash: true,
+  images: { unoptimized: true },
+  env: {
+    NEXT_PUBLIC_SERVER_ORIGIN: process.env.NEXT_PUBLIC_SERVER_ORIGIN || LOOPBACK_SERVER_ORIGIN,
+  },
+  turbopack: { root: repoRoot },
+  outputFileTracingRoot: repoRoot,
+  agentRules: false,
+};
+
+export default nextConfig;

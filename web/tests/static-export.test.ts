@@ -1,0 +1,51 @@
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { describe, expect, it } from "vitest";
+
+import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/theme-init-script";
+
+// Checks the output of `npm run build`: the shell serves these files and
+// admits each page's inline scripts by hash, so what matters is the export
+// itself, not the components that produce it.
+const exportDir = fileURLToPath(new URL("../out", import.meta.url));
+
+function htmlPagesUnder(dir: string): string[] {
+  return readdirSync(dir, { recursive: true, encoding: "utf8" })
+    .filter((entry) => entry.endsWith(".html"))
+    .map((entry) => path.join(dir, entry));
+}
+
+/** Inline script elements of the page's head, in document order: attributes and text. */
+function inlineHeadScripts(html: string): Array<{ attributes: string; text: string }> {
+  const head = html.slice(html.indexOf("<head>"), html.indexOf("</head>"));
+  return [...head.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script>/g)]
+    .map((match) => ({ attributes: match[1] ?? "", text: match[2] ?? "" }))
+    .filter((script) => !/\ssrc=/.test(script.attributes));
+}
+
+describe.skipIf(!existsSync(exportDir))("static export", () => {
+  it("holds the pages the shell opens by name", () => {
+    for (const page of ["index.html", "login/index.html", "dashboard/index.html", "shop/b/_/invoices/_/index.html"]) {
+      expect(existsSync(path.join(exportDir, page)), page).toBe(true);
+    }
+  });
+
+  it("exports dynamic segments only under the placeholder", () => {
+    const dirs = readdirSync(exportDir, { recursive: true, encoding: "utf8" });
+    expect(dirs.filter((entry) => /\[[^\]]*\]/.test(entry))).toEqual([]);
+  });
+
+  it("starts every page's inline scripts with the same theme boot script", () => {
+    const pages = htmlPagesUnder(exportDir);
+    expect(pages.length).toBeGreaterThan(1);
+    for (const page of pages) {
+      const html = readFileSync(page, "utf8");
+      const [first] = inlineHeadScripts(html);
+      expect(first?.attributes, page).toBe(` id="${THEME_BOOT_SCRIPT_ID}"`);
+      expect(first?.text, page).toBe(THEME_BOOT_SCRIPT);
+      expect(html.split(`id="${THEME_BOOT_SCRIPT_ID}"`).length - 1, page).toBe(1);
+    }
+  });
+});

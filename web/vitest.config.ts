@@ -1,0 +1,23 @@
+// Dates are checked against the organisation's default zone, whatever the
+// machine's zone; test workers inherit this from the process that loads the
+// config.
+process.env.TZ = "Asia/Kolkata";
+
+import { fileURLToPath } from "node:url";
+
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  resolve: {
+    alias: {
+      "@": fileURLToPath(new URL(".", import.meta.url)),
+    },
+  },
+  test: {
+    // A file that needs a DOM asks for it with `// @vitest-environment jsdom`.
+    environment: "node",
+    include: ["**/*.test.ts", "**/*.test.tsx"],
+    exclude: ["**/node_modules/**", "e2e/**", ".next/**", "out/**"],
+    env: { TZ: "Asia/Kolkata" },
+  },
+});
