@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the shell (with the web export compiled in) and its tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${VANTREL_BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${VANTREL_BUILD_TYPE:-Release}" "$@" >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)"

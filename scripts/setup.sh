@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks for building, running and
+# testing Vantrel: Debian packages and the npm packages of the web app and the
+# stub server. Safe to run again: it only installs what is missing or stale.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake pkg-config clang-format
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libsodium-dev libsecret-1-dev gnome-keyring libcups2-dev cups cups-client cups-bsd
+  libbrotli-dev libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev googletest
+  xvfb xauth x11-utils dbus dbus-x11 openssl
+  nodejs npm chromium
+)
+
+missing=()
+for pkg in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    # Node.js may come from elsewhere than Debian; a working node 20+ and npm will do.
+    if [[ "$pkg" == nodejs || "$pkg" == npm ]] && command -v node >/dev/null && command -v npm >/dev/null; then
+      continue
+    fi
+    missing+=("$pkg")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages, from the committed lock files; skipped when already in step.
+npm_install() {
+  local dir="$1"
+  [[ -f "$dir/package-lock.json" ]] || return 0
+  if [[ ! -f "$dir/node_modules/.package-lock.json" || "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]]; then
+    echo "setup: npm ci in $dir"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+npm_install web
+npm_install stub-server

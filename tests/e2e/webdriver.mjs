@@ -1,0 +1,126 @@
+// A small WebDriver client for driving the real shell through WebKitGTK's
+// WebKitWebDriver. The shell allows automation only when WebKitWebDriver
+// starts it (it sets WEBKIT_INSPECTOR_SERVER for the program it launches).
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(base, deadlineMs) {
+  const until = Date.now() + deadlineMs;
+  for (;;) {
+    try {
+      const r = await fetch(`${base}/status`);
+      if (r.ok) return;
+    } catch {
+      /* not listening yet */
+    }
+    if (Date.now() > until) throw new Error("WebKitWebDriver did not start");
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export class ShellSession {
+  static async start({ binary, env = {}, home } = {}) {
+    const port = await freePort();
+    const scratch = home ?? mkdtempSync(join(tmpdir(), "vantrel-e2e-"));
+    const childEnv = {
+      ...process.env,
+      XDG_DATA_HOME: join(scratch, "data"),
+      XDG_CACHE_HOME: join(scratch, "cache"),
+      XDG_STATE_HOME: join(scratch, "state"),
+      XDG_CONFIG_HOME: join(scratch, "config"),
+      ...env,
+    };
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env: childEnv,
+      stdio: ["ignore", "inherit", "inherit"],
+    });
+    const base = `http://127.0.0.1:${port}`;
+    await waitForDriver(base, 10000);
+    const session = new ShellSession(driver, base, scratch, home === undefined);
+    const created = await session.request("POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } } },
+    });
+    session.id = created.sessionId;
+    return session;
+  }
+
+  constructor(driver, base, scratch, ownsScratch) {
+    this.driver = driver;
+    this.base = base;
+    this.scratch = scratch;
+    this.ownsScratch = ownsScratch;
+  }
+
+  async request(method, path, body) {
+    const r = await fetch(this.base + path, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await r.json();
+    if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  url() {
+    return this.request("GET", `/session/${this.id}/url`);
+  }
+  windowRect() {
+    return this.request("GET", `/session/${this.id}/window/rect`);
+  }
+  setWindowRect(rect) {
+    return this.request("POST", `/session/${this.id}/window/rect`, rect);
+  }
+  // Runs `body` in the page as an async function; its resolved value comes back.
+  run(body, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
+        .then((value) => done({ value }), (error) => done({ thrown: typeof error === "string" ? error : String(error) }));`;
+    return this.request("POST", `/session/${this.id}/execute/async`, { script, args }).then((r) => {
+      if (r && "thrown" in r) throw new Error(`page script failed: ${r.thrown}`);
+      return r?.value;
+    });
+  }
+  // Calls a native command from the page; answers {value} or {error, type}.
+  invoke(command, args = {}) {
+    return this.run(
+      `try { return { value: await window.__VANTREL__.core.invoke(args[0], args[1]) }; }
+       catch (e) { return { error: e, type: typeof e }; }`,
+      command,
+      args,
+    );
+  }
+  async waitFor(predicateBody, timeoutMs = 10000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      if (await this.run(predicateBody).catch(() => false)) return;
+      if (Date.now() > until) throw new Error(`timed out waiting for: ${predicateBody}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+
+  async close() {
+    try {
+      if (this.id) await this.request("DELETE", `/session/${this.id}`);
+    } catch {
+      /* the program may already be gone */
+    }
+    this.driver.kill();
+    if (this.ownsScratch) rmSync(this.scratch, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,72 @@
+// The real program under Xvfb: window "main", its page and the IPC channel.
+import { execFileSync } from "node:child_process";
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { ShellSession } from "./webdriver.mjs";
+
+const binary = process.env.VANTREL_BINARY;
+let shell;
+
+before(async () => {
+  shell = await ShellSession.start({ binary });
+});
+after(async () => {
+  await shell?.close();
+});
+
+function windowTitleBytes() {
+  // The toplevel's _NET_WM_NAME as raw UTF-8, read from the X server itself.
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const line = tree.split("\n").find((l) => l.includes("Vantrel"));
+  assert.ok(line, `no Vantrel window in:\n${tree}`);
+  const id = line.trim().split(/\s+/)[0];
+  const prop = execFileSync("xprop", ["-id", id, "-notype", "_NET_WM_NAME"]);
+  const text = prop.toString("utf8");
+  return Buffer.from(text.slice(text.indexOf('"') + 1, text.lastIndexOf('"')), "utf8");
+}
+
+test("opens the embedded login page first, with the configured user agent", async () => {
+  assert.equal(await shell.url(), "vantrel://app.localhost/login/index.html");
+  const ua = await shell.run("return navigator.userAgent;");
+  assert.ok(ua.endsWith("WholesaleVantrelNative/Windows"), ua);
+});
+
+test("window title keeps its middle dot as UTF-8", () => {
+  const bytes = windowTitleBytes();
+  assert.deepEqual(bytes, Buffer.from("Vantrel \u00b7 Orvane", "utf8"));
+  assert.ok(bytes.includes(Buffer.from([0xc2, 0xb7])));
+});
+
+test("window is 1280 x 800 and cannot shrink below 1024 x 680", async () => {
+  const rect = await shell.windowRect();
+  assert.deepEqual([rect.width, rect.height], [1280, 800]);
+  const shrunk = await shell.setWindowRect({ width: 600, height: 400 });
+  assert.deepEqual([shrunk.width, shrunk.height], [1024, 680]);
+  await shell.setWindowRect({ width: 1280, height: 800 });
+});
+
+test("a page call round-trips and a refusal arrives as a plain string", async () => {
+  const dir = await shell.invoke("local_data_dir", {});
+  assert.equal(dir.value, `${shell.scratch}/data/Tovani`);
+  const refused = await shell.invoke("no_such_command", {});
+  assert.deepEqual(refused, { error: "Command no_such_command not allowed by ACL", type: "string" });
+});
+
+test("the page API exists under both global names and the plugin scripts extend it", async () => {
+  const shape = await shell.run(`return {
+    both: typeof window.__VANTREL__.core.invoke === "function" && typeof window.__VANTREL_INTERNALS__.invoke === "function",
+    process: typeof window.__VANTREL__.process?.exit,
+    updater: typeof window.__VANTREL__.updater?.check,
+    notification: typeof window.__VANTREL__.notification?.sendNotification,
+  };`);
+  assert.deepEqual(shape, { both: true, process: "function", updater: "function", notification: "function" });
+});
+
+test("a message posted without the page API's secret is refused", async () => {
+  const answer = await shell.run(`
+    const reply = await window.webkit.messageHandlers.vantrelIpc.postMessage(
+      JSON.stringify({ t: "guess", cmd: "local_data_dir", args: {} }));
+    return JSON.parse(reply);`);
+  assert.deepEqual(answer, { ok: false, error: "IPC message refused: unknown sender" });
+});
