@@ -1,0 +1,84 @@
+import { describe, expect, it } from "vitest";
+
+import {
+  hasMultipleTaxRates,
+  splitGst,
+  summarizeTaxByRate,
+  type TaxLine,
+  taxComponentLabel,
+  taxOnAmount,
+} from "./gst";
+
+describe("taxOnAmount", () => {
+  it.each<[string, number, number, boolean, number | null, number, number]>([
+    ["18% included in ₹118", 118, 18, true, null, 100, 18],
+    ["18% on ₹100 excluded", 100, 18, false, null, 100, 18],
+    ["5% included in ₹99", 99, 5, true, null, 94.29, 4.71],
+    ["rate 0", 250, 0, true, null, 250, 0],
+    ["negative rate", 250, -5, false, null, 250, 0],
+    ["manual GST, prices excluding tax", 100, 18, false, 12.345, 100, 12.35],
+    ["manual GST, prices including tax", 100, 18, true, 12.5, 87.5, 12.5],
+    ["negative manual GST counts as 0", 100, 18, true, -3, 100, 0],
+  ])("%s", (_, amount, rate, inclusive, manual, taxable, gst) => {
+    expect(taxOnAmount(amount, rate, inclusive, manual)).toEqual({ taxableRupees: taxable, gstRupees: gst });
+  });
+
+  it("ignores a manual GST that is not a finite number", () => {
+    expect(taxOnAmount(100, 18, false, Number.NaN)).toEqual({ taxableRupees: 100, gstRupees: 18 });
+  });
+});
+
+describe("splitGst", () => {
+  it.each<[number, "INTRA" | "INTER", [number, number, number, number]]>([
+    [0.05, "INTRA", [0.05, 0.03, 0.02, 0]],
+    [0.05, "INTER", [0.05, 0, 0, 0.05]],
+    [18, "INTRA", [18, 9, 9, 0]],
+    [-4, "INTRA", [0, 0, 0, 0]],
+    [1.005, "INTER", [1, 0, 0, 1]],
+  ])("%d %s", (gst, supplyType, [total, cgst, sgst, igst]) => {
+    expect(splitGst(gst, supplyType)).toEqual({ gstRupees: total, cgstRupees: cgst, sgstRupees: sgst, igstRupees: igst });
+  });
+});
+
+function taxLine(taxRatePercent: number, gstRupees: number, overrides: Partial<TaxLine> = {}): TaxLine {
+  const { cgstRupees, sgstRupees } = splitGst(gstRupees, "INTRA");
+  return { hsnSac: "00", qty: 1, taxableRupees: 100, taxRatePercent, gstRupees, cgstRupees, sgstRupees, igstRupees: 0, ...overrides };
+}
+
+describe("tax summary", () => {
+  const lines = [taxLine(18, 18), taxLine(5, 0.05), taxLine(0, 0), taxLine(18, 0.1), taxLine(0, 2)];
+
+  it("groups by exact rate in ascending order, skipping untaxed lines", () => {
+    expect(summarizeTaxByRate(lines)).toEqual([
+      { ratePercent: 0, cgstRupees: 1, sgstRupees: 1, igstRupees: 0, gstRupees: 2 },
+      { ratePercent: 5, cgstRupees: 0.03, sgstRupees: 0.02, igstRupees: 0, gstRupees: 0.05 },
+      { ratePercent: 18, cgstRupees: 9.05, sgstRupees: 9.05, igstRupees: 0, gstRupees: 18.1 },
+    ]);
+  });
+
+  it("rounds to the paisa after each addition", () => {
+    const many = Array.from({ length: 10 }, () => taxLine(12, 0.1, { cgstRupees: 0.05, sgstRupees: 0.05 }));
+    expect(summarizeTaxByRate(many)[0]?.gstRupees).toBe(1);
+  });
+
+  it.each<[TaxLine[], boolean]>([
+    [[taxLine(18, 18), taxLine(18, 9)], false],
+    [[taxLine(18, 18), taxLine(5, 1)], true],
+    [[taxLine(18, 18), taxLine(0, 0)], false],
+    [[taxLine(18, 18), taxLine(0, 0.004)], false],
+    [[taxLine(18, 18), taxLine(0, 0.01)], true],
+  ])("hasMultipleTaxRates #%#", (taxLines, expected) => {
+    expect(hasMultipleTaxRates(taxLines)).toBe(expected);
+  });
+
+  it.each<[Parameters<typeof taxComponentLabel>, string]>([
+    [["CGST", 18, false, false], "CGST"],
+    [["SGST", 18, true, false], "SGST incl."],
+    [["CGST", 18, false, true], "CGST (9.00%)"],
+    [["SGST", 5, true, true], "SGST (2.50%) incl."],
+    [["IGST", 18, false, true], "IGST (18.00%)"],
+    [["IGST", 12, true, false], "IGST incl."],
+  ])("taxComponentLabel%j = %s", (args, expected) => {
+    expect(taxComponentLabel(...args)).toBe(expected);
+  });
+});
