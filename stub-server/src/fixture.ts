@@ -1,0 +1,294 @@
+// The data the stub server starts from, and after every reset: one wholesale
+// organisation, "Test Traders", with two branches and three people (an owner,
+// a cashier tied to one branch, and a partner who signs in with an
+// authenticator code), a few items, customers and staff; and a second
+// organisation with its own owner, so membership checks have someone to refuse.
+import type { z } from "zod";
+
+import type { orgRoleSchema } from "../../web/lib/server-contract.js";
+
+export type OrgRole = z.infer<typeof orgRoleSchema>;
+
+export interface StubUser {
+  id: string;
+  email: string;
+  name: string;
+  phone: string | null;
+  password: string;
+  /** Base32 authenticator secret; null for accounts without the code step. */
+  totpSecret: string | null;
+  isPlatformAdmin: boolean;
+}
+
+export interface StubOrganization {
+  id: string;
+  name: string;
+  businessType: string;
+  shopSector: string | null;
+  enableStaff: boolean;
+  enabledModules: Record<string, boolean>;
+  settings: Record<string, unknown>;
+  timezone: string;
+}
+
+export interface StubBranch {
+  id: string;
+  organizationId: string;
+  code: string;
+  name: string;
+  isDefault: boolean;
+}
+
+export interface StubMembership {
+  userId: string;
+  organizationId: string;
+  role: OrgRole;
+  linkedStaffId: string | null;
+  /** Branches the member may work in; null for every branch. */
+  branchIds: string[] | null;
+}
+
+export interface StubStaff {
+  id: string;
+  organizationId: string;
+  name: string;
+  role: string;
+  phone: string | null;
+  status: "ACTIVE" | "LEFT";
+  branchId: string | null;
+  access: Record<string, unknown> | null;
+}
+
+export interface StubItem {
+  id: string;
+  organizationId: string;
+  branchId: string;
+  name: string;
+  sku: string;
+  barcode: string;
+  unit: string;
+  sellPaise: number;
+  costPaise: number;
+  quantity: number;
+}
+
+export interface StubCustomer {
+  id: string;
+  organizationId: string;
+  name: string;
+  phone: string | null;
+  gstin: string | null;
+  createdAt: string;
+}
+
+export interface FixtureData {
+  users: StubUser[];
+  organizations: StubOrganization[];
+  branches: StubBranch[];
+  memberships: StubMembership[];
+  staff: StubStaff[];
+  items: StubItem[];
+  customers: StubCustomer[];
+}
+
+/** Password of every fixture account (test data of a test double). */
+export const FIXTURE_PASSWORD = "stub-password-1";
+
+/** Authenticator secret of the partner's account. */
+export const FIXTURE_TOTP_SECRET = "JBSWY3DPEHPK3PXP";
+
+export const FIXTURE_IDS = {
+  testTraders: "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f",
+  rivalWholesale: "7e1f2a3b-4c5d-4e6f-8a9b-0c1d2e3f4a5b",
+  mainBranch: "b1c2d3e4-0001-4000-8000-000000000001",
+  godownBranch: "b1c2d3e4-0002-4000-8000-000000000002",
+  rivalBranch: "b1c2d3e4-0003-4000-8000-000000000003",
+  owner: "u0000000-0000-4000-8000-000000000001",
+  cashier: "u0000000-0000-4000-8000-000000000002",
+  partner: "u0000000-0000-4000-8000-000000000003",
+  rivalOwner: "u0000000-0000-4000-8000-000000000004",
+  cashierStaff: "s0000000-0000-4000-8000-000000000001",
+  packerStaff: "s0000000-0000-4000-8000-000000000002",
+} as const;
+
+export const FIXTURE_EMAILS = {
+  owner: "owner@testtraders.test",
+  cashier: "cashier@testtraders.test",
+  partner: "partner@testtraders.test",
+  rivalOwner: "owner@rival.test",
+} as const;
+
+const WHOLESALE_MODULES: Record<string, boolean> = {
+  staff: true,
+  accounts: false,
+  ca_pack: false,
+  shop_sales: true,
+  wholesale_inventory: true,
+  wholesale_orders: true,
+  wholesale_packaging: true,
+  wholesale_reports: true,
+  warehouse_ops: true,
+};
+
+const FIXTURE_CREATED_AT = "2025-01-06T04:30:00.000Z";
+
+export function createFixture(): FixtureData {
+  const { testTraders, rivalWholesale, mainBranch, godownBranch, rivalBranch } = FIXTURE_IDS;
+  return {
+    users: [
+      {
+        id: FIXTURE_IDS.owner,
+        email: FIXTURE_EMAILS.owner,
+        name: "Asha Mehta",
+        phone: "9812345670",
+        password: FIXTURE_PASSWORD,
+        totpSecret: null,
+        isPlatformAdmin: false,
+      },
+      {
+        id: FIXTURE_IDS.cashier,
+        email: FIXTURE_EMAILS.cashier,
+        name: "Ravi Kumar",
+        phone: "9812345671",
+        password: FIXTURE_PASSWORD,
+        totpSecret: null,
+        isPlatformAdmin: false,
+      },
+      {
+        id: FIXTURE_IDS.partner,
+        email: FIXTURE_EMAILS.partner,
+        name: "Neha Shah",
+        phone: null,
+        password: FIXTURE_PASSWORD,
+        totpSecret: FIXTURE_TOTP_SECRET,
+        isPlatformAdmin: false,
+      },
+      {
+        id: FIXTURE_IDS.rivalOwner,
+        email: FIXTURE_EMAILS.rivalOwner,
+        name: "Imran Sheikh",
+        phone: null,
+        password: FIXTURE_PASSWORD,
+        totpSecret: null,
+        isPlatformAdmin: false,
+      },
+    ],
+    organizations: [
+      {
+        id: testTraders,
+        name: "Test Traders",
+        businessType: "WHOLESALE",
+        shopSector: null,
+        enableStaff: true,
+        enabledModules: { ...WHOLESALE_MODULES },
+        settings: { modules: { ...WHOLESALE_MODULES }, shop: { brandName: "Test Traders" } },
+        timezone: "Asia/Kolkata",
+      },
+      {
+        id: rivalWholesale,
+        name: "Rival Wholesale",
+        businessType: "WHOLESALE",
+        shopSector: null,
+        enableStaff: false,
+        enabledModules: { ...WHOLESALE_MODULES },
+        settings: { modules: { ...WHOLESALE_MODULES } },
+        timezone: "Asia/Kolkata",
+      },
+    ],
+    branches: [
+      { id: mainBranch, organizationId: testTraders, code: "main", name: "Main Shop", isDefault: true },
+      { id: godownBranch, organizationId: testTraders, code: "godown", name: "Godown", isDefault: false },
+      { id: rivalBranch, organizationId: rivalWholesale, code: "main", name: "Rival Main", isDefault: true },
+    ],
+    memberships: [
+      { userId: FIXTURE_IDS.owner, organizationId: testTraders, role: "OWNER", linkedStaffId: null, branchIds: null },
+      {
+        userId: FIXTURE_IDS.cashier,
+        organizationId: testTraders,
+        role: "CASHIER",
+        linkedStaffId: FIXTURE_IDS.cashierStaff,
+        branchIds: [mainBranch],
+      },
+      { userId: FIXTURE_IDS.partner, organizationId: testTraders, role: "PARTNER", linkedStaffId: null, branchIds: null },
+      { userId: FIXTURE_IDS.rivalOwner, organizationId: rivalWholesale, role: "OWNER", linkedStaffId: null, branchIds: null },
+    ],
+    staff: [
+      {
+        id: FIXTURE_IDS.cashierStaff,
+        organizationId: testTraders,
+        name: "Ravi Kumar",
+        role: "Cashier",
+        phone: "9812345671",
+        status: "ACTIVE",
+        branchId: mainBranch,
+        access: { canBill: true, canViewOwnAttendance: true, canMarkAttendance: true, warehouseRole: "NONE" },
+      },
+      {
+        id: FIXTURE_IDS.packerStaff,
+        organizationId: testTraders,
+        name: "Suresh Yadav",
+        role: "Packer",
+        phone: null,
+        status: "ACTIVE",
+        branchId: godownBranch,
+        access: null,
+      },
+    ],
+    items: [
+      {
+        id: "i0000000-0000-4000-8000-000000000001",
+        organizationId: testTraders,
+        branchId: mainBranch,
+        name: "Brake Pad Set",
+        sku: "BPS-100",
+        barcode: "8901234500011",
+        unit: "set",
+        sellPaise: 125_000,
+        costPaise: 98_000,
+        quantity: 40,
+      },
+      {
+        id: "i0000000-0000-4000-8000-000000000002",
+        organizationId: testTraders,
+        branchId: mainBranch,
+        name: "Engine Oil 1L",
+        sku: "EO-1L",
+        barcode: "8901234500028",
+        unit: "pc",
+        sellPaise: 45_000,
+        costPaise: 36_500,
+        quantity: 120,
+      },
+      {
+        id: "i0000000-0000-4000-8000-000000000003",
+        organizationId: testTraders,
+        branchId: godownBranch,
+        name: "Spark Plug",
+        sku: "SP-4",
+        barcode: "8901234500035",
+        unit: "pc",
+        sellPaise: 18_000,
+        costPaise: 12_000,
+        quantity: 300,
+      },
+    ],
+    customers: [
+      {
+        id: "c0000000-0000-4000-8000-000000000001",
+        organizationId: testTraders,
+        name: "Sharma Motors",
+        phone: "9876543210",
+        gstin: "27AAPFU0939F1ZV",
+        createdAt: FIXTURE_CREATED_AT,
+      },
+      {
+        id: "c0000000-0000-4000-8000-000000000002",
+        organizationId: testTraders,
+        name: "Gupta Auto Parts",
+        phone: "9876501234",
+        gstin: null,
+        createdAt: FIXTURE_CREATED_AT,
+      },
+    ],
+  };
+}

@@ -1,0 +1,185 @@
+// The /__test surface: what tests use to steer the stub. Reset and seed the
+// records, set the clock, inject faults, read the request log, and shortcuts
+// that a real server would not offer (tokens without signing in, the current
+// authenticator code, a published desktop update).
+import { z } from "zod";
+
+import { desktopUpdateManifestSchema } from "../../../web/lib/server-contract.js";
+import type { StubCustomer, StubItem, StubStaff } from "../fixture.js";
+import { FIXTURE_IDS } from "../fixture.js";
+import { ApiFailure, ok, parseBody } from "../http.js";
+import type { Route } from "../router.js";
+import { totpCode } from "../totp.js";
+
+export const TEST_SURFACE_PREFIX = "/__test";
+
+const faultSchema = z.object({
+  method: z.string().trim().toUpperCase().optional(),
+  path: z.string().startsWith("/"),
+  status: z.number().int().min(100).max(599).optional(),
+  code: z.string().optional(),
+  message: z.string().optional(),
+  details: z.unknown().optional(),
+  body: z.string().optional(),
+  contentType: z.string().optional(),
+  delayMs: z.number().int().min(0).max(120_000).optional(),
+  drop: z.boolean().optional(),
+  times: z.number().int().positive().optional(),
+});
+
+const clockSchema = z.union([
+  z.object({ now: z.union([z.string().min(1), z.number()]) }),
+  z.object({ advanceMs: z.number() }),
+]);
+
+const seedRecordSchema = z.looseObject({ id: z.string().min(1) });
+const seedSchema = z.object({
+  items: z.array(seedRecordSchema).optional(),
+  customers: z.array(seedRecordSchema).optional(),
+  staff: z.array(seedRecordSchema).optional(),
+});
+
+const tokenRequestSchema = z.object({
+  email: z.string().min(1),
+  accessExpiresIn: z.number().positive().optional(),
+});
+
+const desktopUpdateSchema = z.object({ update: desktopUpdateManifestSchema.nullable() });
+
+/** Seeded records replace those with the same id and default to Test Traders. */
+function upsert<Row extends { id: string; organizationId: string }>(rows: Row[], seeded: Array<Record<string, unknown>>): void {
+  for (const record of seeded) {
+    const row = { organizationId: FIXTURE_IDS.testTraders, ...record } as unknown as Row;
+    const index = rows.findIndex((existing) => existing.id === row.id);
+    if (index === -1) rows.push(row);
+    else rows[index] = row;
+  }
+}
+
+export const testSurfaceRoutes: Route[] = [
+  {
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/reset`,
+    access: "public",
+    handle: ({ state }) => {
+      state.reset();
+      return ok({ reset: true });
+    },
+  },
+  {
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/seed`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const seed = parseBody(seedSchema, request.body);
+      upsert<StubItem>(state.data.items, seed.items ?? []);
+      upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
+      upsert<StubStaff>(state.data.staff, seed.staff ?? []);
+      return ok({ items: state.data.items.length, customers: state.data.customers.length, staff: state.data.staff.length });
+    },
+  },
+  {
+    method: "GET",
+    path: `${TEST_SURFACE_PREFIX}/clock`,
+    access: "public",
+    handle: ({ state }) => ok({ now: new Date(state.now()).toISOString() }),
+  },
+  {
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/clock`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const clock = parseBody(clockSchema, request.body);
+      if ("advanceMs" in clock) {
+        state.advanceClock(clock.advanceMs);
+      } else {
+        const epochMs = typeof clock.now === "number" ? clock.now : Date.parse(clock.now);
+        if (!Number.isFinite(epochMs)) throw new ApiFailure(400, "VALIDATION_ERROR", "now is not a time");
+        state.setNow(epochMs);
+      }
+      return ok({ now: new Date(state.now()).toISOString() });
+    },
+  },
+  {
+    method: "GET",
+    path: `${TEST_SURFACE_PREFIX}/faults`,
+    access: "public",
+    handle: ({ state }) => ok({ faults: structuredClone(state.faults) }),
+  },
+  {
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/faults`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const fault = parseBody(faultSchema, request.body);
+      const added = state.addFault({
+        method: fault.method ?? null,
+        path: fault.path,
+        status: fault.status ?? null,
+        code: fault.code ?? null,
+        message: fault.message ?? null,
+        details: fault.details,
+        body: fault.body ?? null,
+        contentType: fault.contentType ?? null,
+        delayMs: fault.delayMs ?? 0,
+        drop: fault.drop ?? false,
+        remaining: fault.times ?? null,
+      });
+      return ok({ id: added.id }, 201);
+    },
+  },
+  {
+    method: "DELETE",
+    path: `${TEST_SURFACE_PREFIX}/faults`,
+    access: "public",
+    handle: ({ state }) => {
+      state.faults.length = 0;
+      return ok({ cleared: true });
+    },
+  },
+  {
+    method: "GET",
+    path: `${TEST_SURFACE_PREFIX}/requests`,
+    access: "public",
+    handle: ({ state }) => ok({ requests: structuredClone(state.requestLog) }),
+  },
+  {
+    method: "DELETE",
+    path: `${TEST_SURFACE_PREFIX}/requests`,
+    access: "public",
+    handle: ({ state }) => {
+      state.requestLog.length = 0;
+      return ok({ cleared: true });
+    },
+  },
+  {
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/tokens`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const { email, accessExpiresIn } = parseBody(tokenRequestSchema, request.body);
+      const user = state.findUserByEmail(email);
+      if (!user) throw new ApiFailure(404, "NOT_FOUND", "User not found");
+      return ok(state.issueTokens(user.id, accessExpiresIn));
+    },
+  },
+  {
+    method: "GET",
+    path: `${TEST_SURFACE_PREFIX}/totp`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const user = state.findUserByEmail(request.query.get("email") ?? "");
+      if (!user?.totpSecret) throw new ApiFailure(404, "NOT_FOUND", "User not found");
+      return ok({ code: totpCode(user.totpSecret, state.now()) });
+    },
+  },
+  {
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/desktop-update`,
+    access: "public",
+    handle: ({ state, request }) => {
+      state.desktopUpdate = parseBody(desktopUpdateSchema, request.body).update;
+      return ok({ update: state.desktopUpdate });
+    },
+  },
+];

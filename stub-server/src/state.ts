@@ -1,0 +1,213 @@
+// Everything one stub server remembers: the fixture's records, its clock,
+// sessions, answered idempotency keys, injected faults and the request log.
+// One instance per server, so servers in the same process never share state.
+import { randomBytes } from "node:crypto";
+
+import type { DesktopUpdateManifest, NativeTokens } from "../../web/lib/server-contract.js";
+import { createFixture, type FixtureData, type StubUser } from "./fixture.js";
+import type { Answer } from "./http.js";
+
+export const ACCESS_TOKEN_TTL_SEC = 900;
+export const REFRESH_TOKEN_TTL_SEC = 30 * 24 * 3600;
+/** How long the authenticator step may follow the password step. */
+export const MFA_TOKEN_TTL_MS = 5 * 60_000;
+
+interface TokenGrant {
+  userId: string;
+  expiresAt: number;
+}
+
+export interface Fault {
+  id: number;
+  /** Upper-case method, or null for any. */
+  method: string | null;
+  /** Exact path, or a prefix when it ends in "*". */
+  path: string;
+  status: number | null;
+  code: string | null;
+  message: string | null;
+  details: unknown;
+  /** A raw answer body (sent instead of the error envelope). */
+  body: string | null;
+  contentType: string | null;
+  delayMs: number;
+  /** Close the connection without an answer. */
+  drop: boolean;
+  /** Requests still to be hit; null for every request. */
+  remaining: number | null;
+}
+
+export interface LoggedRequest {
+  seq: number;
+  at: string;
+  method: string;
+  path: string;
+  query: string;
+  headers: Record<string, string>;
+  body: unknown;
+}
+
+export interface AppVersions {
+  desktop: { latest: string; minRequired: string; notes?: string };
+  android: { latest: string; minRequired: string; notes?: string };
+}
+
+const DEFAULT_APP_VERSIONS: AppVersions = {
+  desktop: { latest: "1.0.2", minRequired: "1.0.0" },
+  android: { latest: "1.0.2", minRequired: "1.0.0" },
+};
+
+/** Body fields that never go into the request log as sent. */
+const REDACTED_BODY_FIELDS: ReadonlySet<string> = new Set(["password", "currentPassword", "newPassword"]);
+
+function redact(body: unknown): unknown {
+  if (typeof body !== "object" || body === null || Array.isArray(body)) return body;
+  return Object.fromEntries(
+    Object.entries(body as Record<string, unknown>).map(([key, value]) => [key, REDACTED_BODY_FIELDS.has(key) ? "[redacted]" : value]),
+  );
+}
+
+function newToken(): string {
+  return randomBytes(24).toString("base64url");
+}
+
+export class StubState {
+  data: FixtureData = createFixture();
+  appVersions: AppVersions = structuredClone(DEFAULT_APP_VERSIONS);
+  desktopUpdate: DesktopUpdateManifest | null = null;
+  readonly faults: Fault[] = [];
+  readonly requestLog: LoggedRequest[] = [];
+  private clockOffsetMs = 0;
+  private nextFaultId = 1;
+  private nextLogSeq = 1;
+  private readonly accessTokens = new Map<string, TokenGrant>();
+  private readonly refreshTokens = new Map<string, TokenGrant>();
+  private readonly mfaTokens = new Map<string, TokenGrant>();
+  private readonly idempotentAnswers = new Map<string, Answer>();
+
+  /** Everything back to the fixture: records, clock, sessions, keys, faults and log. */
+  reset(): void {
+    this.data = createFixture();
+    this.appVersions = structuredClone(DEFAULT_APP_VERSIONS);
+    this.desktopUpdate = null;
+    this.faults.length = 0;
+    this.requestLog.length = 0;
+    this.clockOffsetMs = 0;
+    this.accessTokens.clear();
+    this.refreshTokens.clear();
+    this.mfaTokens.clear();
+    this.idempotentAnswers.clear();
+  }
+
+  // --- Clock ---------------------------------------------------------------
+
+  now(): number {
+    return Date.now() + this.clockOffsetMs;
+  }
+
+  setNow(epochMs: number): void {
+    this.clockOffsetMs = epochMs - Date.now();
+  }
+
+  advanceClock(ms: number): void {
+    this.clockOffsetMs += ms;
+  }
+
+  // --- Sessions ------------------------------------------------------------
+
+  issueTokens(userId: string, accessExpiresIn: number = ACCESS_TOKEN_TTL_SEC): NativeTokens {
+    const accessToken = newToken();
+    const refreshToken = newToken();
+    const now = this.now();
+    this.accessTokens.set(accessToken, { userId, expiresAt: now + accessExpiresIn * 1000 });
+    this.refreshTokens.set(refreshToken, { userId, expiresAt: now + REFRESH_TOKEN_TTL_SEC * 1000 });
+    return { accessToken, refreshToken, accessExpiresIn };
+  }
+
+  /** The user of a live access token; null for unknown or expired tokens. */
+  userForAccessToken(accessToken: string): StubUser | null {
+    const grant = this.accessTokens.get(accessToken);
+    if (!grant) return null;
+    if (grant.expiresAt <= this.now()) {
+      this.accessTokens.delete(accessToken);
+      return null;
+    }
+    return this.findUser(grant.userId);
+  }
+
+  /** New tokens for a live refresh token, which is used up (rotation); null otherwise. */
+  refresh(refreshToken: string): NativeTokens | null {
+    const grant = this.refreshTokens.get(refreshToken);
+    this.refreshTokens.delete(refreshToken);
+    if (!grant || grant.expiresAt <= this.now() || !this.findUser(grant.userId)) return null;
+    return this.issueTokens(grant.userId);
+  }
+
+  startAuthenticatorStep(userId: string): string {
+    const mfaToken = newToken();
+    this.mfaTokens.set(mfaToken, { userId, expiresAt: this.now() + MFA_TOKEN_TTL_MS });
+    return mfaToken;
+  }
+
+  /** The user waiting for the authenticator step; null when the step expired or never began. */
+  userForAuthenticatorStep(mfaToken: string): StubUser | null {
+    const grant = this.mfaTokens.get(mfaToken);
+    if (!grant || grant.expiresAt <= this.now()) {
+      this.mfaTokens.delete(mfaToken);
+      return null;
+    }
+    return this.findUser(grant.userId);
+  }
+
+  endAuthenticatorStep(mfaToken: string): void {
+    this.mfaTokens.delete(mfaToken);
+  }
+
+  findUser(userId: string): StubUser | null {
+    return this.data.users.find((user) => user.id === userId) ?? null;
+  }
+
+  findUserByEmail(email: string): StubUser | null {
+    const wanted = email.trim().toLowerCase();
+    return this.data.users.find((user) => user.email.toLowerCase() === wanted) ?? null;
+  }
+
+  // --- Idempotent writes ---------------------------------------------------
+
+  answeredWrite(key: string): Answer | null {
+    const answer = this.idempotentAnswers.get(key);
+    return answer ? structuredClone(answer) : null;
+  }
+
+  rememberWrite(key: string, answer: Answer): void {
+    this.idempotentAnswers.set(key, structuredClone(answer));
+  }
+
+  // --- Faults and log --------------------------------------------------------
+
+  addFault(fault: Omit<Fault, "id">): Fault {
+    const added = { ...fault, id: this.nextFaultId++ };
+    this.faults.push(added);
+    return added;
+  }
+
+  /** The first fault that matches the request, counted as hit. */
+  takeFault(method: string, path: string): Fault | null {
+    const index = this.faults.findIndex(
+      (fault) =>
+        (fault.method === null || fault.method === method) &&
+        (fault.path.endsWith("*") ? path.startsWith(fault.path.slice(0, -1)) : path === fault.path),
+    );
+    const fault = index === -1 ? undefined : this.faults[index];
+    if (!fault) return null;
+    if (fault.remaining !== null) {
+      fault.remaining -= 1;
+      if (fault.remaining <= 0) this.faults.splice(index, 1);
+    }
+    return fault;
+  }
+
+  logRequest(entry: Omit<LoggedRequest, "seq" | "at">): void {
+    this.requestLog.push({ ...entry, body: redact(entry.body), seq: this.nextLogSeq++, at: new Date(this.now()).toISOString() });
+  }
+}

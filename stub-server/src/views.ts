@@ -1,0 +1,78 @@
+// Records in the shapes the contract gives them in answers.
+import type { z } from "zod";
+
+import type {
+  organizationListEntrySchema,
+  organizationMembershipSchema,
+  SessionUser,
+} from "../../web/lib/server-contract.js";
+import type { StubMembership, StubOrganization, StubUser } from "./fixture.js";
+import type { StubState } from "./state.js";
+
+type MembershipView = z.infer<typeof organizationMembershipSchema>;
+type OrganizationListEntryView = z.infer<typeof organizationListEntrySchema>;
+
+function linkedStaffView(state: StubState, membership: StubMembership): MembershipView["linkedStaff"] {
+  const staff = state.data.staff.find((candidate) => candidate.id === membership.linkedStaffId);
+  return staff ? { id: staff.id, name: staff.name, access: staff.access } : null;
+}
+
+function organizationSummary(organization: StubOrganization): MembershipView["organization"] {
+  return {
+    id: organization.id,
+    name: organization.name,
+    businessType: organization.businessType,
+    shopSector: organization.shopSector,
+    enableStaff: organization.enableStaff,
+    enabledModules: { ...organization.enabledModules },
+    settings: structuredClone(organization.settings),
+    timezone: organization.timezone,
+  };
+}
+
+/** The user's memberships whose organisation still exists, in fixture order. */
+export function membershipsOf(state: StubState, user: StubUser): Array<{ membership: StubMembership; organization: StubOrganization }> {
+  return state.data.memberships.flatMap((membership) => {
+    if (membership.userId !== user.id) return [];
+    const organization = state.data.organizations.find((candidate) => candidate.id === membership.organizationId);
+    return organization ? [{ membership, organization }] : [];
+  });
+}
+
+export function sessionUserView(state: StubState, user: StubUser): SessionUser {
+  return {
+    id: user.id,
+    email: user.email,
+    name: user.name,
+    phone: user.phone,
+    isPlatformAdmin: user.isPlatformAdmin,
+    organizationMembers: membershipsOf(state, user).map(({ membership, organization }) => ({
+      organizationId: organization.id,
+      role: membership.role,
+      organization: organizationSummary(organization),
+      linkedStaff: linkedStaffView(state, membership),
+    })),
+  };
+}
+
+export function organizationListEntryView(
+  state: StubState,
+  membership: StubMembership,
+  organization: StubOrganization,
+): OrganizationListEntryView {
+  return {
+    id: organization.id,
+    name: organization.name,
+    role: membership.role,
+    businessType: organization.businessType,
+    shopSector: organization.shopSector,
+    enableStaff: organization.enableStaff,
+    enabledModules: { ...organization.enabledModules },
+    orgSettings: structuredClone(organization.settings),
+    timezone: organization.timezone,
+    linkedStaff: linkedStaffView(state, membership),
+    canDelete: false,
+    canCancelScheduledDeletion: false,
+    scheduledDeletionAt: null,
+  };
+}

@@ -1,0 +1,66 @@
+// Chromium for browser tests, the fake shell bridge, and the host probe.
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { chromium, type Browser, type BrowserContext } from "playwright-core";
+import { build } from "vite";
+
+const e2eDir = fileURLToPath(new URL(".", import.meta.url));
+const webRoot = path.resolve(e2eDir, "..");
+
+export const CHROMIUM_PATH = "/usr/bin/chromium";
+
+export const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export const FAKE_BRIDGE_SCRIPT = path.join(e2eDir, "fake-bridge.js");
+
+/** The user agent of the shell's window. */
+export const SHELL_USER_AGENT =
+  "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36 WholesaleVantrelNative/Windows";
+
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+}
+
+/** A browser context whose pages all carry the fake shell bridge. */
+export async function newShellContext(browser: Browser, options: { userAgent?: string } = {}): Promise<BrowserContext> {
+  const context = await browser.newContext(options.userAgent ? { userAgent: options.userAgent } : {});
+  await context.addInitScript({ path: FAKE_BRIDGE_SCRIPT });
+  return context;
+}
+
+/**
+ * The host probe as one classic script, built from the application's own
+ * modules with the server origin the export was built with.
+ */
+export async function buildHostProbe(serverOrigin: string): Promise<string> {
+  const result = await build({
+    configFile: false,
+    root: webRoot,
+    logLevel: "warn",
+    resolve: { alias: { "@": webRoot } },
+    define: { "process.env.NEXT_PUBLIC_SERVER_ORIGIN": JSON.stringify(serverOrigin) },
+    build: {
+      write: false,
+      minify: false,
+      emptyOutDir: false,
+      lib: { entry: path.join(e2eDir, "host-probe.ts"), formats: ["iife"], name: "hostProbeBundle", fileName: "host-probe" },
+    },
+  });
+  const outputs = Array.isArray(result) ? result : [result];
+  for (const output of outputs) {
+    if ("output" in output) {
+      const chunk = output.output.find((file) => file.type === "chunk");
+      if (chunk && chunk.type === "chunk") return chunk.code;
+    }
+  }
+  throw new Error("the host probe bundle came out empty");
+}

@@ -1,0 +1,193 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import {
+  ORG_A,
+  ORG_B,
+  createBrokenDatabase,
+  freshStore,
+  outboxItem,
+  saleRow,
+  shopMeta,
+  storeNamesOf,
+} from "./local-db-fixtures";
+import { IndexedDbShopStore, type LocalDbRepairReport } from "./local-db-idb";
+import { LOCAL_STORE_NAMES, type OutboxItem } from "./local-db-types";
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("opening the local database", () => {
+  it("rejects with the plain reason where the page has no IndexedDB", async () => {
+    await expect(new IndexedDbShopStore().ready()).rejects.toThrow(/^No IndexedDB$/);
+  });
+
+  // The rows sit in stores that survive; the rebuild must not lose them.
+  const brokenDatabases: { missing: string; rows: Record<string, readonly object[]> }[] = [
+    {
+      missing: "sales",
+      rows: {
+        meta: [{ ...shopMeta(ORG_A, { billSeq: 41 }), id: ORG_A }],
+        outbox: [outboxItem(ORG_A, "unsynced-bill")],
+        inventory: [{ id: "item-1", orgId: ORG_A, data: { name: "Brake pad", quantity: 4 } }],
+      },
+    },
+    {
+      missing: "outbox",
+      rows: {
+        sales: [saleRow(ORG_A, "bill-1")],
+        returns: [{ id: "ret-1", orgId: ORG_A, data: { type: "RETURN" } }],
+      },
+    },
+  ];
+  it.each(brokenDatabases)(
+    "rebuilds a database missing $missing with all fourteen stores and its readable rows",
+    async ({ missing, rows }) => {
+      const { store, factory } = freshStore();
+      await createBrokenDatabase(factory, missing, rows);
+      const reports: LocalDbRepairReport[] = [];
+      store.onRepaired((report) => reports.push(report));
+
+      await store.ready();
+
+      expect(await storeNamesOf(factory)).toEqual([...LOCAL_STORE_NAMES].sort());
+      const restored = Object.values(rows).reduce((count, list) => count + list.length, 0);
+      expect(reports).toEqual([{ missingStores: [missing], unreadableStores: [], restoredRows: restored }]);
+      for (const [storeName, list] of Object.entries(rows)) {
+        for (const row of list as { id: string; data?: unknown }[]) {
+          const kept = await store.getById(storeName as (typeof LOCAL_STORE_NAMES)[number], row.id);
+          expect(kept).toEqual("data" in row ? row.data : row);
+        }
+      }
+    },
+  );
+
+  it("rebuilds once when several operations find the database broken at the same time", async () => {
+    const { store, factory } = freshStore();
+    await createBrokenDatabase(factory, "staff", { sales: [saleRow(ORG_A, "bill-1")] });
+    const reports: LocalDbRepairReport[] = [];
+    store.onRepaired((report) => reports.push(report));
+
+    const [sales, meta, pending] = await Promise.all([
+      store.getAll("sales", ORG_A),
+      store.getMeta(ORG_A),
+      store.pendingCount(ORG_A),
+    ]);
+
+    expect(reports).toHaveLength(1);
+    expect(sales).toEqual([saleRow(ORG_A, "bill-1").data]);
+    expect([meta, pending]).toEqual([null, 0]);
+  });
+});
+
+describe("rows and meta", () => {
+  it("keeps organisations apart and answers data, whole rows or null", async () => {
+    const { store } = freshStore();
+    await store.putAll("sales", [saleRow(ORG_A, "a-1"), saleRow(ORG_B, "b-1"), saleRow(ORG_A, "a-2")]);
+    await store.setMeta(shopMeta(ORG_A, { billSeq: 3 }));
+
+    expect(await store.getAll("sales", ORG_A)).toEqual([saleRow(ORG_A, "a-1").data, saleRow(ORG_A, "a-2").data]);
+    expect(await store.getById("sales", "b-1")).toEqual(saleRow(ORG_B, "b-1").data);
+    expect(await store.getById("sales", "missing")).toBeNull();
+    expect(await store.getById("meta", ORG_A)).toEqual({ ...shopMeta(ORG_A, { billSeq: 3 }), id: ORG_A });
+    // The write clock lives in the meta store too, but is nobody's meta row.
+    expect(await store.getAll("meta", ORG_A)).toEqual([{ ...shopMeta(ORG_A, { billSeq: 3 }), id: ORG_A }]);
+    expect(await store.getMeta(ORG_B)).toBeNull();
+  });
+
+  it("counts every write of an organisation on its own write clock", async () => {
+    const { store } = freshStore();
+    expect((await store.writeClock(ORG_A)).revision).toBe(0);
+
+    await store.setMeta(shopMeta(ORG_A));
+    await store.putOne("sales", saleRow(ORG_A, "a-1"));
+    await store.putAll("customers", [
+      { id: "c-1", orgId: ORG_A, data: {} },
+      { id: "c-2", orgId: ORG_B, data: {} },
+    ]);
+    await store.enqueue(outboxItem(ORG_A, "o-1"));
+    await store.markOutbox("o-1", "DONE");
+    await store.markOutbox("no-such-item", "DONE");
+
+    expect((await store.writeClock(ORG_A)).revision).toBe(5);
+    expect((await store.writeClock(ORG_B)).revision).toBe(1);
+  });
+});
+
+describe("outbox", () => {
+  const NOW = Date.parse("2025-06-01T12:00:00.000Z");
+  const minutesAgo = (minutes: number) => new Date(NOW - minutes * 60_000).toISOString();
+  const items: OutboxItem[] = [
+    outboxItem(ORG_A, "pending-old", { createdAt: minutesAgo(50) }),
+    outboxItem(ORG_A, "error-retry", { status: "ERROR", attempts: 3, createdAt: minutesAgo(40) }),
+    outboxItem(ORG_A, "error-spent", { status: "ERROR", attempts: 8, createdAt: minutesAgo(35) }),
+    outboxItem(ORG_A, "syncing-fresh", { status: "SYNCING", createdAt: minutesAgo(1) }),
+    outboxItem(ORG_A, "syncing-stuck", { status: "SYNCING", attempts: 2, createdAt: minutesAgo(30) }),
+    outboxItem(ORG_A, "done", { status: "DONE", createdAt: minutesAgo(20) }),
+    outboxItem(ORG_A, "dead", { status: "DEAD", attempts: 8, createdAt: minutesAgo(15) }),
+    outboxItem(ORG_A, "dismissed", { status: "DISMISSED", createdAt: minutesAgo(10) }),
+    outboxItem(ORG_A, "pending-new", { createdAt: minutesAgo(5) }),
+    outboxItem(ORG_B, "other-org", { createdAt: minutesAgo(45) }),
+  ];
+
+  async function seededStore(): Promise<IndexedDbShopStore> {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(NOW);
+    const { store } = freshStore();
+    for (const item of items) await store.enqueue(item);
+    return store;
+  }
+
+  it("answers eligible items oldest first and open items newest first", async () => {
+    const store = await seededStore();
+    const ids = (list: OutboxItem[]) => list.map((item) => item.id);
+
+    expect(ids(await store.pendingOutbox(ORG_A))).toEqual([
+      "pending-old",
+      "error-retry",
+      "syncing-stuck",
+      "pending-new",
+    ]);
+    expect(await store.pendingCount(ORG_A)).toBe(4);
+    expect(ids(await store.listOutbox(ORG_A))).toEqual([
+      "syncing-fresh",
+      "pending-new",
+      "dismissed",
+      "dead",
+      "syncing-stuck",
+      "error-spent",
+      "error-retry",
+      "pending-old",
+    ]);
+    expect(await store.outboxSummary(ORG_A)).toEqual({ pending: 3, error: 2, dead: 1, stuck: 1, syncing: 2 });
+  });
+
+  it("moves items between states as the sync engine and the Storage page ask", async () => {
+    const store = await seededStore();
+
+    expect(await store.recoverStuckSyncing(ORG_A)).toBe(1);
+    await store.markOutbox("pending-old", "ERROR", "Push failed");
+    await store.markOutbox("pending-new", "SYNCING", undefined, 6);
+    await store.resetOutboxForRetry("dead");
+    await store.dismissOutbox("error-retry");
+
+    const stateOf = async (id: string) => {
+      const item = await store.getById<OutboxItem>("outbox", id);
+      return item && { status: item.status, lastError: item.lastError ?? null, attempts: item.attempts };
+    };
+    expect(await stateOf("syncing-stuck")).toEqual({
+      status: "PENDING",
+      lastError: "Recovered from stuck sync",
+      attempts: 2,
+    });
+    expect(await stateOf("pending-old")).toEqual({ status: "ERROR", lastError: "Push failed", attempts: 0 });
+    expect(await stateOf("pending-new")).toEqual({ status: "SYNCING", lastError: null, attempts: 6 });
+    expect(await stateOf("dead")).toEqual({ status: "PENDING", lastError: null, attempts: 0 });
+    expect(await stateOf("error-retry")).toEqual({
+      status: "DISMISSED",
+      lastError: "Dismissed on this device",
+      attempts: 3,
+    });
+    expect(await stateOf("syncing-fresh")).toEqual({ status: "SYNCING", lastError: null, attempts: 0 });
+  });
+});

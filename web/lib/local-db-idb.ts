@@ -1,0 +1,574 @@
+// The local shop store on the page's IndexedDB. Every operation opens the
+// database, checks that all fourteen stores exist (rebuilding the database
+// when one is missing), runs in one transaction and closes the connection, so
+// a database deleted or upgraded by another tab is picked up by the next call.
+//
+// Every write also advances the organisation's write clock (a revision counter
+// kept in the meta store under a key no organisation id can take) in the same
+// transaction. Snapshots carry the clock, which is what lets an import tell
+// an older snapshot from a newer one.
+
+import { OUTBOX_POLICY_TEXTS, isOutboxItemEligible, isStuckSyncing, summarizeOutbox } from "./local-db-outbox-policy";
+import {
+  SHOP_SNAPSHOT_VERSION,
+  emptySnapshotKv,
+  parseShopSnapshot,
+  planSnapshotImport,
+  verifySnapshotDigest,
+} from "./local-db-snapshot";
+import {
+  LOCAL_DB_NAME,
+  LOCAL_DB_VERSION,
+  LOCAL_STORE_NAMES,
+  SNAPSHOT_STORES,
+  type LocalRow,
+  type LocalStoreName,
+  type OutboxItem,
+  type OutboxStatus,
+  type OutboxSummary,
+  type RowStoreName,
+  type ShopLocalDb,
+  type ShopMeta,
+  type ShopSnapshot,
+  type SnapshotImportOutcome,
+} from "./local-db-types";
+
+export const LOCAL_DB_IDB_TEXTS = {
+  noIndexedDb: "No IndexedDB",
+  couldNotInitialize: (missingStores: readonly string[]) =>
+    `Local shop database could not initialize (missing: ${missingStores.join(", ")})`,
+  transactionAborted: "Local shop database transaction was aborted",
+  requestFailed: "Local shop database request failed",
+} as const;
+
+const ORG_INDEX = "orgId";
+const WRITE_CLOCK_TAG = "write-clock";
+
+// An array key never equals a string key, so the clock row cannot collide
+// with the meta row of any organisation id.
+type WriteClockKey = [orgId: string, tag: typeof WRITE_CLOCK_TAG];
+
+interface WriteClockRow {
+  id: WriteClockKey;
+  orgId: string;
+  revision: number;
+  lastWriteAt: string | null;
+}
+
+/** The organisation's write clock as stored: revision 0 when nothing was written yet. */
+export interface WriteClock {
+  revision: number;
+  lastWriteAt: string | null;
+}
+
+/** What a rebuild of the database kept and what it could not read. */
+export interface LocalDbRepairReport {
+  missingStores: string[];
+  /** Stores of the broken database whose rows could not be read and are gone from this device. */
+  unreadableStores: string[];
+  restoredRows: number;
+}
+
+type StoredRecord = Record<string, unknown> & { id: IDBValidKey };
+
+/** Rows read out of a broken database, by store, waiting to go into the rebuilt one. */
+type RescuedRows = Map<string, StoredRecord[]>;
+
+function writeClockKey(orgId: string): WriteClockKey {
+  return [orgId, WRITE_CLOCK_TAG];
+}
+
+function isWriteClockRow(row: unknown): row is WriteClockRow {
+  return typeof row === "object" && row !== null && Array.isArray((row as { id?: unknown }).id);
+}
+
+/** A row store holds {id, orgId, data}; meta and outbox rows are their own payload. */
+function rowPayload(row: unknown): unknown {
+  if (typeof row === "object" && row !== null && "data" in row) return (row as { data: unknown }).data;
+  return row;
+}
+
+function requestResult<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+  });
+}
+
+function transactionDone(transaction: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error ?? new Error(LOCAL_DB_IDB_TEXTS.transactionAborted));
+    transaction.onabort = () => reject(transaction.error ?? new Error(LOCAL_DB_IDB_TEXTS.transactionAborted));
+  });
+}
+
+function missingStores(db: IDBDatabase): string[] {
+  return LOCAL_STORE_NAMES.filter((store) => !db.objectStoreNames.contains(store));
+}
+
+function byCreatedAt(left: OutboxItem, right: OutboxItem): number {
+  if (left.createdAt === right.createdAt) return 0;
+  return left.createdAt < right.createdAt ? -1 : 1;
+}
+
+export interface IndexedDbShopStoreOptions {
+  /** The IndexedDB to use; by default the page's, looked up on every open. */
+  factory?: IDBFactory;
+  name?: string;
+}
+
+export class IndexedDbShopStore implements ShopLocalDb {
+  private readonly factoryOverride: IDBFactory | undefined;
+  private readonly name: string;
+  private repairInProgress: Promise<void> | null = null;
+  private rescuedRowsPending: RescuedRows | null = null;
+  private readonly repairListeners = new Set<(report: LocalDbRepairReport) => void>();
+
+  constructor(options: IndexedDbShopStoreOptions = {}) {
+    this.factoryOverride = options.factory;
+    this.name = options.name ?? LOCAL_DB_NAME;
+  }
+
+  /** Called after the database had to be rebuilt; the answer unsubscribes. */
+  onRepaired(listener: (report: LocalDbRepairReport) => void): () => void {
+    this.repairListeners.add(listener);
+    return () => this.repairListeners.delete(listener);
+  }
+
+  async ready(): Promise<void> {
+    const db = await this.open();
+    db.close();
+  }
+
+  async getMeta(orgId: string): Promise<ShopMeta | null> {
+    return this.read(["meta"], async (tx) => {
+      const row = await requestResult(tx.objectStore("meta").get(orgId));
+      return (row as ShopMeta | undefined) ?? null;
+    });
+  }
+
+  async setMeta(meta: ShopMeta): Promise<void> {
+    await this.write(["meta"], async (tx) => {
+      tx.objectStore("meta").put({ ...meta, id: meta.orgId });
+      await this.advanceWriteClocks(tx, [meta.orgId]);
+    });
+  }
+
+  async putAll(store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
+    if (rows.length === 0) return;
+    await this.write([store, "meta"], async (tx) => {
+      const objectStore = tx.objectStore(store);
+      for (const row of rows) objectStore.put({ id: row.id, orgId: row.orgId, data: row.data });
+      await this.advanceWriteClocks(
+        tx,
+        rows.map((row) => row.orgId),
+      );
+    });
+  }
+
+  async getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]> {
+    return this.read([store], async (tx) => {
+      const rows = await requestResult(tx.objectStore(store).index(ORG_INDEX).getAll(orgId));
+      return rows.filter((row) => !isWriteClockRow(row)).map((row) => rowPayload(row) as TData);
+    });
+  }
+
+  async getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
+    return this.read([store], async (tx) => {
+      const row: unknown = await requestResult(tx.objectStore(store).get(id));
+      return row === undefined ? null : (rowPayload(row) as TData);
+    });
+  }
+
+  async putOne(store: RowStoreName, row: LocalRow): Promise<void> {
+    await this.write([store, "meta"], async (tx) => {
+      tx.objectStore(store).put({ id: row.id, orgId: row.orgId, data: row.data });
+      await this.advanceWriteClocks(tx, [row.orgId]);
+    });
+  }
+
+  async enqueue(item: OutboxItem): Promise<void> {
+    await this.write(["outbox", "meta"], async (tx) => {
+      tx.objectStore("outbox").put(item);
+      await this.advanceWriteClocks(tx, [item.orgId]);
+    });
+  }
+
+  async pendingOutbox(orgId: string): Promise<OutboxItem[]> {
+    const now = Date.now();
+    const items = await this.outboxOf(orgId);
+    return items
+      .filter((item) => isOutboxItemEligible(item.status, item.attempts, item.createdAt, now))
+      .sort(byCreatedAt);
+  }
+
+  async listOutbox(orgId: string): Promise<OutboxItem[]> {
+    const items = await this.outboxOf(orgId);
+    return items.filter((item) => item.status !== "DONE").sort((left, right) => byCreatedAt(right, left));
+  }
+
+  async outboxSummary(orgId: string): Promise<OutboxSummary> {
+    return summarizeOutbox(await this.listOutbox(orgId));
+  }
+
+  async recoverStuckSyncing(orgId: string): Promise<number> {
+    const now = Date.now();
+    return this.write(["outbox", "meta"], async (tx) => {
+      const outbox = tx.objectStore("outbox");
+      const items = (await requestResult(outbox.index(ORG_INDEX).getAll(orgId))) as OutboxItem[];
+      const stuck = items.filter((item) => isStuckSyncing(item.status, item.createdAt, now));
+      for (const item of stuck) {
+        outbox.put({ ...item, status: "PENDING", lastError: OUTBOX_POLICY_TEXTS.recoveredFromStuckSync });
+      }
+      if (stuck.length > 0) await this.advanceWriteClocks(tx, [orgId]);
+      return stuck.length;
+    });
+  }
+
+  async resetOutboxForRetry(id: string): Promise<void> {
+    await this.updateOutboxItem(id, (item) => ({ ...item, status: "PENDING", lastError: null, attempts: 0 }));
+  }
+
+  async dismissOutbox(id: string): Promise<void> {
+    await this.markOutbox(id, "DISMISSED", OUTBOX_POLICY_TEXTS.dismissedOnThisDevice);
+  }
+
+  async markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void> {
+    await this.updateOutboxItem(id, (item) => ({
+      ...item,
+      status,
+      lastError: lastError ?? null,
+      attempts: typeof attempts === "number" ? attempts : typeof item.attempts === "number" ? item.attempts : 0,
+    }));
+  }
+
+  async pendingCount(orgId: string): Promise<number> {
+    return (await this.pendingOutbox(orgId)).length;
+  }
+
+  async writeClock(orgId: string): Promise<WriteClock> {
+    return this.read(["meta"], async (tx) => this.readWriteClock(tx, orgId));
+  }
+
+  /**
+   * The organisation's snapshot. Read in one transaction, so the meta row
+   * (with its bill counters), the rows and the write clock describe the same
+   * moment even while writes go on.
+   */
+  async exportShopSnapshot(orgId: string): Promise<ShopSnapshot> {
+    return this.read(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
+      const metaStore = tx.objectStore("meta");
+      const [meta, clock, outbox, ...rowsByStore] = await Promise.all([
+        requestResult(metaStore.get(orgId)),
+        this.readWriteClock(tx, orgId),
+        requestResult(tx.objectStore("outbox").index(ORG_INDEX).getAll(orgId)),
+        ...SNAPSHOT_STORES.map((store) => requestResult(tx.objectStore(store).index(ORG_INDEX).getAll(orgId))),
+      ]);
+      const kv = emptySnapshotKv();
+      SNAPSHOT_STORES.forEach((store, index) => {
+        kv[store] = rowsByStore[index] as LocalRow[];
+      });
+      return {
+        version: SHOP_SNAPSHOT_VERSION,
+        orgId,
+        exportedAt: new Date().toISOString(),
+        revision: clock.revision,
+        lastWriteAt: clock.lastWriteAt,
+        meta: (meta as ShopMeta | undefined) ?? null,
+        outbox: outbox as OutboxItem[],
+        kv,
+      };
+    });
+  }
+
+  /**
+   * Imports a snapshot (JSON text or object) in one transaction. Import adds
+   * and replaces, never deletes. A snapshot older than the store only fills
+   * in what the store lacks (see `planSnapshotImport`).
+   */
+  async importShopSnapshot(input: unknown): Promise<SnapshotImportOutcome> {
+    const parsed = parseShopSnapshot(input);
+    if (parsed === null) return { kind: "ignored" };
+    const snapshot = verifySnapshotDigest(parsed);
+    const snapshotRevision = snapshot.revision ?? 0;
+    return this.write(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
+      const local = await this.readWriteClock(tx, snapshot.orgId);
+      const plan = planSnapshotImport(local.revision, snapshotRevision);
+      if (plan.mode === "replace") {
+        this.replaceFromSnapshot(tx, snapshot);
+        if (snapshotRevision > local.revision) {
+          const clock: WriteClockRow = {
+            id: writeClockKey(snapshot.orgId),
+            orgId: snapshot.orgId,
+            revision: snapshotRevision,
+            lastWriteAt: snapshot.lastWriteAt ?? null,
+          };
+          tx.objectStore("meta").put(clock);
+        }
+        return { kind: "replaced", orgId: snapshot.orgId };
+      }
+      await this.fillFromSnapshot(tx, snapshot);
+      return { kind: "filled", orgId: snapshot.orgId, localAhead: plan.localAhead };
+    });
+  }
+
+  private replaceFromSnapshot(tx: IDBTransaction, snapshot: ShopSnapshot): void {
+    if (snapshot.meta) tx.objectStore("meta").put({ ...snapshot.meta, id: snapshot.meta.orgId });
+    const outbox = tx.objectStore("outbox");
+    for (const item of snapshot.outbox) outbox.put(item);
+    for (const store of SNAPSHOT_STORES) {
+      const objectStore = tx.objectStore(store);
+      for (const row of snapshot.kv[store]) objectStore.put({ id: row.id, orgId: row.orgId, data: row.data });
+    }
+  }
+
+  private async fillFromSnapshot(tx: IDBTransaction, snapshot: ShopSnapshot): Promise<void> {
+    const metaStore = tx.objectStore("meta");
+    if (snapshot.meta) {
+      const localMeta = await requestResult(metaStore.getKey(snapshot.meta.orgId));
+      if (localMeta === undefined) metaStore.put({ ...snapshot.meta, id: snapshot.meta.orgId });
+    }
+    await this.putMissing(tx.objectStore("outbox"), snapshot.outbox, (item) => item);
+    for (const store of SNAPSHOT_STORES) {
+      await this.putMissing(tx.objectStore(store), snapshot.kv[store], (row) => ({
+        id: row.id,
+        orgId: row.orgId,
+        data: row.data,
+      }));
+    }
+  }
+
+  private async putMissing<TRecord extends { id: string; orgId: string }>(
+    objectStore: IDBObjectStore,
+    records: readonly TRecord[],
+    toStored: (record: TRecord) => unknown,
+  ): Promise<void> {
+    const keysByOrg = new Map<string, Set<IDBValidKey>>();
+    for (const record of records) {
+      let keys = keysByOrg.get(record.orgId);
+      if (!keys) {
+        keys = new Set(await requestResult(objectStore.index(ORG_INDEX).getAllKeys(record.orgId)));
+        keysByOrg.set(record.orgId, keys);
+      }
+      if (!keys.has(record.id)) objectStore.put(toStored(record));
+    }
+  }
+
+  private async outboxOf(orgId: string): Promise<OutboxItem[]> {
+    return this.getAll<OutboxItem>("outbox", orgId);
+  }
+
+  private async updateOutboxItem(id: string, change: (item: OutboxItem) => OutboxItem): Promise<void> {
+    await this.write(["outbox", "meta"], async (tx) => {
+      const outbox = tx.objectStore("outbox");
+      const item = (await requestResult(outbox.get(id))) as OutboxItem | undefined;
+      if (!item) return;
+      outbox.put(change(item));
+      await this.advanceWriteClocks(tx, [item.orgId]);
+    });
+  }
+
+  private async readWriteClock(tx: IDBTransaction, orgId: string): Promise<WriteClock> {
+    const row = (await requestResult(tx.objectStore("meta").get(writeClockKey(orgId)))) as WriteClockRow | undefined;
+    return { revision: row?.revision ?? 0, lastWriteAt: row?.lastWriteAt ?? null };
+  }
+
+  private async advanceWriteClocks(tx: IDBTransaction, orgIds: Iterable<string>): Promise<void> {
+    const lastWriteAt = new Date().toISOString();
+    for (const orgId of new Set(orgIds)) {
+      if (typeof orgId !== "string") continue;
+      const current = await this.readWriteClock(tx, orgId);
+      const next: WriteClockRow = { id: writeClockKey(orgId), orgId, revision: current.revision + 1, lastWriteAt };
+      tx.objectStore("meta").put(next);
+    }
+  }
+
+  private read<T>(stores: readonly LocalStoreName[], work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
+    return this.transact(stores, "readonly", work);
+  }
+
+  private write<T>(stores: readonly LocalStoreName[], work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
+    return this.transact(stores, "readwrite", work);
+  }
+
+  private async transact<T>(
+    stores: readonly LocalStoreName[],
+    mode: IDBTransactionMode,
+    work: (tx: IDBTransaction) => Promise<T>,
+  ): Promise<T> {
+    const db = await this.open();
+    try {
+      const tx = db.transaction([...new Set(stores)], mode);
+      const done = transactionDone(tx);
+      let result: T;
+      try {
+        result = await work(tx);
+      } catch (error) {
+        try {
+          tx.abort();
+        } catch {
+          // Already finished or aborted by the failed request itself.
+        }
+        await done.catch(() => undefined);
+        throw error;
+      }
+      await done;
+      return result;
+    } finally {
+      db.close();
+    }
+  }
+
+  private factory(): IDBFactory {
+    const factory = this.factoryOverride ?? (globalThis as { indexedDB?: IDBFactory }).indexedDB;
+    if (!factory) throw new Error(LOCAL_DB_IDB_TEXTS.noIndexedDb);
+    return factory;
+  }
+
+  /** Opens the database with all fourteen stores, rebuilding it when one is missing. */
+  private async open(): Promise<IDBDatabase> {
+    const factory = this.factory();
+    if (this.repairInProgress) await this.repairInProgress.catch(() => undefined);
+    const db = await this.openConnection(factory);
+    const missing = missingStores(db);
+    if (missing.length === 0) {
+      if (this.rescuedRowsPending) {
+        try {
+          await this.restoreRescuedRows(db, this.rescuedRowsPending);
+          this.rescuedRowsPending = null;
+        } catch (error) {
+          db.close();
+          throw error;
+        }
+      }
+      return db;
+    }
+    if (this.repairInProgress) {
+      db.close();
+      await this.repairInProgress.catch(() => undefined);
+    } else {
+      const repair = this.repair(factory, db, missing);
+      this.repairInProgress = repair.finally(() => {
+        this.repairInProgress = null;
+      });
+      await this.repairInProgress;
+    }
+    const reopened = await this.openConnection(factory);
+    const stillMissing = missingStores(reopened);
+    if (stillMissing.length > 0) {
+      reopened.close();
+      throw new Error(LOCAL_DB_IDB_TEXTS.couldNotInitialize(stillMissing));
+    }
+    return reopened;
+  }
+
+  /**
+   * Rebuilds a database that lacks stores. Deleting it would also throw away
+   * unsynced work in the stores that are still there (outbox items, offline
+   * bills), so every readable row is read out first and written into the new
+   * database; if that write fails the rows stay in memory for the next open.
+   */
+  private async repair(factory: IDBFactory, broken: IDBDatabase, missing: string[]): Promise<void> {
+    const { rescued, unreadableStores } = await this.rescueRows(broken);
+    broken.close();
+    await this.deleteDatabase(factory);
+    const fresh = await this.openConnection(factory);
+    let restoredRows = 0;
+    try {
+      const stillMissing = missingStores(fresh);
+      if (stillMissing.length > 0) {
+        this.keepRescuedRows(rescued);
+        throw new Error(LOCAL_DB_IDB_TEXTS.couldNotInitialize(stillMissing));
+      }
+      try {
+        restoredRows = await this.restoreRescuedRows(fresh, rescued);
+      } catch (error) {
+        this.keepRescuedRows(rescued);
+        throw error;
+      }
+    } finally {
+      fresh.close();
+    }
+    const report: LocalDbRepairReport = { missingStores: missing, unreadableStores, restoredRows };
+    for (const listener of this.repairListeners) listener(report);
+  }
+
+  private keepRescuedRows(rescued: RescuedRows): void {
+    const pending = this.rescuedRowsPending ?? new Map<string, StoredRecord[]>();
+    for (const [store, rows] of rescued) pending.set(store, [...(pending.get(store) ?? []), ...rows]);
+    this.rescuedRowsPending = pending;
+  }
+
+  private async rescueRows(db: IDBDatabase): Promise<{ rescued: RescuedRows; unreadableStores: string[] }> {
+    const rescued: RescuedRows = new Map();
+    const unreadableStores: string[] = [];
+    for (const store of LOCAL_STORE_NAMES) {
+      if (!db.objectStoreNames.contains(store)) continue;
+      try {
+        const tx = db.transaction(store, "readonly");
+        const done = transactionDone(tx);
+        const rows = (await requestResult(tx.objectStore(store).getAll())) as StoredRecord[];
+        await done;
+        if (rows.length > 0) rescued.set(store, rows);
+      } catch {
+        unreadableStores.push(store);
+      }
+    }
+    return { rescued, unreadableStores };
+  }
+
+  private async restoreRescuedRows(db: IDBDatabase, rescued: RescuedRows): Promise<number> {
+    const stores = [...rescued.keys()];
+    if (stores.length === 0) return 0;
+    const tx = db.transaction(stores, "readwrite");
+    const done = transactionDone(tx);
+    let count = 0;
+    for (const [store, rows] of rescued) {
+      const objectStore = tx.objectStore(store);
+      for (const row of rows) {
+        objectStore.put(row);
+        count += 1;
+      }
+    }
+    await done;
+    return count;
+  }
+
+  private openConnection(factory: IDBFactory): Promise<IDBDatabase> {
+    return new Promise((resolve, reject) => {
+      const request = factory.open(this.name, LOCAL_DB_VERSION);
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        const upgrade = request.transaction;
+        for (const store of LOCAL_STORE_NAMES) {
+          if (!db.objectStoreNames.contains(store)) {
+            db.createObjectStore(store, { keyPath: "id" }).createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
+          } else if (upgrade) {
+            const existing = upgrade.objectStore(store);
+            if (!existing.indexNames.contains(ORG_INDEX)) existing.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
+          }
+        }
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        // Another tab (or our own repair) deleting or upgrading the database
+        // must not wait on a connection this operation no longer needs.
+        db.onversionchange = () => db.close();
+        resolve(db);
+      };
+      request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+    });
+  }
+
+  private deleteDatabase(factory: IDBFactory): Promise<void> {
+    return new Promise((resolve, reject) => {
+      const request = factory.deleteDatabase(this.name);
+      request.onsuccess = () => resolve();
+      // The delete goes ahead once the other connections close; the next open
+      // queues behind it.
+      request.onblocked = () => resolve();
+      request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+    });
+  }
+}

@@ -1,0 +1,178 @@
+// The `ShopSnapshot` as text: parsing what comes back from the shell, the
+// Base64 form it travels in, and the decision whether a snapshot may replace
+// what the local store already holds. No storage here.
+
+import { z } from "zod";
+
+import {
+  SNAPSHOT_STORES,
+  type LocalRow,
+  type OutboxItem,
+  type ShopMeta,
+  type ShopSnapshot,
+  type SnapshotStoreName,
+} from "./local-db-types";
+
+export const SHOP_SNAPSHOT_VERSION = 1;
+
+// Only what the store needs to file a record (its key and its organisation) is
+// checked; everything else is carried as it is, so records written by other
+// builds keep their fields.
+const keyedRecordSchema = z.looseObject({ id: z.string(), orgId: z.string() });
+const localRowSchema = z.object({ id: z.string(), orgId: z.string(), data: z.unknown() });
+
+const kvSchema = z.looseObject(
+  Object.fromEntries(SNAPSHOT_STORES.map((store) => [store, z.array(localRowSchema).optional()])),
+);
+
+const snapshotSchema = z.looseObject({
+  version: z.literal(SHOP_SNAPSHOT_VERSION),
+  orgId: z.string(),
+  exportedAt: z.string().optional(),
+  revision: z.number().int().nonnegative().optional(),
+  lastWriteAt: z.string().nullable().optional(),
+  meta: z.looseObject({ orgId: z.string() }).nullable().optional(),
+  outbox: z.array(keyedRecordSchema).optional(),
+  kv: kvSchema.optional(),
+});
+
+export function emptySnapshotKv(): Record<SnapshotStoreName, LocalRow[]> {
+  return Object.fromEntries(SNAPSHOT_STORES.map((store) => [store, []])) as unknown as Record<
+    SnapshotStoreName,
+    LocalRow[]
+  >;
+}
+
+/**
+ * The snapshot in `input` (JSON text or an already parsed object), or null
+ * when it does not parse, has another version, has no text orgId, or holds a
+ * record without a text id and orgId.
+ */
+export function parseShopSnapshot(input: unknown): ShopSnapshot | null {
+  let candidate: unknown = input;
+  if (typeof input === "string") {
+    try {
+      candidate = JSON.parse(input);
+    } catch {
+      return null;
+    }
+  }
+  const parsed = snapshotSchema.safeParse(candidate);
+  if (!parsed.success) return null;
+  const value = parsed.data;
+  const kv = emptySnapshotKv();
+  for (const store of SNAPSHOT_STORES) {
+    const rows = value.kv?.[store];
+    if (Array.isArray(rows)) kv[store] = rows as LocalRow[];
+  }
+  return {
+    version: SHOP_SNAPSHOT_VERSION,
+    orgId: value.orgId,
+    exportedAt: value.exportedAt ?? "",
+    revision: value.revision ?? 0,
+    lastWriteAt: value.lastWriteAt ?? null,
+    meta: (value.meta ?? null) as ShopMeta | null,
+    outbox: (value.outbox ?? []) as unknown as OutboxItem[],
+    kv,
+  };
+}
+
+/** True when the snapshot carries nothing at all: saving it could only erase the shell's copy. */
+export function isEmptySnapshot(snapshot: ShopSnapshot): boolean {
+  return (
+    snapshot.meta === null &&
+    snapshot.outbox.length === 0 &&
+    SNAPSHOT_STORES.every((store) => snapshot.kv[store].length === 0)
+  );
+}
+
+export interface SnapshotImportPlan {
+  /** replace: the snapshot's records overwrite local ones; fill: only records the store lacks are added. */
+  mode: "replace" | "fill";
+  /** The local store holds writes the snapshot has not seen, so the shell's copy is behind. */
+  localAhead: boolean;
+}
+
+/**
+ * Whether a snapshot may overwrite the local store. Both sides count writes
+ * with one revision counter that travels inside the snapshot, so the higher
+ * count is the later state. A store with no recorded writes (new, cleared, or
+ * just rebuilt) takes the snapshot whole; a store that is as new or newer only
+ * takes what it lacks, so a snapshot saved before the last few writes cannot
+ * roll them back (for instance hand out a bill number a second time).
+ */
+export function planSnapshotImport(localRevision: number, snapshotRevision: number): SnapshotImportPlan {
+  if (localRevision === 0 || snapshotRevision > localRevision) return { mode: "replace", localAhead: false };
+  return { mode: "fill", localAhead: localRevision > snapshotRevision };
+}
+
+/** The digest hook of the export path: snapshots are protected by the shell, so it adds nothing. */
+export function attachSnapshotDigest(snapshot: ShopSnapshot): ShopSnapshot {
+  return snapshot;
+}
+
+/** The digest hook of the import path: nothing to check (see `attachSnapshotDigest`). */
+export function verifySnapshotDigest(snapshot: ShopSnapshot): ShopSnapshot {
+  return snapshot;
+}
+
+const BASE64_ALPHABET = new TextEncoder().encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+const BASE64_PAD = 0x3d;
+
+/**
+ * Standard padded Base64 of `bytes`. Encoded straight into ASCII bytes: going
+ * through a "binary string" for btoa costs more than the rest of a save put
+ * together once a snapshot reaches megabytes.
+ */
+export function bytesToBase64(bytes: Uint8Array): string {
+  const encoded = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
+  let out = 0;
+  let index = 0;
+  for (; index + 2 < bytes.length; index += 3) {
+    const group = (bytes[index] << 16) | (bytes[index + 1] << 8) | bytes[index + 2];
+    encoded[out++] = BASE64_ALPHABET[group >> 18];
+    encoded[out++] = BASE64_ALPHABET[(group >> 12) & 63];
+    encoded[out++] = BASE64_ALPHABET[(group >> 6) & 63];
+    encoded[out++] = BASE64_ALPHABET[group & 63];
+  }
+  const remaining = bytes.length - index;
+  if (remaining > 0) {
+    const group = (bytes[index] << 16) | (remaining === 2 ? bytes[index + 1] << 8 : 0);
+    encoded[out++] = BASE64_ALPHABET[group >> 18];
+    encoded[out++] = BASE64_ALPHABET[(group >> 12) & 63];
+    encoded[out++] = remaining === 2 ? BASE64_ALPHABET[(group >> 6) & 63] : BASE64_PAD;
+    encoded[out++] = BASE64_PAD;
+  }
+  return new TextDecoder().decode(encoded);
+}
+
+/** Standard Base64 (white space ignored) to bytes; null when the text is not Base64. */
+export function base64ToBytes(text: string): Uint8Array | null {
+  let binary: string;
+  try {
+    binary = atob(text);
+  } catch {
+    return null;
+  }
+  const bytes = new Uint8Array(binary.length);
+  for (let index = 0; index < binary.length; index += 1) bytes[index] = binary.charCodeAt(index);
+  return bytes;
+}
+
+/** The snapshot as the shell stores it: JSON text, UTF-8, standard padded Base64. */
+export function snapshotToBase64(snapshot: ShopSnapshot): string {
+  return bytesToBase64(new TextEncoder().encode(JSON.stringify(snapshot)));
+}
+
+/**
+ * The snapshot text inside an answer of "load_shop_db": plain JSON text when
+ * it starts with "{", else Base64 of UTF-8 JSON. Null for an empty answer or
+ * one that is not Base64.
+ */
+export function snapshotTextFromShellAnswer(answer: string): string | null {
+  const trimmed = answer.trim();
+  if (trimmed === "") return null;
+  if (trimmed.startsWith("{")) return trimmed;
+  const bytes = base64ToBytes(trimmed);
+  return bytes === null ? null : new TextDecoder().decode(bytes);
+}

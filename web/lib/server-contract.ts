@@ -1,0 +1,407 @@
+// What the web application and the maker's server agree on: the answer
+// envelope, the request headers, when a session counts as gone, idempotent
+// writes, and the shapes of the sign-in, organisation, sync and update answers.
+//
+// The API client reads answers with these schemas and the stub server (a test
+// double of the maker's server, in stub-server/) builds its answers from them,
+// so the two cannot drift apart unnoticed. Keep this module free of browser
+// and Node APIs and of path aliases: both sides compile it.
+import { z } from "zod";
+
+/** Every server route of the JSON API lives under this prefix. */
+export const API_PATH_PREFIX = "/api/v1/";
+
+// ---------------------------------------------------------------------------
+// Headers
+
+/** Request headers the client sets and the server reads. */
+export const API_HEADERS = {
+  authorization: "Authorization",
+  organizationId: "X-Organization-Id",
+  branchId: "X-Branch-Id",
+  client: "X-Vantrel-Client",
+  retailUnlockCode: "X-Retail-Unlock-Code",
+  warehouseApp: "X-Warehouse-App",
+  idempotencyKey: "Idempotency-Key",
+  contentType: "Content-Type",
+} as const;
+
+/** Value of the client header in the desktop shell and the Android app. */
+export const NATIVE_CLIENT_MARKER = "native";
+
+/** Branch header value that asks for every branch of the organisation. */
+export const ALL_BRANCHES_ID = "all";
+
+/** Value of the warehouse-app header on sign-in and refresh calls. */
+export const WAREHOUSE_APP_MARKER = "1";
+
+export const BEARER_PREFIX = "Bearer ";
+
+/** Answer header set when a write was answered from an earlier identical key. */
+export const IDEMPOTENT_REPLAY_HEADER = "Idempotent-Replayed";
+
+// ---------------------------------------------------------------------------
+// Envelope and error codes
+
+/** The server's error codes; each key equals its value. */
+export const API_ERROR_CODES = {
+  UNAUTHORIZED: "UNAUTHORIZED",
+  INVALID_CREDENTIALS: "INVALID_CREDENTIALS",
+  EMAIL_NOT_VERIFIED: "EMAIL_NOT_VERIFIED",
+  EMAIL_EXISTS: "EMAIL_EXISTS",
+  EMAIL_SEND_FAILED: "EMAIL_SEND_FAILED",
+  ALREADY_VERIFIED: "ALREADY_VERIFIED",
+  INVALID_TOKEN: "INVALID_TOKEN",
+  INVALID_REFRESH: "INVALID_REFRESH",
+  SESSION_STALE: "SESSION_STALE",
+  SESSION_NOT_CREATED: "SESSION_NOT_CREATED",
+  NO_PASSWORD: "NO_PASSWORD",
+  OAUTH_NO_PASSWORD: "OAUTH_NO_PASSWORD",
+  INVALID_PASSWORD: "INVALID_PASSWORD",
+  RATE_LIMITED: "RATE_LIMITED",
+  CONFIRM_MISMATCH: "CONFIRM_MISMATCH",
+  NO_DATA: "NO_DATA",
+  INVALID_PAIRING: "INVALID_PAIRING",
+  PAIRING_EXPIRED: "PAIRING_EXPIRED",
+  INTERNAL_ERROR: "INTERNAL_ERROR",
+  UNKNOWN: "UNKNOWN",
+  NO_FILE: "NO_FILE",
+  INVALID_FILE: "INVALID_FILE",
+  FILE_TOO_LARGE: "FILE_TOO_LARGE",
+  STORAGE_UNAVAILABLE: "STORAGE_UNAVAILABLE",
+  DATABASE_BUSY: "DATABASE_BUSY",
+  CORS_FORBIDDEN: "CORS_FORBIDDEN",
+  ORG_REQUIRED: "ORG_REQUIRED",
+  ORG_LIMIT: "ORG_LIMIT",
+  SHOP_SECTOR_REQUIRED: "SHOP_SECTOR_REQUIRED",
+  INVALID_BRANCH: "INVALID_BRANCH",
+  ORG_WRONG_VERTICAL: "ORG_WRONG_VERTICAL",
+  ORG_SETUP_INCOMPLETE: "ORG_SETUP_INCOMPLETE",
+  FORBIDDEN: "FORBIDDEN",
+  NOT_FOUND: "NOT_FOUND",
+  CONFLICT: "CONFLICT",
+  VALIDATION_ERROR: "VALIDATION_ERROR",
+  DUPLICATE_EXPENSE: "DUPLICATE_EXPENSE",
+  UNKNOWN_KIND: "UNKNOWN_KIND",
+  STOCK_CONFLICT: "STOCK_CONFLICT",
+  BUSINESS_RULE: "BUSINESS_RULE",
+  INVALID_TOTP: "INVALID_TOTP",
+  MFA_TOKEN_EXPIRED: "MFA_TOKEN_EXPIRED",
+} as const;
+
+export type ApiErrorCode = keyof typeof API_ERROR_CODES;
+
+/** One issue of a VALIDATION_ERROR's details, as the server reports it. */
+export const validationIssueSchema = z.looseObject({
+  code: z.string(),
+  path: z.array(z.union([z.string(), z.number()])),
+  message: z.string(),
+  /** Type name of the value that was sent ("undefined" and "null" for a missing one). */
+  received: z.string().optional(),
+  expected: z.string().optional(),
+  /** Kind of value a size rule applies to ("string", "number", ...). */
+  type: z.string().optional(),
+  origin: z.string().optional(),
+  format: z.string().optional(),
+});
+export type ValidationIssue = z.infer<typeof validationIssueSchema>;
+
+export const apiErrorSchema = z.object({
+  code: z.string(),
+  message: z.string(),
+  details: z.unknown().optional(),
+});
+export type ApiError = z.infer<typeof apiErrorSchema>;
+
+/** Details of a RATE_LIMITED answer. */
+export const rateLimitDetailsSchema = z.looseObject({ retryAfterSec: z.number().nonnegative() });
+
+/** A failed answer: a 4xx or 5xx status with this body. */
+export const apiFailureEnvelopeSchema = z.looseObject({ error: apiErrorSchema });
+
+/**
+ * A successful answer: a 2xx status with the payload under data; any other
+ * top-level member (for example meta of a paged list) travels beside it.
+ */
+export function apiSuccessEnvelopeSchema<Data extends z.ZodType>(data: Data) {
+  return z.looseObject({ data });
+}
+
+/** Every JSON answer of the server, as the client sees it before unwrapping. */
+export interface ApiEnvelope<Data = unknown> {
+  data?: Data;
+  error?: { code?: string; message?: string; details?: unknown };
+  [member: string]: unknown;
+}
+
+// ---------------------------------------------------------------------------
+// Session validity
+
+/**
+ * On the session's own calls (who am I, my organisations) these statuses mean
+ * the session is gone: revoked, expired beyond refresh, or never valid.
+ */
+export const SESSION_INVALID_STATUSES: readonly number[] = [401, 403];
+
+export function isSessionInvalidStatus(status: number): boolean {
+  return SESSION_INVALID_STATUSES.includes(status);
+}
+
+// ---------------------------------------------------------------------------
+// Sign-in and session
+
+export const ORG_ROLES = ["OWNER", "PARTNER", "ACCOUNTANT", "VIEWER", "CASHIER", "LABEL_PRINTER"] as const;
+export const orgRoleSchema = z.enum(ORG_ROLES);
+
+export const passwordLoginRequestSchema = z.object({
+  email: z.string().trim().min(1),
+  password: z.string().min(1),
+  /** A browser asks first whether the account needs an authenticator code. */
+  probe: z.boolean().optional(),
+});
+
+export const authenticatorCodeLoginRequestSchema = z.object({
+  mfaToken: z.string().min(1),
+  totpCode: z.string().min(1),
+});
+
+export const loginRequestSchema = z.union([authenticatorCodeLoginRequestSchema, passwordLoginRequestSchema]);
+export type LoginRequest = z.infer<typeof loginRequestSchema>;
+
+/** Bearer tokens for native hosts (`data.native` of a sign-in, data of a refresh). */
+export const nativeTokensSchema = z.looseObject({
+  accessToken: z.string().min(1),
+  refreshToken: z.string().min(1),
+  /** Seconds the access token stays valid from the moment of the answer. */
+  accessExpiresIn: z.number().positive(),
+});
+export type NativeTokens = z.infer<typeof nativeTokensSchema>;
+
+export const refreshRequestSchema = z.object({ refreshToken: z.string().min(1) });
+export const refreshAnswerSchema = nativeTokensSchema;
+
+/** The organisation as a membership or list entry describes it. */
+export const organizationSummarySchema = z.looseObject({
+  id: z.string(),
+  name: z.string(),
+  businessType: z.string(),
+  shopSector: z.string().nullable(),
+  enableStaff: z.boolean(),
+  enabledModules: z.record(z.string(), z.boolean()),
+  settings: z.record(z.string(), z.unknown()).nullable(),
+  timezone: z.string(),
+});
+
+export const linkedStaffSchema = z.looseObject({
+  id: z.string(),
+  name: z.string(),
+  access: z.record(z.string(), z.unknown()).nullable(),
+});
+
+export const organizationMembershipSchema = z.looseObject({
+  organizationId: z.string(),
+  role: orgRoleSchema,
+  organization: organizationSummarySchema,
+  linkedStaff: linkedStaffSchema.nullable(),
+});
+
+/** Data of GET /api/v1/auth/me, and the user of a completed sign-in. */
+export const sessionUserSchema = z.looseObject({
+  id: z.string(),
+  email: z.string(),
+  name: z.string(),
+  phone: z.string().nullable(),
+  isPlatformAdmin: z.boolean(),
+  organizationMembers: z.array(organizationMembershipSchema),
+});
+export type SessionUser = z.infer<typeof sessionUserSchema>;
+
+/** The password was right and the account asks for its authenticator code next. */
+export const loginCodeStepAnswerSchema = z.object({
+  requiresTotp: z.literal(true),
+  mfaToken: z.string().min(1),
+});
+
+export const loginSignedInAnswerSchema = z.looseObject({
+  user: sessionUserSchema,
+  native: nativeTokensSchema.optional(),
+});
+
+export const loginAnswerSchema = z.union([loginCodeStepAnswerSchema, loginSignedInAnswerSchema]);
+export type LoginAnswer = z.infer<typeof loginAnswerSchema>;
+
+// ---------------------------------------------------------------------------
+// Organisations
+
+export const organizationListEntrySchema = z.looseObject({
+  id: z.string(),
+  name: z.string(),
+  role: orgRoleSchema,
+  businessType: z.string(),
+  shopSector: z.string().nullable(),
+  enableStaff: z.boolean(),
+  enabledModules: z.record(z.string(), z.boolean()),
+  orgSettings: z.record(z.string(), z.unknown()).nullable(),
+  timezone: z.string(),
+  linkedStaff: linkedStaffSchema.nullable(),
+  canDelete: z.boolean(),
+  canCancelScheduledDeletion: z.boolean(),
+  scheduledDeletionAt: z.string().nullable(),
+});
+export type OrganizationListEntry = z.infer<typeof organizationListEntrySchema>;
+
+/** Data of GET /api/v1/organizations/list. */
+export const organizationListAnswerSchema = z.looseObject({
+  organizations: z.array(organizationListEntrySchema),
+  activeOrganizationId: z.string().nullable(),
+  canCreateMore: z.boolean(),
+  maxOrganizations: z.number().int().positive(),
+});
+
+export const organizationSwitchRequestSchema = z.object({
+  organizationId: z.string().min(1),
+  returnTo: z.string().optional(),
+});
+
+/** Data of POST /api/v1/organizations/switch. */
+export const organizationSwitchAnswerSchema = z.looseObject({
+  redirectTo: z.string(),
+  organization: organizationListEntrySchema,
+});
+
+// ---------------------------------------------------------------------------
+// Health and versions
+
+/** Data of GET /api/v1/health: the server's clock, as an ISO time. */
+export const healthAnswerSchema = z.looseObject({ timestamp: z.string() });
+
+export const versionInfoSchema = z.looseObject({
+  latest: z.string(),
+  minRequired: z.string(),
+  notes: z.string().optional(),
+});
+
+/** GET /api/v1/app/version answers this, bare or under data. */
+export const appVersionAnswerSchema = z.looseObject({
+  desktop: versionInfoSchema,
+  android: versionInfoSchema,
+});
+
+// ---------------------------------------------------------------------------
+// Idempotent writes
+//
+// A bill post carries the header Idempotency-Key (the bill's client id) and an
+// outbox item carries its own id. A repeat of either must answer the record
+// that the first request created, never create a second one: the client
+// retries after lost answers and cannot tell a lost request from a lost answer.
+
+// ---------------------------------------------------------------------------
+// Sync
+
+export const OUTBOX_KINDS = [
+  "sale.create",
+  "return.create",
+  "stock.adjust",
+  "customer.upsert",
+  "purchase.create",
+  "expense.create",
+  "udhaar.payment",
+  "attendance.check_in",
+  "attendance.check_out",
+  "attendance.correct",
+  "wholesale.order.create",
+  "wholesale.order.draft",
+] as const;
+export const outboxKindSchema = z.enum(OUTBOX_KINDS);
+
+/** Body of POST /api/v1/sync/push. */
+export const syncPushRequestSchema = z.object({
+  deviceId: z.string().nullable(),
+  items: z.array(
+    z.object({
+      id: z.string().min(1),
+      kind: outboxKindSchema,
+      payload: z.record(z.string(), z.unknown()),
+    }),
+  ),
+});
+
+/** "applied" and "duplicate" settle an item; any other status is a failure. */
+export const SYNC_PUSH_SETTLED_STATUSES = ["applied", "duplicate"] as const;
+
+export const syncPushResultSchema = z.looseObject({
+  id: z.string(),
+  status: z.string(),
+  billNumber: z.string().optional(),
+  code: z.string().optional(),
+  error: z.string().optional(),
+});
+
+/** Data of POST /api/v1/sync/push. */
+export const syncPushAnswerSchema = z.looseObject({
+  results: z.array(syncPushResultSchema),
+  /** Ids of changed records by record type, for the delta pull. */
+  affected: z.record(z.string(), z.array(z.string())).optional(),
+});
+
+export const syncStorageSchema = z.looseObject({
+  usedBytes: z.number().nonnegative(),
+  quotaBytes: z.number().nonnegative(),
+  cloudEnabled: z.boolean(),
+});
+
+const syncRows = z.array(z.looseObject({ id: z.union([z.string(), z.number()]) }));
+
+/** Data of GET /api/v1/sync/pull; rows pass into the local store as they come. */
+export const syncPullResultSchema = z.looseObject({
+  sales: syncRows,
+  returns: syncRows,
+  inventory: syncRows,
+  customers: syncRows,
+  credits: syncRows,
+  creditEntries: syncRows,
+  purchases: syncRows,
+  expenses: syncRows,
+  staff: syncRows,
+  attendance: syncRows.optional(),
+  storage: syncStorageSchema.nullable(),
+  cursor: z.string().nullable(),
+  windowDays: z.number().int().positive(),
+  invoiceSettings: z.record(z.string(), z.unknown()).nullable(),
+  storeCode: z.string().nullable(),
+  billSeq: z.number().int(),
+  inventoryNextCursor: z.string().nullable(),
+  inventoryHasMore: z.boolean(),
+});
+
+/** Data of GET /api/v1/sync/changes, the manifest of a delta pull. */
+export const syncChangesSchema = z.looseObject({
+  hasChanges: z.boolean(),
+  inventoryIds: z.array(z.string()).optional(),
+});
+
+/** Data of GET /api/v1/sync/wholesale/pull. */
+export const wholesalePullResultSchema = z.looseObject({
+  orders: syncRows,
+  profiles: z.array(z.looseObject({})),
+  cursor: z.string().nullable(),
+});
+
+// ---------------------------------------------------------------------------
+// Desktop updates
+//
+// The shell's updater asks the update endpoint with its target, architecture
+// and running version filled in. "No update" is status 204 with no body; an
+// update is status 200 with the manifest below (not enveloped: the updater
+// reads it directly), whose signature is checked against the shell's key.
+
+export const DESKTOP_UPDATE_PATH_TEMPLATE = "/api/desktop-updates/{{target}}/{{arch}}/{{current_version}}";
+
+export const desktopUpdateManifestSchema = z.object({
+  version: z.string().min(1),
+  notes: z.string().optional(),
+  pub_date: z.string().optional(),
+  url: z.string().min(1),
+  signature: z.string().min(1),
+});
+export type DesktopUpdateManifest = z.infer<typeof desktopUpdateManifestSchema>;

@@ -1,0 +1,69 @@
+// The stub server inside a test process, on a free port, with the /__test
+// surface as plain functions.
+import { createStubServer, type StubServer } from "../../../stub-server/src/server";
+import type { LoggedRequest } from "../../../stub-server/src/state";
+import type { NativeTokens } from "@/lib/server-contract";
+
+export { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD } from "../../../stub-server/src/fixture";
+
+export interface FaultSpec {
+  method?: string;
+  path: string;
+  status?: number;
+  code?: string;
+  message?: string;
+  details?: unknown;
+  body?: string;
+  contentType?: string;
+  delayMs?: number;
+  drop?: boolean;
+  times?: number;
+}
+
+export interface RunningStub {
+  origin: string;
+  server: StubServer;
+  reset(): Promise<void>;
+  fault(spec: FaultSpec): Promise<void>;
+  requests(): Promise<LoggedRequest[]>;
+  /** Tokens for a fixture account without signing in. */
+  tokens(email: string, accessExpiresIn?: number): Promise<NativeTokens>;
+  totp(email: string): Promise<string>;
+  advanceClock(ms: number): Promise<void>;
+  close(): Promise<void>;
+}
+
+async function testCall<Data>(origin: string, method: string, path: string, body?: unknown): Promise<Data> {
+  const response = await fetch(`${origin}/__test${path}`, {
+    method,
+    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = (await response.json()) as { data?: Data; error?: { message: string } };
+  if (!response.ok) throw new Error(`stub ${method} ${path}: ${envelope.error?.message ?? response.status}`);
+  return envelope.data as Data;
+}
+
+/** A stub server with no web export, listening on a free loopback port. */
+export async function startStub(options: { staticDir?: string | null } = {}): Promise<RunningStub> {
+  const server = createStubServer({ staticDir: options.staticDir ?? null });
+  const origin = await server.listen(0, "127.0.0.1");
+  return {
+    origin,
+    server,
+    reset: async () => {
+      await testCall(origin, "POST", "/reset");
+    },
+    fault: async (spec) => {
+      await testCall(origin, "POST", "/faults", spec);
+    },
+    requests: async () => (await testCall<{ requests: LoggedRequest[] }>(origin, "GET", "/requests")).requests,
+    tokens: (email, accessExpiresIn) => testCall<NativeTokens>(origin, "POST", "/tokens", { email, accessExpiresIn }),
+    totp: async (email) =>
+      (await testCall<{ code: string }>(origin, "GET", `/totp?email=${encodeURIComponent(email)}`)).code,
+    advanceClock: async (ms) => {
+      await testCall(origin, "POST", "/clock", { advanceMs: ms });
+    },
+    close: () => server.close(),
+  };
+}
