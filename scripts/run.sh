@@ -8,8 +8,8 @@ scripts/build.sh
 STUB_PORT=8787
 stub_pid=""
 if [[ -f stub-server/package.json ]]; then
-  (cd stub-server && npm run --silent build >/dev/null 2>&1 || true)
-  PORT=$STUB_PORT node stub-server/dist/main.js &
+  (cd stub-server && npm run --silent build)
+  PORT=$STUB_PORT node stub-server/dist/stub-server/src/main.js &
   stub_pid=$!
   trap '[[ -n "$stub_pid" ]] && kill "$stub_pid" 2>/dev/null || true' EXIT
 fi

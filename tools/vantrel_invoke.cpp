@@ -6,7 +6,11 @@
 #include <string>
 
 #include "lib/invoke_handler.h"
+#include "platform/data_protection.h"
 #include "platform/known_folders.h"
+#include "platform/printers.h"
+#include "platform/raw_tcp.h"
+#include "platform/spooler.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -22,17 +26,25 @@ int main(int argc, char** argv) {
     }
   }
   const vantrel::platform::XdgKnownFolders folders;
-  const vantrel::CommandServices services{folders};
+  const auto data_protection = vantrel::platform::make_user_data_protection(folders);
+  const vantrel::platform::CupsRawSpooler raw_spooler;
+  const vantrel::platform::PosixRawTcpTransport raw_tcp;
+  const vantrel::platform::CupsSystemPrinters printers{vantrel::platform::system_temp_dir()};
+  const vantrel::CommandServices services{folders, *data_protection, raw_spooler, raw_tcp,
+                                          printers};
   vantrel::CommandContext ctx{services, nullptr};
   int status = 0;
-  const bool handled = vantrel::invoke_handler(argv[1], args, ctx, [&](vantrel::Result<vantrel::Json> reply) {
-    if (reply.ok()) {
-      std::printf("%s\n", reply.value().dump(-1, ' ', false, vantrel::Json::error_handler_t::replace).c_str());
-    } else {
-      std::fprintf(stderr, "%s\n", reply.error_text().c_str());
-      status = 1;
-    }
-  });
+  const bool handled =
+      vantrel::invoke_handler(argv[1], args, ctx, [&](vantrel::Result<vantrel::Json> reply) {
+        if (reply.ok()) {
+          std::printf(
+              "%s\n",
+              reply.value().dump(-1, ' ', false, vantrel::Json::error_handler_t::replace).c_str());
+        } else {
+          std::fprintf(stderr, "%s\n", reply.error_text().c_str());
+          status = 1;
+        }
+      });
   if (!handled) {
     std::fprintf(stderr, "command %s not found\n", argv[1]);
     return 2;

@@ -64,9 +64,10 @@ constexpr IconPixels make_default_icon() {
       const int dy = y < 4 ? 4 - y : (y > 27 ? y - 27 : 0);
       const bool inside = dx * dx + dy * dy <= 16;
       // The two strokes of the V: from (8,8) and (23,8) down to the middle at (15.5,24).
-      const int left = 2 * (x - 8) * 16 - 15 * 2 * (y - 8);   // distance-ish to left stroke
+      const int left = 2 * (x - 8) * 16 - 15 * 2 * (y - 8);    // distance-ish to left stroke
       const int right = 2 * (23 - x) * 16 - 15 * 2 * (y - 8);  // and to the right one
-      const bool stroke = y >= 8 && y <= 24 && ((left >= -40 && left <= 40) || (right >= -40 && right <= 40));
+      const bool stroke =
+          y >= 8 && y <= 24 && ((left >= -40 && left <= 40) || (right >= -40 && right <= 40));
       if (!inside) continue;
       px[i] = stroke ? 255 : 15;
       px[i + 1] = stroke ? 255 : 118;
@@ -110,8 +111,8 @@ AppContext build_app_context(std::unique_ptr<PageAssets> assets) {
 
   Json updater = Json::object();
   updater["active"] = true;
-  updater["endpoints"] =
-      Json::array({std::string("https://") + build::kUpdateHost + std::string(kUpdatePathTemplate)});
+  updater["endpoints"] = Json::array(
+      {std::string("https://") + build::kUpdateHost + std::string(kUpdatePathTemplate)});
   updater["pubkey"] = build::kUpdaterPubkey;
   config.plugins["updater"] = std::move(updater);
 

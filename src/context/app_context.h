@@ -77,5 +77,4 @@ struct AppContext {
 
 AppContext build_app_context(std::unique_ptr<PageAssets> assets);
 
-
 }  // namespace vantrel::context

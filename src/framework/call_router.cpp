@@ -12,10 +12,6 @@ bool same_secret(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string command_not_found_text(std::string_view command) {
-  return "command " + std::string(command) + " not found";
-}
-
 CallRouter::CallRouter(const context::AppContext& context,
                        std::vector<std::unique_ptr<Plugin>> plugins, AppCommandHandler handler,
                        std::string ipc_secret)
@@ -24,8 +20,8 @@ CallRouter::CallRouter(const context::AppContext& context,
       handler_(std::move(handler)),
       ipc_secret_(std::move(ipc_secret)) {}
 
-void CallRouter::route(std::string_view message, const context::CallOrigin& origin,
-                       AppControl& app, const Responder& respond) const {
+void CallRouter::route(std::string_view message, const context::CallOrigin& origin, AppControl& app,
+                       const Responder& respond) {
   Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string() ||
       !parsed.contains("t") || !parsed["t"].is_string()) {
@@ -39,6 +35,7 @@ void CallRouter::route(std::string_view message, const context::CallOrigin& orig
   const std::string& command = parsed["cmd"].get_ref<const std::string&>();
   const Json args = parsed.contains("args") ? parsed["args"] : Json::object();
 
+  // Nothing below runs for a call the tables do not admit.
   if (auto refusal = context::check_access(context_.access, command, origin)) {
     respond(error(*refusal));
     return;
@@ -50,12 +47,14 @@ void CallRouter::route(std::string_view message, const context::CallOrigin& orig
     const auto bar = rest.find('|');
     if (bar != std::string_view::npos) {
       const std::string_view area = rest.substr(0, bar);
+      PluginCall call{rest.substr(bar + 1), args, context_, app, origin, resources_};
       for (const auto& plugin : plugins_) {
         if (plugin->name() != area) continue;
-        PluginCall call{rest.substr(bar + 1), args, context_, app};
         if (plugin->handle(call, respond)) return;
-        break;
+        respond(error(command_not_found_text(command)));
+        return;
       }
+      if (core_.handle(area, call, respond)) return;
     }
     respond(error(command_not_found_text(command)));
     return;

@@ -7,18 +7,23 @@
 // the top frame (load-changed/COMMITTED), never anything the page sends.
 // Script messages and load notifications reach us over the same connection
 // from the web process, in order, so a message of the old document is never
-// judged by the new document's URL.
+// judged by the new document's URL. Each commit also counts as a new page, so
+// that a callback the old document registered is never run in the new one.
 #include <gtk/gtk.h>
 #include <sodium.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_settings.h"
@@ -42,7 +47,9 @@ void post_to_ui(std::function<void()> fn) {
         return G_SOURCE_REMOVE;
       },
       boxed.release(),
-      [](gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); });
+      [](gpointer data) {
+        std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data));
+      });
 }
 
 // Runs `fn` on the UI thread and waits for its answer (a command on the
@@ -65,7 +72,8 @@ std::string random_secret() {
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -75,15 +83,18 @@ std::string embedded_origin() {
   return std::string(build::kEmbeddedScheme) + "://" + build::kEmbeddedHost;
 }
 
-context::CallOrigin origin_of(const std::string& committed_url) {
+context::CallOrigin origin_of(const std::string& committed_url, std::uint64_t page) {
   const std::string local = embedded_origin();
-  const bool is_local = committed_url.compare(0, local.size(), local) == 0 &&
-                        (committed_url.size() == local.size() || committed_url[local.size()] == '/' ||
-                         committed_url[local.size()] == '?' || committed_url[local.size()] == '#');
+  const bool is_local =
+      committed_url.compare(0, local.size(), local) == 0 &&
+      (committed_url.size() == local.size() || committed_url[local.size()] == '/' ||
+       committed_url[local.size()] == '?' || committed_url[local.size()] == '#');
   context::CallOrigin origin;
   origin.kind = is_local ? context::CallOrigin::Kind::kLocal : context::CallOrigin::Kind::kRemote;
   origin.url = committed_url;
   origin.window_label = "main";
+  origin.webview_label = "main";
+  origin.page = page;
   return origin;
 }
 
@@ -111,6 +122,14 @@ std::string reply_text(const Result<Json>& result) {
   return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The program file as it is at start-up. Once an update has replaced it,
+// /proc/self/exe names the old, deleted file; restarting must run the new one.
+std::string own_program_path() {
+  std::array<char, PATH_MAX> path{};
+  const auto n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  return n > 0 ? std::string(path.data(), static_cast<std::size_t>(n)) : "/proc/self/exe";
+}
+
 std::vector<std::string> own_command_line() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -133,12 +152,22 @@ class GtkApp final : public App, public AppControl, public MainWindow {
          AppCommandHandler handler)
       : context_(std::move(context)),
         random_secret_holder_(random_secret()),
+        program_path_(own_program_path()),
         router_(context_, std::move(plugins), std::move(handler), random_secret_holder_) {}
 
   Status create_window();
   [[noreturn]] void run() override {
     gtk_main();
-    queue_.drain();
+    // A command may still be waiting for the UI thread (run_on_ui); keep
+    // serving the main context until the queue has run dry.
+    std::atomic<bool> drained = false;
+    std::thread waiter([&] {
+      queue_.drain();
+      drained = true;
+      g_main_context_wakeup(nullptr);
+    });
+    while (!drained) g_main_context_iteration(nullptr, TRUE);
+    waiter.join();
     std::fflush(nullptr);
     std::exit(0);
   }
@@ -151,17 +180,43 @@ class GtkApp final : public App, public AppControl, public MainWindow {
     });
   }
   void restart() override {
-    post_to_ui([] {
+    post_to_ui([program = program_path_] {
       std::vector<std::string> args = own_command_line();
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       std::fflush(nullptr);
-      execv("/proc/self/exe", argv.data());
+      execv(program.c_str(), argv.data());
       std::_Exit(1);  // exec failed: end rather than run on half torn down
     });
   }
   MainWindow* main_window() override { return webview_ != nullptr ? this : nullptr; }
+  void evaluate_script(std::uint64_t page, std::string script) override {
+    post_to_ui([this, page, script = std::move(script)] {
+      if (webview_ == nullptr || page != page_) return;
+      webkit_web_view_evaluate_javascript(webview_, script.c_str(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    });
+  }
+  Result<WindowSnapshot> window_snapshot() override {
+    return run_on_ui<Result<WindowSnapshot>>([this]() -> Result<WindowSnapshot> {
+      if (window_ == nullptr || webview_ == nullptr) return error("window \"main\" not found");
+      return snapshot_of_window();
+    });
+  }
+  Status toggle_maximize() override {
+    return run_on_ui<Status>([this]() -> Status {
+      if (window_ == nullptr) return error("window \"main\" not found");
+      GtkWindow* window = GTK_WINDOW(window_);
+      if (gtk_window_is_maximized(window)) {
+        gtk_window_unmaximize(window);
+      } else if (gtk_window_get_resizable(window)) {
+        gtk_window_maximize(window);
+      }
+      return ok_status();
+    });
+  }
 
   // MainWindow
   Result<std::string> current_url() override {
@@ -185,18 +240,22 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self);
 
   void serve(WebKitURISchemeRequest* request);
+  WindowSnapshot snapshot_of_window() const;
   void answer(std::shared_ptr<PendingReply> pending, const Result<Json>& result);
   std::string scripts_for_run() const;
 
   context::AppContext context_;
   std::string random_secret_holder_;
+  std::string program_path_;
   CallRouter router_;
   GtkWidget* window_ = nullptr;       // owned by GTK as a toplevel
   WebKitWebView* webview_ = nullptr;  // owned by window_
   std::string committed_url_;         // UI thread only
+  std::uint64_t page_ = 0;            // UI thread only: documents committed so far
   // Last member: its worker must stop before anything it uses is destroyed.
   CommandQueue queue_;
 };
@@ -213,7 +272,11 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
     webkit_uri_scheme_request_finish_error(request, err);
     g_error_free(err);
   };
-  if (uri.compare(0, origin.size(), origin) != 0 || !context_.assets) {
+  // The exact host only: "vantrel://app.localhost.evil/" is not ours.
+  const bool ours = uri.compare(0, origin.size(), origin) == 0 &&
+                    (uri.size() == origin.size() || uri[origin.size()] == '/' ||
+                     uri[origin.size()] == '?' || uri[origin.size()] == '#');
+  if (!ours || !context_.assets) {
     fail("Not an embedded page");
     return;
   }
@@ -248,7 +311,7 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
   }
   GCharPtr text(jsc_value_to_string(value));
-  context::CallOrigin origin = origin_of(self->committed_url_);
+  context::CallOrigin origin = origin_of(self->committed_url_, self->page_);
   self->queue_.post([self, message = std::string(text.get()), origin = std::move(origin), pending] {
     self->router_.route(message, origin, *self,
                         [self, pending](Result<Json> result) { self->answer(pending, result); });
@@ -266,7 +329,102 @@ void GtkApp::answer(std::shared_ptr<PendingReply> pending, const Result<Json>& r
 void GtkApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
-  static_cast<GtkApp*>(self)->committed_url_ = uri != nullptr ? uri : "";
+  auto* app = static_cast<GtkApp*>(self);
+  app->committed_url_ = uri != nullptr ? uri : "";
+  ++app->page_;
+}
+
+WindowSnapshot GtkApp::snapshot_of_window() const {
+  GtkWindow* window = GTK_WINDOW(window_);
+  WindowSnapshot w;
+  w.label = "main";
+  const char* title = gtk_window_get_title(window);
+  w.title = title != nullptr ? title : "";
+  const int scale = gtk_widget_get_scale_factor(window_);
+  w.scale_factor = scale;
+  auto physical_position = [scale](int x, int y) { return PhysicalPosition{x * scale, y * scale}; };
+  auto physical_size = [scale](int width, int height) {
+    return PhysicalSize{width * scale, height * scale};
+  };
+
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  w.inner_size = physical_size(width, height);
+  w.outer_size = w.inner_size;
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk != nullptr) {
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    w.inner_position = physical_position(x, y);
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    w.outer_position = physical_position(frame.x, frame.y);
+    w.outer_size = physical_size(frame.width, frame.height);
+    const GdkWindowState state = gdk_window_get_state(gdk);
+    w.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    w.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    w.always_on_top = (state & GDK_WINDOW_STATE_ABOVE) != 0;
+  }
+  w.maximized = gtk_window_is_maximized(window);
+  w.focused = gtk_window_is_active(window);
+  w.decorated = gtk_window_get_decorated(window);
+  w.resizable = gtk_window_get_resizable(window);
+  // GTK has no separate switches: a window that can be resized can be
+  // maximized, and every normal toplevel can be minimized.
+  w.maximizable = w.resizable;
+  w.minimizable = gtk_window_get_type_hint(window) == GDK_WINDOW_TYPE_HINT_NORMAL;
+  w.closable = gtk_window_get_deletable(window);
+  w.visible = gtk_widget_is_visible(window_);
+  w.enabled = gtk_widget_is_sensitive(window_);
+
+  gboolean prefer_dark = FALSE;
+  gchar* theme_name = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
+               "gtk-theme-name", &theme_name, nullptr);
+  const std::string theme = theme_name != nullptr ? theme_name : "";
+  g_free(theme_name);
+  const bool dark_theme = theme.ends_with("-dark") || theme.ends_with(":dark");
+  w.theme = prefer_dark || dark_theme ? "dark" : "light";
+
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkMonitor* current = gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  const int monitors = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < monitors; ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    const int monitor_scale = gdk_monitor_get_scale_factor(monitor);
+    GdkRectangle geometry{};
+    GdkRectangle work{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work);
+    MonitorInfo info;
+    const char* model = gdk_monitor_get_model(monitor);
+    info.name = model != nullptr ? model : "Monitor " + std::to_string(i + 1);
+    info.position = {geometry.x * monitor_scale, geometry.y * monitor_scale};
+    info.size = {geometry.width * monitor_scale, geometry.height * monitor_scale};
+    info.work_area_position = {work.x * monitor_scale, work.y * monitor_scale};
+    info.work_area_size = {work.width * monitor_scale, work.height * monitor_scale};
+    info.scale_factor = monitor_scale;
+    if (monitor == current) w.current_monitor = w.monitors.size();
+    if (monitor == primary) w.primary_monitor = w.monitors.size();
+    w.monitors.push_back(std::move(info));
+  }
+  if (GdkSeat* seat = gdk_display_get_default_seat(display); seat != nullptr) {
+    if (GdkDevice* pointer = gdk_seat_get_pointer(seat); pointer != nullptr) {
+      int x = 0;
+      int y = 0;
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+      w.cursor_position = physical_position(x, y);
+    }
+  }
+
+  GtkAllocation area{};
+  gtk_widget_get_allocation(GTK_WIDGET(webview_), &area);
+  w.webview_position = physical_position(area.x, area.y);
+  w.webview_size = physical_size(area.width, area.height);
+  return w;
 }
 
 void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
@@ -299,8 +457,10 @@ Status GtkApp::create_window() {
 
   // Persistent storage (IndexedDB, local storage) under the user's XDG folders,
   // named by the application identifier, so it survives restarts.
-  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), context_.config.identifier.c_str(), nullptr));
-  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), context_.config.identifier.c_str(), nullptr));
+  GCharPtr data_dir(
+      g_build_filename(g_get_user_data_dir(), context_.config.identifier.c_str(), nullptr));
+  GCharPtr cache_dir(
+      g_build_filename(g_get_user_cache_dir(), context_.config.identifier.c_str(), nullptr));
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -318,18 +478,20 @@ Status GtkApp::create_window() {
   const bool automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   if (automation) {
     webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
-    g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);
+    g_signal_connect(web_context.get(), "automation-started",
+                     G_CALLBACK(&GtkApp::on_automation_started), this);
   }
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string page_api = scripts_for_run();
   const std::string plugin_scripts[] = {page_api, context_.page_scripts.notification,
-                                        context_.page_scripts.process, context_.page_scripts.updater};
+                                        context_.page_scripts.process,
+                                        context_.page_scripts.updater};
   if (context_.config.page_api_global) {
     for (const auto& text : plugin_scripts) {
-      WebKitUserScript* script = webkit_user_script_new(
-          text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* script =
+          webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content.get(), script);
       webkit_user_script_unref(script);
     }
@@ -350,9 +512,9 @@ Status GtkApp::create_window() {
   g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
 
   const auto& icon = context_.default_window_icon;
-  GObjectPtr<GdkPixbuf> icon_pixbuf(gdk_pixbuf_new_from_data(
-      icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, context::kIconSize, context::kIconSize,
-      context::kIconSize * 4, nullptr, nullptr));
+  GObjectPtr<GdkPixbuf> icon_pixbuf(
+      gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, context::kIconSize,
+                               context::kIconSize, context::kIconSize * 4, nullptr, nullptr));
   gtk_window_set_default_icon(icon_pixbuf.get());
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);

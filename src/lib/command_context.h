@@ -3,7 +3,11 @@
 #pragma once
 
 #include "lib/main_window.h"
+#include "platform/data_protection.h"
 #include "platform/known_folders.h"
+#include "platform/printers.h"
+#include "platform/raw_tcp.h"
+#include "platform/spooler.h"
 
 namespace vantrel {
 
@@ -11,6 +15,13 @@ namespace vantrel {
 // borrow them, so the handler itself keeps no state between calls.
 struct CommandServices {
   const platform::KnownFolders& folders;
+  // Protects the shop snapshots and the session tokens kept on disk.
+  const platform::DataProtection& data_protection;
+  // Printing: raw jobs to a spooler queue or a network printer, the
+  // installed printers and silent PDF jobs.
+  const platform::RawSpooler& raw_spooler;
+  const platform::RawTcpTransport& raw_tcp;
+  const platform::SystemPrinters& printers;
 };
 
 struct CommandContext {

@@ -17,6 +17,17 @@ struct CommandEntry {
 constexpr std::array kCommands = {
     CommandEntry{"local_data_dir", &commands::local_data_dir},
     CommandEntry{"list_shop_orgs", &commands::list_shop_orgs},
+    CommandEntry{"persist_shop_db", &commands::persist_shop_db},
+    CommandEntry{"save_shop_db", &commands::save_shop_db},
+    CommandEntry{"load_shop_db", &commands::load_shop_db},
+    CommandEntry{"save_native_tokens", &commands::save_native_tokens},
+    CommandEntry{"load_native_tokens", &commands::load_native_tokens},
+    CommandEntry{"clear_native_tokens", &commands::clear_native_tokens},
+    CommandEntry{"print_pdf_silent", &commands::print_pdf_silent},
+    CommandEntry{"print_raw_spooler", &commands::print_raw_spooler},
+    CommandEntry{"print_raw_tcp", &commands::print_raw_tcp},
+    CommandEntry{"list_printers", &commands::list_printers},
+    CommandEntry{"navigate_bundled_path", &commands::navigate_bundled_path},
 };
 
 const CommandEntry* find_command(std::string_view name) {

@@ -10,10 +10,16 @@
 
 #include "context/embedded_assets.h"
 #include "framework/app.h"
-#include "framework/plugins/named_plugin.h"
+#include "framework/plugins/desktop_notifications.h"
+#include "framework/plugins/notification_plugin.h"
 #include "framework/plugins/process_plugin.h"
+#include "framework/plugins/updater_plugin.h"
 #include "lib/invoke_handler.h"
+#include "platform/data_protection.h"
 #include "platform/known_folders.h"
+#include "platform/printers.h"
+#include "platform/raw_tcp.h"
+#include "platform/spooler.h"
 
 namespace vantrel {
 namespace {
@@ -60,12 +66,23 @@ context::AppContext build_context_on_thread(const std::function<context::AppCont
 void run() {
   // Services the commands borrow for the life of the process.
   static const platform::XdgKnownFolders folders;
-  static const CommandServices services{folders};
+  static const std::unique_ptr<platform::DataProtection> data_protection =
+      platform::make_user_data_protection(folders);
+  static const platform::CupsRawSpooler raw_spooler;
+  static const platform::PosixRawTcpTransport raw_tcp;
+  static const platform::CupsSystemPrinters printers{platform::system_temp_dir()};
+  static const CommandServices services{folders, *data_protection, raw_spooler, raw_tcp, printers};
+
+  framework::UpdaterOptions updater_options;
+#ifdef VANTREL_TEST_CA_FILE
+  // Test builds only (a CMake setting): the test update server's authority.
+  updater_options.trusted_ca_file = VANTREL_TEST_CA_FILE;
+#endif
 
   framework::Builder builder;
-  builder.plugin(std::make_unique<framework::NamedPlugin>("updater"))
+  builder.plugin(std::make_unique<framework::UpdaterPlugin>(std::move(updater_options)))
       .plugin(std::make_unique<framework::ProcessPlugin>())
-      .plugin(std::make_unique<framework::NamedPlugin>("notification"))
+      .plugin(std::make_unique<framework::NotificationPlugin>(framework::make_dbus_notifications()))
       .invoke_handler([](std::string_view command, const Json& args, MainWindow* window,
                          const Responder& respond) {
         CommandContext ctx{services, window};

@@ -40,11 +40,13 @@ TEST(AppContext, PluginScriptsAddNothingWithoutThePageApi) {
   AppContext ctx = build_app_context(nullptr);
   for (const std::string* script :
        {&ctx.page_scripts.notification, &ctx.page_scripts.process, &ctx.page_scripts.updater}) {
-    EXPECT_NE(script->find(std::string("var api = window[\"") + build::kBridgeGlobal + "\"];\n  if (!api) return;"),
+    EXPECT_NE(script->find(std::string("var api = window[\"") + build::kBridgeGlobal +
+                           "\"];\n  if (!api) return;"),
               std::string::npos)
         << *script;
   }
-  EXPECT_NE(ctx.page_scripts.process.find("{ code: code === undefined ? 0 : code }"), std::string::npos);
+  EXPECT_NE(ctx.page_scripts.process.find("{ code: code === undefined ? 0 : code }"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "lib/command_args.h"
 #include "lib/invoke_handler.h"
 #include "platform/known_folders.h"
+#include "support/fake_services.h"
 
 namespace vantrel {
 namespace {
@@ -37,8 +38,10 @@ struct Call {
   int replies = 0;
 };
 
-Call invoke(std::string_view command, const Json& args, const platform::KnownFolders& folders) {
-  CommandServices services{folders};
+Call invoke(std::string_view command, const Json& args,
+            const platform::FixedKnownFolders& folders) {
+  const testing::FakeServices fakes(folders);
+  const CommandServices services = fakes.services();
   CommandContext ctx{services, nullptr};
   Call call;
   call.handled = invoke_handler(command, args, ctx, [&](Result<Json> r) {
@@ -135,12 +138,14 @@ TEST(CommandArgs, PortMustBeAnIntegerFrom0To65535) {
       {"9100", Json{{"port", 9100}}, std::nullopt},
       {"65536", Json{{"port", 65536}},
        prefix + "invalid value: integer `65536`, expected an integer from 0 to 65535"},
-      {"-1", Json{{"port", -1}}, prefix + "invalid value: integer `-1`, expected an integer from 0 to 65535"},
+      {"-1", Json{{"port", -1}},
+       prefix + "invalid value: integer `-1`, expected an integer from 0 to 65535"},
       {"9100.5", Json{{"port", 9100.5}},
        prefix + "invalid type: floating point `9100.5`, expected an integer from 0 to 65535"},
       {"string", Json{{"port", "9100"}},
        prefix + "invalid type: string \"9100\", expected an integer from 0 to 65535"},
-      {"null", Json{{"port", nullptr}}, prefix + "invalid type: null, expected an integer from 0 to 65535"},
+      {"null", Json{{"port", nullptr}},
+       prefix + "invalid type: null, expected an integer from 0 to 65535"},
       {"missing", Json::object(), prefix + "command print_raw_tcp missing required key port"},
   };
   for (const auto& c : cases) {
@@ -163,17 +168,20 @@ TEST(CommandArgs, StringsAndOptionalStrings) {
             "missing required key printerName");
   auto null_string = read_string_arg(Json{{"path", nullptr}}, "navigate_bundled_path", "path");
   ASSERT_FALSE(null_string.ok());
-  EXPECT_EQ(null_string.error_text(),
-            "invalid args `path` for command `navigate_bundled_path`: invalid type: null, expected a "
-            "string");
-  EXPECT_EQ(read_string_arg(Json{{"Path", "x"}}, "c", "path").ok(), false);  // keys are case-sensitive
+  EXPECT_EQ(
+      null_string.error_text(),
+      "invalid args `path` for command `navigate_bundled_path`: invalid type: null, expected a "
+      "string");
+  EXPECT_EQ(read_string_arg(Json{{"Path", "x"}}, "c", "path").ok(),
+            false);  // keys are case-sensitive
 
   for (const Json& args : {Json::object(), Json{{"printerName", nullptr}}}) {
     auto name = read_optional_string_arg(args, "print_pdf_silent", "printerName");
     ASSERT_TRUE(name.ok());
     EXPECT_FALSE(name->has_value());
   }
-  auto wrong = read_optional_string_arg(Json{{"printerName", 3}}, "print_pdf_silent", "printerName");
+  auto wrong =
+      read_optional_string_arg(Json{{"printerName", 3}}, "print_pdf_silent", "printerName");
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error_text(),
             "invalid args `printerName` for command `print_pdf_silent`: invalid type: integer `3`, "

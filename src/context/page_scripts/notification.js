@@ -6,6 +6,10 @@
   var api = window["@BRIDGE_GLOBAL@"];
   if (!api) return;
   var invoke = api.core.invoke;
+  function listen(event, cb) {
+    var handler = api.core.transformCallback(cb, false);
+    return invoke("plugin:notification|register_listener", { event: event, handler: handler });
+  }
   function normalizeOptions(options) {
     if (typeof options === "string") return { title: options };
     return options || {};
@@ -25,6 +29,10 @@
     createChannel: function (channel) { return invoke("plugin:notification|create_channel", { channel: channel }); },
     removeChannel: function (id) { return invoke("plugin:notification|delete_channel", { id: id }); },
     channels: function () { return invoke("plugin:notification|list_channels"); },
-    registerActionTypes: function (types) { return invoke("plugin:notification|register_action_types", { types: types }); }
+    registerActionTypes: function (types) { return invoke("plugin:notification|register_action_types", { types: types }); },
+    // cb({actionId, notification}) when a button of a shown notification is pressed.
+    onAction: function (cb) { return listen("actionPerformed", cb); },
+    // cb({id, title, body}) when a notification has been shown.
+    onNotificationReceived: function (cb) { return listen("notification", cb); }
   };
 })();

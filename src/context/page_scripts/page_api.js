@@ -78,13 +78,22 @@
     }
     var names = ["title", "inner_size", "outer_size", "inner_position", "outer_position",
       "scale_factor", "is_fullscreen", "is_maximized", "is_minimized", "is_focused",
-      "is_decorated", "is_resizable", "is_visible", "theme", "current_monitor",
-      "primary_monitor", "available_monitors"];
+      "is_decorated", "is_resizable", "is_visible", "is_maximizable", "is_minimizable",
+      "is_closable", "is_enabled", "is_always_on_top", "theme", "current_monitor",
+      "primary_monitor", "available_monitors", "cursor_position"];
     var handle = { label: label };
     names.forEach(function (n) {
       var camel = n.replace(/_([a-z])/g, function (_, c) { return c.toUpperCase(); });
       handle[camel] = q(n);
     });
+    handle.monitorFromPoint = function (x, y) {
+      return invoke("plugin:window|monitor_from_point", { x: x, y: y });
+    };
+    handle.toggleMaximize = function () {
+      return invoke("plugin:window|internal_toggle_maximize", { label: label });
+    };
+    handle.position = function () { return invoke("plugin:webview|webview_position", { label: label }); };
+    handle.size = function () { return invoke("plugin:webview|webview_size", { label: label }); };
     handle.listen = function (event, handler) {
       return listen(event, handler, { target: { kind: "Window", label: label } });
     };
@@ -99,7 +108,8 @@
       getName: function () { return invoke("plugin:app|name"); },
       getIdentifier: function () { return invoke("plugin:app|identifier"); },
       getFrameworkVersion: function () { return invoke("plugin:app|framework_version"); },
-      getBundleType: function () { return invoke("plugin:app|bundle_type"); }
+      getBundleType: function () { return invoke("plugin:app|bundle_type"); },
+      supportsMultipleWindows: function () { return invoke("plugin:app|supports_multiple_windows"); }
     },
     event: {
       listen: listen,
@@ -116,7 +126,11 @@
       dirname: function (path) { return invoke("plugin:path|dirname", { path: path }); },
       extname: function (path) { return invoke("plugin:path|extname", { path: path }); },
       basename: function (path, ext) { return invoke("plugin:path|basename", { path: path, ext: ext }); },
-      isAbsolute: function (path) { return invoke("plugin:path|is_absolute", { path: path }); }
+      isAbsolute: function (path) { return invoke("plugin:path|is_absolute", { path: path }); },
+      // directory: "appData", "appConfig", "appCache", "appLog", "home", "temp", ...
+      resolveDirectory: function (directory, path) {
+        return invoke("plugin:path|resolve_directory", { directory: directory, path: path });
+      }
     },
     window: {
       getCurrentWindow: function () { return windowHandle(currentLabel); },

@@ -14,4 +14,23 @@ using CommandBody = Result<Json> (*)(const Json& args, CommandContext& ctx);
 Result<Json> local_data_dir(const Json& args, CommandContext& ctx);
 Result<Json> list_shop_orgs(const Json& args, CommandContext& ctx);
 
+// Shop snapshot store.
+Result<Json> persist_shop_db(const Json& args, CommandContext& ctx);
+Result<Json> save_shop_db(const Json& args, CommandContext& ctx);
+Result<Json> load_shop_db(const Json& args, CommandContext& ctx);
+
+// Session token file.
+Result<Json> save_native_tokens(const Json& args, CommandContext& ctx);
+Result<Json> load_native_tokens(const Json& args, CommandContext& ctx);
+Result<Json> clear_native_tokens(const Json& args, CommandContext& ctx);
+
+// Printing.
+Result<Json> print_pdf_silent(const Json& args, CommandContext& ctx);
+Result<Json> print_raw_spooler(const Json& args, CommandContext& ctx);
+Result<Json> print_raw_tcp(const Json& args, CommandContext& ctx);
+Result<Json> list_printers(const Json& args, CommandContext& ctx);
+
+// Navigation between built-in pages.
+Result<Json> navigate_bundled_path(const Json& args, CommandContext& ctx);
+
 }  // namespace vantrel::commands

@@ -1,0 +1,75 @@
+#include <filesystem>
+
+#include "lib/command_args.h"
+#include "lib/commands/commands.h"
+#include "lib/utf8.h"
+#include "storage/shop_store.h"
+#include "storage/token_file.h"
+
+namespace vantrel::commands {
+namespace {
+
+// PathReply: {"path":"..."}; the page gets any path, so bytes that are not
+// UTF-8 are replaced rather than refused.
+Json respond_with_path(const std::filesystem::path& path) {
+  Json reply = Json::object();
+  reply["path"] = lossy_utf8(path.native());
+  return reply;
+}
+
+}  // namespace
+
+Result<Json> persist_shop_db(const Json& args, CommandContext& ctx) {
+  auto org_id = read_string_arg(args, "persist_shop_db", "orgId");
+  if (!org_id) return org_id.error();
+  auto path = storage::persist_shop_db(ctx.services.folders, *org_id);
+  if (!path) return path.error();
+  return respond_with_path(*path);
+}
+
+Result<Json> save_shop_db(const Json& args, CommandContext& ctx) {
+  auto org_id = read_string_arg(args, "save_shop_db", "orgId");
+  if (!org_id) return org_id.error();
+  auto data_base64 = read_string_arg(args, "save_shop_db", "dataBase64");
+  if (!data_base64) return data_base64.error();
+  auto path = storage::save_shop_db(ctx.services.folders, ctx.services.data_protection, *org_id,
+                                    *data_base64);
+  if (!path) return path.error();
+  return respond_with_path(*path);
+}
+
+Result<Json> load_shop_db(const Json& args, CommandContext& ctx) {
+  auto org_id = read_string_arg(args, "load_shop_db", "orgId");
+  if (!org_id) return org_id.error();
+  auto snapshot =
+      storage::load_shop_db(ctx.services.folders, ctx.services.data_protection, *org_id);
+  if (!snapshot) return snapshot.error();
+  if (!*snapshot) return Json(nullptr);
+  return Json(std::move(**snapshot));
+}
+
+Result<Json> save_native_tokens(const Json& args, CommandContext& ctx) {
+  auto payload = read_string_arg(args, "save_native_tokens", "payload");
+  if (!payload) return payload.error();
+  auto saved =
+      storage::save_native_tokens(ctx.services.folders, ctx.services.data_protection, *payload);
+  if (!saved) return saved.error();
+  return Json(nullptr);
+}
+
+Result<Json> load_native_tokens(const Json& /*args*/, CommandContext& ctx) {
+  auto tokens = storage::load_native_tokens(ctx.services.folders, ctx.services.data_protection);
+  if (!tokens) return tokens.error();
+  if (!*tokens) return Json(nullptr);
+  // The page gets a JSON string, which cannot carry bytes that are not UTF-8.
+  if (!is_valid_utf8(**tokens)) return error(std::string(storage::kTokensNotUtf8));
+  return Json(std::move(**tokens));
+}
+
+Result<Json> clear_native_tokens(const Json& /*args*/, CommandContext& ctx) {
+  auto cleared = storage::clear_native_tokens(ctx.services.folders);
+  if (!cleared) return cleared.error();
+  return Json(nullptr);
+}
+
+}  // namespace vantrel::commands

@@ -1,0 +1,151 @@
+#include "platform/printers.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/cups_handles.h"
+#include "platform/white_space.h"
+
+namespace vantrel::platform {
+namespace {
+
+constexpr std::string_view kListFailed = "Failed to list printers: ";
+constexpr std::string_view kPdfPrintFailed = "PDF print failed: ";
+// CUPS's own wording, for names that cannot even be asked about.
+constexpr std::string_view kNoSuchPrinter = "The printer or class does not exist.";
+constexpr const char* kPdfFormat = "application/pdf";
+
+std::string system_text(int errno_value) { return std::system_category().message(errno_value); }
+
+// A file only this user can read, with a name no other call uses, removed
+// when the object goes away (also after a failed write, so a partial document
+// never lingers in the temporary folder).
+class PrivateTempFile {
+ public:
+  static Result<PrivateTempFile> create(const std::filesystem::path& dir) {
+    // mkostemps opens with O_CREAT | O_EXCL and mode 0600, so an existing
+    // file or link of that name is never reused; O_NOFOLLOW says the same
+    // for any reader of this code.
+    std::string pattern =
+        (dir / ("vantrel-print-" + std::to_string(::getpid()) + "-XXXXXX.pdf")).native();
+    const int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return error(system_text(errno));
+    return PrivateTempFile(std::move(pattern), fd);
+  }
+
+  PrivateTempFile(PrivateTempFile&& other) noexcept
+      : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)) {}
+  PrivateTempFile& operator=(PrivateTempFile&&) = delete;
+  PrivateTempFile(const PrivateTempFile&) = delete;
+  PrivateTempFile& operator=(const PrivateTempFile&) = delete;
+  ~PrivateTempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+
+  // Writes everything and closes the file, so the spooler reads it whole.
+  Status write_all(std::span<const std::uint8_t> bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return error(system_text(errno));
+      written += static_cast<std::size_t>(n);
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return error(system_text(errno));
+    return ok_status();
+  }
+
+  const std::string& path() const { return path_; }
+  std::string file_name() const { return std::filesystem::path(path_).filename().native(); }
+
+ private:
+  PrivateTempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+  std::string path_;
+  int fd_;
+};
+
+Error pdf_print_failed(std::string_view detail) {
+  return error(std::string(kPdfPrintFailed) + std::string(detail));
+}
+
+}  // namespace
+
+Result<std::vector<PrinterEntry>> CupsSystemPrinters::list_printers() const {
+  cups::Connection http = cups::connect_to_scheduler();
+  if (!http) return error(std::string(kListFailed) + cups::failure_text());
+  cups::DestinationList dests;
+  if (dests.fill(http.get()) == 0 && cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE &&
+      cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+    return error(std::string(kListFailed) + cups::failure_text());
+  }
+
+  std::vector<PrinterEntry> printers;
+  bool instance_is_default = false;
+  std::string default_base_name;
+  for (int i = 0; i < dests.count(); ++i) {
+    const cups_dest_t& dest = dests[i];
+    const std::string_view name = trim_white_space(dest.name != nullptr ? dest.name : "");
+    if (name.empty()) continue;
+    // An instance ("A/draft") is a set of saved options, not another printer.
+    if (dest.instance != nullptr) {
+      if (dest.is_default != 0) {
+        instance_is_default = true;
+        default_base_name = name;
+      }
+      continue;
+    }
+    printers.push_back(PrinterEntry{std::string(name), dest.is_default != 0});
+  }
+  // When the user's default is an instance, its printer is the default one.
+  if (instance_is_default) {
+    for (auto& printer : printers) printer.is_default = printer.name == default_base_name;
+  }
+  return printers;
+}
+
+Status CupsSystemPrinters::print_pdf(std::optional<std::string_view> printer,
+                                     std::span<const std::uint8_t> pdf) const {
+  auto staged = PrivateTempFile::create(temp_dir_);
+  if (!staged) return staged.error();
+  if (auto written = staged->write_all(pdf); !written) return written.error();
+
+  // A NUL would cut the name short and an empty name would ask for the default.
+  if (printer && (printer->empty() || printer->find('\0') != std::string_view::npos)) {
+    return pdf_print_failed(kNoSuchPrinter);
+  }
+  cups::Connection http = cups::connect_to_scheduler();
+  if (!http) return pdf_print_failed(cups::failure_text());
+  const std::optional<std::string> requested =
+      printer ? std::optional<std::string>(*printer) : std::nullopt;
+  cups::Destination dest(
+      cupsGetNamedDest(http.get(), requested ? requested->c_str() : nullptr, nullptr));
+  if (!dest) return pdf_print_failed(cups::failure_text());
+
+  cups::OptionList options;
+  options.add("document-format", kPdfFormat);
+  // The job is named after the staged file, as a print verb would name it.
+  const int job_id =
+      cupsPrintFile2(http.get(), dest->name, staged->path().c_str(), staged->file_name().c_str(),
+                     options.count(), options.options());
+  if (job_id == 0) return pdf_print_failed(cups::failure_text());
+  // The scheduler has spooled its own copy; the staged file goes with `staged`.
+  return ok_status();
+}
+
+std::filesystem::path system_temp_dir() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec || dir.empty()) return "/tmp";
+  return dir;
+}
+
+}  // namespace vantrel::platform

@@ -1,0 +1,56 @@
+// The system's installed printers: listing them for the printer settings, and
+// printing a PDF document on one of them without a dialog.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace vantrel::platform {
+
+struct PrinterEntry {
+  std::string name;  // trimmed, never empty
+  bool is_default = false;
+};
+
+class SystemPrinters {
+ public:
+  virtual ~SystemPrinters() = default;
+  // The printers in the system's order. Failure: "Failed to list printers: {text}".
+  virtual Result<std::vector<PrinterEntry>> list_printers() const = 0;
+  // Hands `pdf` to the system for printing on `printer`, or on the default
+  // printer when there is no name. Success means the spooler has the job, not
+  // that it has printed. Failures: the file system's text when the document
+  // cannot be staged, "PDF print failed: {text}" when the spooler refuses.
+  virtual Status print_pdf(std::optional<std::string_view> printer,
+                           std::span<const std::uint8_t> pdf) const = 0;
+};
+
+// CUPS. Printers are the scheduler's destinations (cupsGetDests2, which also
+// applies the user's lpoptions default); instances are not separate printers.
+// A PDF is staged in a private file in `temp_dir` (a fresh name per call,
+// created exclusively with mode 0600, never through a link), submitted as an
+// application/pdf job, and removed as soon as CUPS has its own copy. No
+// printer name ever reaches a shell or a command line.
+class CupsSystemPrinters final : public SystemPrinters {
+ public:
+  explicit CupsSystemPrinters(std::filesystem::path temp_dir) : temp_dir_(std::move(temp_dir)) {}
+  Result<std::vector<PrinterEntry>> list_printers() const override;
+  Status print_pdf(std::optional<std::string_view> printer,
+                   std::span<const std::uint8_t> pdf) const override;
+
+ private:
+  std::filesystem::path temp_dir_;
+};
+
+// The user's temporary folder: $TMPDIR (or TMP, TEMP, TEMPDIR) when it names a
+// folder, else /tmp.
+std::filesystem::path system_temp_dir();
+
+}  // namespace vantrel::platform

@@ -1,0 +1,42 @@
+// Handing printer-ready bytes (ESC/POS, ZPL, TSPL) to a printer queue of the
+// system's print spooler as one raw document, so no driver changes a byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace vantrel::platform {
+
+class RawSpooler {
+ public:
+  virtual ~RawSpooler() = default;
+  // Prints `job` on the queue named `queue_name`, looked up exactly as given
+  // (no trimming). Failures are one of
+  //   'Could not open printer "{name}" ({status})'
+  //   "StartDocPrinter failed ({status})"
+  //   "StartPagePrinter failed ({status})"
+  //   "WritePrinter failed ({status}, wrote {n} of {total})"
+  virtual Status print_raw(std::string_view queue_name,
+                           std::span<const std::uint8_t> job) const = 0;
+};
+
+// The spooler is CUPS. The document is named "Orvane Raw Print" and sent in
+// the raw format. Steps and texts:
+//   open        connect to the scheduler and look the queue up
+//   start doc   cupsCreateJob
+//   start page  cupsStartDocument (raw format, last document)
+//   write       cupsWriteRequestData, then cupsFinishDocument, whose answer
+//               is when the scheduler accepts or refuses the document
+// {status} is CUPS's IPP status number (cupsLastError) in decimal; a job that
+// fails after it was created is cancelled, so nothing half-sent prints.
+// An empty job only opens the queue: CUPS refuses documents of zero bytes, and
+// an empty raw document prints nothing anyway.
+class CupsRawSpooler final : public RawSpooler {
+ public:
+  Status print_raw(std::string_view queue_name, std::span<const std::uint8_t> job) const override;
+};
+
+}  // namespace vantrel::platform

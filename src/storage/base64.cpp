@@ -1,0 +1,118 @@
+#include "storage/base64.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vantrel::storage {
+namespace {
+
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::uint8_t kSkipped = 0xFE;
+constexpr std::uint8_t kPadding = 0xFD;
+constexpr std::uint8_t kInvalid = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> make_decode_table() {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kInvalid);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
+  }
+  for (char c : {'\t', '\n', '\f', '\r', ' '}) table[static_cast<unsigned char>(c)] = kSkipped;
+  table['='] = kPadding;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kDecodeTable = make_decode_table();
+
+}  // namespace
+
+std::string base64_encode(std::string_view bytes) {
+  // Written through a pointer into a string sized once: snapshots run to tens
+  // of megabytes, and appending a character at a time costs several times more.
+  std::string text((bytes.size() + 2) / 3 * 4, '\0');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char* out = text.data();
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+    *out++ = kAlphabet[(group >> 18) & 0x3F];
+    *out++ = kAlphabet[(group >> 12) & 0x3F];
+    *out++ = kAlphabet[(group >> 6) & 0x3F];
+    *out++ = kAlphabet[group & 0x3F];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t group = in[i] << 16;
+    if (rest == 2) group |= in[i + 1] << 8;
+    *out++ = kAlphabet[(group >> 18) & 0x3F];
+    *out++ = kAlphabet[(group >> 12) & 0x3F];
+    *out++ = rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+    *out++ = '=';
+  }
+  return text;
+}
+
+Result<std::string> base64_decode_lenient(std::string_view text) {
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  char* out = bytes.data();
+  std::uint32_t group = 0;
+  std::size_t in_group = 0;
+  std::size_t data_chars = 0;
+  std::size_t padding = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    // Whole groups of four alphabet characters, the common case, go at once.
+    if (in_group == 0 && padding == 0 && i + 4 <= size) {
+      const std::uint32_t a = kDecodeTable[in[i]], b = kDecodeTable[in[i + 1]],
+                          c = kDecodeTable[in[i + 2]], d = kDecodeTable[in[i + 3]];
+      if ((a | b | c | d) < 64) {
+        const std::uint32_t whole = (a << 18) | (b << 12) | (c << 6) | d;
+        *out++ = static_cast<char>((whole >> 16) & 0xFF);
+        *out++ = static_cast<char>((whole >> 8) & 0xFF);
+        *out++ = static_cast<char>(whole & 0xFF);
+        data_chars += 4;
+        i += 3;
+        continue;
+      }
+    }
+    const std::uint8_t value = kDecodeTable[in[i]];
+    if (value < 64 && padding == 0) {
+      group = (group << 6) | value;
+      ++data_chars;
+      if (++in_group == 4) {
+        *out++ = static_cast<char>((group >> 16) & 0xFF);
+        *out++ = static_cast<char>((group >> 8) & 0xFF);
+        *out++ = static_cast<char>(group & 0xFF);
+        group = 0;
+        in_group = 0;
+      }
+    } else if (value == kSkipped) {
+      continue;
+    } else if (value == kPadding) {
+      ++padding;
+    } else {
+      // Outside the alphabet, or data after padding.
+      return error(std::string(kInvalidBase64));
+    }
+  }
+  // One character cannot carry a byte; padding, when present, must complete
+  // the last group of four.
+  if (in_group == 1 || padding > 2 || (padding > 0 && (data_chars + padding) % 4 != 0)) {
+    return error(std::string(kInvalidBase64));
+  }
+  if (in_group == 3) {
+    group <<= 6;
+    *out++ = static_cast<char>((group >> 16) & 0xFF);
+    *out++ = static_cast<char>((group >> 8) & 0xFF);
+  } else if (in_group == 2) {
+    group <<= 12;
+    *out++ = static_cast<char>((group >> 16) & 0xFF);
+  }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+  return bytes;
+}
+
+}  // namespace vantrel::storage

@@ -1,0 +1,23 @@
+// Standard Base64 ("A"-"Z", "a"-"z", "0"-"9", "+", "/", "=" padding) for the
+// snapshot that crosses the page boundary as text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+
+namespace vantrel::storage {
+
+inline constexpr std::string_view kInvalidBase64 = "Invalid base64";
+
+// Padded.
+std::string base64_encode(std::string_view bytes);
+
+// Lenient: tab, line feed, form feed, carriage return and space are skipped
+// wherever they stand, and the padding may be left off. Any other character
+// outside the alphabet, a lone trailing character, or padding that is not at
+// the end gives "Invalid base64".
+Result<std::string> base64_decode_lenient(std::string_view text);
+
+}  // namespace vantrel::storage

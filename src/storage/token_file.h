@@ -1,0 +1,28 @@
+// The signed-in session's token text, kept protected in one file per user
+// (native-session.dat in the data folder). The text is opaque here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/result.h"
+#include "platform/data_protection.h"
+#include "platform/known_folders.h"
+
+namespace vantrel::storage {
+
+inline constexpr std::string_view kTokenFileName = "native-session.dat";
+inline constexpr std::string_view kTokensNotUtf8 = "Stored session tokens are not valid UTF-8";
+
+Status save_native_tokens(const platform::KnownFolders& folders,
+                          const platform::DataProtection& protection, std::string_view payload);
+
+// The stored bytes as they were saved (possibly empty), or nothing when no
+// file, or an empty one, is there. The caller checks that they are UTF-8.
+Result<std::optional<std::string>> load_native_tokens(const platform::KnownFolders& folders,
+                                                      const platform::DataProtection& protection);
+
+Status clear_native_tokens(const platform::KnownFolders& folders);
+
+}  // namespace vantrel::storage

@@ -1,0 +1,90 @@
+// Native commands called from a real page in the real window: the embedded
+// pages with their script hashes, moving between pages, the protected shop
+// snapshot and tokens, and a raw print job to a network printer.
+import assert from "node:assert/strict";
+import { createServer } from "node:net";
+import { after, before, test } from "node:test";
+
+import { ShellSession } from "./webdriver.mjs";
+
+let shell;
+
+before(async () => {
+  shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY });
+});
+after(async () => {
+  await shell?.close();
+});
+
+test("the login page comes from the compiled-in export with its hashed inline scripts", async () => {
+  assert.equal(await shell.url(), "vantrel://app.localhost/login/index.html");
+  const page = await shell.run(`return {
+    heading: document.querySelector("h1")?.textContent ?? "",
+    themeScript: !!document.getElementById("tv-theme-init"),
+    pageDataQueue: Array.isArray(self.__next_f),
+  };`);
+  assert.equal(page.themeScript, true);
+  assert.equal(page.pageDataQueue, true, "the page's hashed page-data scripts must run");
+  assert.match(page.heading, /Sign in/);
+});
+
+test("an inline script that is not in the page's hash set does not run", async () => {
+  const ran = await shell.run(`
+    window.__injectedRan = false;
+    const s = document.createElement("script");
+    s.textContent = "window.__injectedRan = true;";
+    document.body.appendChild(s);
+    await new Promise((r) => setTimeout(r, 100));
+    return window.__injectedRan;`);
+  assert.equal(ran, false);
+});
+
+test("the shop snapshot and the session tokens survive a round trip from the page", async () => {
+  const snapshot = Buffer.from(JSON.stringify({ version: 1, orgId: "org-1" })).toString("base64");
+  const saved = await shell.invoke("save_shop_db", { orgId: "org-1", dataBase64: snapshot });
+  assert.deepEqual(saved, { value: { path: `${shell.scratch}/data/Tovani/org-1/shop.db` } });
+  assert.deepEqual(await shell.invoke("load_shop_db", { orgId: "org-1" }), { value: snapshot });
+  assert.deepEqual(await shell.invoke("list_shop_orgs", {}), { value: ["org-1"] });
+
+  assert.deepEqual(await shell.invoke("save_native_tokens", { payload: '{"a":1}' }), { value: null });
+  assert.deepEqual(await shell.invoke("load_native_tokens", {}), { value: '{"a":1}' });
+  assert.deepEqual(await shell.invoke("clear_native_tokens", {}), { value: null });
+  assert.deepEqual(await shell.invoke("load_native_tokens", {}), { value: null });
+
+  const refused = await shell.invoke("save_shop_db", { orgId: "../x", dataBase64: snapshot });
+  assert.equal(refused.type, "string");
+  assert.match(refused.error, /^Invalid organisation id/);
+});
+
+test("a raw job reaches a network printer byte for byte", async () => {
+  const received = [];
+  const printer = createServer((socket) => socket.on("data", (d) => received.push(d)));
+  await new Promise((r) => printer.listen(0, "127.0.0.1", r));
+  try {
+    const { port } = printer.address();
+    const reply = await shell.invoke("print_raw_tcp", { host: "127.0.0.1", port, dataBase64: "G0BIZWxsbwo=" });
+    assert.deepEqual(reply, { value: null });
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual(Buffer.concat(received), Buffer.from("G0BIZWxsbwo=", "base64"));
+    const bad = await shell.invoke("print_raw_tcp", { host: "127.0.0.1", port: 65536, dataBase64: "" });
+    assert.equal(bad.error.startsWith("invalid args `port` for command `print_raw_tcp`"), true);
+  } finally {
+    printer.close();
+  }
+});
+
+test("navigate_bundled_path moves the window to an embedded page with its query, and never off-site", async () => {
+  const refused = await shell.invoke("navigate_bundled_path", { path: "https://example.com/" });
+  assert.equal(refused.type, "string");
+  assert.equal(await shell.url(), "vantrel://app.localhost/login/index.html");
+
+  await shell.invoke("navigate_bundled_path", { path: "dashboard/index.html?tab=1" });
+  const until = Date.now() + 10000;
+  while ((await shell.url()) !== "vantrel://app.localhost/dashboard/index.html?tab=1") {
+    assert.ok(Date.now() < until, `still at ${await shell.url()}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  await shell.waitFor("return document.readyState === 'complete' && !!window.__VANTREL__;");
+  const dir = await shell.invoke("local_data_dir", {});
+  assert.equal(dir.value, `${shell.scratch}/data/Tovani`);
+});

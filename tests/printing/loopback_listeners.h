@@ -1,0 +1,112 @@
+// Stand-ins for network printers on the loopback interface: one that records
+// what it receives, a port that refuses, one that accepts and never reads,
+// and one whose connection queue is full so connecting hangs.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::testing {
+
+enum class Loopback { kIpv4, kIpv6 };
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept;
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Accepts one connection at a time and keeps everything it receives until
+// the sender closes; each connection is one job. `greeting` is sent at once
+// on every connection and never read back by anyone, like a printer that
+// reports its status unasked.
+class RecordingListener {
+ public:
+  explicit RecordingListener(Loopback family = Loopback::kIpv4, std::string greeting = {});
+  RecordingListener(const RecordingListener&) = delete;
+  RecordingListener& operator=(const RecordingListener&) = delete;
+  ~RecordingListener();
+
+  std::uint16_t port() const { return port_; }
+  // The bytes of the next finished connection, or nothing within `limit`.
+  std::optional<std::string> next_job(std::chrono::milliseconds limit);
+  // Finished connections not yet taken.
+  std::size_t pending_jobs();
+
+ private:
+  void serve();
+
+  UniqueFd listen_fd_;
+  UniqueFd stop_read_;
+  UniqueFd stop_write_;
+  std::uint16_t port_ = 0;
+  std::string greeting_;
+  std::mutex mutex_;
+  std::condition_variable job_done_;
+  std::deque<std::string> jobs_;
+  std::thread thread_;
+};
+
+// A port with nothing listening: the socket is bound (so no one else takes
+// the port) but not listening, and connections to it are refused.
+class RefusingPort {
+ public:
+  RefusingPort();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  UniqueFd fd_;
+  std::uint16_t port_ = 0;
+};
+
+// Accepts connections with a tiny receive buffer and never reads, like a
+// printer that jammed: the sender's buffers fill and its sends stall.
+class NonReadingListener {
+ public:
+  NonReadingListener();
+  NonReadingListener(const NonReadingListener&) = delete;
+  NonReadingListener& operator=(const NonReadingListener&) = delete;
+  ~NonReadingListener();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  UniqueFd listen_fd_;
+  UniqueFd stop_read_;
+  UniqueFd stop_write_;
+  std::uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::vector<UniqueFd> accepted_;
+  std::thread thread_;
+};
+
+// Listens with the smallest queue and never accepts; once the queue is full
+// the kernel drops further connection attempts, so a connect waits until its
+// time-out. Returns false from fill() if the queue could not be filled.
+class BacklogFullListener {
+ public:
+  BacklogFullListener();
+  std::uint16_t port() const { return port_; }
+  bool fill();
+
+ private:
+  UniqueFd listen_fd_;
+  std::vector<UniqueFd> fillers_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace vantrel::testing

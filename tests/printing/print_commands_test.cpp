@@ -1,0 +1,210 @@
+// The printing commands' own work: argument order and faults, the Base64
+// step, the printer a PDF goes to, the printer-list reply, and what is left on
+// disk, with fakes or with CUPS unreachable (no scheduler is started here).
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/base64.h"
+#include "platform/printers.h"
+#include "platform/spooler.h"
+#include "printing_harness.h"
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vantrel-print-test-XXXXXX").native();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  bool empty() const { return fs::is_empty(path_); }
+
+ private:
+  fs::path path_;
+};
+
+// Points libcups at a scheduler socket that does not exist, so the real CUPS
+// services fail to connect without ever reaching the machine's own CUPS.
+class UnreachableScheduler {
+ public:
+  explicit UnreachableScheduler(const fs::path& folder) {
+    if (const char* previous = std::getenv("CUPS_SERVER")) previous_ = previous;
+    ::setenv("CUPS_SERVER", (folder / "absent.sock").c_str(), 1);
+    cupsSetServer(nullptr);  // forget the server libcups resolved earlier
+  }
+  ~UnreachableScheduler() {
+    if (previous_) {
+      ::setenv("CUPS_SERVER", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("CUPS_SERVER");
+    }
+    cupsSetServer(nullptr);
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+TEST(PrintCommands, ArgumentsAreReadInOrderAndTheFirstFaultEndsTheCall) {
+  struct Case {
+    std::string command;
+    Json args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"print_raw_spooler", Json{{"dataBase64", "%%%"}},
+       "invalid args `printerName` for command `print_raw_spooler`: command print_raw_spooler "
+       "missing required key printerName"},
+      {"print_raw_spooler", Json{{"printerName", nullptr}, {"dataBase64", "QQ=="}},
+       "invalid args `printerName` for command `print_raw_spooler`: invalid type: null, expected "
+       "a string"},
+      {"print_raw_spooler", Json{{"printerName", "A"}},
+       "invalid args `dataBase64` for command `print_raw_spooler`: command print_raw_spooler "
+       "missing required key dataBase64"},
+      {"print_raw_tcp", Json{{"port", 9100}, {"dataBase64", "QQ=="}},
+       "invalid args `host` for command `print_raw_tcp`: command print_raw_tcp missing required "
+       "key host"},
+      {"print_pdf_silent", Json{{"printerName", 5}, {"pdfBase64", "QQ=="}},
+       "invalid args `printerName` for command `print_pdf_silent`: invalid type: integer `5`, "
+       "expected a string"},
+      {"print_pdf_silent", Json{{"printerName", "A"}},
+       "invalid args `pdfBase64` for command `print_pdf_silent`: command print_pdf_silent "
+       "missing required key pdfBase64"},
+      // Base64 is decoded before any printer is involved.
+      {"print_raw_spooler", Json{{"printerName", "A"}, {"dataBase64", "QUJD\nREVG"}},
+       "Invalid base64: Invalid symbol 10, offset 4."},
+      {"print_pdf_silent", Json{{"pdfBase64", "JVBERi0_"}},
+       "Invalid base64: Invalid symbol 95, offset 7."},
+  };
+  for (const auto& c : cases) {
+    PrintingServices services;
+    const Reply reply = services.invoke(c.command, c.args);
+    EXPECT_TRUE(reply.handled);
+    EXPECT_EQ(reply.replies, 1);
+    EXPECT_EQ(reply.text(), c.expected) << c.command << " " << c.args.dump();
+    EXPECT_TRUE(services.fake_spooler.calls.empty());
+    EXPECT_TRUE(services.fake_tcp.calls.empty());
+    EXPECT_TRUE(services.fake_printers.calls.empty());
+  }
+}
+
+TEST(PrintCommands, RawJobsReachTheServicesUnchanged) {
+  PrintingServices services;
+  EXPECT_EQ(services
+                .invoke("print_raw_spooler",
+                        Json{{"printerName", " RawA "}, {"dataBase64", " G0BIZWxsbwo=\n"}})
+                .text(),
+            "null");
+  ASSERT_EQ(services.fake_spooler.calls.size(), 1u);
+  EXPECT_EQ(services.fake_spooler.calls[0].target, " RawA ");
+  EXPECT_EQ(services.fake_spooler.calls[0].job, bytes_of("\x1b@Hello\n"));
+
+  EXPECT_EQ(services
+                .invoke("print_raw_tcp",
+                        Json{{"host", "10.0.0.9"}, {"port", 9100}, {"dataBase64", ""}, {"x", 1}})
+                .text(),
+            "null");
+  ASSERT_EQ(services.fake_tcp.calls.size(), 1u);
+  EXPECT_EQ(services.fake_tcp.calls[0].target, "10.0.0.9 9100");
+  EXPECT_TRUE(services.fake_tcp.calls[0].job.empty());
+}
+
+TEST(PrintCommands, PdfGoesToTheNamedPrinterOrTheDefault) {
+  struct Case {
+    Json printer_name;  // a discarded value stands for an absent key
+    std::optional<std::string> expected_printer;
+  };
+  const Case cases[] = {
+      {Json(Json::value_t::discarded), std::nullopt},
+      {nullptr, std::nullopt},
+      {"", std::nullopt},
+      {" \t\u00a0", std::nullopt},
+      {"Office Laser", "Office Laser"},
+      {" A ", " A "},
+      {"\"A\"", "A"},
+      {"My \"Best\" Printer", "My Best Printer"},
+      {"$(touch /tmp/x)", "$(touch /tmp/x)"},
+  };
+  for (const auto& c : cases) {
+    PrintingServices services;
+    Json args{{"pdfBase64", platform::encode_base64(bytes_of("%PDF-1.4"))}};
+    if (!c.printer_name.is_discarded()) args["printerName"] = c.printer_name;
+    EXPECT_EQ(services.invoke("print_pdf_silent", args).text(), "null");
+    ASSERT_EQ(services.fake_printers.calls.size(), 1u);
+    EXPECT_EQ(services.fake_printers.calls[0].printer, c.expected_printer) << args.dump();
+    EXPECT_EQ(services.fake_printers.calls[0].pdf, bytes_of("%PDF-1.4"));
+  }
+}
+
+TEST(PrintCommands, PrinterListIsSerialisedCompactlyInOrder) {
+  PrintingServices services;
+  services.fake_printers.listed =
+      std::vector<platform::PrinterEntry>{{"A", false}, {"B", true}, {"Zebra \"ZD\"", false}};
+  EXPECT_EQ(services.invoke("list_printers", Json{{"ignored", true}}).text(),
+            R"([{"name":"A","is_default":false},{"name":"B","is_default":true},)"
+            R"({"name":"Zebra \"ZD\"","is_default":false}])");
+  services.fake_printers.listed = std::vector<platform::PrinterEntry>{};
+  EXPECT_EQ(services.invoke("list_printers", Json::object()).text(), "[]");
+  services.fake_printers.listed = error("Failed to list printers: boom");
+  EXPECT_EQ(services.invoke("list_printers", nullptr).text(), "Failed to list printers: boom");
+}
+
+TEST(PrintCommands, PdfStagingLeavesNoFileBehind) {
+  ScratchFolder temp;
+  UnreachableScheduler no_cups(temp.path());
+  PrintingServices services;
+  const platform::CupsSystemPrinters printers(temp.path());
+  services.printers = &printers;
+
+  // Refused Base64: nothing is written at all.
+  EXPECT_EQ(services.invoke("print_pdf_silent", Json{{"pdfBase64", "JVBERi0"}}).text(),
+            "Invalid base64: Invalid padding");
+  EXPECT_TRUE(temp.empty());
+
+  // Staged, then refused by the spooler: the staged file is removed too.
+  const Reply refused = services.invoke(
+      "print_pdf_silent",
+      Json{{"printerName", "A"}, {"pdfBase64", platform::encode_base64(bytes_of("%PDF-1.4"))}});
+  EXPECT_EQ(refused.text().rfind("PDF print failed: ", 0), 0u) << refused.text();
+  EXPECT_TRUE(temp.empty());
+
+  // A folder that cannot take the file answers the file system's text alone.
+  const platform::CupsSystemPrinters nowhere(temp.path() / "missing");
+  services.printers = &nowhere;
+  EXPECT_EQ(services.invoke("print_pdf_silent", Json{{"pdfBase64", "JVBERi0x"}}).text(),
+            "No such file or directory");
+}
+
+TEST(PrintCommands, UnreachableSpoolerAnswersEachCommandsText) {
+  ScratchFolder temp;
+  UnreachableScheduler no_cups(temp.path());
+  PrintingServices services;
+  const platform::CupsRawSpooler spooler;
+  const platform::CupsSystemPrinters printers(temp.path());
+  services.spooler = &spooler;
+  services.printers = &printers;
+
+  EXPECT_EQ(services.invoke("print_raw_spooler", Json{{"printerName", "A"}, {"dataBase64", "QQ=="}})
+                .text(),
+            "Could not open printer \"A\" (1282)");
+  const std::string listed = services.invoke("list_printers", Json::object()).text();
+  EXPECT_EQ(listed.rfind("Failed to list printers: ", 0), 0u) << listed;
+  EXPECT_GT(listed.size(), std::string("Failed to list printers: ").size());
+}
+
+}  // namespace
+}  // namespace vantrel::testing
