@@ -17,6 +17,7 @@ run_step() {
 
 run_step "shell tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
 if [[ -f web/package.json ]]; then
+  run_step "web type check" bash -c "cd web && npm run --silent typecheck"
   run_step "web unit tests" bash -c "cd web && npm test --silent"
   if grep -q '"test:e2e"' web/package.json; then
     run_step "web browser tests" bash -c "cd web && npm run --silent test:e2e"

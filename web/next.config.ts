@@ -21,6 +21,9 @@ const nextConfig: NextConfig = {
   turbopack: { root: repoRoot },
   outputFileTracingRoot: repoRoot,
   agentRules: false,
+  // The export type-checks what ships; tests, browser tests and benchmarks are
+  // checked by `npm run typecheck`, so that the shell's build never waits on them.
+  typescript: { tsconfigPath: "tsconfig.build.json" },
 };
 
 export default nextConfig;

@@ -43,8 +43,12 @@ before(async () => {
   await new Promise((r) => server.listen(port, "127.0.0.1", r));
 });
 after(async () => {
-  await shell?.close();
-  server?.close();
+  try {
+    await shell?.close();
+  } finally {
+    server?.closeAllConnections();
+    server?.close();
+  }
 });
 
 // The program under test is a copy in the session's scratch folder, so that

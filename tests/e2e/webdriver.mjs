@@ -43,6 +43,8 @@ export class ShellSession {
       XDG_CACHE_HOME: join(scratch, "cache"),
       XDG_STATE_HOME: join(scratch, "state"),
       XDG_CONFIG_HOME: join(scratch, "config"),
+      // No accessibility bus: it would outlive the program and hold the scratch folder.
+      NO_AT_BRIDGE: "1",
       ...env,
     };
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -66,11 +68,13 @@ export class ShellSession {
     this.ownsScratch = ownsScratch;
   }
 
-  async request(method, path, body) {
+  async request(method, path, body, timeoutMs = 60000) {
     const r = await fetch(this.base + path, {
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+      // A program that has exited or replaced itself never answers the driver.
+      signal: AbortSignal.timeout(timeoutMs),
     });
     const json = await r.json();
     if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
@@ -116,11 +120,17 @@ export class ShellSession {
 
   async close() {
     try {
-      if (this.id) await this.request("DELETE", `/session/${this.id}`);
+      if (this.id) await this.request("DELETE", `/session/${this.id}`, undefined, 5000);
     } catch {
       /* the program may already be gone */
     }
     this.driver.kill();
-    if (this.ownsScratch) rmSync(this.scratch, { recursive: true, force: true });
+    if (this.ownsScratch) {
+      try {
+        rmSync(this.scratch, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+      } catch {
+        /* a process of the engine may still be writing its cache; the folder is in /tmp */
+      }
+    }
   }
 }
