@@ -11,8 +11,10 @@ import { ApiFailure, headerValue, readBody, writeAnswer, type Answer, type Parse
 import { defaultStaticDir, findRepoRoot, shellPageOrigin } from "./repo-paths.js";
 import { matchRoute, type Route, type RouteContext } from "./router.js";
 import { authRoutes } from "./routes/auth.js";
+import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { organizationRoutes } from "./routes/organizations.js";
 import { shopRoutes } from "./routes/shop.js";
+import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
 import { StubState, type Fault } from "./state.js";
@@ -25,7 +27,7 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...branchesBooksRoutes, ...syncRoutes];
 
 const SERVER_TEXTS = {
   notFound: "Not found",

@@ -1,6 +1,7 @@
 import type { Metadata } from "next";
 import type { ReactNode } from "react";
 
+import { NativeStaticRoot } from "@/components/providers/native-static-root";
 import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/theme-init-script";
 
 import "./globals.css";
@@ -16,7 +17,9 @@ export default function RootLayout({ children }: { children: ReactNode }) {
       <head>
         <script id={THEME_BOOT_SCRIPT_ID} dangerouslySetInnerHTML={{ __html: THEME_BOOT_SCRIPT }} />
       </head>
-      <body>{children}</body>
+      <body>
+        <NativeStaticRoot>{children}</NativeStaticRoot>
+      </body>
     </html>
   );
 }

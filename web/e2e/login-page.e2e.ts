@@ -89,9 +89,11 @@ describe("the login page", () => {
       page.evaluate(() => (window as unknown as ProbeWindow).__hostProbe.navigate("/dashboard")),
     ]);
     const calls = await page.evaluate(() =>
-      (window as unknown as { __fakeShell: { calls(): unknown[] } }).__fakeShell.calls(),
+      (window as unknown as { __fakeShell: { calls(): Array<{ command: string; args: unknown }> } }).__fakeShell.calls(),
     );
-    expect(calls).toEqual([{ command: "navigate_bundled_path", args: { path: "dashboard/index.html" } }]);
+    // Each page also reads the session's tokens through the shell; only the move is asked about here.
+    const moves = calls.filter((call) => call.command === "navigate_bundled_path");
+    expect(moves).toEqual([{ command: "navigate_bundled_path", args: { path: "dashboard/index.html" } }]);
   });
 
   it("reaches the stub server's API from the page", async () => {

@@ -20,6 +20,11 @@ vi.mock("./api-handoffs", async (importOriginal) => ({
   ...(await importOriginal<typeof import("./api-handoffs")>()),
   getValidAccessToken: async () => handoffs.accessToken,
   getDevModeCode: () => handoffs.devModeCode,
+  // These tests drive the network path from a shell page; the local API, which
+  // the shell would use for shop writes, is tested with the local store.
+  isLocalSyncHub: () => false,
+  shouldUseLocalApi: () => false,
+  shouldRetryLocalApi: () => false,
 }));
 
 const SHELL_PAGE = "vantrel://app.localhost/dashboard/index.html";

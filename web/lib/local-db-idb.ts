@@ -8,7 +8,13 @@
 // transaction. Snapshots carry the clock, which is what lets an import tell
 // an older snapshot from a newer one.
 
-import { OUTBOX_POLICY_TEXTS, isOutboxItemEligible, isStuckSyncing, summarizeOutbox } from "./local-db-outbox-policy";
+import {
+  OUTBOX_POLICY_TEXTS,
+  isOutboxItemEligible,
+  isStuckSyncing,
+  outboxSyncingSince,
+  summarizeOutbox,
+} from "./local-db-outbox-policy";
 import {
   SHOP_SNAPSHOT_VERSION,
   emptySnapshotKv,
@@ -107,6 +113,11 @@ function missingStores(db: IDBDatabase): string[] {
   return LOCAL_STORE_NAMES.filter((store) => !db.objectStoreNames.contains(store));
 }
 
+function withoutSyncStart(item: OutboxItem): OutboxItem {
+  const { syncStartedAt: _syncStartedAt, ...rest } = item;
+  return rest;
+}
+
 function byCreatedAt(left: OutboxItem, right: OutboxItem): number {
   if (left.createdAt === right.createdAt) return 0;
   return left.createdAt < right.createdAt ? -1 : 1;
@@ -199,7 +210,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const now = Date.now();
     const items = await this.outboxOf(orgId);
     return items
-      .filter((item) => isOutboxItemEligible(item.status, item.attempts, item.createdAt, now))
+      .filter((item) => isOutboxItemEligible(item.status, item.attempts, outboxSyncingSince(item), now))
       .sort(byCreatedAt);
   }
 
@@ -217,9 +228,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
     return this.write(["outbox", "meta"], async (tx) => {
       const outbox = tx.objectStore("outbox");
       const items = (await requestResult(outbox.index(ORG_INDEX).getAll(orgId))) as OutboxItem[];
-      const stuck = items.filter((item) => isStuckSyncing(item.status, item.createdAt, now));
+      const stuck = items.filter((item) => isStuckSyncing(item.status, outboxSyncingSince(item), now));
       for (const item of stuck) {
-        outbox.put({ ...item, status: "PENDING", lastError: OUTBOX_POLICY_TEXTS.recoveredFromStuckSync });
+        outbox.put({
+          ...withoutSyncStart(item),
+          status: "PENDING",
+          lastError: OUTBOX_POLICY_TEXTS.recoveredFromStuckSync,
+        });
       }
       if (stuck.length > 0) await this.advanceWriteClocks(tx, [orgId]);
       return stuck.length;
@@ -227,16 +242,24 @@ export class IndexedDbShopStore implements ShopLocalDb {
   }
 
   async resetOutboxForRetry(id: string): Promise<void> {
-    await this.updateOutboxItem(id, (item) => ({ ...item, status: "PENDING", lastError: null, attempts: 0 }));
+    await this.updateOutboxItem(id, (item) => ({
+      ...withoutSyncStart(item),
+      status: "PENDING",
+      lastError: null,
+      attempts: 0,
+    }));
   }
 
   async dismissOutbox(id: string): Promise<void> {
     await this.markOutbox(id, "DISMISSED", OUTBOX_POLICY_TEXTS.dismissedOnThisDevice);
   }
 
+  /** Taking an item into a push (SYNCING) records when that push began; any other status forgets it. */
   async markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void> {
+    const syncStartedAt = status === "SYNCING" ? new Date().toISOString() : null;
     await this.updateOutboxItem(id, (item) => ({
-      ...item,
+      ...withoutSyncStart(item),
+      ...(syncStartedAt === null ? {} : { syncStartedAt }),
       status,
       lastError: lastError ?? null,
       attempts: typeof attempts === "number" ? attempts : typeof item.attempts === "number" ? item.attempts : 0,

@@ -119,6 +119,12 @@ export interface OutboxItem {
   lastError?: string | null;
   /** Failed pushes so far. */
   attempts: number;
+  /**
+   * ISO time the item was last taken into a push batch; set while SYNCING.
+   * Whether a SYNCING item lost its push is measured from here, not from
+   * createdAt: an item created long ago and sent a moment ago is in flight.
+   */
+  syncStartedAt?: string;
 }
 
 export interface OutboxSummary {

@@ -21,6 +21,7 @@ export {
   STUCK_SYNCING_MS,
   isOutboxItemEligible,
   isStuckSyncing,
+  outboxSyncingSince,
   summarizeOutbox,
 } from "./local-db-outbox-policy";
 export { attachSnapshotDigest, verifySnapshotDigest, SHOP_SNAPSHOT_VERSION } from "./local-db-snapshot";

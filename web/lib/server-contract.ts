@@ -270,6 +270,60 @@ export const organizationSwitchAnswerSchema = z.looseObject({
 });
 
 // ---------------------------------------------------------------------------
+// Branches and books status
+
+export const BRANCH_SCOPES = ["SHARED", "ISOLATED"] as const;
+
+/** How branches share customers, stock and credit. */
+export const branchSharingSettingsSchema = z.looseObject({
+  enabled: z.boolean(),
+  preset: z.string(),
+  customers: z.enum(BRANCH_SCOPES),
+  inventory: z.enum(BRANCH_SCOPES),
+  udhaar: z.enum(BRANCH_SCOPES),
+});
+
+export const shopBranchSchema = z.looseObject({
+  id: z.string(),
+  code: z.string(),
+  name: z.string().optional(),
+  isDefault: z.boolean(),
+});
+
+/**
+ * Data of GET /api/v1/shop/branches: the organisation's branches; with
+ * config=1 also the member's locked branch, whether the member may view all
+ * branches, and the sharing settings.
+ */
+export const shopBranchListAnswerSchema = z.looseObject({ branches: z.array(shopBranchSchema) });
+export const shopBranchConfigAnswerSchema = z.looseObject({
+  branches: z.array(shopBranchSchema),
+  lockedBranchId: z.string().nullable(),
+  canViewAllBranches: z.boolean(),
+  settings: branchSharingSettingsSchema,
+});
+
+/** Data of GET /api/v1/books/status; the client keeps it as received. */
+export const booksStatusSchema = z.looseObject({
+  currentPeriod: z.string(),
+  gstinConfigured: z.boolean(),
+  gstin: z.string().nullable().optional(),
+  fixQueueCount: z.number().int().nonnegative().optional(),
+  unpostedBooks: z.looseObject({
+    unpostedSales: z.number(),
+    unpostedPurchases: z.number(),
+    unpostedExpenses: z.number(),
+  }),
+  postingQueue: z.looseObject({
+    pendingServerOutbox: z.number(),
+    failedServerOutbox: z.number(),
+    pendingApprovals: z.number(),
+    unpostedTotal: z.number(),
+  }),
+  booksHealth: z.looseObject({ unpostedTotal: z.number() }).nullable().optional(),
+});
+
+// ---------------------------------------------------------------------------
 // Health and versions
 
 /** Data of GET /api/v1/health: the server's clock, as an ISO time. */

@@ -1,6 +1,7 @@
 // The user's organisations and switching between them. These are the
 // session's own calls: they answer for the user whatever organisation the
 // headers name, so a stale stored organisation cannot lock the user out.
+import { safeInAppPath } from "../../../web/lib/in-app-path.js";
 import { API_HEADERS, organizationSwitchRequestSchema } from "../../../web/lib/server-contract.js";
 import { ACCESS_TEXTS } from "../access.js";
 import { ApiFailure, headerValue, ok, parseBody } from "../http.js";
@@ -12,10 +13,9 @@ export const MAX_ORGANIZATIONS_PER_USER = 1;
 
 const DEFAULT_LANDING_PATH = "/dashboard";
 
-/** A same-site path to return to; anything else lands on the dashboard. */
+/** A same-site path to return to (the client's own check); anything else lands on the dashboard. */
 function safeReturnPath(returnTo: string | undefined): string {
-  const path = (returnTo ?? "").trim();
-  return path.startsWith("/") && !path.startsWith("//") && !path.includes("\\") ? path : DEFAULT_LANDING_PATH;
+  return safeInAppPath(returnTo) ?? DEFAULT_LANDING_PATH;
 }
 
 export const organizationRoutes: Route[] = [

@@ -4,6 +4,7 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
+import { rolesHolding } from "../../../web/lib/org-permissions.js";
 import { ok, parseBody } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
 
@@ -49,7 +50,9 @@ export const shopRoutes: Route[] = [
     method: "POST",
     path: "/api/v1/shop/customers",
     access: "organization",
-    roles: ["OWNER", "PARTNER", "ACCOUNTANT", "CASHIER"],
+    // Customers are created by billing: the roles that sell, and the cashier,
+    // whose billing right comes from its staff profile.
+    roles: [...rolesHolding("shop.sales"), "CASHIER"],
     handle: (context) => {
       const { state, request } = context;
       const { organization } = scopeOf(context);

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { LoginForm } from "./login-form";
 
 export default function LoginPage() {
-  return <PagePlaceholder title="Sign in" />;
+  return <LoginForm />;
 }

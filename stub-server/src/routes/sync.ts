@@ -1,0 +1,586 @@
+// The sync routes of the organisation in the headers: the device's outbox
+// push, the posting-queue drain, the pulls (full catalogue in pages, deltas
+// since a cursor, named inventory items), the change manifest and the
+// wholesale pull.
+//
+// A pushed item is applied once: its id is remembered, and a repeat answers
+// "duplicate" with what the first push produced. Bills get the server's own
+// numbers ("TT-S-000001"), visibly unlike a device's local ones, so a client
+// can be seen replacing its number. A sale is refused when stock is short;
+// a stock adjustment is refused when it was made against an older stock
+// version than the server's.
+import { z } from "zod";
+
+import type { FixtureData, StubItem } from "../fixture.js";
+import { ApiFailure, ok, parseBody } from "../http.js";
+import { scopeOf, type Route, type RouteContext } from "../router.js";
+import type { StubState } from "../state.js";
+
+export const SYNC_STUB_TEXTS = {
+  invalidSince: "since is not a time",
+  unknownKind: "Unknown sync action",
+  inventoryItemNotFound: "Inventory item not found",
+  itemNotFound: (name: string) => `Inventory item not found for "${name}"`,
+  notEnoughStock: (name: string) => `Not enough stock for "${name}"`,
+  stockUpdatedElsewhere: "Stock was updated on another device",
+  invalidQuantity: "Quantity must be greater than zero",
+  invalidStockQuantity: "Value must be non-negative",
+  customerName: "Customer name must be at least 2 characters",
+} as const;
+
+/** Organisation roles that may send changes; viewers and label printers only read. */
+const WRITER_ROLES = ["OWNER", "PARTNER", "ACCOUNTANT", "CASHIER"] as const;
+
+const MAX_PUSH_ITEMS = 500;
+const MAX_INVENTORY_PAGE = 1000;
+const DEFAULT_WINDOW_DAYS = 30;
+const MAX_WINDOW_DAYS = 3650;
+const DAY_MS = 24 * 3600 * 1000;
+const STORAGE_QUOTA_BYTES = 1024 ** 3;
+/** Records the fixture starts with count as changed at this time. */
+const FIXTURE_CHANGED_AT = "2025-01-06T04:30:00.000Z";
+const SERVER_BILL_DIGITS = 6;
+
+type SyncRecord = Record<string, unknown> & { id: string; updatedAt: string; createdAt: string };
+
+const RECORD_KINDS = [
+  "sales",
+  "returns",
+  "purchases",
+  "expenses",
+  "credits",
+  "creditEntries",
+  "attendance",
+  "wholesaleOrders",
+] as const;
+type RecordKind = (typeof RECORD_KINDS)[number];
+
+interface AppliedItem {
+  billNumber?: string;
+}
+
+/** What the stub's sync routes remember for one organisation. */
+interface OrgSyncState {
+  appliedItems: Map<string, AppliedItem>;
+  records: Record<RecordKind, Map<string, SyncRecord>>;
+  itemVersions: Map<string, number>;
+  itemChangedAt: Map<string, string>;
+  customerChangedAt: Map<string, string>;
+  serverBillSeq: number;
+  /** Highest local tax-bill sequence seen on pushed sales; answered as billSeq. */
+  localBillSeq: number;
+  undrained: number;
+}
+
+// Keyed by the fixture data object, which a reset replaces: a reset stub
+// starts with no sync history, and two stubs in one process never share one.
+const syncStates = new WeakMap<FixtureData, Map<string, OrgSyncState>>();
+
+function newOrgSyncState(): OrgSyncState {
+  const records = Object.fromEntries(RECORD_KINDS.map((kind) => [kind, new Map<string, SyncRecord>()])) as Record<
+    RecordKind,
+    Map<string, SyncRecord>
+  >;
+  return {
+    appliedItems: new Map(),
+    records,
+    itemVersions: new Map(),
+    itemChangedAt: new Map(),
+    customerChangedAt: new Map(),
+    serverBillSeq: 0,
+    localBillSeq: 0,
+    undrained: 0,
+  };
+}
+
+function orgSyncState(state: StubState, organizationId: string): OrgSyncState {
+  let byOrg = syncStates.get(state.data);
+  if (!byOrg) {
+    byOrg = new Map();
+    syncStates.set(state.data, byOrg);
+  }
+  let orgState = byOrg.get(organizationId);
+  if (!orgState) {
+    orgState = newOrgSyncState();
+    byOrg.set(organizationId, orgState);
+  }
+  return orgState;
+}
+
+/** For tests in the same process: the records the sync routes hold for an organisation. */
+export function syncRecordsOf(state: StubState, organizationId: string): Record<RecordKind, SyncRecord[]> {
+  const { records } = orgSyncState(state, organizationId);
+  return Object.fromEntries(RECORD_KINDS.map((kind) => [kind, [...records[kind].values()]])) as Record<
+    RecordKind,
+    SyncRecord[]
+  >;
+}
+
+/** For tests in the same process: the stock version of an item. */
+export function stockVersionOf(state: StubState, organizationId: string, itemId: string): number {
+  return orgSyncState(state, organizationId).itemVersions.get(itemId) ?? 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading payloads
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function text(value: unknown): string | null {
+  return typeof value === "string" && value.trim() !== "" ? value.trim() : null;
+}
+
+function quantity(value: unknown): number | null {
+  const number = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
+  return typeof number === "number" && Number.isFinite(number) ? number : null;
+}
+
+function linesOf(value: unknown): Record<string, unknown>[] {
+  return Array.isArray(value) ? value.filter(isRecord) : [];
+}
+
+/** "Test Traders" -> "TT": the server's bill-number prefix for the organisation. */
+function organizationCode(name: string): string {
+  const initials = name
+    .split(/\s+/)
+    .map((word) => word.replace(/[^A-Za-z0-9]/g, "").charAt(0).toUpperCase())
+    .join("");
+  return initials.slice(0, 4) || "S";
+}
+
+// ---------------------------------------------------------------------------
+// Applying pushed items
+
+type ItemOutcome =
+  | { status: "applied"; billNumber?: string; inventoryIds?: string[]; recordIds?: Partial<Record<string, string[]>> }
+  | { status: "duplicate"; billNumber?: string }
+  | { status: "failed"; code: string; error: string };
+
+class ItemRefused extends Error {
+  constructor(
+    readonly code: string,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+interface PushScope {
+  state: StubState;
+  orgState: OrgSyncState;
+  organizationId: string;
+  organizationName: string;
+  branchId: string | null;
+  now: string;
+}
+
+function findItem(scope: PushScope, itemId: string): StubItem | null {
+  return scope.state.data.items.find((item) => item.id === itemId && item.organizationId === scope.organizationId) ?? null;
+}
+
+function touchItem(scope: PushScope, item: StubItem): void {
+  scope.orgState.itemVersions.set(item.id, (scope.orgState.itemVersions.get(item.id) ?? 0) + 1);
+  scope.orgState.itemChangedAt.set(item.id, scope.now);
+}
+
+/** Quantities per item of stock lines; refuses unknown items and bad quantities before anything moves. */
+function stockMoves(
+  scope: PushScope,
+  lines: Record<string, unknown>[],
+  quantityField: string,
+): Map<StubItem, number> {
+  const moves = new Map<StubItem, number>();
+  for (const line of lines) {
+    const itemId = text(line.inventoryItemId);
+    if (itemId === null) continue;
+    const item = findItem(scope, itemId);
+    if (!item) {
+      throw new ItemRefused("NOT_FOUND", SYNC_STUB_TEXTS.itemNotFound(text(line.name) ?? text(line.productName) ?? itemId));
+    }
+    const amount = quantity(line[quantityField]);
+    if (amount === null || amount <= 0) throw new ItemRefused("VALIDATION_ERROR", SYNC_STUB_TEXTS.invalidQuantity);
+    moves.set(item, (moves.get(item) ?? 0) + amount);
+  }
+  return moves;
+}
+
+function refuseShortStock(moves: Map<StubItem, number>): void {
+  for (const [item, amount] of moves) {
+    if (item.quantity < amount) throw new ItemRefused("STOCK_CONFLICT", SYNC_STUB_TEXTS.notEnoughStock(item.name));
+  }
+}
+
+function storeRecord(scope: PushScope, kind: RecordKind, id: string, fields: Record<string, unknown>): SyncRecord {
+  const { _pendingSync: _pending, ...rest } = fields;
+  const existing = scope.orgState.records[kind].get(id);
+  const record: SyncRecord = {
+    ...rest,
+    id,
+    organizationId: scope.organizationId,
+    createdAt: existing?.createdAt ?? text(fields.clientCreatedAt) ?? text(fields.createdAt) ?? scope.now,
+    updatedAt: scope.now,
+  };
+  scope.orgState.records[kind].set(id, record);
+  return record;
+}
+
+function applySale(scope: PushScope, recordId: string, payload: Record<string, unknown>): ItemOutcome {
+  const existing = scope.orgState.records.sales.get(recordId);
+  if (existing) return { status: "duplicate", billNumber: String(existing.billNumber) };
+  const moves = stockMoves(scope, linesOf(payload.items), "qty");
+  refuseShortStock(moves);
+  for (const [item, amount] of moves) {
+    item.quantity -= amount;
+    touchItem(scope, item);
+  }
+  scope.orgState.serverBillSeq += 1;
+  const sequence = String(scope.orgState.serverBillSeq).padStart(SERVER_BILL_DIGITS, "0");
+  const billNumber = `${organizationCode(scope.organizationName)}-S-${sequence}`;
+  const localBillNumber = text(payload.billNumber);
+  const invoiceKind = payload.invoiceKind === "RETAIL" ? "RETAIL" : "TAX";
+  const localSequence = localBillNumber?.match(/\/(\d+)$/)?.[1];
+  if (invoiceKind === "TAX" && localSequence !== undefined) {
+    scope.orgState.localBillSeq = Math.max(scope.orgState.localBillSeq, Number(localSequence));
+  }
+  storeRecord(scope, "sales", recordId, {
+    ...payload,
+    branchId: text(payload.branchId) ?? scope.branchId,
+    billNumber,
+    localBillNumber,
+    invoiceKind,
+    status: "COMPLETED",
+  });
+  return {
+    status: "applied",
+    billNumber,
+    inventoryIds: [...moves.keys()].map((item) => item.id),
+    recordIds: { saleIds: [recordId] },
+  };
+}
+
+function applyReturn(scope: PushScope, recordId: string, payload: Record<string, unknown>): ItemOutcome {
+  if (scope.orgState.records.returns.has(recordId)) return { status: "duplicate" };
+  const back = stockMoves(scope, linesOf(payload.lines), "returnQty");
+  const out = stockMoves(scope, linesOf(payload.exchangeItems), "qty");
+  refuseShortStock(out);
+  for (const [item, amount] of back) item.quantity += amount;
+  for (const [item, amount] of out) item.quantity -= amount;
+  const moved = new Set([...back.keys(), ...out.keys()]);
+  for (const item of moved) touchItem(scope, item);
+  storeRecord(scope, "returns", recordId, payload);
+  return { status: "applied", inventoryIds: [...moved].map((item) => item.id), recordIds: { returnIds: [recordId] } };
+}
+
+function applyStockAdjust(scope: PushScope, payload: Record<string, unknown>): ItemOutcome {
+  const itemId = text(payload.inventoryItemId);
+  const item = itemId === null ? null : findItem(scope, itemId);
+  if (!item) throw new ItemRefused("NOT_FOUND", SYNC_STUB_TEXTS.inventoryItemNotFound);
+  const newQuantity = quantity(payload.quantity);
+  if (newQuantity === null || newQuantity < 0) {
+    throw new ItemRefused("VALIDATION_ERROR", SYNC_STUB_TEXTS.invalidStockQuantity);
+  }
+  const seenVersion = quantity(payload.stockVersion) ?? 0;
+  if (seenVersion !== (scope.orgState.itemVersions.get(item.id) ?? 0)) {
+    throw new ItemRefused("STOCK_CONFLICT", SYNC_STUB_TEXTS.stockUpdatedElsewhere);
+  }
+  item.quantity = newQuantity;
+  touchItem(scope, item);
+  return { status: "applied", inventoryIds: [item.id] };
+}
+
+function applyCustomer(scope: PushScope, recordId: string, payload: Record<string, unknown>): ItemOutcome {
+  const name = text(payload.name);
+  if (name === null || name.length < 2) throw new ItemRefused("VALIDATION_ERROR", SYNC_STUB_TEXTS.customerName);
+  const customers = scope.state.data.customers;
+  const index = customers.findIndex((customer) => customer.id === recordId);
+  const customer = {
+    id: recordId,
+    organizationId: scope.organizationId,
+    name,
+    phone: text(payload.phone),
+    gstin: text(payload.gstin),
+    createdAt: index === -1 ? scope.now : (customers[index]?.createdAt ?? scope.now),
+  };
+  if (index === -1) customers.push(customer);
+  else customers[index] = customer;
+  scope.orgState.customerChangedAt.set(recordId, scope.now);
+  return { status: "applied", recordIds: { customerIds: [recordId] } };
+}
+
+/** Kinds that only add a record of their own. */
+const RECORD_KIND_OF: Readonly<Record<string, RecordKind>> = {
+  "purchase.create": "purchases",
+  "expense.create": "expenses",
+  "udhaar.payment": "creditEntries",
+  "attendance.check_in": "attendance",
+  "attendance.check_out": "attendance",
+  "attendance.correct": "attendance",
+  "wholesale.order.create": "wholesaleOrders",
+  "wholesale.order.draft": "wholesaleOrders",
+};
+
+function applyItem(scope: PushScope, item: { id: string; kind: string; payload: Record<string, unknown> }): ItemOutcome {
+  const earlier = scope.orgState.appliedItems.get(item.id);
+  if (earlier) return { status: "duplicate", ...earlier };
+  const recordId = text(item.payload.clientId) ?? item.id;
+  let outcome: ItemOutcome;
+  try {
+    switch (item.kind) {
+      case "sale.create":
+        outcome = applySale(scope, recordId, item.payload);
+        break;
+      case "return.create":
+        outcome = applyReturn(scope, recordId, item.payload);
+        break;
+      case "stock.adjust":
+        outcome = applyStockAdjust(scope, item.payload);
+        break;
+      case "customer.upsert":
+        outcome = applyCustomer(scope, recordId, item.payload);
+        break;
+      default: {
+        const kind = RECORD_KIND_OF[item.kind];
+        if (!kind) return { status: "failed", code: "UNKNOWN_KIND", error: SYNC_STUB_TEXTS.unknownKind };
+        // An attendance correction changes the record it names; the others add one.
+        const id = item.kind === "attendance.correct" ? (text(item.payload.attendanceId) ?? recordId) : recordId;
+        storeRecord(scope, kind, id, { ...item.payload, ...(kind === "attendance" ? { action: item.kind } : {}) });
+        outcome = { status: "applied" };
+      }
+    }
+  } catch (error) {
+    if (error instanceof ItemRefused) return { status: "failed", code: error.code, error: error.message };
+    throw error;
+  }
+  // Only a change that happened is remembered: a refused one may be sent again.
+  if (outcome.status !== "failed") {
+    scope.orgState.appliedItems.set(item.id, outcome.billNumber === undefined ? {} : { billNumber: outcome.billNumber });
+  }
+  if (outcome.status === "applied") scope.orgState.undrained += 1;
+  return outcome;
+}
+
+// ---------------------------------------------------------------------------
+// Pulls
+
+function sinceOf(query: URLSearchParams): number | null {
+  const raw = query.get("since");
+  if (raw === null || raw.trim() === "") return null;
+  const since = Date.parse(raw);
+  if (Number.isNaN(since)) throw new ApiFailure(400, "VALIDATION_ERROR", SYNC_STUB_TEXTS.invalidSince);
+  return since;
+}
+
+function boundedInteger(raw: string | null, fallback: number, max: number): number {
+  const value = Number.parseInt(raw ?? "", 10);
+  if (!Number.isFinite(value) || value < 1) return fallback;
+  return Math.min(value, max);
+}
+
+/** Changed at or after `since` (a change in the cursor's own millisecond is sent again, never lost). */
+function changedSince(changedAt: string, since: number | null): boolean {
+  return since === null || Date.parse(changedAt) >= since;
+}
+
+function inventoryRow(orgState: OrgSyncState, item: StubItem): Record<string, unknown> {
+  return {
+    ...item,
+    stockVersion: orgState.itemVersions.get(item.id) ?? 0,
+    updatedAt: orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT,
+  };
+}
+
+function organizationItems(state: StubState, organizationId: string): StubItem[] {
+  return state.data.items.filter((item) => item.organizationId === organizationId);
+}
+
+function recordsSince(orgState: OrgSyncState, kind: RecordKind, since: number | null, windowStart: number): SyncRecord[] {
+  return [...orgState.records[kind].values()].filter(
+    (record) => changedSince(record.updatedAt, since) && Date.parse(record.createdAt) >= windowStart,
+  );
+}
+
+function pullContext(context: RouteContext) {
+  const { state, request } = context;
+  const { organization } = scopeOf(context);
+  const orgState = orgSyncState(state, organization.id);
+  const since = sinceOf(request.query);
+  const windowDays = boundedInteger(request.query.get("windowDays"), DEFAULT_WINDOW_DAYS, MAX_WINDOW_DAYS);
+  return { state, request, organization, orgState, since, windowDays, windowStart: state.now() - windowDays * DAY_MS };
+}
+
+export const syncRoutes: Route[] = [
+  {
+    method: "POST",
+    path: "/api/v1/sync/push",
+    access: "organization",
+    roles: WRITER_ROLES,
+    handle: (context) => {
+      const { state, request } = context;
+      const { organization, branch } = scopeOf(context);
+      const body = parseBody(
+        z.object({
+          deviceId: z.string().nullable().optional(),
+          items: z
+            .array(z.object({ id: z.string().min(1), kind: z.string(), payload: z.record(z.string(), z.unknown()) }))
+            .max(MAX_PUSH_ITEMS),
+        }),
+        request.body,
+      );
+      const scope: PushScope = {
+        state,
+        orgState: orgSyncState(state, organization.id),
+        organizationId: organization.id,
+        organizationName: organization.name,
+        branchId: branch && branch !== "all" ? branch.id : null,
+        now: new Date(state.now()).toISOString(),
+      };
+      const affected: Record<string, Set<string>> = { inventoryIds: new Set() };
+      const results = body.items.map((item) => {
+        const outcome = applyItem(scope, item);
+        if (outcome.status === "applied") {
+          for (const id of outcome.inventoryIds ?? []) affected.inventoryIds?.add(id);
+          for (const [type, ids] of Object.entries(outcome.recordIds ?? {})) {
+            const set = (affected[type] ??= new Set());
+            for (const id of ids ?? []) set.add(id);
+          }
+        }
+        if (outcome.status === "failed") {
+          return { id: item.id, status: outcome.status, code: outcome.code, error: outcome.error };
+        }
+        const billNumber = outcome.billNumber === undefined ? {} : { billNumber: outcome.billNumber };
+        return { id: item.id, status: outcome.status, ...billNumber };
+      });
+      return ok({
+        results,
+        affected: Object.fromEntries(Object.entries(affected).map(([type, ids]) => [type, [...ids]])),
+      });
+    },
+  },
+  {
+    method: "POST",
+    path: "/api/v1/sync/outbox/drain",
+    access: "organization",
+    roles: WRITER_ROLES,
+    handle: (context) => {
+      const orgState = orgSyncState(context.state, scopeOf(context).organization.id);
+      const drained = orgState.undrained;
+      orgState.undrained = 0;
+      return ok({ drained });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/sync/pull",
+    access: "organization",
+    handle: (context) => {
+      const { state, request, organization, orgState, since, windowDays, windowStart } = pullContext(context);
+      const fullCatalog = request.query.get("fullCatalog") === "1";
+      const namedIds = new Set(request.query.getAll("inventoryId"));
+      const limitParam = request.query.get("inventoryLimit");
+
+      // Ordered by id, which is also what the page cursor compares.
+      let inventory = organizationItems(state, organization.id).sort((left, right) =>
+        left.id < right.id ? -1 : left.id > right.id ? 1 : 0,
+      );
+      if (!fullCatalog) {
+        inventory = inventory.filter(
+          (item) => namedIds.has(item.id) || changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since),
+        );
+      }
+      let inventoryHasMore = false;
+      let inventoryNextCursor: string | null = null;
+      if (fullCatalog || limitParam !== null) {
+        const limit = boundedInteger(limitParam, MAX_INVENTORY_PAGE, MAX_INVENTORY_PAGE);
+        const after = request.query.get("inventoryCursor");
+        const start = after ? inventory.findIndex((item) => item.id > after) : 0;
+        const rest = start === -1 ? [] : inventory.slice(start);
+        inventory = rest.slice(0, limit);
+        inventoryHasMore = rest.length > limit;
+        inventoryNextCursor = inventoryHasMore ? (inventory[inventory.length - 1]?.id ?? null) : null;
+      }
+
+      const customers = state.data.customers
+        .filter((customer) => customer.organizationId === organization.id)
+        .filter((customer) => changedSince(orgState.customerChangedAt.get(customer.id) ?? customer.createdAt, since));
+      const staff = since === null ? state.data.staff.filter((member) => member.organizationId === organization.id) : [];
+      const pulled = {
+        sales: recordsSince(orgState, "sales", since, windowStart),
+        returns: recordsSince(orgState, "returns", since, windowStart),
+        inventory: inventory.map((item) => inventoryRow(orgState, item)),
+        customers,
+        credits: recordsSince(orgState, "credits", since, windowStart),
+        creditEntries: recordsSince(orgState, "creditEntries", since, windowStart),
+        purchases: recordsSince(orgState, "purchases", since, windowStart),
+        expenses: recordsSince(orgState, "expenses", since, windowStart),
+        staff,
+        attendance: recordsSince(orgState, "attendance", since, windowStart),
+      };
+      const invoiceSettings = isRecord(organization.settings.invoice) ? organization.settings.invoice : {};
+      const usedBytes = RECORD_KINDS.reduce(
+        (total, kind) => total + Buffer.byteLength(JSON.stringify([...orgState.records[kind].values()])),
+        0,
+      );
+      return ok({
+        ...pulled,
+        storage: { usedBytes, quotaBytes: STORAGE_QUOTA_BYTES, cloudEnabled: true },
+        cursor: new Date(state.now()).toISOString(),
+        windowDays,
+        invoiceSettings,
+        storeCode: text(invoiceSettings.storeCode) ?? organizationCode(organization.name),
+        billSeq: orgState.localBillSeq,
+        inventoryNextCursor,
+        inventoryHasMore,
+      });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/sync/changes",
+    access: "organization",
+    handle: (context) => {
+      const { state, organization, orgState, since, windowStart } = pullContext(context);
+      const inventoryIds = organizationItems(state, organization.id)
+        .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
+        .map((item) => item.id);
+      const saleIds = recordsSince(orgState, "sales", since, windowStart).map((record) => record.id);
+      const returnIds = recordsSince(orgState, "returns", since, windowStart).map((record) => record.id);
+      const customerIds = state.data.customers
+        .filter((customer) => customer.organizationId === organization.id)
+        .filter((customer) => changedSince(orgState.customerChangedAt.get(customer.id) ?? customer.createdAt, since))
+        .map((customer) => customer.id);
+      return ok({
+        hasChanges: inventoryIds.length + saleIds.length + returnIds.length + customerIds.length > 0,
+        inventoryIds,
+        saleIds,
+        returnIds,
+        customerIds,
+        cursor: new Date(state.now()).toISOString(),
+      });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/sync/wholesale/pull",
+    access: "organization",
+    handle: (context) => {
+      const { state, organization, orgState, since } = pullContext(context);
+      const orders = [...orgState.records.wholesaleOrders.values()].filter((order) => changedSince(order.updatedAt, since));
+      const profiles = organizationItems(state, organization.id)
+        .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
+        .map((item) => ({
+          id: `profile-${item.id}`,
+          inventoryItemId: item.id,
+          name: item.name,
+          sku: item.sku,
+          barcode: item.barcode,
+          unit: item.unit,
+          sellPaise: item.sellPaise,
+          quantity: item.quantity,
+          stockVersion: orgState.itemVersions.get(item.id) ?? 0,
+        }));
+      return ok({ orders, profiles, cursor: new Date(state.now()).toISOString() });
+    },
+  },
+];

@@ -1,0 +1,25 @@
+"use client";
+
+import { NextIntlClientProvider } from "next-intl";
+import { useState, type ReactNode } from "react";
+
+import { APP_LOCALE, APP_TIME_ZONE, appMessages } from "@/lib/messages";
+import { installStaticExportFetch } from "@/lib/static-export-fetch";
+
+import { Providers } from "./providers";
+
+/**
+ * The root of every built-in page. The fetch wrapper for static hosts goes in
+ * during the first render, before any effect of the router can ask for page
+ * data.
+ */
+export function NativeStaticRoot({ children }: { children: ReactNode }) {
+  useState(installStaticExportFetch);
+  return (
+    <Providers session={null}>
+      <NextIntlClientProvider locale={APP_LOCALE} timeZone={APP_TIME_ZONE} messages={appMessages}>
+        {children}
+      </NextIntlClientProvider>
+    </Providers>
+  );
+}

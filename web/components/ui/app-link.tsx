@@ -1,0 +1,38 @@
+"use client";
+
+import Link from "next/link";
+import { useRouter } from "next/navigation";
+import type { ComponentProps, MouseEvent } from "react";
+
+import { safeInAppPath } from "@/lib/in-app-path";
+import { isAndroidLocalhost, isShellRuntime, navigateBundledShellRoute, toStaticExportHref } from "@/lib/native-bridge";
+
+export type AppLinkProps = Omit<ComponentProps<typeof Link>, "href"> & { href: string };
+
+function isPlainClick(event: MouseEvent<HTMLAnchorElement>): boolean {
+  return event.button === 0 && !event.metaKey && !event.ctrlKey && !event.shiftKey && !event.altKey && !event.defaultPrevented;
+}
+
+/**
+ * A link into the application that moves the way the host needs: the desktop
+ * shell loads the built-in page through its own navigation, the Android app
+ * pushes the stored form of the route, and a browser uses the router.
+ */
+export function AppLink({ href, onClick, target, ...props }: AppLinkProps) {
+  const router = useRouter();
+  const handleClick = (event: MouseEvent<HTMLAnchorElement>) => {
+    onClick?.(event);
+    const inAppPath = safeInAppPath(href);
+    if (!inAppPath || !isPlainClick(event) || (target && target !== "_self")) return;
+    if (isShellRuntime()) {
+      event.preventDefault();
+      navigateBundledShellRoute(inAppPath);
+      return;
+    }
+    if (isAndroidLocalhost()) {
+      event.preventDefault();
+      router.push(toStaticExportHref(inAppPath));
+    }
+  };
+  return <Link href={href} target={target} onClick={handleClick} {...props} />;
+}

@@ -1,0 +1,25 @@
+import { QueryClient, type DefaultOptions } from "@tanstack/react-query";
+
+/**
+ * Cached data stays fresh for two minutes and is kept ten minutes after its
+ * last user. Window focus never refetches: a counter PC switches windows all
+ * day and every switch would hit the server. Writes are never repeated on
+ * their own, since a write that got no answer may have been applied.
+ */
+export const queryClientDefaults = {
+  queries: {
+    staleTime: 120_000,
+    gcTime: 600_000,
+    retry: 1,
+    refetchOnWindowFocus: false,
+    refetchOnReconnect: true,
+  },
+  mutations: {
+    retry: 0,
+  },
+} as const satisfies DefaultOptions;
+
+/** One per page life: the root providers make it once. */
+export function createQueryClient(): QueryClient {
+  return new QueryClient({ defaultOptions: queryClientDefaults });
+}

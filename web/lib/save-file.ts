@@ -1,0 +1,39 @@
+// Hands a generated file (export, PDF, label sheet) to the user: the Android
+// app's share sheet, or a download everywhere else.
+import { isCapacitorAndroid } from "./native-bridge";
+
+export const SAVE_FILE_TEXTS = {
+  emptyFile: "The generated file was empty. Please try again.",
+} as const;
+
+/** Long enough for the browser (or the shell) to start reading the object URL. */
+export const OBJECT_URL_LIFETIME_MS = 30_000;
+
+export type SaveFileOutcome = "shared" | "downloaded";
+
+async function shareOnAndroid(blob: Blob, fileName: string): Promise<boolean> {
+  if (!isCapacitorAndroid() || typeof navigator === "undefined" || typeof navigator.share !== "function") return false;
+  const file = new File([blob], fileName, { type: blob.type });
+  if (typeof navigator.canShare === "function" && !navigator.canShare({ files: [file] })) return false;
+  await navigator.share({ files: [file], title: fileName });
+  return true;
+}
+
+export async function saveOrShareFile(blob: Blob, fileName: string): Promise<SaveFileOutcome> {
+  if (blob.size === 0) throw new Error(SAVE_FILE_TEXTS.emptyFile);
+  if (await shareOnAndroid(blob, fileName)) return "shared";
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = fileName;
+  link.rel = "noopener";
+  link.style.display = "none";
+  document.body.appendChild(link);
+  try {
+    link.click();
+  } finally {
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_LIFETIME_MS);
+  }
+  return "downloaded";
+}
