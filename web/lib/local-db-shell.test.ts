@@ -7,6 +7,12 @@ vi.mock("@/lib/native-bridge", () => ({
   isNativeShell: vi.fn(() => true),
 }));
 
+// The signed-in user belongs to the organisations in `memberOrgIds`.
+const memberOrgIds = new Set<string>();
+vi.mock("@/lib/auth-store", () => ({
+  isOrganizationOfSignedInUser: (orgId: string) => memberOrgIds.has(orgId),
+}));
+
 import { shellInvoke } from "@/lib/native-bridge";
 
 import { ORG_A, ORG_B, createBrokenDatabase, freshStore, outboxItem, saleRow, shopMeta } from "./local-db-fixtures";
@@ -90,6 +96,7 @@ function deleteDatabase(idb: IDBFactory): Promise<void> {
 
 beforeEach(() => {
   shell = new FakeShell();
+  memberOrgIds.clear();
   vi.mocked(shellInvoke).mockReset();
   vi.mocked(shellInvoke).mockImplementation(((command: string, args?: Record<string, unknown>) =>
     shell.handle(command, args)) as typeof shellInvoke);
@@ -275,6 +282,7 @@ describe("loading from the shell", () => {
   });
 
   it("finds an outbox item of an organisation not loaded yet before marking it", async () => {
+    memberOrgIds.add(ORG_A);
     shell.copies.set(ORG_A, await snapshotWith((source) => source.enqueue(outboxItem(ORG_A, "bill-1"))));
 
     await adapter.markOutbox("bill-1", "DONE");
@@ -282,6 +290,17 @@ describe("loading from the shell", () => {
 
     expect(shell.callsOf("list_shop_orgs")).toHaveLength(1);
     expect(shell.snapshotOf(ORG_A)?.outbox).toEqual([expect.objectContaining({ id: "bill-1", status: "DONE" })]);
+  });
+
+  it("never loads the shop of an organisation the signed-in user does not belong to", async () => {
+    memberOrgIds.add(ORG_A);
+    shell.copies.set(ORG_A, await snapshotWith((source) => source.enqueue(outboxItem(ORG_A, "bill-1"))));
+    shell.copies.set(ORG_B, await snapshotWith((source) => source.enqueue(outboxItem(ORG_B, "bill-2"))));
+
+    await adapter.markOutbox("bill-2", "DONE");
+
+    expect(shell.callsOf("load_shop_db").map((args) => args.orgId)).toEqual([ORG_A]);
+    expect(await store.listOutbox(ORG_B)).toEqual([]);
   });
 
   it.each(["", ".", "..", "../other-user", "org/../../etc", "org\\evil", "C:evil", "org\u0000"])(

@@ -276,7 +276,13 @@ export class ShellBackedShopStore implements ShopLocalDb {
       reportLocalDbError(null, message);
       throw new Error(message);
     }
-    const orgIds = Array.isArray(listed) ? listed.filter(isPlainOrgIdComponent) : [];
+    // Only the signed-in user's own organisations: the shell's folder may hold
+    // the shops of other people who used this PC. Imported when needed, since
+    // the session store itself reaches the local store.
+    const { isOrganizationOfSignedInUser } = await import("./auth-store");
+    const orgIds = Array.isArray(listed)
+      ? listed.filter((orgId) => isPlainOrgIdComponent(orgId) && isOrganizationOfSignedInUser(orgId))
+      : [];
     await Promise.all(orgIds.map((orgId) => this.loadOrg(orgId)));
   }
 
