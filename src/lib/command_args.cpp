@@ -1,14 +1,19 @@
 #include "lib/command_args.h"
 
 namespace vantrel {
-namespace {
 
-std::string missing_key_reason(std::string_view command, std::string_view key) {
-  return "command " + std::string(command) + " missing required key " + std::string(key);
+std::string missing_key_text(std::string_view command, std::string_view key) {
+  return invalid_args_text(
+      command, key,
+      "command " + std::string(command) + " missing required key " + std::string(key));
 }
 
-// "invalid type: integer `5`, expected a string": names what arrived, so a
-// developer can see at once which side is wrong.
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
+}
+
 std::string type_reason(const Json& value, std::string_view expected) {
   std::string found;
   switch (value.type()) {
@@ -26,7 +31,7 @@ std::string type_reason(const Json& value, std::string_view expected) {
       found = "floating point `" + value.dump() + "`";
       break;
     case Json::value_t::string:
-      found = "string " + value.dump();
+      found = "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
       break;
     case Json::value_t::array:
       found = "sequence";
@@ -47,21 +52,13 @@ const Json* find_arg(const Json& args, std::string_view key) {
   return it == args.end() ? nullptr : &*it;
 }
 
-}  // namespace
-
-std::string invalid_args_text(std::string_view command, std::string_view key,
-                              std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: " + std::string(reason);
-}
-
 Result<std::string> read_string_arg(const Json& args, std::string_view command,
                                     std::string_view key) {
   const Json* value = find_arg(args, key);
-  if (value == nullptr)
-    return error(invalid_args_text(command, key, missing_key_reason(command, key)));
-  if (!value->is_string())
+  if (value == nullptr) return error(missing_key_text(command, key));
+  if (!value->is_string()) {
     return error(invalid_args_text(command, key, type_reason(*value, "a string")));
+  }
   return value->get<std::string>();
 }
 
@@ -70,30 +67,62 @@ Result<std::optional<std::string>> read_optional_string_arg(const Json& args,
                                                             std::string_view key) {
   const Json* value = find_arg(args, key);
   if (value == nullptr || value->is_null()) return std::optional<std::string>();
-  if (!value->is_string())
+  if (!value->is_string()) {
     return error(invalid_args_text(command, key, type_reason(*value, "a string")));
+  }
   return std::optional<std::string>(value->get<std::string>());
+}
+
+Result<std::int64_t> read_integer_arg(const Json& args, std::string_view command,
+                                      std::string_view key, std::int64_t min, std::int64_t max) {
+  const Json* value = find_arg(args, key);
+  if (value == nullptr) return error(missing_key_text(command, key));
+  const std::string expected =
+      "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<std::uint64_t>();
+    if (max >= 0 && n <= static_cast<std::uint64_t>(max)) return static_cast<std::int64_t>(n);
+  } else if (value->is_number_integer()) {
+    const auto n = value->get<std::int64_t>();
+    if (n >= min && n <= max) return n;
+  } else {
+    return error(invalid_args_text(command, key, type_reason(*value, expected)));
+  }
+  return error(invalid_args_text(
+      command, key, "invalid value: integer `" + value->dump() + "`, expected " + expected));
+}
+
+Result<double> read_number_arg(const Json& args, std::string_view command, std::string_view key) {
+  const Json* value = find_arg(args, key);
+  if (value == nullptr) return error(missing_key_text(command, key));
+  if (!value->is_number()) {
+    return error(invalid_args_text(command, key, type_reason(*value, "a number")));
+  }
+  return value->get<double>();
+}
+
+Result<const Json*> read_value_arg(const Json& args, std::string_view command,
+                                   std::string_view key) {
+  const Json* value = find_arg(args, key);
+  if (value == nullptr || value->is_null()) return error(missing_key_text(command, key));
+  return value;
+}
+
+Result<const Json*> read_array_arg(const Json& args, std::string_view command,
+                                   std::string_view key) {
+  const Json* value = find_arg(args, key);
+  if (value == nullptr) return error(missing_key_text(command, key));
+  if (!value->is_array()) {
+    return error(invalid_args_text(command, key, type_reason(*value, "a sequence")));
+  }
+  return value;
 }
 
 Result<std::uint16_t> read_port_arg(const Json& args, std::string_view command,
                                     std::string_view key) {
-  const Json* value = find_arg(args, key);
-  if (value == nullptr)
-    return error(invalid_args_text(command, key, missing_key_reason(command, key)));
-  constexpr std::string_view kExpected = "an integer from 0 to 65535";
-  if (value->is_number_unsigned()) {
-    auto n = value->get<std::uint64_t>();
-    if (n <= 65535) return static_cast<std::uint16_t>(n);
-  } else if (value->is_number_integer()) {
-    auto n = value->get<std::int64_t>();
-    if (n >= 0 && n <= 65535) return static_cast<std::uint16_t>(n);
-  }
-  if (value->is_number_integer() || value->is_number_unsigned()) {
-    return error(invalid_args_text(
-        command, key,
-        "invalid value: integer `" + value->dump() + "`, expected " + std::string(kExpected)));
-  }
-  return error(invalid_args_text(command, key, type_reason(*value, kExpected)));
+  auto port = read_integer_arg(args, command, key, 0, 65535);
+  if (!port) return port.error();
+  return static_cast<std::uint16_t>(*port);
 }
 
 }  // namespace vantrel
