@@ -109,6 +109,28 @@ export class ShellSession {
       args,
     );
   }
+  async findElement(css) {
+    const found = await this.request("POST", `/session/${this.id}/element`, { using: "css selector", value: css });
+    return Object.values(found)[0];
+  }
+  async type(css, text) {
+    const element = await this.findElement(css);
+    await this.request("POST", `/session/${this.id}/element/${element}/value`, { text });
+  }
+  async click(css) {
+    const element = await this.findElement(css);
+    await this.request("POST", `/session/${this.id}/element/${element}/click`, {});
+  }
+  async waitForUrl(predicate, timeoutMs = 15000) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+      const url = await this.url().catch(() => "");
+      if (predicate(url)) return url;
+      if (Date.now() > until) throw new Error(`timed out waiting for the URL; last: ${url}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+
   async waitFor(predicateBody, timeoutMs = 10000) {
     const until = Date.now() + timeoutMs;
     for (;;) {
