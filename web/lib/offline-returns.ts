@@ -240,12 +240,14 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
       returnQty = roundQty(Math.min(asked, room));
       if (matched) remaining.set(matched, roundQty(room - returnQty));
     }
-    payloadLines.push({ ...line, returnQty });
+    const inventoryItemId = matched?.inventoryItemId ?? nullableText(line.inventoryItemId);
+    // The counter sends lines by key only; the request names the item each
+    // returned line puts back, as the outbox's stock rules and the server read it.
+    payloadLines.push(inventoryItemId && returnQty > 0 ? { ...line, inventoryItemId, returnQty } : { ...line, returnQty });
     if (returnQty <= 0) return;
     const unitPricePaise = matched ? rupeesToPaise(matched.unitPriceRupees) : 0n;
     const lineRefundPaise = linePaise(returnQty, unitPricePaise);
     returnValue += lineRefundPaise;
-    const inventoryItemId = matched?.inventoryItemId ?? nullableText(line.inventoryItemId);
     recordLines.push({
       id: `${id}-line-${index + 1}`,
       lineKey: matched?.lineKey ?? nullableText(line.lineKey),
