@@ -12,6 +12,9 @@ import { defaultStaticDir, findRepoRoot, shellPageOrigin } from "./repo-paths.js
 import { matchRoute, type Route, type RouteContext } from "./router.js";
 import { authRoutes } from "./routes/auth.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
+import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
+import { onboardingInviteRoutes } from "./routes/onboarding-invites.js";
+import { notificationRoutes, notificationTestRoutes } from "./routes/notifications.js";
 import { organizationRoutes } from "./routes/organizations.js";
 import { shopRoutes } from "./routes/shop.js";
 import { syncRoutes } from "./routes/sync.js";
@@ -27,7 +30,8 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...branchesBooksRoutes, ...syncRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes];
+const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes];
 
 const SERVER_TEXTS = {
   notFound: "Not found",
@@ -203,7 +207,7 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
 
     let answer: Answer;
     try {
-      answer = dispatch(isApi ? API_ROUTES : testSurfaceRoutes, parsed);
+      answer = dispatch(isApi ? API_ROUTES : TEST_ROUTES, parsed);
     } catch (error) {
       answer = failureAnswer(error);
     }

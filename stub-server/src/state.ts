@@ -58,7 +58,13 @@ const DEFAULT_APP_VERSIONS: AppVersions = {
 };
 
 /** Body fields that never go into the request log as sent. */
-const REDACTED_BODY_FIELDS: ReadonlySet<string> = new Set(["password", "currentPassword", "newPassword"]);
+const REDACTED_BODY_FIELDS: ReadonlySet<string> = new Set([
+  "password",
+  "currentPassword",
+  "newPassword",
+  "loginPassword",
+  "pin",
+]);
 
 function redact(body: unknown): unknown {
   if (typeof body !== "object" || body === null || Array.isArray(body)) return body;

@@ -33,6 +33,17 @@ async function waitForDriver(base, deadlineMs) {
   }
 }
 
+// Removes a scratch folder the program used. WebKit's helper processes may
+// still be writing their caches for a moment after the program is gone, so a
+// folder that will not go is left to the system's temporary-file clean-up.
+export function removeScratch(path) {
+  try {
+    rmSync(path, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch {
+    /* left in /tmp */
+  }
+}
+
 export class ShellSession {
   static async start({ binary, env = {}, home } = {}) {
     const port = await freePort();
@@ -147,12 +158,6 @@ export class ShellSession {
       /* the program may already be gone */
     }
     this.driver.kill();
-    if (this.ownsScratch) {
-      try {
-        rmSync(this.scratch, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
-      } catch {
-        /* a process of the engine may still be writing its cache; the folder is in /tmp */
-      }
-    }
+    if (this.ownsScratch) removeScratch(this.scratch);
   }
 }

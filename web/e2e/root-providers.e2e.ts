@@ -142,8 +142,8 @@ describe("the update prompt", () => {
     await openAndAwaitCheck(page, OTHER_PAGE);
     expect(await dialog(page).count()).toBe(0);
 
-    // The next version is offered again.
-    await stub("/__test/reset");
+    // The next version is offered again (clearing the faults keeps the session).
+    await fetch(`${origin}/__test/faults`, { method: "DELETE" });
     await publishVersions("1.2.0");
     await openAndAwaitCheck(page, OTHER_PAGE);
     await expect.poll(() => dialog(page).count()).toBe(1);

@@ -16,10 +16,7 @@ export { getValidAccessToken } from "./native-tokens";
 // --- Developer Mode -------------------------------------------------------
 
 /** The Developer Mode unlock code stored for the organisation, or null. */
-export function getDevModeCode(organizationId: string): string | null {
-  void organizationId;
-  return null;
-}
+export { getDevModeCode } from "./dev-mode-code";
 
 // --- Local API ------------------------------------------------------------
 

@@ -87,6 +87,7 @@ export const API_ERROR_CODES = {
   BUSINESS_RULE: "BUSINESS_RULE",
   INVALID_TOTP: "INVALID_TOTP",
   MFA_TOKEN_EXPIRED: "MFA_TOKEN_EXPIRED",
+  EXCHANGE_ALREADY_USED: "EXCHANGE_ALREADY_USED",
 } as const;
 
 export type ApiErrorCode = keyof typeof API_ERROR_CODES;
@@ -459,3 +460,132 @@ export const desktopUpdateManifestSchema = z.object({
   signature: z.string().min(1),
 });
 export type DesktopUpdateManifest = z.infer<typeof desktopUpdateManifestSchema>;
+
+// ---------------------------------------------------------------------------
+// Accounts: registration, e-mail verification and password reset
+//
+// The password and name rules repeat the client's input rules, so that a
+// request which skipped the form is refused the same way.
+
+const accountPasswordSchema = z
+  .string()
+  .min(8, "Password must be at least 8 characters")
+  .max(128, "Password must be at most 128 characters")
+  .regex(/^\S+$/, "Password cannot contain spaces")
+  .regex(/[a-z]/, "Password must include a lowercase letter")
+  .regex(/[A-Z]/, "Password must include an uppercase letter")
+  .regex(/[0-9]/, "Password must include a number");
+
+/** Body of POST /api/v1/auth/register. */
+export const registerRequestSchema = z.object({
+  name: z.string().trim().min(2).max(100),
+  email: z.string().trim().min(1).max(160),
+  password: accountPasswordSchema,
+  phone: z.string().trim().max(20).optional(),
+  inviteToken: z.string().trim().min(1).optional(),
+});
+
+/** Data of the account routes that only report what happened (register, forgot, verify, resend). */
+export const accountMessageAnswerSchema = z.looseObject({ message: z.string().optional() });
+
+/** Body of POST /api/v1/auth/forgot-password and POST /api/v1/auth/resend-verification. */
+export const accountEmailRequestSchema = z.object({ email: z.string().trim().min(1).max(160) });
+
+/** Body of POST /api/v1/auth/reset-password. */
+export const resetPasswordRequestSchema = z.object({
+  token: z.string().min(1),
+  email: z.string().trim().min(1).max(160),
+  password: accountPasswordSchema,
+});
+
+/** Body of POST /api/v1/auth/verify-email. */
+export const verifyEmailRequestSchema = z.object({ token: z.string().min(1) });
+
+// ---------------------------------------------------------------------------
+// Invitations
+
+/** An invitation whose purpose is this (or that names a shop) lets staff sign in to one shop. */
+export const STAFF_LOGIN_INVITATION_PURPOSE = "staff_login";
+
+/** Data of GET /api/v1/invite/:token/accept. */
+export const invitationSchema = z.looseObject({
+  email: z.string(),
+  organizationId: z.string(),
+  organizationName: z.string(),
+  role: orgRoleSchema,
+  purpose: z.string().nullable(),
+  shop: z.looseObject({ name: z.string() }).nullable(),
+  invitedByName: z.string().nullable(),
+});
+export type Invitation = z.infer<typeof invitationSchema>;
+
+/** Data of POST /api/v1/invite/:token/accept. */
+export const invitationAcceptAnswerSchema = z.looseObject({
+  organizationId: z.string(),
+  organizationName: z.string(),
+  /** Where the new member starts; the client checks it like any target from outside. */
+  landingPath: z.string().nullable(),
+});
+
+export const PROJECT_INVITE_STATUSES = ["joined", "pending_approval"] as const;
+
+/** Data of POST /api/v1/project-invite/:token/accept. */
+export const projectInviteAcceptAnswerSchema = z.looseObject({
+  status: z.enum(PROJECT_INVITE_STATUSES),
+  redirectTo: z.string().nullable(),
+});
+
+// ---------------------------------------------------------------------------
+// Creating an organisation, joining a warehouse, Developer Mode
+
+export const GST_REGISTRATION_TYPES = ["regular", "unregistered"] as const;
+
+/** Body of POST /api/v1/organizations. */
+export const organizationCreateRequestSchema = z.object({
+  name: z.string().trim().min(2).max(100),
+  businessType: z.string().min(1),
+  shopSector: z.string().nullable(),
+  shopBusinessTypes: z.array(z.string().min(1)),
+  shopCustomBusinessType: z.string().trim().max(120).nullable(),
+  enableStaff: z.boolean().optional(),
+  timezone: z.string().min(1),
+  defaultCompletionDays: z.number().int().min(1),
+  settings: z.looseObject({
+    modules: z.record(z.string(), z.boolean()),
+    shop: z.looseObject({
+      brandName: z.string().trim().min(1).optional(),
+      taxInvoice: z.looseObject({
+        gstin: z.string().length(15).optional(),
+        gstRegistrationType: z.enum(GST_REGISTRATION_TYPES),
+      }),
+    }),
+  }),
+});
+export type OrganizationCreateRequest = z.infer<typeof organizationCreateRequestSchema>;
+
+/** Data of POST /api/v1/organizations: the new organisation as the list shows it. */
+export const organizationCreateAnswerSchema = organizationListEntrySchema;
+
+/** Body of POST /api/v1/wholesale/warehouse/join. */
+export const warehouseJoinRequestSchema = z.object({ code: z.string().trim().min(4).max(32) });
+
+/** Data of POST /api/v1/wholesale/warehouse/join. */
+export const warehouseJoinAnswerSchema = z.looseObject({
+  organizationId: z.string(),
+  landingPath: z.string().nullable(),
+});
+
+/** Body of POST /api/v1/shop/retail-unlock: the Developer Mode code, sent under the name the server reads. */
+export const retailUnlockRequestSchema = z.object({ password: z.string().min(1).max(32) });
+
+/** Data of POST /api/v1/shop/retail-unlock. */
+export const retailUnlockAnswerSchema = z.looseObject({ ok: z.boolean() });
+
+// ---------------------------------------------------------------------------
+// Google sign-in in native hosts
+
+/** Body of POST /api/v1/auth/google/native/exchange: the one-time code of the return link. */
+export const googleNativeExchangeRequestSchema = z.object({ code: z.string().min(1) });
+
+/** Data of POST /api/v1/auth/google/native/exchange; without native tokens no session was made. */
+export const googleNativeExchangeAnswerSchema = z.looseObject({ native: nativeTokensSchema.optional() });

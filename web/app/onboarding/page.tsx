@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { OnboardingWizard } from "./onboarding-wizard";
 
 export default function OnboardingPage() {
-  return <PagePlaceholder title="Set up your organization" />;
+  return <OnboardingWizard />;
 }

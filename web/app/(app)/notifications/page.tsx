@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { NotificationsView } from "@/components/app-shell/notifications-view";
 
 export default function NotificationsPage() {
-  return <PagePlaceholder title="Notifications" />;
+  return <NotificationsView />;
 }

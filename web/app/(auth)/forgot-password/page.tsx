@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ForgotPasswordForm } from "./forgot-password-form";
 
 export default function ForgotPasswordPage() {
-  return <PagePlaceholder title="Forgot password?" />;
+  return <ForgotPasswordForm />;
 }

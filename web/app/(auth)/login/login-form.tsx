@@ -3,25 +3,44 @@
 import { useRouter } from "next/navigation";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 
+import { AuthField, AuthPageShell, StatusLine } from "@/components/auth/auth-page-shell";
+import { GoogleSignInButton } from "@/components/auth/google-sign-in-button";
+import { AppLink } from "@/components/ui/app-link";
+import { Button } from "@/components/ui/button";
+import { InlineAlert } from "@/components/ui/inline-alert";
+import { Input } from "@/components/ui/input";
+import { goToAppRoute, landingHref, storedBranchKey } from "@/lib/auth-navigation";
 import { isAuthHandoff, useAuthStore } from "@/lib/auth-store";
-import { isNativeShell, navigateBundledShellRoute } from "@/lib/native-bridge";
+import { cookieSignIn } from "@/lib/browser-auth";
+import { googleLoginEnabled } from "@/lib/google-login";
+import { emailInputChars } from "@/lib/validation";
+import {
+  addressWithoutPassword,
+  LOGIN_PAGE_TEXTS,
+  loginQueryAlert,
+  loginTitle,
+  registerHrefFromLogin,
+  type LoginAlert,
+} from "@/lib/login-page";
+import { MAKER_HOST_NAMES, isAndroidLocalhost, isNativeShell, siteUrl } from "@/lib/native-bridge";
+import { OAUTH_NOTICE_EVENT, takeOAuthNotice, GOOGLE_SIGN_IN_TEXTS } from "@/lib/native-google-sign-in";
 import { loadNativeTokens } from "@/lib/native-tokens";
 import { canStartOffline, offlineTicketStatus } from "@/lib/offline-session";
+import { resolveLandingRouteFromStore } from "@/lib/route-guard-store";
+import { landingTarget, signInWithCode, signInWithPassword, SIGN_IN_TEXTS, type SignInOutcome } from "@/lib/sign-in-flow";
+import { applyWarehouseAppModeFromQuery } from "@/lib/warehouse-app-mode";
 
-import { landingTarget, signInWithCode, signInWithPassword, SIGN_IN_TEXTS, type SignInOutcome } from "./sign-in-flow";
+/** Google sign-in is offered on this page. */
+const GOOGLE_ON_LOGIN = true;
 
-const FORM_LABELS = {
-  title: "Sign in",
-  email: "Email",
-  password: "Password",
-  submit: "Sign in",
-  submitting: "Signing in…",
-  verify: "Verify",
-} as const;
+interface PageQuery {
+  search: URLSearchParams;
+  callbackUrl: string | null;
+}
 
-function callbackUrlFromPage(): string | null {
-  if (typeof window === "undefined") return null;
-  return new URLSearchParams(window.location.search).get("callbackUrl");
+function readPageQuery(): PageQuery {
+  const search = new URLSearchParams(typeof window === "undefined" ? "" : window.location.search);
+  return { search, callbackUrl: search.get("callbackUrl") };
 }
 
 /** Whether the page may start the session on its own: a stored session or one that can start offline. */
@@ -31,29 +50,63 @@ async function hasSessionToResume(): Promise<boolean> {
   return (await loadNativeTokens()) !== null;
 }
 
+function currentSite() {
+  const origin = siteUrl("");
+  let host = origin;
+  try {
+    host = new URL(origin).host;
+  } catch {
+    // The origin as given names the site well enough.
+  }
+  return { origin, host, makerDomain: MAKER_HOST_NAMES[0] ?? host };
+}
+
 export function LoginForm() {
   const router = useRouter();
   const status = useAuthStore((state) => state.status);
+  const [callbackUrl, setCallbackUrl] = useState<string | null>(null);
+  const [warehouseMode, setWarehouseMode] = useState(false);
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [code, setCode] = useState("");
   const [mfaToken, setMfaToken] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
-  const resumeStarted = useRef(false);
+  const [alert, setAlert] = useState<LoginAlert | null>(null);
+  const [native, setNative] = useState(false);
+  const started = useRef(false);
 
   function goToTarget(): void {
-    const target = landingTarget(callbackUrlFromPage());
-    if (!navigateBundledShellRoute(target)) router.replace(target);
+    const query = readPageQuery();
+    const href = landingHref({
+      target: landingTarget(query.callbackUrl),
+      fallback: landingTarget(null),
+      resolveLanding: resolveLandingRouteFromStore,
+      branchKey: storedBranchKey(),
+      androidLocalhost: isAndroidLocalhost(),
+    });
+    goToAppRoute(href, router);
   }
 
-  // A session that is already there (stored tokens, an offline start, a
-  // sign-in being handed over) goes straight on to the workspace.
+  // Once per page: tidy the address, show what it says, and let a session
+  // that is already there (stored tokens, an offline start, a sign-in being
+  // handed over) go straight on to the workspace.
   useEffect(() => {
-    if (resumeStarted.current) return;
-    resumeStarted.current = true;
-    if (isNativeShell() && offlineTicketStatus() === "expired") setNotice(SIGN_IN_TEXTS.offlineAccessExpired);
+    if (started.current) return;
+    started.current = true;
+    const cleaned = addressWithoutPassword(window.location.href);
+    if (cleaned !== null) window.history.replaceState(window.history.state, "", cleaned);
+    const query = readPageQuery();
+    setCallbackUrl(query.callbackUrl);
+    setEmail(emailInputChars(query.search.get("email")));
+    setWarehouseMode(applyWarehouseAppModeFromQuery(query.search));
+    setNative(isNativeShell());
+
+    let shown = loginQueryAlert(query.search, currentSite());
+    if (isNativeShell() && offlineTicketStatus() === "expired") shown = { kind: "warning", message: SIGN_IN_TEXTS.offlineAccessExpired };
+    const notice = takeOAuthNotice();
+    if (notice) shown = { kind: "warning", message: notice };
+    setAlert(shown);
+
     void (async () => {
       const store = useAuthStore;
       if (store.getState().status === "authenticating") return;
@@ -65,6 +118,15 @@ export function LoginForm() {
     // Once per page; the store's bootstrap is single-flight anyway.
   }, []);
 
+  useEffect(() => {
+    const onNotice = () => {
+      const notice = takeOAuthNotice();
+      if (notice) setAlert({ kind: "warning", message: notice });
+    };
+    window.addEventListener(OAUTH_NOTICE_EVENT, onNotice);
+    return () => window.removeEventListener(OAUTH_NOTICE_EVENT, onNotice);
+  }, []);
+
   function settle(outcome: SignInOutcome): void {
     setBusy(false);
     switch (outcome.kind) {
@@ -73,15 +135,16 @@ export function LoginForm() {
         return;
       case "code-step":
         setMfaToken(outcome.mfaToken);
-        setError(null);
+        setCode("");
+        setAlert(null);
         return;
       case "password-step":
         setMfaToken(null);
         setCode("");
-        setError(outcome.message);
+        setAlert({ kind: "error", message: outcome.message });
         return;
       case "failed":
-        setError(outcome.message);
+        setAlert({ kind: "error", message: outcome.message });
         return;
     }
   }
@@ -90,99 +153,107 @@ export function LoginForm() {
     event.preventDefault();
     if (busy) return;
     setBusy(true);
-    setError(null);
-    const outcome = mfaToken === null ? signInWithPassword(email, password) : signInWithCode(mfaToken, code);
+    setAlert(null);
+    const outcome =
+      mfaToken === null ? signInWithPassword(email, password, cookieSignIn) : signInWithCode(mfaToken, code, cookieSignIn);
     void outcome.then(settle);
   }
 
-  if (status === "authenticating" && isNativeShell()) {
-    return (
-      <main className="mx-auto max-w-sm px-6 py-16 text-center" aria-busy="true">
-        <h1 className="text-xl font-semibold">{SIGN_IN_TEXTS.signingInTitle}</h1>
-        <p className="mt-2 text-sm text-neutral-600 dark:text-neutral-400">{SIGN_IN_TEXTS.signingInBody}</p>
-      </main>
-    );
+  function backToPassword(): void {
+    setMfaToken(null);
+    setCode("");
+    setAlert(null);
   }
 
-  const fieldClass =
-    "mt-1 w-full rounded-md border border-neutral-300 bg-white px-3 py-2 text-sm dark:border-neutral-700 dark:bg-neutral-900";
+  // In a native host the signing-in screen of the session gate stands in for
+  // the form while the sign-in completes.
+  if (native && status === "authenticating") return <main aria-busy="true" className="min-h-dvh" />;
+
+  const codeStep = mfaToken !== null;
+  const submitLabel = busy
+    ? codeStep
+      ? LOGIN_PAGE_TEXTS.verifying
+      : LOGIN_PAGE_TEXTS.submitting
+    : codeStep
+      ? LOGIN_PAGE_TEXTS.verify
+      : LOGIN_PAGE_TEXTS.submit;
 
   return (
-    <main className="mx-auto max-w-sm px-6 py-16">
-      <h1 className="text-2xl font-semibold tracking-tight">{FORM_LABELS.title}</h1>
-      <p className="mt-1 text-sm text-neutral-600 dark:text-neutral-400">{SIGN_IN_TEXTS.subtitle}</p>
-      {notice ? (
-        <p role="status" className="mt-4 text-sm text-amber-700 dark:text-amber-400">
-          {notice}
-        </p>
-      ) : null}
-      <form className="mt-6 space-y-4" onSubmit={submit} noValidate>
-        {mfaToken === null ? (
-          <>
-            <label className="block text-sm font-medium">
-              {FORM_LABELS.email}
-              <input
-                name="email"
-                type="email"
-                autoComplete="username"
-                className={fieldClass}
-                value={email}
-                onChange={(event) => setEmail(event.target.value)}
-              />
-            </label>
-            <label className="block text-sm font-medium">
-              {FORM_LABELS.password}
-              <input
-                name="password"
-                type="password"
-                autoComplete="current-password"
-                className={fieldClass}
-                value={password}
-                onChange={(event) => setPassword(event.target.value)}
-              />
-            </label>
-          </>
-        ) : (
-          <label className="block text-sm font-medium">
-            {SIGN_IN_TEXTS.codeTitle}
-            <span className="block text-xs font-normal text-neutral-600 dark:text-neutral-400">{SIGN_IN_TEXTS.codePrompt}</span>
-            <input
+    <AuthPageShell
+      title={loginTitle(warehouseMode)}
+      description={LOGIN_PAGE_TEXTS.subtitle}
+      footer={
+        <>
+          {LOGIN_PAGE_TEXTS.noAccount}{" "}
+          <AppLink href={registerHrefFromLogin(callbackUrl, email)} className="font-medium underline underline-offset-4">
+            {LOGIN_PAGE_TEXTS.register}
+          </AppLink>
+        </>
+      }
+    >
+      {alert?.kind === "notice" ? <StatusLine>{alert.message}</StatusLine> : null}
+      <form className="flex flex-col gap-4" onSubmit={submit} noValidate>
+        {codeStep ? (
+          <AuthField id="login-code" label={SIGN_IN_TEXTS.codeTitle}>
+            <p className="text-xs text-neutral-600 dark:text-neutral-400">{SIGN_IN_TEXTS.codePrompt}</p>
+            <Input
+              id="login-code"
               name="totpCode"
               inputMode="numeric"
               autoComplete="one-time-code"
+              autoFocus
               placeholder={SIGN_IN_TEXTS.codePlaceholder}
-              className={fieldClass}
               value={code}
               onChange={(event) => setCode(event.target.value)}
             />
-          </label>
+          </AuthField>
+        ) : (
+          <>
+            <AuthField id="login-email" label={LOGIN_PAGE_TEXTS.email}>
+              <Input
+                id="login-email"
+                name="email"
+                type="email"
+                autoComplete="username"
+                value={email}
+                onChange={(event) => setEmail(emailInputChars(event.target.value))}
+              />
+            </AuthField>
+            <AuthField id="login-password" label={LOGIN_PAGE_TEXTS.password}>
+              <Input
+                id="login-password"
+                name="password"
+                type="password"
+                autoComplete="current-password"
+                value={password}
+                onChange={(event) => setPassword(event.target.value)}
+              />
+            </AuthField>
+            <AppLink href="/forgot-password" className="self-end text-xs underline underline-offset-4">
+              {LOGIN_PAGE_TEXTS.forgotPassword}
+            </AppLink>
+          </>
         )}
-        {error ? (
-          <p role="alert" className="text-sm text-red-700 dark:text-red-400">
-            {error}
-          </p>
-        ) : null}
-        <button
-          type="submit"
-          disabled={busy}
-          className="w-full rounded-md bg-neutral-900 px-3 py-2 text-sm font-medium text-white disabled:opacity-60 dark:bg-neutral-100 dark:text-neutral-900"
-        >
-          {busy ? FORM_LABELS.submitting : mfaToken === null ? FORM_LABELS.submit : FORM_LABELS.verify}
-        </button>
-        {mfaToken !== null ? (
-          <button
-            type="button"
-            className="w-full text-sm underline"
-            onClick={() => {
-              setMfaToken(null);
-              setCode("");
-              setError(null);
-            }}
-          >
+        <InlineAlert warning={alert?.kind === "warning" ? alert.message : null} error={alert?.kind === "error" ? alert.message : null} />
+        <Button type="submit" disabled={busy} className="w-full">
+          {submitLabel}
+        </Button>
+        {codeStep ? (
+          <Button variant="link" onClick={backToPassword}>
             {SIGN_IN_TEXTS.backToPassword}
-          </button>
+          </Button>
         ) : null}
       </form>
-    </main>
+      {!codeStep && googleLoginEnabled(GOOGLE_ON_LOGIN) ? (
+        <>
+          <p className="text-center text-xs text-neutral-500">{LOGIN_PAGE_TEXTS.or}</p>
+          <GoogleSignInButton
+            label={GOOGLE_SIGN_IN_TEXTS.buttonSignIn}
+            callbackUrl={landingTarget(callbackUrl, warehouseMode)}
+            onError={(message) => setAlert({ kind: "error", message })}
+          />
+        </>
+      ) : null}
+    </AuthPageShell>
   );
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { RegisterForm } from "./register-form";
 
 export default function RegisterPage() {
-  return <PagePlaceholder title="Create your account" />;
+  return <RegisterForm />;
 }

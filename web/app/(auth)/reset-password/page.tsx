@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ResetPasswordForm } from "./reset-password-form";
 
 export default function ResetPasswordPage() {
-  return <PagePlaceholder title="Reset password" />;
+  return <ResetPasswordForm />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { VerifyEmailView } from "./verify-email-view";
 
 export default function VerifyEmailPage() {
-  return <PagePlaceholder title="Verify your email" />;
+  return <VerifyEmailView />;
 }

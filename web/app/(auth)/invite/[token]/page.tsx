@@ -1,5 +1,9 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
+
+import { PageLoading } from "@/components/ui/page-loading";
 import { staticParams } from "@/lib/static-params";
+
+import { InviteClient } from "./invite-client";
 
 export const dynamicParams = false;
 
@@ -8,5 +12,9 @@ export function generateStaticParams() {
 }
 
 export default function InvitePage() {
-  return <PagePlaceholder title="Invitation" />;
+  return (
+    <Suspense fallback={<PageLoading />}>
+      <InviteClient />
+    </Suspense>
+  );
 }

@@ -1,5 +1,9 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
+
+import { PageLoading } from "@/components/ui/page-loading";
 import { staticParams } from "@/lib/static-params";
+
+import { ProjectInviteClient } from "./project-invite-client";
 
 export const dynamicParams = false;
 
@@ -8,5 +12,9 @@ export function generateStaticParams() {
 }
 
 export default function ProjectInvitePage() {
-  return <PagePlaceholder title="Work order invitation" />;
+  return (
+    <Suspense fallback={<PageLoading />}>
+      <ProjectInviteClient />
+    </Suspense>
+  );
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WarehouseJoinClient } from "./warehouse-join-client";
 
 export default function WarehouseJoinPage() {
-  return <PagePlaceholder title="Join organization" />;
+  return <WarehouseJoinClient />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { NativeGoogleDoneClient } from "./native-google-done-client";
 
 export default function NativeGoogleDonePage() {
-  return <PagePlaceholder title="Google sign-in" />;
+  return <NativeGoogleDoneClient />;
 }

@@ -1,0 +1,5 @@
+import { AppNotFoundView } from "@/components/app-shell/status-pages";
+
+export default function SignedInNotFound() {
+  return <AppNotFoundView />;
+}

@@ -1,0 +1,5 @@
+import { ShortcutsReference } from "@/components/shortcuts/shortcuts-dialog";
+
+export default function ShortcutsReferencePage() {
+  return <ShortcutsReference />;
+}

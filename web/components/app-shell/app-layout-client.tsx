@@ -1,0 +1,141 @@
+"use client";
+
+import dynamic from "next/dynamic";
+import { useEffect, type ReactNode } from "react";
+
+import { CashierBanner, CashierGate, useCashierMode } from "@/components/cashier";
+import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
+import { useShortcutPreferences } from "@/components/shortcuts";
+import { AppShellSkeleton } from "@/components/ui/app-shell-skeleton";
+import { isSessionUsable, useAuthStore } from "@/lib/auth-store";
+import { noteBooksEntry, swapFrameLastPath, windowSessionStorage } from "@/lib/books-sidebar";
+import { routePath } from "@/lib/in-app-path";
+import { useSidebarStore } from "@/lib/sidebar-store";
+import { cn } from "@/lib/utils";
+import { usesWarehouseShell } from "@/lib/warehouse-access";
+
+import { BulkDeleteBanner, CloudOnlyOfflineBanner, LocalDataBanner, OfflineReadinessBanner, SyncBanner } from "./banners";
+import { MobileBottomNav } from "./mobile-bottom-nav";
+import { NotificationToasts } from "./notification-toasts";
+import { RouteGate, WarehouseGate } from "./route-gates";
+import { AppSidebar } from "./sidebar";
+import { SyncScheduler } from "./sync-scheduler";
+import { TopBar } from "./top-bar";
+import { useAuthGuard } from "./use-auth-guard";
+import { useBooksFixQueueCount, useNavigationGroups } from "./use-navigation-groups";
+import { usePageRoute } from "./use-page-route";
+import { WarehouseFrame } from "./warehouse-frame";
+
+// The overlays are loaded on demand and only in the page.
+const CommandPalette = dynamic(() => import("@/components/shortcuts").then((module) => module.CommandPalette), { ssr: false });
+const ShortcutsDialog = dynamic(() => import("@/components/shortcuts").then((module) => module.ShortcutsDialog), { ssr: false });
+const GlobalShortcuts = dynamic(() => import("@/components/shortcuts").then((module) => module.GlobalShortcuts), { ssr: false });
+const OrgProductTour = dynamic(() => import("@/components/shortcuts").then((module) => module.OrgProductTour), { ssr: false });
+const DevModeDialog = dynamic(() => import("@/components/dev-mode-dialog").then((module) => module.DevModeDialog), { ssr: false });
+
+const VERTICAL_ATTRIBUTE = "data-vertical";
+const SCROLL_LOCK_CLASS = "app-shell-scroll-lock";
+
+/** What the frame does to the document while it is mounted. */
+function useFrameDocumentEffects(pathname: string): void {
+  const businessType = useAuthStore((state) => state.activeBusinessType);
+  const hydrateSidebar = useSidebarStore((state) => state.hydrate);
+
+  useEffect(() => {
+    const root = document.documentElement;
+    if (businessType) root.setAttribute(VERTICAL_ATTRIBUTE, businessType);
+    else root.removeAttribute(VERTICAL_ATTRIBUTE);
+    return () => root.removeAttribute(VERTICAL_ATTRIBUTE);
+  }, [businessType]);
+
+  useEffect(() => {
+    document.documentElement.classList.add(SCROLL_LOCK_CLASS);
+    useShortcutPreferences.getState().hydrate();
+    hydrateSidebar();
+    return () => document.documentElement.classList.remove(SCROLL_LOCK_CLASS);
+  }, [hydrateSidebar]);
+
+  useEffect(() => {
+    const storage = windowSessionStorage();
+    const previous = swapFrameLastPath(pathname, storage);
+    noteBooksEntry(previous, pathname, storage);
+  }, [pathname]);
+}
+
+/** Banners, the scheduler and the three route gates around the page. */
+function FrameMain({ children }: { children: ReactNode }) {
+  return (
+    <>
+      <BulkDeleteBanner />
+      <SyncScheduler>
+        <SyncBanner />
+        <OfflineReadinessBanner />
+        <CloudOnlyOfflineBanner />
+        <LocalDataBanner />
+        <RouteGate>
+          <WarehouseGate>
+            <CashierGate>{children}</CashierGate>
+          </WarehouseGate>
+        </RouteGate>
+      </SyncScheduler>
+    </>
+  );
+}
+
+function NormalFrame({ children }: { children: ReactNode }) {
+  const groups = useNavigationGroups();
+  const cashier = useCashierMode();
+  const businessType = useAuthStore((state) => state.activeBusinessType);
+  const collapsed = useSidebarStore((state) => state.collapsed);
+  const booksFixQueueCount = useBooksFixQueueCount();
+  return (
+    <div className="min-h-screen">
+      <AppSidebar
+        groups={groups}
+        cashierModeActive={cashier.active}
+        wholesale={businessType === "WHOLESALE"}
+        booksFixQueueCount={booksFixQueueCount}
+      />
+      <div className={cn("flex min-h-screen flex-col", collapsed ? "md:pl-16" : "md:pl-64")}>
+        <CashierBanner />
+        <TopBar />
+        <main className="flex-1 pb-20 md:pb-0">{children}</main>
+      </div>
+      <MobileBottomNav groups={groups} cashierModeActive={cashier.active} />
+      <CommandPalette />
+      <ShortcutsDialog />
+      <GlobalShortcuts />
+      <DevModeDialog />
+      <OrgProductTour />
+      {/* The Android back button has no counterpart in the desktop shell or a browser. */}
+      <NotificationToasts />
+    </div>
+  );
+}
+
+/** The frame of every signed-in page. */
+export function AppLayoutClient({ children }: { children: ReactNode }) {
+  const guard = useAuthGuard();
+  const pathname = usePageRoute();
+  const status = useAuthStore((state) => state.status);
+  const sessionVerified = useAuthStore((state) => state.sessionVerified);
+  const initialized = useAuthStore((state) => state.initialized);
+  const role = useAuthStore((state) => state.role);
+  const businessType = useAuthStore((state) => state.activeBusinessType);
+  const linkedStaffAccess = useAuthStore((state) => state.linkedStaffAccess);
+  useFrameDocumentEffects(routePath(pathname));
+
+  if (guard.loading || (status === "authenticated" && !isSessionUsable({ initialized, sessionVerified, status }))) {
+    return <AppShellSkeleton />;
+  }
+  const main = <FrameMain>{children}</FrameMain>;
+  return (
+    <UnsavedChangesProvider>
+      {usesWarehouseShell(routePath(pathname), { role, businessType, linkedStaffAccess }) ? (
+        <WarehouseFrame>{main}</WarehouseFrame>
+      ) : (
+        <NormalFrame>{main}</NormalFrame>
+      )}
+    </UnsavedChangesProvider>
+  );
+}

@@ -1,0 +1,146 @@
+"use client";
+
+import { AlertTriangle, Info, Trash2 } from "lucide-react";
+import { useEffect, useState, useSyncExternalStore } from "react";
+
+import { Button } from "@/components/ui/button";
+import { AppLink } from "@/components/ui/app-link";
+import { useAuthStore } from "@/lib/auth-store";
+import { BULK_JOB_TEXTS, bulkJobSecondsLeft, useBulkJobBannerStore } from "@/lib/bulk-job-banner";
+import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbError, shouldRunLocalOutboxSync } from "@/lib/local-db";
+import { isNativeShell } from "@/lib/native-bridge";
+import { offlineTicketDays, offlineTicketDaysLeft } from "@/lib/offline-session";
+import {
+  localDataBannerView,
+  offlineReadinessView,
+  SYNC_DISPLAY_TEXTS,
+  syncBannerView,
+  type BannerView,
+} from "@/lib/sync-status-display";
+import { useSyncStore } from "@/lib/sync-store";
+import { cn } from "@/lib/utils";
+
+const TONE_CLASSES: Readonly<Record<BannerView["tone"], string>> = {
+  info: "border-sky-200 bg-sky-50 text-sky-950 dark:border-sky-900 dark:bg-sky-950 dark:text-sky-50",
+  warning: "border-amber-200 bg-amber-50 text-amber-950 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-50",
+  danger: "border-red-200 bg-red-50 text-red-950 dark:border-red-900 dark:bg-red-950 dark:text-red-50",
+};
+
+function Banner({ view, testId }: { view: BannerView; testId: string }) {
+  const Icon = view.tone === "info" ? Info : AlertTriangle;
+  return (
+    <div role="status" data-testid={testId} className={cn("flex items-start gap-2 border-b px-4 py-2 text-sm", TONE_CLASSES[view.tone])}>
+      <Icon className="mt-0.5 size-4 shrink-0" aria-hidden />
+      <p>
+        {view.href ? (
+          <AppLink href={view.href} className="underline underline-offset-2">
+            {view.text}
+          </AppLink>
+        ) : (
+          view.text
+        )}
+        {view.link ? (
+          <>
+            {" "}
+            <AppLink href={view.link.href} className="font-medium underline underline-offset-2">
+              {view.link.label}
+            </AppLink>
+          </>
+        ) : null}
+      </p>
+    </div>
+  );
+}
+
+function subscribeOnline(onChange: () => void): () => void {
+  window.addEventListener("online", onChange);
+  window.addEventListener("offline", onChange);
+  return () => {
+    window.removeEventListener("online", onChange);
+    window.removeEventListener("offline", onChange);
+  };
+}
+
+function useBrowserOnline(): boolean {
+  return useSyncExternalStore(subscribeOnline, () => navigator.onLine !== false, () => true);
+}
+
+export function SyncBanner() {
+  const connection = useSyncStore((state) => state.connection);
+  const pending = useSyncStore((state) => state.pending);
+  const errorCount = useSyncStore((state) => state.errorCount);
+  const deadCount = useSyncStore((state) => state.deadCount);
+  const lastError = useSyncStore((state) => state.lastError);
+  const online = useBrowserOnline();
+  const view = syncBannerView({ connection, pending, errorCount, deadCount, lastError }, online);
+  return view ? <Banner view={view} testId="sync-banner" /> : null;
+}
+
+/** The desktop's readiness to bill offline, and a device session about to run out. */
+export function OfflineReadinessBanner() {
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const sessionVerified = useAuthStore((state) => state.sessionVerified);
+  // Storage is read only in the page, after hydration.
+  const [facts, setFacts] = useState<{ prepared: boolean; daysLeft: number | null; native: boolean } | null>(null);
+  useEffect(() => {
+    setFacts({ prepared: isOfflinePrepared(orgId), daysLeft: offlineTicketDaysLeft(), native: isNativeShell() });
+  }, [orgId, sessionVerified]);
+  if (!facts?.native || !orgId) return null;
+  const view = offlineReadinessView({
+    offlinePrepared: facts.prepared,
+    sessionVerified,
+    ticketDaysLeft: facts.daysLeft,
+    ticketDays: offlineTicketDays(),
+  });
+  return view ? <Banner view={view} testId="offline-readiness-banner" /> : null;
+}
+
+/** Devices that keep shop data only in the cloud; none in this build. */
+export function CloudOnlyOfflineBanner() {
+  const connection = useSyncStore((state) => state.connection);
+  if (!isCloudPrimaryMobile() || connection !== "offline") return null;
+  return <Banner view={{ text: SYNC_DISPLAY_TEXTS.cloudOnlyOffline, tone: "warning" }} testId="cloud-only-banner" />;
+}
+
+export function LocalDataBanner() {
+  const stockConflict = useSyncStore((state) => state.stockConflict);
+  const [storeStatus, setStoreStatus] = useState(getLocalDbStatus);
+  useEffect(() => onLocalDbError(() => setStoreStatus(getLocalDbStatus())), []);
+  if (!shouldRunLocalOutboxSync()) return null;
+  const view = localDataBannerView({ stockConflict, localStoreOk: storeStatus.ok, localStoreMessage: storeStatus.message });
+  return view ? <Banner view={view} testId="local-data-banner" /> : null;
+}
+
+/** A delayed bulk delete, with its countdown and the way to keep the records. */
+export function BulkDeleteBanner() {
+  const job = useBulkJobBannerStore((state) => state.job);
+  const clear = useBulkJobBannerStore((state) => state.clear);
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!job) return;
+    setNow(Date.now());
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => clearInterval(timer);
+  }, [job]);
+  const seconds = job ? bulkJobSecondsLeft(job.expiresAt, now) : 0;
+  useEffect(() => {
+    if (job && seconds === 0) clear();
+  }, [job, seconds, clear]);
+  if (!job || seconds === 0) return null;
+  return (
+    <div role="status" className="flex items-center gap-3 border-b border-amber-200 bg-amber-50 px-4 py-2 text-sm text-amber-950 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-50">
+      <Trash2 className="size-4 shrink-0" aria-hidden />
+      <span className="flex-1">{BULK_JOB_TEXTS.deleting(job.count, job.label, seconds)}</span>
+      <Button
+        size="sm"
+        variant="outline"
+        onClick={() => {
+          job.undo();
+          clear();
+        }}
+      >
+        {BULK_JOB_TEXTS.undo}
+      </Button>
+    </div>
+  );
+}

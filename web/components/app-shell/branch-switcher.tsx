@@ -1,0 +1,116 @@
+"use client";
+
+import { useQueryClient } from "@tanstack/react-query";
+import { Check, ChevronsUpDown, Store } from "lucide-react";
+import { useRouter } from "next/navigation";
+import { useEffect, useMemo, useState } from "react";
+
+import { Button } from "@/components/ui/button";
+import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
+import { getActiveBranchId, setActiveBranchCode, setActiveBranchId } from "@/lib/api-client";
+import {
+  BRANCH_CHANGE_INVALIDATED_KEYS,
+  BRANCH_CHANGED_EVENT,
+  BRANCH_SWITCHER_TEXTS,
+  branchButtonLabel,
+  branchKeyForChoice,
+  branchRowDetail,
+  branchSwitcherConfig,
+  chooseActiveBranch,
+  isBranchSwitcherShown,
+  offersAllBranches,
+} from "@/lib/branch-switcher";
+import { navigateBundledShellRoute } from "@/lib/native-bridge";
+import { ALL_BRANCHES_ID } from "@/lib/server-contract";
+import { branchDisplayName, isBranchShopPath, shopBranchPath, shopSubPath } from "@/lib/shop-branch";
+import { useShopBranchConfigQuery } from "@/lib/use-shop-branch";
+import { cn } from "@/lib/utils";
+
+import { usePageRoute } from "./use-page-route";
+
+/** Which branch this device works in; drawn only where several branches share data. */
+export function BranchSwitcher({ compact = false, className }: { compact?: boolean; className?: string }) {
+  const query = useShopBranchConfigQuery();
+  const queryClient = useQueryClient();
+  const pathname = usePageRoute();
+  const router = useRouter();
+  const config = useMemo(() => branchSwitcherConfig(query.data), [query.data]);
+  const [chosen, setChosen] = useState<string | null>(null);
+  const [open, setOpen] = useState(false);
+
+  useEffect(() => {
+    if (!query.data) return;
+    const next = chooseActiveBranch(config, getActiveBranchId());
+    if (next === null) return;
+    setActiveBranchId(next);
+    if (next !== ALL_BRANCHES_ID) setActiveBranchCode(branchKeyForChoice(config, next));
+    setChosen(next);
+  }, [query.data, config]);
+
+  if (!isBranchSwitcherShown(config)) return null;
+  const { label, headStaffName } = branchButtonLabel(config, chosen);
+
+  const pick = (id: string) => {
+    setActiveBranchId(id);
+    setChosen(id);
+    setOpen(false);
+    for (const queryKey of BRANCH_CHANGE_INVALIDATED_KEYS) void queryClient.invalidateQueries({ queryKey });
+    const key = branchKeyForChoice(config, id);
+    if (id !== ALL_BRANCHES_ID) setActiveBranchCode(key);
+    const onShopPage = isBranchShopPath(pathname) || pathname === "/shop" || pathname.startsWith("/shop/");
+    if (onShopPage) {
+      const target = shopBranchPath(key, shopSubPath(pathname));
+      if (!navigateBundledShellRoute(target)) router.push(target);
+    }
+    window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: id } }));
+  };
+
+  const row = (id: string, name: string, detail: string | null) => (
+    <li key={id}>
+      <button
+        type="button"
+        onClick={() => pick(id)}
+        className={cn(
+          "flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-neutral-100 dark:hover:bg-neutral-800",
+          chosen === id && "bg-neutral-100 dark:bg-neutral-800",
+        )}
+      >
+        <span className="min-w-0 flex-1">
+          <span className="block truncate font-medium">{name}</span>
+          {detail ? <span className="block truncate text-xs text-neutral-500">{detail}</span> : null}
+        </span>
+        {chosen === id ? <Check className="size-4" aria-hidden /> : null}
+      </button>
+    </li>
+  );
+
+  return (
+    <Popover open={open} onOpenChange={setOpen}>
+      <PopoverTrigger asChild>
+        <Button
+          variant="outline"
+          size="sm"
+          data-testid="branch-switcher"
+          aria-label={BRANCH_SWITCHER_TEXTS.chooseBranch}
+          className={cn("min-w-0 max-w-[16rem] gap-2", compact && "w-full justify-between", className)}
+        >
+          <Store aria-hidden />
+          <span className="truncate">{label}</span>
+          {headStaffName && !compact ? <span className="hidden truncate text-neutral-500 lg:inline">· {headStaffName}</span> : null}
+          <ChevronsUpDown className="text-neutral-400" aria-hidden />
+        </Button>
+      </PopoverTrigger>
+      <PopoverContent align="start" className="w-64 p-2">
+        <ul className="flex flex-col gap-0.5">
+          {offersAllBranches(config) ? (
+            <>
+              {row(ALL_BRANCHES_ID, BRANCH_SWITCHER_TEXTS.allBranches, null)}
+              <li role="separator" className="my-1 h-px bg-neutral-200 dark:bg-neutral-800" />
+            </>
+          ) : null}
+          {config.branches.map((branch) => row(branch.id, branchDisplayName(branch), branchRowDetail(branch)))}
+        </ul>
+      </PopoverContent>
+    </Popover>
+  );
+}

@@ -1,0 +1,165 @@
+"use client";
+
+import { useQueryClient } from "@tanstack/react-query";
+import { Building2, Check, ChevronsUpDown, Loader2, Plus } from "lucide-react";
+import { useEffect, useState } from "react";
+
+import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsaved-changes";
+import { Button } from "@/components/ui/button";
+import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
+import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api-client";
+import { clearActiveBranch, ORGANIZATION_LIST_PATH, useAuthStore } from "@/lib/auth-store";
+import {
+  NEW_ORGANIZATION_ROUTE,
+  ORG_SWITCH_PATH,
+  ORG_SWITCHER_TEXTS,
+  orgLimits,
+  orgListFacts,
+  orgRowDetail,
+  orgRowsFromUser,
+  orgSwitcherIsLabelOnly,
+  orgSwitcherLabel,
+  switchOutcome,
+  type OrgListFacts,
+  type OrgSwitcherRow,
+} from "@/lib/org-switcher";
+import { cn } from "@/lib/utils";
+
+import { useReplaceRoute } from "./use-app-route";
+import { usePageRoute } from "./use-page-route";
+
+function SwitchingOverlay() {
+  return (
+    <div role="status" aria-live="assertive" className="fixed inset-0 z-[90] flex items-center justify-center gap-2 bg-white/80 text-sm font-medium dark:bg-neutral-950/80">
+      <Loader2 className="size-4 animate-spin" aria-hidden />
+      {ORG_SWITCHER_TEXTS.switching}
+    </div>
+  );
+}
+
+export function OrgSwitcher() {
+  const user = useAuthStore((state) => state.user);
+  const activeId = useAuthStore((state) => state.activeOrganizationId);
+  const sessionName = useAuthStore((state) => state.activeOrganizationName);
+  const queryClient = useQueryClient();
+  const pathname = usePageRoute();
+  const replace = useReplaceRoute();
+  const navigate = useGuardedNavigate();
+  const run = useGuardedRun();
+  const [facts, setFacts] = useState<OrgListFacts>(() => {
+    const rows = orgRowsFromUser(user);
+    return orgLimits(rows, undefined, undefined);
+  });
+  const [open, setOpen] = useState(false);
+  const [switching, setSwitching] = useState(false);
+
+  // The server's list replaces the session's rows whenever the organisation changes; a failure keeps them.
+  useEffect(() => {
+    let cancelled = false;
+    setFacts((current) => (current.rows.length > 0 ? current : orgLimits(orgRowsFromUser(useAuthStore.getState().user), undefined, undefined)));
+    if (!activeId) return;
+    void apiFetch<unknown>(ORGANIZATION_LIST_PATH)
+      .then((answer) => {
+        const listed = orgListFacts(answer);
+        if (!cancelled && listed) setFacts(listed);
+      })
+      .catch(() => undefined);
+    return () => {
+      cancelled = true;
+    };
+  }, [activeId]);
+
+  const label = orgSwitcherLabel(facts.rows, activeId, sessionName);
+  if (orgSwitcherIsLabelOnly(facts)) {
+    return (
+      <span data-testid="org-switcher" className="inline-flex min-w-0 items-center gap-2 text-sm font-semibold">
+        <Building2 className="size-4 shrink-0 text-neutral-500" aria-hidden />
+        <span className="truncate">{label}</span>
+      </span>
+    );
+  }
+
+  const pick = (row: OrgSwitcherRow) => {
+    if (row.id === activeId) {
+      setOpen(false);
+      return;
+    }
+    const { status, sessionVerified } = useAuthStore.getState();
+    if (status !== "authenticated" || !sessionVerified || switching) return;
+    setOpen(false);
+    run(() => {
+      setSwitching(true);
+      void (async () => {
+        try {
+          const answer = await apiFetch<unknown>(ORG_SWITCH_PATH, {
+            method: "POST",
+            body: JSON.stringify({ organizationId: row.id, returnTo: pathname }),
+          });
+          const outcome = switchOutcome(answer, row);
+          setActiveOrganizationId(outcome.activeOrg.id);
+          setActiveBranchId(null);
+          clearActiveBranch();
+          useAuthStore.getState().setActiveOrg(outcome.activeOrg);
+          queryClient.removeQueries({ queryKey: ["org"] });
+          replace(outcome.redirectTo);
+        } catch {
+          // A refused switch leaves the current organisation as it is.
+        } finally {
+          setSwitching(false);
+        }
+      })();
+    });
+  };
+
+  return (
+    <>
+      <Popover open={open} onOpenChange={setOpen}>
+        <PopoverTrigger asChild>
+          <Button variant="ghost" data-testid="org-switcher" data-tour="org-switcher" className="min-w-0 max-w-[14rem] justify-between gap-2 px-2">
+            <Building2 className="text-neutral-500" aria-hidden />
+            <span className="truncate font-semibold">{label}</span>
+            <ChevronsUpDown className="text-neutral-400" aria-hidden />
+          </Button>
+        </PopoverTrigger>
+        <PopoverContent align="start" className="w-72 p-2">
+          <p className="px-2 py-1 text-xs font-semibold text-neutral-500">{ORG_SWITCHER_TEXTS.heading(facts.rows.length, facts.max)}</p>
+          <ul className="flex flex-col gap-0.5">
+            {facts.rows.map((row) => (
+              <li key={row.id}>
+                <button
+                  type="button"
+                  disabled={switching}
+                  onClick={() => pick(row)}
+                  className={cn(
+                    "flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-neutral-100 disabled:opacity-50 dark:hover:bg-neutral-800",
+                    row.id === activeId && "bg-neutral-100 dark:bg-neutral-800",
+                  )}
+                >
+                  <span className="min-w-0 flex-1">
+                    <span className="block truncate font-medium">{row.name}</span>
+                    <span className="block truncate text-xs text-neutral-500">{orgRowDetail(row)}</span>
+                  </span>
+                  {row.id === activeId ? <Check className="size-4" aria-hidden /> : null}
+                </button>
+              </li>
+            ))}
+          </ul>
+          {facts.canCreateMore ? (
+            <button
+              type="button"
+              onClick={() => {
+                setOpen(false);
+                navigate(NEW_ORGANIZATION_ROUTE);
+              }}
+              className="mt-1 flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-sm font-medium hover:bg-neutral-100 dark:hover:bg-neutral-800"
+            >
+              <Plus className="size-4" aria-hidden />
+              {ORG_SWITCHER_TEXTS.newOrganization}
+            </button>
+          ) : null}
+        </PopoverContent>
+      </Popover>
+      {switching ? <SwitchingOverlay /> : null}
+    </>
+  );
+}

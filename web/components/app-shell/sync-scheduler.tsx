@@ -1,0 +1,88 @@
+"use client";
+
+import { useEffect, type ReactNode } from "react";
+
+import { needsSessionVerification, reverifySessionIfNeeded, useAuthStore } from "@/lib/auth-store";
+import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/local-db";
+import { isShellRuntime } from "@/lib/native-bridge";
+import { refreshOutboxSummary } from "@/lib/outbox";
+import { runSync } from "@/lib/sync-engine";
+import {
+  createSyncScheduler,
+  readStoredLastPullOnlyAt,
+  shouldScheduleSync,
+  writeStoredLastPullOnlyAt,
+  type SyncScheduler as Scheduler,
+  type SyncSchedulerEnv,
+} from "@/lib/sync-scheduler";
+import { useSyncStore } from "@/lib/sync-store";
+
+function windowSessionStorage(): Storage | null {
+  try {
+    return typeof sessionStorage === "undefined" ? null : sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+function browserOnline(): boolean {
+  return typeof navigator === "undefined" || navigator.onLine !== false;
+}
+
+function pageEnv(): SyncSchedulerEnv {
+  return {
+    isSyncHub: shouldRunLocalOutboxSync,
+    refreshOutboxSummary: (orgId) => refreshOutboxSummary(orgId),
+    pendingCount: (orgId) => getLocalDb().pendingCount(orgId),
+    runSync: (orgId, request) => runSync(orgId, request ?? {}),
+    browserOnline,
+    needsSessionVerification: () => needsSessionVerification(),
+    startSessionVerification: () => void reverifySessionIfNeeded()?.catch(() => undefined),
+    setSessionBlocked: (blocked) => useSyncStore.getState().setSessionBlocked(blocked),
+    setConnection: (connection) => useSyncStore.getState().setConnection(connection),
+    isDesktopShell: isShellRuntime,
+    now: () => Date.now(),
+    readLastPullOnlyAt: () => readStoredLastPullOnlyAt(windowSessionStorage()),
+    writeLastPullOnlyAt: (at) => writeStoredLastPullOnlyAt(windowSessionStorage(), at),
+    windowEvents: window,
+    documentEvents: document,
+    documentVisible: () => document.visibilityState === "visible",
+  };
+}
+
+// One scheduler per page life: its listeners and interval stay installed.
+const page: { scheduler: Scheduler | null } = { scheduler: null };
+
+function pageScheduler(): Scheduler {
+  page.scheduler ??= createSyncScheduler(pageEnv());
+  return page.scheduler;
+}
+
+/** Decides when the sync engine runs for the active organisation; draws nothing of its own. */
+export function SyncScheduler({ children }: { children: ReactNode }) {
+  const activeOrganizationId = useAuthStore((state) => state.activeOrganizationId);
+  const sessionVerified = useAuthStore((state) => state.sessionVerified);
+  const initialized = useAuthStore((state) => state.initialized);
+  const status = useAuthStore((state) => state.status);
+
+  useEffect(() => {
+    useSyncStore.getState().setConnection(browserOnline() ? "online" : "offline");
+  }, []);
+
+  useEffect(() => {
+    const facts = {
+      activeOrganizationId,
+      syncHub: shouldRunLocalOutboxSync(),
+      initialized,
+      status,
+      needsSessionVerification: needsSessionVerification(),
+    };
+    if (!shouldScheduleSync(facts) || activeOrganizationId === null) return;
+    useSyncStore.getState().setSessionBlocked(false);
+    const scheduler = pageScheduler();
+    scheduler.schedule(activeOrganizationId);
+    return () => scheduler.cancel();
+  }, [activeOrganizationId, sessionVerified, initialized, status]);
+
+  return children;
+}

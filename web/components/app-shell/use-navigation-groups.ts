@@ -1,0 +1,83 @@
+"use client";
+
+import { useQuery } from "@tanstack/react-query";
+import { useMemo } from "react";
+
+import { useCashierMode } from "@/components/cashier";
+import { useRetailBillAccess } from "@/hooks/use-dev-mode";
+import { attendanceNavRights, buildNavigationGroups, type NavigationGroups } from "@/lib/app-navigation";
+import { useAuthStore } from "@/lib/auth-store";
+import { fetchBooksStatus } from "@/lib/books-status";
+import { isModuleEnabled } from "@/lib/module-catalog";
+import { queryKeys } from "@/lib/query-keys";
+import { useShopBranchKey } from "@/lib/use-shop-branch";
+
+/** The books status is read here only for the fix-queue badge. */
+const BOOKS_STATUS_FRESH_MS = 30_000;
+
+/** The active organisation's books status (fix-queue count), shared with the books pages' cache entry. */
+export function useBooksFixQueueCount(): number {
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const accountsOn = useAuthStore((state) => isModuleEnabled(state.enabledModules, "accounts"));
+  const query = useQuery({
+    queryKey: queryKeys.modules.books.status(orgId ?? ""),
+    queryFn: () => fetchBooksStatus(orgId ?? ""),
+    enabled: Boolean(orgId) && accountsOn,
+    staleTime: BOOKS_STATUS_FRESH_MS,
+    refetchOnWindowFocus: false,
+  });
+  const count = query.data?.fixQueueCount;
+  return typeof count === "number" && Number.isFinite(count) ? count : 0;
+}
+
+/** The navigation of the live session: core, modules and tools, under the current branch key. */
+export function useNavigationGroups(): NavigationGroups {
+  const businessType = useAuthStore((state) => state.activeBusinessType);
+  const shopSector = useAuthStore((state) => state.activeShopSector);
+  const enabledModules = useAuthStore((state) => state.enabledModules);
+  const role = useAuthStore((state) => state.role);
+  const linkedStaffId = useAuthStore((state) => state.linkedStaffId);
+  const linkedStaffAccess = useAuthStore((state) => state.linkedStaffAccess);
+  const linkedStaffCanViewAttendance = useAuthStore((state) => state.linkedStaffCanViewAttendance);
+  const isPlatformAdmin = useAuthStore((state) => state.isPlatformAdmin);
+  const cashier = useCashierMode();
+  const retail = useRetailBillAccess();
+  const booksFixQueueCount = useBooksFixQueueCount();
+  const { branchKey } = useShopBranchKey();
+
+  return useMemo(
+    () =>
+      buildNavigationGroups({
+        businessType,
+        shopSector,
+        enabledModules,
+        role,
+        linkedStaffId,
+        linkedStaffAccess,
+        linkedStaffCanViewAttendance,
+        isPlatformAdmin,
+        cashierModeActive: cashier.active,
+        cashierItems: cashier.navItems,
+        attendance: attendanceNavRights(role, businessType, linkedStaffAccess),
+        retailBillsAccessible: retail.ready && retail.canAccess,
+        booksFixQueueCount,
+        branchKey,
+      }),
+    [
+      businessType,
+      shopSector,
+      enabledModules,
+      role,
+      linkedStaffId,
+      linkedStaffAccess,
+      linkedStaffCanViewAttendance,
+      isPlatformAdmin,
+      cashier.active,
+      cashier.navItems,
+      retail.ready,
+      retail.canAccess,
+      booksFixQueueCount,
+      branchKey,
+    ],
+  );
+}

@@ -1,0 +1,77 @@
+"use client";
+
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback } from "react";
+
+import { apiFetch } from "@/lib/api-client";
+import { useAuthStore } from "@/lib/auth-store";
+import {
+  NOTIFICATION_PATHS,
+  notificationListAnswerSchema,
+  unreadCountAnswerSchema,
+  type AppNotification,
+} from "@/lib/notification-contract";
+import { NOTIFICATION_TIMINGS } from "@/lib/notifications";
+import { queryKeys } from "@/lib/query-keys";
+
+const UNREADABLE_ANSWER = "The server's notifications could not be read.";
+
+async function fetchNotifications(): Promise<AppNotification[]> {
+  const parsed = notificationListAnswerSchema.safeParse(await apiFetch<unknown>(NOTIFICATION_PATHS.list));
+  if (!parsed.success) throw new Error(UNREADABLE_ANSWER);
+  return parsed.data;
+}
+
+async function fetchUnreadCount(): Promise<number> {
+  const parsed = unreadCountAnswerSchema.safeParse(await apiFetch<unknown>(NOTIFICATION_PATHS.unreadCount));
+  if (!parsed.success) throw new Error(UNREADABLE_ANSWER);
+  return parsed.data.count;
+}
+
+/** The unread count of the active organisation, polled every minute; 0 while unknown. A failed poll keeps the last count. */
+export function useUnreadNotificationCount(): number {
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const query = useQuery({
+    queryKey: queryKeys.notificationsUnread(orgId ?? ""),
+    queryFn: fetchUnreadCount,
+    enabled: Boolean(orgId),
+    refetchInterval: NOTIFICATION_TIMINGS.unreadPollMs,
+    staleTime: NOTIFICATION_TIMINGS.unreadFreshMs,
+    refetchOnWindowFocus: false,
+  });
+  return query.data ?? 0;
+}
+
+/** The active organisation's notifications; `poll` keeps them fresh every 45 s (the toasts' feed). */
+export function useNotificationList({ poll }: { poll: boolean }) {
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  return useQuery({
+    queryKey: queryKeys.notifications(orgId ?? ""),
+    queryFn: fetchNotifications,
+    enabled: Boolean(orgId),
+    refetchInterval: poll ? NOTIFICATION_TIMINGS.listPollMs : false,
+    staleTime: NOTIFICATION_TIMINGS.listFreshMs,
+    refetchOnWindowFocus: false,
+  });
+}
+
+/** Marks one notification read, then refetches the list and the count. */
+export function useMarkNotificationRead(): (id: string) => Promise<void> {
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const queryClient = useQueryClient();
+  return useCallback(
+    async (id: string) => {
+      try {
+        await apiFetch<unknown>(NOTIFICATION_PATHS.markRead, { method: "PATCH", body: JSON.stringify({ id }) });
+      } finally {
+        if (orgId) {
+          await Promise.all([
+            queryClient.invalidateQueries({ queryKey: queryKeys.notifications(orgId), exact: true }),
+            queryClient.invalidateQueries({ queryKey: queryKeys.notificationsUnread(orgId) }),
+          ]);
+        }
+      }
+    },
+    [orgId, queryClient],
+  );
+}

@@ -1,0 +1,196 @@
+"use client";
+
+import { useQuery } from "@tanstack/react-query";
+import { LogOut, Menu, RefreshCw, Settings, X } from "lucide-react";
+import { Dialog as DrawerPrimitive } from "radix-ui";
+import { useState, type ReactNode } from "react";
+
+import { AppLink } from "@/components/ui/app-link";
+import { apiFetch } from "@/lib/api-client";
+import { sidebarBrandingOf } from "@/lib/app-navigation";
+import { signOutEverywhere, useAuthStore } from "@/lib/auth-store";
+import { setWarehouseAppMode } from "@/lib/warehouse-app-mode";
+import {
+  isWarehouseNavItemActive,
+  WAREHOUSE_BACK_TO_APP,
+  WAREHOUSE_NAV_ITEMS,
+  WAREHOUSE_NAV_TEXTS,
+  WAREHOUSE_SETTINGS_ROUTE,
+  warehouseMenu,
+  type WarehouseNavItem,
+} from "@/lib/warehouse-navigation";
+import { cn } from "@/lib/utils";
+
+import { OrgMark } from "./sidebar";
+import { SyncStatusChip } from "./sync-status-chip";
+import { usePushRoute } from "./use-app-route";
+import { usePageRoute } from "./use-page-route";
+
+const PACKAGING_SETTINGS_PATH = "/api/v1/wholesale/settings/packaging";
+const PACKAGING_FLAGS_FRESH_MS = 30_000;
+
+interface PackagingFlags {
+  bundleSuppliersEnabled: boolean;
+  bundlePackedByEnabled: boolean;
+}
+
+/** The organisation's packaging switches; an answer that cannot be had or read switches both off. */
+function usePackagingFlags(): PackagingFlags {
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const query = useQuery({
+    queryKey: ["wholesale-packaging-flags", orgId],
+    queryFn: async (): Promise<PackagingFlags> => {
+      try {
+        const answer = await apiFetch<unknown>(PACKAGING_SETTINGS_PATH);
+        const packaging = typeof answer === "object" && answer !== null ? (answer as { packaging?: unknown }).packaging : null;
+        const flags = typeof packaging === "object" && packaging !== null ? (packaging as Record<string, unknown>) : {};
+        return { bundleSuppliersEnabled: flags.bundleSuppliersEnabled === true, bundlePackedByEnabled: flags.bundlePackedByEnabled === true };
+      } catch {
+        return { bundleSuppliersEnabled: false, bundlePackedByEnabled: false };
+      }
+    },
+    enabled: Boolean(orgId),
+    staleTime: PACKAGING_FLAGS_FRESH_MS,
+  });
+  return query.data ?? { bundleSuppliersEnabled: false, bundlePackedByEnabled: false };
+}
+
+type MenuEntry = Pick<WarehouseNavItem, "href" | "label" | "icon" | "exact">;
+
+function MenuLink({ item, path, onPick }: { item: MenuEntry; path: string; onPick?: () => void }) {
+  const Icon = item.icon;
+  const active = isWarehouseNavItemActive(item, path);
+  return (
+    <AppLink
+      href={item.href}
+      onClick={onPick}
+      aria-current={active ? "page" : undefined}
+      className={cn(
+        "flex items-center gap-3 rounded-md px-3 py-2 text-sm font-medium",
+        active
+          ? "bg-neutral-900 text-white dark:bg-neutral-100 dark:text-neutral-900"
+          : "text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800",
+      )}
+    >
+      <Icon className="size-4 shrink-0" aria-hidden />
+      {item.label}
+    </AppLink>
+  );
+}
+
+function WarehouseMenuBody({ onPick }: { onPick?: () => void }) {
+  const path = usePageRoute();
+  const organizationName = useAuthStore((state) => state.activeOrganizationName);
+  const orgSettings = useAuthStore((state) => state.activeOrgSettings);
+  const role = useAuthStore((state) => state.role);
+  const warehouseRole = useAuthStore((state) => state.linkedStaffAccess.warehouseRole);
+  const flags = usePackagingFlags();
+  const push = usePushRoute();
+  const menu = warehouseMenu({ role, warehouseRole, ...flags });
+  const branding = sidebarBrandingOf(organizationName, orgSettings, WAREHOUSE_NAV_TEXTS.fallbackName);
+  const displayName = branding.displayName;
+
+  return (
+    <div className="flex h-full flex-col">
+      <div className="flex h-14 items-center gap-2 border-b border-neutral-200 px-3 dark:border-neutral-800">
+        <OrgMark logoUrl={branding.logoUrl} displayName={displayName} />
+        <p className="truncate text-sm font-semibold">{displayName}</p>
+      </div>
+      <nav className="flex flex-1 flex-col gap-0.5 overflow-y-auto p-2">
+        {menu.items.map((item) => (
+          <MenuLink key={item.key} item={item} path={path} onPick={onPick} />
+        ))}
+        {menu.backToApp ? (
+          <>
+            <div role="separator" className="my-2 h-px bg-neutral-200 dark:bg-neutral-800" />
+            <button
+              type="button"
+              onClick={() => {
+                onPick?.();
+                setWarehouseAppMode(false);
+                push(WAREHOUSE_BACK_TO_APP.href);
+              }}
+              className="flex items-center gap-3 rounded-md px-3 py-2 text-left text-sm font-medium text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800"
+            >
+              <WAREHOUSE_BACK_TO_APP.icon className="size-4 shrink-0" aria-hidden />
+              {WAREHOUSE_BACK_TO_APP.label}
+            </button>
+          </>
+        ) : null}
+        {menu.returnToSupplier ? (
+          <div className="mt-auto pt-2">
+            <MenuLink item={WAREHOUSE_NAV_ITEMS.return_to_supplier} path={path} onPick={onPick} />
+          </div>
+        ) : null}
+      </nav>
+      <div className="flex flex-col gap-1 border-t border-neutral-200 p-2 dark:border-neutral-800">
+        <div className="flex items-center justify-between gap-2 px-3 py-1 text-sm">
+          <span className="inline-flex items-center gap-2 text-neutral-600 dark:text-neutral-400">
+            <RefreshCw className="size-4" aria-hidden />
+            {WAREHOUSE_NAV_TEXTS.sync}
+          </span>
+          <SyncStatusChip />
+        </div>
+        {menu.settings ? (
+          <MenuLink
+            item={{ href: WAREHOUSE_SETTINGS_ROUTE, label: WAREHOUSE_NAV_TEXTS.settings, icon: Settings }}
+            path={path}
+            onPick={onPick}
+          />
+        ) : null}
+        <button
+          type="button"
+          onClick={() => void signOutEverywhere()}
+          className="flex items-center gap-3 rounded-md px-3 py-2 text-left text-sm font-medium text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800"
+        >
+          <LogOut className="size-4" aria-hidden />
+          {WAREHOUSE_NAV_TEXTS.logOut}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+/** The floor's frame: its own menu (a drawer below md) around the same main area. */
+export function WarehouseFrame({ children }: { children: ReactNode }) {
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  return (
+    <div className="min-h-screen">
+      <aside className="fixed inset-y-0 left-0 z-30 hidden w-64 border-r border-neutral-200 bg-white md:block dark:border-neutral-800 dark:bg-neutral-950">
+        <WarehouseMenuBody />
+      </aside>
+      <DrawerPrimitive.Root open={drawerOpen} onOpenChange={setDrawerOpen}>
+        <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-neutral-200 bg-white px-3 md:hidden dark:border-neutral-800 dark:bg-neutral-950">
+          <DrawerPrimitive.Trigger asChild>
+            <button type="button" aria-label={WAREHOUSE_NAV_TEXTS.openMenu} className="rounded-md p-2 hover:bg-neutral-100 dark:hover:bg-neutral-800">
+              <Menu className="size-5" aria-hidden />
+            </button>
+          </DrawerPrimitive.Trigger>
+          <SyncStatusChip className="ml-auto" />
+        </header>
+        <DrawerPrimitive.Portal>
+          <DrawerPrimitive.Overlay className="fixed inset-0 z-40 bg-black/50 md:hidden" />
+          <DrawerPrimitive.Content
+            aria-describedby={undefined}
+            className="fixed inset-y-0 left-0 z-50 w-72 max-w-[85vw] bg-white shadow-xl md:hidden dark:bg-neutral-950"
+          >
+            <DrawerPrimitive.Title className="sr-only">{WAREHOUSE_NAV_TEXTS.menuLabel}</DrawerPrimitive.Title>
+            <DrawerPrimitive.Close asChild>
+              <button
+                type="button"
+                aria-label={WAREHOUSE_NAV_TEXTS.closeMenu}
+                className="absolute right-2 top-3 z-10 rounded-md p-2 hover:bg-neutral-100 dark:hover:bg-neutral-800"
+              >
+                <X className="size-4" aria-hidden />
+              </button>
+            </DrawerPrimitive.Close>
+            <WarehouseMenuBody onPick={() => setDrawerOpen(false)} />
+          </DrawerPrimitive.Content>
+        </DrawerPrimitive.Portal>
+      </DrawerPrimitive.Root>
+      <div className="flex min-h-screen flex-col md:pl-64">
+        <main className="flex-1">{children}</main>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,116 @@
+// The signed-in frame against the stub server: the session guard sends a
+// signed-out visitor to sign in with the way back, and the notifications of
+// the organisation reach the top bar's badge and, across a full page load of
+// the desktop shell, the toasts.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+
+import { launchChromium, newShellContext, SHELL_USER_AGENT } from "./browser";
+
+const origin = inject("stubOrigin");
+
+const OWNER_EMAIL = "owner@testtraders.test";
+const FIXTURE_PASSWORD = "stub-password-1";
+const TEST_TRADERS_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const DASHBOARD_URL = `${origin}/dashboard/index.html`;
+const DELIVERED_KEY = `tv-notif-delivered:${TEST_TRADERS_ID}`;
+/** Time for a page to act on something it has received; only absences are awaited this way. */
+const SETTLE_MS = 1000;
+
+let browser: Browser;
+let context: BrowserContext | null = null;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+beforeEach(async () => {
+  await fetch(`${origin}/__test/reset`, { method: "POST" });
+});
+afterEach(async () => {
+  await context?.close();
+  context = null;
+});
+
+interface SeededNotification {
+  id: string;
+  type: string;
+  title: string;
+  body?: string;
+  metadata?: Record<string, unknown>;
+}
+
+async function seedNotifications(notifications: SeededNotification[]): Promise<void> {
+  const response = await fetch(`${origin}/__test/notifications`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ notifications }),
+  });
+  if (!response.ok) throw new Error(`seeding notifications answered ${response.status}`);
+}
+
+async function signedInShellPage(): Promise<Page> {
+  context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
+  const page = await context.newPage();
+  await page.goto(`${origin}/login/`);
+  await page.fill('input[name="email"]', OWNER_EMAIL);
+  await page.fill('input[name="password"]', FIXTURE_PASSWORD);
+  await Promise.all([page.waitForURL(DASHBOARD_URL), page.click('button[type="submit"]')]);
+  return page;
+}
+
+describe("the session guard", () => {
+  it.each([
+    { host: "a browser", shell: false },
+    { host: "the desktop shell", shell: true },
+  ])("sends a signed-out visitor of /wholesale/orders in $host to sign in, with the way back", async ({ shell }) => {
+    context = shell ? await newShellContext(browser, { userAgent: SHELL_USER_AGENT }) : await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(`${origin}/wholesale/orders/`);
+    await page.waitForURL((url) => url.pathname.startsWith("/login"));
+    const landed = new URL(page.url());
+    expect(landed.pathname).toMatch(/^\/login\/?(index\.html)?$/);
+    expect(landed.search).toBe("?callbackUrl=%2Fwholesale%2Forders");
+  });
+});
+
+describe("notifications in the frame", () => {
+  it("shows 10 unread notifications as 9+ on the top bar and in the sidebar", async () => {
+    await seedNotifications(
+      Array.from({ length: 10 }, (_, index) => ({ id: `n${index}`, type: "shop.inventory.low_stock", title: `Low stock ${index}` })),
+    );
+    const page = await signedInShellPage();
+    const badge = page.getByTestId("notifications-badge");
+    await badge.waitFor();
+    expect(await badge.textContent()).toBe("9+");
+    expect(await page.getByTestId("nav-badge-notifications").textContent()).toBe("9+");
+  });
+
+  it("toasts a notification that arrived while the shell moved between pages, once, and not the backlog", async () => {
+    await seedNotifications([{ id: "backlog", type: "shop.inventory.low_stock", title: "Old news" }]);
+    const page = await signedInShellPage();
+    // The session's first list is the backlog: recorded, not shown.
+    await page.waitForFunction((key) => sessionStorage.getItem(key)?.includes("backlog") === true, DELIVERED_KEY);
+    expect(await page.getByTestId("notification-toasts").count()).toBe(0);
+
+    await seedNotifications([
+      { id: "fresh", type: "shop.inventory.expiring", title: "Milk expires tomorrow", metadata: { href: "//evil.example/steal" } },
+    ]);
+    // A page move of the shell is a full page load.
+    await page.goto(`${origin}/notifications/index.html`);
+    const toasts = page.getByTestId("notification-toasts");
+    await toasts.waitFor();
+    expect(await toasts.textContent()).toContain("Milk expires tomorrow");
+    expect(await toasts.textContent()).not.toContain("Old news");
+    // A link to another site is no link: the toast offers the list instead.
+    expect(await toasts.getByRole("button", { name: "View all" }).count()).toBe(1);
+    expect(await toasts.getByRole("button", { name: "Open" }).count()).toBe(0);
+
+    await page.reload();
+    await page.getByTestId("notification-row").first().waitFor();
+    await page.waitForTimeout(SETTLE_MS);
+    expect(await page.getByTestId("notification-toasts").count()).toBe(0);
+  });
+});

@@ -1,0 +1,59 @@
+import { describe, expect, it } from "vitest";
+
+import { orgListFacts, orgRowDetail, orgSwitcherIsLabelOnly, orgSwitcherLabel, switchOutcome, type OrgSwitcherRow } from "./org-switcher";
+
+const ROW: OrgSwitcherRow = {
+  id: "org-1",
+  name: "Test Traders",
+  role: "OWNER",
+  businessType: "WHOLESALE",
+  shopSector: null,
+  enableStaff: true,
+  enabledModules: { staff: true },
+  orgSettings: null,
+  timezone: "",
+  linkedStaff: null,
+  canDelete: false,
+  canCancelScheduledDeletion: false,
+  scheduledDeletionAt: null,
+};
+
+describe("the organisation switcher", () => {
+  it("reads the limits from the list, else one organisation per account", () => {
+    expect(orgListFacts({ organizations: [ROW], maxOrganizations: 3, canCreateMore: true })).toMatchObject({ max: 3, canCreateMore: true });
+    expect(orgListFacts({ organizations: [ROW] })).toMatchObject({ max: 1, canCreateMore: false });
+    expect(orgListFacts({ organizations: "nope" })).toBeNull();
+    expect(orgSwitcherIsLabelOnly({ rows: [ROW], canCreateMore: false })).toBe(true);
+    expect(orgSwitcherIsLabelOnly({ rows: [ROW], canCreateMore: true })).toBe(false);
+  });
+
+  it("labels the button by the active row, the session, then a generic word", () => {
+    expect(orgSwitcherLabel([ROW], "org-1", "Other")).toBe("Test Traders");
+    expect(orgSwitcherLabel([ROW], "org-2", "Session Org")).toBe("Session Org");
+    expect(orgSwitcherLabel([], null, null)).toBe("Organization");
+    expect(orgRowDetail(ROW)).toBe("Wholesale / Manufacturing · Owner");
+  });
+
+  it.each([
+    { case: "an in-app redirect", redirectTo: "/wholesale/orders?x=1", target: "/wholesale/orders?x=1" },
+    { case: "no redirect", redirectTo: undefined, target: "/dashboard" },
+    { case: "a redirect to another site", redirectTo: "//evil.example/login", target: "/dashboard" },
+    { case: "a full URL", redirectTo: "https://evil.example/", target: "/dashboard" },
+    { case: "a backslash trick", redirectTo: "/\\evil.example", target: "/dashboard" },
+  ])("goes through $case to $target", ({ redirectTo, target }) => {
+    expect(switchOutcome({ redirectTo, organization: ROW }, ROW).redirectTo).toBe(target);
+  });
+
+  it("takes the answer's organisation, else the picked row, with the default time zone", () => {
+    const answered = switchOutcome({ organization: { ...ROW, name: "Renamed", linkedStaff: { id: "s1", name: "Ravi", access: { canBill: true } } } }, ROW);
+    expect(answered.activeOrg).toMatchObject({
+      id: "org-1",
+      name: "Renamed",
+      timezone: "Asia/Kolkata",
+      linkedStaffId: "s1",
+      linkedStaffName: "Ravi",
+      linkedStaffAccess: { canBill: true },
+    });
+    expect(switchOutcome({ organization: { id: 5 } }, ROW).activeOrg.name).toBe("Test Traders");
+  });
+});

@@ -1,0 +1,207 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import {
+  createSyncScheduler,
+  readStoredLastPullOnlyAt,
+  shouldScheduleSync,
+  SYNC_SCHEDULE,
+  writeStoredLastPullOnlyAt,
+  type SyncRunRequest,
+  type SyncSchedulerEnv,
+} from "./sync-scheduler";
+
+const ORG = "org-1";
+
+interface Harness {
+  env: SyncSchedulerEnv;
+  runs: Array<{ at: number; request: SyncRunRequest | undefined }>;
+  connections: string[];
+  blocked: boolean[];
+  /** Session storage of the window: survives a page load. */
+  session: Map<string, string>;
+  state: { pending: number; online: boolean; shell: boolean; needsVerification: boolean; visible: boolean };
+  windowEvents: EventTarget;
+  documentEvents: EventTarget;
+}
+
+/** A page: the scheduler's world, with a session storage that may be shared with an earlier page. */
+function page(options: { shell: boolean; session?: Map<string, string> }): Harness {
+  const session = options.session ?? new Map<string, string>();
+  const storage = {
+    getItem: (key: string) => session.get(key) ?? null,
+    setItem: (key: string, value: string) => void session.set(key, value),
+  };
+  const state = { pending: 0, online: true, shell: options.shell, needsVerification: false, visible: true };
+  const harness: Harness = {
+    runs: [],
+    connections: [],
+    blocked: [],
+    session,
+    state,
+    windowEvents: new EventTarget(),
+    documentEvents: new EventTarget(),
+    env: undefined as unknown as SyncSchedulerEnv,
+  };
+  harness.env = {
+    isSyncHub: () => true,
+    refreshOutboxSummary: async () => undefined,
+    pendingCount: async () => state.pending,
+    runSync: async (_orgId, request) => {
+      harness.runs.push({ at: Date.now(), request });
+    },
+    browserOnline: () => state.online,
+    needsSessionVerification: () => state.needsVerification,
+    startSessionVerification: () => undefined,
+    setSessionBlocked: (blocked) => void harness.blocked.push(blocked),
+    setConnection: (connection) => void harness.connections.push(connection),
+    isDesktopShell: () => state.shell,
+    now: () => Date.now(),
+    readLastPullOnlyAt: () => readStoredLastPullOnlyAt(storage),
+    writeLastPullOnlyAt: (at) => writeStoredLastPullOnlyAt(storage, at),
+    windowEvents: harness.windowEvents,
+    documentEvents: harness.documentEvents,
+    documentVisible: () => state.visible,
+  };
+  return harness;
+}
+
+const T0 = Date.UTC(2025, 3, 1, 4, 30);
+const seconds = (harness: Harness) => harness.runs.map((run) => ({ s: (run.at - T0) / 1000, request: run.request }));
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(T0);
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("the sync scheduler in the desktop shell", () => {
+  it("runs the first pull-only sync 16 s after the organisation becomes active, and the next at the 548 s tick", async () => {
+    const shell = page({ shell: true });
+    createSyncScheduler(shell.env).schedule(ORG);
+
+    await vi.advanceTimersByTimeAsync(15_999);
+    expect(shell.runs).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(seconds(shell)).toEqual([{ s: 16, request: { pullOnly: true } }]);
+
+    // Ticks at 68, 128, ..., 488 s are within 8 minutes of the last pull.
+    await vi.advanceTimersByTimeAsync(548_000 - 16_000 - 1);
+    expect(shell.runs).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(seconds(shell)).toEqual([
+      { s: 16, request: { pullOnly: true } },
+      { s: 548, request: { pullOnly: true } },
+    ]);
+  });
+
+  it("keeps pull-only runs 480 s apart across page loads of the same window", async () => {
+    const first = page({ shell: true });
+    createSyncScheduler(first.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(first.runs).toHaveLength(1);
+
+    // A page move 30 s later: a new page life with the window's session storage.
+    await vi.advanceTimersByTimeAsync(14_000);
+    const second = page({ shell: true, session: first.session });
+    createSyncScheduler(second.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000 + 4 * SYNC_SCHEDULE.tickIntervalMs);
+    expect(second.runs).toEqual([]);
+
+    // 16 + 480 = 496 s is the first moment allowed; the second page, installed
+    // at 38 s, ticks at 38 + 60n s: at 458 s still too early, at 518 s due.
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.pullOnlyEveryMs);
+    expect(seconds(second)).toEqual([{ s: 518, request: { pullOnly: true } }]);
+  });
+
+  it("pushes at the first tick when changes wait, unforced, and never pulls only then", async () => {
+    const shell = page({ shell: true });
+    shell.state.pending = 2;
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(seconds(shell)).toEqual([{ s: 16, request: undefined }]);
+  });
+
+  it("holds every sync while the session needs verification, and says so", async () => {
+    const shell = page({ shell: true });
+    shell.state.pending = 1;
+    shell.state.needsVerification = true;
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000 + 3 * SYNC_SCHEDULE.tickIntervalMs);
+    expect(shell.runs).toEqual([]);
+    expect(shell.blocked.at(-1)).toBe(true);
+  });
+});
+
+describe("the sync scheduler in a browser", () => {
+  it("never runs a pull-only sync: no minute ticks, and nothing to pull after start, visibility or reconnection", async () => {
+    const browser = page({ shell: false });
+    createSyncScheduler(browser.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000 + 20 * SYNC_SCHEDULE.tickIntervalMs);
+    browser.documentEvents.dispatchEvent(new Event("visibilitychange"));
+    browser.windowEvents.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.pullOnlyEveryMs);
+    expect(browser.runs).toEqual([]);
+  });
+
+  it("starts offline without a sync, then forces a push at once when the connection returns with changes waiting", async () => {
+    const browser = page({ shell: false });
+    browser.state.online = false;
+    browser.state.pending = 3;
+    createSyncScheduler(browser.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(browser.connections).toEqual(["offline"]);
+    expect(browser.runs).toEqual([]);
+
+    browser.state.online = true;
+    browser.windowEvents.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(browser.connections.at(-1)).toBe("online");
+    expect(seconds(browser)).toEqual([{ s: 60, request: { force: true } }]);
+  });
+
+  it("does nothing within the quiet time after installation, whatever the events", async () => {
+    const browser = page({ shell: false });
+    browser.state.pending = 3;
+    createSyncScheduler(browser.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.startDelayMs + 1_000);
+    browser.windowEvents.dispatchEvent(new Event("online"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(browser.runs).toEqual([]);
+  });
+
+  it("drops a start that is replaced or cancelled before its 8 s run out", async () => {
+    const browser = page({ shell: false });
+    browser.state.pending = 1;
+    const scheduler = createSyncScheduler(browser.env);
+    scheduler.schedule("org-old");
+    await vi.advanceTimersByTimeAsync(5_000);
+    scheduler.schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(scheduler.memory.orgId).toBe(ORG);
+    expect(browser.runs).toHaveLength(1);
+
+    scheduler.cancel();
+    const cancelled = page({ shell: false });
+    const other = createSyncScheduler(cancelled.env);
+    other.schedule(ORG);
+    other.cancel();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(other.memory.installed).toBe(false);
+  });
+});
+
+describe("shouldScheduleSync", () => {
+  const ready = { activeOrganizationId: ORG, syncHub: true, initialized: true, status: "authenticated", needsSessionVerification: false };
+  it.each([
+    { case: "a ready hub session", change: {}, expected: true },
+    { case: "no organisation", change: { activeOrganizationId: null }, expected: false },
+    { case: "not the sync hub", change: { syncHub: false }, expected: false },
+    { case: "not initialized", change: { initialized: false }, expected: false },
+    { case: "still loading", change: { status: "loading" }, expected: false },
+    { case: "a session to verify", change: { needsSessionVerification: true }, expected: false },
+  ])("$case: $expected", ({ change, expected }) => {
+    expect(shouldScheduleSync({ ...ready, ...change })).toBe(expected);
+  });
+});

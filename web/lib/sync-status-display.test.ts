@@ -1,0 +1,110 @@
+import { describe, expect, it } from "vitest";
+
+import {
+  localDataBannerView,
+  offlineReadinessView,
+  syncBannerView,
+  syncChipView,
+  type SyncChipFacts,
+} from "./sync-status-display";
+
+const SETTLED: SyncChipFacts = {
+  sessionBlocked: false,
+  connection: "online",
+  deadCount: 0,
+  stuckCount: 0,
+  pending: 0,
+  errorCount: 0,
+  lastError: null,
+};
+
+describe("the sync chip", () => {
+  it.each([
+    { case: "a blocked session while offline", facts: { sessionBlocked: true, connection: "offline" }, label: "Verify session", tone: "warning" },
+    { case: "offline with changes waiting", facts: { connection: "offline", pending: 4 }, label: "Offline", tone: "warning" },
+    { case: "a run going with failures", facts: { connection: "syncing", deadCount: 2 }, label: "Syncing", tone: "neutral" },
+    { case: "dead changes beside waiting ones", facts: { deadCount: 1, pending: 3 }, label: "Sync failed", tone: "danger" },
+    { case: "stuck changes", facts: { stuckCount: 1, pending: 3 }, label: "Sync stuck", tone: "danger" },
+    { case: "a failed run", facts: { connection: "error", pending: 3 }, label: "Sync failed", tone: "danger" },
+    { case: "three changes waiting", facts: { pending: 3 }, label: "3 waiting", tone: "neutral" },
+    { case: "two changes retrying", facts: { errorCount: 2 }, label: "2 retrying", tone: "neutral" },
+    { case: "nothing outstanding", facts: {}, label: "Synced", tone: "ok" },
+  ] as const)("$case reads $label", ({ facts, label, tone }) => {
+    const view = syncChipView({ ...SETTLED, ...facts });
+    expect(view.label).toBe(label);
+    expect(view.tone).toBe(tone);
+    expect(view.title).toBe(label);
+  });
+
+  it("puts the last error in the title", () => {
+    expect(syncChipView({ ...SETTLED, connection: "error", lastError: " Push failed " }).title).toBe("Push failed");
+  });
+});
+
+describe("the sync banner", () => {
+  const base = { connection: "online" as const, pending: 0, errorCount: 0, deadCount: 0, lastError: null };
+  it.each([
+    { case: "nothing to say", facts: {}, online: true, text: null },
+    { case: "a run with changes", facts: { connection: "syncing", pending: 2 }, online: true, text: "Syncing 2 change(s) with the server…" },
+    { case: "a pull-only run", facts: { connection: "syncing" }, online: true, text: "Syncing shop data with the server…" },
+    { case: "failed uploads", facts: { errorCount: 1, deadCount: 2 }, online: true, text: "3 upload(s) need attention." },
+    {
+      case: "offline",
+      facts: { connection: "offline", pending: 5 },
+      online: false,
+      text: "No internet — bills, returns and stock still work on this device. 5 change(s) will upload when Wi\u2011Fi returns.",
+    },
+    {
+      case: "an error while online",
+      facts: { connection: "error", lastError: "Push failed" },
+      online: true,
+      text: "Push failed Counter billing still works from the copy on this device.",
+    },
+    {
+      case: "a broken local copy while offline",
+      facts: { connection: "error", lastError: "Failed to execute 'transaction' on 'IDBDatabase'" },
+      online: false,
+      text: "Local shop copy was outdated and is being repaired — tap Sync on Settings → Storage, or refresh the page.",
+    },
+    {
+      case: "another error while offline",
+      facts: { connection: "error", lastError: "Push failed" },
+      online: false,
+      text: "Shop sync failed: Push failed. Counter billing still works from the copy on this device.",
+    },
+    {
+      case: "a cloud storage refusal while offline",
+      facts: { connection: "error", lastError: "Cloud storage is full" },
+      online: false,
+      text: "Could not sync shop data with the server. Counter billing still works from the copy on this device.",
+    },
+  ] as const)("$case", ({ facts, online, text }) => {
+    expect(syncBannerView({ ...base, ...facts }, online)?.text ?? null).toBe(text);
+  });
+});
+
+describe("the readiness and local data banners", () => {
+  it.each([
+    { case: "an unprepared PC", facts: { offlinePrepared: false, sessionVerified: true, ticketDaysLeft: 3 }, text: "Prepare this PC for offline billing in Settings → Storage." },
+    { case: "one day left", facts: { offlinePrepared: true, sessionVerified: true, ticketDaysLeft: 1 }, text: "Offline access expires in 1 day. Sign in online to renew your 90-day device session." },
+    { case: "seven days left", facts: { offlinePrepared: true, sessionVerified: false, ticketDaysLeft: 7 }, text: "Offline access expires in 7 days. Sign in online to renew your 90-day device session." },
+    { case: "eight days left", facts: { offlinePrepared: true, sessionVerified: true, ticketDaysLeft: 8 }, text: null },
+    { case: "no ticket", facts: { offlinePrepared: true, sessionVerified: true, ticketDaysLeft: null }, text: null },
+  ])("$case", ({ facts, text }) => {
+    expect(offlineReadinessView({ ...facts, ticketDays: 90 })?.text ?? null).toBe(text);
+  });
+
+  it.each([
+    { case: "a stock conflict", facts: { stockConflict: true, localStoreOk: false, localStoreMessage: "x" }, text: /^Stock on this PC does not match/ },
+    { case: "a store error with a message", facts: { stockConflict: false, localStoreOk: false, localStoreMessage: "Disk full" }, text: /^Disk full$/ },
+    { case: "a store error without one", facts: { stockConflict: false, localStoreOk: false, localStoreMessage: null }, text: /^Local shop data could not be read\./ },
+  ])("$case", ({ facts, text }) => {
+    const view = localDataBannerView(facts);
+    expect(view?.text).toMatch(text);
+    expect(view?.link).toEqual({ href: "/settings/storage", label: "Settings → Storage → Repair full catalog from cloud" });
+  });
+
+  it("says nothing about a healthy store", () => {
+    expect(localDataBannerView({ stockConflict: false, localStoreOk: true, localStoreMessage: null })).toBeNull();
+  });
+});

@@ -1,0 +1,44 @@
+// A page for tests of the sign-in and onboarding flows against the in-process
+// stub server: a desktop shell page (fake bridge and token file) or a plain
+// browser page on the stub's own origin, with fresh modules for each test.
+import { IDBFactory } from "fake-indexeddb";
+import { vi } from "vitest";
+
+import { FakeShellStorage } from "./fake-shell-storage";
+import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "./page-host";
+import type { RunningStub } from "./stub-server";
+
+export const SHELL_LOGIN_PAGE = "vantrel://app.localhost/login/index.html";
+
+export interface SessionPage {
+  page: PageHost;
+  /** The shell's storage commands; null on a browser page. */
+  shell: FakeShellStorage | null;
+}
+
+function freshModules(stub: RunningStub): void {
+  vi.resetModules();
+  vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
+  vi.stubGlobal("indexedDB", new IDBFactory());
+}
+
+/** A built-in page of the desktop shell. */
+export function installShellPage(stub: RunningStub, url: string = SHELL_LOGIN_PAGE): SessionPage {
+  freshModules(stub);
+  const shell = new FakeShellStorage();
+  const page = installPageHost({ url, userAgent: SHELL_USER_AGENT, shellInvoke: shell.handle });
+  installBrowserLikeFetch();
+  return { page, shell };
+}
+
+/** A browser page served from the stub's origin: its same-origin requests go to the stub. */
+export function installBrowserPage(stub: RunningStub, path = "/login/"): SessionPage {
+  freshModules(stub);
+  const page = installPageHost({ url: `${stub.origin}${path}` });
+  installBrowserLikeFetch();
+  const pageFetch = globalThis.fetch;
+  vi.stubGlobal("fetch", (input: RequestInfo | URL, init?: RequestInit) =>
+    pageFetch(typeof input === "string" && input.startsWith("/") ? `${stub.origin}${input}` : input, init),
+  );
+  return { page, shell: null };
+}
