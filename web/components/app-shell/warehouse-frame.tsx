@@ -1,15 +1,17 @@
 "use client";
 
 import { useQuery } from "@tanstack/react-query";
-import { LogOut, Menu, RefreshCw, Settings, X } from "lucide-react";
+import { Languages, LogOut, Menu, RefreshCw, Settings, X } from "lucide-react";
 import { Dialog as DrawerPrimitive } from "radix-ui";
 import { useState, type ReactNode } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
+import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
 import { apiFetch } from "@/lib/api-client";
 import { sidebarBrandingOf } from "@/lib/app-navigation";
 import { signOutEverywhere, useAuthStore } from "@/lib/auth-store";
 import { setWarehouseAppMode } from "@/lib/warehouse-app-mode";
+import { WAREHOUSE_LANGUAGE_TEXTS } from "@/lib/warehouse-language";
 import {
   isWarehouseNavItemActive,
   WAREHOUSE_BACK_TO_APP,
@@ -124,6 +126,7 @@ function WarehouseMenuBody({ onPick }: { onPick?: () => void }) {
         ) : null}
       </nav>
       <div className="flex flex-col gap-1 border-t border-neutral-200 p-2 dark:border-neutral-800">
+        <WarehouseLanguageButton />
         <div className="flex items-center justify-between gap-2 px-3 py-1 text-sm">
           <span className="inline-flex items-center gap-2 text-neutral-600 dark:text-neutral-400">
             <RefreshCw className="size-4" aria-hidden />
@@ -192,5 +195,23 @@ export function WarehouseFrame({ children }: { children: ReactNode }) {
         <main className="flex-1">{children}</main>
       </div>
     </div>
+  );
+}
+
+/** Switches the floor screens between English and Hinglish on this device. */
+function WarehouseLanguageButton() {
+  const { language, setLanguage } = useWarehouseLanguage();
+  const texts = WAREHOUSE_LANGUAGE_TEXTS[language];
+  return (
+    <button
+      type="button"
+      data-testid="warehouse-language"
+      aria-label={texts.language}
+      onClick={() => setLanguage(language === "en" ? "hinglish" : "en")}
+      className="flex items-center gap-3 rounded-md px-3 py-2 text-left text-sm font-medium text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800"
+    >
+      <Languages className="size-4" aria-hidden />
+      {language === "en" ? texts.langEnglish : texts.langHinglish}
+    </button>
   );
 }
