@@ -58,9 +58,12 @@ export class ShellSession {
       NO_AT_BRIDGE: "1",
       ...env,
     };
+    // A process group of its own: the program the driver starts, and WebKit's
+    // helper processes, are in it too, so closing ends all of them at once.
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
       env: childEnv,
       stdio: ["ignore", "inherit", "inherit"],
+      detached: true,
     });
     const base = `http://127.0.0.1:${port}`;
     await waitForDriver(base, 10000);
@@ -151,13 +154,33 @@ export class ShellSession {
     }
   }
 
+  // Ends the driver, the program and WebKit's helpers; a program left running
+  // would keep the test's output open and the test from finishing.
+  async endProcessGroup() {
+    const signal = (name) => {
+      try {
+        process.kill(-this.driver.pid, name);
+        return true;
+      } catch {
+        return false; // the group is gone
+      }
+    };
+    if (!signal("SIGTERM")) return;
+    const until = Date.now() + 3000;
+    while (Date.now() < until) {
+      await new Promise((r) => setTimeout(r, 100));
+      if (!signal(0)) return;
+    }
+    signal("SIGKILL");
+  }
+
   async close() {
     try {
       if (this.id) await this.request("DELETE", `/session/${this.id}`, undefined, 5000);
     } catch {
       /* the program may already be gone */
     }
-    this.driver.kill();
+    await this.endProcessGroup();
     if (this.ownsScratch) removeScratch(this.scratch);
   }
 }
