@@ -3,6 +3,7 @@
 // the session last showed: the user's name, the organisation and its settings,
 // the default branch). Both live in localStorage; neither holds a secret.
 import { isNativeShell, isWarehouseAppMode } from "./native-bridge";
+import { redactOrgSettingsSecrets } from "./shop-settings";
 
 export const OFFLINE_SESSION_TICKET_KEY = "vantrel.offline.sessionTicket.v1";
 export const NATIVE_DISPLAY_CACHE_KEY = "vantrel.native.display-cache.v1";
@@ -180,7 +181,13 @@ export type DisplayCacheFields = Omit<NativeDisplayCache, "cachedAt">;
 /** Stores what the session shows, stamped now (native hosts only). */
 export function writeDisplayCache(fields: DisplayCacheFields, now: number = Date.now()): void {
   if (!isNativeShell()) return;
-  writeJson(NATIVE_DISPLAY_CACHE_KEY, { ...fields, cachedAt: new Date(now).toISOString() });
+  // Local storage is readable by anyone at the PC: the organisation's secrets
+  // (the retail unlock password, card-machine keys) never go into the cache.
+  writeJson(NATIVE_DISPLAY_CACHE_KEY, {
+    ...fields,
+    activeOrgSettings: redactOrgSettingsSecrets(fields.activeOrgSettings),
+    cachedAt: new Date(now).toISOString(),
+  });
 }
 
 /** Changes some fields of an existing display cache (native hosts only). */

@@ -25,6 +25,7 @@ import {
   syncPushAnswerSchema,
   wholesalePullResultSchema,
 } from "./server-contract";
+import { redactInvoiceSettingsSecrets } from "./shop-settings";
 import { withShopMetaLock } from "./shop-meta-lock";
 import { fetchBooksStatus, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
 import { SYNC_STATUS_TEXTS, storageStatusOf, useSyncStore } from "./sync-store";
@@ -194,7 +195,10 @@ async function applyPullResult(orgId: string, result: SyncPullResult): Promise<v
   }
 
   const fiscalYear = currentFiscalYear();
-  const invoiceSettings: JsonObject = isRecord(result.invoiceSettings) ? result.invoiceSettings : {};
+  // The shop meta row reaches IndexedDB and the shell's snapshot: no card-machine keys in it.
+  const invoiceSettings: JsonObject = isRecord(result.invoiceSettings)
+    ? (redactInvoiceSettingsSecrets(result.invoiceSettings) as JsonObject)
+    : {};
   await updateShopMeta(
     orgId,
     () => newShopMeta(orgId, fiscalYear, result.windowDays),
