@@ -26,6 +26,7 @@ import {
   shouldUseLocalApi,
   tryLoadLocalSaleDetail,
 } from "./api-handoffs";
+import { readLocal, writeLocal } from "./local-storage";
 import { isLocalApiReadPath, isWarehouseAppMode, nativeFetchInit, resolveAppFetchUrl } from "./native-bridge";
 import {
   ALL_BRANCHES_ID,
@@ -68,26 +69,8 @@ export type ApiFetchInit = RequestInit & {
 
 const activeScope: { organizationId?: string | null; branchId?: string | null } = {};
 
-function readStorage(key: string): string | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function writeStorage(key: string, value: string | null): void {
-  try {
-    if (typeof localStorage === "undefined") return;
-    if (value === null) localStorage.removeItem(key);
-    else localStorage.setItem(key, value);
-  } catch {
-    // Storage refused: the memory copy still serves this page.
-  }
-}
-
 export function readStoredOrganizationId(): string | null {
-  return readStorage(ACTIVE_ORGANIZATION_STORAGE_KEY);
+  return readLocal(ACTIVE_ORGANIZATION_STORAGE_KEY);
 }
 
 export function getActiveOrganizationId(): string | null {
@@ -96,28 +79,28 @@ export function getActiveOrganizationId(): string | null {
 
 export function setActiveOrganizationId(organizationId: string | null): void {
   activeScope.organizationId = organizationId;
-  writeStorage(ACTIVE_ORGANIZATION_STORAGE_KEY, organizationId);
+  writeLocal(ACTIVE_ORGANIZATION_STORAGE_KEY, organizationId);
 }
 
 export function getActiveBranchId(): string | null {
-  return activeScope.branchId ?? readStorage(ACTIVE_BRANCH_STORAGE_KEY);
+  return activeScope.branchId ?? readLocal(ACTIVE_BRANCH_STORAGE_KEY);
 }
 
 /** null forgets the branch and its code; "all" (every branch) forgets the code. */
 export function setActiveBranchId(branchId: string | null): void {
   activeScope.branchId = branchId;
-  writeStorage(ACTIVE_BRANCH_STORAGE_KEY, branchId);
-  if (branchId === null || branchId === ALL_BRANCHES_ID) writeStorage(ACTIVE_BRANCH_CODE_STORAGE_KEY, null);
+  writeLocal(ACTIVE_BRANCH_STORAGE_KEY, branchId);
+  if (branchId === null || branchId === ALL_BRANCHES_ID) writeLocal(ACTIVE_BRANCH_CODE_STORAGE_KEY, null);
 }
 
 export function getActiveBranchCode(): string | null {
-  return readStorage(ACTIVE_BRANCH_CODE_STORAGE_KEY);
+  return readLocal(ACTIVE_BRANCH_CODE_STORAGE_KEY);
 }
 
 /** Stored trimmed and lower-cased; an empty code or "all" forgets it. */
 export function setActiveBranchCode(code: string | null): void {
   const normalized = (code ?? "").trim().toLowerCase();
-  writeStorage(ACTIVE_BRANCH_CODE_STORAGE_KEY, normalized === "" || normalized === ALL_BRANCHES_ID ? null : normalized);
+  writeLocal(ACTIVE_BRANCH_CODE_STORAGE_KEY, normalized === "" || normalized === ALL_BRANCHES_ID ? null : normalized);
 }
 
 // ---------------------------------------------------------------------------

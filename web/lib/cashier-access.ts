@@ -5,6 +5,7 @@
 // page). Wholesale businesses never enter it.
 import { isShopBusinessType } from "@/lib/business-types";
 import { isPathUnder, routePath, safeInAppPath } from "@/lib/in-app-path";
+import { readLocal, writeLocal } from "@/lib/local-storage";
 import { roleHasPermission } from "@/lib/org-permissions";
 import { unbranchedShopPath } from "@/lib/shop-branch";
 import { defaultStaffAccess, type StaffAccess } from "@/lib/staff-access";
@@ -115,30 +116,12 @@ export function cashierRouteAllowed(path: string, access: StaffAccess): boolean 
 // Browser-stored state. Storage that cannot be read counts as preview off and
 // no stored page; storage that cannot be written is ignored.
 
-function readStorage(key: string): string | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function writeStorage(key: string, value: string | null): void {
-  try {
-    if (typeof localStorage === "undefined") return;
-    if (value === null) localStorage.removeItem(key);
-    else localStorage.setItem(key, value);
-  } catch {
-    // Not kept: the mode simply starts from its default next time.
-  }
-}
-
 export function isCashierPreview(): boolean {
-  return readStorage(CASHIER_PREVIEW_STORAGE_KEY) === "1";
+  return readLocal(CASHIER_PREVIEW_STORAGE_KEY) === "1";
 }
 
 export function setCashierPreview(on: boolean): void {
-  writeStorage(CASHIER_PREVIEW_STORAGE_KEY, on ? "1" : null);
+  writeLocal(CASHIER_PREVIEW_STORAGE_KEY, on ? "1" : null);
   if (typeof window !== "undefined") window.dispatchEvent(new Event(CASHIER_PREVIEW_EVENT));
 }
 
@@ -159,12 +142,12 @@ export function onCashierPreviewChange(callback: (on: boolean) => void): () => v
 
 /** The last counter page of the organisation; stored values are navigation targets, so they pass the in-app check. */
 export function readCashierLastPath(orgId: string): string | null {
-  return safeInAppPath(readStorage(`${CASHIER_LAST_PATH_STORAGE_PREFIX}${orgId}`));
+  return safeInAppPath(readLocal(`${CASHIER_LAST_PATH_STORAGE_PREFIX}${orgId}`));
 }
 
 export function writeCashierLastPath(orgId: string, path: string): void {
   const safe = safeInAppPath(path);
-  if (safe !== null) writeStorage(`${CASHIER_LAST_PATH_STORAGE_PREFIX}${orgId}`, safe);
+  if (safe !== null) writeLocal(`${CASHIER_LAST_PATH_STORAGE_PREFIX}${orgId}`, safe);
 }
 
 /** The organisation's last counter page when the access still opens it, else the fallback. */

@@ -1,0 +1,21 @@
+// Local storage that never throws: storage can be missing (server render),
+// disabled or full, and every caller then simply goes on without it.
+
+export function readLocal(key: string): string | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+/** Stores `value`, or removes the key for null; a refusal is silently dropped. */
+export function writeLocal(key: string, value: string | null): void {
+  try {
+    if (typeof localStorage === "undefined") return;
+    if (value === null) localStorage.removeItem(key);
+    else localStorage.setItem(key, value);
+  } catch {
+    // Not kept: the caller's memory copy or default serves instead.
+  }
+}
