@@ -3,6 +3,8 @@
 // pages. The store keeps every organisation on the device in the same object
 // stores, told apart by each row's orgId.
 
+import { OUTBOX_KINDS } from "./server-contract";
+
 /** A JSON object whose fields the store carries without looking into them. */
 export type JsonObject = { [field: string]: unknown };
 
@@ -86,20 +88,7 @@ export interface ShopMeta {
   wholesaleSynced?: boolean;
 }
 
-export const OUTBOX_KINDS = [
-  "sale.create",
-  "return.create",
-  "stock.adjust",
-  "customer.upsert",
-  "purchase.create",
-  "expense.create",
-  "udhaar.payment",
-  "attendance.check_in",
-  "attendance.check_out",
-  "attendance.correct",
-  "wholesale.order.create",
-  "wholesale.order.draft",
-] as const;
+export { OUTBOX_KINDS };
 export type OutboxKind = (typeof OUTBOX_KINDS)[number];
 
 export const OUTBOX_STATUSES = ["PENDING", "SYNCING", "DONE", "ERROR", "DEAD", "DISMISSED"] as const;

@@ -2,6 +2,7 @@
 // the server's list), how many organisations the user may have, what the
 // button says, and what a switch answer turns into. The answer's redirect is
 // a navigation target from outside the code, so it passes the in-app check.
+import { organizationListFromMemberships } from "@/lib/auth-session";
 import type { SetActiveOrgInput } from "@/lib/auth-store";
 import { businessTypeConfig } from "@/lib/business-types";
 import { safeInAppPath } from "@/lib/in-app-path";
@@ -33,21 +34,7 @@ export type OrgSwitcherRow = OrganizationListEntry;
 
 /** The rows the session already knows: the user's memberships. */
 export function orgRowsFromUser(user: SessionUser | null): OrgSwitcherRow[] {
-  return (user?.organizationMembers ?? []).map((membership) => ({
-    id: membership.organizationId,
-    name: membership.organization.name,
-    role: membership.role,
-    businessType: membership.organization.businessType,
-    shopSector: membership.organization.shopSector,
-    enableStaff: membership.organization.enableStaff,
-    enabledModules: { ...membership.organization.enabledModules },
-    orgSettings: membership.organization.settings,
-    timezone: membership.organization.timezone,
-    linkedStaff: membership.linkedStaff,
-    canDelete: false,
-    canCancelScheduledDeletion: false,
-    scheduledDeletionAt: null,
-  }));
+  return user ? organizationListFromMemberships(user) : [];
 }
 
 export interface OrgListFacts {
