@@ -64,3 +64,19 @@ export async function buildHostProbe(serverOrigin: string): Promise<string> {
   }
   throw new Error("the host probe bundle came out empty");
 }
+
+/** A POST to the stub server (its /__test surface in tests), answering the envelope's data. */
+export async function postToStub<Data = unknown>(origin: string, path: string, body?: unknown): Promise<Data> {
+  const response = await fetch(`${origin}${path}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body ?? {}),
+  });
+  if (!response.ok) throw new Error(`${path} answered ${response.status}: ${await response.text()}`);
+  return ((await response.json()) as { data: Data }).data;
+}
+
+/** Puts the stub server back to its fixture. */
+export async function resetStub(origin: string): Promise<void> {
+  await postToStub(origin, "/__test/reset");
+}

@@ -4,7 +4,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, SHELL_USER_AGENT } from "./browser";
+import { launchChromium, newShellContext, resetStub, SHELL_USER_AGENT } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -22,7 +22,7 @@ afterAll(async () => {
   await browser?.close();
 });
 beforeEach(async () => {
-  await fetch(`${origin}/__test/reset`, { method: "POST" });
+  await resetStub(origin);
 });
 afterEach(async () => {
   await context?.close();

@@ -5,7 +5,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, SHELL_USER_AGENT } from "./browser";
+import { launchChromium, newShellContext, postToStub, SHELL_USER_AGENT } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -33,14 +33,8 @@ afterEach(async () => {
   await stub("/__test/reset");
 });
 
-async function stub<Data = unknown>(path: string, body?: unknown): Promise<Data> {
-  const response = await fetch(`${origin}${path}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body ?? {}),
-  });
-  if (!response.ok) throw new Error(`${path} answered ${response.status}: ${await response.text()}`);
-  return ((await response.json()) as { data: Data }).data;
+function stub<Data = unknown>(path: string, body?: unknown): Promise<Data> {
+  return postToStub<Data>(origin, path, body);
 }
 
 interface FirstBodyTheme {

@@ -4,7 +4,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, SHELL_USER_AGENT } from "./browser";
+import { launchChromium, newShellContext, postToStub, SHELL_USER_AGENT } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -35,14 +35,8 @@ afterEach(async () => {
   await testSurface("/reset");
 });
 
-async function testSurface<Data = unknown>(path: string, body?: unknown): Promise<Data> {
-  const response = await fetch(`${origin}/__test${path}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body ?? {}),
-  });
-  if (!response.ok) throw new Error(`${path} answered ${response.status}: ${await response.text()}`);
-  return ((await response.json()) as { data: Data }).data;
+function testSurface<Data = unknown>(path: string, body?: unknown): Promise<Data> {
+  return postToStub<Data>(origin, `/__test${path}`, body);
 }
 
 async function signedInPage(): Promise<Page> {
