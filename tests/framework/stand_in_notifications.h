@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/glib_loop_thread.h"
+
 namespace vantrel::framework::testing {
 
 struct NotifyCall {
@@ -50,8 +52,7 @@ class StandInNotificationService {
       : on_notify_(std::move(on_notify)) {
     std::promise<std::string> ready;
     auto started = ready.get_future();
-    thread_ = std::thread([&, this] {
-      g_main_context_push_thread_default(context_);
+    loop_thread_.start([&, this] {
       GError* err = nullptr;
       connection_ = g_dbus_connection_new_for_address_sync(
           address.c_str(),
@@ -61,7 +62,6 @@ class StandInNotificationService {
       if (connection_ == nullptr) {
         ready.set_value(err->message);
         g_error_free(err);
-        g_main_context_pop_thread_default(context_);
         return;
       }
       GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
@@ -80,26 +80,12 @@ class StandInNotificationService {
         g_variant_unref(owned);
       }
       ready.set_value(reply == 1 ? "" : "could not own org.freedesktop.Notifications");
-      g_main_loop_run(loop_);
+      loop_thread_.run();
       g_dbus_connection_close_sync(connection_, nullptr, nullptr);
       g_object_unref(connection_);
-      g_main_context_pop_thread_default(context_);
     });
     failure_ = started.get();
   }
-  ~StandInNotificationService() {
-    g_main_context_invoke(
-        context_,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
-    thread_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
-  }
-
   const std::string& failure() const { return failure_; }
   std::vector<NotifyCall> notified() {
     std::lock_guard lock(mutex_);
@@ -167,15 +153,14 @@ class StandInNotificationService {
   }
 
   std::function<void(const NotifyCall&)> on_notify_;
-  GMainContext* context_ = g_main_context_new();
-  GMainLoop* loop_ = g_main_loop_new(context_, FALSE);
   GDBusConnection* connection_ = nullptr;
   std::string failure_;
   std::mutex mutex_;
   std::vector<NotifyCall> notified_;
   std::vector<std::uint32_t> closed_;
   std::uint32_t next_id_ = 100;
-  std::thread thread_;
+  // Last: the loop stops before the members it serves go.
+  vantrel::testing::GLibLoopThread loop_thread_;
 };
 
 }  // namespace vantrel::framework::testing

@@ -19,6 +19,7 @@
 #include "framework/plugins/https_client.h"
 #include "framework/plugins/update_logic.h"
 #include "framework/plugins/updater_plugin.h"
+#include "support/glib_loop_thread.h"
 
 namespace vantrel::framework {
 namespace {
@@ -49,15 +50,13 @@ class TlsServer {
   TlsServer(const fs::path& cert, const fs::path& key) {
     std::promise<std::string> started;
     auto base = started.get_future();
-    thread_ = std::thread([&, this] {
-      g_main_context_push_thread_default(context_);
+    loop_thread_.start([&, this] {
       GError* err = nullptr;
       GTlsCertificate* certificate =
           g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &err);
       if (certificate == nullptr) {
         started.set_value(std::string("certificate: ") + err->message);
         g_error_free(err);
-        g_main_context_pop_thread_default(context_);
         return;
       }
       server_ = soup_server_new("tls-certificate", certificate, nullptr);
@@ -74,26 +73,12 @@ class TlsServer {
         port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
         started.set_value("https://127.0.0.1:" + std::to_string(port_));
-        g_main_loop_run(loop_);
+        loop_thread_.run();
       }
       g_object_unref(server_);
-      g_main_context_pop_thread_default(context_);
     });
     origin_ = base.get();
   }
-  ~TlsServer() {
-    g_main_context_invoke(
-        context_,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_);
-    thread_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
-  }
-
   // "https://127.0.0.1:<port>", or what went wrong.
   const std::string& origin() const { return origin_; }
   int port() const { return port_; }
@@ -125,14 +110,13 @@ class TlsServer {
     }
   }
 
-  GMainContext* context_ = g_main_context_new();
-  GMainLoop* loop_ = g_main_loop_new(context_, FALSE);
   SoupServer* server_ = nullptr;
   int port_ = 0;
   std::string origin_;
   std::mutex mutex_;
   std::map<std::string, Route> routes_;
-  std::thread thread_;
+  // Last: the loop stops before the members it serves go.
+  vantrel::testing::GLibLoopThread loop_thread_;
 };
 
 class UpdaterTlsTest : public ::testing::Test {
