@@ -11,7 +11,8 @@ import { apiFetch, withQueryParams, type QueryParamValue } from "./api-client";
 import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isStockConflictError } from "./api-errors";
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
-import type { JsonObject, LocalRow, OutboxItem, OutboxSummary, RowStoreName, ShopMeta } from "./local-db-types";
+import { SNAPSHOT_STORES } from "./local-db-types";
+import type { JsonObject, LocalRow, OutboxItem, OutboxSummary, ShopMeta } from "./local-db-types";
 import {
   classifyPushError,
   isStockHeldByLocalWork,
@@ -61,17 +62,7 @@ export const SYNC_ENGINE_TEXTS = {
 } as const;
 
 /** The record stores a pull result fills as they come (sales are merged first). */
-const PULLED_ROW_STORES = [
-  "returns",
-  "inventory",
-  "customers",
-  "credits",
-  "creditEntries",
-  "purchases",
-  "expenses",
-  "staff",
-  "attendance",
-] as const satisfies readonly RowStoreName[];
+const PULLED_ROW_STORES = SNAPSHOT_STORES.filter((store) => store !== "sales");
 
 export type SyncPullResult = z.infer<typeof syncPullResultSchema>;
 export type SyncChanges = z.infer<typeof syncChangesSchema>;
