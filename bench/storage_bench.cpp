@@ -19,12 +19,12 @@
 
 #include "lib/command_context.h"
 #include "lib/invoke_handler.h"
+#include "platform/base64.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
 #include "platform/printers.h"
 #include "platform/raw_tcp.h"
 #include "platform/spooler.h"
-#include "storage/base64.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   };
   for (const Size& size : {Size{"1 MB", 1u << 20, 21}, Size{"20 MB", 20u << 20, 7}}) {
     const std::string bytes = random_bytes(size.bytes);
-    const Json save_args = {{"orgId", "bench"}, {"dataBase64", storage::base64_encode(bytes)}};
+    const Json save_args = {{"orgId", "bench"}, {"dataBase64", platform::encode_base64(bytes)}};
     const Json load_args = {{"orgId", "bench"}};
     call("save_shop_db", save_args);  // first save creates the database and the key
 

@@ -116,24 +116,34 @@ Result<Bytes> decode_base64(std::string_view untrimmed) {
 }
 
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
+  // Written through a pointer into a string sized once: snapshots run to tens
+  // of megabytes, and appending a character at a time costs several times more.
+  std::string text((bytes.size() + 2) / 3 * 4, '\0');
+  char* out = text.data();
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t bits =
         (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    for (int shift = 18; shift >= 0; shift -= 6) text.push_back(kAlphabet[(bits >> shift) & 0x3F]);
+    *out++ = kAlphabet[(bits >> 18) & 0x3F];
+    *out++ = kAlphabet[(bits >> 12) & 0x3F];
+    *out++ = kAlphabet[(bits >> 6) & 0x3F];
+    *out++ = kAlphabet[bits & 0x3F];
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
     std::uint32_t bits = std::uint32_t{bytes[i]} << 16;
     if (rest == 2) bits |= std::uint32_t{bytes[i + 1]} << 8;
-    text.push_back(kAlphabet[(bits >> 18) & 0x3F]);
-    text.push_back(kAlphabet[(bits >> 12) & 0x3F]);
-    text.push_back(rest == 2 ? kAlphabet[(bits >> 6) & 0x3F] : kPad);
-    text.push_back(kPad);
+    *out++ = kAlphabet[(bits >> 18) & 0x3F];
+    *out++ = kAlphabet[(bits >> 12) & 0x3F];
+    *out++ = rest == 2 ? kAlphabet[(bits >> 6) & 0x3F] : kPad;
+    *out++ = kPad;
   }
   return text;
+}
+
+std::string encode_base64(std::string_view bytes) {
+  return encode_base64(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace vantrel::platform

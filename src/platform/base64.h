@@ -25,5 +25,6 @@ Result<Bytes> decode_base64(std::string_view text);
 
 // Standard alphabet with padding; the inverse of decode_base64.
 std::string encode_base64(std::span<const std::uint8_t> bytes);
+std::string encode_base64(std::string_view bytes);
 
 }  // namespace vantrel::platform

@@ -28,32 +28,6 @@ constexpr std::array<std::uint8_t, 256> kDecodeTable = make_decode_table();
 
 }  // namespace
 
-std::string base64_encode(std::string_view bytes) {
-  // Written through a pointer into a string sized once: snapshots run to tens
-  // of megabytes, and appending a character at a time costs several times more.
-  std::string text((bytes.size() + 2) / 3 * 4, '\0');
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  char* out = text.data();
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-    *out++ = kAlphabet[(group >> 18) & 0x3F];
-    *out++ = kAlphabet[(group >> 12) & 0x3F];
-    *out++ = kAlphabet[(group >> 6) & 0x3F];
-    *out++ = kAlphabet[group & 0x3F];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t group = in[i] << 16;
-    if (rest == 2) group |= in[i + 1] << 8;
-    *out++ = kAlphabet[(group >> 18) & 0x3F];
-    *out++ = kAlphabet[(group >> 12) & 0x3F];
-    *out++ = rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
-    *out++ = '=';
-  }
-  return text;
-}
-
 Result<std::string> base64_decode_lenient(std::string_view text) {
   std::string bytes(text.size() / 4 * 3 + 3, '\0');
   char* out = bytes.data();

@@ -1,5 +1,5 @@
-// Standard Base64 ("A"-"Z", "a"-"z", "0"-"9", "+", "/", "=" padding) for the
-// snapshot that crosses the page boundary as text.
+// Reading the snapshot that crosses the page boundary as Base64 text. (Its
+// encoding is the platform's `encode_base64`.)
 #pragma once
 
 #include <string>
@@ -10,9 +10,6 @@
 namespace vantrel::storage {
 
 inline constexpr std::string_view kInvalidBase64 = "Invalid base64";
-
-// Padded.
-std::string base64_encode(std::string_view bytes);
 
 // Lenient: tab, line feed, form feed, carriage return and space are skipped
 // wherever they stand, and the padding may be left off. Any other character

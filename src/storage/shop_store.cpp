@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/base64.h"
 #include "storage/base64.h"
 #include "storage/data_folder.h"
 #include "storage/protected_file.h"
@@ -220,7 +221,7 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
     if (!from_database) {
       database_error = from_database.error();
     } else if (!from_database->empty()) {
-      return Reply(base64_encode(*from_database));
+      return Reply(platform::encode_base64(*from_database));
     }
   }
 
@@ -228,12 +229,12 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
   if (database_error) {
     // A database that cannot be read does not hide a good file copy; with no
     // usable copy the database's own error is what the user needs to see.
-    if (from_file && *from_file) return Reply(base64_encode(**from_file));
+    if (from_file && *from_file) return Reply(platform::encode_base64(**from_file));
     return *database_error;
   }
   if (!from_file) return from_file.error();
   if (!*from_file) return Reply();
-  return Reply(base64_encode(**from_file));
+  return Reply(platform::encode_base64(**from_file));
 }
 
 }  // namespace vantrel::storage

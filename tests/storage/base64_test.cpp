@@ -1,3 +1,4 @@
+#include "platform/base64.h"
 #include "storage/base64.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ TEST(Base64, EncodesWithPadding) {
       {"foobar", "Zm9vYmFy"},
       {std::string("\xFB\xFF", 2), "+/8="},
   };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(base64_encode(bytes), text) << text;
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(platform::encode_base64(bytes), text) << text;
 }
 
 TEST(Base64, LenientDecodeSkipsWhiteSpaceAndOptionalPadding) {
@@ -65,7 +66,7 @@ TEST(Base64, LenientDecodeRefusesEverythingElseWithOneText) {
 TEST(Base64, RoundTripsEveryRemainder) {
   std::string bytes;
   for (int n = 0; n < 64; ++n) {
-    auto back = base64_decode_lenient(base64_encode(bytes));
+    auto back = base64_decode_lenient(platform::encode_base64(bytes));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, bytes);
     bytes += static_cast<char>(n * 37 + 11);

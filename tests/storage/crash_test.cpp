@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/base64.h"
 #include "scratch_folder.h"
 #include "storage/base64.h"
 #include "storage/data_folder.h"
@@ -64,13 +65,13 @@ class CrashTest : public ::testing::Test {
                                const platform::DataProtection& protection, std::uint64_t first,
                                int pipe_fd) {
   for (std::uint64_t n = first;; ++n) {
-    if (!save_shop_db(folders, protection, kOrg, base64_encode(snapshot(n)))) _exit(3);
+    if (!save_shop_db(folders, protection, kOrg, platform::encode_base64(snapshot(n)))) _exit(3);
     if (::write(pipe_fd, &n, sizeof n) != sizeof n) _exit(4);
   }
 }
 
 TEST_F(CrashTest, KilledSavesLeaveTheOldOrTheNewSnapshot) {
-  ASSERT_TRUE(save_shop_db(folders_, protection_, kOrg, base64_encode(snapshot(0))));
+  ASSERT_TRUE(save_shop_db(folders_, protection_, kOrg, platform::encode_base64(snapshot(0))));
   std::uint64_t stored = 0;       // what the store gave after the previous kill
   std::uint64_t file_stored = 0;  // what shop.db held then
   std::random_device seed_source;

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "storage/base64.h"
+#include "platform/base64.h"
 #include "storage/data_folder.h"
 #include "storage/protected_file.h"
 #include "storage_fixture.h"
@@ -88,7 +88,7 @@ std::string random_bytes(std::size_t size) {
 
 TEST_F(ShopStoreTest, SaveThenLoadReturnsTheSameBase64ForEveryRemainder) {
   for (std::size_t size : {3u, 4u, 5u, 3000u, 3001u, 3002u, 300000u}) {
-    const std::string text = base64_encode(random_bytes(size));
+    const std::string text = platform::encode_base64(random_bytes(size));
     auto saved = save("org1", text);
     ASSERT_TRUE(saved) << saved.error_text();
     expect_loads("org1", text);
@@ -142,12 +142,12 @@ TEST_F(ShopStoreTest, EmptySnapshotLoadsAsNull) {
 
 TEST_F(ShopStoreTest, PlainJsonShopDbLoads) {
   write_bytes(db_file("org1"), "{\"plain\":true}");
-  expect_loads("org1", base64_encode("{\"plain\":true}"));
+  expect_loads("org1", platform::encode_base64("{\"plain\":true}"));
 }
 
 TEST_F(ShopStoreTest, TwoSavesLeaveOneRowHoldingTheSecond) {
-  ASSERT_TRUE(save("org1", base64_encode("{\"n\":1}")));
-  ASSERT_TRUE(save("org1", base64_encode("{\"n\":2}")));
+  ASSERT_TRUE(save("org1", platform::encode_base64("{\"n\":1}")));
+  ASSERT_TRUE(save("org1", platform::encode_base64("{\"n\":2}")));
   Database db(sqlite_file("org1"));
   const auto rows = db.column("SELECT data FROM org_snapshot");
   ASSERT_EQ(rows.size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(ShopStoreTest, ArgumentsAreReadInOrder) {
 // only when neither can is the failure reported, and then it is the
 // database's own failure.
 TEST_F(ShopStoreTest, DamagedDatabaseFallsBackToShopDb) {
-  const std::string snapshot = base64_encode("{\"good\":1}");
+  const std::string snapshot = platform::encode_base64("{\"good\":1}");
   struct Case {
     std::string name;
     std::function<void()> damage;
