@@ -18,7 +18,9 @@
 namespace vantrel::framework {
 
 // The application's handler for commands that belong to no plugin.
-using AppCommandHandler = std::function<bool(std::string_view command, const Json& args,
+// `args` is handed over so that a command can take large strings out of it
+// without copying them.
+using AppCommandHandler = std::function<bool(std::string_view command, Json args,
                                              MainWindow* main_window, const Responder& respond)>;
 
 inline constexpr std::string_view kFrameworkVersion = "1.0.0";

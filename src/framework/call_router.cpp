@@ -33,7 +33,7 @@ void CallRouter::route(std::string_view message, const context::CallOrigin& orig
     return;
   }
   const std::string& command = parsed["cmd"].get_ref<const std::string&>();
-  const Json args = parsed.contains("args") ? parsed["args"] : Json::object();
+  Json args = parsed.contains("args") ? parsed["args"] : Json::object();
 
   // Nothing below runs for a call the tables do not admit.
   if (auto refusal = context::check_access(context_.access, command, origin)) {
@@ -59,7 +59,7 @@ void CallRouter::route(std::string_view message, const context::CallOrigin& orig
     respond(error(command_not_found_text(command)));
     return;
   }
-  if (!handler_ || !handler_(command, args, app.main_window(), respond)) {
+  if (!handler_ || !handler_(command, std::move(args), app.main_window(), respond)) {
     respond(error(command_not_found_text(command)));
   }
 }

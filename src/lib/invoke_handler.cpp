@@ -41,7 +41,7 @@ const CommandEntry* find_command(std::string_view name) {
 
 bool is_application_command(std::string_view command) { return find_command(command) != nullptr; }
 
-bool invoke_handler(std::string_view command, const Json& args, CommandContext& ctx,
+bool invoke_handler(std::string_view command, Json args, CommandContext& ctx,
                     const Responder& respond) {
   const CommandEntry* entry = find_command(command);
   if (entry == nullptr) return false;

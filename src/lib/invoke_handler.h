@@ -16,7 +16,7 @@ using Responder = std::function<void(Result<Json>)>;
 // Picks the command by its exact name, runs it to completion and answers
 // through `respond`. Returns false, answering nothing, for a name that is not
 // one of the application's commands (the framework then rejects the call).
-bool invoke_handler(std::string_view command, const Json& args, CommandContext& ctx,
+bool invoke_handler(std::string_view command, Json args, CommandContext& ctx,
                     const Responder& respond);
 
 // Whether `command` names one of the application's commands.

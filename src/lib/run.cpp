@@ -83,11 +83,11 @@ void run() {
   builder.plugin(std::make_unique<framework::UpdaterPlugin>(std::move(updater_options)))
       .plugin(std::make_unique<framework::ProcessPlugin>())
       .plugin(std::make_unique<framework::NotificationPlugin>(framework::make_dbus_notifications()))
-      .invoke_handler([](std::string_view command, const Json& args, MainWindow* window,
-                         const Responder& respond) {
-        CommandContext ctx{services, window};
-        return invoke_handler(command, args, ctx, respond);
-      });
+      .invoke_handler(
+          [](std::string_view command, Json args, MainWindow* window, const Responder& respond) {
+            CommandContext ctx{services, window};
+            return invoke_handler(command, std::move(args), ctx, respond);
+          });
 
   std::function<context::AppContext()> build = [] {
     return context::build_app_context(context::embedded_page_assets());
