@@ -19,7 +19,6 @@ import { type SalePricing, saleTotalPaise } from "./sale-pricing";
 const HANDOFF_TEXTS = {
   defaultItemName: "Item",
   unmarkedTime: "—",
-  defaultShopName: "Shop",
   defaultBranchCode: "main",
 } as const;
 
@@ -302,21 +301,7 @@ export function formatElapsed(from: unknown, to: Date = new Date()): string {
 // ---------------------------------------------------------------------------
 // Branding
 
-export interface ShopBranding {
-  shopName: string;
-  brandName: string;
-  logoUrl: string | null;
-}
-
-export function shopBranding(shopName: string | null | undefined, orgSettings: JsonObject | null | undefined): ShopBranding {
-  const name = (shopName ?? "").trim() || HANDOFF_TEXTS.defaultShopName;
-  const branding = isJsonObject(orgSettings?.branding) ? orgSettings.branding : (orgSettings ?? {});
-  return {
-    shopName: name,
-    brandName: textField(branding.brandName).trim() || name,
-    logoUrl: textField(branding.logoUrl).trim() || null,
-  };
-}
+export { shopBranding, type ShopBranding } from "@/lib/shop-settings";
 
 // ---------------------------------------------------------------------------
 // Branch configuration and books status

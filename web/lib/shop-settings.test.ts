@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 
+import { DEFAULT_DIRECT_PRINTER_CONFIG } from "@/lib/printing/printer-config";
+
 import { SECRET_MASK } from "./payment-terminal-config";
 import {
   addWholesaleColumnSource,
@@ -418,8 +420,11 @@ describe("applyShopSettingsPatch", () => {
     ["staffLoginAccessByRole", {}, { staffLoginAccessByRole: { CASHIER: true } }, {}],
     ["checkout", { holdBillMaxMinutes: 0 }, { checkout: { requireCustomerPhone: true } }, { checkout: { requireCustomerPhone: true, holdBillMaxMinutes: 1 } }],
     ["invoiceAdminPolicy", { editWindow: 60 }, {}, { invoiceAdminPolicy: { editWindow: 30 } }],
-    ["printers", { receipt: { name: "B" } }, { printers: { receipt: { name: "A", width: 80 }, label: { name: "L" } } }, {
-      printers: { receipt: { name: "B", width: 80 }, label: { name: "L" } },
+    ["printers", { receipt: { printerName: " B ", port: 0 } }, { printers: { receipt: { printerName: "A", port: 9200, autoCut: false, width: 80 }, label: { printerName: "L" } } }, {
+      printers: {
+        receipt: { ...DEFAULT_DIRECT_PRINTER_CONFIG.receipt, printerName: "B", autoCut: false },
+        label: { ...DEFAULT_DIRECT_PRINTER_CONFIG.label, printerName: "L" },
+      },
     }],
     ["webHubLocalFirstSales", true, {}, { webHubLocalFirstSales: true }],
   ])("%s = %j over %j", (key, value, stored, expected) => {

@@ -11,6 +11,11 @@
 // may be kept on the device or logged.
 import type { DiscountBasis } from "./bill-totals";
 import { normalizeBillNumberTemplate } from "./bill-number-template";
+import {
+  directPrinterConfigFromOrgSettings,
+  mergeDirectPrinterConfig,
+  type DirectPrinterConfig,
+} from "@/lib/printing/printer-config";
 import { normalizeBarcodeLabelSettings, type BarcodeLabelSettings } from "./barcode-label-settings";
 import { normalizeCostCodeTiers, type CostCodeTiers } from "./cost-code";
 import { cleanBillCode, type BillNumberScheme } from "./local-bill-number";
@@ -528,8 +533,8 @@ export interface ShopSettings {
   taxContinuousReset?: ContinuousReset;
   retailContinuousReset?: ContinuousReset;
   paymentReminders?: PaymentReminderSettings;
-  /** The organisation's direct printer configuration as stored. */
-  printers?: Record<string, unknown>;
+  /** The organisation's direct printer configuration, normalised. */
+  printers?: DirectPrinterConfig;
   defaultUpiQrLabel?: string;
   defaultInvoiceBillingView?: BillingView;
   billCashierCode?: string;
@@ -563,7 +568,7 @@ const SCHEME_FIELDS = ["billNumberScheme", "taxBillNumberScheme", "retailBillNum
 const SCOPE_FIELDS = ["taxBillNumberScope", "retailBillNumberScope"] as const;
 const CUSTOM_FORMAT_FIELDS = ["taxBillNumberCustomFormat", "retailBillNumberCustomFormat"] as const;
 const RESET_FIELDS = ["taxContinuousReset", "retailContinuousReset"] as const;
-const KEPT_OBJECT_FIELDS = ["printers", "staffLoginAccessByRole", "staffCustomRoleLabels"] as const;
+const KEPT_OBJECT_FIELDS = ["staffLoginAccessByRole", "staffCustomRoleLabels"] as const;
 
 const REMINDER_GAP_DAYS = { min: 1, max: 90 } as const;
 const REMINDER_IDLE_DAYS = { min: 0, max: 90 } as const;
@@ -629,6 +634,7 @@ export function normalizeShopSettings(orgSettings: unknown): ShopSettings {
     const object = recordOf(shop[field]);
     if (object) settings[field] = object;
   }
+  if (recordOf(shop.printers)) settings.printers = directPrinterConfigFromOrgSettings({ shop });
   if ("logoUrl" in shop) settings.logoUrl = textOf(shop.logoUrl) ?? null;
   if (shop.opsAllowSidebarBranding === true) settings.opsAllowSidebarBranding = true;
   const nextBillSeq = finiteOf(shop.nextBillSeq);
@@ -710,11 +716,13 @@ export interface ShopBranding {
   logoUrl: string | null;
 }
 
-export function shopBranding(shopName: string, orgSettings: unknown): ShopBranding {
+/** The shop's name (an unknown one reads as "Shop"), brand name and logo. */
+export function shopBranding(shopName: string | null | undefined, orgSettings: unknown): ShopBranding {
   const shop = normalizeShopSettings(orgSettings);
+  const name = invoiceOrgName(shopName);
   return {
-    shopName,
-    brandName: shop.brandName?.trim() || shopName,
+    shopName: name,
+    brandName: shop.brandName?.trim() || name,
     logoUrl: shop.logoUrl?.trim() || null,
   };
 }
@@ -725,7 +733,7 @@ export interface SidebarBranding {
   logoUrl: string | null;
 }
 
-export function sidebarBranding(shopName: string, orgSettings: unknown): SidebarBranding {
+export function sidebarBranding(shopName: string | null | undefined, orgSettings: unknown): SidebarBranding {
   const shop = normalizeShopSettings(orgSettings);
   const branding = shopBranding(shopName, orgSettings);
   return {
@@ -1019,19 +1027,6 @@ function setOrDelete(target: Record<string, unknown>, key: string, value: unknow
   else target[key] = value;
 }
 
-/** Each part of the printer configuration that the patch names, field by field over the current one. */
-function mergePrinterParts(current: unknown, patch: unknown): Record<string, unknown> | undefined {
-  const base = recordOf(current) ?? {};
-  const changes = recordOf(patch);
-  if (!changes) return recordOf(current) ?? undefined;
-  const merged: Record<string, unknown> = { ...base };
-  for (const [part, value] of Object.entries(changes)) {
-    const changedPart = recordOf(value);
-    if (changedPart) merged[part] = { ...recordOf(base[part]), ...changedPart };
-  }
-  return merged;
-}
-
 /**
  * A new organisation settings object with the patch merged into shop. Each
  * key is checked as the readers check it, so a form can never store what the
@@ -1126,7 +1121,7 @@ export function applyShopSettingsPatch(orgSettings: unknown, patch: ShopSettings
         break;
       }
       case "printers":
-        setOrDelete(shop, key, mergePrinterParts(shop.printers, value));
+        if (recordOf(value)) shop[key] = mergeDirectPrinterConfig(directPrinterConfigFromOrgSettings({ shop }), value);
         break;
       case "billCashierCode":
         setOrDelete(shop, key, cleanBillCode(trimmedOf(value)).slice(0, CASHIER_CODE_MAX) || undefined);
