@@ -64,12 +64,17 @@ const REDACTED_BODY_FIELDS: ReadonlySet<string> = new Set([
   "newPassword",
   "loginPassword",
   "pin",
+  "merchantKey",
+  "bridgeApiKey",
+  "retailUnlockPassword",
 ]);
 
+/** The body with every secret field replaced, however deep it sits (card-machine keys ride inside the invoice settings). */
 function redact(body: unknown): unknown {
-  if (typeof body !== "object" || body === null || Array.isArray(body)) return body;
+  if (Array.isArray(body)) return body.map(redact);
+  if (typeof body !== "object" || body === null) return body;
   return Object.fromEntries(
-    Object.entries(body as Record<string, unknown>).map(([key, value]) => [key, REDACTED_BODY_FIELDS.has(key) ? "[redacted]" : value]),
+    Object.entries(body as Record<string, unknown>).map(([key, value]) => [key, REDACTED_BODY_FIELDS.has(key) ? "[redacted]" : redact(value)]),
   );
 }
 

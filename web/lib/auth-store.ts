@@ -69,6 +69,7 @@ import {
   type OrganizationListEntry,
   type SessionUser,
 } from "./server-contract";
+import { redactOrgSettingsSecrets } from "./shop-settings";
 import { parseStaffAccess } from "./staff-access";
 
 export type { AuthState, AuthStatus, OrgRole, StaffAccess } from "./auth-session";
@@ -187,6 +188,8 @@ export interface AuthActions {
   setActiveOrg: (input: SetActiveOrgInput) => boolean;
   updateUser: (changes: Partial<SessionUser>) => void;
   mergeActiveOrgShopSettings: (changes: Record<string, unknown>) => void;
+  /** Replaces the active organisation's settings with the server's answer, secrets removed. */
+  replaceActiveOrgSettings: (settings: OrgSettings) => void;
   markAuthenticating: () => void;
   failAuthenticating: (message?: string | null) => void;
   cancelAuthenticating: () => void;
@@ -223,7 +226,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
       timezone: input.timezone ?? emptyActiveOrgFields().timezone,
       linkedStaffId: input.linkedStaffId ?? null,
       linkedStaffName: input.linkedStaffName ?? null,
-      activeOrgSettings: input.orgSettings ?? null,
+      activeOrgSettings: redactOrgSettingsSecrets(input.orgSettings),
       linkedStaffAccess: parseStaffAccess(access),
       linkedStaffCanViewAttendance: access?.canViewOwnAttendance === true,
     });
@@ -245,10 +248,18 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     const settings = get().activeOrgSettings;
     if (!settings) return;
     const shop = { ...(shopSettingsOf(settings) ?? {}), ...changes };
-    const merged: OrgSettings = { ...settings, shop };
+    const merged = redactOrgSettingsSecrets({ ...settings, shop });
     set({ activeOrgSettings: merged });
     if (isNativeShell()) updateDisplayCache({ activeOrgSettings: merged });
-    syncWebHubLocalFirstFromOrgSettings(shop);
+    syncWebHubLocalFirstFromOrgSettings(shopSettingsOf(merged));
+  },
+
+  replaceActiveOrgSettings: (settings) => {
+    if (!get().activeOrganizationId) return;
+    const redacted = redactOrgSettingsSecrets(settings);
+    set({ activeOrgSettings: redacted });
+    if (isNativeShell()) updateDisplayCache({ activeOrgSettings: redacted });
+    syncWebHubLocalFirstFromOrgSettings(shopSettingsOf(redacted));
   },
 
   markAuthenticating: () => set({ status: "authenticating", error: null }),
@@ -507,7 +518,8 @@ async function runBootstrap(epoch: number): Promise<void> {
     });
     const cache = readDisplayCache();
     if (cache && cache.activeOrganizationId !== activeId) clearDisplayCache();
-    const fields = activeOrgFieldsFor(activeId, user, list);
+    const activeFields = activeOrgFieldsFor(activeId, user, list);
+    const fields = { ...activeFields, activeOrgSettings: redactOrgSettingsSecrets(activeFields.activeOrgSettings) };
 
     setActiveOrganizationId(activeId);
     clearAuthHandoff();

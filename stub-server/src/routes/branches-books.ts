@@ -11,6 +11,8 @@ import {
 import type { StubBranch, StubMembership, StubOrganization } from "../fixture.js";
 import { ok } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
+import type { StubState } from "../state.js";
+import { branchUpiOf } from "./shop-settings.js";
 
 type BranchSharingSettings = z.infer<typeof branchSharingSettingsSchema>;
 type BooksStatus = z.infer<typeof booksStatusSchema>;
@@ -29,10 +31,10 @@ const DEFAULT_BRANCH_SHARING: BranchSharingSettings = {
 /** India Standard Time, the fixture organisations' zone, for the current return month. */
 const IST_OFFSET_MS = 330 * 60_000;
 
-function branchesOf(organization: StubOrganization, branches: readonly StubBranch[]) {
+function branchesOf(state: StubState, organization: StubOrganization, branches: readonly StubBranch[]) {
   return branches
     .filter((branch) => branch.organizationId === organization.id)
-    .map((branch) => ({ id: branch.id, code: branch.code, name: branch.name, isDefault: branch.isDefault }));
+    .map((branch) => ({ id: branch.id, code: branch.code, name: branch.name, isDefault: branch.isDefault, ...branchUpiOf(state, branch.id) }));
 }
 
 function sharingSettingsOf(organization: StubOrganization): BranchSharingSettings {
@@ -68,7 +70,7 @@ export const branchesBooksRoutes: Route[] = [
     handle: (context) => {
       const { state, request } = context;
       const { organization, membership } = scopeOf(context);
-      const branches = branchesOf(organization, state.data.branches);
+      const branches = branchesOf(state, organization, state.data.branches);
       if (request.query.get("config") !== "1") return ok(shopBranchListAnswerSchema.parse({ branches }));
       return ok(
         shopBranchConfigAnswerSchema.parse({

@@ -28,6 +28,7 @@ import { FIXTURE_IDS } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route } from "../router.js";
 import type { StubState } from "../state.js";
+import { absorbSettingsSecrets } from "./shop-settings.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 
 export const MAX_FAILED_ATTEMPTS = 5;
@@ -290,7 +291,10 @@ export const cashierSearchTestRoutes: Route[] = [
         organization.enabledModules = { ...change.enabledModules };
         organization.settings = { ...organization.settings, modules: { ...change.enabledModules } };
       }
-      if (change.settings !== undefined) organization.settings = { ...organization.settings, ...change.settings };
+      if (change.settings !== undefined) {
+        organization.settings = { ...organization.settings, ...change.settings };
+        absorbSettingsSecrets(state, organization);
+      }
       return ok({ organization: structuredClone(organization) });
     },
   },

@@ -169,6 +169,18 @@ function storeOf(state: StubState): OnboardingStore {
   return store;
 }
 
+/** Keeps an organisation's retail unlock password as its hash only; null removes it. */
+export function setRetailUnlockPassword(state: StubState, organizationId: string, password: string | null): void {
+  const hashes = storeOf(state).retailUnlockHashes;
+  if (password === null) hashes.delete(organizationId);
+  else hashes.set(organizationId, sha256(password));
+}
+
+/** Whether the organisation has a retail unlock password. */
+export function hasRetailUnlockPassword(state: StubState, organizationId: string): boolean {
+  return storeOf(state).retailUnlockHashes.has(organizationId);
+}
+
 /** The mails the stub would have sent since the last reset, oldest first. */
 export function sentMailOf(state: StubState): readonly SentMail[] {
   return [...storeOf(state).outbox];

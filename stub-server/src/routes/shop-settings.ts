@@ -1,0 +1,513 @@
+// The shop's invoice settings routes: the per-kind settings, the bill
+// counters, the checkout rules, the wholesale A4 columns, branch and staff
+// UPI ids and the messaging integration.
+//
+// Like the real server, the stub keeps secrets out of the organisation
+// settings that every answer carries: card-machine keys live in a store of
+// their own (the settings keep only has-flags), and a retail unlock password
+// is kept only as the hash that the unlock check compares. Writes need the
+// manager right, except that a staff member manages their own UPI accounts.
+//
+// This area's records hang off the fixture data object, which a reset
+// replaces, so a reset forgets them with it.
+import { randomUUID } from "node:crypto";
+
+import { rolesHolding } from "../../../web/lib/org-permissions.js";
+import { SECRET_MASK } from "../../../web/lib/payment-terminal-config.js";
+import {
+  checkoutSettingsPatchRequestSchema,
+  counterSetRequestSchema,
+  invoiceApiBase,
+  invoiceSettingsPatchRequestSchema,
+  SETTINGS_PATHS,
+  staffUpiDeleteRequestSchema,
+  staffUpiSaveRequestSchema,
+  UPI_QR_LABEL_MAX,
+  whatsappConfigPatchRequestSchema,
+  wholesaleColumnsPatchRequestSchema,
+  branchUpiPatchRequestSchema,
+  type SettingsInvoiceKind,
+  type StaffUpiAccount,
+  type WhatsAppConfig,
+} from "../../../web/lib/settings/settings-contract.js";
+import type { FixtureData, StubBranch, StubOrganization } from "../fixture.js";
+import { ApiFailure, ok, parseBody } from "../http.js";
+import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
+import type { StubState } from "../state.js";
+import { setRetailUnlockPassword } from "./onboarding-invites.js";
+
+const TEXTS = {
+  branchNotFound: "Branch not found",
+  staffNotFound: "Staff not found",
+  accountNotFound: "UPI account not found",
+  staffIdRequired: "staffId is required",
+  notYourAccount: "You can only change your own UPI accounts",
+  branchUnavailable: "Branch is not available to you",
+  whatsappNotProvisioned: "WhatsApp is not provisioned for this shop",
+} as const;
+
+/** Members holding the manager right ("org.manage"). */
+const MANAGER_ROLES = rolesHolding("org.manage");
+
+const DEFAULT_CHECKOUT = {
+  holdBillMaxMinutes: 30,
+  invoiceReviewBeforeSubmit: true,
+  counterInvoiceReviewBeforeSubmit: true,
+  requireCustomerPhone: false,
+  requireCustomerNameWhenPhone: false,
+  collectCustomerAddress: false,
+  requireCustomerAddress: false,
+  allowPerLineBillDiscount: false,
+  allowBlankManualItemName: false,
+} as const;
+
+const TERMINAL_SECRETS = [
+  ["merchantKey", "hasMerchantKey"],
+  ["bridgeApiKey", "hasBridgeApiKey"],
+] as const;
+
+const INVOICE_SETTINGS_KEYS = ["invoice", "taxInvoice", "retailInvoice"] as const;
+const CASHIER_CODE_MAX = 2;
+
+interface BranchUpi {
+  defaultUpiVpa: string | null;
+  defaultShowUpiQrOnInvoice: boolean;
+}
+
+interface StoredStaffUpi {
+  id: string;
+  organizationId: string;
+  staffId: string;
+  branchId: string | null;
+  upiVpa: string;
+  label: string | null;
+  isDefault: boolean;
+}
+
+interface SettingsStore {
+  /** Card-machine keys by organisation and invoice settings key; never part of the settings. */
+  terminalSecrets: Map<string, Record<string, string>>;
+  /** Next bill number by organisation, kind and branch. */
+  counters: Map<string, number>;
+  branchUpi: Map<string, BranchUpi>;
+  staffUpi: StoredStaffUpi[];
+  whatsapp: Map<string, WhatsAppConfig>;
+}
+
+const stores = new WeakMap<FixtureData, SettingsStore>();
+
+function storeOf(state: StubState): SettingsStore {
+  let store = stores.get(state.data);
+  if (!store) {
+    store = { terminalSecrets: new Map(), counters: new Map(), branchUpi: new Map(), staffUpi: [], whatsapp: new Map() };
+    stores.set(state.data, store);
+  }
+  return store;
+}
+
+function recordOf(value: unknown): Record<string, unknown> | null {
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+}
+
+function shopOf(organization: StubOrganization): Record<string, unknown> {
+  const shop = { ...recordOf(organization.settings.shop) };
+  organization.settings = { ...organization.settings, shop };
+  return shop;
+}
+
+function isManager(scope: OrganizationScope): boolean {
+  return MANAGER_ROLES.includes(scope.membership.role);
+}
+
+// ---------------------------------------------------------------------------
+// Secrets
+
+/** The card-machine keys a test may check were kept (and never answered). */
+export function storedTerminalSecretsOf(state: StubState, organizationId: string, settingsKey: string): Record<string, string> {
+  return { ...storeOf(state).terminalSecrets.get(`${organizationId}|${settingsKey}`) };
+}
+
+/** The terminal settings without their keys; a typed key is kept apart, the mask or a blank keeps the stored one. */
+function absorbTerminal(state: StubState, secretKey: string, current: unknown, patch: Record<string, unknown>): Record<string, unknown> {
+  const secrets = storeOf(state).terminalSecrets;
+  const kept = { ...secrets.get(secretKey) };
+  const terminal: Record<string, unknown> = { ...recordOf(current), ...patch };
+  for (const [secret, flag] of TERMINAL_SECRETS) {
+    const typed = patch[secret];
+    if (typeof typed === "string" && typed.trim() !== "" && typed !== SECRET_MASK) kept[secret] = typed.trim();
+    delete terminal[secret];
+    terminal[flag] = kept[secret] !== undefined || recordOf(current)?.[flag] === true;
+  }
+  secrets.set(secretKey, kept);
+  return terminal;
+}
+
+/**
+ * Moves every secret out of an organisation's settings: a retail unlock
+ * password into the unlock check's hash, card-machine keys into their store.
+ */
+export function absorbSettingsSecrets(state: StubState, organization: StubOrganization): void {
+  const shop = recordOf(organization.settings.shop);
+  if (!shop) return;
+  const cleaned = { ...shop };
+  if ("retailUnlockPassword" in cleaned) {
+    const password = cleaned.retailUnlockPassword;
+    if (typeof password === "string" && password.trim() !== "") {
+      setRetailUnlockPassword(state, organization.id, password.trim());
+      cleaned.hasRetailUnlockPassword = true;
+    }
+    delete cleaned.retailUnlockPassword;
+  }
+  for (const key of INVOICE_SETTINGS_KEYS) {
+    const invoice = recordOf(cleaned[key]);
+    const terminal = recordOf(invoice?.paymentTerminal);
+    if (invoice && terminal) {
+      cleaned[key] = { ...invoice, paymentTerminal: absorbTerminal(state, `${organization.id}|${key}`, {}, terminal) };
+    }
+  }
+  organization.settings = { ...organization.settings, shop: cleaned };
+}
+
+// ---------------------------------------------------------------------------
+// Invoice settings
+
+function kindPrefix(kind: SettingsInvoiceKind): "tax" | "retail" {
+  return kind === "RETAIL" ? "retail" : "tax";
+}
+
+function setOrDelete(target: Record<string, unknown>, key: string, value: unknown): void {
+  if (value === undefined || value === null || value === "") delete target[key];
+  else target[key] = value;
+}
+
+function mergeInvoice(state: StubState, secretKey: string, current: unknown, patch: Record<string, unknown>): Record<string, unknown> {
+  const merged: Record<string, unknown> = { ...recordOf(current) };
+  for (const [field, value] of Object.entries(patch)) {
+    if (value === undefined) continue;
+    if (field === "paymentTerminal") {
+      const terminal = recordOf(value);
+      if (terminal) merged[field] = absorbTerminal(state, secretKey, merged[field], terminal);
+      else delete merged[field];
+    } else if (typeof value === "string") {
+      setOrDelete(merged, field, value.trim());
+    } else {
+      setOrDelete(merged, field, value);
+    }
+  }
+  return merged;
+}
+
+function patchInvoiceSettings(kind: SettingsInvoiceKind) {
+  return (context: RouteContext) => {
+    const { state, request } = context;
+    const { organization } = scopeOf(context);
+    const body = parseBody(invoiceSettingsPatchRequestSchema, request.body);
+    const shop = shopOf(organization);
+    const prefix = kindPrefix(kind);
+    const invoiceKey = `${prefix}Invoice`;
+    if (body.invoice) shop[invoiceKey] = mergeInvoice(state, `${organization.id}|${invoiceKey}`, shop[invoiceKey], body.invoice);
+    if (body.billNumberScheme !== undefined) setOrDelete(shop, `${prefix}BillNumberScheme`, body.billNumberScheme);
+    if (body.billNumberCustomFormat !== undefined) setOrDelete(shop, `${prefix}BillNumberCustomFormat`, body.billNumberCustomFormat?.trim());
+    if (body.billNumberScope !== undefined) setOrDelete(shop, `${prefix}BillNumberScope`, body.billNumberScope);
+    if (body.continuousReset !== undefined) setOrDelete(shop, `${prefix}ContinuousReset`, body.continuousReset);
+    if (body.printers !== undefined) setOrDelete(shop, "printers", body.printers);
+    if (body.defaultUpiQrLabel !== undefined) setOrDelete(shop, "defaultUpiQrLabel", body.defaultUpiQrLabel.trim().slice(0, UPI_QR_LABEL_MAX));
+    if (body.defaultInvoiceBillingView !== undefined) setOrDelete(shop, "defaultInvoiceBillingView", body.defaultInvoiceBillingView);
+    if (body.billCashierCode !== undefined) {
+      setOrDelete(shop, "billCashierCode", body.billCashierCode.toUpperCase().replace(/[^A-Z0-9]/g, "").slice(0, CASHIER_CODE_MAX));
+    }
+    if (body.invoiceAdminPolicy !== undefined) {
+      setOrDelete(shop, "invoiceAdminPolicy", body.invoiceAdminPolicy && { ...recordOf(shop.invoiceAdminPolicy), ...body.invoiceAdminPolicy });
+    }
+    absorbSettingsSecrets(state, organization);
+    return ok({ settings: structuredClone(organization.settings) });
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Counters
+
+function defaultBranchOf(state: StubState, organization: StubOrganization): StubBranch | null {
+  const branches = state.data.branches.filter((branch) => branch.organizationId === organization.id);
+  return branches.find((branch) => branch.isDefault) ?? branches[0] ?? null;
+}
+
+/** The branch whose series the request edits: the default branch for an org-wide series, else the request's. */
+function counterBranch(state: StubState, scope: OrganizationScope, kind: SettingsInvoiceKind): StubBranch | null {
+  const scopeKey = `${kindPrefix(kind)}BillNumberScope`;
+  const global = recordOf(scope.organization.settings.shop)?.[scopeKey] === "global";
+  if (!global && scope.branch !== null && scope.branch !== "all") return scope.branch;
+  return defaultBranchOf(state, scope.organization);
+}
+
+function counterKey(organization: StubOrganization, kind: SettingsInvoiceKind, branch: StubBranch | null): string {
+  return `${organization.id}|${kind}|${branch?.id ?? "-"}`;
+}
+
+function counterAnswer(kind: SettingsInvoiceKind, branch: StubBranch | null, next: number) {
+  const code = (branch?.code ?? "main").toUpperCase();
+  return { next, previewNumber: `${code}/${kind === "RETAIL" ? "R" : "T"}/${String(next).padStart(4, "0")}` };
+}
+
+function counterRoutes(kind: SettingsInvoiceKind): Route[] {
+  const path = `${invoiceApiBase(kind)}${SETTINGS_PATHS.counterSuffix}`;
+  return [
+    {
+      method: "GET",
+      path,
+      access: "organization",
+      roles: MANAGER_ROLES,
+      handle: (context) => {
+        const scope = scopeOf(context);
+        const branch = counterBranch(context.state, scope, kind);
+        return ok(counterAnswer(kind, branch, storeOf(context.state).counters.get(counterKey(scope.organization, kind, branch)) ?? 1));
+      },
+    },
+    {
+      method: "POST",
+      path,
+      access: "organization",
+      roles: MANAGER_ROLES,
+      handle: (context) => {
+        const scope = scopeOf(context);
+        const { nextNumber } = parseBody(counterSetRequestSchema, context.request.body);
+        const branch = counterBranch(context.state, scope, kind);
+        storeOf(context.state).counters.set(counterKey(scope.organization, kind, branch), nextNumber);
+        return ok(counterAnswer(kind, branch, nextNumber));
+      },
+    },
+  ];
+}
+
+// ---------------------------------------------------------------------------
+// Checkout
+
+function checkoutOf(organization: StubOrganization) {
+  const stored = recordOf(recordOf(organization.settings.shop)?.checkout) ?? {};
+  const checkout: Record<string, unknown> = { ...DEFAULT_CHECKOUT };
+  for (const key of Object.keys(DEFAULT_CHECKOUT)) {
+    if (typeof stored[key] === typeof checkout[key]) checkout[key] = stored[key];
+  }
+  return checkout;
+}
+
+// ---------------------------------------------------------------------------
+// Branch and staff UPI
+
+/** A branch's UPI id and QR switch as the branch list shows them. */
+export function branchUpiOf(state: StubState, branchId: string): BranchUpi {
+  return { ...(storeOf(state).branchUpi.get(branchId) ?? { defaultUpiVpa: null, defaultShowUpiQrOnInvoice: false }) };
+}
+
+function branchOfOrganization(state: StubState, organization: StubOrganization, branchId: string): StubBranch {
+  const branch = state.data.branches.find((candidate) => candidate.id === branchId && candidate.organizationId === organization.id);
+  if (!branch) throw new ApiFailure(404, "NOT_FOUND", TEXTS.branchNotFound);
+  return branch;
+}
+
+/** Only the staff member themself, or a manager, may change a staff member's UPI accounts. */
+function assertMayManageStaffUpi(state: StubState, scope: OrganizationScope, staffId: string): void {
+  const staff = state.data.staff.find((candidate) => candidate.id === staffId && candidate.organizationId === scope.organization.id);
+  if (!staff) throw new ApiFailure(404, "NOT_FOUND", TEXTS.staffNotFound);
+  if (!isManager(scope) && scope.membership.linkedStaffId !== staffId) throw new ApiFailure(403, "FORBIDDEN", TEXTS.notYourAccount);
+}
+
+function accountOf(state: StubState, scope: OrganizationScope, id: string): StoredStaffUpi {
+  const account = storeOf(state).staffUpi.find((candidate) => candidate.id === id && candidate.organizationId === scope.organization.id);
+  if (!account) throw new ApiFailure(404, "NOT_FOUND", TEXTS.accountNotFound);
+  return account;
+}
+
+function makeDefault(state: StubState, account: StoredStaffUpi): void {
+  for (const other of storeOf(state).staffUpi) {
+    if (other.staffId === account.staffId) other.isDefault = other === account;
+  }
+}
+
+function accountView(account: StoredStaffUpi): StaffUpiAccount {
+  const { organizationId: _organization, ...view } = account;
+  void _organization;
+  return { ...view };
+}
+
+// ---------------------------------------------------------------------------
+// Messaging integration
+
+const UNPROVISIONED_WHATSAPP: WhatsAppConfig = {
+  configured: false,
+  enabled: false,
+  templateName: null,
+  displaySenderLabel: null,
+  usage: { used: 0, quota: null },
+  autoSendInvoices: false,
+};
+
+/** Connects the messaging integration of an organisation (the operations team's step). */
+export function provisionWhatsApp(state: StubState, organizationId: string, config: Partial<WhatsAppConfig>): void {
+  storeOf(state).whatsapp.set(organizationId, { ...UNPROVISIONED_WHATSAPP, configured: true, enabled: true, ...config });
+}
+
+function whatsappOf(state: StubState, organizationId: string): WhatsAppConfig {
+  return structuredClone(storeOf(state).whatsapp.get(organizationId) ?? UNPROVISIONED_WHATSAPP);
+}
+
+// ---------------------------------------------------------------------------
+// Routes
+
+export const shopSettingsRoutes: Route[] = [
+  ...(["TAX", "RETAIL"] as const).flatMap((kind): Route[] => [
+    {
+      method: "PATCH",
+      path: `${invoiceApiBase(kind)}${SETTINGS_PATHS.settingsSuffix}`,
+      access: "organization",
+      roles: MANAGER_ROLES,
+      handle: patchInvoiceSettings(kind),
+    },
+    ...counterRoutes(kind),
+  ]),
+  {
+    method: "GET",
+    path: SETTINGS_PATHS.checkoutSettings,
+    access: "organization",
+    // Every bill screen reads the checkout rules.
+    handle: (context) => ok(checkoutOf(scopeOf(context).organization)),
+  },
+  {
+    method: "PATCH",
+    path: SETTINGS_PATHS.checkoutSettings,
+    access: "organization",
+    roles: MANAGER_ROLES,
+    handle: (context) => {
+      const { organization } = scopeOf(context);
+      const body = parseBody(checkoutSettingsPatchRequestSchema, context.request.body);
+      const shop = shopOf(organization);
+      shop.checkout = { ...recordOf(shop.checkout), ...body, requireCustomerAddress: body.collectCustomerAddress && body.requireCustomerAddress };
+      return ok(checkoutOf(organization));
+    },
+  },
+  {
+    method: "PATCH",
+    path: SETTINGS_PATHS.wholesaleInvoiceSettings,
+    access: "organization",
+    roles: MANAGER_ROLES,
+    handle: (context) => {
+      const { organization } = scopeOf(context);
+      const body = parseBody(wholesaleColumnsPatchRequestSchema, context.request.body);
+      const wholesale = recordOf(organization.settings.wholesale) ?? {};
+      const invoice = { ...recordOf(wholesale.invoice), ...body };
+      organization.settings = { ...organization.settings, wholesale: { ...wholesale, invoice } };
+      return ok({ invoice: structuredClone(invoice) });
+    },
+  },
+  {
+    method: "PATCH",
+    path: `${SETTINGS_PATHS.branchPrefix}:branchId`,
+    access: "organization",
+    roles: MANAGER_ROLES,
+    handle: (context) => {
+      const { state, params } = context;
+      const branch = branchOfOrganization(state, scopeOf(context).organization, params.branchId ?? "");
+      const body = parseBody(branchUpiPatchRequestSchema, context.request.body);
+      const updated = { ...branchUpiOf(state, branch.id), ...body };
+      storeOf(state).branchUpi.set(branch.id, updated);
+      return ok({ id: branch.id, ...updated });
+    },
+  },
+  {
+    method: "GET",
+    path: SETTINGS_PATHS.staffUpi,
+    access: "organization",
+    handle: (context) => {
+      const { state, request } = context;
+      const scope = scopeOf(context);
+      const staffId = request.query.get("staffId")?.trim() ?? "";
+      if (staffId === "") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.staffIdRequired);
+      assertMayManageStaffUpi(state, scope, staffId);
+      const branchId = scope.branch !== null && scope.branch !== "all" ? scope.branch.id : null;
+      const accounts = storeOf(state).staffUpi.filter(
+        (account) =>
+          account.organizationId === scope.organization.id &&
+          account.staffId === staffId &&
+          (branchId === null || account.branchId === null || account.branchId === branchId),
+      );
+      return ok(accounts.map(accountView));
+    },
+  },
+  {
+    method: "POST",
+    path: SETTINGS_PATHS.staffUpi,
+    access: "organization",
+    handle: (context) => {
+      const { state, request } = context;
+      const scope = scopeOf(context);
+      const body = parseBody(staffUpiSaveRequestSchema, request.body);
+      if (body.id !== undefined) {
+        // Whose account it is comes from the stored account, never from the body.
+        const account = accountOf(state, scope, body.id);
+        assertMayManageStaffUpi(state, scope, account.staffId);
+        if (body.isDefault) makeDefault(state, account);
+        return ok(accountView(account));
+      }
+      assertMayManageStaffUpi(state, scope, body.staffId);
+      if (body.branchId !== null) {
+        const branch = branchOfOrganization(state, scope.organization, body.branchId);
+        if (scope.membership.branchIds !== null && !scope.membership.branchIds.includes(branch.id)) {
+          throw new ApiFailure(403, "INVALID_BRANCH", TEXTS.branchUnavailable);
+        }
+      }
+      const accounts = storeOf(state).staffUpi;
+      const first = !accounts.some((account) => account.organizationId === scope.organization.id && account.staffId === body.staffId);
+      const account: StoredStaffUpi = {
+        id: randomUUID(),
+        organizationId: scope.organization.id,
+        staffId: body.staffId,
+        branchId: body.branchId,
+        upiVpa: body.upiVpa,
+        label: body.label?.trim() || null,
+        isDefault: false,
+      };
+      accounts.push(account);
+      if (first || body.isDefault) makeDefault(state, account);
+      return ok(accountView(account), 201);
+    },
+  },
+  {
+    method: "DELETE",
+    path: SETTINGS_PATHS.staffUpi,
+    access: "organization",
+    handle: (context) => {
+      const { state, request } = context;
+      const scope = scopeOf(context);
+      const body = parseBody(staffUpiDeleteRequestSchema, request.body);
+      const account = accountOf(state, scope, body.id);
+      assertMayManageStaffUpi(state, scope, account.staffId);
+      const accounts = storeOf(state).staffUpi;
+      accounts.splice(accounts.indexOf(account), 1);
+      const next = accounts.find((other) => other.staffId === account.staffId);
+      if (account.isDefault && next) makeDefault(state, next);
+      return ok({ id: account.id });
+    },
+  },
+  {
+    method: "GET",
+    path: SETTINGS_PATHS.whatsappConfig,
+    access: "organization",
+    roles: MANAGER_ROLES,
+    handle: (context) => ok(whatsappOf(context.state, scopeOf(context).organization.id)),
+  },
+  {
+    method: "PATCH",
+    path: SETTINGS_PATHS.whatsappConfig,
+    access: "organization",
+    roles: MANAGER_ROLES,
+    handle: (context) => {
+      const { state, request } = context;
+      const { organization } = scopeOf(context);
+      const { autoSendInvoices } = parseBody(whatsappConfigPatchRequestSchema, request.body);
+      const current = storeOf(state).whatsapp.get(organization.id);
+      if (!current) throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.whatsappNotProvisioned);
+      current.autoSendInvoices = autoSendInvoices;
+      return ok(whatsappOf(state, organization.id));
+    },
+  },
+];

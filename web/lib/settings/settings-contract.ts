@@ -1,0 +1,150 @@
+// The server routes through which the invoice settings page saves the shop's
+// settings: paths, request bodies and answers. The stub server compiles and
+// imports this module, so it must stay free of browser and alias imports.
+import { z } from "zod";
+
+export const INVOICE_KINDS = ["TAX", "RETAIL"] as const;
+export type SettingsInvoiceKind = (typeof INVOICE_KINDS)[number];
+
+export const SETTINGS_PATHS = {
+  taxInvoices: "/api/v1/shop/tax-invoices",
+  retailInvoices: "/api/v1/shop/retail-invoices",
+  settingsSuffix: "/settings",
+  counterSuffix: "/counter",
+  checkoutSettings: "/api/v1/shop/checkout-settings",
+  wholesaleInvoiceSettings: "/api/v1/wholesale/settings/invoice",
+  branchPrefix: "/api/v1/shop/branches/",
+  staffUpi: "/api/v1/shop/staff-upi",
+  whatsappConfig: "/api/v1/shop/whatsapp/config",
+} as const;
+
+/** The invoice API base of a bill kind. */
+export function invoiceApiBase(kind: SettingsInvoiceKind): string {
+  return kind === "RETAIL" ? SETTINGS_PATHS.retailInvoices : SETTINGS_PATHS.taxInvoices;
+}
+
+/** A path segment carrying an id; every id placed in a path goes through here. */
+export function branchPath(branchId: string): string {
+  return `${SETTINGS_PATHS.branchPrefix}${encodeURIComponent(branchId)}`;
+}
+
+export const UPI_QR_LABEL_MAX = 80;
+export const STAFF_UPI_LABEL_MAX = 40;
+/** 2 to 256 of letters, digits, ".", "-", "_", then "@", then 2 to 64 letters or digits. */
+export const UPI_VPA_PATTERN = /^[A-Za-z0-9._-]{2,256}@[A-Za-z0-9]{2,64}$/;
+
+// ---------------------------------------------------------------------------
+// Invoice settings
+
+const textOrNull = z.string().nullable().optional();
+
+/** PATCH base + "/settings": the whole form, or only the payment QR label. */
+export const invoiceSettingsPatchRequestSchema = z.looseObject({
+  invoice: z.record(z.string(), z.unknown()).optional(),
+  billNumberScheme: textOrNull,
+  billNumberCustomFormat: textOrNull,
+  billNumberScope: textOrNull,
+  continuousReset: textOrNull,
+  printers: z.record(z.string(), z.unknown()).nullable().optional(),
+  defaultUpiQrLabel: z.string().max(UPI_QR_LABEL_MAX).optional(),
+  defaultInvoiceBillingView: textOrNull,
+  billCashierCode: z.string().optional(),
+  invoiceAdminPolicy: z.record(z.string(), z.unknown()).nullable().optional(),
+});
+export type InvoiceSettingsPatchRequest = z.infer<typeof invoiceSettingsPatchRequestSchema>;
+
+export const invoiceSettingsAnswerSchema = z.looseObject({ settings: z.record(z.string(), z.unknown()) });
+
+export const counterSetRequestSchema = z.object({ nextNumber: z.number().int().min(1) });
+export const counterAnswerSchema = z.looseObject({ next: z.number().int(), previewNumber: z.string() });
+export type InvoiceCounter = z.infer<typeof counterAnswerSchema>;
+
+// ---------------------------------------------------------------------------
+// Checkout, wholesale columns, branch UPI
+
+export const checkoutSettingsPatchRequestSchema = z.object({
+  invoiceReviewBeforeSubmit: z.boolean(),
+  counterInvoiceReviewBeforeSubmit: z.boolean(),
+  requireCustomerPhone: z.boolean(),
+  requireCustomerNameWhenPhone: z.boolean(),
+  collectCustomerAddress: z.boolean(),
+  requireCustomerAddress: z.boolean(),
+  allowPerLineBillDiscount: z.boolean(),
+  allowBlankManualItemName: z.boolean(),
+});
+export type CheckoutSettingsPatchRequest = z.infer<typeof checkoutSettingsPatchRequestSchema>;
+
+export const WHOLESALE_COLUMN_SOURCE_IDS = [
+  "description",
+  "partNumber",
+  "accession",
+  "hsn",
+  "qty",
+  "unit",
+  "mrp",
+  "rate",
+  "amount",
+  "manual",
+] as const;
+
+export const wholesaleColumnsPatchRequestSchema = z.object({
+  columns: z.array(
+    z.object({
+      id: z.string().trim().min(1),
+      label: z.string(),
+      source: z.enum(WHOLESALE_COLUMN_SOURCE_IDS),
+      enabled: z.boolean().optional(),
+    }),
+  ),
+  showPartNumberColumn: z.boolean(),
+});
+export type WholesaleColumnsPatchRequest = z.infer<typeof wholesaleColumnsPatchRequestSchema>;
+
+export const branchUpiPatchRequestSchema = z.union([
+  z.object({ defaultUpiVpa: z.string().regex(UPI_VPA_PATTERN).nullable() }),
+  z.object({ defaultShowUpiQrOnInvoice: z.boolean() }),
+]);
+export type BranchUpiPatchRequest = z.infer<typeof branchUpiPatchRequestSchema>;
+
+// ---------------------------------------------------------------------------
+// Staff UPI accounts
+
+export const staffUpiAccountSchema = z.looseObject({
+  id: z.string(),
+  staffId: z.string(),
+  branchId: z.string().nullable(),
+  upiVpa: z.string(),
+  label: z.string().nullable(),
+  isDefault: z.boolean(),
+});
+export type StaffUpiAccount = z.infer<typeof staffUpiAccountSchema>;
+export const staffUpiListAnswerSchema = z.array(staffUpiAccountSchema);
+
+/** Adds an account, or with `id` makes that account the default. */
+export const staffUpiSaveRequestSchema = z.object({
+  id: z.string().min(1).optional(),
+  staffId: z.string().min(1),
+  branchId: z.string().min(1).nullable(),
+  upiVpa: z.string().regex(UPI_VPA_PATTERN),
+  label: z.string().max(STAFF_UPI_LABEL_MAX).nullable(),
+  isDefault: z.boolean(),
+});
+export type StaffUpiSaveRequest = z.infer<typeof staffUpiSaveRequestSchema>;
+
+export const staffUpiDeleteRequestSchema = z.object({ id: z.string().min(1), staffId: z.string().min(1) });
+export type StaffUpiDeleteRequest = z.infer<typeof staffUpiDeleteRequestSchema>;
+
+// ---------------------------------------------------------------------------
+// Messaging integration
+
+export const whatsappConfigSchema = z.looseObject({
+  configured: z.boolean(),
+  enabled: z.boolean(),
+  templateName: z.string().nullable(),
+  displaySenderLabel: z.string().nullable(),
+  usage: z.looseObject({ used: z.number(), quota: z.number().nullable() }),
+  autoSendInvoices: z.boolean(),
+});
+export type WhatsAppConfig = z.infer<typeof whatsappConfigSchema>;
+
+export const whatsappConfigPatchRequestSchema = z.object({ autoSendInvoices: z.boolean() });
