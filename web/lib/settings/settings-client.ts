@@ -6,6 +6,7 @@ import { apiFetch } from "@/lib/api-client";
 import { useAuthStore } from "@/lib/auth-store";
 import { checkoutSettingsOf, type CheckoutSettings, type InvoiceAdminPolicy } from "@/lib/shop-checkout-settings";
 import {
+  redactOrgSettingsSecrets,
   storedBillNumbering,
   type BillingView,
   type BillNumberingSelection,
@@ -90,7 +91,7 @@ async function patchInvoiceSettings(kind: SettingsInvoiceKind, body: InvoiceSett
     await apiFetch(`${invoiceApiBase(kind)}${SETTINGS_PATHS.settingsSuffix}`, jsonBody("PATCH", body)),
   );
   useAuthStore.getState().replaceActiveOrgSettings(answer.settings);
-  return useAuthStore.getState().activeOrgSettings ?? {};
+  return useAuthStore.getState().activeOrgSettings ?? redactOrgSettingsSecrets(answer.settings) ?? {};
 }
 
 /** Saves the kind's settings; answers the organisation settings the session now holds. */
