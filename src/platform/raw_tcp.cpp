@@ -92,13 +92,14 @@ Status connect_within(int fd, const SocketAddress& address, std::chrono::millise
 
 // One job on a connected non-blocking socket, under one deadline.
 //
-// The printer has taken the job when its system has acknowledged every byte
-// and our end of data (the send queue, unsent and unacknowledged bytes
-// together, is empty) and the printer has then closed its side. Both are
-// needed: the printer's system acknowledges bytes into its receive buffer
-// whether or not the printer ever reads them, so only the close after our end
-// of data shows that it read to the end. Whatever the printer says meanwhile
-// (status bytes) is read and dropped, so that it never blocks on us and the
+// The printer has taken the job when it closes its side of the connection
+// after our end of data, with every byte and the end of data acknowledged
+// (the send queue, unsent and unacknowledged bytes together, is empty when its
+// close arrives). An acknowledgement alone proves little: the printer's system
+// acknowledges bytes into its receive buffer whether or not the printer ever
+// reads them. A close that arrives while anything is still queued came before
+// the printer could have read to the end. Whatever the printer says meanwhile
+// (status bytes) is read and dropped, so that it never blocks on us and our
 // final close does not turn into a reset.
 class JobDelivery {
  public:
@@ -123,12 +124,13 @@ class JobDelivery {
       if (errno != EAGAIN && errno != EWOULDBLOCK) return write_failed(system_text(errno));
       // The system's buffers are full: wait for room, reading meanwhile.
       if (Clock::now() >= deadline_) return write_failed(system_text(ETIMEDOUT));
-      pollfd waiting{fd_, static_cast<short>(POLLOUT | (printer_closed_ ? 0 : POLLIN)), 0};
+      pollfd waiting{fd_, POLLOUT | POLLIN, 0};
       const int ready = ::poll(&waiting, 1, remaining_ms(deadline_));
       if (ready == 0) return write_failed(system_text(ETIMEDOUT));
       if (ready < 0 && errno != EINTR) return write_failed(system_text(errno));
       if (ready > 0 && (waiting.revents & POLLIN) != 0) {
-        if (auto read = drain(); !read) return read;
+        // Bytes are still unsent, so a close now is always too early.
+        if (auto read = drain(); !read || printer_closed_) return closed_early(read);
       }
       // An error or hang-up is reported by the next send.
     }
@@ -138,31 +140,21 @@ class JobDelivery {
   Status await_taken() {
     if (::shutdown(fd_, SHUT_WR) != 0) return write_failed(system_text(pending_error(errno)));
     for (;;) {
-      if (const int failed = pending_error(0); failed != 0) {
-        return write_failed(system_text(failed));
-      }
+      if (Clock::now() >= deadline_) return write_failed(kJobNotTakenInTime);
+      pollfd waiting{fd_, POLLIN, 0};
+      const int ready = ::poll(&waiting, 1, remaining_ms(deadline_));
+      if (ready < 0 && errno != EINTR) return write_failed(system_text(errno));
+      if (ready <= 0) continue;
+      if (auto read = drain(); !read) return read;
+      if (!printer_closed_) continue;
       int queued = 0;  // unsent and unacknowledged, our end of data included
       if (::ioctl(fd_, SIOCOUTQ, &queued) != 0) return write_failed(system_text(errno));
-      if (queued == 0 && printer_closed_) return ok_status();
-      if (Clock::now() >= deadline_) {
-        return write_failed(printer_closed_ ? kJobClosedEarly : kJobNotTakenInTime);
-      }
-      // Acknowledgements wake no poll, so the queue is looked at in short
-      // steps; until the printer closes, its bytes, its close and a reset
-      // wake the wait at once. After its close the socket polls as hung up
-      // for good, so then the wait is a plain sleep.
-      const int step_ms = std::min(remaining_ms(deadline_), 10);
-      if (printer_closed_) {
-        ::poll(nullptr, 0, step_ms);
-        continue;
-      }
-      pollfd waiting{fd_, POLLIN, 0};
-      const int ready = ::poll(&waiting, 1, step_ms);
-      if (ready < 0 && errno != EINTR) return write_failed(system_text(errno));
-      if (ready > 0) {
-        if (auto read = drain(); !read) return read;
-      }
+      return queued == 0 ? ok_status() : write_failed(kJobClosedEarly);
     }
+  }
+
+  Status closed_early(const Status& read) const {
+    return read ? write_failed(kJobClosedEarly) : read;
   }
 
   // Reads and drops what the printer has sent, noting its close. A bounded
@@ -170,7 +162,7 @@ class JobDelivery {
   // past the deadline.
   Status drain() {
     char discard[16384];
-    for (int reads = 0; reads < 64 && !printer_closed_; ++reads) {
+    for (int reads = 0; reads < 64; ++reads) {
       const ssize_t n = ::recv(fd_, discard, sizeof discard, MSG_DONTWAIT);
       if (n > 0) continue;
       if (n == 0) {

@@ -153,8 +153,9 @@ TEST_F(RawTcp, PrinterThatNeverTakesTheJobFailsAtTheJobDeadline) {
 TEST_F(RawTcp, PrinterThatHangsUpAtOnceFailsTheJob) {
   // The bytes are mostly handed to the system before the hang-up arrives, so
   // only the wait for the printer to take them can tell; the answer is the
-  // reset, well before the deadline. Which step sees it first depends on
-  // timing: the reset can even beat the check that the connect succeeded.
+  // close or the reset, well before the deadline. Which step sees it first
+  // depends on timing: a reset can even beat the check that the connect
+  // succeeded.
   using Hangup = HangingUpListener::Hangup;
   struct Case {
     Hangup how;
@@ -164,9 +165,10 @@ TEST_F(RawTcp, PrinterThatHangsUpAtOnceFailsTheJob) {
                         {Hangup::kReset, 1},
                         {Hangup::kClose, 64 * 1024},
                         {Hangup::kReset, 64 * 1024}};
-  const std::set<std::string> dropped = {"TCP write failed: Connection reset by peer",
-                                         "TCP write failed: Broken pipe",
-                                         "TCP connect failed: Connection reset by peer"};
+  const std::set<std::string> dropped = {
+      "TCP write failed: Connection reset by peer", "TCP write failed: Broken pipe",
+      "TCP write failed: " + std::string(platform::kJobClosedEarly),
+      "TCP connect failed: Connection reset by peer"};
   const platform::PosixRawTcpTransport patient(platform::TcpTimeouts{2s, 30s, 0ms});
   use(patient);
   for (const auto& c : cases) {
