@@ -6,10 +6,10 @@ import { IDBFactory } from "fake-indexeddb";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { provisionWhatsApp, storedTerminalSecretsOf } from "../../stub-server/src/routes/shop-settings";
-import type * as ApiClient from "../lib/api-client";
-import type * as AuthStore from "../lib/auth-store";
+import type * as ApiClient from "../lib/api/api-client";
+import type * as AuthStore from "../lib/session/auth-store";
 import type * as SettingsClient from "../lib/settings/settings-client";
-import { DEFAULT_CHECKOUT_SETTINGS, DEFAULT_INVOICE_ADMIN_POLICY } from "../lib/shop-checkout-settings";
+import { DEFAULT_CHECKOUT_SETTINGS, DEFAULT_INVOICE_ADMIN_POLICY } from "../lib/settings/shop-checkout-settings";
 
 import { FakeShellStorage } from "./support/fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "./support/page-host";
@@ -47,9 +47,9 @@ async function signIn(email: string): Promise<void> {
   installPageHost({ url: "vantrel://app.localhost/invoices/settings/index.html", userAgent: SHELL_USER_AGENT, shellInvoke: shell.handle });
   installBrowserLikeFetch();
   vi.stubGlobal("indexedDB", new IDBFactory());
-  const tokens = await import("../lib/native-tokens");
-  client = await import("../lib/api-client");
-  auth = await import("../lib/auth-store");
+  const tokens = await import("../lib/session/native-tokens");
+  client = await import("../lib/api/api-client");
+  auth = await import("../lib/session/auth-store");
   settings = await import("../lib/settings/settings-client");
   await tokens.saveNativeTokens(await stub.tokens(email));
   client.setActiveOrganizationId(ORG);

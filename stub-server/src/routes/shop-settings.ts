@@ -12,8 +12,8 @@
 // replaces, so a reset forgets them with it.
 import { randomUUID } from "node:crypto";
 
-import { rolesHolding } from "../../../web/lib/org-permissions.js";
-import { SECRET_MASK } from "../../../web/lib/payment-terminal-config.js";
+import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
+import { SECRET_MASK } from "../../../web/lib/settings/payment-terminal-config.js";
 import {
   checkoutSettingsPatchRequestSchema,
   counterSetRequestSchema,

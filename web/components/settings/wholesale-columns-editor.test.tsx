@@ -6,7 +6,7 @@ import { act, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { wholesaleInvoiceColumnsForEditor, type WholesaleInvoiceColumn } from "@/lib/shop-settings";
+import { wholesaleInvoiceColumnsForEditor, type WholesaleInvoiceColumn } from "@/lib/settings/shop-settings";
 
 import { WholesaleColumnsEditor } from "./wholesale-columns-editor";
 

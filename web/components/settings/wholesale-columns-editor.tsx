@@ -29,7 +29,7 @@ import {
   wholesaleColumnDefaultLabel,
   type WholesaleColumnSource,
   type WholesaleInvoiceColumn,
-} from "@/lib/shop-settings";
+} from "@/lib/settings/shop-settings";
 
 export interface WholesaleColumnsEditorProps {
   /** The form's columns (as `wholesaleInvoiceColumnsForEditor` lists them). */

@@ -8,7 +8,7 @@
 // Stored values of any shape (older clients, hand edits) are normalised on
 // every read and every merge, never only on write, so a reader always gets
 // valid settings.
-import { readLocal, writeLocal } from "@/lib/local-storage";
+import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 
 export const PRINT_MODES = ["browser", "direct", "auto"] as const;
 export type PrintMode = (typeof PRINT_MODES)[number];

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { DEFAULT_CHECKOUT_SETTINGS, DEFAULT_INVOICE_ADMIN_POLICY } from "@/lib/shop-checkout-settings";
-import type { WholesaleInvoiceColumn } from "@/lib/shop-settings";
+import { DEFAULT_CHECKOUT_SETTINGS, DEFAULT_INVOICE_ADMIN_POLICY } from "@/lib/settings/shop-checkout-settings";
+import type { WholesaleInvoiceColumn } from "@/lib/settings/shop-settings";
 
 import {
   checkoutSettingsPatchBody,

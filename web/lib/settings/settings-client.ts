@@ -2,9 +2,9 @@
 // settings, and the bodies they send. Every answer that carries the
 // organisation settings replaces the session's copy, in the redacted form the
 // session keeps; ids placed in paths are URL-encoded.
-import { apiFetch } from "@/lib/api-client";
-import { useAuthStore } from "@/lib/auth-store";
-import { checkoutSettingsOf, type CheckoutSettings, type InvoiceAdminPolicy } from "@/lib/shop-checkout-settings";
+import { apiFetch } from "@/lib/api/api-client";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { checkoutSettingsOf, type CheckoutSettings, type InvoiceAdminPolicy } from "@/lib/settings/shop-checkout-settings";
 import {
   redactOrgSettingsSecrets,
   storedBillNumbering,
@@ -13,8 +13,8 @@ import {
   type BillNumberScope,
   type InvoiceSettings,
   type WholesaleInvoiceColumn,
-} from "@/lib/shop-settings";
-import { assertValidUpiVpa } from "@/lib/upi";
+} from "@/lib/settings/shop-settings";
+import { assertValidUpiVpa } from "@/lib/money/upi";
 
 import {
   branchPath,

@@ -7,7 +7,7 @@ import {
   wholesaleColumnDefaultLabel,
   type WholesaleColumnSource,
   type WholesaleInvoiceColumn,
-} from "@/lib/shop-settings";
+} from "@/lib/settings/shop-settings";
 
 export const WHOLESALE_COLUMNS_TEXTS = {
   cardTitle: "GST A4 line columns",
