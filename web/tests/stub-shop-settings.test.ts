@@ -13,6 +13,7 @@ import { DEFAULT_CHECKOUT_SETTINGS, DEFAULT_INVOICE_ADMIN_POLICY } from "../lib/
 
 import { FakeShellStorage } from "./support/fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "./support/page-host";
+import { installFreshHandoffs } from "./support/session-page";
 import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
 
 const ORG = FIXTURE_IDS.testTraders;
@@ -51,6 +52,7 @@ async function signIn(email: string): Promise<void> {
   client = await import("../lib/api/api-client");
   auth = await import("../lib/session/auth-store");
   settings = await import("../lib/settings/settings-client");
+  await installFreshHandoffs();
   await tokens.saveNativeTokens(await stub.tokens(email));
   client.setActiveOrganizationId(ORG);
   client.setActiveBranchId(FIXTURE_IDS.mainBranch);
