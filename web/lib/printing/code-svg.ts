@@ -57,12 +57,21 @@ function colourOf(element: Element, attribute: "fill" | "stroke"): string {
   return (element.getAttribute(attribute) ?? fromStyle ?? "").trim().toLowerCase();
 }
 
+/** The fill a shape is drawn with: its own, else the nearest group's (the generator fills whole groups of bars). */
+function effectiveFill(element: Element, svg: Element): string {
+  for (let node: Element | null = element; node && node !== svg; node = node.parentElement) {
+    const fill = colourOf(node, "fill");
+    if (fill) return fill;
+  }
+  return "";
+}
+
 /** Classes the generator's output: the first white rect is the background, black bars, texts and strokes ink. */
 export function markBarcodeSvgInk(svg: Element): void {
   svg.classList.add(INVOICE_CODE_SVG_CLASS);
   let backgroundMarked = false;
   for (const rect of Array.from(svg.querySelectorAll("rect"))) {
-    const fill = colourOf(rect, "fill");
+    const fill = effectiveFill(rect, svg);
     if (!backgroundMarked && WHITE.has(fill)) {
       rect.classList.add(INVOICE_CODE_BG_CLASS);
       backgroundMarked = true;
