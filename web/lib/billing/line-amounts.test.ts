@@ -71,6 +71,8 @@ describe("reconcilePricing and documentTotalRupees", () => {
   it.each([
     ["the snapshot", base, "100000", [1000], 1000],
     ["a stored total that differs", base, "120000", [1000], 1200],
+    ["a stored total written with commas", base, "1,20,000", [1000], 1200],
+    ["the snapshot over a stored total that is not a number", base, "abc", [1000], 1000],
     ["the line pay sum when the total is 0", null, "0", [120, 80], 200],
   ] as const)("takes %s", (_name, pricing, total, pays, expected) => {
     expect(documentTotalRupees({ pricing, totalPaise: total, lines: [{ qty: 1, priceRupees: 1000 }], linePayRupees: pays })).toBe(expected);

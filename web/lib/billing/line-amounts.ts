@@ -2,7 +2,7 @@
 // the pricing snapshot stored with it. Receipts, tax invoices, returns and the
 // bill editor all read lines through here so that they never disagree.
 import { pricingPayableRupees, type SalePricing } from "@/lib/sale-pricing";
-import { roundToPaise } from "@/lib/money";
+import { roundToPaise, toPaiseBigInt } from "@/lib/money";
 
 /** The id of the cart's membership-fee line. */
 export const MEMBERSHIP_LINE_ID = "__membership_upsell__";
@@ -94,12 +94,14 @@ function linesGrossRupees(lines: readonly AmountLine[]): number {
   return roundToPaise(sum);
 }
 
+/** The stored total in rupees; null when none is stored or it is not a number. */
 function storedTotalRupees(totalPaise: unknown): number | null {
-  if (totalPaise === null || totalPaise === undefined || totalPaise === "") return null;
   if (typeof totalPaise === "bigint") return Number(totalPaise) / 100;
-  const value = numberOf(totalPaise);
-  if (typeof totalPaise === "string" && !Number.isFinite(Number(totalPaise.replace(/,/g, "")))) return null;
-  return roundToPaise(value / 100);
+  if (typeof totalPaise === "number") return Number.isFinite(totalPaise) ? Number(toPaiseBigInt(totalPaise)) / 100 : null;
+  if (typeof totalPaise !== "string") return null;
+  const cleaned = totalPaise.replace(/,/g, "").trim();
+  if (cleaned === "" || !Number.isFinite(Number(cleaned))) return null;
+  return Number(toPaiseBigInt(cleaned)) / 100;
 }
 
 /**
