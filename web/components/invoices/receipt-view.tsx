@@ -3,14 +3,18 @@
 import type { CSSProperties } from "react";
 
 import { ShopBarcode } from "@/components/printing/shop-barcode";
-import type { ReceiptDocument, ReceiptLineItem, ReceiptTotalRow } from "@/lib/invoices/receipt-document";
+import {
+  RECEIPT_CUSTOMER_LABEL,
+  type ReceiptDocument,
+  type ReceiptLineItem,
+  type ReceiptTotalRow,
+} from "@/lib/invoices/receipt-document";
 import { qrCodeSvg } from "@/lib/printing/code-svg";
 import { INVOICE_BARCODE_CLASS_48, INVOICE_BARCODE_CLASS_50 } from "@/lib/printing/barcode-svg";
 
 const RECEIPT_VIEW_TEXTS = {
   duplicateCopy: "Duplicate copy",
   gstin: (gstin: string) => `GSTIN ${gstin}`,
-  retailNumber: (number: string) => `NO. ${number}`,
   numberLine: (label: string, number: string) => `${label} ${number}`,
   againstBill: (number: string) => `Against bill #${number}`,
   memberBadge: "MEM",
@@ -91,11 +95,9 @@ export function ReceiptView({ doc, barcodeHeight }: ReceiptViewProps) {
   const rootStyle: CSSProperties = compact
     ? { fontSize: 12, paddingLeft: `${doc.layout.safeInsetMm}mm`, paddingRight: `${doc.layout.safeInsetMm}mm` }
     : { maxWidth: "210mm", margin: "0 auto" };
-  const retail = doc.documentNumberLabel === "NO.";
+  // A retail bill's label is "NO.", so its line reads "NO. <number>" like the others.
   const numberLine = doc.headerBillNumber
-    ? retail
-      ? RECEIPT_VIEW_TEXTS.retailNumber(doc.headerBillNumber)
-      : RECEIPT_VIEW_TEXTS.numberLine(doc.documentNumberLabel, doc.headerBillNumber)
+    ? RECEIPT_VIEW_TEXTS.numberLine(doc.documentNumberLabel, doc.headerBillNumber)
     : null;
 
   return (
@@ -120,7 +122,7 @@ export function ReceiptView({ doc, barcodeHeight }: ReceiptViewProps) {
             <tr key={row.label}>
               <td className="pr-2">{row.label}</td>
               <td className="text-right">
-                {row.label === "Customer" && doc.customerIsMember ? (
+                {row.label === RECEIPT_CUSTOMER_LABEL && doc.customerIsMember ? (
                   <>
                     <span className="mr-1 rounded border px-1 text-[0.8em]">{RECEIPT_VIEW_TEXTS.memberBadge}</span>
                     {memberName(row.value)}

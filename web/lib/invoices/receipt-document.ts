@@ -28,6 +28,9 @@ import {
 import type { CashTender, DocumentKind, InvoiceDoc } from "./invoice-doc";
 import { variantSubtitle } from "./item-texts";
 
+/** The meta row whose value a member's badge replaces in the receipt view. */
+export const RECEIPT_CUSTOMER_LABEL = "Customer";
+
 /** The payment QR's caption when the bill names none. */
 export const DEFAULT_UPI_QR_LABEL = "Pay via this";
 
@@ -39,7 +42,7 @@ const RECEIPT_TEXTS = {
   retailNumber: "NO.",
   billNumber: "Bill #",
   date: "Date",
-  customer: "Customer",
+  customer: RECEIPT_CUSTOMER_LABEL,
   walkIn: "Walk-in",
   memberPrefix: "MEMBER",
   phone: "Phone",
