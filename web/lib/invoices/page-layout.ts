@@ -37,11 +37,16 @@ function paperSizeOf(value: unknown): PaperSize {
 export function paperPageLayout(paperSize: unknown, marginMm?: number): PaperPageLayout {
   const paper = paperSizeOf(paperSize);
   const margin = typeof marginMm === "number" && Number.isFinite(marginMm) ? marginMm : defaultPrintMarginMm(paper);
-  if (paper === "58mm") {
-    return { paperSize: paper, width: "58mm", pageSize: "58mm auto", marginMm: margin, safeInsetMm: THERMAL_SAFE_INSET_MM, compact: true, barcodeHeight: 36 };
-  }
-  if (paper === "80mm") {
-    return { paperSize: paper, width: "80mm", pageSize: "80mm auto", marginMm: margin, safeInsetMm: THERMAL_SAFE_INSET_MM, compact: true, barcodeHeight: 40 };
+  if (paper === "58mm" || paper === "80mm") {
+    return {
+      paperSize: paper,
+      width: paper,
+      pageSize: `${paper} auto`,
+      marginMm: margin,
+      safeInsetMm: THERMAL_SAFE_INSET_MM,
+      compact: true,
+      barcodeHeight: paper === "58mm" ? 36 : 40,
+    };
   }
   return {
     paperSize: paper,
