@@ -685,8 +685,11 @@ export const GST_A4_STYLE = `
 .gst-a4-invoice-root .item-fill-cell{padding:0}
 .gst-a4-invoice-root .subtotal-row td{border-top:1px solid #000}
 .gst-a4-invoice-root .calc-label{text-align:right}
+.gst-a4-invoice-root .inv-items .calc-row td{border-left:0}
+.gst-a4-invoice-root .inv-items .calc-row td.c-amt{border-left:1px solid #000}
 .gst-a4-invoice-root .grand-row td{border-top:1px solid #000;border-bottom:1px solid #000;font-weight:bold}
 .gst-a4-invoice-root .inv-exchange-items{border-top:1px solid #000}
+.gst-a4-invoice-root table.inv-hsn{table-layout:auto}
 .gst-a4-invoice-root .inv-hsn th,.gst-a4-invoice-root .inv-hsn td{border:1px solid #000;padding:1px 3px;text-align:right}
 .gst-a4-invoice-root .inv-hsn-row{border-bottom:1px solid #000}
 .gst-a4-invoice-root .inv-words{font-weight:bold;padding:2px 4px;border-bottom:1px solid #000}
