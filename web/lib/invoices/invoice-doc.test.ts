@@ -47,6 +47,8 @@ describe("invoiceDocFromSale", () => {
           replacementItems: [{ name: "Old shirt", qty: 1, priceRupees: 400 }],
           returnMeta: { returnValueRupees: 400, netLabel: "Total" },
           billNumber: "HACKED",
+          customerGstin: { not: "text" },
+          showUpiQr: "yes",
           totalPaise: "1",
           customerName: "Someone else",
           items: [],
@@ -57,6 +59,7 @@ describe("invoiceDocFromSale", () => {
     expect(doc.documentKind).toBe("EXCHANGE_INVOICE");
     expect(doc.originalBillNumber).toBe("INV/2025/000100");
     expect(doc.replacementItems).toHaveLength(1);
+    expect([doc.customerGstin, doc.showUpiQr]).toEqual([null, true]);
     expect([doc.billNumber, doc.totalPaise, doc.customerName, doc.items]).toEqual([
       "INV/2025/000123",
       "100000",

@@ -195,6 +195,22 @@ function gstPaiseOf(sale: JsonObject, pricing: SalePricing | null): PaiseInput |
   return pricing ? String(Math.round(100 * pricing.gstRupees)) : null;
 }
 
+const DOCUMENT_KINDS: ReadonlySet<unknown> = new Set(["TAX_INVOICE", "CREDIT_NOTE", "EXCHANGE_INVOICE"]);
+const OVERLAY_LIST_FIELDS: ReadonlySet<string> = new Set(["replacementItems"]);
+const OVERLAY_OBJECT_FIELDS: ReadonlySet<string> = new Set(["returnMeta", "einvoice", "gstA4Meta"]);
+const OVERLAY_FLAG_FIELDS: ReadonlySet<string> = new Set(["customerIsMember", "showUpiQr"]);
+
+/** An overlay field of the wrong shape (a stored record gone bad) is left out rather than breaking the document. */
+function overlayValueFits(field: string, value: unknown): boolean {
+  if (value === undefined) return false;
+  if (field === "documentKind") return DOCUMENT_KINDS.has(value);
+  if (field === "invoiceKind") return value === "TAX" || value === "RETAIL";
+  if (OVERLAY_LIST_FIELDS.has(field)) return Array.isArray(value) && value.every(isObject);
+  if (OVERLAY_OBJECT_FIELDS.has(field)) return value === null || isObject(value);
+  if (OVERLAY_FLAG_FIELDS.has(field)) return typeof value === "boolean";
+  return value === null || typeof value === "string" || typeof value === "number";
+}
+
 export interface InvoiceDocContext {
   orgName?: string | null;
   cashierName?: string | null;
@@ -241,7 +257,7 @@ export function invoiceDocFromSale(sale: JsonObject, context: InvoiceDocContext 
   if (isObject(overlay)) {
     const target = doc as unknown as JsonObject;
     for (const [field, value] of Object.entries(overlay)) {
-      if (!SALE_OWNED_FIELDS.has(field) && value !== undefined) target[field] = value;
+      if (!SALE_OWNED_FIELDS.has(field) && overlayValueFits(field, value)) target[field] = value;
     }
   }
   return doc;
