@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libsodium-dev libsecret-1-dev gnome-keyring libglib2.0-bin libcups2-dev cups-daemon cups-client cups-bsd
+  libsodium-dev libsecret-1-dev gnome-keyring libglib2.0-bin libcups2-dev cups cups-daemon cups-client cups-bsd
   libsoup-3.0-dev glib-networking libbrotli-dev libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev googletest
   xvfb xauth x11-utils dbus dbus-x11 openssl
   nodejs npm chromium

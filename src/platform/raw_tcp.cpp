@@ -1,7 +1,6 @@
 #include "platform/raw_tcp.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -32,6 +32,12 @@ class SocketFd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  // Makes the close discard whatever the system still holds for the printer
+  // and reset the connection, instead of delivering it in the background.
+  void abort_on_close() const {
+    const linger reset{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
 
  private:
   int fd_;
@@ -49,90 +55,139 @@ bool parse_decimal(std::string_view text, std::uint64_t max_value, std::uint64_t
   return value <= max_value;
 }
 
+// Rounded up, so that a poll that times out has really reached the deadline.
 int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return 0;
+  return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX));
 }
 
-// Connects without blocking longer than `limit`; the socket is left in
-// blocking mode so that SO_SNDTIMEO governs the sends.
+Status write_failed(std::string_view detail) {
+  return error("TCP write failed: " + std::string(detail));
+}
+
+// Connects without blocking longer than `limit`; the socket stays
+// non-blocking, as every later wait is a poll against the job's deadline.
 Status connect_within(int fd, const SocketAddress& address, std::chrono::milliseconds limit) {
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
-    if (errno != EINPROGRESS && errno != EINTR) return error(system_text(errno));
-    const Clock::time_point deadline = Clock::now() + limit;
-    pollfd waiting{fd, POLLOUT, 0};
-    for (;;) {
-      const int ready = ::poll(&waiting, 1, remaining_ms(deadline));
-      if (ready > 0) break;
-      if (ready == 0) return error(system_text(ETIMEDOUT));
-      if (errno != EINTR) return error(system_text(errno));
-    }
-    int socket_error = 0;
-    socklen_t size = sizeof socket_error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &socket_error, &size) != 0) {
-      return error(system_text(errno));
-    }
-    if (socket_error != 0) return error(system_text(socket_error));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0) {
+    return ok_status();
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (errno != EINPROGRESS && errno != EINTR) return error(system_text(errno));
+  const Clock::time_point deadline = Clock::now() + limit;
+  pollfd waiting{fd, POLLOUT, 0};
+  for (;;) {
+    const int ready = ::poll(&waiting, 1, remaining_ms(deadline));
+    if (ready > 0) break;
+    if (ready == 0) return error(system_text(ETIMEDOUT));
+    if (errno != EINTR) return error(system_text(errno));
+  }
+  int socket_error = 0;
+  socklen_t size = sizeof socket_error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &socket_error, &size) != 0) {
     return error(system_text(errno));
   }
+  if (socket_error != 0) return error(system_text(socket_error));
   return ok_status();
 }
 
-Status send_all(int fd, std::span<const std::uint8_t> job) {
-  std::size_t sent = 0;
-  while (sent < job.size()) {
-    const ssize_t n = ::send(fd, job.data() + sent, job.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      return error("failed to write whole buffer");
-    } else if (errno == EINTR) {
-      continue;
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // On a blocking socket this is SO_SNDTIMEO expiring: the printer has
-      // stopped taking bytes. Say so rather than "try again".
-      return error(system_text(ETIMEDOUT));
-    } else {
-      return error(system_text(errno));
-    }
-  }
-  return ok_status();
-}
+// One job on a connected non-blocking socket, under one deadline.
+//
+// The printer has taken the job when it closes its side of the connection
+// after our end of data, with every byte and the end of data acknowledged
+// (the send queue, unsent and unacknowledged bytes together, is empty when its
+// close arrives). An acknowledgement alone proves little: the printer's system
+// acknowledges bytes into its receive buffer whether or not the printer ever
+// reads them. A close that arrives while anything is still queued came before
+// the printer could have read to the end. Whatever the printer says meanwhile
+// (status bytes) is read and dropped, so that it never blocks on us and our
+// final close does not turn into a reset.
+class JobDelivery {
+ public:
+  JobDelivery(int fd, Clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
 
-// Ends the connection without losing bytes already handed to the system. A
-// plain close() of a socket that still holds unread bytes from the printer
-// (status replies) makes the kernel reset the connection and drop whatever
-// it had not sent yet. So: send FIN after the data, then, until the printer
-// has acknowledged everything or `limit` has passed, read and discard what it
-// sends. Nothing here turns a finished send into a failure.
-void finish_sending(int fd, std::chrono::milliseconds limit) {
-  if (::shutdown(fd, SHUT_WR) != 0) return;
-  const Clock::time_point deadline = Clock::now() + limit;
-  bool printer_finished = false;
-  for (;;) {
-    int unacknowledged = 0;
-    if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) return;
-    const int wait_ms = std::min(remaining_ms(deadline), 10);
-    if (wait_ms == 0) return;
-    if (printer_finished) {
-      // Nothing more to read; only the acknowledgements are awaited.
-      ::poll(nullptr, 0, wait_ms);
-      continue;
-    }
-    pollfd readable{fd, POLLIN, 0};
-    const int ready = ::poll(&readable, 1, wait_ms);
-    if (ready < 0 && errno != EINTR) return;
-    if (ready <= 0) continue;
-    if ((readable.revents & (POLLERR | POLLNVAL)) != 0) return;
-    char discard[4096];
-    const ssize_t n = ::recv(fd, discard, sizeof discard, MSG_DONTWAIT);
-    if (n == 0) printer_finished = true;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return;
+  Status run(std::span<const std::uint8_t> job) {
+    if (auto sent = send_all(job); !sent) return sent;
+    return await_taken();
   }
-}
+
+ private:
+  Status send_all(std::span<const std::uint8_t> job) {
+    std::size_t sent = 0;
+    while (sent < job.size()) {
+      const ssize_t n = ::send(fd_, job.data() + sent, job.size() - sent, MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n == 0) return write_failed("failed to write whole buffer");
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return write_failed(system_text(errno));
+      // The system's buffers are full: wait for room, reading meanwhile.
+      if (Clock::now() >= deadline_) return write_failed(system_text(ETIMEDOUT));
+      pollfd waiting{fd_, POLLOUT | POLLIN, 0};
+      const int ready = ::poll(&waiting, 1, remaining_ms(deadline_));
+      if (ready == 0) return write_failed(system_text(ETIMEDOUT));
+      if (ready < 0 && errno != EINTR) return write_failed(system_text(errno));
+      if (ready > 0 && (waiting.revents & POLLIN) != 0) {
+        // Bytes are still unsent, so a close now is always too early.
+        if (auto read = drain(); !read || printer_closed_) return closed_early(read);
+      }
+      // An error or hang-up is reported by the next send.
+    }
+    return ok_status();
+  }
+
+  Status await_taken() {
+    if (::shutdown(fd_, SHUT_WR) != 0) return write_failed(system_text(pending_error(errno)));
+    for (;;) {
+      if (Clock::now() >= deadline_) return write_failed(kJobNotTakenInTime);
+      pollfd waiting{fd_, POLLIN, 0};
+      const int ready = ::poll(&waiting, 1, remaining_ms(deadline_));
+      if (ready < 0 && errno != EINTR) return write_failed(system_text(errno));
+      if (ready <= 0) continue;
+      if (auto read = drain(); !read) return read;
+      if (!printer_closed_) continue;
+      int queued = 0;  // unsent and unacknowledged, our end of data included
+      if (::ioctl(fd_, SIOCOUTQ, &queued) != 0) return write_failed(system_text(errno));
+      return queued == 0 ? ok_status() : write_failed(kJobClosedEarly);
+    }
+  }
+
+  Status closed_early(const Status& read) const {
+    return read ? write_failed(kJobClosedEarly) : read;
+  }
+
+  // Reads and drops what the printer has sent, noting its close. A bounded
+  // number of reads, so a printer that never stops talking cannot keep us
+  // past the deadline.
+  Status drain() {
+    char discard[16384];
+    for (int reads = 0; reads < 64; ++reads) {
+      const ssize_t n = ::recv(fd_, discard, sizeof discard, MSG_DONTWAIT);
+      if (n > 0) continue;
+      if (n == 0) {
+        printer_closed_ = true;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      return write_failed(system_text(errno));
+    }
+    return ok_status();
+  }
+
+  // The socket's pending error (a reset, mostly), or `otherwise` when none.
+  int pending_error(int otherwise) const {
+    int socket_error = 0;
+    socklen_t size = sizeof socket_error;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &socket_error, &size) != 0) return otherwise;
+    return socket_error != 0 ? socket_error : otherwise;
+  }
+
+  int fd_;
+  Clock::time_point deadline_;
+  bool printer_closed_ = false;
+};
 
 }  // namespace
 
@@ -186,6 +241,13 @@ Result<SocketAddress> parse_socket_address(std::string_view text) {
   return address;
 }
 
+std::chrono::milliseconds job_send_limit(const TcpTimeouts& timeouts, std::size_t job_size) {
+  constexpr std::size_t kStep = 64 * 1024;
+  const auto steps = static_cast<std::chrono::milliseconds::rep>(job_size / kStep +
+                                                                 (job_size % kStep != 0 ? 1 : 0));
+  return timeouts.send + timeouts.send_per_64kib * steps;
+}
+
 Status PosixRawTcpTransport::send_job(std::string_view host, std::uint16_t port,
                                       std::span<const std::uint8_t> job) const {
   auto address = parse_socket_address(std::string(host) + ":" + std::to_string(port));
@@ -197,19 +259,10 @@ Status PosixRawTcpTransport::send_job(std::string_view host, std::uint16_t port,
   auto connected = connect_within(socket_fd.get(), *address, timeouts_.connect);
   if (!connected) return error("TCP connect failed: " + connected.error_text());
 
-  const auto send_limit = std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.send);
-  timeval send_timeout{};
-  send_timeout.tv_sec = static_cast<time_t>(send_limit.count() / 1'000'000);
-  send_timeout.tv_usec = static_cast<suseconds_t>(send_limit.count() % 1'000'000);
-  if (::setsockopt(socket_fd.get(), SOL_SOCKET, SO_SNDTIMEO, &send_timeout, sizeof send_timeout) !=
-      0) {
-    return error(system_text(errno));
-  }
-  if (auto sent = send_all(socket_fd.get(), job); !sent) {
-    return error("TCP write failed: " + sent.error_text());
-  }
-  finish_sending(socket_fd.get(), timeouts_.send);
-  return ok_status();
+  JobDelivery delivery(socket_fd.get(), Clock::now() + job_send_limit(timeouts_, job.size()));
+  auto delivered = delivery.run(job);
+  if (!delivered) socket_fd.abort_on_close();
+  return delivered;
 }
 
 }  // namespace vantrel::platform

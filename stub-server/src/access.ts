@@ -1,7 +1,7 @@
 // The checks every protected route passes: a live bearer token (401 without
 // one), and for organisation routes membership of the organisation and access
 // to the branch that the headers name (403 otherwise).
-import { API_HEADERS, ALL_BRANCHES_ID, BEARER_PREFIX } from "../../web/lib/server-contract.js";
+import { API_HEADERS, ALL_BRANCHES_ID, BEARER_PREFIX } from "../../web/lib/contract/server-contract.js";
 import type { OrgRole } from "./fixture.js";
 import { ApiFailure, headerValue, type ParsedRequest } from "./http.js";
 import type { OrganizationScope, Session } from "./router.js";

@@ -5,7 +5,7 @@
 // organisation with its own owner, so membership checks have someone to refuse.
 import type { z } from "zod";
 
-import type { orgRoleSchema } from "../../web/lib/server-contract.js";
+import type { orgRoleSchema } from "../../web/lib/contract/server-contract.js";
 
 export type OrgRole = z.infer<typeof orgRoleSchema>;
 

@@ -3,7 +3,7 @@ import type { IncomingHttpHeaders, IncomingMessage, ServerResponse } from "node:
 
 import type { z } from "zod";
 
-import type { ApiError, ValidationIssue } from "../../web/lib/server-contract.js";
+import type { ApiError, ValidationIssue } from "../../web/lib/contract/server-contract.js";
 
 /** Largest request body the stub reads; anything bigger is refused. */
 export const MAX_BODY_BYTES = 5 * 1024 * 1024;

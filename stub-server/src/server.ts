@@ -5,7 +5,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 
-import { API_HEADERS, IDEMPOTENT_REPLAY_HEADER } from "../../web/lib/server-contract.js";
+import { API_HEADERS, IDEMPOTENT_REPLAY_HEADER } from "../../web/lib/contract/server-contract.js";
 import { authenticate, organizationScope } from "./access.js";
 import { ApiFailure, headerValue, readBody, writeAnswer, type Answer, type ParsedRequest } from "./http.js";
 import { defaultStaticDir, findRepoRoot, shellPageOrigin } from "./repo-paths.js";

@@ -3,7 +3,7 @@
 // One instance per server, so servers in the same process never share state.
 import { randomBytes } from "node:crypto";
 
-import type { DesktopUpdateManifest, NativeTokens } from "../../web/lib/server-contract.js";
+import type { DesktopUpdateManifest, NativeTokens } from "../../web/lib/contract/server-contract.js";
 import { createFixture, type FixtureData, type StubUser } from "./fixture.js";
 import type { Answer } from "./http.js";
 

@@ -5,7 +5,7 @@ import type {
   organizationListEntrySchema,
   organizationMembershipSchema,
   SessionUser,
-} from "../../web/lib/server-contract.js";
+} from "../../web/lib/contract/server-contract.js";
 import type { StubMembership, StubOrganization, StubUser } from "./fixture.js";
 import type { StubState } from "./state.js";
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,12 +54,18 @@ class CupsPrinting : public ::testing::Test {
   static void SetUpTestSuite() {
     skip_reason_ = PrivateCupsd::unavailable_reason();
     if (skip_reason_) return;
-    printer_a_ = std::make_unique<RecordingListener>();
-    printer_b_ = std::make_unique<RecordingListener>();
-    cupsd_ = std::make_unique<PrivateCupsd>();
-    cupsd_->add_raw_queue("A", printer_a_->port());
-    cupsd_->add_raw_queue("B", printer_b_->port());
-    cupsd_->set_default("B");
+    // A scheduler that is installed but cannot be set up (a missing backend,
+    // say) fails every test: only a machine without CUPS skips them.
+    try {
+      printer_a_ = std::make_unique<RecordingListener>();
+      printer_b_ = std::make_unique<RecordingListener>();
+      cupsd_ = std::make_unique<PrivateCupsd>();
+      cupsd_->add_raw_queue("A", printer_a_->port());
+      cupsd_->add_raw_queue("B", printer_b_->port());
+      cupsd_->set_default("B");
+    } catch (const std::exception& e) {
+      setup_error_ = e.what();
+    }
   }
   static void TearDownTestSuite() {
     cupsd_.reset();
@@ -67,6 +74,7 @@ class CupsPrinting : public ::testing::Test {
   }
   void SetUp() override {
     if (skip_reason_) GTEST_SKIP() << *skip_reason_;
+    ASSERT_FALSE(setup_error_) << *setup_error_;
     ASSERT_TRUE(cupsd_) << "the private cupsd did not start";
     fs::create_directories(staging_);
     services_.spooler = &spooler_;
@@ -88,6 +96,7 @@ class CupsPrinting : public ::testing::Test {
   }
 
   static inline std::optional<std::string> skip_reason_;
+  static inline std::optional<std::string> setup_error_;
   static inline std::unique_ptr<RecordingListener> printer_a_;
   static inline std::unique_ptr<RecordingListener> printer_b_;
   static inline std::unique_ptr<PrivateCupsd> cupsd_;

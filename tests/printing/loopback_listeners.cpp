@@ -164,6 +164,25 @@ NonReadingListener::~NonReadingListener() {
   thread_.join();
 }
 
+HangingUpListener::HangingUpListener(Hangup how) : listen_fd_(bound_socket(Loopback::kIpv4)) {
+  if (::listen(listen_fd_.get(), 8) != 0) fail("listen");
+  port_ = local_port(listen_fd_);
+  std::tie(stop_read_, stop_write_) = stop_pipe();
+  thread_ = std::thread([this, how] {
+    while (wait_readable(listen_fd_.get(), stop_read_.get())) {
+      UniqueFd connection(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (connection.get() < 0 || how == Hangup::kClose) continue;
+      const linger reset{1, 0};
+      ::setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+  });
+}
+
+HangingUpListener::~HangingUpListener() {
+  (void)!::write(stop_write_.get(), "x", 1);
+  thread_.join();
+}
+
 BacklogFullListener::BacklogFullListener() : listen_fd_(bound_socket(Loopback::kIpv4)) {
   if (::listen(listen_fd_.get(), 0) != 0) fail("listen");
   port_ = local_port(listen_fd_);

@@ -1,6 +1,7 @@
 // Stand-ins for network printers on the loopback interface: one that records
 // what it receives, a port that refuses, one that accepts and never reads,
-// and one whose connection queue is full so connecting hangs.
+// one that hangs up at once, and one whose connection queue is full so
+// connecting hangs.
 #pragma once
 
 #include <chrono>
@@ -91,6 +92,25 @@ class NonReadingListener {
   std::uint16_t port_ = 0;
   std::mutex mutex_;
   std::vector<UniqueFd> accepted_;
+  std::thread thread_;
+};
+
+// Accepts each connection and at once closes it without reading, either
+// normally or with a reset, like a printer that drops jobs it cannot take.
+class HangingUpListener {
+ public:
+  enum class Hangup { kClose, kReset };
+  explicit HangingUpListener(Hangup how);
+  HangingUpListener(const HangingUpListener&) = delete;
+  HangingUpListener& operator=(const HangingUpListener&) = delete;
+  ~HangingUpListener();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  UniqueFd listen_fd_;
+  UniqueFd stop_read_;
+  UniqueFd stop_write_;
+  std::uint16_t port_ = 0;
   std::thread thread_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 
 #include "loopback_listeners.h"
@@ -110,11 +111,91 @@ TEST_F(RawTcp, ConnectGivesUpAtItsTimeOut) {
 
 TEST_F(RawTcp, StalledPrinterFailsTheWriteAtTheSendTimeOut) {
   NonReadingListener jammed;
-  const platform::PosixRawTcpTransport quick(platform::TcpTimeouts{2s, 300ms});
+  const platform::PosixRawTcpTransport quick(platform::TcpTimeouts{2s, 300ms, 0ms});
   use(quick);
   // Far more than the socket buffers on both sides can hold.
   const std::string job(8 * 1024 * 1024, 'x');
   EXPECT_EQ(send("127.0.0.1", jammed.port(), job).text(), "TCP write failed: Connection timed out");
+}
+
+TEST_F(RawTcp, PrinterThatNeverTakesTheJobFailsAtTheJobDeadline) {
+  // One deadline for the whole job, sends and the wait for the printer
+  // together. Whether the bytes stay unsent, sit unacknowledged in the send
+  // queue, or are acknowledged into a receive buffer the printer never reads,
+  // the job fails once, at that deadline, and is never reported as printed.
+  struct Case {
+    std::size_t size;
+    std::string expected;
+  };
+  const std::string not_taken = "TCP write failed: " + std::string(platform::kJobNotTakenInTime);
+  const Case cases[] = {
+      {100, not_taken},                                             // acknowledged, never read
+      {8 * 1024, not_taken},                                        // beyond the printer's window
+      {4 * 1024 * 1024, "TCP write failed: Connection timed out"},  // beyond every buffer
+  };
+  const platform::TcpTimeouts timeouts{2s, 1s, 2ms};
+  const platform::PosixRawTcpTransport quick(timeouts);
+  use(quick);
+  for (const auto& c : cases) {
+    NonReadingListener jammed;
+    const auto limit = platform::job_send_limit(timeouts, c.size);
+    const Json args = tcp_args("127.0.0.1", jammed.port(), std::string(c.size, 'x'));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(services_.invoke("print_raw_tcp", args).text(), c.expected) << c.size << " bytes";
+    const auto took = std::chrono::steady_clock::now() - started;
+    // Not before the deadline, and no second limit after it (the margin
+    // covers decoding the job, slow in unoptimised builds).
+    EXPECT_GE(took, limit) << c.size << " bytes";
+    EXPECT_LT(took, limit + 1500ms) << c.size << " bytes";
+  }
+}
+
+TEST_F(RawTcp, PrinterThatHangsUpAtOnceFailsTheJob) {
+  // The bytes are mostly handed to the system before the hang-up arrives, so
+  // only the wait for the printer to take them can tell; the answer is the
+  // close or the reset, well before the deadline. Which step sees it first
+  // depends on timing: a reset can even beat the check that the connect
+  // succeeded.
+  using Hangup = HangingUpListener::Hangup;
+  struct Case {
+    Hangup how;
+    std::size_t size;
+  };
+  const Case cases[] = {{Hangup::kClose, 1},
+                        {Hangup::kReset, 1},
+                        {Hangup::kClose, 64 * 1024},
+                        {Hangup::kReset, 64 * 1024}};
+  const std::set<std::string> dropped = {
+      "TCP write failed: Connection reset by peer", "TCP write failed: Broken pipe",
+      "TCP write failed: " + std::string(platform::kJobClosedEarly),
+      "TCP connect failed: Connection reset by peer"};
+  const platform::PosixRawTcpTransport patient(platform::TcpTimeouts{2s, 30s, 0ms});
+  use(patient);
+  for (const auto& c : cases) {
+    for (int round = 0; round < 5; ++round) {
+      HangingUpListener dropping(c.how);
+      const std::string answer =
+          send("127.0.0.1", dropping.port(), std::string(c.size, 'x')).text();
+      EXPECT_TRUE(dropped.contains(answer))
+          << (c.how == Hangup::kClose ? "close, " : "reset, ") << c.size << " bytes: " << answer;
+    }
+  }
+}
+
+TEST(JobSendLimit, FifteenSecondsPlusOneSecondPerStartedSixtyFourKiB) {
+  struct Case {
+    std::size_t size;
+    std::chrono::milliseconds limit;
+  };
+  const Case cases[] = {
+      {0, 15s},           {1, 16s},
+      {64 * 1024, 16s},   {64 * 1024 + 1, 17s},
+      {1024 * 1024, 31s}, {8 * 1024 * 1024, 143s},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::job_send_limit(platform::TcpTimeouts{}, c.size), c.limit) << c.size;
+  }
+  EXPECT_EQ(platform::job_send_limit(platform::TcpTimeouts{1s, 300ms, 5ms}, 3 * 64 * 1024), 315ms);
 }
 
 TEST_F(RawTcp, ArgumentAndBase64FaultsEndTheCallBeforeAnyConnection) {

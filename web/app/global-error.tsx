@@ -2,8 +2,8 @@
 
 import { useEffect, useState } from "react";
 
-import { allowChunkReload, CHUNK_ERROR_TEXTS, isChunkLoadError, pageReloadCounters } from "@/lib/chunk-reload";
-import { applyThemePreference, getThemePreference } from "@/lib/theme";
+import { allowChunkReload, CHUNK_ERROR_TEXTS, isChunkLoadError, pageReloadCounters } from "@/lib/shell/chunk-reload";
+import { applyThemePreference, getThemePreference } from "@/lib/frame/theme";
 
 import "./globals.css";
 

@@ -2,7 +2,7 @@ import type { Metadata } from "next";
 import type { ReactNode } from "react";
 
 import { NativeStaticRoot } from "@/components/providers/native-static-root";
-import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/theme-init-script";
+import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/frame/theme-init-script";
 
 import "./globals.css";
 

@@ -4,8 +4,8 @@ import { performance } from "node:perf_hooks";
 
 import { bench, describe } from "vitest";
 
-import { computeSimpleBillTotals } from "@/lib/bill-totals";
-import { hasMultipleTaxRates, splitGst, summarizeTaxByRate, type TaxLine, taxComponentLabel, taxOnAmount } from "@/lib/gst";
+import { computeSimpleBillTotals } from "@/lib/money/bill-totals";
+import { hasMultipleTaxRates, splitGst, summarizeTaxByRate, type TaxLine, taxComponentLabel, taxOnAmount } from "@/lib/money/gst";
 
 const LINE_COUNT = 500;
 const RATES = [0, 5, 12, 18, 28];

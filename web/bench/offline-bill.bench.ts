@@ -9,10 +9,10 @@
 import { IDBFactory } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
-import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api-client";
-import { getLocalDb } from "@/lib/local-db";
-import type { LocalRow } from "@/lib/local-db-types";
-import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline-fixtures";
+import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
+import { getLocalDb } from "@/lib/offline/local-db";
+import type { LocalRow } from "@/lib/offline/local-db-types";
+import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
 
 const SALES = 10_000;
 const ITEMS = 5_000;

@@ -9,14 +9,14 @@
 import { IDBFactory } from "fake-indexeddb";
 import { bench, describe, vi } from "vitest";
 
-import type * as SyncEngineModule from "@/lib/sync-engine";
-import type * as OutboxModule from "@/lib/outbox";
+import type * as SyncEngineModule from "@/lib/offline/sync-engine";
+import type * as OutboxModule from "@/lib/offline/outbox";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
 import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
 
 const handoffs = vi.hoisted(() => ({ accessToken: null as string | null }));
-vi.mock("@/lib/api-handoffs", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("@/lib/api-handoffs")>()),
+vi.mock("@/lib/api/api-handoffs", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/api/api-handoffs")>()),
   getValidAccessToken: async () => handoffs.accessToken,
 }));
 
@@ -47,9 +47,9 @@ async function buildFixture(): Promise<Fixture> {
   });
   installBrowserLikeFetch();
   vi.stubGlobal("indexedDB", new IDBFactory());
-  const client = await import("@/lib/api-client");
+  const client = await import("@/lib/api/api-client");
   client.setActiveOrganizationId(ORG);
-  return { stub, engine: await import("@/lib/sync-engine"), outbox: await import("@/lib/outbox") };
+  return { stub, engine: await import("@/lib/offline/sync-engine"), outbox: await import("@/lib/offline/outbox") };
 }
 
 function prepared(): Fixture {

@@ -7,9 +7,9 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { Input } from "@/components/ui/input";
 import { useDevModeUnlock } from "@/hooks/use-dev-mode";
-import { useAuthStore } from "@/lib/auth-store";
-import { DEV_MODE_TEXTS, normalizeUnlockCodeInput, unlockDevMode, useDevModeDialogStore } from "@/lib/dev-mode";
-import { DEV_MODE_CODE_MAX } from "@/lib/dev-mode-code";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { DEV_MODE_TEXTS, normalizeUnlockCodeInput, unlockDevMode, useDevModeDialogStore } from "@/lib/session/dev-mode";
+import { DEV_MODE_CODE_MAX } from "@/lib/session/dev-mode-code";
 
 /** The Developer Mode dialog; opened through `useDevModeDialogStore` from the palette or the top bar. */
 export function DevModeDialog() {

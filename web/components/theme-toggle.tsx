@@ -4,7 +4,7 @@ import { Monitor, Moon, Sun } from "lucide-react";
 import { useSyncExternalStore } from "react";
 
 import { Button } from "@/components/ui/button";
-import { cycleTheme, getThemePreference, serverThemePreference, subscribeTheme, type ThemePreference } from "@/lib/theme";
+import { cycleTheme, getThemePreference, serverThemePreference, subscribeTheme, type ThemePreference } from "@/lib/frame/theme";
 
 const THEME_TEXTS = {
   modes: { light: "Light", dark: "Dark", system: "System" } satisfies Record<ThemePreference, string>,

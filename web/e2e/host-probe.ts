@@ -10,7 +10,7 @@ import {
   resolveAppFetchUrl,
   shellErrorText,
   shellInvoke,
-} from "@/lib/native-bridge";
+} from "@/lib/shell/native-bridge";
 
 export interface HostReport {
   isShellRuntime: boolean;

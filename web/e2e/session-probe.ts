@@ -1,8 +1,13 @@
 // Loaded into a page under test (bundled by session.e2e.ts): lets the test
 // ask the page's own session store and local store what they hold there.
-import { useAuthStore } from "@/lib/auth-store";
-import { getLocalDb, ShellBackedShopStore } from "@/lib/local-db";
-import { loadNativeTokens } from "@/lib/native-tokens";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { getLocalDb, ShellBackedShopStore } from "@/lib/offline/local-db";
+import { installAppHandoffs } from "@/lib/session/app-handoffs";
+import { loadNativeTokens } from "@/lib/session/native-tokens";
+
+// The probe carries its own copy of the modules, so it fills their hand-off
+// points as the page's root provider does for the page's copy.
+installAppHandoffs();
 
 export interface SessionReport {
   status: string;

@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from "react";
 
-import { useAuthStore } from "@/lib/auth-store";
+import { useAuthStore } from "@/lib/session/auth-store";
 
 /**
  * Starts the session bootstrap once per mount when the store was not yet

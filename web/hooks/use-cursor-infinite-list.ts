@@ -3,8 +3,8 @@
 import { useInfiniteQuery, type QueryKey } from "@tanstack/react-query";
 import { useMemo } from "react";
 
-import { apiFetch } from "@/lib/api-client";
-import { flattenPages, type CursorPage } from "@/lib/cursor-page";
+import { apiFetch } from "@/lib/api/api-client";
+import { flattenPages, type CursorPage } from "@/lib/api/cursor-page";
 
 import { useDebouncedValue } from "./use-debounced-value";
 

@@ -2,9 +2,9 @@
 
 import { useCallback, useEffect, useState } from "react";
 
-import { useAuthStore } from "@/lib/auth-store";
-import { DEV_MODE_CHANGED_EVENT, getDevModeCode, lockDevMode } from "@/lib/dev-mode";
-import { isModuleEnabled } from "@/lib/module-catalog";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { DEV_MODE_CHANGED_EVENT, getDevModeCode, lockDevMode } from "@/lib/session/dev-mode";
+import { isModuleEnabled } from "@/lib/access/module-catalog";
 
 export interface DevModeUnlockState {
   unlocked: boolean;

@@ -2,7 +2,7 @@
 
 import { useCallback, useMemo, useState } from "react";
 
-import { formAlertFromEnvelope, formAlertFromError, FORM_ALERT_TEXTS, type FormAlert } from "@/lib/form-alert";
+import { formAlertFromEnvelope, formAlertFromError, FORM_ALERT_TEXTS, type FormAlert } from "@/lib/api/form-alert";
 
 /** The warning or error line of a form; setting one clears the other. */
 export function useFormAlert() {

@@ -2,9 +2,9 @@
 
 import { useMemo } from "react";
 
-import { useAuthStore } from "@/lib/auth-store";
-import type { InvoiceKind } from "@/lib/local-db-types";
-import { resolveInvoiceTemplate, type InvoiceTemplate } from "@/lib/shop-settings";
+import { useAuthStore } from "@/lib/session/auth-store";
+import type { InvoiceKind } from "@/lib/offline/local-db-types";
+import { resolveInvoiceTemplate, type InvoiceTemplate } from "@/lib/settings/shop-settings";
 
 /**
  * The invoice template of the active organisation for the bill kind, worked

@@ -2,8 +2,8 @@
 
 import { useQuery } from "@tanstack/react-query";
 
-import { useAuthStore } from "@/lib/auth-store";
-import { legacyQueryKey } from "@/lib/query-keys";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { legacyQueryKey } from "@/lib/api/query-keys";
 
 export interface OrgScopedQueryOptions {
   enabled?: boolean;

@@ -2,7 +2,7 @@
 
 import { useParams, useSearchParams } from "next/navigation";
 
-import { NATIVE_ID_PARAM, resolveRouteId } from "@/lib/native-bridge";
+import { NATIVE_ID_PARAM, resolveRouteId } from "@/lib/shell/native-bridge";
 
 /**
  * The record id of the current page: the route parameter, or, on a built-in

@@ -8,7 +8,7 @@ import {
   getWarehouseLanguage,
   setWarehouseLanguage,
   type WarehouseLanguage,
-} from "@/lib/warehouse-language";
+} from "@/lib/vocabulary/warehouse-language";
 
 /**
  * The device's warehouse language. Starts at the default and reads the stored

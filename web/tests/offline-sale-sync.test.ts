@@ -8,16 +8,17 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 
 import { syncRecordsOf } from "../../stub-server/src/routes/sync";
 import type { LoggedRequest } from "../../stub-server/src/state";
-import type * as ApiClient from "../lib/api-client";
-import type * as LocalBillNumber from "../lib/local-bill-number";
-import type { JsonObject, OutboxItem, ShopLocalDb } from "../lib/local-db-types";
-import { outboxItemInventoryIds } from "../lib/outbox-policy";
-import type * as SyncEngine from "../lib/sync-engine";
-import type * as SyncStore from "../lib/sync-store";
+import type * as ApiClient from "../lib/api/api-client";
+import type * as LocalBillNumber from "../lib/offline/local-bill-number";
+import type { JsonObject, OutboxItem, ShopLocalDb } from "../lib/offline/local-db-types";
+import { outboxItemInventoryIds } from "../lib/offline/outbox-policy";
+import type * as SyncEngine from "../lib/offline/sync-engine";
+import type * as SyncStore from "../lib/offline/sync-store";
 
 import { FakeShellStorage } from "./support/fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "./support/page-host";
 import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
+import { installFreshHandoffs } from "./support/session-page";
 
 const SHELL_PAGE = "vantrel://app.localhost/billing/index.html";
 const ORG = FIXTURE_IDS.testTraders;
@@ -56,12 +57,13 @@ beforeEach(async () => {
   page = installPageHost({ url: SHELL_PAGE, userAgent: SHELL_USER_AGENT, shellInvoke: shell.handle });
   installBrowserLikeFetch();
   vi.stubGlobal("indexedDB", new IDBFactory());
-  const tokens = await import("../lib/native-tokens");
-  client = await import("../lib/api-client");
-  engine = await import("../lib/sync-engine");
-  syncStore = await import("../lib/sync-store");
-  billNumbers = await import("../lib/local-bill-number");
-  db = (await import("../lib/local-db")).getLocalDb();
+  const tokens = await import("../lib/session/native-tokens");
+  client = await import("../lib/api/api-client");
+  engine = await import("../lib/offline/sync-engine");
+  syncStore = await import("../lib/offline/sync-store");
+  billNumbers = await import("../lib/offline/local-bill-number");
+  db = (await import("../lib/offline/local-db")).getLocalDb();
+  await installFreshHandoffs();
 
   await tokens.saveNativeTokens(await stub.tokens(FIXTURE_EMAILS.owner));
   client.setActiveOrganizationId(ORG);

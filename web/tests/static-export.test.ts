@@ -4,7 +4,7 @@ import { fileURLToPath } from "node:url";
 
 import { describe, expect, it } from "vitest";
 
-import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/theme-init-script";
+import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/frame/theme-init-script";
 
 // Checks the output of `npm run build`: the shell serves these files and
 // admits each page's inline scripts by hash, so what matters is the export

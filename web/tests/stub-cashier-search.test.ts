@@ -50,7 +50,9 @@ async function testSurface(path: string, body: unknown): Promise<void> {
 
 const errorCode = (reply: Reply) => [reply.status, reply.body.error?.code];
 
-describe("the exit PIN", () => {
+// Every PIN and password check runs the stub's deliberately slow hash: give a
+// loaded two-core machine room.
+describe("the exit PIN", { timeout: 30_000 }, () => {
   it("is created once, stored as a salted hash, and verified", async () => {
     expect((await call("GET", PIN_PATH)).body.data).toEqual({ configured: false });
     expect(errorCode(await call("POST", PIN_PATH, { pin: "2468" }))).toEqual([409, "PIN_NOT_SET"]);

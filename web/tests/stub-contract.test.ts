@@ -18,8 +18,8 @@ import {
   organizationListAnswerSchema,
   organizationSwitchAnswerSchema,
   sessionUserSchema,
-} from "@/lib/server-contract";
-import { EMBEDDED_PAGE_HOST, EMBEDDED_PAGE_SCHEME } from "@/lib/shell-constants";
+} from "@/lib/contract/server-contract";
+import { EMBEDDED_PAGE_HOST, EMBEDDED_PAGE_SCHEME } from "@/lib/shell/shell-constants";
 
 import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, startStub, type RunningStub } from "./support/stub-server";
 

@@ -2,7 +2,7 @@
 // at a time, counted, and put in by tests through /__test/notifications.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
-import { notificationListAnswerSchema } from "@/lib/notification-contract";
+import { notificationListAnswerSchema } from "@/lib/contract/notification-contract";
 
 import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
 

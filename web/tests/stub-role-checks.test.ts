@@ -2,7 +2,7 @@
 // shows, and sends the client back only to paths of the application.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
-import type { OrgRole } from "@/lib/org-permissions";
+import type { OrgRole } from "@/lib/access/org-permissions";
 
 import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
 

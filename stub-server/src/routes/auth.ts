@@ -3,7 +3,7 @@ import {
   authenticatorCodeLoginRequestSchema,
   passwordLoginRequestSchema,
   refreshRequestSchema,
-} from "../../../web/lib/server-contract.js";
+} from "../../../web/lib/contract/server-contract.js";
 import type { StubUser } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { sessionOf, type Route } from "../router.js";

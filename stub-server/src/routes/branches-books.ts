@@ -7,7 +7,7 @@ import {
   branchSharingSettingsSchema,
   shopBranchConfigAnswerSchema,
   shopBranchListAnswerSchema,
-} from "../../../web/lib/server-contract.js";
+} from "../../../web/lib/contract/server-contract.js";
 import type { StubBranch, StubMembership, StubOrganization } from "../fixture.js";
 import { ok } from "../http.js";
 import { scopeOf, type Route } from "../router.js";

@@ -21,8 +21,8 @@ import {
   isValidExitPin,
   SEARCH_PATH,
   TOUR_DISMISS_PATH,
-} from "../../../web/lib/cashier-search-contract.js";
-import { rolesHolding } from "../../../web/lib/org-permissions.js";
+} from "../../../web/lib/contract/cashier-search-contract.js";
+import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import type { FixtureData, OrgRole, StubOrganization } from "../fixture.js";
 import { FIXTURE_IDS } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";

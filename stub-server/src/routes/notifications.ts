@@ -13,7 +13,7 @@ import {
   notificationListAnswerSchema,
   pushTokenRequestSchema,
   type AppNotification,
-} from "../../../web/lib/notification-contract.js";
+} from "../../../web/lib/contract/notification-contract.js";
 import { FIXTURE_IDS, type FixtureData } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route } from "../router.js";

@@ -10,7 +10,7 @@
 // in-process tests read with `sentMailOf`.
 import { createHash, randomBytes, randomUUID, timingSafeEqual } from "node:crypto";
 
-import { EMAIL_PATTERN, GSTIN_PATTERN } from "../../../web/lib/input-limits.js";
+import { EMAIL_PATTERN, GSTIN_PATTERN } from "../../../web/lib/vocabulary/input-limits.js";
 import {
   accountEmailRequestSchema,
   organizationCreateRequestSchema,
@@ -21,7 +21,7 @@ import {
   verifyEmailRequestSchema,
   warehouseJoinRequestSchema,
   type Invitation,
-} from "../../../web/lib/server-contract.js";
+} from "../../../web/lib/contract/server-contract.js";
 import { authenticate } from "../access.js";
 import { FIXTURE_IDS, type FixtureData, type OrgRole, type StubStaff, type StubUser } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";

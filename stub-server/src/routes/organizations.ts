@@ -1,8 +1,8 @@
 // The user's organisations and switching between them. These are the
 // session's own calls: they answer for the user whatever organisation the
 // headers name, so a stale stored organisation cannot lock the user out.
-import { safeInAppPath } from "../../../web/lib/in-app-path.js";
-import { API_HEADERS, organizationSwitchRequestSchema } from "../../../web/lib/server-contract.js";
+import { safeInAppPath } from "../../../web/lib/shell/in-app-path.js";
+import { API_HEADERS, organizationSwitchRequestSchema } from "../../../web/lib/contract/server-contract.js";
 import { ACCESS_TEXTS } from "../access.js";
 import { ApiFailure, headerValue, ok, parseBody } from "../http.js";
 import { sessionOf, type Route } from "../router.js";

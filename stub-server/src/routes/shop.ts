@@ -4,7 +4,7 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
-import { rolesHolding } from "../../../web/lib/org-permissions.js";
+import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import { ok, parseBody } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
 

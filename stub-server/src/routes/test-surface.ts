@@ -4,7 +4,7 @@
 // authenticator code, a published desktop update).
 import { z } from "zod";
 
-import { desktopUpdateManifestSchema } from "../../../web/lib/server-contract.js";
+import { desktopUpdateManifestSchema } from "../../../web/lib/contract/server-contract.js";
 import type { StubCustomer, StubItem, StubStaff } from "../fixture.js";
 import { FIXTURE_IDS } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";

@@ -14,13 +14,13 @@ import { PageLoading } from "@/components/ui/page-loading";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/select";
 import { Switch } from "@/components/ui/switch";
 import { usePageQuery } from "@/hooks/use-page-query";
-import { goToAppRoute, loadAppRoute, loginHrefFor } from "@/lib/auth-navigation";
-import { useAuthStore } from "@/lib/auth-store";
-import { businessTypeConfig, type BusinessType } from "@/lib/business-types";
-import { availableBusinessTypes, isWholesaleEdition } from "@/lib/edition";
-import { GSTIN_FORMAT_HINT } from "@/lib/input-limits";
-import { moduleLabel } from "@/lib/module-catalog";
-import { isWarehouseAppMode } from "@/lib/native-bridge";
+import { goToAppRoute, loadAppRoute, loginHrefFor } from "@/lib/session/auth-navigation";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { businessTypeConfig, type BusinessType } from "@/lib/vocabulary/business-types";
+import { availableBusinessTypes, isWholesaleEdition } from "@/lib/vocabulary/edition";
+import { GSTIN_FORMAT_HINT } from "@/lib/vocabulary/input-limits";
+import { moduleLabel } from "@/lib/access/module-catalog";
+import { isWarehouseAppMode } from "@/lib/shell/native-bridge";
 import {
   changeBusinessType,
   firstIncompleteStep,
@@ -40,10 +40,10 @@ import {
   type OnboardingDraft,
   type OnboardingStepNumber,
   type StepProblems,
-} from "@/lib/onboarding-steps";
-import { createOrganization } from "@/lib/organization-create";
-import { shopSectorConfig } from "@/lib/shop-sectors";
-import { gstinInput } from "@/lib/validation";
+} from "@/lib/session/onboarding-steps";
+import { createOrganization } from "@/lib/session/organization-create";
+import { shopSectorConfig } from "@/lib/vocabulary/shop-sectors";
+import { gstinInput } from "@/lib/vocabulary/validation";
 
 const WIZARD_TEXTS = {
   stepOf: (step: number, total: number) => `Step ${step} of ${total}`,

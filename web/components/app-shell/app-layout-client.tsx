@@ -7,12 +7,12 @@ import { CashierBanner, CashierGate, useCashierMode } from "@/components/cashier
 import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
 import { useShortcutPreferences } from "@/components/shortcuts";
 import { AppShellSkeleton } from "@/components/ui/app-shell-skeleton";
-import { isSessionUsable, useAuthStore } from "@/lib/auth-store";
-import { noteBooksEntry, swapFrameLastPath, windowSessionStorage } from "@/lib/books-sidebar";
-import { routePath } from "@/lib/in-app-path";
-import { useSidebarStore } from "@/lib/sidebar-store";
+import { isSessionUsable, useAuthStore } from "@/lib/session/auth-store";
+import { noteBooksEntry, swapFrameLastPath, windowSessionStorage } from "@/lib/frame/books-sidebar";
+import { routePath } from "@/lib/shell/in-app-path";
+import { useSidebarStore } from "@/lib/frame/sidebar-store";
 import { cn } from "@/lib/utils";
-import { usesWarehouseShell } from "@/lib/warehouse-access";
+import { usesWarehouseShell } from "@/lib/access/warehouse-access";
 
 import { BulkDeleteBanner, CloudOnlyOfflineBanner, LocalDataBanner, OfflineReadinessBanner, SyncBanner } from "./banners";
 import { MobileBottomNav } from "./mobile-bottom-nav";

@@ -5,9 +5,9 @@ import { useEffect, useState, type ReactNode } from "react";
 import { ThemeToggle } from "@/components/theme-toggle";
 import { AppLink } from "@/components/ui/app-link";
 import { BrandLockup, ProductMark, VantrelLogo } from "@/components/ui/brand";
-import { COMPANY_TAGLINE, PRODUCT_NAME, PRODUCT_TAGLINE } from "@/lib/brand";
-import { isNativeShell, isWarehouseAppMode } from "@/lib/native-bridge";
-import { queryAsksForWarehouseApp } from "@/lib/warehouse-app-mode";
+import { COMPANY_TAGLINE, PRODUCT_NAME, PRODUCT_TAGLINE } from "@/lib/vocabulary/brand";
+import { isNativeShell, isWarehouseAppMode } from "@/lib/shell/native-bridge";
+import { queryAsksForWarehouseApp } from "@/lib/shell/warehouse-app-mode";
 
 import { usePageRoute } from "./use-page-route";
 

@@ -5,19 +5,19 @@ import { useEffect, useState, useSyncExternalStore } from "react";
 
 import { Button } from "@/components/ui/button";
 import { AppLink } from "@/components/ui/app-link";
-import { useAuthStore } from "@/lib/auth-store";
-import { BULK_JOB_TEXTS, bulkJobSecondsLeft, useBulkJobBannerStore } from "@/lib/bulk-job-banner";
-import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbError, shouldRunLocalOutboxSync } from "@/lib/local-db";
-import { isNativeShell } from "@/lib/native-bridge";
-import { offlineTicketDays, offlineTicketDaysLeft } from "@/lib/offline-session";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { BULK_JOB_TEXTS, bulkJobSecondsLeft, useBulkJobBannerStore } from "@/lib/frame/bulk-job-banner";
+import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbError, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
+import { isNativeShell } from "@/lib/shell/native-bridge";
+import { offlineTicketDays, offlineTicketDaysLeft } from "@/lib/offline/offline-session";
 import {
   localDataBannerView,
   offlineReadinessView,
   SYNC_DISPLAY_TEXTS,
   syncBannerView,
   type BannerView,
-} from "@/lib/sync-status-display";
-import { useSyncStore } from "@/lib/sync-store";
+} from "@/lib/offline/sync-status-display";
+import { useSyncStore } from "@/lib/offline/sync-store";
 import { cn } from "@/lib/utils";
 
 const TONE_CLASSES: Readonly<Record<BannerView["tone"], string>> = {

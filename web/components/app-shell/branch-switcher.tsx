@@ -7,7 +7,7 @@ import { useEffect, useMemo, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
-import { getActiveBranchId, setActiveBranchCode, setActiveBranchId } from "@/lib/api-client";
+import { getActiveBranchId, setActiveBranchCode, setActiveBranchId } from "@/lib/api/api-client";
 import {
   BRANCH_CHANGE_INVALIDATED_KEYS,
   BRANCH_CHANGED_EVENT,
@@ -19,11 +19,11 @@ import {
   chooseActiveBranch,
   isBranchSwitcherShown,
   offersAllBranches,
-} from "@/lib/branch-switcher";
-import { navigateBundledShellRoute } from "@/lib/native-bridge";
-import { ALL_BRANCHES_ID } from "@/lib/server-contract";
-import { branchDisplayName, isBranchShopPath, shopBranchPath, shopSubPath } from "@/lib/shop-branch";
-import { useShopBranchConfigQuery } from "@/lib/use-shop-branch";
+} from "@/lib/frame/branch-switcher";
+import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
+import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
+import { branchDisplayName, isBranchShopPath, shopBranchPath, shopSubPath } from "@/lib/shell/shop-branch";
+import { useShopBranchConfigQuery } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";
 
 import { usePageRoute } from "./use-page-route";

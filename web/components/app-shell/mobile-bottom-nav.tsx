@@ -6,12 +6,12 @@ import { useState } from "react";
 import { CashierModeToggle } from "@/components/cashier";
 import { AppLink } from "@/components/ui/app-link";
 import { Sheet, SheetContent, SheetDescription, SheetHeader, SheetTitle } from "@/components/ui/sheet";
-import { activeNavHref, type NavItem, type NavigationGroups } from "@/lib/app-navigation";
-import { useAuthStore } from "@/lib/auth-store";
-import { businessTypeConfig, isShopBusinessType } from "@/lib/business-types";
-import { MOBILE_NAV_TEXTS, mobileNavLayout, mobileSheetGroups, mobileShortLabel, projectActionFor } from "@/lib/mobile-bottom-nav";
-import { shopHref } from "@/lib/shop-branch";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
+import { activeNavHref, type NavItem, type NavigationGroups } from "@/lib/frame/app-navigation";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { businessTypeConfig, isShopBusinessType } from "@/lib/vocabulary/business-types";
+import { MOBILE_NAV_TEXTS, mobileNavLayout, mobileSheetGroups, mobileShortLabel, projectActionFor } from "@/lib/frame/mobile-bottom-nav";
+import { shopHref } from "@/lib/shell/shop-branch";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";
 
 import { withUnreadBadge } from "./sidebar";

@@ -2,7 +2,7 @@
 
 import { AlertTriangle, Barcode, Bell, BookOpen, CalendarClock, PackageMinus, Wallet, Receipt, type LucideIcon } from "lucide-react";
 
-import { notificationKind, type NotificationColour } from "@/lib/notifications";
+import { notificationKind, type NotificationColour } from "@/lib/frame/notifications";
 
 export const NOTIFICATION_KIND_STYLES: Readonly<Record<NotificationColour, { text: string; border: string; icon: string }>> = {
   amber: {

@@ -5,8 +5,8 @@ import { X } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 
 import { Button } from "@/components/ui/button";
-import { useAuthStore } from "@/lib/auth-store";
-import { isShellRuntime } from "@/lib/native-bridge";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { isShellRuntime } from "@/lib/shell/native-bridge";
 import {
   addToasts,
   dismissToast,
@@ -22,10 +22,10 @@ import {
   writeDeliveryState,
   type DeliveryState,
   type NotificationToast,
-} from "@/lib/notifications";
-import { queryKeys } from "@/lib/query-keys";
-import { pageNotificationEnv, requestNotificationPermission, showSystemNotification } from "@/lib/system-notifications";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
+} from "@/lib/frame/notifications";
+import { queryKeys } from "@/lib/api/query-keys";
+import { pageNotificationEnv, requestNotificationPermission, showSystemNotification } from "@/lib/shell/system-notifications";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";
 
 import { NOTIFICATION_KIND_STYLES } from "./notification-kind";

@@ -8,7 +8,7 @@ import { EmptyState } from "@/components/ui/empty-state";
 import { PageContainer } from "@/components/ui/page-container";
 import { PageHeader } from "@/components/ui/page-header";
 import { PageLoading } from "@/components/ui/page-loading";
-import { useAuthStore } from "@/lib/auth-store";
+import { useAuthStore } from "@/lib/session/auth-store";
 import {
   formatNotificationTime,
   NOTIFICATION_KINDS,
@@ -16,8 +16,8 @@ import {
   notificationHref,
   notificationKind,
   type AppNotification,
-} from "@/lib/notifications";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
+} from "@/lib/frame/notifications";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";
 
 import { NOTIFICATION_KIND_STYLES, notificationIcon } from "./notification-kind";

@@ -4,7 +4,7 @@ import { useEffect, type ReactNode } from "react";
 
 import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
 import { PageLoading } from "@/components/ui/page-loading";
-import { useAuthStore } from "@/lib/auth-store";
+import { useAuthStore } from "@/lib/session/auth-store";
 
 import { useReplaceRoute } from "./use-app-route";
 import { useAuthGuard } from "./use-auth-guard";

@@ -7,8 +7,8 @@ import { useEffect, useState } from "react";
 import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsaved-changes";
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
-import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api-client";
-import { clearActiveBranch, ORGANIZATION_LIST_PATH, useAuthStore } from "@/lib/auth-store";
+import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
+import { clearActiveBranch, ORGANIZATION_LIST_PATH, useAuthStore } from "@/lib/session/auth-store";
 import {
   NEW_ORGANIZATION_ROUTE,
   ORG_SWITCH_PATH,
@@ -22,7 +22,7 @@ import {
   switchOutcome,
   type OrgListFacts,
   type OrgSwitcherRow,
-} from "@/lib/org-switcher";
+} from "@/lib/frame/org-switcher";
 import { cn } from "@/lib/utils";
 
 import { useReplaceRoute } from "./use-app-route";

@@ -4,13 +4,13 @@ import { useSearchParams } from "next/navigation";
 import { Suspense, useEffect, type ReactNode } from "react";
 
 import { PageLoading } from "@/components/ui/page-loading";
-import { isWarehouseAppMode } from "@/lib/native-bridge";
-import { homeRouteFor, isRouteAllowed, isRouteStateReady, safeCallbackPath } from "@/lib/route-guard";
-import { useRouteGuardSession, useRouteGuardState } from "@/lib/route-guard-store";
-import { shopHref } from "@/lib/shop-branch";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
-import { applyWarehouseAppModeFromQuery } from "@/lib/warehouse-app-mode";
-import { warehouseGateTarget } from "@/lib/warehouse-navigation";
+import { isWarehouseAppMode } from "@/lib/shell/native-bridge";
+import { homeRouteFor, isRouteAllowed, isRouteStateReady, safeCallbackPath } from "@/lib/access/route-guard";
+import { useRouteGuardSession, useRouteGuardState } from "@/lib/session/route-guard-store";
+import { shopHref } from "@/lib/shell/shop-branch";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
+import { applyWarehouseAppModeFromQuery } from "@/lib/shell/warehouse-app-mode";
+import { warehouseGateTarget } from "@/lib/frame/warehouse-navigation";
 
 import { useReplaceRoute } from "./use-app-route";
 import { usePageRoute } from "./use-page-route";

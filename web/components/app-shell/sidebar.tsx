@@ -16,11 +16,11 @@ import {
   sidebarBrandingOf,
   type NavItem,
   type NavigationGroups,
-} from "@/lib/app-navigation";
-import { useAuthStore } from "@/lib/auth-store";
-import { COMPANY_LINE, MANAGED_BY_LINE } from "@/lib/brand";
-import { BOOKS_SIDEBAR_AREAS, BOOKS_SIDEBAR_TEXTS, booksAreaHref, isBooksAreaActive, readBooksReturnPath } from "@/lib/books-sidebar";
-import { useSidebarStore } from "@/lib/sidebar-store";
+} from "@/lib/frame/app-navigation";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { COMPANY_LINE, MANAGED_BY_LINE } from "@/lib/vocabulary/brand";
+import { BOOKS_SIDEBAR_AREAS, BOOKS_SIDEBAR_TEXTS, booksAreaHref, isBooksAreaActive, readBooksReturnPath } from "@/lib/frame/books-sidebar";
+import { useSidebarStore } from "@/lib/frame/sidebar-store";
 import { cn } from "@/lib/utils";
 
 import { useUnreadNotificationCount } from "./use-notifications";

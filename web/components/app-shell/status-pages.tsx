@@ -4,10 +4,10 @@ import { useEffect, useState } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
-import { useAuthStore } from "@/lib/auth-store";
-import { homeRouteFor, routeGuardStateFromSession } from "@/lib/route-guard";
-import { shopHref } from "@/lib/shop-branch";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { homeRouteFor, routeGuardStateFromSession } from "@/lib/access/route-guard";
+import { shopHref } from "@/lib/shell/shop-branch";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 
 import { useReplaceRoute } from "./use-app-route";
 

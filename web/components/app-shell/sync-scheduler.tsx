@@ -2,11 +2,11 @@
 
 import { useEffect, type ReactNode } from "react";
 
-import { needsSessionVerification, reverifySessionIfNeeded, useAuthStore } from "@/lib/auth-store";
-import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/local-db";
-import { isShellRuntime } from "@/lib/native-bridge";
-import { refreshOutboxSummary } from "@/lib/outbox";
-import { runSync } from "@/lib/sync-engine";
+import { needsSessionVerification, reverifySessionIfNeeded, useAuthStore } from "@/lib/session/auth-store";
+import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
+import { isShellRuntime } from "@/lib/shell/native-bridge";
+import { refreshOutboxSummary } from "@/lib/offline/outbox";
+import { runSync } from "@/lib/offline/sync-engine";
 import {
   createSyncScheduler,
   readStoredLastPullOnlyAt,
@@ -14,8 +14,8 @@ import {
   writeStoredLastPullOnlyAt,
   type SyncScheduler as Scheduler,
   type SyncSchedulerEnv,
-} from "@/lib/sync-scheduler";
-import { useSyncStore } from "@/lib/sync-store";
+} from "@/lib/offline/sync-scheduler";
+import { useSyncStore } from "@/lib/offline/sync-store";
 
 function windowSessionStorage(): Storage | null {
   try {

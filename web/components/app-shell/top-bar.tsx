@@ -8,8 +8,8 @@ import { AppLink } from "@/components/ui/app-link";
 import { ProductMark } from "@/components/ui/brand";
 import { Button } from "@/components/ui/button";
 import { useDevModeUnlock } from "@/hooks/use-dev-mode";
-import { countBadge, NAV_ROUTES } from "@/lib/app-navigation";
-import { NOTIFICATION_TEXTS } from "@/lib/notifications";
+import { countBadge, NAV_ROUTES } from "@/lib/frame/app-navigation";
+import { NOTIFICATION_TEXTS } from "@/lib/frame/notifications";
 
 import { BranchSwitcher } from "./branch-switcher";
 import { OrgSwitcher } from "./org-switcher";

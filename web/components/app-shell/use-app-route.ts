@@ -3,7 +3,7 @@
 import { useRouter } from "next/navigation";
 import { useCallback } from "react";
 
-import { navigateBundledShellRoute } from "@/lib/native-bridge";
+import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
 
 /**
  * Replaces the page with another route: the desktop shell loads the built-in

@@ -8,18 +8,18 @@ import {
   isSessionUsable,
   reverifySessionIfNeeded,
   useAuthStore,
-} from "@/lib/auth-store";
+} from "@/lib/session/auth-store";
 import {
   isPublicPath,
   loginRedirectTarget,
   NATIVE_BOOTSTRAP_RETRY_MS,
   NATIVE_BOOTSTRAP_TRIES,
   organizationSetupTarget,
-} from "@/lib/auth-guard";
-import type { OrgRole } from "@/lib/auth-session";
-import { isNativeShell, isWarehouseAppMode } from "@/lib/native-bridge";
-import { canStartOffline, clearOfflineSessionTicket, offlineTicketStatus, readDisplayCache } from "@/lib/offline-session";
-import type { SessionUser } from "@/lib/server-contract";
+} from "@/lib/access/auth-guard";
+import type { OrgRole } from "@/lib/session/auth-session";
+import { isNativeShell, isWarehouseAppMode } from "@/lib/shell/native-bridge";
+import { canStartOffline, clearOfflineSessionTicket, offlineTicketStatus, readDisplayCache } from "@/lib/offline/offline-session";
+import type { SessionUser } from "@/lib/contract/server-contract";
 
 import { useReplaceRoute } from "./use-app-route";
 import { usePageRoute } from "./use-page-route";

@@ -5,12 +5,12 @@ import { useMemo } from "react";
 
 import { useCashierMode } from "@/components/cashier";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
-import { attendanceNavRights, buildNavigationGroups, type NavigationGroups } from "@/lib/app-navigation";
-import { useAuthStore } from "@/lib/auth-store";
-import { fetchBooksStatus } from "@/lib/books-status";
-import { isModuleEnabled } from "@/lib/module-catalog";
-import { queryKeys } from "@/lib/query-keys";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
+import { attendanceNavRights, buildNavigationGroups, type NavigationGroups } from "@/lib/frame/app-navigation";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { fetchBooksStatus } from "@/lib/offline/books-status";
+import { isModuleEnabled } from "@/lib/access/module-catalog";
+import { queryKeys } from "@/lib/api/query-keys";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 
 /** The books status is read here only for the fix-queue badge. */
 const BOOKS_STATUS_FRESH_MS = 30_000;

@@ -3,16 +3,16 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
 
-import { apiFetch } from "@/lib/api-client";
-import { useAuthStore } from "@/lib/auth-store";
+import { apiFetch } from "@/lib/api/api-client";
+import { useAuthStore } from "@/lib/session/auth-store";
 import {
   NOTIFICATION_PATHS,
   notificationListAnswerSchema,
   unreadCountAnswerSchema,
   type AppNotification,
-} from "@/lib/notification-contract";
-import { NOTIFICATION_TIMINGS } from "@/lib/notifications";
-import { queryKeys } from "@/lib/query-keys";
+} from "@/lib/contract/notification-contract";
+import { NOTIFICATION_TIMINGS } from "@/lib/frame/notifications";
+import { queryKeys } from "@/lib/api/query-keys";
 
 const UNREADABLE_ANSWER = "The server's notifications could not be read.";
 

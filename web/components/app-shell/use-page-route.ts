@@ -2,7 +2,7 @@
 
 import { usePathname } from "next/navigation";
 
-import { pageRoute } from "@/lib/page-path";
+import { pageRoute } from "@/lib/shell/page-path";
 
 /**
  * The route of the page being shown. In the desktop shell the router reports

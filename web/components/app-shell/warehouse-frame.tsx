@@ -7,11 +7,11 @@ import { useState, type ReactNode } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
 import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
-import { apiFetch } from "@/lib/api-client";
-import { sidebarBrandingOf } from "@/lib/app-navigation";
-import { signOutEverywhere, useAuthStore } from "@/lib/auth-store";
-import { setWarehouseAppMode } from "@/lib/warehouse-app-mode";
-import { WAREHOUSE_LANGUAGE_TEXTS } from "@/lib/warehouse-language";
+import { apiFetch } from "@/lib/api/api-client";
+import { sidebarBrandingOf } from "@/lib/frame/app-navigation";
+import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
+import { setWarehouseAppMode } from "@/lib/shell/warehouse-app-mode";
+import { WAREHOUSE_LANGUAGE_TEXTS } from "@/lib/vocabulary/warehouse-language";
 import {
   isWarehouseNavItemActive,
   WAREHOUSE_BACK_TO_APP,
@@ -20,7 +20,7 @@ import {
   WAREHOUSE_SETTINGS_ROUTE,
   warehouseMenu,
   type WarehouseNavItem,
-} from "@/lib/warehouse-navigation";
+} from "@/lib/frame/warehouse-navigation";
 import { cn } from "@/lib/utils";
 
 import { OrgMark } from "./sidebar";

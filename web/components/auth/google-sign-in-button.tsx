@@ -2,8 +2,8 @@
 
 import { useToast } from "@/components/providers/toast-provider";
 import { Button } from "@/components/ui/button";
-import { startBrowserGoogleSignIn } from "@/lib/browser-auth";
-import { startNativeGoogleSignIn, usesNativeGoogleFlow } from "@/lib/native-google-sign-in";
+import { startBrowserGoogleSignIn } from "@/lib/session/browser-auth";
+import { startNativeGoogleSignIn, usesNativeGoogleFlow } from "@/lib/session/native-google-sign-in";
 
 /**
  * Google sign-in: the native flow in the shells and embedded pages, the

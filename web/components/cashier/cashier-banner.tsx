@@ -3,7 +3,7 @@
 // with its way back to the full shop, or the cashier's quick links.
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { Button } from "@/components/ui/button";
-import { cashierBannerKind, CASHIER_HOME_PATH, CASHIER_TEXTS } from "@/lib/cashier-mode";
+import { cashierBannerKind, CASHIER_HOME_PATH, CASHIER_TEXTS } from "@/lib/frame/cashier-mode";
 
 import { useCashierExit, useCashierMode } from "./use-cashier-mode";
 import { useLeaveOwnerPreview } from "./use-leave-owner-preview";

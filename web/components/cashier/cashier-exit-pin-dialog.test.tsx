@@ -6,10 +6,10 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ApiClientError } from "@/lib/api-errors";
+import { ApiClientError } from "@/lib/api/api-errors";
 
 const apiFetch = vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>();
-vi.mock("@/lib/api-client", () => ({ apiFetch: (path: string, init?: RequestInit) => apiFetch(path, init) }));
+vi.mock("@/lib/api/api-client", () => ({ apiFetch: (path: string, init?: RequestInit) => apiFetch(path, init) }));
 
 const { CashierExitPinDialog } = await import("./cashier-exit-pin-dialog");
 

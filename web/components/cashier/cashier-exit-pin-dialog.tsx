@@ -22,7 +22,7 @@ import {
   pinFieldValue,
   sendExitPin,
   type ExitPinMode,
-} from "@/lib/cashier-exit-pin";
+} from "@/lib/frame/cashier-exit-pin";
 
 export interface CashierExitPinDialogProps {
   open: boolean;

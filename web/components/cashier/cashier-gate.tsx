@@ -7,12 +7,12 @@ import { usePathname, useRouter } from "next/navigation";
 import { useEffect, type ReactNode } from "react";
 
 import { PageLoading } from "@/components/ui/page-loading";
-import { useAuthStore } from "@/lib/auth-store";
-import { restoreCashierPath, writeCashierLastPath } from "@/lib/cashier-access";
-import { CASHIER_TEXTS, cashierGateDecision } from "@/lib/cashier-mode";
-import { navigateBundledShellRoute } from "@/lib/native-bridge";
-import { pageRoute } from "@/lib/page-path";
-import { isRouteStateReady } from "@/lib/route-guard";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { restoreCashierPath, writeCashierLastPath } from "@/lib/access/cashier-access";
+import { CASHIER_TEXTS, cashierGateDecision } from "@/lib/frame/cashier-mode";
+import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
+import { pageRoute } from "@/lib/shell/page-path";
+import { isRouteStateReady } from "@/lib/access/route-guard";
 
 import { useCashierMode } from "./use-cashier-mode";
 

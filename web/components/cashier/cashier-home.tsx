@@ -2,7 +2,7 @@
 // The counter's home page (/cashier): one tile per counter tool the rights in
 // force open.
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
-import { CASHIER_TEXTS } from "@/lib/cashier-mode";
+import { CASHIER_TEXTS } from "@/lib/frame/cashier-mode";
 
 import { useCashierMode } from "./use-cashier-mode";
 

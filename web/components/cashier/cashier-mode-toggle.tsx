@@ -3,9 +3,9 @@
 // the More sheet). Leaving asks for the exit PIN.
 import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsaved-changes";
 import { Switch } from "@/components/ui/switch";
-import { useAuthStore } from "@/lib/auth-store";
-import { canPreviewCashierMode, restoreCashierPath } from "@/lib/cashier-access";
-import { CASHIER_TEXTS } from "@/lib/cashier-mode";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { canPreviewCashierMode, restoreCashierPath } from "@/lib/access/cashier-access";
+import { CASHIER_TEXTS } from "@/lib/frame/cashier-mode";
 import { cn } from "@/lib/utils";
 
 import { useCashierExit, useCashierMode } from "./use-cashier-mode";

@@ -4,8 +4,8 @@
 // way out through the exit PIN.
 import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 
-import { useAuthStore } from "@/lib/auth-store";
-import { isShopBusinessType } from "@/lib/business-types";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { isShopBusinessType } from "@/lib/vocabulary/business-types";
 import {
   cashierHomeRoute,
   cashierModeAccess,
@@ -15,11 +15,11 @@ import {
   isCashierPreview,
   onCashierPreviewChange,
   setCashierPreview,
-} from "@/lib/cashier-access";
-import { cashierNavItems, FULL_SHOP_HOME_PATH, type CashierNavItem } from "@/lib/cashier-mode";
-import { shopHref } from "@/lib/shop-branch";
-import type { StaffAccess } from "@/lib/staff-access";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
+} from "@/lib/access/cashier-access";
+import { cashierNavItems, FULL_SHOP_HOME_PATH, type CashierNavItem } from "@/lib/frame/cashier-mode";
+import { shopHref } from "@/lib/shell/shop-branch";
+import type { StaffAccess } from "@/lib/access/staff-access";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 
 import { CashierExitPinDialog } from "./cashier-exit-pin-dialog";
 

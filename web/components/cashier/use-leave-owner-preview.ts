@@ -4,8 +4,8 @@
 import { useCallback } from "react";
 
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
-import { setCashierPreview } from "@/lib/cashier-access";
-import { FULL_SHOP_HOME_PATH } from "@/lib/cashier-mode";
+import { setCashierPreview } from "@/lib/access/cashier-access";
+import { FULL_SHOP_HOME_PATH } from "@/lib/frame/cashier-mode";
 
 export function useLeaveOwnerPreview(requestExit: (onExit: () => void) => void): () => void {
   const navigate = useGuardedNavigate();

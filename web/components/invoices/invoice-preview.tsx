@@ -10,9 +10,9 @@ import type { GstA4PreviewScale } from "@/lib/invoices/gst-a4-page-fill";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { INVOICE_PREVIEW_ELEMENT_ID } from "@/lib/invoices/page-layout";
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
-import { toPaiseBigInt } from "@/lib/money";
+import { toPaiseBigInt } from "@/lib/money/money";
 import { thermalLayoutFor } from "@/lib/printing/print-layout";
-import { resolveInvoiceTemplate, type InvoiceTemplate } from "@/lib/shop-settings";
+import { resolveInvoiceTemplate, type InvoiceTemplate } from "@/lib/settings/shop-settings";
 
 export type InvoicePreviewChoice = "gst-a4" | "receipt";
 

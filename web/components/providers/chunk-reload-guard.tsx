@@ -2,7 +2,7 @@
 
 import { useEffect, type ReactNode } from "react";
 
-import { allowChunkReload, isChunkLoadError, pageReloadCounters } from "@/lib/chunk-reload";
+import { allowChunkReload, isChunkLoadError, pageReloadCounters } from "@/lib/shell/chunk-reload";
 
 /** Reloads the page (a bounded number of times) when a script chunk fails to load. */
 export function ChunkReloadGuard({ children }: { children?: ReactNode }) {

@@ -2,8 +2,8 @@
 
 import { useEffect } from "react";
 
-import { onLocalDbError } from "@/lib/local-db-status";
-import { NATIVE_SESSION_TEXTS } from "@/lib/native-session-gate";
+import { onLocalDbError } from "@/lib/offline/local-db-status";
+import { NATIVE_SESSION_TEXTS } from "@/lib/session/native-session-gate";
 
 import { useToast } from "./toast-provider";
 

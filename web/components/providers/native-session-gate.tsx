@@ -5,9 +5,9 @@ import { useEffect, useLayoutEffect, useState, type ReactNode } from "react";
 
 import { SigningInScreen } from "@/components/signing-in-screen";
 import { useBootstrapOnce } from "@/hooks/use-bootstrap-once";
-import { isAuthHandoff, isSessionUsable, offlineStartState, useAuthStore } from "@/lib/auth-store";
-import { isNativeShell, isShellRuntime } from "@/lib/native-bridge";
-import { isDesktopScaled, shouldBootstrapHandoff, showsSigningInScreen } from "@/lib/native-session-gate";
+import { isAuthHandoff, isSessionUsable, offlineStartState, useAuthStore } from "@/lib/session/auth-store";
+import { isNativeShell, isShellRuntime } from "@/lib/shell/native-bridge";
+import { isDesktopScaled, shouldBootstrapHandoff, showsSigningInScreen } from "@/lib/session/native-session-gate";
 
 const DESKTOP_SCALED_ATTRIBUTE = "data-desktop-scaled";
 

@@ -3,8 +3,8 @@
 import { NextIntlClientProvider } from "next-intl";
 import { useState, type ReactNode } from "react";
 
-import { APP_LOCALE, APP_TIME_ZONE, appMessages } from "@/lib/messages";
-import { installStaticExportFetch } from "@/lib/static-export-fetch";
+import { APP_LOCALE, APP_TIME_ZONE, appMessages } from "@/lib/frame/messages";
+import { installStaticExportFetch } from "@/lib/shell/static-export-fetch";
 
 import { Providers } from "./providers";
 

@@ -5,7 +5,8 @@ import type { Session } from "next-auth";
 import { SessionProvider } from "next-auth/react";
 import { useState, type ReactNode } from "react";
 
-import { createQueryClient } from "@/lib/query-client";
+import { createQueryClient } from "@/lib/api/query-client";
+import { installAppHandoffs } from "@/lib/session/app-handoffs";
 
 import { ChunkReloadGuard } from "./chunk-reload-guard";
 import { LocalStoreErrorToast } from "./local-store-error-toast";
@@ -16,6 +17,11 @@ import { SessionStrip } from "./session-strip";
 import { StaticHostRedirect } from "./static-host-redirect";
 import { ToastProvider } from "./toast-provider";
 import { UpdatePrompt } from "./update-prompt";
+
+// The API client and the offline layer reach the session and the local API
+// through hand-off points; fill them as soon as the page's code loads, before
+// the first request.
+installAppHandoffs();
 
 /** The browser's cookie session is re-read every 5 minutes, never on focus, never offline. */
 const SESSION_REFETCH_INTERVAL_S = 300;

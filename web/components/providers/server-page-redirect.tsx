@@ -3,7 +3,7 @@
 import { usePathname } from "next/navigation";
 import { useEffect } from "react";
 
-import { goToServerPage, needsServerPage } from "@/lib/native-bridge";
+import { goToServerPage, needsServerPage } from "@/lib/shell/native-bridge";
 
 /** Pages that only the server can render are opened there. */
 export function ServerPageRedirect() {

@@ -13,16 +13,16 @@ import {
 } from "react";
 
 import { Button } from "@/components/ui/button";
-import { navigateBundledShellRoute } from "@/lib/native-bridge";
+import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
 import {
   heldLinkTarget,
   PENDING_LEAVE_LAPSE_MS,
   saveAllowsLeave,
   UNSAVED_CHANGES_TEXTS,
   UNSAVED_IGNORE_ATTRIBUTE,
-} from "@/lib/unsaved-changes";
+} from "@/lib/frame/unsaved-changes";
 
-export { stableSnapshot } from "@/lib/unsaved-changes";
+export { stableSnapshot } from "@/lib/frame/unsaved-changes";
 
 export interface UnsavedChangesRegistration {
   isDirty: boolean;

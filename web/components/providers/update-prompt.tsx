@@ -13,7 +13,7 @@ import {
   openInstallerDownload,
   resolveAppFetchUrl,
   updateDesktop,
-} from "@/lib/native-bridge";
+} from "@/lib/shell/native-bridge";
 import {
   ANDROID_UPDATE_PATH,
   androidDownloadUrl,
@@ -33,7 +33,7 @@ import {
   type UpdatePlatform,
   type UpdatePromptState,
   type VersionInfo,
-} from "@/lib/update-check";
+} from "@/lib/shell/update-check";
 
 /** A document that cannot be fetched or read skips the check. */
 async function fetchJson(path: string): Promise<unknown> {

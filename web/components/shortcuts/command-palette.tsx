@@ -9,9 +9,9 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboa
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { DialogOverlay, DialogPortal } from "@/components/ui/dialog";
 import { useHydratedShortcutPreferences } from "@/components/shortcuts/use-shortcuts";
-import { apiFetch } from "@/lib/api-client";
-import { useAuthStore } from "@/lib/auth-store";
-import { searchAnswerSchema } from "@/lib/cashier-search-contract";
+import { apiFetch } from "@/lib/api/api-client";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { searchAnswerSchema } from "@/lib/contract/cashier-search-contract";
 import {
   clampHighlight,
   isRetailDevModeOffered,
@@ -24,11 +24,11 @@ import {
   searchPath,
   startsGroup,
   type PaletteEntry,
-} from "@/lib/command-palette";
-import { useDevModeDialogStore } from "@/lib/dev-mode";
-import { useCommandPaletteStore, useShortcutPreferences } from "@/lib/shortcut-stores";
-import { matchesShortcut } from "@/lib/shortcuts";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
+} from "@/lib/frame/command-palette";
+import { useDevModeDialogStore } from "@/lib/session/dev-mode";
+import { useCommandPaletteStore, useShortcutPreferences } from "@/lib/frame/shortcut-stores";
+import { matchesShortcut } from "@/lib/frame/shortcuts";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";
 
 import { usePaletteNavigation } from "./palette-navigation";

@@ -8,10 +8,10 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { ShortcutKeyCaps } from "@/components/shortcuts/shortcut-key-caps";
 import { useHydratedShortcutPreferences, useShortcutsInShop } from "@/components/shortcuts/use-shortcuts";
-import { decideGlobalKey, LEADER_TIMEOUT_MS, leaderChips, type PendingLeader } from "@/lib/shortcut-leader";
-import { useShortcutPreferences, useShortcutsDialogStore } from "@/lib/shortcut-stores";
-import { isEditableTarget, shortcutsForContext } from "@/lib/shortcuts";
-import { useShopBranchKey } from "@/lib/use-shop-branch";
+import { decideGlobalKey, LEADER_TIMEOUT_MS, leaderChips, type PendingLeader } from "@/lib/frame/shortcut-leader";
+import { useShortcutPreferences, useShortcutsDialogStore } from "@/lib/frame/shortcut-stores";
+import { isEditableTarget, shortcutsForContext } from "@/lib/frame/shortcuts";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 
 const LEADER_TEXTS = {
   goTo: "Go to…",

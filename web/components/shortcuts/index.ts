@@ -16,5 +16,5 @@ export { CommandPalette } from "./command-palette";
 export { ShortcutsDialog, ShortcutsReference } from "./shortcuts-dialog";
 export { OrgProductTour } from "./org-product-tour";
 export { ShortcutKeyCaps } from "./shortcut-key-caps";
-export { useCommandPaletteStore, useShortcutsDialogStore, useShortcutPreferences } from "@/lib/shortcut-stores";
+export { useCommandPaletteStore, useShortcutsDialogStore, useShortcutPreferences } from "@/lib/frame/shortcut-stores";
 export { useShortcuts, useShortcutHint } from "./use-shortcuts";

@@ -7,11 +7,11 @@ import "driver.js/dist/driver.css";
 import { usePathname, useRouter } from "next/navigation";
 import { useEffect, useRef } from "react";
 
-import { apiFetch } from "@/lib/api-client";
-import { useAuthStore } from "@/lib/auth-store";
-import { TOUR_DISMISS_PATH, tourDismissAnswerSchema } from "@/lib/cashier-search-contract";
-import { navigateBundledShellRoute } from "@/lib/native-bridge";
-import { readDisplayCache, updateDisplayCache } from "@/lib/offline-session";
+import { apiFetch } from "@/lib/api/api-client";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { TOUR_DISMISS_PATH, tourDismissAnswerSchema } from "@/lib/contract/cashier-search-contract";
+import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
+import { readDisplayCache, updateDisplayCache } from "@/lib/offline/offline-session";
 import {
   isTourEligible,
   orgTourSteps,
@@ -22,8 +22,8 @@ import {
   tourTargetSelector,
   tourTrigger,
   type TourStep,
-} from "@/lib/org-tour";
-import { pageRoute } from "@/lib/page-path";
+} from "@/lib/frame/org-tour";
+import { pageRoute } from "@/lib/shell/page-path";
 
 function removeSetupFromQuery(): void {
   const { pathname, search, hash } = window.location;

@@ -4,7 +4,7 @@
 import { useSyncExternalStore } from "react";
 
 import { KeyCaps } from "@/components/ui/key-caps";
-import { isApplePlatform, keyCapsFor } from "@/lib/shortcuts";
+import { isApplePlatform, keyCapsFor } from "@/lib/frame/shortcuts";
 
 function subscribeNothing(): () => void {
   return () => undefined;

@@ -6,14 +6,14 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { ShortcutKeyCaps } from "@/components/shortcuts/shortcut-key-caps";
 import { useHydratedShortcutPreferences, useShortcutsInShop } from "@/components/shortcuts/use-shortcuts";
-import { useShortcutPreferences, useShortcutsDialogStore } from "@/lib/shortcut-stores";
+import { useShortcutPreferences, useShortcutsDialogStore } from "@/lib/frame/shortcut-stores";
 import {
   groupShortcuts,
   resolvedShortcutKeys,
   SHORTCUT_GROUPS,
   shortcutsForContext,
   type ShortcutEntry,
-} from "@/lib/shortcuts";
+} from "@/lib/frame/shortcuts";
 
 const SHORTCUTS_DIALOG_TEXTS = {
   title: "Keyboard shortcuts",

@@ -5,9 +5,9 @@
 import { useCallback, useEffect, useMemo } from "react";
 import { useShallow } from "zustand/react/shallow";
 
-import { useAuthStore } from "@/lib/auth-store";
-import { isShopBusinessType } from "@/lib/business-types";
-import { useShortcutPreferences } from "@/lib/shortcut-stores";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { isShopBusinessType } from "@/lib/vocabulary/business-types";
+import { useShortcutPreferences } from "@/lib/frame/shortcut-stores";
 import {
   formatShortcutKeys,
   keysForShortcut,
@@ -16,7 +16,7 @@ import {
   shortcutById,
   type KeyEventLike,
   type ResolvedShortcutKeys,
-} from "@/lib/shortcuts";
+} from "@/lib/frame/shortcuts";
 
 /** Reads the stored preferences once per page life. */
 export function useHydratedShortcutPreferences(): void {

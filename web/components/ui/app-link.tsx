@@ -4,8 +4,8 @@ import Link from "next/link";
 import { useRouter } from "next/navigation";
 import type { ComponentProps, MouseEvent } from "react";
 
-import { safeInAppPath } from "@/lib/in-app-path";
-import { isAndroidLocalhost, isShellRuntime, navigateBundledShellRoute, toStaticExportHref } from "@/lib/native-bridge";
+import { safeInAppPath } from "@/lib/shell/in-app-path";
+import { isAndroidLocalhost, isShellRuntime, navigateBundledShellRoute, toStaticExportHref } from "@/lib/shell/native-bridge";
 
 export type AppLinkProps = Omit<ComponentProps<typeof Link>, "href"> & { href: string };
 

@@ -2,8 +2,8 @@
 
 import { useEffect, useState } from "react";
 
-import { APP_VERSION_TEXTS, formatAppVersion, installedAppVersion } from "@/lib/app-version";
-import { isNativeShell } from "@/lib/native-bridge";
+import { APP_VERSION_TEXTS, formatAppVersion, installedAppVersion } from "@/lib/shell/app-version";
+import { isNativeShell } from "@/lib/shell/native-bridge";
 import { cn } from "@/lib/utils";
 
 /** "v<version>" of the installed app; drawn in the native shells only. */

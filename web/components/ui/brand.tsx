@@ -2,8 +2,8 @@
 
 import { useSyncExternalStore } from "react";
 
-import { BRAND_IMAGES, COMPANY_NAME, COMPANY_TAGLINE, PRODUCT_NAME, PRODUCT_TAGLINE } from "@/lib/brand";
-import { getResolvedTheme, serverResolvedTheme, subscribeTheme } from "@/lib/theme";
+import { BRAND_IMAGES, COMPANY_NAME, COMPANY_TAGLINE, PRODUCT_NAME, PRODUCT_TAGLINE } from "@/lib/vocabulary/brand";
+import { getResolvedTheme, serverResolvedTheme, subscribeTheme } from "@/lib/frame/theme";
 import { cn } from "@/lib/utils";
 
 function useResolvedTheme() {

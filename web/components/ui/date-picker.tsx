@@ -3,7 +3,7 @@
 import { CalendarDays } from "lucide-react";
 import { useState } from "react";
 
-import { DATE_PICKER_TEXTS, formatDayForDisplay, parseDayValue, toDayValue } from "@/lib/day-values";
+import { DATE_PICKER_TEXTS, formatDayForDisplay, parseDayValue, toDayValue } from "@/lib/vocabulary/day-values";
 import { cn } from "@/lib/utils";
 
 import { Button } from "./button";

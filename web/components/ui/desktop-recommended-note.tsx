@@ -3,7 +3,7 @@
 import { Monitor } from "lucide-react";
 import { useEffect, useState } from "react";
 
-import { isCapacitorNative } from "@/lib/native-bridge";
+import { isCapacitorNative } from "@/lib/shell/native-bridge";
 import { cn } from "@/lib/utils";
 
 const NOTE_TEXTS = {

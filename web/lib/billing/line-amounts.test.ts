@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { SalePricing } from "@/lib/sale-pricing";
+import type { SalePricing } from "@/lib/money/sale-pricing";
 
 import { MEMBERSHIP_LINE_ID, documentTotalRupees, lineNetRupees, offHintText, reconcilePricing } from "./line-amounts";
 

@@ -1,8 +1,8 @@
 // What each line of a bill was charged, and the bill's total, read back from
 // the pricing snapshot stored with it. Receipts, tax invoices, returns and the
 // bill editor all read lines through here so that they never disagree.
-import { pricingPayableRupees, type SalePricing } from "@/lib/sale-pricing";
-import { roundToPaise, toPaiseBigInt } from "@/lib/money";
+import { pricingPayableRupees, type SalePricing } from "@/lib/money/sale-pricing";
+import { roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 
 /** The id of the cart's membership-fee line. */
 export const MEMBERSHIP_LINE_ID = "__membership_upsell__";

@@ -1,6 +1,6 @@
 // Fixed wording that every bill document shares: kind names, terms, line
 // discount hints and the membership discount lines.
-import { formatInvoiceMoney, paiseToRupees, toPaiseBigInt, type MoneyDisplayTemplate, type PaiseInput } from "@/lib/money";
+import { formatInvoiceMoney, paiseToRupees, toPaiseBigInt, type MoneyDisplayTemplate, type PaiseInput } from "@/lib/money/money";
 
 export type InvoiceKind = "TAX" | "RETAIL";
 

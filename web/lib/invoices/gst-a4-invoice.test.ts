@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from "vitest";
 
-import { pricingPayableRupees } from "@/lib/sale-pricing";
-import { wholesaleInvoiceColumnsForEditor } from "@/lib/shop-settings";
+import { pricingPayableRupees } from "@/lib/money/sale-pricing";
+import { wholesaleInvoiceColumnsForEditor } from "@/lib/settings/shop-settings";
 
 import { renderGstA4InvoiceHtml, usesGstA4Layout } from "./gst-a4-invoice";
 import { fixtureTemplate, pricedTaxBill, type FixtureBill } from "./invoice-fixtures";

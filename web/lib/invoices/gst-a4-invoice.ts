@@ -5,22 +5,22 @@
 // The form always adds up: item rows (at their taxable value when the bill has
 // tax lines), the discount rows, the tax rows, returned goods and Round Off
 // give the Grand Total, and the Grand Total is what was charged.
-import { amountInWordsIndian } from "@/lib/amount-in-words";
+import { amountInWordsIndian } from "@/lib/money/amount-in-words";
 import {
   billableEntry,
   documentTotalRupees,
   lineNetRupees,
   reconcilePricing,
 } from "@/lib/billing/line-amounts";
-import type { GstA4Meta } from "@/lib/gst-a4-meta";
-import type { TaxLine } from "@/lib/gst";
-import { GST_STATE_NAMES, gstinStateCode, normalizeStateCode } from "@/lib/gst-states";
-import type { SaleLine } from "@/lib/local-db-types";
-import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money";
+import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
+import type { TaxLine } from "@/lib/money/gst";
+import { GST_STATE_NAMES, gstinStateCode, normalizeStateCode } from "@/lib/vocabulary/gst-states";
+import type { SaleLine } from "@/lib/offline/local-db-types";
+import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { qrCodeSvg } from "@/lib/printing/code-svg";
 import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
-import type { SalePricing } from "@/lib/sale-pricing";
-import type { InvoiceTemplate, PaperSize, WholesaleInvoiceColumn } from "@/lib/shop-settings";
+import type { SalePricing } from "@/lib/money/sale-pricing";
+import type { InvoiceTemplate, PaperSize, WholesaleInvoiceColumn } from "@/lib/settings/shop-settings";
 
 import { invoiceTermsText, normalizeInvoiceKind } from "./bill-texts";
 import type { InvoiceDoc } from "./invoice-doc";

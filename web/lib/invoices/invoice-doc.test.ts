@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { JsonObject } from "@/lib/local-db-types";
+import type { JsonObject } from "@/lib/offline/local-db-types";
 
 import { fixtureTemplate } from "./invoice-fixtures";
 import { invoiceDocFromSale, saleItemsToCartItems, withItemsAlias } from "./invoice-doc";

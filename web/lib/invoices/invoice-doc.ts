@@ -1,11 +1,11 @@
 // The bill document record that every receipt, A4 invoice and preview is drawn
 // from, and how a stored sale becomes one.
 import { reconcilePricing } from "@/lib/billing/line-amounts";
-import type { GstA4Meta } from "@/lib/gst-a4-meta";
-import type { JsonObject, SaleLine, SaleListItem } from "@/lib/local-db-types";
-import type { PaiseInput } from "@/lib/money";
-import { parsePricingJson, saleTotalPaise, type SalePricing } from "@/lib/sale-pricing";
-import { shouldShowUpiQr } from "@/lib/upi";
+import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
+import type { JsonObject, SaleLine, SaleListItem } from "@/lib/offline/local-db-types";
+import type { PaiseInput } from "@/lib/money/money";
+import { parsePricingJson, saleTotalPaise, type SalePricing } from "@/lib/money/sale-pricing";
+import { shouldShowUpiQr } from "@/lib/money/upi";
 
 import { type InvoiceKind, normalizeInvoiceKind } from "./bill-texts";
 

@@ -1,11 +1,11 @@
 // Bills for tests and benchmarks: a shop template and tax bills priced line by
 // line the way the bill editor prices them (discounts inside the lines, tax
 // per line, a rupee discount and loyalty after tax, down to a whole rupee).
-import { splitGst, taxOnAmount, type TaxLine } from "@/lib/gst";
-import type { SaleLine } from "@/lib/local-db-types";
-import { applyWholeRupeeRule, roundToPaise } from "@/lib/money";
-import { pricingPayableRupees, type SalePricing } from "@/lib/sale-pricing";
-import { resolveInvoiceTemplate, type InvoiceTemplate, type PaperSize } from "@/lib/shop-settings";
+import { splitGst, taxOnAmount, type TaxLine } from "@/lib/money/gst";
+import type { SaleLine } from "@/lib/offline/local-db-types";
+import { applyWholeRupeeRule, roundToPaise } from "@/lib/money/money";
+import { pricingPayableRupees, type SalePricing } from "@/lib/money/sale-pricing";
+import { resolveInvoiceTemplate, type InvoiceTemplate, type PaperSize } from "@/lib/settings/shop-settings";
 
 import type { InvoiceDoc } from "./invoice-doc";
 

@@ -1,6 +1,6 @@
 // How an item is named on bills, in the cart and in searches: its display
 // name, its variant parts (colour, variant, size) and its search text.
-import { formatPaise } from "@/lib/money";
+import { formatPaise } from "@/lib/money/money";
 
 const ITEM_TEXTS = {
   defaultItemName: "Item",

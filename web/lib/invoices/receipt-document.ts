@@ -8,15 +8,15 @@ import {
   offHintText,
   reconcilePricing,
 } from "@/lib/billing/line-amounts";
-import { hasLineDiscountHints, spreadLineDiscounts, type DiscountSpreadLine } from "@/lib/discount-spread";
-import { hasMultipleTaxRates, summarizeTaxByRate, taxComponentLabel, type TaxComponent } from "@/lib/gst";
-import { formatInvoiceMoney, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money";
+import { hasLineDiscountHints, spreadLineDiscounts, type DiscountSpreadLine } from "@/lib/money/discount-spread";
+import { hasMultipleTaxRates, summarizeTaxByRate, taxComponentLabel, type TaxComponent } from "@/lib/money/gst";
+import { formatInvoiceMoney, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { billBarcodeSeriesDigit, billBarcodeValue, shopSettingsOf } from "@/lib/printing/barcode-values";
 import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
 import { thermalLayoutFor, type PrintLayout } from "@/lib/printing/print-layout";
-import type { SalePricing } from "@/lib/sale-pricing";
-import type { InvoiceTemplate } from "@/lib/shop-settings";
-import type { SaleLine } from "@/lib/local-db-types";
+import type { SalePricing } from "@/lib/money/sale-pricing";
+import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
+import type { SaleLine } from "@/lib/offline/local-db-types";
 
 import {
   invoiceKindTitle,

@@ -1,6 +1,6 @@
 // Barcode texts as shops type, store, print and scan them, and the 12-digit
 // barcode that lets a printed bill be scanned back.
-import { normalizeCostCode } from "@/lib/cost-code";
+import { normalizeCostCode } from "@/lib/money/cost-code";
 
 export const SHOP_BARCODE_MAX_LENGTH = 64;
 

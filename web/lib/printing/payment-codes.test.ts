@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { SalePricing } from "@/lib/sale-pricing";
+import type { SalePricing } from "@/lib/money/sale-pricing";
 
 import { buildInvoiceUpiUri, invoiceHasPaymentQr, type PaymentCodeInvoice } from "./payment-codes";
 

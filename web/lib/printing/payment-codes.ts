@@ -1,8 +1,8 @@
 // The UPI payment link a bill's QR code carries, and whether a bill prints any
 // payment or e-invoice code at all.
-import { roundToPaise, toPaiseBigInt, type PaiseInput } from "@/lib/money";
-import type { SalePricing } from "@/lib/sale-pricing";
-import { buildUpiPayUri, isValidUpiVpa } from "@/lib/upi";
+import { roundToPaise, toPaiseBigInt, type PaiseInput } from "@/lib/money/money";
+import type { SalePricing } from "@/lib/money/sale-pricing";
+import { buildUpiPayUri, isValidUpiVpa } from "@/lib/money/upi";
 
 /** The parts of a bill document that its payment code is made from. */
 export interface PaymentCodeInvoice {

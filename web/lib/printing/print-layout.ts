@@ -1,6 +1,6 @@
 // The printable geometry of a paper: how wide the content is, how far it stays
 // from the edges, and how many dots a thermal head has for it.
-import { defaultPrintMarginMm, type PaperSize } from "@/lib/shop-settings";
+import { defaultPrintMarginMm, type PaperSize } from "@/lib/settings/shop-settings";
 
 /** Thermal heads cannot print the last few millimetres of a roll; content stays this far in. */
 export const THERMAL_SAFE_INSET_MM = 3;

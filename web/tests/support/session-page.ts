@@ -22,17 +22,23 @@ function freshModules(stub: RunningStub): void {
   vi.stubGlobal("indexedDB", new IDBFactory());
 }
 
+/** What the root provider does at start-up, for the fresh modules the test imports next. */
+export async function installFreshHandoffs(): Promise<void> {
+  (await import("@/lib/session/app-handoffs")).installAppHandoffs();
+}
+
 /** A built-in page of the desktop shell. */
-export function installShellPage(stub: RunningStub, url: string = SHELL_LOGIN_PAGE): SessionPage {
+export async function installShellPage(stub: RunningStub, url: string = SHELL_LOGIN_PAGE): Promise<SessionPage> {
   freshModules(stub);
   const shell = new FakeShellStorage();
   const page = installPageHost({ url, userAgent: SHELL_USER_AGENT, shellInvoke: shell.handle });
   installBrowserLikeFetch();
+  await installFreshHandoffs();
   return { page, shell };
 }
 
 /** A browser page served from the stub's origin: its same-origin requests go to the stub. */
-export function installBrowserPage(stub: RunningStub, path = "/login/"): SessionPage {
+export async function installBrowserPage(stub: RunningStub, path = "/login/"): Promise<SessionPage> {
   freshModules(stub);
   const page = installPageHost({ url: `${stub.origin}${path}` });
   installBrowserLikeFetch();
@@ -40,5 +46,6 @@ export function installBrowserPage(stub: RunningStub, path = "/login/"): Session
   vi.stubGlobal("fetch", (input: RequestInfo | URL, init?: RequestInit) =>
     pageFetch(typeof input === "string" && input.startsWith("/") ? `${stub.origin}${input}` : input, init),
   );
+  await installFreshHandoffs();
   return { page, shell: null };
 }

@@ -2,7 +2,7 @@
 // surface as plain functions.
 import { createStubServer, type StubServer } from "../../../stub-server/src/server";
 import type { LoggedRequest } from "../../../stub-server/src/state";
-import type { NativeTokens } from "@/lib/server-contract";
+import type { NativeTokens } from "@/lib/contract/server-contract";
 
 export { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD } from "../../../stub-server/src/fixture";
 

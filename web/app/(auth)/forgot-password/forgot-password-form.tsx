@@ -8,8 +8,8 @@ import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { Input } from "@/components/ui/input";
 import { usePageQuery } from "@/hooks/use-page-query";
-import { requestPasswordReset } from "@/lib/account-flows";
-import { emailInputChars } from "@/lib/validation";
+import { requestPasswordReset } from "@/lib/session/account-flows";
+import { emailInputChars } from "@/lib/vocabulary/validation";
 
 const FORGOT_TEXTS = {
   title: "Reset password",

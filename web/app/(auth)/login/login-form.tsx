@@ -9,11 +9,11 @@ import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { Input } from "@/components/ui/input";
-import { goToAppRoute, landingHref, storedBranchKey } from "@/lib/auth-navigation";
-import { isAuthHandoff, useAuthStore } from "@/lib/auth-store";
-import { cookieSignIn } from "@/lib/browser-auth";
-import { googleLoginEnabled } from "@/lib/google-login";
-import { emailInputChars } from "@/lib/validation";
+import { goToAppRoute, landingHref, storedBranchKey } from "@/lib/session/auth-navigation";
+import { isAuthHandoff, useAuthStore } from "@/lib/session/auth-store";
+import { cookieSignIn } from "@/lib/session/browser-auth";
+import { googleLoginEnabled } from "@/lib/session/google-login";
+import { emailInputChars } from "@/lib/vocabulary/validation";
 import {
   addressWithoutPassword,
   LOGIN_PAGE_TEXTS,
@@ -21,14 +21,14 @@ import {
   loginTitle,
   registerHrefFromLogin,
   type LoginAlert,
-} from "@/lib/login-page";
-import { MAKER_HOST_NAMES, isAndroidLocalhost, isNativeShell, siteUrl } from "@/lib/native-bridge";
-import { OAUTH_NOTICE_EVENT, takeOAuthNotice, GOOGLE_SIGN_IN_TEXTS } from "@/lib/native-google-sign-in";
-import { loadNativeTokens } from "@/lib/native-tokens";
-import { canStartOffline, offlineTicketStatus } from "@/lib/offline-session";
-import { resolveLandingRouteFromStore } from "@/lib/route-guard-store";
-import { landingTarget, signInWithCode, signInWithPassword, SIGN_IN_TEXTS, type SignInOutcome } from "@/lib/sign-in-flow";
-import { applyWarehouseAppModeFromQuery } from "@/lib/warehouse-app-mode";
+} from "@/lib/session/login-page";
+import { MAKER_HOST_NAMES, isAndroidLocalhost, isNativeShell, siteUrl } from "@/lib/shell/native-bridge";
+import { OAUTH_NOTICE_EVENT, takeOAuthNotice, GOOGLE_SIGN_IN_TEXTS } from "@/lib/session/native-google-sign-in";
+import { loadNativeTokens } from "@/lib/session/native-tokens";
+import { canStartOffline, offlineTicketStatus } from "@/lib/offline/offline-session";
+import { resolveLandingRouteFromStore } from "@/lib/session/route-guard-store";
+import { landingTarget, signInWithCode, signInWithPassword, SIGN_IN_TEXTS, type SignInOutcome } from "@/lib/session/sign-in-flow";
+import { applyWarehouseAppModeFromQuery } from "@/lib/shell/warehouse-app-mode";
 
 /** Google sign-in is offered on this page. */
 const GOOGLE_ON_LOGIN = true;

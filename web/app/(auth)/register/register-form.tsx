@@ -10,14 +10,14 @@ import { Checkbox } from "@/components/ui/checkbox";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { Input } from "@/components/ui/input";
 import { usePageQuery } from "@/hooks/use-page-query";
-import { loginHrefAfterRegistration, register } from "@/lib/account-flows";
-import { tokenRouteHref } from "@/lib/auth-navigation";
-import { googleLoginEnabled } from "@/lib/google-login";
-import { PASSWORD_RULE_HINT } from "@/lib/input-limits";
-import { isNativeShell, siteUrl } from "@/lib/native-bridge";
-import { GOOGLE_SIGN_IN_TEXTS } from "@/lib/native-google-sign-in";
-import { emailInputChars, phoneInputChars } from "@/lib/validation";
-import { applyWarehouseAppModeFromQuery } from "@/lib/warehouse-app-mode";
+import { loginHrefAfterRegistration, register } from "@/lib/session/account-flows";
+import { tokenRouteHref } from "@/lib/session/auth-navigation";
+import { googleLoginEnabled } from "@/lib/session/google-login";
+import { PASSWORD_RULE_HINT } from "@/lib/vocabulary/input-limits";
+import { isNativeShell, siteUrl } from "@/lib/shell/native-bridge";
+import { GOOGLE_SIGN_IN_TEXTS } from "@/lib/session/native-google-sign-in";
+import { emailInputChars, phoneInputChars } from "@/lib/vocabulary/validation";
+import { applyWarehouseAppModeFromQuery } from "@/lib/shell/warehouse-app-mode";
 
 const REGISTER_TEXTS = {
   title: "Create your account",

@@ -10,9 +10,9 @@ import { InlineAlert } from "@/components/ui/inline-alert";
 import { Input } from "@/components/ui/input";
 import { PageLoading } from "@/components/ui/page-loading";
 import { usePageQuery } from "@/hooks/use-page-query";
-import { ACCOUNT_TEXTS, loginHrefAfterReset, resetLinkFromQuery, resetPassword } from "@/lib/account-flows";
-import { goToAppRoute } from "@/lib/auth-navigation";
-import { PASSWORD_RULE_HINT } from "@/lib/input-limits";
+import { ACCOUNT_TEXTS, loginHrefAfterReset, resetLinkFromQuery, resetPassword } from "@/lib/session/account-flows";
+import { goToAppRoute } from "@/lib/session/auth-navigation";
+import { PASSWORD_RULE_HINT } from "@/lib/vocabulary/input-limits";
 
 const RESET_TEXTS = {
   title: "Set a new password",

@@ -9,8 +9,8 @@ import { InlineAlert } from "@/components/ui/inline-alert";
 import { Input } from "@/components/ui/input";
 import { PageLoading } from "@/components/ui/page-loading";
 import { usePageQuery } from "@/hooks/use-page-query";
-import { resendVerification, verifyEmail, type AccountOutcome } from "@/lib/account-flows";
-import { emailInputChars } from "@/lib/validation";
+import { resendVerification, verifyEmail, type AccountOutcome } from "@/lib/session/account-flows";
+import { emailInputChars } from "@/lib/vocabulary/validation";
 
 const VERIFY_TEXTS = {
   title: "Verify your email",

@@ -9,9 +9,9 @@ import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { PageLoading } from "@/components/ui/page-loading";
 import { useRouteRecordId } from "@/hooks/use-route-record-id";
-import { goToAppRoute, landingHref, loadAppRoute, loginHrefFor, storedBranchKey } from "@/lib/auth-navigation";
-import { useAuthStore } from "@/lib/auth-store";
-import { endBrowserSession } from "@/lib/browser-auth";
+import { goToAppRoute, landingHref, loadAppRoute, loginHrefFor, storedBranchKey } from "@/lib/session/auth-navigation";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { endBrowserSession } from "@/lib/session/browser-auth";
 import {
   acceptInvitation,
   enterJoinedOrganization,
@@ -20,11 +20,11 @@ import {
   isSignedInAsAnother,
   loadInvitation,
   type InvitationLoad,
-} from "@/lib/invitations";
-import { isAndroidLocalhost, isNativeShell } from "@/lib/native-bridge";
-import { clearNativeTokens } from "@/lib/native-tokens";
-import { DEFAULT_HOME_ROUTE } from "@/lib/route-guard";
-import { resolveLandingRouteFromStore } from "@/lib/route-guard-store";
+} from "@/lib/session/invitations";
+import { isAndroidLocalhost, isNativeShell } from "@/lib/shell/native-bridge";
+import { clearNativeTokens } from "@/lib/session/native-tokens";
+import { DEFAULT_HOME_ROUTE } from "@/lib/access/route-guard";
+import { resolveLandingRouteFromStore } from "@/lib/session/route-guard-store";
 
 type AcceptState =
   | { kind: "idle" }

@@ -1,7 +1,7 @@
 import { Suspense } from "react";
 
 import { PageLoading } from "@/components/ui/page-loading";
-import { staticParams } from "@/lib/static-params";
+import { staticParams } from "@/lib/shell/static-params";
 
 import { ProjectInviteClient } from "./project-invite-client";
 

@@ -9,12 +9,12 @@ import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { PageLoading } from "@/components/ui/page-loading";
 import { useRouteRecordId } from "@/hooks/use-route-record-id";
-import { goToAppRoute, landingHref, loginHrefFor, storedBranchKey } from "@/lib/auth-navigation";
-import { useAuthStore } from "@/lib/auth-store";
-import { acceptProjectInvite, INVITATION_TEXTS, PROJECT_JOINED_REDIRECT_MS, type ProjectInviteAcceptance } from "@/lib/invitations";
-import { isAndroidLocalhost } from "@/lib/native-bridge";
-import { DEFAULT_HOME_ROUTE } from "@/lib/route-guard";
-import { resolveLandingRouteFromStore } from "@/lib/route-guard-store";
+import { goToAppRoute, landingHref, loginHrefFor, storedBranchKey } from "@/lib/session/auth-navigation";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { acceptProjectInvite, INVITATION_TEXTS, PROJECT_JOINED_REDIRECT_MS, type ProjectInviteAcceptance } from "@/lib/session/invitations";
+import { isAndroidLocalhost } from "@/lib/shell/native-bridge";
+import { DEFAULT_HOME_ROUTE } from "@/lib/access/route-guard";
+import { resolveLandingRouteFromStore } from "@/lib/session/route-guard-store";
 
 export function ProjectInviteClient() {
   const router = useRouter();

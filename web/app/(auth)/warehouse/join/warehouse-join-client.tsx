@@ -9,19 +9,19 @@ import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { Input } from "@/components/ui/input";
 import { PageLoading } from "@/components/ui/page-loading";
-import { goToAppRoute, landingHref, storedBranchKey } from "@/lib/auth-navigation";
-import { useAuthStore } from "@/lib/auth-store";
-import type { FormAlert } from "@/lib/form-alert";
-import { isAndroidLocalhost } from "@/lib/native-bridge";
-import { resolveLandingRouteFromStore } from "@/lib/route-guard-store";
-import { applyWarehouseAppModeFromQuery, setWarehouseAppMode } from "@/lib/warehouse-app-mode";
+import { goToAppRoute, landingHref, storedBranchKey } from "@/lib/session/auth-navigation";
+import { useAuthStore } from "@/lib/session/auth-store";
+import type { FormAlert } from "@/lib/api/form-alert";
+import { isAndroidLocalhost } from "@/lib/shell/native-bridge";
+import { resolveLandingRouteFromStore } from "@/lib/session/route-guard-store";
+import { applyWarehouseAppModeFromQuery, setWarehouseAppMode } from "@/lib/shell/warehouse-app-mode";
 import {
   joinCodeInput,
   joinWarehouse,
   WAREHOUSE_HOME,
   WAREHOUSE_JOIN_LINKS,
   WAREHOUSE_JOIN_TEXTS,
-} from "@/lib/warehouse-join";
+} from "@/lib/session/warehouse-join";
 
 export function WarehouseJoinClient() {
   const router = useRouter();

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 
-import { staticParams } from "@/lib/static-params";
+import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
 

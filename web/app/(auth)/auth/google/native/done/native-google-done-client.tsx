@@ -8,12 +8,12 @@ import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { PageLoading } from "@/components/ui/page-loading";
-import { goToAppRoute, landingHref, storedBranchKey } from "@/lib/auth-navigation";
-import { clearAuthHandoff, setAuthHandoff, useAuthStore } from "@/lib/auth-store";
-import { isAndroidLocalhost, isNativeShell } from "@/lib/native-bridge";
-import { clearGoogleSignInPending, completeNativeOAuthCallback, GOOGLE_SIGN_IN_TEXTS } from "@/lib/native-google-sign-in";
-import { resolveLandingRouteFromStore } from "@/lib/route-guard-store";
-import { DEFAULT_HOME_ROUTE } from "@/lib/route-guard";
+import { goToAppRoute, landingHref, storedBranchKey } from "@/lib/session/auth-navigation";
+import { clearAuthHandoff, setAuthHandoff, useAuthStore } from "@/lib/session/auth-store";
+import { isAndroidLocalhost, isNativeShell } from "@/lib/shell/native-bridge";
+import { clearGoogleSignInPending, completeNativeOAuthCallback, GOOGLE_SIGN_IN_TEXTS } from "@/lib/session/native-google-sign-in";
+import { resolveLandingRouteFromStore } from "@/lib/session/route-guard-store";
+import { DEFAULT_HOME_ROUTE } from "@/lib/access/route-guard";
 
 const DONE_TEXTS = {
   title: "Google sign-in",

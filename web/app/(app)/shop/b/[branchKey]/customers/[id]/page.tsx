@@ -1,5 +1,5 @@
 import { PagePlaceholder } from "@/components/page-placeholder";
-import { staticParams } from "@/lib/static-params";
+import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
 

@@ -1,0 +1,54 @@
+// Where the session guard of the signed-in frame sends a visitor: the pages
+// that need no session, the sign-in page with the way back, and the
+// organisation set-up for a user who belongs to none yet.
+import { isPathUnder, routePath } from "@/lib/shell/in-app-path";
+
+/** Pages open without a session; "/" only itself, the others also below them. */
+export const PUBLIC_PATHS = [
+  "/",
+  "/login",
+  "/register",
+  "/forgot-password",
+  "/reset-password",
+  "/verify-email",
+  "/invite",
+  "/warehouse/join",
+] as const;
+
+export const AUTH_GUARD_ROUTES = {
+  login: "/login",
+  onboarding: "/onboarding",
+  warehouseJoin: "/warehouse/join",
+  ops: "/ops",
+} as const;
+
+/** A native shell asks the server this many times before it gives up on a session. */
+export const NATIVE_BOOTSTRAP_TRIES = 3;
+export const NATIVE_BOOTSTRAP_RETRY_MS = 700;
+
+export function isPublicPath(path: string): boolean {
+  const target = routePath(path);
+  return PUBLIC_PATHS.some((base) => (base === "/" ? target === "/" : isPathUnder(target, base)));
+}
+
+/** The sign-in page, asked to come back to `path` afterwards. */
+export function loginRedirectTarget(path: string): string {
+  return `${AUTH_GUARD_ROUTES.login}?callbackUrl=${encodeURIComponent(routePath(path))}`;
+}
+
+/**
+ * Where a signed-in user without an organisation goes: the warehouse join
+ * page in warehouse app mode, else the organisation set-up; null on the pages
+ * that deal with it themselves.
+ */
+export function organizationSetupTarget(path: string, warehouseAppMode: boolean): string | null {
+  const target = routePath(path);
+  if (
+    target.startsWith(AUTH_GUARD_ROUTES.onboarding) ||
+    target.startsWith(AUTH_GUARD_ROUTES.warehouseJoin) ||
+    target.startsWith(AUTH_GUARD_ROUTES.ops)
+  ) {
+    return null;
+  }
+  return warehouseAppMode ? AUTH_GUARD_ROUTES.warehouseJoin : AUTH_GUARD_ROUTES.onboarding;
+}

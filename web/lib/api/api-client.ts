@@ -1,0 +1,431 @@
+// The one way the web application calls the maker's server.
+//
+// It adds the session and organisation headers, picks the origin for the host,
+// lets the local API answer first where the device keeps the data, retries a
+// failed read once, unwraps the answer envelope and turns every failure into
+// an `ApiClientError` whose message a shop user can act on. It also keeps the
+// active organisation and branch that the headers carry.
+import {
+  ApiClientError,
+  CLIENT_ERROR_CODES,
+  FetchTimeoutError,
+  isNetworkFailureMessage,
+  toFriendlyErrorMessage,
+} from "./api-errors";
+import {
+  getDevModeCode,
+  getValidAccessToken,
+  handleLocalApi,
+  hasLocalInventoryRows,
+  isLocalSyncHub,
+  isSalesInvoiceDetailGet,
+  isSalesInvoiceListGet,
+  localApiNeedsInternetMessage,
+  mergePendingLocalSalesIntoListPage,
+  shouldRetryLocalApi,
+  shouldUseLocalApi,
+  tryLoadLocalSaleDetail,
+} from "./api-handoffs";
+import { readLocal, writeLocal } from "../shell/local-storage";
+import { isLocalApiReadPath, isWarehouseAppMode, nativeFetchInit, resolveAppFetchUrl } from "../shell/native-bridge";
+import {
+  ALL_BRANCHES_ID,
+  API_ERROR_CODES,
+  API_HEADERS,
+  BEARER_PREFIX,
+  WAREHOUSE_APP_MARKER,
+  type ApiEnvelope,
+} from "../contract/server-contract";
+
+export { ALL_BRANCHES_ID };
+export type { ApiEnvelope };
+
+export const ACTIVE_ORGANIZATION_STORAGE_KEY = "activeOrganizationId";
+export const ACTIVE_BRANCH_STORAGE_KEY = "activeBranchId";
+export const ACTIVE_BRANCH_CODE_STORAGE_KEY = "activeBranchCode";
+
+/** Pause before the one repeat of a read that got no answer. */
+export const GET_RETRY_DELAY_MS = 800;
+
+const JSON_CONTENT_TYPE = "application/json";
+const WAREHOUSE_APP_PATHS: ReadonlySet<string> = new Set(["/api/v1/auth/login", "/api/v1/auth/refresh"]);
+const LOCAL_INVENTORY_PREFIX = "/api/v1/shop/inventory";
+
+const API_CLIENT_TEXTS = {
+  requestFailed: "Request failed",
+  downloadFailed: "Download failed",
+} as const;
+
+export type ApiFetchInit = RequestInit & {
+  /** Abort the request after this many milliseconds (only when above 0). */
+  timeoutMs?: number;
+};
+
+// ---------------------------------------------------------------------------
+// Active organisation and branch
+//
+// The memory copy answers even where storage is refused (private windows,
+// opaque origins), and it is what a header of the same page life must carry.
+
+const activeScope: { organizationId?: string | null; branchId?: string | null } = {};
+
+export function readStoredOrganizationId(): string | null {
+  return readLocal(ACTIVE_ORGANIZATION_STORAGE_KEY);
+}
+
+export function getActiveOrganizationId(): string | null {
+  return activeScope.organizationId ?? readStoredOrganizationId();
+}
+
+export function setActiveOrganizationId(organizationId: string | null): void {
+  activeScope.organizationId = organizationId;
+  writeLocal(ACTIVE_ORGANIZATION_STORAGE_KEY, organizationId);
+}
+
+export function getActiveBranchId(): string | null {
+  return activeScope.branchId ?? readLocal(ACTIVE_BRANCH_STORAGE_KEY);
+}
+
+/** null forgets the branch and its code; "all" (every branch) forgets the code. */
+export function setActiveBranchId(branchId: string | null): void {
+  activeScope.branchId = branchId;
+  writeLocal(ACTIVE_BRANCH_STORAGE_KEY, branchId);
+  if (branchId === null || branchId === ALL_BRANCHES_ID) writeLocal(ACTIVE_BRANCH_CODE_STORAGE_KEY, null);
+}
+
+export function getActiveBranchCode(): string | null {
+  return readLocal(ACTIVE_BRANCH_CODE_STORAGE_KEY);
+}
+
+/** Stored trimmed and lower-cased; an empty code or "all" forgets it. */
+export function setActiveBranchCode(code: string | null): void {
+  const normalized = (code ?? "").trim().toLowerCase();
+  writeLocal(ACTIVE_BRANCH_CODE_STORAGE_KEY, normalized === "" || normalized === ALL_BRANCHES_ID ? null : normalized);
+}
+
+// ---------------------------------------------------------------------------
+// Extension points
+
+/** Called after a read got no answer or a server error; a place for reachability tracking. */
+export function noteCloudUnreachable(): void {}
+
+/** Called after every successful answer; a place for reachability tracking. */
+export function noteCloudReachable(): void {}
+
+// ---------------------------------------------------------------------------
+// Pieces of a request
+
+function pathOnly(path: string): string {
+  return path.split("?")[0] ?? "";
+}
+
+function queryOf(path: string): string {
+  const index = path.indexOf("?");
+  return index === -1 ? "" : path.slice(index);
+}
+
+function browserIsOnline(): boolean {
+  return typeof navigator === "undefined" || navigator.onLine !== false;
+}
+
+function delay(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function isFormData(body: BodyInit | null | undefined): boolean {
+  return typeof FormData !== "undefined" && body instanceof FormData;
+}
+
+/** The request headers of the client, built on top of what the caller set. */
+async function buildHeaders(path: string, init: RequestInit, withJsonContentType: boolean): Promise<Headers> {
+  const headers = new Headers(nativeFetchInit(init).headers);
+  if (withJsonContentType && init.body != null && !isFormData(init.body) && !headers.has(API_HEADERS.contentType)) {
+    headers.set(API_HEADERS.contentType, JSON_CONTENT_TYPE);
+  }
+  const organizationId = getActiveOrganizationId();
+  if (organizationId) {
+    headers.set(API_HEADERS.organizationId, organizationId);
+    const unlockCode = getDevModeCode(organizationId);
+    if (unlockCode && !headers.has(API_HEADERS.retailUnlockCode)) headers.set(API_HEADERS.retailUnlockCode, unlockCode);
+  }
+  const branchId = getActiveBranchId();
+  if (branchId) headers.set(API_HEADERS.branchId, branchId);
+  if (!headers.has(API_HEADERS.authorization)) {
+    const accessToken = await getValidAccessToken();
+    if (accessToken) headers.set(API_HEADERS.authorization, `${BEARER_PREFIX}${accessToken}`);
+  }
+  if (WAREHOUSE_APP_PATHS.has(pathOnly(path)) && isWarehouseAppMode()) {
+    headers.set(API_HEADERS.warehouseApp, WAREHOUSE_APP_MARKER);
+  }
+  return headers;
+}
+
+/** fetch, aborted with `FetchTimeoutError` when no answer came within timeoutMs. */
+async function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: number | undefined): Promise<Response> {
+  if (timeoutMs === undefined || !(timeoutMs > 0)) return fetch(url, init);
+  const controller = new AbortController();
+  let timedOut = false;
+  const timer = setTimeout(() => {
+    timedOut = true;
+    controller.abort();
+  }, timeoutMs);
+  // The caller's own signal still cancels; only our timer counts as a time-out.
+  const callerSignal = init.signal;
+  const forwardAbort = () => controller.abort(callerSignal?.reason);
+  if (callerSignal?.aborted) forwardAbort();
+  else callerSignal?.addEventListener("abort", forwardAbort, { once: true });
+  try {
+    return await fetch(url, { ...init, signal: controller.signal });
+  } catch (error) {
+    if (timedOut) throw new FetchTimeoutError();
+    throw error;
+  } finally {
+    clearTimeout(timer);
+    callerSignal?.removeEventListener("abort", forwardAbort);
+  }
+}
+
+function isRetryableSendFailure(error: unknown): boolean {
+  return error instanceof FetchTimeoutError || (error instanceof Error && isNetworkFailureMessage(error.message));
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** The answer as an envelope; a body that is not a JSON object counts as empty. */
+async function readEnvelope(response: Response): Promise<ApiEnvelope> {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(await response.text());
+  } catch {
+    return {};
+  }
+  return isRecord(parsed) ? (parsed as ApiEnvelope) : {};
+}
+
+function errorFromEnvelope(status: number, envelope: ApiEnvelope): ApiClientError {
+  const serverError = isRecord(envelope.error) ? envelope.error : {};
+  const code = typeof serverError.code === "string" && serverError.code !== "" ? serverError.code : undefined;
+  const message =
+    typeof serverError.message === "string" && serverError.message !== "" ? serverError.message : API_CLIENT_TEXTS.requestFailed;
+  const friendly = toFriendlyErrorMessage({ code, message, details: serverError.details });
+  return new ApiClientError(status, code ?? API_ERROR_CODES.UNKNOWN, friendly, serverError.details);
+}
+
+function timeoutError(error: FetchTimeoutError): ApiClientError {
+  const friendly = toFriendlyErrorMessage({ code: CLIENT_ERROR_CODES.REQUEST_TIMEOUT, message: error.message });
+  return new ApiClientError(408, CLIENT_ERROR_CODES.REQUEST_TIMEOUT, friendly);
+}
+
+type LocalAnswer = { answered: true; value: unknown } | { answered: false };
+
+const NO_LOCAL_ANSWER: LocalAnswer = { answered: false };
+
+/**
+ * The local API's answer to a read the server did not answer, where the device
+ * is allowed to answer it: the sync hub, an offline browser, or a cached
+ * inventory. The local API's "needs internet" refusal means no answer.
+ */
+async function localFallback(path: string, method: string, init: RequestInit): Promise<LocalAnswer> {
+  if (method !== "GET" || !isLocalApiReadPath(path)) return NO_LOCAL_ANSWER;
+  const storedOrganizationId = readStoredOrganizationId();
+  const allowed =
+    isLocalSyncHub() ||
+    !browserIsOnline() ||
+    (pathOnly(path).startsWith(LOCAL_INVENTORY_PREFIX) &&
+      storedOrganizationId !== null &&
+      (await hasLocalInventoryRows(storedOrganizationId)));
+  if (!allowed) return NO_LOCAL_ANSWER;
+  try {
+    return { answered: true, value: await handleLocalApi(path, init) };
+  } catch (error) {
+    if (error instanceof Error && error.message === localApiNeedsInternetMessage()) return NO_LOCAL_ANSWER;
+    throw error;
+  }
+}
+
+/** The local API's answer when the routing rule sends this request there first. */
+async function localFirst(path: string, method: string, init: RequestInit): Promise<LocalAnswer> {
+  if (!shouldUseLocalApi(path, method)) return NO_LOCAL_ANSWER;
+  try {
+    return { answered: true, value: await handleLocalApi(path, init) };
+  } catch (error) {
+    if (!browserIsOnline()) throw error;
+    if (method !== "GET" && shouldRetryLocalApi(path, method)) {
+      return { answered: true, value: await handleLocalApi(path, init) };
+    }
+    return NO_LOCAL_ANSWER;
+  }
+}
+
+function splitInit(init: ApiFetchInit): { timeoutMs: number | undefined; requestInit: RequestInit; method: string } {
+  const { timeoutMs, ...requestInit } = init;
+  return { timeoutMs, requestInit, method: (init.method ?? "GET").toUpperCase() };
+}
+
+function sendInit(requestInit: RequestInit, method: string, headers: Headers): RequestInit {
+  return { ...requestInit, method, headers, credentials: requestInit.credentials ?? "include" };
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+/** Calls a server route and answers the envelope's data; failures are `ApiClientError`s. */
+export async function apiFetch<Data = unknown>(path: string, init: ApiFetchInit = {}): Promise<Data> {
+  const { timeoutMs, requestInit, method } = splitInit(init);
+
+  // A bill made on this device may not have reached the server yet.
+  if (isLocalSyncHub() && isSalesInvoiceDetailGet(path, method)) {
+    const pendingSale = await tryLoadLocalSaleDetail(path);
+    if (pendingSale !== null && pendingSale !== undefined) return pendingSale as Data;
+  }
+
+  const local = await localFirst(path, method, requestInit);
+  if (local.answered) return local.value as Data;
+
+  const headers = await buildHeaders(path, requestInit, true);
+  const url = resolveAppFetchUrl(path);
+  const send = () => fetchWithTimeout(url, sendInit(requestInit, method, headers), timeoutMs);
+
+  let response: Response | null = null;
+  let failure: unknown = null;
+  try {
+    response = await send();
+  } catch (error) {
+    failure = error;
+  }
+  // Only reads are repeated: a write that got no answer may have been applied.
+  if (response === null && method === "GET") {
+    noteCloudUnreachable();
+    if (browserIsOnline() && isRetryableSendFailure(failure)) {
+      await delay(GET_RETRY_DELAY_MS);
+      try {
+        response = await send();
+      } catch (error) {
+        failure = error;
+      }
+    }
+  }
+  if (response === null) {
+    const fallback = await localFallback(path, method, requestInit);
+    if (fallback.answered) return fallback.value as Data;
+    if (failure instanceof FetchTimeoutError) throw timeoutError(failure);
+    throw failure;
+  }
+
+  const envelope = await readEnvelope(response);
+  if (!response.ok) {
+    if (method === "GET") {
+      if (response.status >= 500) noteCloudUnreachable();
+      if (!browserIsOnline()) {
+        const fallback = await localFallback(path, method, requestInit);
+        if (fallback.answered) return fallback.value as Data;
+      }
+      if (response.status === 404 && isLocalSyncHub() && isSalesInvoiceDetailGet(path, method)) {
+        const pendingSale = await tryLoadLocalSaleDetail(path);
+        if (pendingSale !== null && pendingSale !== undefined) return pendingSale as Data;
+      }
+    }
+    throw errorFromEnvelope(response.status, envelope);
+  }
+
+  noteCloudReachable();
+  const data = envelope.data;
+  if (isLocalSyncHub() && isSalesInvoiceListGet(path, method)) {
+    return (await mergePendingLocalSalesIntoListPage(pathOnly(path), queryOf(path), data)) as Data;
+  }
+  return data as Data;
+}
+
+/**
+ * Like `apiFetch`, but answers the whole envelope (data with meta and any other
+ * member). No time-out and no repeat; a read the server does not answer is
+ * answered locally where the device may.
+ */
+export async function apiFetchEnvelope<Data = unknown>(path: string, init: RequestInit = {}): Promise<ApiEnvelope<Data>> {
+  const { requestInit, method } = splitInit(init);
+  const local = await localFirst(path, method, requestInit);
+  if (local.answered) return local.value as ApiEnvelope<Data>;
+
+  const headers = await buildHeaders(path, requestInit, false);
+  let response: Response;
+  try {
+    response = await fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers));
+  } catch (error) {
+    const fallback = await localFallback(path, method, requestInit);
+    if (fallback.answered) return fallback.value as ApiEnvelope<Data>;
+    throw error;
+  }
+  const envelope = await readEnvelope(response);
+  if (!response.ok) {
+    const fallback = await localFallback(path, method, requestInit);
+    if (fallback.answered) return fallback.value as ApiEnvelope<Data>;
+    throw errorFromEnvelope(response.status, envelope);
+  }
+  noteCloudReachable();
+  return envelope as ApiEnvelope<Data>;
+}
+
+/** The raw answer of a server route with the client's headers and time-out; no local API, no error mapping. */
+export async function apiFetchResponse(path: string, init: ApiFetchInit = {}): Promise<Response> {
+  const { timeoutMs, requestInit, method } = splitInit(init);
+  const headers = await buildHeaders(path, requestInit, true);
+  return fetchWithTimeout(resolveAppFetchUrl(path), sendInit(requestInit, method, headers), timeoutMs);
+}
+
+/** The raw answer of a server route with the client's headers; no time-out, no local API, no error mapping. */
+export async function apiFetchRaw(path: string, init: RequestInit = {}): Promise<Response> {
+  const { requestInit, method } = splitInit(init);
+  const headers = await buildHeaders(path, requestInit, true);
+  return fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers));
+}
+
+/** The text a failed download shows: the server's own message, never its raw body. */
+function downloadFailureText(body: string): string {
+  const trimmed = body.trim();
+  let message = trimmed;
+  try {
+    const parsed: unknown = JSON.parse(trimmed);
+    if (isRecord(parsed) && isRecord(parsed.error) && typeof parsed.error.message === "string") {
+      message = parsed.error.message;
+    }
+  } catch {
+    // A plain-text answer is the message itself.
+  }
+  return toFriendlyErrorMessage({
+    code: CLIENT_ERROR_CODES.DOWNLOAD_FAILED,
+    message: message === "" ? API_CLIENT_TEXTS.downloadFailed : message,
+  });
+}
+
+/** A file from a server route. */
+export async function apiFetchBlob(path: string, init: RequestInit = {}): Promise<Blob> {
+  const { requestInit, method } = splitInit(init);
+  const headers = await buildHeaders(path, requestInit, false);
+  const response = await fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers));
+  if (!response.ok) {
+    let body = "";
+    try {
+      body = await response.text();
+    } catch {
+      body = "";
+    }
+    throw new ApiClientError(response.status, CLIENT_ERROR_CODES.DOWNLOAD_FAILED, downloadFailureText(body));
+  }
+  return response.blob();
+}
+
+export type QueryParamValue = string | number | boolean | null | undefined;
+
+/** path?key=value&...&cursor=..., leaving out null, undefined and empty values. */
+export function withQueryParams(path: string, params: Record<string, QueryParamValue>, cursor?: string | null): string {
+  const query = new URLSearchParams();
+  for (const [key, value] of Object.entries(params)) {
+    if (value === null || value === undefined || value === "") continue;
+    query.append(key, String(value));
+  }
+  if (cursor) query.append("cursor", cursor);
+  const text = query.toString();
+  return text === "" ? path : `${path}?${text}`;
+}

@@ -1,0 +1,119 @@
+// GST on an amount, its CGST/SGST/IGST split and the per-rate summary that
+// bills and tax invoices print.
+import { roundToPaise } from "@/lib/money/money";
+
+/** "INTRA": CGST plus SGST within the state; "INTER": the whole GST as IGST. */
+export type SupplyType = "INTRA" | "INTER";
+
+export type TaxComponent = "CGST" | "SGST" | "IGST";
+
+/** One billable line of a tax bill, in line order. */
+export interface TaxLine {
+  hsnSac: string;
+  qty: number;
+  taxableRupees: number;
+  taxRatePercent: number;
+  gstRupees: number;
+  cgstRupees: number;
+  sgstRupees: number;
+  igstRupees: number;
+}
+
+export interface TaxOnAmount {
+  taxableRupees: number;
+  gstRupees: number;
+}
+
+export interface GstSplit {
+  gstRupees: number;
+  cgstRupees: number;
+  sgstRupees: number;
+  igstRupees: number;
+}
+
+export interface TaxRateSummary {
+  ratePercent: number;
+  cgstRupees: number;
+  sgstRupees: number;
+  igstRupees: number;
+  gstRupees: number;
+}
+
+const TAX_LABEL_TEXTS = {
+  includedSuffix: " incl.",
+} as const;
+
+/**
+ * Taxable value and GST of an amount. A finite manual GST overrides the rate;
+ * with prices including tax the GST is carved out of the amount, otherwise it
+ * is added on top.
+ */
+export function taxOnAmount(
+  amount: number,
+  ratePercent: number,
+  inclusive: boolean,
+  manualGstRupees?: number | null,
+): TaxOnAmount {
+  if (typeof manualGstRupees === "number" && Number.isFinite(manualGstRupees)) {
+    const gstRupees = roundToPaise(Math.max(0, manualGstRupees));
+    return { taxableRupees: inclusive ? roundToPaise(Math.max(0, amount - gstRupees)) : amount, gstRupees };
+  }
+  if (!(ratePercent > 0)) return { taxableRupees: amount, gstRupees: 0 };
+  if (inclusive) {
+    const taxableRupees = roundToPaise(amount / (1 + ratePercent / 100));
+    return { taxableRupees, gstRupees: roundToPaise(amount - taxableRupees) };
+  }
+  return { taxableRupees: amount, gstRupees: roundToPaise((amount * ratePercent) / 100) };
+}
+
+/** Splits GST; within the state an odd paisa goes to CGST (0.05 -> 0.03 + 0.02). */
+export function splitGst(gstRupees: number, supplyType: SupplyType): GstSplit {
+  const gst = roundToPaise(Math.max(0, Number.isFinite(gstRupees) ? gstRupees : 0));
+  if (supplyType === "INTER") return { gstRupees: gst, cgstRupees: 0, sgstRupees: 0, igstRupees: gst };
+  const cgstRupees = roundToPaise(gst / 2);
+  return { gstRupees: gst, cgstRupees, sgstRupees: roundToPaise(gst - cgstRupees), igstRupees: 0 };
+}
+
+function carriesTax(line: TaxLine): boolean {
+  return line.taxRatePercent > 0 || line.gstRupees > 0.004;
+}
+
+/** CGST, SGST, IGST and GST per exact rate, in ascending rate. */
+export function summarizeTaxByRate(taxLines: readonly TaxLine[]): TaxRateSummary[] {
+  const byRate = new Map<number, TaxRateSummary>();
+  for (const line of taxLines) {
+    if (!carriesTax(line)) continue;
+    const summary = byRate.get(line.taxRatePercent) ?? {
+      ratePercent: line.taxRatePercent,
+      cgstRupees: 0,
+      sgstRupees: 0,
+      igstRupees: 0,
+      gstRupees: 0,
+    };
+    summary.cgstRupees = roundToPaise(summary.cgstRupees + line.cgstRupees);
+    summary.sgstRupees = roundToPaise(summary.sgstRupees + line.sgstRupees);
+    summary.igstRupees = roundToPaise(summary.igstRupees + line.igstRupees);
+    summary.gstRupees = roundToPaise(summary.gstRupees + line.gstRupees);
+    byRate.set(line.taxRatePercent, summary);
+  }
+  return [...byRate.values()].sort((a, b) => a.ratePercent - b.ratePercent);
+}
+
+export function hasMultipleTaxRates(taxLines: readonly TaxLine[]): boolean {
+  const rates = new Set<number>();
+  for (const line of taxLines) if (carriesTax(line)) rates.add(line.taxRatePercent);
+  return rates.size > 1;
+}
+
+/** "CGST", "CGST incl.", or with the rate "CGST (9.00%)": CGST and SGST carry half the rate. */
+export function taxComponentLabel(
+  component: TaxComponent,
+  ratePercent: number,
+  taxIncluded: boolean,
+  showRate: boolean,
+): string {
+  const suffix = taxIncluded ? TAX_LABEL_TEXTS.includedSuffix : "";
+  if (!showRate) return `${component}${suffix}`;
+  const shownRate = component === "IGST" ? ratePercent : ratePercent / 2;
+  return `${component} (${shownRate.toFixed(2)}%)${suffix}`;
+}

@@ -1,0 +1,183 @@
+// The books status the books pages and the frame show, cached per
+// organisation for offline use. The cache holds the server's answer exactly
+// as received; the device's own unsynced sales are added at the moment of
+// reading, so each one is counted once whichever path produced the figure.
+import { getActiveOrganizationId } from "../api/api-client";
+import { getLocalDb, isLocalSyncHub, isOutboxItemEligible, type OutboxItem } from "./local-db";
+import { outboxSyncingSince } from "./local-db-outbox-policy";
+import { browserIsOnline, fetchServerData } from "../api/server-read";
+
+/** localStorage key prefix; the organisation id follows. */
+export const BOOKS_STATUS_CACHE_PREFIX = "vantrel.books.status.v1.";
+
+export const BOOKS_STATUS_PATH = "/api/v1/books/status";
+
+const SALE_CREATE_KIND = "sale.create";
+
+export interface UnpostedBooks {
+  unpostedSales: number;
+  unpostedPurchases: number;
+  unpostedExpenses: number;
+  [field: string]: unknown;
+}
+
+export interface PostingQueue {
+  pendingServerOutbox: number;
+  failedServerOutbox: number;
+  pendingApprovals: number;
+  unpostedTotal: number;
+  [field: string]: unknown;
+}
+
+/** GET /api/v1/books/status, with the fields the client reads named; the rest kept as sent. */
+export interface BooksStatus {
+  plan?: string;
+  currentPeriod?: string;
+  gstinConfigured?: boolean;
+  gstin?: string | null;
+  fixQueueCount?: number;
+  unpostedBooks?: UnpostedBooks;
+  postingQueue?: PostingQueue;
+  booksHealth?: ({ unpostedTotal?: number } & Record<string, unknown>) | null;
+  [field: string]: unknown;
+}
+
+export interface BooksStatusCacheEntry {
+  status: BooksStatus;
+  cachedAt: string;
+}
+
+/** What the books pages show on a device that never fetched a status. */
+export function minimalOfflineBooksStatus(): BooksStatus {
+  return {
+    plan: "offline",
+    gstReturnJson: false,
+    books: true,
+    bankReconciliation: false,
+    einvoice: false,
+    ewayBill: false,
+    currentPeriod: "",
+    gstinConfigured: false,
+  };
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function cacheKey(orgId: string): string {
+  return `${BOOKS_STATUS_CACHE_PREFIX}${orgId}`;
+}
+
+function countOf(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+
+export function readBooksStatusCache(orgId: string | null | undefined): BooksStatus | null {
+  if (!orgId) return null;
+  try {
+    const text = globalThis.localStorage?.getItem(cacheKey(orgId));
+    if (!text) return null;
+    const entry: unknown = JSON.parse(text);
+    return isRecord(entry) && isRecord(entry.status) ? (entry.status as BooksStatus) : null;
+  } catch {
+    return null;
+  }
+}
+
+export function writeBooksStatusCache(orgId: string, status: BooksStatus, now: number = Date.now()): void {
+  const entry: BooksStatusCacheEntry = { status, cachedAt: new Date(now).toISOString() };
+  try {
+    globalThis.localStorage?.setItem(cacheKey(orgId), JSON.stringify(entry));
+  } catch {
+    // Storage full or blocked: offline reads fall back to the placeholder.
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pending local sales
+
+/**
+ * Sales made on this device that the server has not booked yet: the larger of
+ * the pending local sales and the sendable sale outbox items (a pending sale
+ * has one of each, so adding them would count it twice).
+ */
+export async function countPendingLocalSalesForBooks(orgId: string | null | undefined, now: number = Date.now()): Promise<number> {
+  if (!orgId || !isLocalSyncHub()) return 0;
+  try {
+    const localDb = getLocalDb();
+    const sales = await localDb.getAll<unknown>("sales", orgId);
+    const pendingSales = sales.filter((sale) => isRecord(sale) && sale._pendingSync === true).length;
+    const outbox = await localDb.listOutbox(orgId);
+    const pendingItems = outbox.filter(
+      (item: OutboxItem) =>
+        item.kind === SALE_CREATE_KIND && isOutboxItemEligible(item.status, item.attempts, outboxSyncingSince(item), now),
+    ).length;
+    return Math.max(pendingSales, pendingItems);
+  } catch {
+    return 0;
+  }
+}
+
+/** The status with `count` more unposted sales; the status itself for a count of 0 or less. */
+export function mergeBooksStatusWithLocalPending(status: BooksStatus, count: number): BooksStatus {
+  if (!(count > 0)) return status;
+  const unposted = isRecord(status.unpostedBooks) ? status.unpostedBooks : undefined;
+  const queue = isRecord(status.postingQueue) ? status.postingQueue : undefined;
+  const merged: BooksStatus = {
+    ...status,
+    unpostedBooks: {
+      unpostedPurchases: 0,
+      unpostedExpenses: 0,
+      ...unposted,
+      unpostedSales: countOf(unposted?.unpostedSales) + count,
+    },
+    postingQueue: {
+      pendingServerOutbox: 0,
+      failedServerOutbox: 0,
+      pendingApprovals: 0,
+      ...queue,
+      unpostedTotal: countOf(queue?.unpostedTotal) + count,
+    },
+  };
+  if (isRecord(status.booksHealth)) {
+    merged.booksHealth = { ...status.booksHealth, unpostedTotal: countOf(status.booksHealth.unpostedTotal) + count };
+  }
+  return merged;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the status
+
+/** The cached status (or the placeholder) with the device's pending sales added. */
+export async function resolveLocalBooksStatus(orgId: string): Promise<BooksStatus> {
+  const count = await countPendingLocalSalesForBooks(orgId);
+  return mergeBooksStatusWithLocalPending(readBooksStatusCache(orgId) ?? minimalOfflineBooksStatus(), count);
+}
+
+/** The server's status (cached as received) with the pending sales added; offline or on failure the local one. */
+export async function fetchBooksStatus(orgId: string): Promise<BooksStatus> {
+  const count = await countPendingLocalSalesForBooks(orgId);
+  // Requests carry the active organisation: another one's answer must not be
+  // cached under this organisation's key.
+  if (browserIsOnline() && orgId === getActiveOrganizationId()) {
+    try {
+      const answer = await fetchServerData(BOOKS_STATUS_PATH);
+      if (isRecord(answer)) {
+        writeBooksStatusCache(orgId, answer as BooksStatus);
+        return mergeBooksStatusWithLocalPending(answer as BooksStatus, count);
+      }
+    } catch {
+      // Answered from this device below.
+    }
+  }
+  return mergeBooksStatusWithLocalPending(readBooksStatusCache(orgId) ?? minimalOfflineBooksStatus(), count);
+}
+
+/** After a local sale: the local status with the new count; nothing is stored. */
+export function refreshLocalBooksStatusAfterSale(orgId: string): Promise<BooksStatus> {
+  return resolveLocalBooksStatus(orgId);
+}

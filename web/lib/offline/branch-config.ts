@@ -1,0 +1,310 @@
+// Which branches the shop has and which one this device bills for, kept per
+// organisation in localStorage so that a device without a connection still
+// knows. Online the server's answer is cached; offline the answer is built
+// from the cache, the session's display cache, the active branch, or the
+// branch ids found in the local store, in that order.
+import {
+  ALL_BRANCHES_ID,
+  getActiveBranchCode,
+  getActiveBranchId,
+  getActiveOrganizationId,
+  setActiveBranchCode,
+  setActiveBranchId,
+} from "../api/api-client";
+import { getLocalDb } from "./local-db";
+import { readDisplayCache } from "./offline-session";
+import { browserIsOnline, fetchServerData } from "../api/server-read";
+
+/** localStorage key prefix; the organisation id follows. */
+export const SHOP_BRANCH_CONFIG_CACHE_PREFIX = "vantrel.shop.branchConfig.v1.";
+
+export const SHOP_BRANCH_CONFIG_PATH = "/api/v1/shop/branches?config=1";
+
+/** The code of the one branch a shop has before it names any. */
+export const FALLBACK_BRANCH_CODE = "main";
+
+/** Local stores whose rows carry a branchId, in the order they are read. */
+const BRANCHED_LOCAL_STORES = ["sales", "inventory", "purchases", "returns"] as const;
+
+/** Length of the id prefix that stands in for the code of a branch only known by id. */
+const INFERRED_CODE_LENGTH = 8;
+
+export type BranchScope = "SHARED" | "ISOLATED";
+
+export interface ShopBranchSettings {
+  enabled: boolean;
+  preset: string;
+  customers: BranchScope;
+  inventory: BranchScope;
+  udhaar: BranchScope;
+}
+
+export interface ShopBranch {
+  id: string;
+  code: string;
+  name?: string;
+  isDefault: boolean;
+}
+
+export type ShopBranchConfigSource = "network" | "offline";
+
+export interface ShopBranchConfig {
+  branches: ShopBranch[];
+  lockedBranchId: string | null;
+  canViewAllBranches: boolean;
+  settings: ShopBranchSettings;
+  /** ISO time the configuration was cached (cached values only). */
+  cachedAt?: string;
+  /** Where an answer of `fetchShopBranchConfig` came from. */
+  source?: ShopBranchConfigSource;
+}
+
+/** Settings for a configuration that arrives without them: nothing shared. */
+export function defaultBranchConfigSettings(): ShopBranchSettings {
+  return { enabled: false, preset: "independent", customers: "ISOLATED", inventory: "ISOLATED", udhaar: "ISOLATED" };
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function scopeOr(value: unknown, fallback: BranchScope): BranchScope {
+  return value === "SHARED" || value === "ISOLATED" ? value : fallback;
+}
+
+function normalizeSettings(value: unknown): ShopBranchSettings {
+  const defaults = defaultBranchConfigSettings();
+  if (!isRecord(value)) return defaults;
+  return {
+    enabled: typeof value.enabled === "boolean" ? value.enabled : defaults.enabled,
+    preset: typeof value.preset === "string" && value.preset !== "" ? value.preset : defaults.preset,
+    customers: scopeOr(value.customers, defaults.customers),
+    inventory: scopeOr(value.inventory, defaults.inventory),
+    udhaar: scopeOr(value.udhaar, defaults.udhaar),
+  };
+}
+
+/** Branches as the client keeps them: id as text, code trimmed, isDefault a boolean; entries without id dropped. */
+export function normalizeBranches(value: unknown): ShopBranch[] {
+  if (!Array.isArray(value)) return [];
+  const branches: ShopBranch[] = [];
+  for (const entry of value) {
+    if (!isRecord(entry)) continue;
+    const rawId = entry.id;
+    const id = typeof rawId === "string" || typeof rawId === "number" ? String(rawId).trim() : "";
+    if (id === "") continue;
+    const branch: ShopBranch = {
+      id,
+      code: typeof entry.code === "string" ? entry.code.trim() : "",
+      isDefault: entry.isDefault === true,
+    };
+    if (typeof entry.name === "string") branch.name = entry.name;
+    branches.push(branch);
+  }
+  return branches;
+}
+
+function textOrNull(value: unknown): string | null {
+  return typeof value === "string" && value !== "" ? value : null;
+}
+
+function cacheKey(orgId: string): string {
+  return `${SHOP_BRANCH_CONFIG_CACHE_PREFIX}${orgId}`;
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+
+export function readShopBranchConfigCache(orgId: string | null | undefined): ShopBranchConfig | null {
+  if (!orgId) return null;
+  let parsed: unknown;
+  try {
+    const text = globalThis.localStorage?.getItem(cacheKey(orgId));
+    if (!text) return null;
+    parsed = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (!isRecord(parsed)) return null;
+  const branches = normalizeBranches(parsed.branches);
+  if (branches.length === 0) return null;
+  const config: ShopBranchConfig = {
+    branches,
+    lockedBranchId: textOrNull(parsed.lockedBranchId),
+    canViewAllBranches: typeof parsed.canViewAllBranches === "boolean" ? parsed.canViewAllBranches : true,
+    settings: normalizeSettings(parsed.settings),
+  };
+  if (typeof parsed.cachedAt === "string") config.cachedAt = parsed.cachedAt;
+  return config;
+}
+
+export function writeShopBranchConfigCache(orgId: string, config: ShopBranchConfig, now: number = Date.now()): void {
+  const { source: _source, ...stored } = config;
+  void _source;
+  try {
+    globalThis.localStorage?.setItem(cacheKey(orgId), JSON.stringify({ ...stored, cachedAt: new Date(now).toISOString() }));
+  } catch {
+    // Storage full or blocked: the next read rebuilds the answer offline.
+  }
+}
+
+/** Caches the server's answer when it names at least one branch. */
+export function cacheShopBranchConfigFromApiResponse(orgId: string, answer: unknown): void {
+  if (!isRecord(answer)) return;
+  const branches = normalizeBranches(answer.branches);
+  if (branches.length === 0) return;
+  writeShopBranchConfigCache(orgId, {
+    branches,
+    lockedBranchId: textOrNull(answer.lockedBranchId),
+    canViewAllBranches: typeof answer.canViewAllBranches === "boolean" ? answer.canViewAllBranches : true,
+    settings: normalizeSettings(answer.settings),
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Offline answers
+
+/** The configuration of a shop known to have exactly this one branch. */
+function oneBranchConfig(id: string, code: string, now: number): ShopBranchConfig {
+  return {
+    branches: [{ id, code, isDefault: true }],
+    lockedBranchId: id,
+    canViewAllBranches: false,
+    settings: defaultBranchConfigSettings(),
+    cachedAt: new Date(now).toISOString(),
+  };
+}
+
+function lowerCodeOrNull(code: string | null | undefined): string | null {
+  const trimmed = (code ?? "").trim().toLowerCase();
+  return trimmed === "" ? null : trimmed;
+}
+
+/** The distinct branch ids of the organisation's local rows, as branches; null when there are none or on error. */
+export async function inferBranchConfigFromLocalDb(orgId: string): Promise<ShopBranchConfig | null> {
+  try {
+    const localDb = getLocalDb();
+    const found: string[] = [];
+    for (const store of BRANCHED_LOCAL_STORES) {
+      const rows = await localDb.getAll<unknown>(store, orgId);
+      for (const row of rows) {
+        const branchId = isRecord(row) && typeof row.branchId === "string" ? row.branchId.trim() : "";
+        if (branchId !== "" && !found.includes(branchId)) found.push(branchId);
+      }
+    }
+    if (found.length === 0) return null;
+    const activeId = getActiveBranchId();
+    const chosen = activeId && found.includes(activeId) ? activeId : (found[0] as string);
+    const chosenCode = lowerCodeOrNull(getActiveBranchCode()) ?? FALLBACK_BRANCH_CODE;
+    return {
+      branches: found.map((id) => ({
+        id,
+        code: id === chosen ? chosenCode : id.slice(0, INFERRED_CODE_LENGTH).toLowerCase(),
+        isDefault: id === chosen,
+      })),
+      lockedBranchId: found.length === 1 ? chosen : null,
+      canViewAllBranches: found.length > 1,
+      settings: defaultBranchConfigSettings(),
+    };
+  } catch {
+    return null;
+  }
+}
+
+/** The best configuration this device can give without the server, or null. */
+export async function resolveOfflineShopBranchConfig(orgId: string, now: number = Date.now()): Promise<ShopBranchConfig | null> {
+  const cached = readShopBranchConfigCache(orgId);
+  if (cached) return cached;
+
+  const display = readDisplayCache();
+  if (display && display.activeOrganizationId === orgId && display.defaultBranchId) {
+    const code = lowerCodeOrNull(display.defaultBranchCode) ?? lowerCodeOrNull(getActiveBranchCode()) ?? FALLBACK_BRANCH_CODE;
+    return oneBranchConfig(display.defaultBranchId, code, now);
+  }
+
+  const activeId = getActiveBranchId();
+  if (activeId && activeId !== ALL_BRANCHES_ID) {
+    return oneBranchConfig(activeId, lowerCodeOrNull(getActiveBranchCode()) ?? FALLBACK_BRANCH_CODE, now);
+  }
+
+  return inferBranchConfigFromLocalDb(orgId);
+}
+
+/**
+ * Makes a branch of the configuration active: the active one keeps its place
+ * (its code refreshed), otherwise the default, the locked or the first.
+ */
+export function applyActiveBranchFromConfig(config: Pick<ShopBranchConfig, "branches" | "lockedBranchId">): void {
+  const activeId = getActiveBranchId();
+  const active = activeId && activeId !== ALL_BRANCHES_ID ? config.branches.find((branch) => branch.id === activeId) : undefined;
+  if (active) {
+    setActiveBranchCode(active.code.toLowerCase());
+    return;
+  }
+  const chosen =
+    config.branches.find((branch) => branch.isDefault) ??
+    config.branches.find((branch) => branch.id === config.lockedBranchId) ??
+    config.branches[0];
+  if (!chosen) return;
+  setActiveBranchId(chosen.id);
+  setActiveBranchCode(chosen.code.toLowerCase());
+}
+
+/** Puts an offline configuration in place (active branch and cache); null when none can be built. */
+export async function seedOfflineShopBranchConfig(orgId: string): Promise<ShopBranchConfig | null> {
+  const resolved = await resolveOfflineShopBranchConfig(orgId);
+  if (!resolved || resolved.branches.length === 0) return null;
+  applyActiveBranchFromConfig(resolved);
+  writeShopBranchConfigCache(orgId, resolved);
+  return resolved;
+}
+
+// ---------------------------------------------------------------------------
+// The configuration for pages
+
+export interface FetchShopBranchConfigOptions {
+  preferNetwork?: boolean;
+}
+
+/**
+ * The organisation's branch configuration: the server's when it answers,
+ * else the offline one (put in place and cached), else an empty one.
+ */
+export async function fetchShopBranchConfig(
+  orgId: string,
+  { preferNetwork = true }: FetchShopBranchConfigOptions = {},
+): Promise<ShopBranchConfig> {
+  // Requests carry the active organisation; another organisation's answer
+  // must not be cached under this one's key.
+  if (preferNetwork && browserIsOnline() && orgId === getActiveOrganizationId()) {
+    try {
+      const answer = await fetchServerData(SHOP_BRANCH_CONFIG_PATH);
+      cacheShopBranchConfigFromApiResponse(orgId, answer);
+      const data = isRecord(answer) ? answer : {};
+      return {
+        branches: normalizeBranches(data.branches),
+        lockedBranchId: textOrNull(data.lockedBranchId),
+        canViewAllBranches: typeof data.canViewAllBranches === "boolean" ? data.canViewAllBranches : true,
+        settings: normalizeSettings(data.settings),
+        source: "network",
+      };
+    } catch {
+      // Answered from this device below.
+    }
+  }
+
+  const resolved = await resolveOfflineShopBranchConfig(orgId);
+  if (resolved && resolved.branches.length > 0) {
+    applyActiveBranchFromConfig(resolved);
+    writeShopBranchConfigCache(orgId, resolved);
+    return { ...resolved, settings: resolved.settings ?? defaultBranchConfigSettings(), source: "offline" };
+  }
+
+  return {
+    branches: [],
+    lockedBranchId: null,
+    canViewAllBranches: false,
+    settings: defaultBranchConfigSettings(),
+    source: "offline",
+  };
+}

@@ -1,0 +1,603 @@
+// Answers of the local API built from the organisation's stored records:
+// invoice lists, the dashboard, purchases, staff, the attendance board and the
+// activity log. Pure functions of the records, the branch and the clock; the
+// local API reads the store and hands them what they need.
+
+import type { JsonObject, SaleListItem } from "./local-db-types";
+import { paiseToRupees, roundToPaise, rupeesToPaise, toPaiseBigInt } from "../money/money";
+import {
+  type CursorPage,
+  attendanceStatus,
+  formatClockTime,
+  formatElapsed,
+  isJsonObject,
+  numberField,
+  textField,
+  toSaleListItem,
+} from "./offline-handoffs";
+import { newestFirst, pageAfterCursor } from "./offline-returns";
+import { calendarDateIn } from "./offline-writes";
+import { ALL_BRANCHES_ID } from "../contract/server-contract";
+
+export const LOCAL_ANSWER_TEXTS = {
+  today: "Today",
+  thisWeek: "This week",
+  thisMonth: "This month",
+  rangeSeparator: " – ",
+  pendingSyncNote: " (pending sync)",
+  invoice: (number: string) => `Invoice ${number}`,
+  returnReceipt: (number: string) => `Return ${number}`,
+  purchase: (number: string) => `Purchase ${number}`,
+  expense: "Expense",
+  pos: "POS",
+  shop: "Shop",
+  you: "You",
+  supplier: "Supplier",
+  staff: "Staff",
+  actionLabel: "Action",
+  moduleLabel: "Module",
+} as const;
+
+const DAY_MS = 86_400_000;
+
+function clampLimit(value: unknown, max: number, fallback: number): number {
+  const parsed = numberField(value);
+  if (parsed === null) return fallback;
+  return Math.min(max, Math.max(1, Math.trunc(parsed)));
+}
+
+function timeOf(value: unknown): number | null {
+  const time = Date.parse(textField(value));
+  return Number.isNaN(time) ? null : time;
+}
+
+// ---------------------------------------------------------------------------
+// Calendar days in the organisation's time zone
+
+const offsetFormats = new Map<string, Intl.DateTimeFormat>();
+
+/** Local wall-clock time minus UTC, in ms, at the instant. */
+function zoneOffsetMs(instant: number, timeZone: string): number {
+  let format = offsetFormats.get(timeZone);
+  if (!format) {
+    format = new Intl.DateTimeFormat("en-US", {
+      timeZone,
+      hourCycle: "h23",
+      year: "numeric",
+      month: "numeric",
+      day: "numeric",
+      hour: "numeric",
+      minute: "numeric",
+      second: "numeric",
+    });
+    offsetFormats.set(timeZone, format);
+  }
+  const parts = format.formatToParts(instant);
+  const part = (type: Intl.DateTimeFormatPartTypes) => Number(parts.find((entry) => entry.type === type)?.value ?? 0);
+  const asUtc = Date.UTC(part("year"), part("month") - 1, part("day"), part("hour") % 24, part("minute"), part("second"));
+  return asUtc - (instant - (((instant % 1000) + 1000) % 1000));
+}
+
+/** The instant at which the calendar day "YYYY-MM-DD" starts in the zone. */
+export function zonedDayStart(day: string, timeZone: string): number {
+  const [year, month, date] = day.split("-").map(Number);
+  const wallClock = Date.UTC(year ?? 1970, (month ?? 1) - 1, date ?? 1);
+  let instant = wallClock - zoneOffsetMs(wallClock, timeZone);
+  const corrected = wallClock - zoneOffsetMs(instant, timeZone);
+  if (corrected !== instant) instant = corrected;
+  return instant;
+}
+
+function shiftDay(day: string, days: number): string {
+  const [year, month, date] = day.split("-").map(Number);
+  const shifted = new Date(Date.UTC(year ?? 1970, (month ?? 1) - 1, (date ?? 1) + days));
+  return shifted.toISOString().slice(0, 10);
+}
+
+const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
+
+function dayLabel(day: string, withYear: boolean): string {
+  const [year, month, date] = day.split("-").map(Number);
+  return new Intl.DateTimeFormat("en-IN", {
+    day: "numeric",
+    month: "short",
+    ...(withYear ? { year: "numeric" } : {}),
+    timeZone: "UTC",
+  }).format(Date.UTC(year ?? 1970, (month ?? 1) - 1, date ?? 1));
+}
+
+export interface DashboardBounds {
+  start: number;
+  end: number;
+  label: string;
+}
+
+export interface DashboardRange {
+  from?: string | null;
+  to?: string | null;
+}
+
+/** The period's first and last instant (inclusive) and its label, by the organisation's calendar. */
+export function resolveShopDashboardBounds(
+  period: string,
+  date: string | null | undefined,
+  { from, to }: DashboardRange,
+  now: Date,
+  timeZone: string,
+): DashboardBounds {
+  const today = calendarDateIn(now, timeZone);
+  const endOf = (day: string) => zonedDayStart(shiftDay(day, 1), timeZone) - 1;
+  if (period === "range" && from && to && ISO_DAY.test(from) && ISO_DAY.test(to)) {
+    return {
+      start: zonedDayStart(from, timeZone),
+      end: endOf(to),
+      label: `${dayLabel(from, false)}${LOCAL_ANSWER_TEXTS.rangeSeparator}${dayLabel(to, true)}`,
+    };
+  }
+  if (period === "date" && date && ISO_DAY.test(date)) {
+    return { start: zonedDayStart(date, timeZone), end: endOf(date), label: dayLabel(date, true) };
+  }
+  if (period === "week") {
+    const weekday = new Date(`${today}T00:00:00Z`).getUTCDay();
+    const monday = shiftDay(today, -((weekday + 6) % 7));
+    return { start: zonedDayStart(monday, timeZone), end: endOf(today), label: LOCAL_ANSWER_TEXTS.thisWeek };
+  }
+  if (period === "month") {
+    return { start: zonedDayStart(`${today.slice(0, 8)}01`, timeZone), end: endOf(today), label: LOCAL_ANSWER_TEXTS.thisMonth };
+  }
+  return { start: zonedDayStart(today, timeZone), end: endOf(today), label: LOCAL_ANSWER_TEXTS.today };
+}
+
+// ---------------------------------------------------------------------------
+// Sales
+
+/** Rows without a branch belong to every branch; "all" or no branch filters nothing. */
+export function inSaleBranch(record: JsonObject, branchId: string | null): boolean {
+  if (!branchId || branchId === ALL_BRANCHES_ID) return true;
+  const rowBranch = textField(record.branchId);
+  return rowBranch === "" || rowBranch === branchId;
+}
+
+export interface InvoiceFilter {
+  kind: "TAX" | "RETAIL" | null;
+  branchId: string | null;
+  customerId: string | null;
+  q: string;
+}
+
+function invoiceKindOf(sale: JsonObject): "TAX" | "RETAIL" {
+  return sale.invoiceKind === "RETAIL" ? "RETAIL" : "TAX";
+}
+
+/** The sales a list shows, as list rows, newest first. */
+export function filterInvoiceRows(sales: readonly JsonObject[], filter: InvoiceFilter): SaleListItem[] {
+  const query = filter.q.trim().toLowerCase();
+  const rows: SaleListItem[] = [];
+  for (const sale of sales) {
+    if (filter.kind && invoiceKindOf(sale) !== filter.kind) continue;
+    if (!inSaleBranch(sale, filter.branchId)) continue;
+    if (filter.customerId && textField(sale.customerId) !== filter.customerId) continue;
+    const row = toSaleListItem(sale);
+    if (query) {
+      const haystack = [row.billNumber, row.customerName, row.customerPhone].map((value) => (value ?? "").toLowerCase());
+      if (!haystack.some((value) => value.includes(query))) continue;
+    }
+    rows.push(row);
+  }
+  return rows.sort((left, right) => newestFirst(left as unknown as JsonObject, right as unknown as JsonObject));
+}
+
+export function invoiceListPage(
+  sales: readonly JsonObject[],
+  filter: InvoiceFilter,
+  limit: unknown,
+  cursor: string | null,
+): CursorPage<SaleListItem> {
+  return pageAfterCursor(filterInvoiceRows(sales, filter), cursor, clampLimit(limit, 100, 25), (row) => row.id);
+}
+
+export interface ListPage {
+  items: JsonObject[];
+  nextCursor: string | null;
+  hasMore: boolean;
+}
+
+/**
+ * A server invoice page with the device's pending sales on top. The cursor
+ * handed on is the last kept row that came from the server whenever one was
+ * kept: the server cannot continue after a bill it has not seen yet.
+ */
+export function mergePendingIntoPage(page: ListPage, pending: readonly SaleListItem[], limitValue: unknown): ListPage {
+  const onPage = new Set(page.items.map((item) => textField(item.id)));
+  const additions = pending.filter((row) => !onPage.has(row.id));
+  if (additions.length === 0) return page;
+  const limit = clampLimit(limitValue, 100, 25);
+  const merged = [...(additions as unknown as JsonObject[]), ...page.items].sort(newestFirst);
+  const hasMore = merged.length > limit || page.hasMore;
+  const kept = merged.slice(0, limit);
+  let nextCursor: string | null = null;
+  if (hasMore) {
+    const lastServerRow = [...kept].reverse().find((item) => onPage.has(textField(item.id)));
+    nextCursor = textField((lastServerRow ?? kept[kept.length - 1])?.id) || null;
+  }
+  return { items: kept, nextCursor, hasMore };
+}
+
+// ---------------------------------------------------------------------------
+// Dashboard
+
+export interface DashboardInput {
+  sales: readonly JsonObject[];
+  /** Items of the branch. */
+  inventory: readonly JsonObject[];
+  branchId: string | null;
+  period: string;
+  kind: "TAX" | "RETAIL" | null;
+  bounds: DashboardBounds;
+}
+
+export function buildLocalDashboard({ sales, inventory, branchId, period, kind, bounds }: DashboardInput): JsonObject {
+  const counted = sales.filter((sale) => {
+    const time = timeOf(sale.createdAt ?? sale.soldAt);
+    if (time === null || time < bounds.start || time > bounds.end) return false;
+    if (kind && invoiceKindOf(sale) !== kind) return false;
+    if (!inSaleBranch(sale, branchId)) return false;
+    const status = textField(sale.status) || "COMPLETED";
+    return status !== "DRAFT" && status !== "VOID";
+  });
+  let salesPaise = 0n;
+  let costPaise = 0n;
+  const paymentSplit: Record<string, number> = {};
+  for (const sale of counted) {
+    salesPaise += toPaiseBigInt((sale.totalPaise ?? sale.total) as string | number | undefined);
+    costPaise += toPaiseBigInt(sale.totalCostPaise as string | number | undefined);
+    const method = textField(sale.paymentMethod) || "OTHER";
+    paymentSplit[method] = (paymentSplit[method] ?? 0) + 1;
+  }
+  let stockValue = 0;
+  let lowStockCount = 0;
+  for (const item of inventory) {
+    const quantity = numberField(item.quantity) ?? 0;
+    const reorderLevel = numberField(item.reorderLevel) ?? 0;
+    if (reorderLevel > 0 && quantity <= reorderLevel) lowStockCount += 1;
+    stockValue += paiseToRupees(item.sellPaise as string | number | undefined) * quantity;
+  }
+  const profit = (salesPaise - costPaise).toString();
+  return {
+    period,
+    label: bounds.label,
+    salesPaise: salesPaise.toString(),
+    invoiceCount: counted.length,
+    paymentSplit,
+    recentInvoices: [...counted].sort(newestFirst).slice(0, 10).map(toSaleListItem),
+    profitPaise: profit,
+    netProfitPaise: profit,
+    lowStockCount,
+    stockValueRupees: roundToPaise(stockValue),
+    salesByStaff: [],
+    outstandingCreditPaise: "0",
+    recentReturnsCount: 0,
+    expenseTotalPaise: "0",
+    totalCustomers: 0,
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Purchases
+
+function purchaseLines(purchase: JsonObject): JsonObject[] {
+  const lines = purchase.items ?? purchase.lines;
+  return Array.isArray(lines) ? lines.filter(isJsonObject) : [];
+}
+
+function purchaseDateOf(purchase: JsonObject, now: Date): string {
+  return textField(purchase.purchaseDate) || textField(purchase.createdAt) || now.toISOString();
+}
+
+export function toPurchaseRow(purchase: JsonObject, now: Date): JsonObject {
+  const lines = purchaseLines(purchase);
+  let rupees = 0;
+  for (const line of lines) rupees += (numberField(line.quantity) ?? 0) * (numberField(line.rateRupees) ?? 0);
+  rupees -= numberField(purchase.discountRupees) ?? 0;
+  rupees += (numberField(purchase.taxRupees) ?? 0) + (numberField(purchase.extraChargesRupees) ?? 0);
+  const intent = textField(purchase.paymentIntent);
+  const supplier = isJsonObject(purchase.supplier) ? purchase.supplier : {};
+  return {
+    id: textField(purchase.id),
+    purchaseNumber: purchase.purchaseNumber ?? null,
+    purchaseDate: purchaseDateOf(purchase, now),
+    billNumber: purchase.billNumber ?? null,
+    totalPaise: rupeesToPaise(roundToPaise(rupees)).toString(),
+    paymentStatus: intent === "credit" ? "UNPAID" : intent === "partial" ? "PARTIAL" : "PAID",
+    status: intent === "draft" ? "DRAFT" : "ACTIVE",
+    supplier: {
+      id: textField(supplier.id) || textField(purchase.supplierId) || null,
+      name: textField(supplier.name) || textField(purchase.supplierName) || LOCAL_ANSWER_TEXTS.supplier,
+    },
+    createdBy: { name: LOCAL_ANSWER_TEXTS.you },
+    _count: { items: lines.length },
+    _pendingSync: purchase._pendingSync === true,
+  };
+}
+
+export interface PurchaseQuery {
+  q?: string | null;
+  paymentStatus?: string | null;
+  limit?: unknown;
+  cursor?: string | null;
+}
+
+export function purchasePage(purchases: readonly JsonObject[], query: PurchaseQuery, now: Date): CursorPage<JsonObject> {
+  const search = (query.q ?? "").trim().toLowerCase();
+  const rows = purchases
+    .map((purchase) => toPurchaseRow(purchase, now))
+    .filter((row) => {
+      if (query.paymentStatus && row.paymentStatus !== query.paymentStatus) return false;
+      if (!search) return true;
+      const supplierName = textField((row.supplier as JsonObject).name).toLowerCase();
+      return [supplierName, textField(row.billNumber).toLowerCase(), textField(row.purchaseNumber).toLowerCase()].some((text) =>
+        text.includes(search),
+      );
+    })
+    .sort((left, right) => {
+      const difference = (timeOf(right.purchaseDate) ?? 0) - (timeOf(left.purchaseDate) ?? 0);
+      return difference !== 0 ? difference : textField(left.id).localeCompare(textField(right.id));
+    });
+  return pageAfterCursor(rows, query.cursor, clampLimit(query.limit, 100, 25), (row) => textField(row.id));
+}
+
+// ---------------------------------------------------------------------------
+// Staff and attendance
+
+export function toStaffMember(staff: JsonObject): JsonObject {
+  return {
+    id: textField(staff.id),
+    userId: staff.userId ?? null,
+    name: textField(staff.name) || LOCAL_ANSWER_TEXTS.staff,
+    phone: staff.phone ?? null,
+    email: staff.email ?? null,
+    roleKey: staff.roleKey ?? null,
+    roleTitle: textField(staff.roleTitle) || LOCAL_ANSWER_TEXTS.staff,
+    wagePaise: staff.wagePaise ?? null,
+    wagePeriod: staff.wagePeriod ?? null,
+    paymentFrequency: staff.paymentFrequency ?? null,
+    overtimeRatePaise: staff.overtimeRatePaise ?? null,
+    commissionType: textField(staff.commissionType) || "NONE",
+    commissionPercent: staff.commissionPercent ?? null,
+    commissionAmountPaise: staff.commissionAmountPaise ?? null,
+    attendanceBarcode: staff.attendanceBarcode ?? null,
+    status: staff.status === "LEFT" ? "LEFT" : "ACTIVE",
+    joinedAt: staff.joinedAt ?? null,
+    notes: staff.notes ?? null,
+  };
+}
+
+export function listLocalStaffMembers(staff: readonly JsonObject[], status: string | null, q: string | null): JsonObject[] {
+  const search = (q ?? "").trim().toLowerCase();
+  return staff
+    .map(toStaffMember)
+    .filter((member) => (status === "ACTIVE" || status === "LEFT" ? member.status === status : true))
+    .filter(
+      (member) =>
+        !search ||
+        textField(member.name).toLowerCase().includes(search) ||
+        textField(member.phone).toLowerCase().includes(search),
+    )
+    .sort((left, right) => textField(left.name).localeCompare(textField(right.name)));
+}
+
+export function listLocalBillingStaffOptions(staff: readonly JsonObject[]): JsonObject[] {
+  return listLocalStaffMembers(staff, "ACTIVE", null).map((member) => ({
+    id: member.id,
+    name: member.name,
+    roleTitle: member.roleTitle,
+  }));
+}
+
+function recordOfDay(attendance: readonly JsonObject[], staffId: string, day: string): JsonObject | null {
+  const records = attendance.filter((row) => textField(row.staffId) === staffId && textField(row.date).slice(0, 10) === day);
+  // A day with several sessions shows its latest.
+  records.sort((left, right) => textField(right.checkInAt).localeCompare(textField(left.checkInAt)));
+  return records[0] ?? null;
+}
+
+export function attendanceBoard(
+  staff: readonly JsonObject[],
+  attendance: readonly JsonObject[],
+  day: string,
+  now: Date,
+  timeZone: string,
+): JsonObject[] {
+  return staff
+    .filter((member) => member.status !== "LEFT")
+    .map((member) => {
+      const record = recordOfDay(attendance, textField(member.id), day);
+      const checkOut = timeOf(record?.checkOutAt);
+      return {
+        staff: {
+          id: textField(member.id),
+          name: textField(member.name) || LOCAL_ANSWER_TEXTS.staff,
+          roleTitle: member.roleTitle ?? null,
+        },
+        attendance: record,
+        sessionStatus: attendanceStatus(record),
+        checkInLabel: formatClockTime(record?.checkInAt, timeZone),
+        checkOutLabel: formatClockTime(record?.checkOutAt, timeZone),
+        durationLabel: formatElapsed(record?.checkInAt, checkOut === null ? now : new Date(checkOut)),
+        date: day,
+      };
+    });
+}
+
+export function attendanceOfDay(attendance: readonly JsonObject[], day: string): JsonObject[] {
+  return attendance.filter((row) => textField(row.date).slice(0, 10) === day);
+}
+
+// ---------------------------------------------------------------------------
+// Activity log
+
+export interface ActivityEntry {
+  id: string;
+  userName: string;
+  userRole: string;
+  action: string;
+  module: string;
+  description: string;
+  entityType: string;
+  entityId: string;
+  createdAt: string;
+}
+
+export interface ActivityRecords {
+  sales: readonly JsonObject[];
+  returns: readonly JsonObject[];
+  purchases: readonly JsonObject[];
+  expenses: readonly JsonObject[];
+}
+
+function pendingNote(record: JsonObject): string {
+  return record._pendingSync === true ? LOCAL_ANSWER_TEXTS.pendingSyncNote : "";
+}
+
+export function buildActivityEntries({ sales, returns, purchases, expenses }: ActivityRecords): ActivityEntry[] {
+  const entries: ActivityEntry[] = [];
+  const shop = LOCAL_ANSWER_TEXTS.shop;
+  for (const sale of sales) {
+    const id = textField(sale.id);
+    entries.push({
+      id: `local-sale-${id}`,
+      userName: textField(sale.salesBoyName) || textField(sale.createdByName) || LOCAL_ANSWER_TEXTS.pos,
+      userRole: shop,
+      action: "shop.sale.completed",
+      module: "invoices",
+      description: `${LOCAL_ANSWER_TEXTS.invoice(textField(sale.billNumber) || id)}${pendingNote(sale)}`,
+      entityType: "ShopSale",
+      entityId: id,
+      createdAt: textField(sale.createdAt),
+    });
+  }
+  for (const record of returns) {
+    const id = textField(record.id);
+    entries.push({
+      id: `local-return-${id}`,
+      userName: textField(record.staffName) || shop,
+      userRole: shop,
+      action: record.type === "EXCHANGE" ? "shop.exchange" : "shop.return",
+      module: "returns",
+      description: `${LOCAL_ANSWER_TEXTS.returnReceipt(textField(record.returnNumber) || id)}${pendingNote(record)}`,
+      entityType: "ShopSaleReturn",
+      entityId: id,
+      createdAt: textField(record.createdAt),
+    });
+  }
+  for (const purchase of purchases) {
+    const id = textField(purchase.id);
+    entries.push({
+      id: `local-purchase-${id}`,
+      userName: shop,
+      userRole: shop,
+      action: "shop.purchase",
+      module: "purchases",
+      description: LOCAL_ANSWER_TEXTS.purchase(textField(purchase.billNumber) || textField(purchase.purchaseNumber) || id),
+      entityType: "ShopPurchase",
+      entityId: id,
+      createdAt: textField(purchase.purchaseDate) || textField(purchase.createdAt),
+    });
+  }
+  for (const expense of expenses) {
+    const id = textField(expense.id);
+    entries.push({
+      id: `local-expense-${id}`,
+      userName: shop,
+      userRole: shop,
+      action: "shop.expense",
+      module: "expenses",
+      description: textField(expense.description) || textField(expense.category) || LOCAL_ANSWER_TEXTS.expense,
+      entityType: "ShopExpense",
+      entityId: id,
+      createdAt: textField(expense.expenseDate) || textField(expense.createdAt),
+    });
+  }
+  return entries;
+}
+
+export interface ActivityQuery {
+  module?: string | null;
+  date?: string | null;
+  from?: string | null;
+  to?: string | null;
+  q?: string | null;
+}
+
+export function filterActivity(
+  entries: readonly ActivityEntry[],
+  query: ActivityQuery,
+  now: Date,
+  timeZone: string,
+): ActivityEntry[] {
+  const search = (query.q ?? "").trim().toLowerCase();
+  const module = query.module && query.module !== "all" ? query.module : null;
+  let notBefore = Number.NEGATIVE_INFINITY;
+  let notAfter = Number.POSITIVE_INFINITY;
+  switch (query.date) {
+    case "today":
+      notBefore = zonedDayStart(calendarDateIn(now, timeZone), timeZone);
+      break;
+    case "week":
+      notBefore = now.getTime() - 7 * DAY_MS;
+      break;
+    case "month":
+      notBefore = now.getTime() - 30 * DAY_MS;
+      break;
+    case "custom": {
+      const from = timeOf(query.from);
+      const to = timeOf(query.to);
+      if (from !== null) notBefore = from;
+      if (to !== null) notAfter = to + DAY_MS;
+      break;
+    }
+    default:
+      break;
+  }
+  return entries
+    .filter((entry) => {
+      if (module && entry.module !== module) return false;
+      const time = timeOf(entry.createdAt) ?? 0;
+      if (time < notBefore || time > notAfter) return false;
+      if (!search) return true;
+      return [entry.description, entry.userName, entry.action].some((text) => text.toLowerCase().includes(search));
+    })
+    .sort((left, right) => {
+      const difference = (timeOf(right.createdAt) ?? 0) - (timeOf(left.createdAt) ?? 0);
+      return difference !== 0 ? difference : left.id.localeCompare(right.id);
+    });
+}
+
+export function activityPage(
+  entries: readonly ActivityEntry[],
+  limit: unknown,
+  cursor: string | null,
+): CursorPage<ActivityEntry> {
+  return pageAfterCursor(entries, cursor, clampLimit(limit, 100, 50), (entry) => entry.id);
+}
+
+export function activityActors(entries: readonly ActivityEntry[]): Array<{ id: string; name: string }> {
+  const names = [...new Set(entries.map((entry) => entry.userName.trim() || LOCAL_ANSWER_TEXTS.shop))];
+  return names.sort((left, right) => left.localeCompare(right)).map((name) => ({ id: name, name }));
+}
+
+export function activityDetail(entry: ActivityEntry): JsonObject {
+  return {
+    id: entry.id,
+    description: entry.description,
+    actor: { id: entry.userName, name: entry.userName, role: entry.userRole },
+    createdAt: entry.createdAt,
+    details: [
+      { label: LOCAL_ANSWER_TEXTS.actionLabel, value: entry.action },
+      { label: LOCAL_ANSWER_TEXTS.moduleLabel, value: entry.module },
+    ],
+    corrupt: false,
+    entityType: entry.entityType,
+    entityId: entry.entityId,
+  };
+}

@@ -1,0 +1,225 @@
+// The local API's catalogue answers: which items a branch sees, billing search
+// (by name, code or price), barcode lookup, categories, the product picker and
+// an item's detail. Pure functions of the stored items; the orderings are the
+// billing screen's, so that a product sits in the same place online and off.
+
+import type { JsonObject } from "./local-db-types";
+import { rupeesToPaise, toPaiseBigInt } from "../money/money";
+import {
+  type CursorPage,
+  type ShopBranding,
+  barcodesEquivalentForLookup,
+  compareCatalogItems,
+  isJsonObject,
+  itemDisplayName,
+  numberField,
+  productKeyOf,
+  productNameMatches,
+  textField,
+} from "./offline-handoffs";
+import { pageAfterCursor } from "./offline-returns";
+
+const INVENTORY_TEXTS = {
+  defaultUnit: "pc",
+  defaultItemName: "Item",
+  shopkeeper: "SHOPKEEPER",
+} as const;
+
+const PRODUCT_SEARCH_MAX = 500;
+/** A typed price: digits with up to two decimals, once "₹", commas and spaces are gone. */
+const RUPEE_AMOUNT = /^\d+(\.\d{1,2})?$/;
+
+function clamp(value: unknown, max: number, fallback: number): number {
+  const parsed = numberField(value);
+  if (parsed === null) return fallback;
+  return Math.min(max, Math.max(1, Math.trunc(parsed)));
+}
+
+function idOf(item: JsonObject): string {
+  return textField(item.id);
+}
+
+function productOf(item: JsonObject): JsonObject {
+  return isJsonObject(item.product) ? item.product : {};
+}
+
+/** Items of the branch; every item when the branch is null (no branch could be chosen). */
+export function inventoryOfBranch(items: readonly JsonObject[], branchId: string | null): JsonObject[] {
+  if (branchId === null) return [...items];
+  return items.filter((item) => textField(item.branchId) === branchId);
+}
+
+/** The sell price a search text names, in paise; null when the text is not a rupee amount. */
+export function searchedPricePaise(query: string): bigint | null {
+  const amount = query.replace(/[₹,\s]/g, "");
+  if (!RUPEE_AMOUNT.test(amount)) return null;
+  return rupeesToPaise(amount);
+}
+
+function matchesBillingSearch(item: JsonObject, query: string, pricePaise: bigint | null): boolean {
+  const product = productOf(item);
+  const texts = [
+    item.name,
+    item.barcode,
+    item.sku,
+    item.size,
+    item.color,
+    item.variantLabel,
+    item.productName ?? product.name,
+    product.brand ?? item.brand,
+  ];
+  if (texts.some((text) => textField(text).toLowerCase().includes(query))) return true;
+  const sellPaise = item.sellPaise;
+  if (pricePaise === null || sellPaise === null || sellPaise === undefined) return false;
+  return toPaiseBigInt(sellPaise as string | number) === pricePaise;
+}
+
+export function searchLocalInventoryForBilling(
+  items: readonly JsonObject[],
+  q: string,
+  limit: unknown,
+  cursor: string | null,
+): CursorPage<JsonObject> {
+  const query = q.trim().toLowerCase();
+  const pricePaise = searchedPricePaise(query);
+  const matches = items.filter((item) => matchesBillingSearch(item, query, pricePaise)).sort(compareCatalogItems);
+  return pageAfterCursor(matches, cursor, clamp(limit, 1000, 500), idOf);
+}
+
+export function listLocalInventoryForBilling(items: readonly JsonObject[]): JsonObject[] {
+  return [...items].sort(compareCatalogItems);
+}
+
+export function listLocalInventoryVariantsForProduct(items: readonly JsonObject[], productId: string): JsonObject[] {
+  return items.filter((item) => productKeyOf(item) === productId).sort(compareCatalogItems);
+}
+
+export function paginatedInventory(
+  items: readonly JsonObject[],
+  limit: unknown,
+  cursor: string | null,
+): CursorPage<JsonObject> {
+  return pageAfterCursor(items, cursor, clamp(limit, 500, 500), idOf);
+}
+
+export function lookupInventoryByBarcode(items: readonly JsonObject[], barcode: string): JsonObject | null {
+  return (
+    items.find((item) => {
+      if (barcodesEquivalentForLookup(item.barcode, barcode)) return true;
+      const aliases = Array.isArray(item.barcodeAliases) ? item.barcodeAliases : [];
+      return aliases.some((alias) => barcodesEquivalentForLookup(alias, barcode));
+    }) ?? null
+  );
+}
+
+export function localInventoryDetailResponse(item: JsonObject, branding: ShopBranding): JsonObject {
+  const costPaise = item.costPaise;
+  return {
+    item: {
+      id: idOf(item),
+      name: item.name ?? null,
+      description: item.description ?? null,
+      size: item.size ?? null,
+      barcode: item.barcode ?? null,
+      unit: textField(item.unit) || INVENTORY_TEXTS.defaultUnit,
+      sellPaise: item.sellPaise ?? null,
+      costPaise: costPaise === null || costPaise === undefined ? null : textField(costPaise),
+      costCodeLetter: item.costCodeLetter ?? null,
+    },
+    branding,
+  };
+}
+
+export function deriveLocalCatalogCategories(items: readonly JsonObject[]): JsonObject {
+  const order: string[] = [];
+  const subcategories = new Map<string, string[]>();
+  for (const item of items) {
+    const category = textField(item.category) || textField(item.categoryKey);
+    if (!category) continue;
+    if (!subcategories.has(category)) {
+      order.push(category);
+      subcategories.set(category, []);
+    }
+    const sub = textField(item.subCategory) || textField(item.subCategoryKey);
+    const known = subcategories.get(category) ?? [];
+    if (sub && !known.includes(sub)) known.push(sub);
+  }
+  return {
+    categories: order.map((key) => ({
+      key,
+      label: key,
+      subcategories: (subcategories.get(key) ?? []).map((sub) => ({ key: sub, label: sub })),
+    })),
+    businessTypes: [INVENTORY_TEXTS.shopkeeper],
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Product picker
+
+function pickerVariant(item: JsonObject): JsonObject {
+  return { ...item, name: textField(item.name) || INVENTORY_TEXTS.defaultItemName };
+}
+
+export function localPickerVariantResponse(item: JsonObject): JsonObject {
+  const productId = textField(item.productId) || textField(productOf(item).id) || null;
+  return { productId, variant: pickerVariant(item) };
+}
+
+interface ProductGroup {
+  id: string;
+  name: string;
+  variantCount: number;
+}
+
+function productName(item: JsonObject): string {
+  return textField(item.productName) || textField(productOf(item).name) || itemDisplayName(item);
+}
+
+export function localPickerProductsPage(
+  items: readonly JsonObject[],
+  q: string | null,
+  limit: unknown,
+  cursor: string | null,
+): CursorPage<JsonObject> {
+  const groups = new Map<string, ProductGroup>();
+  for (const item of items) {
+    const key = productKeyOf(item);
+    const group = groups.get(key) ?? { id: key, name: productName(item), variantCount: 0 };
+    group.variantCount += 1;
+    groups.set(key, group);
+  }
+  let products = [...groups.values()];
+  const query = (q ?? "").trim();
+  if (query) products = products.filter((group) => productNameMatches(group.name, query)).slice(0, PRODUCT_SEARCH_MAX);
+  products.sort((left, right) => left.name.localeCompare(right.name) || left.id.localeCompare(right.id));
+  const page = pageAfterCursor(products, cursor, clamp(limit, 100, 40), (group) => group.id);
+  return {
+    ...page,
+    items: page.items.map((group) => ({
+      id: group.id,
+      name: group.name,
+      brand: null,
+      variantCount: group.variantCount,
+      hasVariants: group.variantCount > 1,
+    })),
+  };
+}
+
+export function localPickerVariantsForProduct(items: readonly JsonObject[], productId: string): JsonObject[] {
+  const price = (item: JsonObject) => numberField(item.sellPaise) ?? Number.POSITIVE_INFINITY;
+  return items
+    .filter((item) => productKeyOf(item) === productId)
+    .sort(
+      (left, right) =>
+        price(left) - price(right) ||
+        textField(left.size).localeCompare(textField(right.size)) ||
+        textField(left.color).localeCompare(textField(right.color)) ||
+        idOf(left).localeCompare(idOf(right)),
+    )
+    .map((item) => ({
+      ...pickerVariant(item),
+      sellPaise: item.sellPaise === null || item.sellPaise === undefined ? null : textField(item.sellPaise),
+      costPaise: item.costPaise === null || item.costPaise === undefined ? null : textField(item.costPaise),
+    }));
+}

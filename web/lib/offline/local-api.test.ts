@@ -1,0 +1,228 @@
+// The local API over a seeded store, on its own and behind apiFetch.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { BROWSER_USER_AGENT, installPageHost, type PageHost } from "@/tests/support/page-host";
+
+vi.mock("./sync-engine", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("./sync-engine")>()),
+  runSync: vi.fn(async () => undefined),
+}));
+vi.mock("./outbox", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./outbox")>();
+  return { ...real, enqueueOutbox: vi.fn(real.enqueueOutbox) };
+});
+
+import { apiFetch, setActiveOrganizationId } from "../api/api-client";
+import { getLocalDb, setWebHubLocalFirstEnabled } from "./local-db";
+import type { JsonObject } from "./local-db-types";
+import {
+  LOCAL_API_TEXTS,
+  handleLocalApi,
+  mergePendingLocalSalesIntoListPage,
+  shouldRetryLocalApi,
+  shouldUseLocalApi,
+  tryLoadLocalSaleDetail,
+} from "./local-api";
+import { FISCAL_YEAR, ITEM_IDS, MAIN_BRANCH, OTHER_BRANCH, SHOP_ORG, saleLine, seedShop, storedRow } from "./offline-fixtures";
+import { enqueueOutbox } from "./outbox";
+import { installLocalApiHandoffs } from "../session/app-handoffs";
+
+// apiFetch reaches the local API through the hand-off the root provider fills.
+installLocalApiHandoffs();
+
+const SERVER_SALES = 120;
+
+function serverSale(index: number, changes: JsonObject = {}): JsonObject {
+  const id = `sale-${String(index).padStart(4, "0")}`;
+  return {
+    id,
+    organizationId: SHOP_ORG,
+    branchId: index % 10 === 0 ? "" : index % 6 === 3 ? OTHER_BRANCH : MAIN_BRANCH,
+    billNumber: `SRV-${index}`,
+    invoiceKind: index % 3 === 0 ? "RETAIL" : "TAX",
+    customerId: index === 7 ? "cust-asha" : null,
+    customerName: index === 7 ? "Asha Verma" : "Walk-in",
+    totalPaise: "10000",
+    status: "COMPLETED",
+    createdAt: new Date(Date.UTC(2025, 5, 1) + index * 60_000).toISOString(),
+    items: [saleLine(ITEM_IDS.shirt, 1, 100)],
+    ...(index === 7 ? { deliveryAddress: "  12 MG Road, Pune  " } : {}),
+  };
+}
+
+const pendingSale: JsonObject = {
+  ...serverSale(999),
+  id: "local-pending",
+  billNumber: `MAIN/${FISCAL_YEAR}/0009`,
+  branchId: MAIN_BRANCH,
+  invoiceKind: "TAX",
+  _pendingSync: true,
+  createdAt: "2099-01-01T00:00:00.000Z",
+};
+
+let page: PageHost;
+
+async function answer(path: string, init: RequestInit = {}): Promise<unknown> {
+  try {
+    return await handleLocalApi(path, init);
+  } catch (error) {
+    return { error: (error as Error).message };
+  }
+}
+
+function ids(value: unknown): string[] {
+  const items = (value as { items?: JsonObject[]; data?: JsonObject[] }).items ?? (value as { data: JsonObject[] }).data;
+  return items.map((item) => String(item.id));
+}
+
+beforeEach(async () => {
+  page = installPageHost({ url: "https://vantrel.example/shop/", userAgent: BROWSER_USER_AGENT, online: false });
+  await seedShop({
+    sales: [...Array.from({ length: SERVER_SALES }, (_, index) => serverSale(index + 1)), pendingSale],
+    returns: [],
+  });
+});
+
+afterEach(() => {
+  setWebHubLocalFirstEnabled(false);
+  vi.mocked(enqueueOutbox).mockClear();
+  vi.unstubAllGlobals();
+});
+
+describe("the local API's routes", () => {
+  it.each<[string, string, (value: unknown) => void]>([
+    [
+      "a customer by phone, with the address of their last delivery",
+      "/api/v1/shop/customers/lookup?phone=%2B91%2098765%2043210",
+      (value) => expect(value).toEqual({ id: "cust-asha", name: "Asha Verma", phone: "+91 98765 43210", gstin: null, lastBillingAddress: "12 MG Road, Pune" }),
+    ],
+    ["no customer for a 9-digit phone", "/api/v1/shop/customers/lookup?phone=987654321", (value) => expect(value).toBeNull()],
+    ["inventory by a typed price", `/api/v1/shop/inventory?q=${encodeURIComponent("₹1,250")}`, (value) => expect(ids(value)).toEqual([ITEM_IDS.shirt])],
+    ["inventory by name", "/api/v1/shop/inventory?q=DENIM", (value) => expect(ids(value)).toEqual([ITEM_IDS.jeans])],
+    [
+      "the branch's inventory only",
+      "/api/v1/shop/inventory?for=billing",
+      (value) => expect(value).toMatchObject({ data: [{ id: ITEM_IDS.shirt }, { id: ITEM_IDS.jeans }], meta: { totalCount: 2, searchMode: false } }),
+    ],
+    ["a barcode with a store prefix", "/api/v1/shop/inventory/lookup?barcode=AB8901234567891", (value) => expect(value).toMatchObject({ id: ITEM_IDS.jeans })],
+    ["an item of another branch by barcode", "/api/v1/shop/inventory/lookup?barcode=8901234567892", (value) => expect(value).toEqual({ error: "No product for this barcode" })],
+    [
+      "an item's detail",
+      `/api/v1/shop/inventory/${ITEM_IDS.shirt}`,
+      (value) => expect(value).toMatchObject({ item: { id: ITEM_IDS.shirt, unit: "pc", costPaise: "30000" }, branding: { shopName: "Shop" } }),
+    ],
+    [
+      "at most 100 invoices, the pending sale on top",
+      "/api/v1/shop/sales?limit=500",
+      (value) => {
+        expect(ids(value)).toHaveLength(100);
+        expect(ids(value)[0]).toBe("local-pending");
+        expect(value).toMatchObject({ hasMore: true });
+      },
+    ],
+    [
+      "retail invoices of the branch, rows without a branch included",
+      "/api/v1/shop/retail-invoices?limit=3",
+      (value) => expect(ids(value)).toEqual(["sale-0120", "sale-0114", "sale-0108"]),
+    ],
+    ["an invoice by bill number", "/api/v1/shop/sales/lookup?bill=%20srv-7%20", (value) => expect(value).toMatchObject({ id: "sale-0007", status: "COMPLETED" })],
+    ["an unknown bill number", "/api/v1/shop/sales/lookup?bill=NOPE", (value) => expect(value).toEqual({ error: "No invoice found for this bill number" })],
+    ["a missing invoice", "/api/v1/shop/tax-invoices/nope", (value) => expect(value).toEqual({ error: "Invoice not found" })],
+    [
+      "returnable lines of a bill",
+      "/api/v1/shop/returns/returnable/sale-0007",
+      (value) => expect(value).toMatchObject([{ lineKey: `inv:${ITEM_IDS.shirt}:100`, remainingQty: 1, unitPriceRupees: 100 }]),
+    ],
+    ["the sync status", "/api/v1/sync/status", (value) => expect(value).toEqual({ pendingServerOutbox: 0, lastAppliedAt: null, cloudEnabled: true, storage: null })],
+    ["a preview without customer", "/api/v1/shop/engagement/membership/preview", (value) => expect(value).toEqual({ error: "customerId is required" })],
+    ["a route it does not serve", "/api/v1/shop/offers", (value) => expect(value).toEqual({ error: LOCAL_API_TEXTS.needsInternet })],
+    ["inventory tools", "/api/v1/shop/inventory/tools/export", (value) => expect(value).toEqual({ error: LOCAL_API_TEXTS.needsInternet })],
+  ])("answers %s", async (_case, path, check) => {
+    check(await answer(path));
+  });
+
+  it("answers writes it does not serve, and calls without an organisation, with their texts", async () => {
+    expect(await answer("/api/v1/shop/offers/preview", { method: "POST", body: "{}" })).toEqual({ error: LOCAL_API_TEXTS.needsInternet });
+    expect(await answer("/api/v1/shop/sales", { method: "POST", body: "{not json" })).toEqual({ error: LOCAL_API_TEXTS.badRequestBody });
+    setActiveOrganizationId(null);
+    expect(await answer("/api/v1/shop/sales")).toEqual({ error: "Organization context required" });
+  });
+
+  it("enrols a yearly member when the enrolment names no type", async () => {
+    const sold = (await handleLocalApi("/api/v1/shop/engagement/membership/enroll", {
+      method: "POST",
+      body: JSON.stringify({ customerId: "cust-ravi", feeRupees: 499 }),
+    })) as { membership: JsonObject };
+    expect(sold.membership).toMatchObject({ type: "YEARLY", status: "ACTIVE", customerId: "cust-ravi" });
+    expect(await answer("/api/v1/shop/engagement/membership/customers/cust-ravi")).toMatchObject({ type: "YEARLY", status: "ACTIVE" });
+  });
+
+  it("finds a pending local sale for an invoice detail of its kind only", async () => {
+    expect(await tryLoadLocalSaleDetail("/api/v1/shop/tax-invoices/local-pending")).toMatchObject({ id: "local-pending" });
+    expect(await tryLoadLocalSaleDetail("/api/v1/shop/retail-invoices/local-pending")).toBeNull();
+    expect(await tryLoadLocalSaleDetail("/api/v1/shop/sales/sale-0001")).toBeNull();
+  });
+});
+
+describe("pending local sales in a server invoice page", () => {
+  const serverPage = {
+    items: [
+      { id: "srv-3", createdAt: "2025-06-03T00:00:00.000Z" },
+      { id: "srv-2", createdAt: "2025-06-02T00:00:00.000Z" },
+      { id: "srv-1", createdAt: "2025-06-01T00:00:00.000Z" },
+    ],
+    nextCursor: null,
+    hasMore: false,
+  };
+
+  it("go on top of page one, which keeps its limit", async () => {
+    const merged = (await mergePendingLocalSalesIntoListPage("/api/v1/shop/tax-invoices", "?limit=3", serverPage)) as typeof serverPage;
+    expect(merged.items.map((item) => item.id)).toEqual(["local-pending", "srv-3", "srv-2"]);
+    // The server continues after the last of its own rows, never after a bill it has not seen.
+    expect([merged.hasMore, merged.nextCursor]).toEqual([true, "srv-2"]);
+  });
+
+  it.each([
+    ["a later page", "/api/v1/shop/tax-invoices", "?limit=3&cursor=srv-9"],
+    ["a list of the other kind", "/api/v1/shop/retail-invoices", "?limit=3"],
+    ["a search that misses them", "/api/v1/shop/sales", "?q=zzz"],
+  ])("leave %s unchanged", async (_case, path, query) => {
+    expect(await mergePendingLocalSalesIntoListPage(path, query, serverPage)).toBe(serverPage);
+  });
+});
+
+describe("offline bills through apiFetch", () => {
+  const body = () => JSON.stringify({ invoiceKind: "TAX", totalRupees: 1250, items: [saleLine(ITEM_IDS.shirt, 1, 1250)] });
+
+  it("offline, a sale posted twice with one client id makes one sale and lowers stock once", async () => {
+    const withId = JSON.stringify({ ...JSON.parse(body()), clientId: "till-1" });
+    const first = await apiFetch<JsonObject>("/api/v1/shop/sales", { method: "POST", body: withId });
+    const second = await apiFetch<JsonObject>("/api/v1/shop/sales", { method: "POST", body: withId });
+    expect(second.billNumber).toBe(first.billNumber);
+    expect((await getLocalDb().getAll<JsonObject>("sales", SHOP_ORG)).filter((sale) => sale.id === "till-1")).toHaveLength(1);
+    expect((await storedRow("inventory", ITEM_IDS.shirt))?.quantity).toBe(9);
+  });
+
+  it("online on the sync hub, the client's one local retry of a failed write makes no second bill", async () => {
+    page.setOnline(true);
+    setWebHubLocalFirstEnabled(true);
+    expect([shouldUseLocalApi("/api/v1/shop/sales", "POST"), shouldRetryLocalApi("/api/v1/shop/sales", "POST")]).toEqual([true, true]);
+    expect(shouldUseLocalApi("/api/v1/shop/sales", "GET")).toBe(false);
+    vi.mocked(enqueueOutbox).mockRejectedValueOnce(new Error("Local shop database transaction was aborted"));
+
+    const sale = await apiFetch<JsonObject>("/api/v1/shop/sales", { method: "POST", body: body() });
+
+    expect(sale.billNumber).toBe(`MAIN/${FISCAL_YEAR}/0001`);
+    expect((await getLocalDb().getAll<JsonObject>("sales", SHOP_ORG)).filter((row) => row._pendingSync && row.id !== "local-pending")).toHaveLength(1);
+    expect(await getLocalDb().listOutbox(SHOP_ORG)).toHaveLength(1);
+    expect((await storedRow("inventory", ITEM_IDS.shirt))?.quantity).toBe(9);
+  });
+
+  it("purchases stay with the server while a browser hub is online", async () => {
+    page.setOnline(true);
+    setWebHubLocalFirstEnabled(true);
+    expect(shouldUseLocalApi("/api/v1/shop/purchases", "POST")).toBe(false);
+    page.setOnline(false);
+    expect(shouldUseLocalApi("/api/v1/shop/purchases", "POST")).toBe(true);
+  });
+});

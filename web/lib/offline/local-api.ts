@@ -1,0 +1,812 @@
+// The local API: the server's shop routes answered from this device's store.
+// The API client hands a call here when the device is offline (reads and
+// writes) and, on the sync hub, for the writes that must work at the counter
+// whatever the connection (bills, returns, customers, ...). Every answer has
+// the shape of the server route; a route that cannot be answered locally
+// gives "This action needs internet. Reconnect to continue.", which the
+// client takes as "no local answer" for reads.
+
+import { getActiveBranchId, getActiveOrganizationId } from "../api/api-client";
+import { getLocalDb, isCloudPrimaryMobile, isLocalSyncHub } from "./local-db";
+import type { JsonObject, SaleListItem } from "./local-db-types";
+import {
+  type ActivityEntry,
+  type ListPage,
+  activityActors,
+  activityDetail,
+  activityPage,
+  attendanceBoard,
+  attendanceOfDay,
+  buildActivityEntries,
+  buildLocalDashboard,
+  filterActivity,
+  filterInvoiceRows,
+  invoiceListPage,
+  listLocalBillingStaffOptions,
+  listLocalStaffMembers,
+  mergePendingIntoPage,
+  purchasePage,
+  resolveShopDashboardBounds,
+  toPurchaseRow,
+} from "./local-api-answers";
+import {
+  deriveLocalCatalogCategories,
+  inventoryOfBranch,
+  listLocalInventoryForBilling,
+  listLocalInventoryVariantsForProduct,
+  localInventoryDetailResponse,
+  localPickerProductsPage,
+  localPickerVariantResponse,
+  localPickerVariantsForProduct,
+  lookupInventoryByBarcode,
+  paginatedInventory,
+  searchLocalInventoryForBilling,
+} from "./local-api-inventory";
+import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
+import {
+  type CustomerEngagement,
+  type CustomerSort,
+  type MembershipFilter,
+  type PreviewLine,
+  type SpendFilter,
+  buildCustomerSalesStats,
+  computeOfflineMembershipPreview,
+  listLocalCustomersPage,
+  lookupLocalCustomerByGiftCardCode,
+  lookupLocalCustomerByMembershipNumber,
+  mapLocalCustomerProfile,
+  membershipProgramFromMeta,
+  resolveLocalCustomerEngagement,
+  sellMembershipOffline,
+} from "./offline-engagement";
+import {
+  activeOrganizationName,
+  fetchShopBranchConfigOffline,
+  isJsonObject,
+  numberField,
+  organizationTimeZone,
+  readShopBranchConfigCache,
+  resolveLocalBooksStatus,
+  shopBranding,
+  textField,
+  toSaleListItem,
+  withItemsAlias,
+} from "./offline-handoffs";
+import { listLocalReturnsPage, localReturnableLines, newestFirst, normalizeLocalReturnReceipt } from "./offline-returns";
+import {
+  OfflineWriteError,
+  adjustStockOffline,
+  applyBarcodeScanOffline,
+  calendarDateIn,
+  createExpenseOffline,
+  createOfflineReturn,
+  createOfflineSale,
+  createPurchaseOffline,
+  createWholesaleDraftOffline,
+  createWholesaleOrderOffline,
+  ensureClientBillingBranchId,
+  recordUdhaarPaymentOffline,
+  updateCustomerOffline,
+  upsertCustomerOffline,
+} from "./offline-writes";
+import { ALL_BRANCHES_ID } from "../contract/server-contract";
+import { indianLocalMobileDigits } from "../vocabulary/validation";
+
+export { mergeSaleCreatedAt } from "./sync-engine";
+
+export const LOCAL_API_TEXTS = {
+  needsInternet: "This action needs internet. Reconnect to continue.",
+  organizationRequired: "Organization context required",
+  badRequestBody: "Please check your input and try again.",
+  branchConfigUnavailable: "Branch configuration not available offline",
+  noInvoiceForBill: "No invoice found for this bill number",
+  invoiceCannotBeReturned: "This invoice cannot be returned",
+  invoiceNotFound: "Invoice not found",
+  variantNotFound: "Variant not found",
+  noProductForBarcode: "No product for this barcode",
+  inventoryItemNotFound: "Inventory item not found",
+  customerNotFound: "Customer not found",
+  customerNotFoundForMembership: "Customer not found for this membership",
+  customerIdRequired: "customerId is required",
+  returnReceiptNotFound: "Return receipt not found",
+  returnNotFound: "Return not found",
+  purchaseNotFound: "Purchase not found",
+  activityNotFound: "Activity not found",
+  walkIn: "Walk-in",
+  shop: "Shop",
+  scanFailed: "SCAN_FAILED",
+} as const;
+
+/** The local API's refusal for a route it cannot answer offline. */
+export const LOCAL_API_NEEDS_INTERNET_MESSAGE = LOCAL_API_TEXTS.needsInternet;
+
+const SALES_PATHS = ["/api/v1/shop/sales", "/api/v1/shop/tax-invoices", "/api/v1/shop/retail-invoices"] as const;
+
+/** POSTs served locally first on the sync hub, even online. */
+export const LOCAL_WRITE_ROUTES: readonly string[] = [
+  ...SALES_PATHS,
+  "/api/v1/shop/returns",
+  "/api/v1/shop/udhaar/payments",
+  "/api/v1/shop/purchases",
+  "/api/v1/shop/expenses",
+  "/api/v1/shop/customers",
+  "/api/v1/staff/attendance/scan",
+  "/api/v1/wholesale/orders/draft",
+  "/api/v1/wholesale/orders",
+];
+
+/** Purchases and expenses are written locally only offline or in a native host. */
+const NATIVE_OR_OFFLINE_WRITE_ROUTES: ReadonlySet<string> = new Set(["/api/v1/shop/purchases", "/api/v1/shop/expenses"]);
+
+const INVENTORY_BASE = "/api/v1/shop/inventory";
+const INVENTORY_ITEM_PATH = /^\/api\/v1\/shop\/inventory\/[^/]+$/;
+const LOCAL_SCAN_USER = "local-user";
+const PREVIEW_MAX_LINES = 500;
+
+function pathOnly(path: string): string {
+  return path.split("?")[0] ?? "";
+}
+
+function queryOf(path: string): URLSearchParams {
+  const index = path.indexOf("?");
+  return new URLSearchParams(index === -1 ? "" : path.slice(index + 1));
+}
+
+function browserIsOffline(): boolean {
+  return typeof navigator !== "undefined" && navigator.onLine === false;
+}
+
+function isHubWrite(path: string, method: string): boolean {
+  const only = pathOnly(path);
+  const upper = method.toUpperCase();
+  if (upper === "PATCH" && INVENTORY_ITEM_PATH.test(only)) return true;
+  if (upper !== "POST" || !LOCAL_WRITE_ROUTES.includes(only)) return false;
+  return !NATIVE_OR_OFFLINE_WRITE_ROUTES.has(only) || isNativeShell() || browserIsOffline();
+}
+
+/** True when the call goes to the local API first. */
+export function shouldUseLocalApi(path: string, method: string): boolean {
+  if (isCloudPrimaryMobile()) return false;
+  if (browserIsOffline()) return isLocalApiReadPath(path);
+  return isLocalSyncHub() && isHubWrite(path, method);
+}
+
+/** True when a local write that failed is tried locally once more rather than sent to the server. */
+export function shouldRetryLocalApi(path: string, method: string): boolean {
+  return isLocalSyncHub() && isHubWrite(path, method);
+}
+
+// ---------------------------------------------------------------------------
+// Invoices in server answers
+
+export function isSalesInvoiceListGet(path: string, method: string): boolean {
+  return method.toUpperCase() === "GET" && (SALES_PATHS as readonly string[]).includes(pathOnly(path));
+}
+
+/** The id of an invoice detail path, or null. */
+function invoiceDetailId(path: string): string | null {
+  const only = pathOnly(path);
+  for (const base of SALES_PATHS) {
+    if (!only.startsWith(`${base}/`)) continue;
+    const rest = only.slice(base.length + 1);
+    if (rest !== "" && !rest.includes("/")) return decodeSegment(rest);
+  }
+  return null;
+}
+
+export function isSalesInvoiceDetailGet(path: string, method: string): boolean {
+  return method.toUpperCase() === "GET" && invoiceDetailId(path) !== null;
+}
+
+export function invoiceKindOfPath(path: string): "TAX" | "RETAIL" | null {
+  const only = pathOnly(path);
+  if (only.startsWith("/api/v1/shop/retail-invoices")) return "RETAIL";
+  if (only.startsWith("/api/v1/shop/tax-invoices")) return "TAX";
+  return null;
+}
+
+function decodeSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return segment;
+  }
+}
+
+function activeBranchFilter(): string | null {
+  const branch = getActiveBranchId();
+  return branch && branch !== ALL_BRANCHES_ID ? branch : null;
+}
+
+/** A pending local sale for an invoice detail path (of the path's kind), or null. */
+export async function tryLoadLocalSaleDetail(path: string): Promise<JsonObject | null> {
+  const id = invoiceDetailId(path);
+  if (id === null) return null;
+  const sale = await getLocalDb().getById<JsonObject>("sales", id);
+  if (!isJsonObject(sale) || sale._pendingSync !== true) return null;
+  const orgId = getActiveOrganizationId();
+  if (orgId && textField(sale.organizationId) && sale.organizationId !== orgId) return null;
+  const kind = invoiceKindOfPath(path);
+  if (kind && (sale.invoiceKind === "RETAIL" ? "RETAIL" : "TAX") !== kind) return null;
+  return withItemsAlias(sale);
+}
+
+function isListPage(page: unknown): page is ListPage {
+  return isJsonObject(page) && Array.isArray(page.items);
+}
+
+/** The pending local sales that belong on page one of a server invoice list, newest first. */
+async function pendingListRows(orgId: string, path: string, query: URLSearchParams): Promise<SaleListItem[]> {
+  const sales = await getLocalDb().getAll<JsonObject>("sales", orgId);
+  return filterInvoiceRows(
+    sales.filter((sale) => sale?._pendingSync === true),
+    {
+      kind: invoiceKindOfPath(path),
+      branchId: activeBranchFilter(),
+      customerId: query.get("customerId"),
+      q: query.get("q") ?? "",
+    },
+  );
+}
+
+/** Page one of a server invoice list with this device's pending sales on top; later pages pass unchanged. */
+export async function mergePendingLocalSalesIntoListPage(path: string, query: string, page: unknown): Promise<unknown> {
+  const params = new URLSearchParams(query.startsWith("?") ? query.slice(1) : query);
+  if (params.get("cursor") || !isListPage(page)) return page;
+  const orgId = getActiveOrganizationId();
+  if (!orgId) return page;
+  const pending = await pendingListRows(orgId, path, params);
+  if (pending.length === 0) return page;
+  return mergePendingIntoPage(page, pending, params.get("limit"));
+}
+
+export async function hasLocalInventoryRows(organizationId: string): Promise<boolean> {
+  try {
+    return (await getLocalDb().getAll("inventory", organizationId)).length > 0;
+  } catch {
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Client ids of local writes
+
+// A write that came without a clientId gets one here, remembered for the
+// request object: the API client hands the same object to its one local
+// retry, which then names the same record and cannot make a second one.
+const clientIdsOfRequests = new WeakMap<object, string>();
+
+function headerValue(init: RequestInit, name: string): string | null {
+  try {
+    return new Headers(init.headers).get(name);
+  } catch {
+    return null;
+  }
+}
+
+function withClientId(body: JsonObject, init: RequestInit): JsonObject {
+  if (textField(body.clientId).trim()) return body;
+  let clientId = headerValue(init, "Idempotency-Key")?.trim() || clientIdsOfRequests.get(init);
+  if (!clientId) {
+    clientId = crypto.randomUUID();
+    clientIdsOfRequests.set(init, clientId);
+  }
+  return { ...body, clientId };
+}
+
+// ---------------------------------------------------------------------------
+// The route table
+
+interface LocalRequest {
+  orgId: string;
+  method: string;
+  path: string;
+  query: URLSearchParams;
+  /** The request body, with the clientId a write is known by. */
+  body: JsonObject;
+  /** The request body as the caller sent it. */
+  sentBody: JsonObject;
+}
+
+type RouteHandler = (request: LocalRequest, params: string[]) => Promise<unknown>;
+
+interface LocalRoute {
+  method: string;
+  pattern: RegExp;
+  handle: RouteHandler;
+}
+
+const segment = "([^/]+)";
+
+function route(method: string, pattern: string, handle: RouteHandler): LocalRoute {
+  return { method, pattern: new RegExp(`^${pattern}$`), handle };
+}
+
+function db() {
+  return getLocalDb();
+}
+
+function allOf(orgId: string, store: Parameters<ReturnType<typeof getLocalDb>["getAll"]>[0]): Promise<JsonObject[]> {
+  return db().getAll<JsonObject>(store, orgId);
+}
+
+async function invoiceSettingsOf(orgId: string): Promise<JsonObject | undefined> {
+  return (await db().getMeta(orgId))?.invoiceSettings;
+}
+
+/** The items the active branch sees; see the module notes on branch scope. */
+async function inventoryInScope(orgId: string): Promise<JsonObject[]> {
+  const items = await allOf(orgId, "inventory");
+  let branch = getActiveBranchId();
+  if (!branch || branch === ALL_BRANCHES_ID) {
+    if (branch === ALL_BRANCHES_ID && readShopBranchConfigCache(orgId)?.settings?.inventory === "SHARED") return items;
+    try {
+      branch = await ensureClientBillingBranchId(orgId);
+    } catch {
+      return items;
+    }
+  }
+  return inventoryOfBranch(items, branch);
+}
+
+async function findSale(id: string): Promise<JsonObject | null> {
+  const sale = await db().getById<JsonObject>("sales", id);
+  return isJsonObject(sale) ? sale : null;
+}
+
+async function customerOf(id: string): Promise<JsonObject | null> {
+  const customer = await db().getById<JsonObject>("customers", id);
+  return isJsonObject(customer) ? customer : null;
+}
+
+function salesById(sales: readonly JsonObject[]): Map<string, JsonObject> {
+  return new Map(sales.map((sale) => [textField(sale.id), sale]));
+}
+
+function orgName(): string {
+  return activeOrganizationName() ?? LOCAL_API_TEXTS.shop;
+}
+
+function oneOf<Value extends string>(value: string | null, allowed: readonly Value[], fallback: Value): Value {
+  return allowed.includes(value as Value) ? (value as Value) : fallback;
+}
+
+async function customersWithEngagement(orgId: string): Promise<{ customers: JsonObject[]; settings: JsonObject | undefined }> {
+  return { customers: await allOf(orgId, "customers"), settings: await invoiceSettingsOf(orgId) };
+}
+
+function membershipAnswer(customerId: string, engagement: CustomerEngagement): JsonObject | null {
+  const membership = engagement.membership;
+  if (membership.status === "NONE" || !membership.membershipId) return null;
+  return {
+    id: membership.membershipId,
+    customerId,
+    membershipNumber: membership.membershipNumber,
+    cardNumber: membership.cardNumber,
+    type: membership.type,
+    status: membership.status === "EXPIRING_SOON" ? "ACTIVE" : membership.status,
+    expiresAt: membership.expiresAt,
+  };
+}
+
+function parsePreviewItems(text: string | null): PreviewLine[] {
+  if (!text) return [];
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    throw new Error(LOCAL_API_TEXTS.badRequestBody);
+  }
+  if (!Array.isArray(parsed)) return [];
+  return parsed
+    .slice(0, PREVIEW_MAX_LINES)
+    .filter(isJsonObject)
+    .map((line) => ({
+      qty: numberField(line.qty) ?? 0,
+      priceRupees: numberField(line.priceRupees) ?? 0,
+      lineTotalRupees: numberField(line.lineTotalRupees) ?? undefined,
+      productId: textField(line.productId) || null,
+      inventoryItemId: textField(line.inventoryItemId) || null,
+      categoryKey: textField(line.categoryKey) || null,
+    }));
+}
+
+async function activityEntries(orgId: string, query: URLSearchParams): Promise<ActivityEntry[]> {
+  const entries = buildActivityEntries({
+    sales: await allOf(orgId, "sales"),
+    returns: await allOf(orgId, "returns"),
+    purchases: await allOf(orgId, "purchases"),
+    expenses: await allOf(orgId, "expenses"),
+  });
+  return filterActivity(
+    entries,
+    { module: query.get("module"), date: query.get("date"), from: query.get("from"), to: query.get("to"), q: query.get("q") },
+    new Date(),
+    organizationTimeZone(orgId),
+  );
+}
+
+async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
+  const { orgId, query } = request;
+  const only = pathOnly(request.path);
+  const items = await inventoryInScope(orgId);
+  if (only === INVENTORY_BASE) {
+    const q = (query.get("q") ?? "").trim();
+    if (q) {
+      const page = searchLocalInventoryForBilling(items, q, query.get("limit"), query.get("cursor"));
+      return { data: page.items, meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
+    }
+    const forBilling = query.get("for") === "billing";
+    const productId = query.get("productId");
+    if (forBilling && productId) return listLocalInventoryVariantsForProduct(items, productId);
+    if (forBilling) {
+      const list = listLocalInventoryForBilling(items);
+      return { data: list, meta: { totalCount: list.length, searchMode: false } };
+    }
+    if (query.get("paginated") === "1") {
+      const page = paginatedInventory(items, query.get("limit"), query.get("cursor"));
+      return { data: page.items, meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
+    }
+    return items;
+  }
+  if (INVENTORY_ITEM_PATH.test(only)) {
+    const id = decodeSegment(only.slice(INVENTORY_BASE.length + 1));
+    const item = items.find((candidate) => textField(candidate.id) === id);
+    if (!item) throw new Error(LOCAL_API_TEXTS.inventoryItemNotFound);
+    return localInventoryDetailResponse(item, shopBranding(activeOrganizationName(), await invoiceSettingsOf(orgId)));
+  }
+  throw new Error(LOCAL_API_TEXTS.needsInternet);
+}
+
+function scanError(error: unknown): Error {
+  const code = error instanceof OfflineWriteError && error.code ? error.code : LOCAL_API_TEXTS.scanFailed;
+  const message = error instanceof Error ? error.message : String(error);
+  return new Error(`${code}: ${message}`);
+}
+
+const SALES = "/api/v1/shop/(sales|tax-invoices|retail-invoices)";
+
+const ROUTES: readonly LocalRoute[] = [
+  route("GET", "/api/v1/shop/branches", async ({ orgId, query }) => {
+    const config = await fetchShopBranchConfigOffline(orgId);
+    if (config.branches.length === 0) throw new Error(LOCAL_API_TEXTS.branchConfigUnavailable);
+    const { branches, lockedBranchId, canViewAllBranches } = config;
+    const answer = { branches, lockedBranchId, canViewAllBranches };
+    return query.get("config") === "1" ? { ...answer, settings: config.settings } : answer;
+  }),
+  route("GET", "/api/v1/shop/dashboard", async ({ orgId, query }) => {
+    const requested = query.get("period") ?? "";
+    const period = ["week", "month", "date", "range"].includes(requested) ? requested : "today";
+    const bounds = resolveShopDashboardBounds(
+      period,
+      query.get("date"),
+      { from: query.get("from"), to: query.get("to") },
+      new Date(),
+      organizationTimeZone(orgId),
+    );
+    const kindText = query.get("invoiceKind") ?? query.get("kind");
+    return buildLocalDashboard({
+      sales: await allOf(orgId, "sales"),
+      inventory: await inventoryInScope(orgId),
+      branchId: activeBranchFilter(),
+      period,
+      kind: kindText === "RETAIL" || kindText === "TAX" ? kindText : null,
+      bounds,
+    });
+  }),
+  route("GET", "/api/v1/books/status", ({ orgId }) => resolveLocalBooksStatus(orgId)),
+  route("GET", "/api/v1/shop/sales/lookup", async ({ orgId, query }) => {
+    const wanted = (query.get("bill") ?? "").trim().toLowerCase();
+    const sale = wanted
+      ? (await allOf(orgId, "sales")).find((candidate) => textField(candidate.billNumber).trim().toLowerCase() === wanted)
+      : undefined;
+    if (!sale) throw new Error(LOCAL_API_TEXTS.noInvoiceForBill);
+    const status = textField(sale.status) || "COMPLETED";
+    if (status !== "COMPLETED") throw new Error(LOCAL_API_TEXTS.invoiceCannotBeReturned);
+    const { id, billNumber } = sale;
+    return { id, billNumber, customerName: sale.customerName ?? null, staffId: sale.staffId ?? null, status };
+  }),
+  route("GET", `${SALES}/${segment}`, async (_request, [, id]) => {
+    const sale = await findSale(decodeSegment(id ?? ""));
+    if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
+    return withItemsAlias(sale);
+  }),
+  route("GET", SALES, async ({ orgId, query, path }) =>
+    invoiceListPage(
+      await allOf(orgId, "sales"),
+      {
+        kind: invoiceKindOfPath(path),
+        branchId: activeBranchFilter(),
+        customerId: query.get("customerId"),
+        q: query.get("q") ?? "",
+      },
+      query.get("limit"),
+      query.get("cursor"),
+    ),
+  ),
+  route("GET", `${SALES}/.+`, async () => {
+    throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
+  }),
+  route("GET", `/api/v1/shop/picker/variants/${segment}`, async ({ orgId }, [id]) => {
+    const wanted = decodeSegment(id ?? "");
+    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === wanted);
+    if (!item) throw new Error(LOCAL_API_TEXTS.variantNotFound);
+    return localPickerVariantResponse(item);
+  }),
+  route("GET", "/api/v1/shop/picker/products", async ({ orgId, query }) =>
+    localPickerProductsPage(await inventoryInScope(orgId), query.get("q"), query.get("limit"), query.get("cursor")),
+  ),
+  route("GET", `/api/v1/shop/picker/products/${segment}/variants`, async ({ orgId }, [productId]) =>
+    localPickerVariantsForProduct(await inventoryInScope(orgId), decodeSegment(productId ?? "")),
+  ),
+  route("GET", "/api/v1/shop/inventory/lookup", async ({ orgId, query }) => {
+    const item = lookupInventoryByBarcode(await inventoryInScope(orgId), query.get("barcode") ?? "");
+    if (!item) throw new Error(LOCAL_API_TEXTS.noProductForBarcode);
+    return item;
+  }),
+  route("GET", "/api/v1/shop/inventory(?:/(?!tools(?:/|$)).*)?", inventoryAnswer),
+  route("GET", "/api/v1/shop/categories", async ({ orgId }) => deriveLocalCatalogCategories(await allOf(orgId, "inventory"))),
+  route("GET", "/api/v1/shop/engagement/membership/program", async ({ orgId }) =>
+    membershipProgramFromMeta(await invoiceSettingsOf(orgId)),
+  ),
+  route("GET", `/api/v1/shop/engagement/membership/customers/${segment}`, async ({ orgId }, [id]) => {
+    const customerId = decodeSegment(id ?? "");
+    const customer = await customerOf(customerId);
+    return membershipAnswer(customerId, resolveLocalCustomerEngagement(customer, await invoiceSettingsOf(orgId)));
+  }),
+  route("POST", "/api/v1/shop/engagement/membership/sell", async ({ orgId, body }) =>
+    sellMembershipOffline(orgId, {
+      ...body,
+      customerId: textField(body.customerId),
+      action: textField(body.action) || "enroll",
+    }),
+  ),
+  route("POST", "/api/v1/shop/engagement/membership/enroll", async ({ orgId, body }) =>
+    sellMembershipOffline(orgId, {
+      customerId: textField(body.customerId),
+      type: body.type === "LIFETIME" ? "LIFETIME" : "YEARLY",
+      action: "enroll",
+      feeRupees: numberField(body.feeRupees) ?? 0,
+      paymentMethod: "CASH",
+      clientId: textField(body.clientId) || null,
+    }),
+  ),
+  route("POST", `/api/v1/shop/engagement/membership/${segment}/renew`, async ({ orgId, body }, [id]) => {
+    const membershipId = decodeSegment(id ?? "");
+    let customerId = textField(body.customerId).trim();
+    if (!customerId) {
+      const { customers, settings } = await customersWithEngagement(orgId);
+      const owner = customers.find(
+        (customer) => resolveLocalCustomerEngagement(customer, settings).membership.membershipId === membershipId,
+      );
+      customerId = owner ? textField(owner.id) : "";
+    }
+    if (!customerId) throw new Error(LOCAL_API_TEXTS.customerNotFoundForMembership);
+    return sellMembershipOffline(orgId, {
+      customerId,
+      membershipId,
+      type: "YEARLY",
+      action: "renew",
+      feeRupees: numberField(body.feeRupees) ?? 0,
+      extendDays: numberField(body.extendDays) ?? 365,
+      paymentMethod: "CASH",
+      clientId: textField(body.clientId) || null,
+    });
+  }),
+  route("GET", "/api/v1/shop/engagement/membership/preview", async ({ orgId, query }) => {
+    const customerId = (query.get("customerId") ?? "").trim();
+    if (!customerId) throw new Error(LOCAL_API_TEXTS.customerIdRequired);
+    const lines = parsePreviewItems(query.get("items"));
+    const customer = await customerOf(customerId);
+    const engagement = resolveLocalCustomerEngagement(customer, await invoiceSettingsOf(orgId));
+    const inventory = new Map<string, JsonObject>();
+    for (const line of lines) {
+      if (!line.inventoryItemId || inventory.has(line.inventoryItemId)) continue;
+      const item = await db().getById<JsonObject>("inventory", line.inventoryItemId);
+      if (isJsonObject(item)) inventory.set(line.inventoryItemId, item);
+    }
+    return computeOfflineMembershipPreview(engagement, lines, inventory);
+  }),
+  route("GET", `/api/v1/shop/customers/${segment}/engagement`, async ({ orgId }, [id]) => {
+    const customer = await customerOf(decodeSegment(id ?? ""));
+    if (!customer) throw new Error(LOCAL_API_TEXTS.customerNotFound);
+    return resolveLocalCustomerEngagement(customer, await invoiceSettingsOf(orgId));
+  }),
+  route("GET", `/api/v1/shop/engagement/loyalty/customers/${segment}/ledger`, async () => []),
+  route("GET", "/api/v1/shop/customers/lookup", async ({ orgId, query }) => {
+    const membershipNumber = (query.get("membershipNumber") ?? "").trim();
+    if (membershipNumber) {
+      const { customers, settings } = await customersWithEngagement(orgId);
+      return lookupLocalCustomerByMembershipNumber(customers, membershipNumber, settings);
+    }
+    const giftCardCode = (query.get("giftCardCode") ?? "").trim();
+    if (giftCardCode) return lookupLocalCustomerByGiftCardCode(await allOf(orgId, "customers"), giftCardCode);
+    const mobile = indianLocalMobileDigits(query.get("phone") ?? "");
+    if (mobile.length !== 10) return null;
+    const customer = (await allOf(orgId, "customers")).find(
+      (candidate) => indianLocalMobileDigits(textField(candidate.phone)) === mobile,
+    );
+    if (!customer) return null;
+    const customerId = textField(customer.id);
+    const withAddress = (await allOf(orgId, "sales"))
+      .filter((sale) => textField(sale.customerId) === customerId && textField(sale.deliveryAddress).trim() !== "")
+      .sort(newestFirst)[0];
+    return {
+      id: customerId,
+      name: textField(customer.name) || LOCAL_API_TEXTS.walkIn,
+      phone: customer.phone ?? null,
+      gstin: customer.gstin ?? null,
+      lastBillingAddress: withAddress ? textField(withAddress.deliveryAddress).trim() : null,
+    };
+  }),
+  route("GET", `/api/v1/shop/customers/${segment}`, async ({ orgId }, [id]) => {
+    const customerId = decodeSegment(id ?? "");
+    const customer = await customerOf(customerId);
+    if (!customer) throw new Error(LOCAL_API_TEXTS.customerNotFound);
+    const sales = (await allOf(orgId, "sales")).filter((sale) => textField(sale.customerId) === customerId).sort(newestFirst);
+    return mapLocalCustomerProfile(customer, sales.length, textField(sales[0]?.createdAt) || null);
+  }),
+  route("GET", "/api/v1/shop/customers", async ({ orgId, query }) => {
+    const { customers, settings } = await customersWithEngagement(orgId);
+    return listLocalCustomersPage(customers, {
+      q: query.get("q"),
+      limit: query.get("limit"),
+      cursor: query.get("cursor"),
+      listAll: query.get("all") === "1",
+      membership: oneOf<MembershipFilter>(query.get("membership"), ["all", "members", "yearly", "lifetime", "none"], "all"),
+      sort: oneOf<CustomerSort>(query.get("sort"), ["lastSale", "name", "bills", "amount"], "lastSale"),
+      sortDir: query.get("sortDir") === "asc" ? "asc" : "desc",
+      spendFilter: oneOf<SpendFilter>(query.get("spend"), ["all", "with_bills", "without_bills"], "all"),
+      salesStats: buildCustomerSalesStats(await allOf(orgId, "sales")),
+      invoiceSettings: settings,
+    });
+  }),
+  route("GET", `/api/v1/shop/returns/returnable/${segment}`, async ({ orgId }, [id]) => {
+    const sale = await findSale(decodeSegment(id ?? ""));
+    if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
+    return localReturnableLines(sale, await allOf(orgId, "returns"));
+  }),
+  route("GET", `/api/v1/shop/returns/${segment}`, async ({ orgId }, [id]) => {
+    const record = await db().getById<JsonObject>("returns", decodeSegment(id ?? ""));
+    if (!isJsonObject(record)) throw new Error(LOCAL_API_TEXTS.returnReceiptNotFound);
+    return normalizeLocalReturnReceipt(record, salesById(await allOf(orgId, "sales")), orgName());
+  }),
+  route("GET", "/api/v1/shop/returns", async ({ orgId, query }) =>
+    listLocalReturnsPage(await allOf(orgId, "returns"), salesById(await allOf(orgId, "sales")), {
+      limit: query.get("limit"),
+      cursor: query.get("cursor"),
+      shopSaleId: query.get("shopSaleId"),
+    }),
+  ),
+  route("GET", "/api/v1/shop/returns/.+", async () => {
+    throw new Error(LOCAL_API_TEXTS.returnNotFound);
+  }),
+  route("GET", "/api/v1/shop/billing-staff", async ({ orgId }) => listLocalBillingStaffOptions(await allOf(orgId, "staff"))),
+  route("GET", "/api/v1/shop/activity(/.*)?", async ({ orgId, query, path }) => {
+    const entries = await activityEntries(orgId, query);
+    const rest = pathOnly(path).slice("/api/v1/shop/activity".length);
+    if (rest.length > 1) {
+      const id = decodeSegment(rest.slice(1));
+      const entry = entries.slice(0, 500).find((candidate) => candidate.id === id);
+      if (!entry) throw new Error(LOCAL_API_TEXTS.activityNotFound);
+      return activityDetail(entry);
+    }
+    if (query.get("actors") === "1") return activityActors(entries);
+    return activityPage(entries, query.get("limit"), query.get("cursor"));
+  }),
+  route("GET", "/api/v1/staff", async ({ orgId, query }) =>
+    listLocalStaffMembers(await allOf(orgId, "staff"), query.get("status"), query.get("q")),
+  ),
+  route("GET", `/api/v1/shop/purchases/${segment}`, async ({ orgId }, [id]) => {
+    const wanted = decodeSegment(id ?? "");
+    const purchase = (await allOf(orgId, "purchases")).find((candidate) => textField(candidate.id) === wanted);
+    if (!purchase) throw new Error(LOCAL_API_TEXTS.purchaseNotFound);
+    return toPurchaseRow(purchase, new Date());
+  }),
+  route("GET", "/api/v1/shop/purchases", async ({ orgId, query }) =>
+    purchasePage(
+      await allOf(orgId, "purchases"),
+      { q: query.get("q"), paymentStatus: query.get("paymentStatus"), limit: query.get("limit"), cursor: query.get("cursor") },
+      new Date(),
+    ),
+  ),
+  route("GET", "/api/v1/wholesale/orders", async ({ orgId }) => ({
+    orders: (await allOf(orgId, "wholesaleOrders")).sort(newestFirst),
+  })),
+  route("GET", "/api/v1/wholesale/inventory/profile", async ({ orgId }) => ({
+    profiles: await allOf(orgId, "wholesaleCatalog"),
+  })),
+  route("POST", "/api/v1/wholesale/orders/draft", ({ orgId, body }) => createWholesaleDraftOffline(orgId, body)),
+  route("POST", "/api/v1/wholesale/orders", ({ orgId, body }) => createWholesaleOrderOffline(orgId, body)),
+  route("GET", "/api/v1/sync/status", async ({ orgId }) => {
+    const meta = await db().getMeta(orgId);
+    return {
+      pendingServerOutbox: await db().pendingCount(orgId),
+      lastAppliedAt: meta?.lastSyncAt ?? null,
+      cloudEnabled: meta?.storage?.cloudEnabled ?? true,
+      storage: meta?.storage ?? null,
+    };
+  }),
+  route("POST", SALES, ({ orgId, body, path }) =>
+    createOfflineSale(orgId, { ...body, invoiceKind: invoiceKindOfPath(path) ?? body.invoiceKind }),
+  ),
+  route("POST", "/api/v1/shop/returns", ({ orgId, body }) => createOfflineReturn(orgId, body)),
+  route("POST", "/api/v1/shop/udhaar/payments", async ({ orgId, body }) => {
+    const id = await recordUdhaarPaymentOffline(orgId, { ...body });
+    return { ...body, id };
+  }),
+  route("POST", "/api/v1/shop/purchases", ({ orgId, body }) => createPurchaseOffline(orgId, body)),
+  route("POST", "/api/v1/shop/expenses", ({ orgId, body }) => createExpenseOffline(orgId, body)),
+  route("POST", "/api/v1/shop/customers", ({ orgId, body }) => upsertCustomerOffline(orgId, body)),
+  route("PATCH", `/api/v1/shop/customers/${segment}`, async ({ orgId, body }, [id]) => {
+    const updated = await updateCustomerOffline(orgId, decodeSegment(id ?? ""), body, textField(body.clientId));
+    if (!updated) throw new Error(LOCAL_API_TEXTS.customerNotFound);
+    return updated;
+  }),
+  route("PATCH", `/api/v1/shop/inventory/${segment}`, async ({ orgId, body, sentBody }, [id]) => {
+    if (typeof body.quantity === "number" && Number.isFinite(body.quantity)) {
+      const clientId = textField(body.clientId) || undefined;
+      await adjustStockOffline(orgId, decodeSegment(id ?? ""), body.quantity, { clientId });
+    }
+    return sentBody;
+  }),
+  route("POST", "/api/v1/staff/attendance/scan", async ({ orgId, body }) => {
+    try {
+      return await applyBarcodeScanOffline({
+        orgId,
+        userId: LOCAL_SCAN_USER,
+        barcode: body.barcode,
+        confirmCheckout: body.confirmCheckout === true,
+        eventId: textField(body.eventId) || textField(body.clientId) || null,
+        deviceId: textField(body.deviceId) || null,
+      });
+    } catch (error) {
+      throw scanError(error);
+    }
+  }),
+  route("GET", "/api/v1/staff/attendance", async ({ orgId, query }) => {
+    const timeZone = organizationTimeZone(orgId);
+    const now = new Date();
+    const day = (query.get("date") ?? "").slice(0, 10) || calendarDateIn(now, timeZone);
+    const attendance = await allOf(orgId, "attendance");
+    const board = query.get("board");
+    if (board === "1" || board === "today") {
+      return attendanceBoard(await allOf(orgId, "staff"), attendance, day, now, timeZone);
+    }
+    return attendanceOfDay(attendance, day);
+  }),
+];
+
+const WRITE_METHODS: ReadonlySet<string> = new Set(["POST", "PATCH", "PUT"]);
+
+function parseBody(init: RequestInit): JsonObject {
+  const body = init.body;
+  if (body === null || body === undefined || body === "") return {};
+  if (typeof body !== "string") throw new Error(LOCAL_API_TEXTS.badRequestBody);
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(body);
+  } catch {
+    throw new Error(LOCAL_API_TEXTS.badRequestBody);
+  }
+  if (parsed === null) return {};
+  if (!isJsonObject(parsed)) throw new Error(LOCAL_API_TEXTS.badRequestBody);
+  return parsed;
+}
+
+/** The answer the server route would give, computed from the local store; an Error whose message is shown otherwise. */
+export async function handleLocalApi(path: string, init: RequestInit = {}): Promise<unknown> {
+  const orgId = getActiveOrganizationId();
+  if (!orgId) throw new Error(LOCAL_API_TEXTS.organizationRequired);
+  const method = (init.method ?? "GET").toUpperCase();
+  const only = pathOnly(path);
+  for (const candidate of ROUTES) {
+    if (candidate.method !== method) continue;
+    const match = candidate.pattern.exec(only);
+    if (!match) continue;
+    const sentBody = parseBody(init);
+    const body = WRITE_METHODS.has(method) ? withClientId(sentBody, init) : sentBody;
+    return candidate.handle({ orgId, method, path, query: queryOf(path), body, sentBody }, match.slice(1));
+  }
+  throw new Error(LOCAL_API_TEXTS.needsInternet);
+}

@@ -1,0 +1,255 @@
+// Bill numbers made on this device while it bills locally, and the store-code
+// rules they share with the bill-number settings. A local number such as
+// "MAIN/25-26/0007" stands on the bill until the server's number replaces it;
+// it has to fit the 16 characters that printers and the bill barcode allow.
+
+import {
+  type BillNumberScheme,
+  DEFAULT_BILL_NUMBER_TEMPLATE,
+  DEFAULT_ORG_TIME_ZONE,
+  calendarDateKey,
+  cleanBillCode,
+  fiscalYearKey,
+  formatBillNumberFromTemplate,
+  templatePeriodKey,
+} from "../vocabulary/bill-number-template";
+import { getLocalDb } from "./local-db";
+import type { InvoiceKind, JsonObject, ShopMeta } from "./local-db-types";
+import { withShopMetaLock } from "./shop-meta-lock";
+
+export { cleanBillCode, templateUsesCashier } from "../vocabulary/bill-number-template";
+export type { BillNumberScheme } from "../vocabulary/bill-number-template";
+
+/** The longest local bill number, in characters. */
+export const LOCAL_BILL_NUMBER_MAX = 16;
+
+const BILL_NUMBER_CODES = {
+  emptyStore: "Z",
+  retailStore: "RTL",
+  retailSuffix: "-RTL",
+  defaultCashier: "01",
+  emptyCashier: "00",
+  allPeriods: "ALL",
+  devicePrefix: "D",
+} as const;
+
+/** Characters a device code is drawn from: no 0/O, 1/I/L look-alikes. */
+const DEVICE_CODE_ALPHABET = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+const STORE_CODE_MAX = 4;
+const CASHIER_CODE_MAX = 10;
+const SEQUENCE_MIN_DIGITS = 4;
+const NEW_META_WINDOW_DAYS = 3650;
+
+/** The Indian fiscal year ("25-26") of the date, read in the organisation's time zone. */
+export function currentFiscalYear(date: Date = new Date(), timeZone: string = DEFAULT_ORG_TIME_ZONE): string {
+  return fiscalYearKey(date, timeZone);
+}
+
+export interface LocalBillNumberParts {
+  storeCode: string | null | undefined;
+  fiscalYear: string;
+  sequence: number;
+}
+
+/**
+ * STORE/FY/SEQ. The sequence keeps at least four digits; the store part gives
+ * way (down to one character) when a long sequence would pass 16 characters.
+ */
+export function formatLocalBillNumber({ storeCode, fiscalYear, sequence }: LocalBillNumberParts): string {
+  const whole = Number.isFinite(sequence) ? Math.trunc(sequence) : 1;
+  const sequenceText = String(Math.max(1, whole)).padStart(SEQUENCE_MIN_DIGITS, "0");
+  const room = Math.max(1, LOCAL_BILL_NUMBER_MAX - (fiscalYear.length + sequenceText.length + 2));
+  const store = (cleanBillCode(storeCode) || BILL_NUMBER_CODES.emptyStore).slice(0, Math.min(STORE_CODE_MAX, room));
+  return `${store}/${fiscalYear}/${sequenceText}`;
+}
+
+/** "Shree Ganesh Traders" -> "SGT"; "Ganesh" -> "GA"; "A" -> "AZ"; "" -> "Z". */
+export function storeCodeFromName(name: string | null | undefined): string {
+  const words = (name ?? "")
+    .split(/\s+/)
+    .map(cleanBillCode)
+    .filter((word) => word !== "");
+  if (words.length === 0) return BILL_NUMBER_CODES.emptyStore;
+  if (words.length === 1) {
+    const first = (words[0] ?? "").slice(0, 2) || BILL_NUMBER_CODES.emptyStore;
+    return first.padEnd(2, BILL_NUMBER_CODES.emptyStore);
+  }
+  return words
+    .map((word) => word.charAt(0))
+    .join("")
+    .slice(0, STORE_CODE_MAX);
+}
+
+/** The parts of the shop's invoice settings that name its bills. */
+export interface BillCodeSettings {
+  storeCode?: unknown;
+  billPrefix?: unknown;
+  billCashierCode?: unknown;
+}
+
+function textOf(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+
+export function storeCodeFromSettings(
+  settings: BillCodeSettings | JsonObject | null | undefined,
+  orgName: string | null | undefined,
+): string {
+  const fromStoreCode = cleanBillCode(textOf(settings?.storeCode)).slice(0, STORE_CODE_MAX);
+  if (fromStoreCode) return fromStoreCode;
+  const fromPrefix = cleanBillCode(textOf(settings?.billPrefix)).slice(0, STORE_CODE_MAX);
+  if (fromPrefix) return fromPrefix;
+  return storeCodeFromName(orgName);
+}
+
+export function cashierCodeFromSettings(settings: BillCodeSettings | JsonObject | null | undefined): string {
+  const given = textOf(settings?.billCashierCode).trim();
+  if (!given) return BILL_NUMBER_CODES.defaultCashier;
+  const cleaned = cleanBillCode(given).slice(0, CASHIER_CODE_MAX) || BILL_NUMBER_CODES.emptyCashier;
+  return cleaned.slice(0, 2);
+}
+
+
+/** The period a bill counter runs in: a fiscal year, a day ("20250401") or "ALL". */
+export function billPeriodKey(
+  scheme: string | null | undefined,
+  customFormat: string | null | undefined,
+  date: Date = new Date(),
+  continuousReset: string = "never",
+  timeZone: string = DEFAULT_ORG_TIME_ZONE,
+): string {
+  switch (scheme) {
+    case "custom":
+      return templatePeriodKey(customFormat || DEFAULT_BILL_NUMBER_TEMPLATE, date, timeZone);
+    case "daily":
+      return calendarDateKey(date, timeZone);
+    case "continuous":
+      return continuousReset === "fiscal_year" ? currentFiscalYear(date, timeZone) : BILL_NUMBER_CODES.allPeriods;
+    default:
+      return currentFiscalYear(date, timeZone);
+  }
+}
+
+export interface BillNumberInput {
+  scheme: string | null | undefined;
+  customFormat?: string | null;
+  storeCode?: string | null;
+  cashierCode?: string | null;
+  periodKey: string;
+  sequence: number;
+  date?: Date;
+  timeZone?: string;
+}
+
+export function formatBillNumber({
+  scheme,
+  customFormat,
+  storeCode,
+  cashierCode,
+  periodKey,
+  sequence,
+  date = new Date(),
+  timeZone = DEFAULT_ORG_TIME_ZONE,
+}: BillNumberInput): string {
+  if (scheme === "custom") {
+    return formatBillNumberFromTemplate({ template: customFormat, storeCode, cashierCode, periodKey, sequence, date, timeZone });
+  }
+  let fiscalYear = periodKey;
+  if (scheme !== "daily" && periodKey === BILL_NUMBER_CODES.allPeriods) fiscalYear = currentFiscalYear(date, timeZone);
+  return formatLocalBillNumber({ storeCode, fiscalYear, sequence });
+}
+
+export interface BillStoreCodeInput {
+  kind: InvoiceKind | string | null | undefined;
+  scope: string | null | undefined;
+  storeCode?: string | null;
+  branchCode?: string | null;
+  orgName?: string | null;
+}
+
+/** The store part of a bill number for the kind and the numbering scope (one series, or one per branch). */
+export function billStoreCode({ kind, scope, storeCode, branchCode, orgName }: BillStoreCodeInput): string {
+  const isGlobal = scope === "global";
+  if (kind === "RETAIL") {
+    if (isGlobal) return BILL_NUMBER_CODES.retailStore;
+    const branch = cleanBillCode(branchCode) || BILL_NUMBER_CODES.retailStore;
+    return `${branch}${BILL_NUMBER_CODES.retailSuffix}`.slice(0, STORE_CODE_MAX);
+  }
+  const globalCode = cleanBillCode(storeCode) || storeCodeFromName(orgName);
+  if (isGlobal) return globalCode;
+  return cleanBillCode(branchCode) || globalCode;
+}
+
+/** "D" and one character drawn from the look-alike-free alphabet. */
+export function newDeviceCode(random: () => number = Math.random): string {
+  const index = Math.min(DEVICE_CODE_ALPHABET.length - 1, Math.floor(random() * DEVICE_CODE_ALPHABET.length));
+  return `${BILL_NUMBER_CODES.devicePrefix}${DEVICE_CODE_ALPHABET.charAt(index)}`;
+}
+
+export function newShopMeta(orgId: string, fiscalYear: string): ShopMeta {
+  return {
+    orgId,
+    cursor: null,
+    lastSyncAt: null,
+    lastError: null,
+    billSeq: 0,
+    billSeqRetail: 0,
+    fiscalYear,
+    windowDays: NEW_META_WINDOW_DAYS,
+  };
+}
+
+/** What taking the next number does to the meta record: its new state and the number. */
+export interface LocalBillNumberStep {
+  meta: ShopMeta;
+  billNumber: string;
+  sequence: number;
+}
+
+/**
+ * The next number of the kind's series. Both counters share one stored fiscal
+ * year, so when the year moves on both restart: otherwise the first retail
+ * bill of April would carry on from March's retail count under the new year.
+ */
+export function takeLocalBillNumber(
+  meta: ShopMeta,
+  kind: InvoiceKind,
+  fiscalYear: string,
+  random: () => number = Math.random,
+): LocalBillNumberStep {
+  const sameYear = meta.fiscalYear === fiscalYear;
+  const taxCount = sameYear ? meta.billSeq || 0 : 0;
+  const retailCount = sameYear ? meta.billSeqRetail || 0 : 0;
+  const sequence = (kind === "RETAIL" ? retailCount : taxCount) + 1;
+  const next: ShopMeta = {
+    ...meta,
+    fiscalYear,
+    billSeq: kind === "RETAIL" ? taxCount : sequence,
+    billSeqRetail: kind === "RETAIL" ? sequence : retailCount,
+    deviceCode: meta.deviceCode || newDeviceCode(random),
+  };
+  const storeCode = kind === "RETAIL" ? BILL_NUMBER_CODES.retailStore : meta.storeCode;
+  return { meta: next, sequence, billNumber: formatLocalBillNumber({ storeCode, fiscalYear, sequence }) };
+}
+
+/**
+ * Takes and stores the next local bill number of the kind. The counter is
+ * read and written under the organisation's meta lock, so neither a second
+ * bill nor a sync pull writing the meta at the same moment can hand out a
+ * number twice.
+ */
+export function nextLocalBillNumber(
+  orgId: string,
+  kind: InvoiceKind = "TAX",
+  now: Date = new Date(),
+  timeZone: string = DEFAULT_ORG_TIME_ZONE,
+): Promise<string> {
+  return withShopMetaLock(orgId, async () => {
+    const db = getLocalDb();
+    const fiscalYear = currentFiscalYear(now, timeZone);
+    const meta = (await db.getMeta(orgId)) ?? newShopMeta(orgId, fiscalYear);
+    const step = takeLocalBillNumber(meta, kind, fiscalYear);
+    await db.setMeta(step.meta);
+    return step.billNumber;
+  });
+}

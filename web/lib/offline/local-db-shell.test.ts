@@ -1,0 +1,406 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("@/lib/shell/native-bridge", () => ({
+  shellInvoke: vi.fn(),
+  isShellRuntime: vi.fn(() => true),
+  isNativeShell: vi.fn(() => true),
+}));
+
+import { shellInvoke } from "@/lib/shell/native-bridge";
+
+import { ORG_A, ORG_B, createBrokenDatabase, freshStore, outboxItem, saleRow, shopMeta } from "./local-db-fixtures";
+import type { IndexedDbShopStore } from "./local-db-idb";
+import { LOCAL_DB_SHELL_TEXTS, SNAPSHOT_SAVE_DEBOUNCE_MS, ShellBackedShopStore } from "./local-db-shell";
+import { parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
+import { LOCAL_DB_ERROR_EVENT, getLocalDbStatus } from "./local-db-status";
+import { LOCAL_DB_NAME, type LocalDbErrorDetail, type OutboxItem, type ShopSnapshot } from "./local-db-types";
+import { registerOfflineSessionHandoffs } from "./session-handoffs";
+
+// The signed-in user belongs to the organisations in `memberOrgIds`.
+const memberOrgIds = new Set<string>();
+registerOfflineSessionHandoffs({ isOrganizationOfSignedInUser: (orgId) => !!orgId && memberOrgIds.has(orgId) });
+
+/** The shell's storage commands over an in-memory folder of snapshots. */
+class FakeShell {
+  /** orgId -> the Base64 text the shell would answer. */
+  readonly copies = new Map<string, string>();
+  readonly calls: { command: string; args: Record<string, unknown> }[] = [];
+  answerLoadsAsJson = false;
+  loadFailure: string | null = null;
+  saveOutcome: "ok" | "null" | { rejectWith: string } = "ok";
+
+  async handle(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    this.calls.push({ command, args });
+    const orgId = String(args.orgId);
+    switch (command) {
+      case "load_shop_db": {
+        if (this.loadFailure !== null) throw this.loadFailure;
+        const copy = this.copies.get(orgId);
+        if (copy === undefined) return null;
+        return this.answerLoadsAsJson ? snapshotTextFromShellAnswer(copy) : copy;
+      }
+      case "save_shop_db":
+        if (this.saveOutcome === "null") return null;
+        if (typeof this.saveOutcome === "object") throw this.saveOutcome.rejectWith;
+        this.copies.set(orgId, String(args.dataBase64));
+        return { path: `/home/user/.local/share/Tovani/${orgId}/shop.db` };
+      case "list_shop_orgs":
+        return [...this.copies.keys()];
+      default:
+        throw new Error(`unexpected command ${command}`);
+    }
+  }
+
+  callsOf(command: string): Record<string, unknown>[] {
+    return this.calls.filter((call) => call.command === command).map((call) => call.args);
+  }
+
+  snapshotOf(orgId: string): ShopSnapshot | null {
+    const copy = this.copies.get(orgId);
+    return copy === undefined ? null : parseShopSnapshot(snapshotTextFromShellAnswer(copy));
+  }
+}
+
+let shell: FakeShell;
+let store: IndexedDbShopStore;
+let factory: IDBFactory;
+let adapter: ShellBackedShopStore;
+
+function useFakeClock(): void {
+  // IndexedDB (fake-indexeddb) runs on setImmediate, which stays real.
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+}
+
+function setPageHidden(hidden: boolean): void {
+  Object.defineProperty(document, "visibilityState", {
+    configurable: true,
+    get: () => (hidden ? "hidden" : "visible"),
+  });
+}
+
+async function snapshotWith(build: (source: IndexedDbShopStore) => Promise<void>): Promise<string> {
+  const { store: source } = freshStore();
+  await build(source);
+  return snapshotToBase64(await source.exportShopSnapshot(ORG_A));
+}
+
+function deleteDatabase(idb: IDBFactory): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const request = idb.deleteDatabase(LOCAL_DB_NAME);
+    request.onsuccess = () => resolve();
+    request.onerror = () => reject(request.error);
+  });
+}
+
+beforeEach(() => {
+  shell = new FakeShell();
+  memberOrgIds.clear();
+  vi.mocked(shellInvoke).mockReset();
+  vi.mocked(shellInvoke).mockImplementation(((command: string, args?: Record<string, unknown>) =>
+    shell.handle(command, args)) as typeof shellInvoke);
+  ({ store, factory } = freshStore());
+  adapter = new ShellBackedShopStore(store);
+});
+
+afterEach(() => {
+  adapter.dispose();
+  vi.useRealTimers();
+  setPageHidden(false);
+});
+
+describe("saving to the shell", () => {
+  it("saves once, 2.5 s after the last of ten writes made within 2 s", async () => {
+    useFakeClock();
+    for (let index = 0; index < 10; index += 1) {
+      await adapter.putOne("sales", saleRow(ORG_A, `bill-${index}`));
+      if (index < 9) await vi.advanceTimersByTimeAsync(200);
+    }
+
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS - 1);
+    await adapter.whenSavesSettled();
+    expect(shell.callsOf("save_shop_db")).toHaveLength(0);
+
+    await vi.advanceTimersByTimeAsync(1);
+    await adapter.whenSavesSettled();
+    expect(shell.callsOf("save_shop_db")).toHaveLength(1);
+    expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(10);
+  });
+
+  it.each([
+    {
+      name: "the page is hidden",
+      leave: () => (setPageHidden(true), document.dispatchEvent(new Event("visibilitychange"))),
+    },
+    { name: "the page unloads", leave: () => window.dispatchEvent(new Event("beforeunload")) },
+  ])("saves a waiting organisation at once when $name", async ({ leave }) => {
+    useFakeClock();
+    await adapter.putOne("sales", saleRow(ORG_A, "bill-1"));
+    await adapter.enqueue(outboxItem(ORG_B, "bill-9"));
+
+    leave();
+    await adapter.whenSavesSettled();
+
+    expect(
+      shell
+        .callsOf("save_shop_db")
+        .map((args) => args.orgId)
+        .sort(),
+    ).toEqual([ORG_A, ORG_B]);
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS);
+    await adapter.whenSavesSettled();
+    expect(shell.callsOf("save_shop_db")).toHaveLength(2);
+  });
+
+  it("chains saves of one organisation so the later one is written last", async () => {
+    let releaseFirst: () => void = () => undefined;
+    const firstSaveHeld = new Promise<void>((resolve) => (releaseFirst = resolve));
+    const order: string[] = [];
+    vi.mocked(shellInvoke).mockImplementation((async (command: string, args?: Record<string, unknown>) => {
+      if (command === "save_shop_db") {
+        const snapshot = parseShopSnapshot(snapshotTextFromShellAnswer(String(args?.dataBase64)));
+        const bills = String(snapshot?.kv.sales.length);
+        order.push(`start ${bills}`);
+        if (bills === "1") await firstSaveHeld;
+        order.push(`end ${bills}`);
+      }
+      return shell.handle(command, args);
+    }) as typeof shellInvoke);
+
+    await adapter.putOne("sales", saleRow(ORG_A, "bill-1"));
+    const first = adapter.saveOrgToShell(ORG_A);
+    await vi.waitFor(() => expect(order).toEqual(["start 1"]));
+    await adapter.putOne("sales", saleRow(ORG_A, "bill-2"));
+    const second = adapter.saveOrgToShell(ORG_A);
+    // Ample time for an unchained save to export and reach the shell.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(order).toEqual(["start 1"]);
+    releaseFirst();
+    await Promise.all([first, second]);
+
+    expect(order).toEqual(["start 1", "end 1", "start 2", "end 2"]);
+    expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(2);
+  });
+
+  it.each([
+    { outcome: "null" as const, message: LOCAL_DB_SHELL_TEXTS.couldNotSave },
+    {
+      outcome: { rejectWith: "No space left on device (os error 28)" },
+      message: "No space left on device (os error 28)",
+    },
+  ])("reports a failed save ($message) and keeps it from the writer", async ({ outcome, message }) => {
+    const events: LocalDbErrorDetail[] = [];
+    const listener = (event: Event) => events.push((event as CustomEvent<LocalDbErrorDetail>).detail);
+    window.addEventListener(LOCAL_DB_ERROR_EVENT, listener);
+    shell.saveOutcome = outcome;
+
+    await expect(adapter.putOne("sales", saleRow(ORG_A, "bill-1"))).resolves.toBeUndefined();
+    await adapter.saveOrgToShell(ORG_A);
+    window.removeEventListener(LOCAL_DB_ERROR_EVENT, listener);
+
+    expect(getLocalDbStatus()).toEqual({ ok: false, message, orgId: ORG_A });
+    expect(events).toEqual([{ orgId: ORG_A, message }]);
+    expect(await store.getAll("sales", ORG_A)).toHaveLength(1);
+  });
+
+  it("never sends an empty organisation over the shell's copy", async () => {
+    const unreadable = snapshotToBase64({
+      ...(await freshStore().store.exportShopSnapshot(ORG_A)),
+      version: 2,
+    } as never);
+    shell.copies.set(ORG_A, unreadable);
+
+    await adapter.saveOrgToShell(ORG_A);
+    await adapter.saveOrgToShell(ORG_B);
+
+    expect(shell.callsOf("save_shop_db")).toEqual([]);
+    expect(shell.copies.get(ORG_A)).toBe(unreadable);
+  });
+});
+
+describe("loading from the shell", () => {
+  it("imports the same organisation from a Base64 answer and from a plain JSON answer", async () => {
+    const copy = await snapshotWith(async (source) => {
+      await source.setMeta(shopMeta(ORG_A, { billSeq: 12 }));
+      await source.enqueue(outboxItem(ORG_A, "bill-12", { status: "DONE" }));
+      await source.putAll("sales", [
+        saleRow(ORG_A, "bill-11"),
+        saleRow(ORG_A, "bill-12", { customerName: "Śrī Gaṇeśa" }),
+      ]);
+    });
+    shell.copies.set(ORG_A, copy);
+    const { store: jsonStore } = freshStore();
+    const jsonAdapter = new ShellBackedShopStore(jsonStore);
+    const loaded: Omit<ShopSnapshot, "exportedAt">[] = [];
+
+    for (const [target, viaJson] of [
+      [adapter, false],
+      [jsonAdapter, true],
+    ] as const) {
+      shell.answerLoadsAsJson = viaJson;
+      expect(await target.getMeta(ORG_A)).toMatchObject({ billSeq: 12 });
+      const { exportedAt: _exportedAt, ...content } = await (target === adapter ? store : jsonStore).exportShopSnapshot(
+        ORG_A,
+      );
+      loaded.push(content);
+    }
+    jsonAdapter.dispose();
+
+    expect(loaded[1]).toEqual(loaded[0]);
+    expect(loaded[0]?.kv.sales).toHaveLength(2);
+  });
+
+  it("loads an organisation once, and again after a failed load", async () => {
+    const events: LocalDbErrorDetail[] = [];
+    const listener = (event: Event) => events.push((event as CustomEvent<LocalDbErrorDetail>).detail);
+    window.addEventListener(LOCAL_DB_ERROR_EVENT, listener);
+    shell.loadFailure = "Shop data on this PC was modified or corrupted.";
+
+    await expect(adapter.getMeta(ORG_A)).rejects.toThrow("Shop data on this PC was modified or corrupted.");
+    expect(events).toEqual([{ orgId: ORG_A, message: "Shop data on this PC was modified or corrupted." }]);
+
+    shell.loadFailure = null;
+    await Promise.all([adapter.getMeta(ORG_A), adapter.getAll("sales", ORG_A), adapter.pendingCount(ORG_A)]);
+    await adapter.getMeta(ORG_A);
+    window.removeEventListener(LOCAL_DB_ERROR_EVENT, listener);
+
+    expect(shell.callsOf("load_shop_db")).toEqual([{ orgId: ORG_A }, { orgId: ORG_A }]);
+  });
+
+  it("still takes writes when the shell's copy cannot be read, but leaves that copy alone", async () => {
+    shell.copies.set(ORG_A, "c2VhbGVkIGJ5IGFub3RoZXIga2V5");
+    shell.loadFailure = "Shop data on this PC was modified or corrupted.";
+
+    await adapter.putOne("inventory", { id: "item-1", orgId: ORG_A, data: { name: "Clutch plate" } });
+    await adapter.flushPendingSaves();
+
+    expect(await store.getAll("inventory", ORG_A)).toEqual([{ name: "Clutch plate" }]);
+    expect(shell.callsOf("save_shop_db")).toEqual([]);
+    expect(shell.copies.get(ORG_A)).toBe("c2VhbGVkIGJ5IGFub3RoZXIga2V5");
+    expect(getLocalDbStatus().message).toBe("Shop data on this PC was modified or corrupted.");
+  });
+
+  it("finds an outbox item of an organisation not loaded yet before marking it", async () => {
+    memberOrgIds.add(ORG_A);
+    shell.copies.set(ORG_A, await snapshotWith((source) => source.enqueue(outboxItem(ORG_A, "bill-1"))));
+
+    await adapter.markOutbox("bill-1", "DONE");
+    await adapter.flushPendingSaves();
+
+    expect(shell.callsOf("list_shop_orgs")).toHaveLength(1);
+    expect(shell.snapshotOf(ORG_A)?.outbox).toEqual([expect.objectContaining({ id: "bill-1", status: "DONE" })]);
+  });
+
+  it("never loads the shop of an organisation the signed-in user does not belong to", async () => {
+    memberOrgIds.add(ORG_A);
+    shell.copies.set(ORG_A, await snapshotWith((source) => source.enqueue(outboxItem(ORG_A, "bill-1"))));
+    shell.copies.set(ORG_B, await snapshotWith((source) => source.enqueue(outboxItem(ORG_B, "bill-2"))));
+
+    await adapter.markOutbox("bill-2", "DONE");
+
+    expect(shell.callsOf("load_shop_db").map((args) => args.orgId)).toEqual([ORG_A]);
+    expect(await store.listOutbox(ORG_B)).toEqual([]);
+  });
+
+  it.each(["", ".", "..", "../other-user", "org/../../etc", "org\\evil", "C:evil", "org\u0000"])(
+    "refuses the organisation id %j before any shell command",
+    async (orgId) => {
+      await expect(adapter.getMeta(orgId)).rejects.toThrow(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
+      await store.putOne("sales", saleRow(orgId, "bill-1"));
+      await adapter.saveOrgToShell(orgId);
+
+      expect(shell.calls).toEqual([]);
+      expect(getLocalDbStatus()).toEqual({ ok: false, message: LOCAL_DB_SHELL_TEXTS.invalidOrgId, orgId });
+    },
+  );
+});
+
+describe("the shell's copy against the local store", () => {
+  it("keeps bills written after the last save when the page closed inside the save delay", async () => {
+    useFakeClock();
+    await adapter.setMeta(shopMeta(ORG_A, { billSeq: 1 }));
+    await adapter.putOne("sales", saleRow(ORG_A, "bill-1"));
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS);
+    await adapter.whenSavesSettled();
+    expect(shell.snapshotOf(ORG_A)?.meta?.billSeq).toBe(1);
+
+    await adapter.setMeta(shopMeta(ORG_A, { billSeq: 2 }));
+    await adapter.putOne("sales", saleRow(ORG_A, "bill-2"));
+    adapter.dispose();
+
+    const reloaded = new ShellBackedShopStore(store);
+    try {
+      expect(await reloaded.getMeta(ORG_A)).toMatchObject({ billSeq: 2 });
+      expect(await reloaded.getAll("sales", ORG_A)).toHaveLength(2);
+      // The shell's copy catches up without waiting for another write.
+      await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS);
+      await reloaded.whenSavesSettled();
+      expect(shell.snapshotOf(ORG_A)?.meta?.billSeq).toBe(2);
+    } finally {
+      reloaded.dispose();
+    }
+  });
+
+  it("restores the shell's copy into a cleared store", async () => {
+    shell.copies.set(
+      ORG_A,
+      await snapshotWith(async (source) => {
+        await source.setMeta(shopMeta(ORG_A, { billSeq: 30 }));
+        await source.putOne("inventory", { id: "item-1", orgId: ORG_A, data: { name: "Clutch plate" } });
+      }),
+    );
+
+    expect(await adapter.getMeta(ORG_A)).toMatchObject({ billSeq: 30 });
+    expect(await adapter.getAll("inventory", ORG_A)).toEqual([{ name: "Clutch plate" }]);
+  });
+
+  it("puts a first write on top of the shell's copy, not under it", async () => {
+    shell.copies.set(
+      ORG_A,
+      await snapshotWith(async (source) => {
+        await source.putOne("sales", saleRow(ORG_A, "bill-2", { billNumber: "MAIN/25-26/0002", _pendingSync: true }));
+        await source.putOne("sales", saleRow(ORG_A, "bill-3"));
+      }),
+    );
+
+    // The server confirmed the bill before anything had read the store.
+    await adapter.putOne("sales", saleRow(ORG_A, "bill-2", { billNumber: "SRV-000912" }));
+
+    expect(await adapter.getById("sales", "bill-2")).toMatchObject({ billNumber: "SRV-000912" });
+    expect(await adapter.getAll("sales", ORG_A)).toHaveLength(2);
+  });
+
+  it.each([
+    { when: "before the first use", loadFirst: false },
+    { when: "after the shell's copy was loaded", loadFirst: true },
+  ])(
+    "rebuilds a store broken $when with its unsynced work and the shell's copy, and saves the union",
+    async ({ loadFirst }) => {
+      shell.copies.set(
+        ORG_A,
+        await snapshotWith(async (source) => {
+          await source.setMeta(shopMeta(ORG_A, { billSeq: 2 }));
+          await source.enqueue(outboxItem(ORG_A, "bill-1", { status: "DONE" }));
+          await source.putAll("sales", [saleRow(ORG_A, "bill-1"), saleRow(ORG_A, "bill-2")]);
+        }),
+      );
+      if (loadFirst) {
+        expect(await adapter.getMeta(ORG_A)).toMatchObject({ billSeq: 2 });
+        await deleteDatabase(factory);
+      }
+      // The webview's database lost its sales store; its outbox still holds a
+      // bill the shell has never seen.
+      await createBrokenDatabase(factory, "sales", { outbox: [outboxItem(ORG_A, "bill-3")] });
+
+      expect((await adapter.getAll("sales", ORG_A)).length).toBe(2);
+      expect((await adapter.pendingOutbox(ORG_A)).map((item: OutboxItem) => item.id)).toEqual(["bill-3"]);
+
+      await adapter.putOne("sales", saleRow(ORG_A, "bill-3"));
+      await adapter.flushPendingSaves();
+      const saved = shell.snapshotOf(ORG_A);
+      expect(saved?.kv.sales.map((row) => row.id).sort()).toEqual(["bill-1", "bill-2", "bill-3"]);
+      expect(saved?.outbox.map((item) => item.id).sort()).toEqual(["bill-1", "bill-3"]);
+      expect(saved?.meta?.billSeq).toBe(2);
+    },
+  );
+});

@@ -1,0 +1,337 @@
+// The local store inside the desktop shell: the same IndexedDB store, with
+// each organisation's data loaded from the shell's protected copy before first
+// use and saved back after writes. The webview's storage can be cleared behind
+// the application's back; the shell's copy is what survives.
+
+import { isShellRuntime, shellInvoke } from "@/lib/shell/native-bridge";
+
+import type { IndexedDbShopStore } from "./local-db-idb";
+import { OUTBOX_POLICY_TEXTS } from "./local-db-outbox-policy";
+import { isEmptySnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
+import { reportLocalDbError } from "./local-db-status";
+import { isOrganizationOfSignedInUser } from "./session-handoffs";
+import type {
+  LocalRow,
+  LocalStoreName,
+  OutboxItem,
+  OutboxStatus,
+  OutboxSummary,
+  RowStoreName,
+  ShopLocalDb,
+  ShopMeta,
+} from "./local-db-types";
+
+/** Quiet time after the last write before an organisation is saved to the shell. */
+export const SNAPSHOT_SAVE_DEBOUNCE_MS = 2500;
+
+export const LOCAL_DB_SHELL_TEXTS = {
+  couldNotLoad: "Could not load encrypted shop data from this PC. Billing may be unavailable until you sign in online.",
+  couldNotSave: "Could not save shop data to this PC.",
+  invalidOrgId:
+    'Invalid organisation id: it must be a single folder name (not empty, not "." or "..", without "/", "\\", NUL or a drive prefix)',
+} as const;
+
+// An operation or save that finds the database rebuilt under it reloads the
+// shell's copy and runs again; more rebuilds than this in one call mean
+// something else is wrong (and a save then leaves the shell's copy alone).
+const MAX_RUNS_ACROSS_REBUILDS = 3;
+
+/**
+ * True when `orgId` can name a folder of its own in the shell's data folder:
+ * not empty, not "." or "..", no "/", "\" or NUL, no drive prefix. The shell
+ * refuses other ids as well; checking here keeps them from reaching it at all.
+ */
+export function isPlainOrgIdComponent(orgId: unknown): orgId is string {
+  if (typeof orgId !== "string" || orgId === "" || orgId === "." || orgId === "..") return false;
+  if (/[/\\\0]/.test(orgId)) return false;
+  return !/^[A-Za-z]:/.test(orgId);
+}
+
+function errorText(error: unknown, fallback: string): string {
+  if (typeof error === "string" && error.trim() !== "") return error;
+  if (error instanceof Error && error.message.trim() !== "") return error.message;
+  return fallback;
+}
+
+/**
+ * Wraps `store` with the shell's load and save; outside the desktop shell
+ * answers `store` itself.
+ */
+export function createShellSqlAdapter(store: IndexedDbShopStore): ShopLocalDb {
+  return isShellRuntime() ? new ShellBackedShopStore(store) : store;
+}
+
+export class ShellBackedShopStore implements ShopLocalDb {
+  // One load per organisation for the page's life; a failed load is dropped
+  // so that the next use tries again.
+  private readonly loads = new Map<string, Promise<void>>();
+  private readonly saveTimers = new Map<string, ReturnType<typeof setTimeout>>();
+  private readonly saveChains = new Map<string, Promise<void>>();
+  private repairGeneration = 0;
+  private pageHandlersInstalled = false;
+  private readonly stopWatchingRepairs: () => void;
+
+  constructor(private readonly store: IndexedDbShopStore) {
+    // A rebuilt database may have lost rows that only the shell's copy still
+    // holds: every organisation is loaded again before its next use or save.
+    this.stopWatchingRepairs = store.onRepaired(() => {
+      this.repairGeneration += 1;
+      this.loads.clear();
+    });
+  }
+
+  ready(): Promise<void> {
+    return this.store.ready();
+  }
+
+  getMeta(orgId: string): Promise<ShopMeta | null> {
+    return this.withOrgsLoaded([orgId], () => this.store.getMeta(orgId));
+  }
+
+  async setMeta(meta: ShopMeta): Promise<void> {
+    await this.writeWithOrgsLoaded([meta.orgId], () => this.store.setMeta(meta));
+    this.scheduleSave(meta.orgId);
+  }
+
+  async putAll(store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
+    if (rows.length === 0) return;
+    const orgIds = [...new Set(rows.map((row) => row.orgId))];
+    await this.writeWithOrgsLoaded(orgIds, () => this.store.putAll(store, rows));
+    for (const orgId of orgIds) this.scheduleSave(orgId);
+  }
+
+  getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]> {
+    return this.withOrgsLoaded([orgId], () => this.store.getAll<TData>(store, orgId));
+  }
+
+  async getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
+    if (this.loads.size === 0) await this.loadAllOrgs();
+    else await Promise.allSettled([...this.loads.values()]);
+    return this.store.getById<TData>(store, id);
+  }
+
+  async putOne(store: RowStoreName, row: LocalRow): Promise<void> {
+    await this.writeWithOrgsLoaded([row.orgId], () => this.store.putOne(store, row));
+    this.scheduleSave(row.orgId);
+  }
+
+  async enqueue(item: OutboxItem): Promise<void> {
+    await this.writeWithOrgsLoaded([item.orgId], () => this.store.enqueue(item));
+    this.scheduleSave(item.orgId);
+  }
+
+  pendingOutbox(orgId: string): Promise<OutboxItem[]> {
+    return this.withOrgsLoaded([orgId], () => this.store.pendingOutbox(orgId));
+  }
+
+  listOutbox(orgId: string): Promise<OutboxItem[]> {
+    return this.store.listOutbox(orgId);
+  }
+
+  outboxSummary(orgId: string): Promise<OutboxSummary> {
+    return this.store.outboxSummary(orgId);
+  }
+
+  async recoverStuckSyncing(orgId: string): Promise<number> {
+    const recovered = await this.store.recoverStuckSyncing(orgId);
+    if (recovered > 0) this.scheduleSave(orgId);
+    return recovered;
+  }
+
+  resetOutboxForRetry(id: string): Promise<void> {
+    return this.store.resetOutboxForRetry(id);
+  }
+
+  dismissOutbox(id: string): Promise<void> {
+    return this.markOutbox(id, "DISMISSED", OUTBOX_POLICY_TEXTS.dismissedOnThisDevice);
+  }
+
+  async markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void> {
+    if (this.loads.size === 0) await this.loadAllOrgs();
+    let item = await this.store.getById<OutboxItem>("outbox", id);
+    if (!item) {
+      await this.loadAllOrgs();
+      item = await this.store.getById<OutboxItem>("outbox", id);
+    }
+    if (!item) return;
+    await this.writeWithOrgsLoaded([item.orgId], () => this.store.markOutbox(id, status, lastError, attempts));
+    this.scheduleSave(item.orgId);
+  }
+
+  pendingCount(orgId: string): Promise<number> {
+    return this.withOrgsLoaded([orgId], () => this.store.pendingCount(orgId));
+  }
+
+  /** Cancels every waiting save timer and saves those organisations now (page hidden or unloading). */
+  flushPendingSaves(): Promise<void> {
+    const orgIds = [...this.saveTimers.keys()];
+    for (const timer of this.saveTimers.values()) clearTimeout(timer);
+    this.saveTimers.clear();
+    return Promise.all(orgIds.map((orgId) => this.saveOrgToShell(orgId))).then(() => undefined);
+  }
+
+  /** Resolves once every save started so far has finished (saves started meanwhile included). */
+  async whenSavesSettled(): Promise<void> {
+    while (this.saveChains.size > 0) await Promise.all([...this.saveChains.values()]);
+  }
+
+  /** Stops the timers and page handlers; for tearing down a store that is no longer the page's. */
+  dispose(): void {
+    for (const timer of this.saveTimers.values()) clearTimeout(timer);
+    this.saveTimers.clear();
+    this.stopWatchingRepairs();
+    if (this.pageHandlersInstalled) {
+      document.removeEventListener("visibilitychange", this.handleVisibilityChange);
+      window.removeEventListener("beforeunload", this.handleBeforeUnload);
+      this.pageHandlersInstalled = false;
+    }
+  }
+
+  /** Saves the organisation to the shell after every save of it already started has finished. */
+  saveOrgToShell(orgId: string): Promise<void> {
+    const previous = this.saveChains.get(orgId) ?? Promise.resolve();
+    const next = previous.then(() => this.saveNow(orgId));
+    this.saveChains.set(orgId, next);
+    void next.then(() => {
+      if (this.saveChains.get(orgId) === next) this.saveChains.delete(orgId);
+    });
+    return next;
+  }
+
+  private scheduleSave(orgId: string): void {
+    this.installPageHandlers();
+    const waiting = this.saveTimers.get(orgId);
+    if (waiting !== undefined) clearTimeout(waiting);
+    this.saveTimers.set(
+      orgId,
+      setTimeout(() => {
+        this.saveTimers.delete(orgId);
+        void this.saveOrgToShell(orgId);
+      }, SNAPSHOT_SAVE_DEBOUNCE_MS),
+    );
+  }
+
+  private readonly handleVisibilityChange = (): void => {
+    if (document.visibilityState === "hidden") void this.flushPendingSaves();
+  };
+
+  private readonly handleBeforeUnload = (): void => {
+    void this.flushPendingSaves();
+  };
+
+  private installPageHandlers(): void {
+    if (this.pageHandlersInstalled || typeof window === "undefined" || typeof document === "undefined") return;
+    document.addEventListener("visibilitychange", this.handleVisibilityChange);
+    window.addEventListener("beforeunload", this.handleBeforeUnload);
+    this.pageHandlersInstalled = true;
+  }
+
+  /**
+   * Runs `operation` with the organisations loaded from the shell; a failed
+   * load fails a read. When the database had to be rebuilt during the
+   * operation, the shell's copy is loaded into the rebuilt one and the
+   * operation runs again (every operation here is a read or an idempotent put).
+   */
+  private async withOrgsLoaded<T>(orgIds: readonly string[], operation: () => Promise<T>): Promise<T> {
+    return this.runAcrossRebuilds(() => Promise.all(orgIds.map((orgId) => this.loadOrg(orgId))), operation);
+  }
+
+  /**
+   * The same for writes, which load first so that they land on top of the
+   * shell's copy rather than under it. A copy that cannot be loaded (already
+   * reported) does not stop the write: the data is then safer in IndexedDB
+   * than nowhere, and a cloud repair must still be able to write.
+   */
+  private async writeWithOrgsLoaded(orgIds: readonly string[], operation: () => Promise<void>): Promise<void> {
+    await this.runAcrossRebuilds(() => Promise.allSettled(orgIds.map((orgId) => this.loadOrg(orgId))), operation);
+  }
+
+  private async runAcrossRebuilds<T>(load: () => Promise<unknown>, operation: () => Promise<T>): Promise<T> {
+    for (let attempt = 1; ; attempt += 1) {
+      await load();
+      const generation = this.repairGeneration;
+      const result = await operation();
+      if (generation === this.repairGeneration || attempt >= MAX_RUNS_ACROSS_REBUILDS) return result;
+    }
+  }
+
+  private loadOrg(orgId: string): Promise<void> {
+    let loading = this.loads.get(orgId);
+    if (!loading) {
+      const started = this.loadOrgFromShell(orgId);
+      loading = started;
+      this.loads.set(orgId, started);
+      started.catch(() => {
+        if (this.loads.get(orgId) === started) this.loads.delete(orgId);
+      });
+    }
+    return loading;
+  }
+
+  private async loadAllOrgs(): Promise<void> {
+    let listed: unknown;
+    try {
+      listed = await shellInvoke("list_shop_orgs", {});
+    } catch (error) {
+      const message = errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotLoad);
+      reportLocalDbError(null, message);
+      throw new Error(message);
+    }
+    // Only the signed-in user's own organisations: the shell's folder may hold
+    // the shops of other people who used this PC. The session answers through
+    // its hand-off, since the session store itself reaches the local store.
+    const orgIds = Array.isArray(listed)
+      ? listed.filter((orgId) => isPlainOrgIdComponent(orgId) && isOrganizationOfSignedInUser(orgId))
+      : [];
+    await Promise.all(orgIds.map((orgId) => this.loadOrg(orgId)));
+  }
+
+  private async loadOrgFromShell(orgId: string): Promise<void> {
+    try {
+      if (!isPlainOrgIdComponent(orgId)) throw new Error(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
+      const answer = await shellInvoke("load_shop_db", { orgId });
+      if (typeof answer !== "string") return;
+      const text = snapshotTextFromShellAnswer(answer);
+      if (text === null) return;
+      const outcome = await this.store.importShopSnapshot(text);
+      // Writes made after the shell's copy was taken (the page closed inside
+      // the save delay) are still only here: send them on.
+      if (outcome.kind === "filled" && outcome.localAhead) this.scheduleSave(orgId);
+    } catch (error) {
+      const message = errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotLoad);
+      reportLocalDbError(orgId, message);
+      throw new Error(message);
+    }
+  }
+
+  // Never rejects: save failures are reported, and the data stays in
+  // IndexedDB for the next save.
+  private async saveNow(orgId: string): Promise<void> {
+    if (!isPlainOrgIdComponent(orgId)) {
+      reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.invalidOrgId);
+      return;
+    }
+    try {
+      for (let attempt = 1; attempt <= MAX_RUNS_ACROSS_REBUILDS; attempt += 1) {
+        try {
+          await this.loadOrg(orgId);
+        } catch {
+          // Reported by the load. Without the shell's copy in the store an
+          // export could be missing what only that copy holds.
+          return;
+        }
+        const generation = this.repairGeneration;
+        const snapshot = await this.store.exportShopSnapshot(orgId);
+        if (generation !== this.repairGeneration) continue;
+        // An organisation with nothing stored has nothing to save; sending the
+        // empty snapshot could only wipe the shell's copy.
+        if (isEmptySnapshot(snapshot)) return;
+        const answer = await shellInvoke("save_shop_db", { orgId, dataBase64: snapshotToBase64(snapshot) });
+        if (answer === null || answer === undefined) reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
+        return;
+      }
+    } catch (error) {
+      reportLocalDbError(orgId, errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotSave));
+    }
+  }
+}

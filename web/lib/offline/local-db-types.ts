@@ -1,0 +1,251 @@
+// Record shapes of the device's local shop store, shared by the store itself,
+// the outbox and sync engine, the local API, offline writes and the invoice
+// pages. The store keeps every organisation on the device in the same object
+// stores, told apart by each row's orgId.
+
+import { OUTBOX_KINDS } from "../contract/server-contract";
+
+/** A JSON object whose fields the store carries without looking into them. */
+export type JsonObject = { [field: string]: unknown };
+
+export const LOCAL_DB_NAME = "tovani-local-shop";
+export const LOCAL_DB_VERSION = 3;
+
+/** Stores whose rows are `LocalRow`s; the two wholesale ones never travel in a snapshot. */
+export const ROW_STORES = [
+  "sales",
+  "returns",
+  "inventory",
+  "customers",
+  "credits",
+  "creditEntries",
+  "purchases",
+  "expenses",
+  "staff",
+  "attendance",
+  "wholesaleOrders",
+  "wholesaleCatalog",
+] as const;
+
+/** The row stores carried by a `ShopSnapshot`, in its kv object. */
+export const SNAPSHOT_STORES = [
+  "sales",
+  "returns",
+  "inventory",
+  "customers",
+  "credits",
+  "creditEntries",
+  "purchases",
+  "expenses",
+  "staff",
+  "attendance",
+] as const;
+
+/** All fourteen object stores: key path "id", non-unique index "orgId". */
+export const LOCAL_STORE_NAMES = ["meta", "outbox", ...ROW_STORES] as const;
+
+export type RowStoreName = (typeof ROW_STORES)[number];
+export type SnapshotStoreName = (typeof SNAPSHOT_STORES)[number];
+export type LocalStoreName = (typeof LOCAL_STORE_NAMES)[number];
+
+/** One record of a row store; ids are globally unique across organisations. */
+export interface LocalRow<TData = unknown> {
+  id: string;
+  orgId: string;
+  data: TData;
+}
+
+export interface ShopStorageUsage {
+  usedBytes: number;
+  quotaBytes: number;
+  cloudEnabled: boolean;
+}
+
+/** One per organisation, stored with id = orgId. */
+export interface ShopMeta {
+  id?: string;
+  orgId: string;
+  /** Last pull cursor. */
+  cursor: string | null;
+  lastSyncAt: string | null;
+  lastDeltaPullAt?: string | null;
+  lastError: string | null;
+  /** Last local tax-bill sequence. */
+  billSeq: number;
+  billSeqRetail?: number;
+  /** Indian fiscal year, "25-26". */
+  fiscalYear: string;
+  windowDays: number;
+  storage?: ShopStorageUsage;
+  storeCode?: string | null;
+  /** "D" followed by one character. */
+  deviceCode?: string;
+  deviceId?: string | null;
+  /** The shop's invoice settings as last pulled. */
+  invoiceSettings?: JsonObject;
+  catalogSynced?: boolean;
+  wholesaleCursor?: string | null;
+  wholesaleSynced?: boolean;
+}
+
+export { OUTBOX_KINDS };
+export type OutboxKind = (typeof OUTBOX_KINDS)[number];
+
+export const OUTBOX_STATUSES = ["PENDING", "SYNCING", "DONE", "ERROR", "DEAD", "DISMISSED"] as const;
+export type OutboxStatus = (typeof OUTBOX_STATUSES)[number];
+
+/** A change waiting for (or done with) its trip to the server. */
+export interface OutboxItem {
+  /** For record writes the record's clientId, so the server can spot duplicates. */
+  id: string;
+  orgId: string;
+  kind: OutboxKind;
+  /** Sent to the server as it is. */
+  payload: JsonObject;
+  status: OutboxStatus;
+  /** ISO time of creation. */
+  createdAt: string;
+  lastError?: string | null;
+  /** Failed pushes so far. */
+  attempts: number;
+  /**
+   * ISO time the item was last taken into a push batch; set while SYNCING.
+   * Whether a SYNCING item lost its push is measured from here, not from
+   * createdAt: an item created long ago and sent a moment ago is in flight.
+   */
+  syncStartedAt?: string;
+}
+
+export interface OutboxSummary {
+  pending: number;
+  error: number;
+  dead: number;
+  stuck: number;
+  syncing: number;
+}
+
+/** One line of a sale, as checkout posts it (also held as itemsJson). */
+export interface SaleLine {
+  name: string;
+  qty: number;
+  priceRupees: number;
+  inventoryItemId?: string;
+  productId?: string;
+  barcode?: string;
+  sku?: string;
+  size?: string;
+  color?: string;
+  variantLabel?: string;
+  unit?: string;
+  itemKind?: string;
+  skipBillDiscounts?: boolean;
+  /** Set on lines written offline: the local item's stock version at sale time. */
+  stockVersion?: number;
+  /** The pricing fields checkout adds to a line. */
+  [field: string]: unknown;
+}
+
+export type InvoiceKind = "TAX" | "RETAIL";
+
+/** A sale written on this device while billing locally; pending until the server's copy replaces it. */
+export interface LocalSaleRecord {
+  /** The sale's clientId. */
+  id: string;
+  organizationId: string;
+  branchId: string;
+  billNumber: string;
+  invoiceKind: InvoiceKind;
+  taxRatePercent: number;
+  taxIncluded: boolean;
+  customerId?: string | null;
+  items: SaleLine[];
+  itemsJson: SaleLine[];
+  createdAt: string;
+  status: "COMPLETED";
+  _pendingSync: true;
+  /** Whole paise as decimal text. */
+  totalPaise?: string;
+  gstPaise?: string;
+  pricingJson?: JsonObject | string;
+  /** Every other field of the sale input. */
+  [field: string]: unknown;
+}
+
+/** The list row of a sale, as invoice lists show it. */
+export interface SaleListItem {
+  id: string;
+  billNumber: string | null;
+  invoiceKind: InvoiceKind;
+  customerName: string | null;
+  customerPhone: string | null;
+  customerId: string | null;
+  /** Whole paise as decimal text. */
+  totalPaise: string;
+  paymentMethod: string;
+  createdAt: string;
+  salesBoyName: string | null;
+  _pendingSync: boolean;
+}
+
+/**
+ * An organisation's data as it travels to the desktop shell's protected store
+ * and back. `revision` and `lastWriteAt` order a snapshot against the local
+ * store it would be imported into; snapshots written without them count as
+ * revision 0.
+ */
+export interface ShopSnapshot {
+  version: 1;
+  orgId: string;
+  exportedAt: string;
+  revision?: number;
+  lastWriteAt?: string | null;
+  meta: ShopMeta | null;
+  outbox: OutboxItem[];
+  kv: Record<SnapshotStoreName, LocalRow[]>;
+}
+
+/** What an import did with a snapshot. */
+export type SnapshotImportOutcome =
+  /** Not a usable snapshot (unparsable, another version, no orgId): nothing changed. */
+  | { kind: "ignored" }
+  /** The snapshot was newer: its meta, outbox and rows replaced the local ones of the same id. */
+  | { kind: "replaced"; orgId: string }
+  /**
+   * The local store was as new or newer: only meta, outbox items and rows the
+   * store lacked were added. `localAhead` says the local store holds writes
+   * the snapshot has not seen.
+   */
+  | { kind: "filled"; orgId: string; localAhead: boolean };
+
+export interface LocalDbStatus {
+  ok: boolean;
+  message: string | null;
+  orgId: string | null;
+}
+
+export interface LocalDbErrorDetail {
+  orgId: string | null;
+  message: string;
+}
+
+/** The device's local shop store, whichever host adapter implements it. */
+export interface ShopLocalDb {
+  ready(): Promise<void>;
+  getMeta(orgId: string): Promise<ShopMeta | null>;
+  setMeta(meta: ShopMeta): Promise<void>;
+  putAll(store: RowStoreName, rows: readonly LocalRow[]): Promise<void>;
+  /** The data of every row of the organisation, in index order. */
+  getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]>;
+  /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */
+  getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null>;
+  putOne(store: RowStoreName, row: LocalRow): Promise<void>;
+  enqueue(item: OutboxItem): Promise<void>;
+  pendingOutbox(orgId: string): Promise<OutboxItem[]>;
+  listOutbox(orgId: string): Promise<OutboxItem[]>;
+  outboxSummary(orgId: string): Promise<OutboxSummary>;
+  recoverStuckSyncing(orgId: string): Promise<number>;
+  resetOutboxForRetry(id: string): Promise<void>;
+  dismissOutbox(id: string): Promise<void>;
+  markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void>;
+  pendingCount(orgId: string): Promise<number>;
+}

@@ -1,0 +1,239 @@
+// The rules that offline writes and the local API take from other parts of
+// the application: how a stored sale becomes an invoice-list row, cart-line
+// keys and titles, the catalogue's ordering, barcode equivalence, the cached
+// branch configuration and books status, attendance time texts, the shop's
+// branding, and the session's organisation name and time zone.
+//
+// Where the owning module exists this file re-exports it. The other bodies
+// are the small faithful form of their rule, so that the local answers are
+// right today; when the owning module arrives, a re-export under the same
+// name replaces the body and the offline modules stay as they are.
+
+import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
+import { type ShopBranchConfig, fetchShopBranchConfig } from "./branch-config";
+import { itemDisplayName } from "@/lib/invoices/item-texts";
+
+import type { JsonObject, SaleLine } from "./local-db-types";
+import { activeOrganizationFacts } from "./session-handoffs";
+
+const HANDOFF_TEXTS = {
+  unmarkedTime: "—",
+  defaultShopName: "Shop",
+  defaultBranchCode: "main",
+} as const;
+
+export function isJsonObject(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export function textField(value: unknown): string {
+  if (typeof value === "string") return value;
+  if (typeof value === "number" && Number.isFinite(value)) return String(value);
+  return "";
+}
+
+export function numberField(value: unknown): number | null {
+  if (typeof value === "number") return Number.isFinite(value) ? value : null;
+  if (typeof value === "string" && value.trim() !== "") {
+    const parsed = Number(value);
+    return Number.isFinite(parsed) ? parsed : null;
+  }
+  return null;
+}
+
+// ---------------------------------------------------------------------------
+// Session
+
+/** The active organisation's display name, from the session; null when it has none. */
+export function activeOrganizationName(): string | null {
+  const name = activeOrganizationFacts().name;
+  return typeof name === "string" && name.trim() !== "" ? name.trim() : null;
+}
+
+function isKnownTimeZone(timeZone: string): boolean {
+  try {
+    new Intl.DateTimeFormat("en-US", { timeZone });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The organisation's time zone, in which "today" and period bounds are read (Asia/Kolkata unless the session says otherwise). */
+export function organizationTimeZone(orgId: string | null | undefined): string {
+  const active = activeOrganizationFacts();
+  const timeZone = active.id === orgId ? active.timeZone : null;
+  return timeZone && isKnownTimeZone(timeZone) ? timeZone : DEFAULT_ORG_TIME_ZONE;
+}
+
+// ---------------------------------------------------------------------------
+// Cursor pages
+
+export interface CursorPage<Item> {
+  items: Item[];
+  nextCursor: string | null;
+  hasMore: boolean;
+}
+
+/** The first limit items; callers pass limit + 1 so that hasMore is known. */
+export function toCursorPage<Item>(items: readonly Item[], limit: number, idOf: (item: Item) => string): CursorPage<Item> {
+  const hasMore = items.length > limit;
+  const kept = hasMore ? items.slice(0, limit) : [...items];
+  const last = kept[kept.length - 1];
+  return { items: kept, nextCursor: hasMore && last !== undefined ? idOf(last) : null, hasMore };
+}
+
+// ---------------------------------------------------------------------------
+// Sales as the invoice pages read them
+
+export { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
+export { saleItems, toSaleListItem, withItemsAlias } from "@/lib/invoices/invoice-doc";
+
+function nullableText(value: unknown): string | null {
+  const text = textField(value);
+  return text === "" ? null : text;
+}
+
+// ---------------------------------------------------------------------------
+// Cart lines
+
+const CART_ITEM_KINDS: ReadonlySet<string> = new Set(["PRODUCT", "SERVICE", "MENU_ITEM"]);
+
+/** Lines with a name and a quantity above 0; an item kind the cart does not know is dropped. */
+export function normalizeCartLines(lines: readonly unknown[]): SaleLine[] {
+  const kept: SaleLine[] = [];
+  for (const line of lines) {
+    if (!isJsonObject(line)) continue;
+    const name = textField(line.name).trim() || textField(line.productName).trim();
+    const qty = numberField(line.qty) ?? 0;
+    if (!name || !(qty > 0)) continue;
+    const normalized: SaleLine = { ...line, name, qty, priceRupees: numberField(line.priceRupees) ?? 0 };
+    if (normalized.itemKind !== undefined && !CART_ITEM_KINDS.has(textField(normalized.itemKind))) {
+      delete normalized.itemKind;
+    }
+    kept.push(normalized);
+  }
+  return kept;
+}
+
+/** "inv:<itemId>:<price>" or "name:<lower-case name>:<price>". */
+export function cartLineKey(line: { inventoryItemId?: unknown; name?: unknown; priceRupees?: unknown }): string {
+  const price = numberField(line.priceRupees) ?? 0;
+  const itemId = textField(line.inventoryItemId);
+  if (itemId) return `inv:${itemId}:${price}`;
+  return `name:${textField(line.name).toLowerCase()}:${price}`;
+}
+
+export { cartLineTitle, itemDisplayName, variantSummary } from "@/lib/invoices/item-texts";
+export { MEMBERSHIP_LINE_ID, lineNetRupees } from "@/lib/billing/line-amounts";
+
+// ---------------------------------------------------------------------------
+// Catalogue ordering
+
+/** Sell price in paise (missing last), then name, then size. */
+export function compareCatalogItems(left: JsonObject, right: JsonObject): number {
+  const leftPrice = numberField(left.sellPaise) ?? Number.POSITIVE_INFINITY;
+  const rightPrice = numberField(right.sellPaise) ?? Number.POSITIVE_INFINITY;
+  if (leftPrice !== rightPrice) return leftPrice < rightPrice ? -1 : 1;
+  const byName = itemDisplayName(left).localeCompare(itemDisplayName(right));
+  if (byName !== 0) return byName;
+  return textField(left.size).localeCompare(textField(right.size));
+}
+
+/** The product group of an item: its product id, else "name:<lower-case name>". */
+export function productKeyOf(item: JsonObject): string {
+  const product = isJsonObject(item.product) ? item.product : {};
+  const productId = textField(item.productId) || textField(product.id);
+  if (productId) return productId;
+  const name = textField(item.productName) || textField(product.name) || textField(item.name);
+  return `name:${name.toLowerCase()}`;
+}
+
+/** Every word of the lower-cased query occurs in the lower-cased name. */
+export function productNameMatches(name: string, query: string): boolean {
+  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return false;
+  const haystack = name.toLowerCase();
+  return words.every((word) => haystack.includes(word));
+}
+
+/** The category key an item's sector data gives it. */
+export function recordCategory(item: JsonObject): string | null {
+  const sectorMeta = isJsonObject(item.sectorMeta) ? item.sectorMeta : {};
+  return (
+    nullableText(item.categoryKey) ??
+    nullableText(item.category) ??
+    nullableText(sectorMeta.categoryKey) ??
+    nullableText(sectorMeta.category)
+  );
+}
+
+// ---------------------------------------------------------------------------
+// Barcodes
+
+export { barcodesEquivalentForLookup, cleanShopBarcode, stripStorePrefix } from "@/lib/printing/barcode-values";
+
+// ---------------------------------------------------------------------------
+// Attendance time texts
+
+export type AttendanceSessionStatus = "OPEN" | "COMPLETED" | "ABSENT";
+
+export function attendanceStatus(
+  record: { checkInAt?: unknown; checkOutAt?: unknown } | null | undefined,
+): AttendanceSessionStatus {
+  if (record?.checkInAt && !record.checkOutAt) return "OPEN";
+  if (record?.checkInAt && record.checkOutAt) return "COMPLETED";
+  return "ABSENT";
+}
+
+export function formatClockTime(iso: unknown, timeZone?: string): string {
+  const text = textField(iso);
+  const time = Date.parse(text);
+  if (!text || Number.isNaN(time)) return HANDOFF_TEXTS.unmarkedTime;
+  return new Intl.DateTimeFormat("en-IN", { hour: "2-digit", minute: "2-digit", hour12: true, timeZone }).format(time);
+}
+
+export function formatElapsed(from: unknown, to: Date = new Date()): string {
+  const start = Date.parse(textField(from));
+  if (Number.isNaN(start)) return HANDOFF_TEXTS.unmarkedTime;
+  const minutes = Math.max(0, Math.floor((to.getTime() - start) / 60_000));
+  const hours = Math.floor(minutes / 60);
+  const rest = minutes % 60;
+  if (hours === 0) return `${rest}m`;
+  return rest === 0 ? `${hours}h` : `${hours}h ${rest}m`;
+}
+
+// ---------------------------------------------------------------------------
+// Branding
+
+export interface ShopBranding {
+  shopName: string;
+  brandName: string;
+  logoUrl: string | null;
+}
+
+export function shopBranding(shopName: string | null | undefined, orgSettings: JsonObject | null | undefined): ShopBranding {
+  const name = (shopName ?? "").trim() || HANDOFF_TEXTS.defaultShopName;
+  const branding = isJsonObject(orgSettings?.branding) ? orgSettings.branding : (orgSettings ?? {});
+  return {
+    shopName: name,
+    brandName: textField(branding.brandName).trim() || name,
+    logoUrl: textField(branding.logoUrl).trim() || null,
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Branch configuration and books status
+
+export {
+  type ShopBranch,
+  type ShopBranchConfig,
+  readShopBranchConfigCache,
+  resolveOfflineShopBranchConfig,
+} from "./branch-config";
+export { resolveLocalBooksStatus } from "./books-status";
+
+/** The branch configuration as this device knows it, without asking the server. */
+export function fetchShopBranchConfigOffline(orgId: string): Promise<ShopBranchConfig> {
+  return fetchShopBranchConfig(orgId, { preferNetwork: false });
+}

@@ -1,0 +1,47 @@
+// The points where the offline layer asks the session: which organisation is
+// active (its name and time zone), whether an organisation belongs to the
+// signed-in user, and whether a sync run must wait for the session to be
+// confirmed.
+//
+// The session sits above the local store (it loads and clears it), so the
+// offline modules cannot import it; the application's root provider registers
+// the session's answers here at start-up (`installAppHandoffs`). Until then
+// they answer as if nobody were signed in.
+
+export interface ActiveOrganizationFacts {
+  id: string | null;
+  name: string | null;
+  timeZone: string | null;
+}
+
+export interface OfflineSessionHandoffs {
+  activeOrganization(): ActiveOrganizationFacts;
+  isOrganizationOfSignedInUser(orgId: string | null | undefined): boolean;
+  needsSessionVerification(): boolean;
+  reverifySessionIfNeeded(): Promise<void> | null;
+}
+
+const NO_SESSION: OfflineSessionHandoffs = {
+  activeOrganization: () => ({ id: null, name: null, timeZone: null }),
+  isOrganizationOfSignedInUser: () => false,
+  needsSessionVerification: () => false,
+  reverifySessionIfNeeded: () => null,
+};
+
+let handoffs: OfflineSessionHandoffs = NO_SESSION;
+
+/** Fills (or replaces) hand-off points; the ones not named keep their current answer. */
+export function registerOfflineSessionHandoffs(points: Partial<OfflineSessionHandoffs>): void {
+  handoffs = { ...handoffs, ...points };
+}
+
+/** Back to "nobody signed in" (for tests that wire their own points). */
+export function resetOfflineSessionHandoffs(): void {
+  handoffs = NO_SESSION;
+}
+
+export const activeOrganizationFacts = (): ActiveOrganizationFacts => handoffs.activeOrganization();
+export const isOrganizationOfSignedInUser = (orgId: string | null | undefined): boolean =>
+  handoffs.isOrganizationOfSignedInUser(orgId);
+export const needsSessionVerification = (): boolean => handoffs.needsSessionVerification();
+export const reverifySessionIfNeeded = (): Promise<void> | null => handoffs.reverifySessionIfNeeded();

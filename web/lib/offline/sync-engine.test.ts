@@ -1,0 +1,443 @@
+// The sync engine against the stub server, from a page of the desktop shell
+// with its own empty IndexedDB.
+import { IDBFactory } from "fake-indexeddb";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
+import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+
+import { stockVersionOf, syncRecordsOf } from "../../../stub-server/src/routes/sync";
+import type { LoggedRequest } from "../../../stub-server/src/state";
+import type * as LocalDbModule from "./local-db";
+import type { JsonObject, OutboxItem, OutboxKind, ShopLocalDb } from "./local-db-types";
+import type * as OutboxModule from "./outbox";
+import type * as SyncEngineModule from "./sync-engine";
+import type * as SyncStoreModule from "./sync-store";
+
+// The session part is not built yet; the client asks this stand-in for its token.
+const handoffs = vi.hoisted(() => ({ accessToken: null as string | null }));
+vi.mock("../api/api-handoffs", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../api/api-handoffs")>()),
+  getValidAccessToken: async () => handoffs.accessToken,
+}));
+
+const SHELL_PAGE = "vantrel://app.localhost/dashboard/index.html";
+const ORG = FIXTURE_IDS.testTraders;
+const BRAKE_PADS = "i0000000-0000-4000-8000-000000000001"; // 40 in stock on the stub
+const ENGINE_OIL = "i0000000-0000-4000-8000-000000000002"; // 120 in stock
+const NOT_ENOUGH_STOCK_HINT = "Not enough stock on the server. Refresh inventory from cloud, adjust quantities, then retry.";
+const STOCK_CONFLICT_MESSAGE =
+  "Stock changed on another device. Open Settings → Storage → Repair full catalog from cloud, then retry sync.";
+
+let stub: RunningStub;
+let engine: typeof SyncEngineModule;
+let outbox: typeof OutboxModule;
+let syncStore: typeof SyncStoreModule;
+let localDb: typeof LocalDbModule;
+let db: ShopLocalDb;
+
+beforeAll(async () => {
+  stub = await startStub();
+});
+afterAll(async () => {
+  await stub.close();
+});
+
+// The server origin is compiled in when the modules load, and the page's
+// store, run queue and status live in module memory: each test loads them afresh.
+beforeEach(async () => {
+  await stub.reset();
+  handoffs.accessToken = (await stub.tokens(FIXTURE_EMAILS.owner)).accessToken;
+  vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
+  vi.resetModules();
+  installPageHost({
+    url: SHELL_PAGE,
+    userAgent: SHELL_USER_AGENT,
+    shellInvoke: async (command) => {
+      if (command === "list_shop_orgs") return [];
+      if (command === "save_shop_db") return { path: "/tmp/shop.db" };
+      return null;
+    },
+  });
+  installBrowserLikeFetch();
+  vi.stubGlobal("indexedDB", new IDBFactory());
+  const client = await import("../api/api-client");
+  client.setActiveOrganizationId(ORG);
+  engine = await import("./sync-engine");
+  outbox = await import("./outbox");
+  syncStore = await import("./sync-store");
+  localDb = await import("./local-db");
+  db = localDb.getLocalDb();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.unstubAllEnvs();
+});
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+async function apiCalls(path: string): Promise<LoggedRequest[]> {
+  return (await stub.requests()).filter((request) => request.path === path);
+}
+
+function pushedIds(request: LoggedRequest): string[] {
+  return (request.body as { items: Array<{ id: string }> }).items.map((item) => item.id);
+}
+
+function outboxItem(id: string, changes: Partial<OutboxItem> = {}): OutboxItem {
+  return {
+    id,
+    orgId: ORG,
+    kind: "expense.create",
+    payload: { clientId: id, amountRupees: 100, category: "Tea" },
+    status: "PENDING",
+    createdAt: "2025-06-01T10:00:00.000Z",
+    attempts: 0,
+    ...changes,
+  };
+}
+
+/** A bill made on this device: its local record and its outbox item. */
+async function offlineSale(id: string, lines: Array<{ inventoryItemId: string; qty: number }>): Promise<void> {
+  const items = lines.map((line) => ({ ...line, name: "Line", priceRupees: 100 }));
+  const sale = {
+    id,
+    organizationId: ORG,
+    branchId: FIXTURE_IDS.mainBranch,
+    billNumber: "MAIN/25-26/0001",
+    invoiceKind: "TAX",
+    items,
+    itemsJson: items,
+    createdAt: "2025-06-01T09:00:00.000Z",
+    status: "COMPLETED",
+    _pendingSync: true,
+  };
+  await engine.saveLocalSale(ORG, sale);
+  await outbox.enqueueOutbox(ORG, "sale.create", { clientId: id, billNumber: sale.billNumber, invoiceKind: "TAX", items }, id);
+}
+
+async function outboxEntry(id: string): Promise<OutboxItem | null> {
+  return db.getById<OutboxItem>("outbox", id);
+}
+
+function stubItemQuantity(itemId: string): number | undefined {
+  return stub.server.state.data.items.find((item) => item.id === itemId)?.quantity;
+}
+
+function status() {
+  return syncStore.useSyncStore.getState();
+}
+
+// ---------------------------------------------------------------------------
+
+describe("pushing the outbox", () => {
+  it("sends 120 pending items as 50, 50 and 20, oldest first", async () => {
+    const base = Date.parse("2025-06-01T10:00:00.000Z");
+    const ids = Array.from({ length: 120 }, (_, index) => `exp-${String(index).padStart(3, "0")}`);
+    // Stored newest first, so the order sent comes from createdAt, not from storage.
+    for (const [index, id] of [...ids.entries()].reverse()) {
+      await db.enqueue(outboxItem(id, { createdAt: new Date(base + index * 1000).toISOString() }));
+    }
+
+    for (let run = 0; run < 3; run += 1) await engine.runSync(ORG, { force: true });
+
+    const pushes = await apiCalls("/api/v1/sync/push");
+    expect(pushes.map((push) => pushedIds(push))).toEqual([ids.slice(0, 50), ids.slice(50, 100), ids.slice(100)]);
+    expect(new Set((await db.getAll<OutboxItem>("outbox", ORG)).map((item) => item.status))).toEqual(new Set(["DONE"]));
+    // Nothing is pulled while changes still wait; after the last batch the server posts and the device pulls.
+    expect(await apiCalls("/api/v1/sync/outbox/drain")).toHaveLength(1);
+    expect(await apiCalls("/api/v1/sync/wholesale/pull")).toHaveLength(1);
+    expect(status()).toMatchObject({ connection: "online", pending: 0, lastError: null });
+  });
+
+  it("leaves an item the answer left out SYNCING until 300 s after its push began, then sends it again", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const start = Date.parse("2025-06-01T12:00:00.000Z");
+    vi.setSystemTime(start);
+    // Created an hour before it is sent: being old is not being stuck.
+    await db.enqueue(outboxItem("exp-a", { createdAt: new Date(start - 3_600_000).toISOString() }));
+    await db.enqueue(outboxItem("exp-b", { createdAt: new Date(start - 3_500_000).toISOString() }));
+    await stub.fault({
+      method: "POST",
+      path: "/api/v1/sync/push",
+      status: 200,
+      contentType: "application/json",
+      body: JSON.stringify({ data: { results: [{ id: "exp-a", status: "applied" }] } }),
+      times: 1,
+    });
+
+    await engine.runSync(ORG, { force: true });
+    expect((await outboxEntry("exp-a"))?.status).toBe("DONE");
+    expect(await outboxEntry("exp-b")).toMatchObject({ status: "SYNCING", syncStartedAt: new Date(start).toISOString() });
+
+    vi.setSystemTime(start + 299_000);
+    await engine.runSync(ORG, { force: true });
+    expect((await outboxEntry("exp-b"))?.status).toBe("SYNCING");
+    expect(await apiCalls("/api/v1/sync/push")).toHaveLength(1);
+    expect(status()).toMatchObject({ stuckCount: 0 });
+
+    vi.setSystemTime(start + 300_000);
+    await outbox.refreshOutboxSummary(ORG);
+    expect(await outboxEntry("exp-b")).toMatchObject({ status: "PENDING", lastError: "Recovered from stuck sync" });
+    expect((await outboxEntry("exp-b"))?.syncStartedAt).toBeUndefined();
+
+    await engine.runSync(ORG, { force: true });
+    const pushes = await apiCalls("/api/v1/sync/push");
+    expect(pushes.map(pushedIds)).toEqual([["exp-a", "exp-b"], ["exp-b"]]);
+    expect((await outboxEntry("exp-b"))?.status).toBe("DONE");
+  });
+
+  it("puts the batch back when the push gets no answer", async () => {
+    await db.enqueue(outboxItem("exp-a"));
+    await stub.fault({ method: "POST", path: "/api/v1/sync/push", drop: true, times: 1 });
+
+    await engine.runSync(ORG, { force: true });
+
+    expect(await outboxEntry("exp-a")).toMatchObject({ status: "PENDING", attempts: 0 });
+    expect(status().connection).toBe("error");
+    expect(status().lastError).toMatch(/Could not reach/);
+  });
+
+  it("never sends an item twice when a forced run comes while one is pushing", async () => {
+    for (const id of ["exp-a", "exp-b", "exp-c"]) await db.enqueue(outboxItem(id));
+    await stub.fault({ method: "POST", path: "/api/v1/sync/push", delayMs: 300, times: 1 });
+
+    const first = engine.runSync(ORG, { force: true });
+    // Let the first run reach its push before the others arrive.
+    await vi.waitFor(async () => expect(await apiCalls("/api/v1/sync/push")).toHaveLength(1));
+    await Promise.all([engine.runSync(ORG, { force: true }), engine.runSync(ORG, { force: true }), engine.runSync(ORG), first]);
+
+    const pushes = await apiCalls("/api/v1/sync/push");
+    expect(pushes.flatMap(pushedIds)).toEqual(["exp-a", "exp-b", "exp-c"]);
+    expect(syncRecordsOf(stub.server.state, ORG).expenses).toHaveLength(3);
+    // The queued forced run still ran after the first one: it found nothing to push and pulled.
+    expect((await apiCalls("/api/v1/sync/wholesale/pull")).length).toBe(2);
+  });
+
+  it("never sends an item twice when two forced runs start together", async () => {
+    for (const id of ["exp-a", "exp-b"]) await db.enqueue(outboxItem(id));
+
+    await Promise.all([engine.runSync(ORG, { force: true }), engine.runSync(ORG, { force: true })]);
+
+    expect((await apiCalls("/api/v1/sync/push")).flatMap(pushedIds)).toEqual(["exp-a", "exp-b"]);
+  });
+
+  it("spaces unforced runs 30 s apart", async () => {
+    await engine.runSync(ORG);
+    await db.enqueue(outboxItem("exp-a"));
+    await engine.runSync(ORG);
+    expect(await apiCalls("/api/v1/sync/push")).toHaveLength(0);
+    await engine.runSync(ORG, { force: true });
+    expect(await apiCalls("/api/v1/sync/push")).toHaveLength(1);
+  });
+
+  it("does nothing but say so while offline", async () => {
+    vi.stubGlobal("navigator", { userAgent: SHELL_USER_AGENT, onLine: false });
+    await db.enqueue(outboxItem("exp-a"));
+    await engine.runSync(ORG, { force: true });
+    expect(status().connection).toBe("offline");
+    expect(await stub.requests()).toHaveLength(0);
+  });
+});
+
+describe("bills reaching the server", () => {
+  it("makes one bill of a sale pushed twice, and the server's number replaces the local one", async () => {
+    await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 3 }]);
+
+    await engine.runSync(ORG, { force: true });
+    const local = await db.getById<JsonObject>("sales", "sale-1");
+    expect(local).toMatchObject({ billNumber: "TT-S-000001" });
+    expect(local).not.toHaveProperty("_pendingSync");
+    expect(await outboxEntry("sale-1")).toMatchObject({ status: "DONE" });
+
+    // The same change sent again (a retry after a lost answer) is answered
+    // with the bill made the first time.
+    await db.resetOutboxForRetry("sale-1");
+    await engine.runSync(ORG, { force: true });
+
+    const pushes = await apiCalls("/api/v1/sync/push");
+    expect(pushes.flatMap(pushedIds)).toEqual(["sale-1", "sale-1"]);
+    expect(syncRecordsOf(stub.server.state, ORG).sales.map((sale) => sale.billNumber)).toEqual(["TT-S-000001"]);
+    expect(stubItemQuantity(BRAKE_PADS)).toBe(37);
+    expect(await db.getById<JsonObject>("sales", "sale-1")).toMatchObject({ billNumber: "TT-S-000001" });
+    expect(await outboxEntry("sale-1")).toMatchObject({ status: "DONE" });
+  });
+
+  it("recording the same change twice keeps the first item", async () => {
+    await offlineSale("sale-1", [{ inventoryItemId: ENGINE_OIL, qty: 1 }]);
+    await engine.runSync(ORG, { force: true });
+    await outbox.enqueueOutbox(ORG, "sale.create", { clientId: "sale-1", items: [] }, "sale-1");
+    expect(await outboxEntry("sale-1")).toMatchObject({ status: "DONE" });
+  });
+
+  it("keeps a sale short of stock for a retry, with the repair hint", async () => {
+    await offlineSale("sale-big", [{ inventoryItemId: BRAKE_PADS, qty: 500 }]);
+
+    await engine.runSync(ORG, { force: true });
+
+    expect(await outboxEntry("sale-big")).toMatchObject({ status: "ERROR", attempts: 1, lastError: NOT_ENOUGH_STOCK_HINT });
+    expect(status()).toMatchObject({ stockConflict: true, pending: 1, errorCount: 1 });
+    // The item's stock was brought up to date from the server (the catalogue, as it was never pulled).
+    expect(await db.getById<JsonObject>("inventory", BRAKE_PADS)).toMatchObject({ quantity: 40 });
+    expect(syncRecordsOf(stub.server.state, ORG).sales).toHaveLength(0);
+  });
+
+  it("gives up at once on an adjustment made against stock another device moved", async () => {
+    await outbox.enqueueOutbox(ORG, "stock.adjust", { inventoryItemId: BRAKE_PADS, quantity: 10, stockVersion: 0 }, "adj-0");
+    await engine.runSync(ORG, { force: true });
+    expect(stockVersionOf(stub.server.state, ORG, BRAKE_PADS)).toBe(1);
+
+    await outbox.enqueueOutbox(ORG, "stock.adjust", { inventoryItemId: BRAKE_PADS, quantity: 12, stockVersion: 0 }, "adj-stale");
+    await engine.runSync(ORG, { force: true });
+
+    expect(await outboxEntry("adj-stale")).toMatchObject({ status: "DEAD", attempts: 8, lastError: STOCK_CONFLICT_MESSAGE });
+    expect(stubItemQuantity(BRAKE_PADS)).toBe(10);
+  });
+
+  it("keeps retrying an adjustment while this device's own unsent sales hold that stock", async () => {
+    await outbox.enqueueOutbox(ORG, "stock.adjust", { inventoryItemId: BRAKE_PADS, quantity: 10, stockVersion: 0 }, "adj-0");
+    await engine.runSync(ORG, { force: true });
+    await offlineSale("sale-big", [{ inventoryItemId: BRAKE_PADS, qty: 500 }]);
+    await outbox.enqueueOutbox(ORG, "stock.adjust", { inventoryItemId: BRAKE_PADS, quantity: 12, stockVersion: 0 }, "adj-stale");
+
+    await engine.runSync(ORG, { force: true });
+
+    expect(await outboxEntry("sale-big")).toMatchObject({ status: "ERROR" });
+    expect(await outboxEntry("adj-stale")).toMatchObject({ status: "ERROR", attempts: 1, lastError: STOCK_CONFLICT_MESSAGE });
+  });
+});
+
+describe("dead changes", () => {
+  it("hold back the server's posting, not the pull, and say how to recover", async () => {
+    await db.enqueue(outboxItem("adj-dead", { kind: "stock.adjust" as OutboxKind, status: "DEAD", attempts: 8 }));
+    await db.enqueue(outboxItem("exp-a"));
+
+    await engine.runSync(ORG, { force: true });
+
+    expect(await apiCalls("/api/v1/sync/outbox/drain")).toHaveLength(0);
+    expect(await apiCalls("/api/v1/sync/wholesale/pull")).toHaveLength(1);
+    expect(status()).toMatchObject({
+      connection: "error",
+      deadCount: 1,
+      lastError: "1 change(s) could not sync — open Storage to retry or dismiss.",
+    });
+
+    await db.dismissOutbox("adj-dead");
+    await engine.runSync(ORG, { force: true });
+    expect(await apiCalls("/api/v1/sync/outbox/drain")).toHaveLength(1);
+    expect(status()).toMatchObject({ connection: "online", deadCount: 0, lastError: null });
+  });
+
+  it("go back into the push when retried", async () => {
+    await db.enqueue(outboxItem("exp-dead", { status: "DEAD", attempts: 8, lastError: "Push failed" }));
+
+    await outbox.retryOutboxItem(ORG, "exp-dead");
+
+    expect(await outboxEntry("exp-dead")).toMatchObject({ status: "DONE" });
+    expect((await apiCalls("/api/v1/sync/push")).flatMap(pushedIds)).toEqual(["exp-dead"]);
+  });
+
+  it("an item failing eight times turns dead and the run says so", async () => {
+    await db.enqueue(outboxItem("bad", { kind: "customer.upsert", payload: { clientId: "bad", name: "X" }, attempts: 7, status: "ERROR" }));
+
+    await engine.runSync(ORG, { force: true });
+
+    expect(await outboxEntry("bad")).toMatchObject({
+      status: "DEAD",
+      attempts: 8,
+      lastError: "Customer name must be at least 2 characters",
+    });
+    expect(status().lastError).toBe("1 change(s) could not sync — open Storage to retry or dismiss.");
+  });
+});
+
+describe("pulls", () => {
+  it("brings a catalogue of 2,500 items in three pulls, with every row stored", async () => {
+    const items = stub.server.state.data.items;
+    for (let index = 0; index < 2_500; index += 1) {
+      items.push({
+        id: `bulk-${String(index).padStart(5, "0")}`,
+        organizationId: ORG,
+        branchId: FIXTURE_IDS.mainBranch,
+        name: `Bulk item ${index}`,
+        sku: `B-${index}`,
+        barcode: String(8_900_000_000_000 + index),
+        unit: "pc",
+        sellPaise: 1_000 + index,
+        costPaise: 800,
+        quantity: index % 7,
+      });
+    }
+
+    await engine.runSync(ORG, { fullCatalog: true, force: true });
+
+    const pulls = await apiCalls("/api/v1/sync/pull");
+    expect(pulls).toHaveLength(3);
+    const queries = pulls.map((pull) => new URLSearchParams(pull.query));
+    expect(queries.map((query) => query.get("inventoryLimit"))).toEqual(["1000", "1000", "1000"]);
+    expect(queries.map((query) => query.get("fullCatalog"))).toEqual(["1", "1", "1"]);
+    expect(queries[0]?.has("inventoryCursor")).toBe(false);
+    expect(queries[1]?.get("inventoryCursor")).toBeTruthy();
+
+    const stored = await db.getAll<JsonObject>("inventory", ORG);
+    const expectedIds = items.filter((item) => item.organizationId === ORG).map((item) => item.id);
+    expect(stored).toHaveLength(2_503);
+    expect(new Set(stored.map((row) => row.id))).toEqual(new Set(expectedIds));
+    expect(stored.find((row) => row.id === "bulk-02499")).toMatchObject({ sellPaise: 3_499, quantity: 2_499 % 7 });
+
+    const meta = await db.getMeta(ORG);
+    expect(meta).toMatchObject({ catalogSynced: true, windowDays: 3650, storeCode: "TT" });
+    expect(meta?.cursor).toBe(status().lastSyncAt);
+    expect(status()).toMatchObject({ connection: "online", storageQuotaLabel: "1.0 GB" });
+  });
+
+  it("a delta pull after a pushed sale brings the server's copy over the local one", async () => {
+    await engine.pullFullCatalog(ORG);
+    await offlineSale("sale-1", [{ inventoryItemId: ENGINE_OIL, qty: 2 }]);
+    await engine.runSync(ORG, { force: true });
+
+    await engine.pullDelta(ORG, { affected: { inventoryIds: [ENGINE_OIL] } });
+
+    const pulls = await apiCalls("/api/v1/sync/pull");
+    const delta = new URLSearchParams(pulls[pulls.length - 1]?.query);
+    expect(delta.getAll("inventoryId")).toEqual([ENGINE_OIL]);
+    expect(delta.get("since")).toBeTruthy();
+    expect(await db.getById<JsonObject>("inventory", ENGINE_OIL)).toMatchObject({ quantity: 118, stockVersion: 1 });
+    // The bill keeps the time it was made on this device.
+    expect(await db.getById<JsonObject>("sales", "sale-1")).toMatchObject({
+      billNumber: "TT-S-000001",
+      localBillNumber: "MAIN/25-26/0001",
+      createdAt: "2025-06-01T09:00:00.000Z",
+    });
+  });
+
+  it("keeps the device's bill counter when the server's is behind", async () => {
+    const { currentFiscalYear } = await import("./local-bill-number");
+    await db.setMeta({
+      orgId: ORG,
+      cursor: null,
+      lastSyncAt: null,
+      lastError: null,
+      billSeq: 41,
+      fiscalYear: currentFiscalYear(),
+      windowDays: 3650,
+    });
+    await engine.pullFullCatalog(ORG);
+    expect((await db.getMeta(ORG))?.billSeq).toBe(41);
+  });
+
+  it("pulls the wholesale catalogue and then only what changed", async () => {
+    await engine.pullWholesaleCatalog(ORG);
+    expect(await db.getAll("wholesaleCatalog", ORG)).toHaveLength(3);
+    const meta = await db.getMeta(ORG);
+    expect(meta).toMatchObject({ wholesaleSynced: true, windowDays: 30 });
+
+    await engine.pullWholesaleDelta(ORG);
+    const pulls = await apiCalls("/api/v1/sync/wholesale/pull");
+    expect(new URLSearchParams(pulls[0]?.query).has("since")).toBe(false);
+    expect(new URLSearchParams(pulls[1]?.query).get("since")).toBe(meta?.wholesaleCursor);
+  });
+});

@@ -1,0 +1,654 @@
+// The sync engine: sends the outbox to the server and brings the server's
+// state back into the local store. One run pushes the oldest pending changes,
+// asks the server to post its queue, and pulls what changed; the catalogue,
+// delta and wholesale pulls are also started on their own by the Storage page
+// and by retries. Every outcome ends in the sync status store; a run never
+// throws.
+
+import type { z } from "zod";
+
+import { apiFetch, withQueryParams, type QueryParamValue } from "../api/api-client";
+import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isStockConflictError } from "../api/api-errors";
+import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
+import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
+import { SNAPSHOT_STORES } from "./local-db-types";
+import type { JsonObject, LocalRow, OutboxItem, OutboxSummary, ShopMeta } from "./local-db-types";
+import {
+  classifyPushError,
+  isStockHeldByLocalWork,
+  nextOutboxFailureState,
+  outboxItemInventoryIds,
+} from "./outbox-policy";
+import {
+  SYNC_PUSH_SETTLED_STATUSES,
+  syncChangesSchema,
+  syncPullResultSchema,
+  syncPushAnswerSchema,
+  wholesalePullResultSchema,
+} from "../contract/server-contract";
+import { redactInvoiceSettingsSecrets } from "../settings/shop-settings";
+import { withShopMetaLock } from "./shop-meta-lock";
+import { fetchBooksStatus, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
+import { SYNC_STATUS_TEXTS, storageStatusOf, useSyncStore } from "./sync-store";
+
+/** Oldest eligible items sent per run. */
+export const SYNC_PUSH_BATCH_SIZE = 50;
+/** Unforced runs of the whole page start at most this often. */
+export const SYNC_RUN_THROTTLE_MS = 30_000;
+export const SYNC_PULL_TIMEOUT_MS = 120_000;
+/**
+ * A push, and the drain, give up after this long. An unanswered push would
+ * otherwise hold the organisation's run open for good; its items go back to
+ * PENDING and the server answers "duplicate" for any it had applied.
+ */
+export const SYNC_PUSH_TIMEOUT_MS = 120_000;
+export const FULL_CATALOG_PAGE_SIZE = 1000;
+export const SYNC_WINDOW_DAYS = 3650;
+/** windowDays of a ShopMeta first created by the wholesale pull. */
+const WHOLESALE_META_WINDOW_DAYS = 30;
+
+export const SYNC_PATHS = {
+  push: "/api/v1/sync/push",
+  drain: "/api/v1/sync/outbox/drain",
+  pull: "/api/v1/sync/pull",
+  changes: "/api/v1/sync/changes",
+  wholesalePull: "/api/v1/sync/wholesale/pull",
+} as const;
+
+export const SYNC_ENGINE_TEXTS = {
+  pushFailed: "Push failed",
+  unreadableAnswer: "The server's sync answer could not be read. Sync will retry automatically.",
+  catalogPageRepeated: "Catalog download stopped: the server sent the same page twice. Try Repair full catalog again.",
+} as const;
+
+/** The record stores a pull result fills as they come (sales are merged first). */
+const PULLED_ROW_STORES = SNAPSHOT_STORES.filter((store) => store !== "sales");
+
+export type SyncPullResult = z.infer<typeof syncPullResultSchema>;
+export type SyncChanges = z.infer<typeof syncChangesSchema>;
+export type WholesalePullResult = z.infer<typeof wholesalePullResultSchema>;
+/** Ids of changed records by record type, from a push answer. */
+export type SyncAffected = Record<string, string[]>;
+
+export interface RunSyncOptions {
+  /** Run even within the throttle, and queue behind a run already going. */
+  force?: boolean;
+  /** Only pull the whole catalogue. */
+  fullCatalog?: boolean;
+  /** Only pull what the server reports as changed. */
+  pullOnly?: boolean;
+}
+
+export interface PullDeltaRequest {
+  affected?: SyncAffected | null;
+  manifest?: SyncChanges | null;
+}
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+function isRecord(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function browserIsOffline(): boolean {
+  return typeof navigator !== "undefined" && navigator.onLine === false;
+}
+
+function parseAnswer<Schema extends z.ZodType>(schema: Schema, data: unknown): z.infer<Schema> {
+  const parsed = schema.safeParse(data);
+  if (!parsed.success) throw new Error(SYNC_ENGINE_TEXTS.unreadableAnswer);
+  return parsed.data;
+}
+
+function syncStatus() {
+  return useSyncStore.getState();
+}
+
+function rowsOf(orgId: string, records: readonly JsonObject[]): LocalRow[] {
+  return records.map((record) => ({ id: String(record.id), orgId, data: record }));
+}
+
+/** The meta of an organisation that has none yet. */
+function newShopMeta(orgId: string, fiscalYear: string, windowDays: number): ShopMeta {
+  return { orgId, cursor: null, lastSyncAt: null, lastError: null, billSeq: 0, fiscalYear, windowDays };
+}
+
+/** Changes the organisation's meta (or creates it from `initial`) as one step against other meta writers. */
+async function updateShopMeta(
+  orgId: string,
+  initial: () => ShopMeta,
+  change: (meta: ShopMeta) => ShopMeta,
+): Promise<void> {
+  await withShopMetaLock(orgId, async () => {
+    const db = getLocalDb();
+    const current = (await db.getMeta(orgId)) ?? initial();
+    await db.setMeta(change(current));
+  });
+}
+
+/** The server sale, keeping the local createdAt when that one is earlier (the bill was made then). */
+export function mergeSaleCreatedAt(serverSale: JsonObject, localSale: JsonObject | null | undefined): JsonObject {
+  if (!localSale) return serverSale;
+  const local = typeof localSale.createdAt === "string" ? Date.parse(localSale.createdAt) : Number.NaN;
+  const server = typeof serverSale.createdAt === "string" ? Date.parse(serverSale.createdAt) : Number.NaN;
+  if (Number.isNaN(local) || (!Number.isNaN(server) && server <= local)) return serverSale;
+  return { ...serverSale, createdAt: localSale.createdAt };
+}
+
+/** Stores a sale in the local sales store (replacing the row of the same id). */
+export async function saveLocalSale<Sale extends { id: string }>(orgId: string, sale: Sale): Promise<void> {
+  await getLocalDb().putOne("sales", { id: sale.id, orgId, data: sale });
+}
+
+// ---------------------------------------------------------------------------
+// Outbox summary
+
+/** Puts stuck items back in line, then shows the outbox counts in the status store. */
+export async function refreshOutboxSummary(orgId: string): Promise<OutboxSummary> {
+  const db = getLocalDb();
+  await db.recoverStuckSyncing(orgId);
+  const summary = await db.outboxSummary(orgId);
+  syncStatus().setOutboxSummary(summary);
+  return summary;
+}
+
+// ---------------------------------------------------------------------------
+// Pulls
+
+async function getPullResult(params: Record<string, QueryParamValue>, inventoryIds: readonly string[] = []) {
+  let path = withQueryParams(SYNC_PATHS.pull, params);
+  if (inventoryIds.length > 0) {
+    const ids = new URLSearchParams();
+    for (const id of inventoryIds) ids.append("inventoryId", id);
+    path += `${path.includes("?") ? "&" : "?"}${ids.toString()}`;
+  }
+  const data = await apiFetch<unknown>(path, { timeoutMs: SYNC_PULL_TIMEOUT_MS });
+  return parseAnswer(syncPullResultSchema, data);
+}
+
+/** Writes a pull result into the local store and shows its cursor and storage figures. */
+async function applyPullResult(orgId: string, result: SyncPullResult): Promise<void> {
+  const db = getLocalDb();
+  if (result.sales.length > 0) {
+    const sales = await Promise.all(
+      result.sales.map(async (sale) => {
+        const id = String(sale.id);
+        const local = await db.getById<JsonObject>("sales", id);
+        return { id, orgId, data: mergeSaleCreatedAt(sale, isRecord(local) ? local : null) };
+      }),
+    );
+    await db.putAll("sales", sales);
+  }
+  for (const store of PULLED_ROW_STORES) {
+    const records = result[store] ?? [];
+    if (records.length > 0) await db.putAll(store, rowsOf(orgId, records));
+  }
+
+  const fiscalYear = currentFiscalYear();
+  // The shop meta row reaches IndexedDB and the shell's snapshot: no card-machine keys in it.
+  const invoiceSettings: JsonObject = isRecord(result.invoiceSettings)
+    ? (redactInvoiceSettingsSecrets(result.invoiceSettings) as JsonObject)
+    : {};
+  await updateShopMeta(
+    orgId,
+    () => newShopMeta(orgId, fiscalYear, result.windowDays),
+    (meta) => {
+      const serverBillSeq = Math.max(0, result.billSeq);
+      return {
+        ...meta,
+        cursor: result.cursor,
+        lastSyncAt: result.cursor,
+        lastDeltaPullAt: result.cursor,
+        windowDays: result.windowDays,
+        ...(result.storage ? { storage: result.storage } : {}),
+        fiscalYear,
+        invoiceSettings,
+        storeCode: result.storeCode || storeCodeFromSettings(invoiceSettings, null),
+        // Within one fiscal year the device's own counter may be ahead of the
+        // server's (bills not pushed yet); it never goes back.
+        billSeq: meta.fiscalYear === fiscalYear ? Math.max(meta.billSeq ?? 0, serverBillSeq) : serverBillSeq,
+      };
+    },
+  );
+
+  const status = syncStatus();
+  status.setLastSync(result.cursor);
+  status.setStorage(storageStatusOf(result.storage));
+}
+
+/**
+ * Pulls the whole catalogue, 1000 inventory rows a page, together with the
+ * other records changed since the cursor, and marks the catalogue synced.
+ */
+export async function pullFullCatalog(orgId: string): Promise<void> {
+  const meta = await getLocalDb().getMeta(orgId);
+  const params: Record<string, QueryParamValue> = {
+    since: meta?.cursor ?? null,
+    windowDays: SYNC_WINDOW_DAYS,
+    inventoryLimit: FULL_CATALOG_PAGE_SIZE,
+    fullCatalog: 1,
+  };
+  const first = await getPullResult(params);
+  const inventory = [...first.inventory];
+  let last = first;
+  const pagesAsked = new Set<string>();
+  while (last.inventoryHasMore && last.inventoryNextCursor) {
+    const cursor = last.inventoryNextCursor;
+    // A server that keeps answering with the same cursor would keep this
+    // loop (and the organisation's sync) going for ever.
+    if (pagesAsked.has(cursor)) throw new Error(SYNC_ENGINE_TEXTS.catalogPageRepeated);
+    pagesAsked.add(cursor);
+    last = await getPullResult({ ...params, inventoryCursor: cursor });
+    inventory.push(...last.inventory);
+  }
+  await applyPullResult(orgId, {
+    ...first,
+    inventory,
+    inventoryNextCursor: last.inventoryNextCursor,
+    inventoryHasMore: last.inventoryHasMore,
+  });
+  await updateShopMeta(
+    orgId,
+    () => newShopMeta(orgId, currentFiscalYear(), SYNC_WINDOW_DAYS),
+    (current) => ({ ...current, catalogSynced: true }),
+  );
+  syncStatus().setStockConflict(false);
+  setWebHubCatalogSynced(true);
+}
+
+/**
+ * Pulls the records changed since the cursor and the named inventory items;
+ * the whole catalogue instead until it has been pulled once.
+ */
+export async function pullDelta(orgId: string, request: PullDeltaRequest = {}): Promise<void> {
+  const meta = await getLocalDb().getMeta(orgId);
+  if (meta?.catalogSynced !== true) {
+    await pullFullCatalog(orgId);
+    return;
+  }
+  const inventoryIds = [
+    ...new Set([...(request.affected?.inventoryIds ?? []), ...(request.manifest?.inventoryIds ?? [])]),
+  ];
+  const result = await getPullResult({ since: meta.cursor, windowDays: SYNC_WINDOW_DAYS }, inventoryIds);
+  await applyPullResult(orgId, result);
+}
+
+/** What changed on the server since the cursor. */
+export async function fetchSyncChanges(orgId: string): Promise<SyncChanges> {
+  const meta = await getLocalDb().getMeta(orgId);
+  const path = withQueryParams(SYNC_PATHS.changes, { since: meta?.cursor ?? null, windowDays: SYNC_WINDOW_DAYS });
+  return parseAnswer(syncChangesSchema, await apiFetch<unknown>(path, { timeoutMs: SYNC_PULL_TIMEOUT_MS }));
+}
+
+function wholesaleProfileId(profile: JsonObject): string | null {
+  for (const candidate of [profile.inventoryItemId, profile.id]) {
+    if ((typeof candidate === "string" && candidate !== "") || typeof candidate === "number") return String(candidate);
+  }
+  return null;
+}
+
+/** Pulls wholesale orders and catalogue profiles changed since the wholesale cursor (everything the first time). */
+export async function pullWholesaleCatalog(orgId: string): Promise<void> {
+  const db = getLocalDb();
+  const meta = await db.getMeta(orgId);
+  const since = meta?.wholesaleSynced === true ? (meta.wholesaleCursor ?? null) : null;
+  const data = await apiFetch<unknown>(withQueryParams(SYNC_PATHS.wholesalePull, { since }), {
+    timeoutMs: SYNC_PULL_TIMEOUT_MS,
+  });
+  const result = parseAnswer(wholesalePullResultSchema, data);
+  if (result.orders.length > 0) await db.putAll("wholesaleOrders", rowsOf(orgId, result.orders));
+  const profiles: LocalRow[] = [];
+  for (const profile of result.profiles) {
+    const id = wholesaleProfileId(profile);
+    if (id !== null) profiles.push({ id, orgId, data: profile });
+  }
+  if (profiles.length > 0) await db.putAll("wholesaleCatalog", profiles);
+  await updateShopMeta(
+    orgId,
+    () => newShopMeta(orgId, "", WHOLESALE_META_WINDOW_DAYS),
+    (current) => ({ ...current, wholesaleCursor: result.cursor, wholesaleSynced: true }),
+  );
+  syncStatus().setLastSync(result.cursor);
+}
+
+/** The wholesale pull already asks only for what changed since its cursor. */
+export function pullWholesaleDelta(orgId: string): Promise<void> {
+  return pullWholesaleCatalog(orgId);
+}
+
+// ---------------------------------------------------------------------------
+// Push
+
+type PushResult = z.infer<typeof syncPushAnswerSchema>["results"][number];
+
+const SETTLED_STATUSES: ReadonlySet<string> = new Set(SYNC_PUSH_SETTLED_STATUSES);
+const WHOLESALE_ORDER_KINDS: ReadonlySet<string> = new Set(["wholesale.order.create", "wholesale.order.draft"]);
+
+/** The local record an item wrote: the payload's clientId, else the item's own id. */
+function localRecordId(item: OutboxItem): string {
+  const clientId = isRecord(item.payload) ? item.payload.clientId : undefined;
+  return typeof clientId === "string" && clientId !== "" ? clientId : item.id;
+}
+
+/** The record without its pending mark; the server has it now. */
+function confirmedRecord(record: JsonObject, changes: JsonObject = {}): JsonObject {
+  const { _pendingSync: _pending, ...rest } = record;
+  return { ...rest, ...changes };
+}
+
+async function confirmLocalSale(orgId: string, item: OutboxItem, result: PushResult): Promise<void> {
+  const db = getLocalDb();
+  const saleId = localRecordId(item);
+  const sale = await db.getById<JsonObject>("sales", saleId);
+  if (!isRecord(sale)) return;
+  const billNumber = typeof result.billNumber === "string" && result.billNumber !== "" ? result.billNumber : sale.billNumber;
+  await saveLocalSale(orgId, { ...confirmedRecord(sale, { billNumber }), id: saleId });
+}
+
+async function confirmLocalWholesaleOrders(orgId: string, items: readonly OutboxItem[]): Promise<void> {
+  const db = getLocalDb();
+  const rows: LocalRow[] = [];
+  for (const item of items) {
+    const id = localRecordId(item);
+    const order = await db.getById<JsonObject>("wholesaleOrders", id);
+    if (isRecord(order)) rows.push({ id, orgId, data: confirmedRecord(order) });
+  }
+  if (rows.length > 0) await db.putAll("wholesaleOrders", rows);
+}
+
+interface LocalStockWork {
+  outbox: OutboxItem[];
+  pendingSales: JsonObject[];
+}
+
+async function readLocalStockWork(orgId: string): Promise<LocalStockWork> {
+  const db = getLocalDb();
+  const [outbox, sales] = await Promise.all([db.listOutbox(orgId), db.getAll<JsonObject>("sales", orgId)]);
+  return { outbox, pendingSales: sales.filter((sale) => isRecord(sale) && sale._pendingSync === true) };
+}
+
+/**
+ * Sends the oldest eligible items (at most 50) and settles each by its
+ * result. Answers the push's affected ids, or null when nothing was sent.
+ * Items the answer leaves out stay SYNCING until they count as stuck.
+ */
+export async function pushOutbox(orgId: string): Promise<SyncAffected | null> {
+  const db = getLocalDb();
+  await db.recoverStuckSyncing(orgId);
+  const eligible = await db.pendingOutbox(orgId);
+  if (eligible.length === 0) {
+    await refreshOutboxSummary(orgId);
+    return null;
+  }
+  const batch = eligible.slice(0, SYNC_PUSH_BATCH_SIZE);
+  await Promise.all(batch.map((item) => db.markOutbox(item.id, "SYNCING", null, item.attempts)));
+
+  let answer: z.infer<typeof syncPushAnswerSchema>;
+  try {
+    const meta = await db.getMeta(orgId);
+    const body = {
+      deviceId: meta?.deviceId ?? null,
+      items: batch.map((item) => ({ id: item.id, kind: item.kind, payload: item.payload })),
+    };
+    const data = await apiFetch<unknown>(SYNC_PATHS.push, {
+      method: "POST",
+      body: JSON.stringify(body),
+      timeoutMs: SYNC_PUSH_TIMEOUT_MS,
+    });
+    answer = parseAnswer(syncPushAnswerSchema, data);
+  } catch (error) {
+    await Promise.all(batch.map((item) => db.markOutbox(item.id, "PENDING", null, item.attempts)));
+    throw error;
+  }
+
+  // Each batch item is settled by the first result that names it; results for
+  // items that were not sent are ignored.
+  const batchById = new Map(batch.map((item) => [item.id, item]));
+  const settled: Array<[OutboxItem, PushResult]> = [];
+  const failed: Array<[OutboxItem, PushResult]> = [];
+  for (const result of answer.results) {
+    const item = batchById.get(result.id);
+    if (!item) continue;
+    batchById.delete(result.id);
+    (SETTLED_STATUSES.has(result.status) ? settled : failed).push([item, result]);
+  }
+
+  // Successes first, so that the stock rule for failed adjustments below sees
+  // which sales of this same batch have already reached the server.
+  const wholesaleOrders: OutboxItem[] = [];
+  for (const [item, result] of settled) {
+    // The sale takes the server's number before its item is DONE: a page that
+    // closes in between sends the item again and gets "duplicate" back.
+    if (item.kind === "sale.create") await confirmLocalSale(orgId, item, result);
+    await db.markOutbox(item.id, "DONE", null, item.attempts);
+    if (WHOLESALE_ORDER_KINDS.has(item.kind)) wholesaleOrders.push(item);
+  }
+  if (wholesaleOrders.length > 0) {
+    try {
+      await pullWholesaleDelta(orgId);
+    } catch {
+      await confirmLocalWholesaleOrders(orgId, wholesaleOrders);
+    }
+  }
+
+  const refreshIds = new Set<string>();
+  let conflicted = false;
+  let localStockWork: LocalStockWork | null = null;
+  for (const [item, result] of failed) {
+    const code = result.code ?? "";
+    const message = result.error ?? "";
+    const inventoryIds = outboxItemInventoryIds(item);
+    for (const id of inventoryIds) refreshIds.add(id);
+    let stockHeldByLocalWork: boolean | undefined;
+    if (isStockConflictError({ code, message })) {
+      conflicted = true;
+      if (item.kind === "stock.adjust") {
+        localStockWork ??= await readLocalStockWork(orgId);
+        stockHeldByLocalWork = isStockHeldByLocalWork(inventoryIds, localStockWork.outbox, localStockWork.pendingSales);
+      }
+    }
+    const classification = classifyPushError(code, message, item.kind, { stockHeldByLocalWork });
+    const next = nextOutboxFailureState(item.attempts, classification);
+    const lastError =
+      classification.repairHint ??
+      friendlySyncErrorMessage({ code, message }) ??
+      (message.trim() || SYNC_ENGINE_TEXTS.pushFailed);
+    await db.markOutbox(item.id, next.status, lastError, next.attempts);
+  }
+
+  // One refresh of every item that failed, so the device shows the server's
+  // stock for them (errors do not matter: the next pull brings it too).
+  if (refreshIds.size > 0) {
+    try {
+      await pullDelta(orgId, { affected: { inventoryIds: [...refreshIds] } });
+    } catch {
+      // Shown by the items' own errors.
+    }
+  }
+  if (conflicted) {
+    syncStatus().setStockConflict(true);
+    syncStatus().setError(STOCK_CONFLICT_MESSAGE);
+  }
+
+  await refreshOutboxSummary(orgId);
+  return answer.affected ?? null;
+}
+
+// ---------------------------------------------------------------------------
+// One run
+
+/** Asks the server to post its queue; answers the failure text, or null. */
+async function drainServerQueue(): Promise<string | null> {
+  try {
+    await apiFetch<unknown>(SYNC_PATHS.drain, { method: "POST", body: "{}", timeoutMs: SYNC_PUSH_TIMEOUT_MS });
+    return null;
+  } catch (error) {
+    const text = error instanceof Error && error.message.trim() !== "" ? error.message : SYNC_STATUS_TEXTS.drainFailed;
+    syncStatus().setError(text);
+    return text;
+  }
+}
+
+/**
+ * The status a run ends with. Dead changes come first (they wait for the
+ * user), then interrupted ones; a failed drain stays shown (the pull went on,
+ * but the server's posting did not happen).
+ */
+function finishRun(orgId: string, notice: string | null = null): void {
+  void refreshWebHubFromLocalMeta(orgId).catch(() => undefined);
+  const status = syncStatus();
+  if (status.deadCount > 0) status.setError(SYNC_STATUS_TEXTS.deadChanges(status.deadCount));
+  else if (status.stuckCount > 0) status.setError(SYNC_STATUS_TEXTS.interrupted);
+  else if (notice) status.setError(notice);
+  else {
+    status.setError(null);
+    status.setConnection("online");
+  }
+}
+
+async function reportRunFailure(orgId: string, error: unknown): Promise<void> {
+  const friendly = friendlySyncErrorMessage({
+    code: error instanceof ApiClientError ? error.code : undefined,
+    message: error instanceof Error ? error.message : typeof error === "string" ? error : undefined,
+  });
+  const status = syncStatus();
+  if (!friendly) {
+    status.setError(null);
+    status.setConnection("online");
+    return;
+  }
+  status.setError(friendly);
+  try {
+    await withShopMetaLock(orgId, async () => {
+      const db = getLocalDb();
+      const meta = await db.getMeta(orgId);
+      if (meta) await db.setMeta({ ...meta, lastError: friendly });
+    });
+    await refreshOutboxSummary(orgId);
+  } catch {
+    // The status already says what went wrong.
+  }
+}
+
+// One clock for the whole page: unforced runs of any organisation are spaced
+// by the throttle.
+const runClock: { lastStartedAt: number | null } = { lastStartedAt: null };
+
+async function runOnce(orgId: string, options: RunSyncOptions): Promise<void> {
+  const status = syncStatus();
+  if (!shouldRunLocalOutboxSync()) return;
+  if (browserIsOffline()) {
+    status.setConnection("offline");
+    return;
+  }
+  if (needsSessionVerification()) {
+    reverifySessionIfNeeded();
+    status.setSessionBlocked(true);
+    status.setError(SYNC_STATUS_TEXTS.sessionUnverified);
+    return;
+  }
+  status.setSessionBlocked(false);
+  const now = Date.now();
+  if (!options.force && runClock.lastStartedAt !== null && now - runClock.lastStartedAt < SYNC_RUN_THROTTLE_MS) return;
+  runClock.lastStartedAt = now;
+
+  try {
+    status.setConnection("syncing");
+    await refreshOutboxSummary(orgId);
+    if (options.fullCatalog) {
+      await pullFullCatalog(orgId);
+      finishRun(orgId);
+      return;
+    }
+    if (options.pullOnly) {
+      const changes = await fetchSyncChanges(orgId);
+      if (changes.hasChanges) await pullDelta(orgId, { manifest: changes });
+      finishRun(orgId);
+      return;
+    }
+
+    await pushOutbox(orgId);
+    const summary = await refreshOutboxSummary(orgId);
+    // Changes still on their way would be overwritten by a pull of the rows
+    // they touch; the pull waits until they are through.
+    if (summary.pending > 0 || summary.error > 0 || summary.stuck > 0) {
+      finishRun(orgId);
+      return;
+    }
+    // Dead changes wait for the user (retry or dismiss on the Storage page).
+    // The server's posting waits with them, but the pull does not: holding it
+    // back would leave this device without every other change for as long
+    // as one change stays dead.
+    const notice = summary.dead > 0 ? null : await drainServerQueue();
+    const meta = await getLocalDb().getMeta(orgId);
+    if (meta?.wholesaleSynced === true) await pullWholesaleDelta(orgId);
+    else await pullWholesaleCatalog(orgId);
+    finishRun(orgId, notice);
+    void fetchBooksStatus(orgId).catch(() => undefined);
+  } catch (error) {
+    await reportRunFailure(orgId, error);
+  }
+}
+
+type RunMode = "push" | "fullCatalog" | "pullOnly";
+
+function runModeOf(options: RunSyncOptions): RunMode {
+  if (options.fullCatalog) return "fullCatalog";
+  if (options.pullOnly) return "pullOnly";
+  return "push";
+}
+
+interface QueuedRun {
+  mode: RunMode;
+  done: Promise<void>;
+  start: () => void;
+}
+
+interface OrgRuns {
+  current: Promise<void>;
+  queued: QueuedRun[];
+}
+
+// At most one run per organisation at a time. A second run while one is going
+// could take items the first has in flight (or recover them as stuck) and
+// send them twice, and two pulls could write their meta out of order.
+const orgRuns = new Map<string, OrgRuns>();
+
+function startRun(orgId: string, options: RunSyncOptions): Promise<void> {
+  const runs: OrgRuns = { current: Promise.resolve(), queued: [] };
+  orgRuns.set(orgId, runs);
+  runs.current = runOnce(orgId, options)
+    .catch(() => undefined)
+    .then(() => {
+      orgRuns.delete(orgId);
+      const [next, ...later] = runs.queued;
+      if (!next) return;
+      next.start();
+      const following = orgRuns.get(orgId);
+      if (following) following.queued.push(...later);
+    });
+  return runs.current;
+}
+
+/**
+ * One sync run for the organisation. A call while a run is going joins it;
+ * a forced call is queued to run right after it (one queued run per kind, so
+ * a burst of bills leads to one more push, not one each).
+ */
+export function runSync(orgId: string, options: RunSyncOptions = {}): Promise<void> {
+  const runs = orgRuns.get(orgId);
+  if (!runs) return startRun(orgId, options);
+  if (!options.force) return runs.current;
+  const mode = runModeOf(options);
+  const waiting = runs.queued.find((queued) => queued.mode === mode);
+  if (waiting) return waiting.done;
+  let start: () => void = () => undefined;
+  const done = new Promise<void>((resolve) => {
+    start = () => {
+      void startRun(orgId, { ...options, force: true }).then(resolve);
+    };
+  });
+  runs.queued.push({ mode, done, start });
+  return done;
+}

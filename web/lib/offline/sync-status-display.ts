@@ -1,0 +1,163 @@
+// What the frame says about sync: the status chip of the top bar and the
+// banners above the page. Plain functions of the sync status, so every state
+// has exactly one text.
+import { isCloudStorageDisabledError } from "@/lib/api/api-errors";
+import type { SyncStatus } from "@/lib/offline/sync-store";
+
+export const SYNC_DISPLAY_TEXTS = {
+  verifySession: "Verify session",
+  offline: "Offline",
+  syncing: "Syncing",
+  failed: "Sync failed",
+  stuck: "Sync stuck",
+  waiting: (count: number) => `${count} waiting`,
+  retrying: (count: number) => `${count} retrying`,
+  synced: "Synced",
+  cloudFull: "Cloud full",
+
+  syncingChanges: (count: number) => `Syncing ${count} change(s) with the server…`,
+  syncingShopData: "Syncing shop data with the server…",
+  needAttention: (count: number) => `${count} upload(s) need attention.`,
+  reviewInStorage: "Review in Storage & Sync.",
+  offlineBanner: (pending: number) =>
+    `No internet — bills, returns and stock still work on this device. ${pending} change(s) will upload when Wi\u2011Fi returns.`,
+  counterStillWorks: "Counter billing still works from the copy on this device.",
+  localCopyRepairing: "Local shop copy was outdated and is being repaired — tap Sync on Settings → Storage, or refresh the page.",
+  syncFailedWith: (error: string) => `Shop sync failed: ${error}. Counter billing still works from the copy on this device.`,
+  couldNotSync: "Could not sync shop data with the server. Counter billing still works from the copy on this device.",
+
+  prepareOffline: "Prepare this PC for offline billing in Settings → Storage.",
+  offlineExpires: (days: number) => `Offline access expires in ${days} ${days === 1 ? "day" : "days"}.`,
+  renewSession: (ticketDays: number) => `Sign in online to renew your ${ticketDays}-day device session.`,
+  cloudOnlyOffline: "Connect to the internet to view and update shop data on this device.",
+
+  stockConflict:
+    "Stock on this PC does not match the cloud (another device changed inventory). Repair the catalog before new stock adjustments sync.",
+  localDataUnreadable: "Local shop data could not be read. Repair from cloud before continuing.",
+  repairLink: "Settings → Storage → Repair full catalog from cloud",
+} as const;
+
+export const STORAGE_SETTINGS_ROUTE = "/settings/storage";
+
+// ---------------------------------------------------------------------------
+// Chip
+
+export type SyncChipTone = "warning" | "danger" | "neutral" | "ok";
+export type SyncChipIcon = "offline" | "spinning" | "alert" | "done";
+
+export interface SyncChipView {
+  label: string;
+  /** The tooltip: the last error when there is one, else the label. */
+  title: string;
+  tone: SyncChipTone;
+  icon: SyncChipIcon;
+}
+
+export type SyncChipFacts = Pick<
+  SyncStatus,
+  "sessionBlocked" | "connection" | "deadCount" | "stuckCount" | "pending" | "errorCount" | "lastError"
+>;
+
+function chipParts(status: SyncChipFacts): Omit<SyncChipView, "title"> {
+  if (status.sessionBlocked) return { label: SYNC_DISPLAY_TEXTS.verifySession, tone: "warning", icon: "alert" };
+  if (status.connection === "offline") return { label: SYNC_DISPLAY_TEXTS.offline, tone: "warning", icon: "offline" };
+  if (status.connection === "syncing") return { label: SYNC_DISPLAY_TEXTS.syncing, tone: "neutral", icon: "spinning" };
+  if (status.deadCount > 0) return { label: SYNC_DISPLAY_TEXTS.failed, tone: "danger", icon: "alert" };
+  if (status.stuckCount > 0) return { label: SYNC_DISPLAY_TEXTS.stuck, tone: "danger", icon: "alert" };
+  if (status.connection === "error") return { label: SYNC_DISPLAY_TEXTS.failed, tone: "danger", icon: "alert" };
+  if (status.pending > 0) return { label: SYNC_DISPLAY_TEXTS.waiting(status.pending), tone: "neutral", icon: "spinning" };
+  if (status.errorCount > 0) return { label: SYNC_DISPLAY_TEXTS.retrying(status.errorCount), tone: "neutral", icon: "alert" };
+  return { label: SYNC_DISPLAY_TEXTS.synced, tone: "ok", icon: "done" };
+}
+
+export function syncChipView(status: SyncChipFacts): SyncChipView {
+  const parts = chipParts(status);
+  const lastError = status.lastError?.trim() ?? "";
+  return { ...parts, title: lastError !== "" ? lastError : parts.label };
+}
+
+// ---------------------------------------------------------------------------
+// Banners
+
+export interface BannerView {
+  text: string;
+  /** The whole text links here. */
+  href?: string;
+  /** A link after the text. */
+  link?: { href: string; label: string };
+  tone: "info" | "warning" | "danger";
+}
+
+export type SyncBannerFacts = Pick<SyncStatus, "connection" | "pending" | "errorCount" | "deadCount" | "lastError">;
+
+/** Words of the browser's own database errors: the local copy is out of date. */
+const LOCAL_COPY_ERROR_WORDS = ["IDBDatabase", "object stores", "Local shop database"];
+
+export function syncBannerView(status: SyncBannerFacts, browserOnline: boolean): BannerView | null {
+  const lastError = status.lastError?.trim() ?? "";
+  switch (status.connection) {
+    case "syncing":
+      return {
+        text: status.pending > 0 ? SYNC_DISPLAY_TEXTS.syncingChanges(status.pending) : SYNC_DISPLAY_TEXTS.syncingShopData,
+        tone: "info",
+      };
+    case "online": {
+      const failing = status.errorCount + status.deadCount;
+      if (failing <= 0) return null;
+      return {
+        text: SYNC_DISPLAY_TEXTS.needAttention(failing),
+        link: { href: STORAGE_SETTINGS_ROUTE, label: SYNC_DISPLAY_TEXTS.reviewInStorage },
+        tone: "warning",
+      };
+    }
+    case "offline":
+      return { text: SYNC_DISPLAY_TEXTS.offlineBanner(status.pending), tone: "warning" };
+    case "error":
+      if (browserOnline && lastError !== "") return { text: `${lastError} ${SYNC_DISPLAY_TEXTS.counterStillWorks}`, tone: "danger" };
+      if (LOCAL_COPY_ERROR_WORDS.some((word) => lastError.includes(word))) {
+        return { text: SYNC_DISPLAY_TEXTS.localCopyRepairing, tone: "danger" };
+      }
+      if (lastError !== "" && !isCloudStorageDisabledError(lastError)) {
+        return { text: SYNC_DISPLAY_TEXTS.syncFailedWith(lastError), tone: "danger" };
+      }
+      return { text: SYNC_DISPLAY_TEXTS.couldNotSync, tone: "danger" };
+  }
+}
+
+export interface OfflineReadinessFacts {
+  offlinePrepared: boolean;
+  sessionVerified: boolean;
+  /** Whole days left on the offline ticket, null without one. */
+  ticketDaysLeft: number | null;
+  /** How long a renewed ticket lasts on this device. */
+  ticketDays: number;
+}
+
+const EXPIRY_WARNING_DAYS = 7;
+
+export function offlineReadinessView(facts: OfflineReadinessFacts): BannerView | null {
+  if (!facts.offlinePrepared && facts.sessionVerified) {
+    return { text: SYNC_DISPLAY_TEXTS.prepareOffline, href: STORAGE_SETTINGS_ROUTE, tone: "info" };
+  }
+  const left = facts.ticketDaysLeft;
+  if (left !== null && left >= 1 && left <= EXPIRY_WARNING_DAYS) {
+    return { text: `${SYNC_DISPLAY_TEXTS.offlineExpires(left)} ${SYNC_DISPLAY_TEXTS.renewSession(facts.ticketDays)}`, tone: "warning" };
+  }
+  return null;
+}
+
+export interface LocalDataFacts {
+  stockConflict: boolean;
+  localStoreOk: boolean;
+  localStoreMessage: string | null;
+}
+
+export function localDataBannerView(facts: LocalDataFacts): BannerView | null {
+  const link = { href: STORAGE_SETTINGS_ROUTE, label: SYNC_DISPLAY_TEXTS.repairLink };
+  if (facts.stockConflict) return { text: SYNC_DISPLAY_TEXTS.stockConflict, link, tone: "danger" };
+  if (!facts.localStoreOk) {
+    const message = facts.localStoreMessage?.trim() ?? "";
+    return { text: message !== "" ? message : SYNC_DISPLAY_TEXTS.localDataUnreadable, link, tone: "danger" };
+  }
+  return null;
+}

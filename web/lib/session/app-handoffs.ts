@@ -1,0 +1,73 @@
+// Fills the hand-off points of the lower layers at start-up: the API client
+// gets the session's bearer token, the Developer Mode code and the local API;
+// the offline layer gets the session's answers. The lower layers cannot import
+// these modules (they sit above them), so the root provider calls this once
+// before anything is rendered. Calling it again changes nothing.
+import { registerApiHandoffs } from "../api/api-handoffs";
+import { isLocalSyncHub } from "../offline/local-db";
+import {
+  LOCAL_API_NEEDS_INTERNET_MESSAGE,
+  handleLocalApi,
+  hasLocalInventoryRows,
+  isSalesInvoiceDetailGet,
+  isSalesInvoiceListGet,
+  mergePendingLocalSalesIntoListPage,
+  shouldRetryLocalApi,
+  shouldUseLocalApi,
+  tryLoadLocalSaleDetail,
+} from "../offline/local-api";
+import { registerOfflineSessionHandoffs } from "../offline/session-handoffs";
+import {
+  isOrganizationOfSignedInUser,
+  needsSessionVerification,
+  reverifySessionIfNeeded,
+  useAuthStore,
+} from "./auth-store";
+import { getDevModeCode } from "./dev-mode-code";
+import { getValidAccessToken } from "./native-tokens";
+
+/** The session's token and Developer Mode code, for the API client. */
+export function installSessionApiHandoffs(): void {
+  registerApiHandoffs({ getValidAccessToken, getDevModeCode: (organizationId) => getDevModeCode(organizationId) });
+}
+
+/** The device's local API, for the API client. */
+export function installLocalApiHandoffs(): void {
+  registerApiHandoffs({
+    isLocalSyncHub,
+    localApiNeedsInternetMessage: LOCAL_API_NEEDS_INTERNET_MESSAGE,
+    handleLocalApi,
+    hasLocalInventoryRows,
+    isSalesInvoiceDetailGet,
+    isSalesInvoiceListGet,
+    mergePendingLocalSalesIntoListPage,
+    shouldRetryLocalApi,
+    shouldUseLocalApi,
+    tryLoadLocalSaleDetail,
+  });
+}
+
+/** The session's answers, for the offline layer. */
+export function installOfflineSessionHandoffs(): void {
+  registerOfflineSessionHandoffs({
+    activeOrganization: () => {
+      const state = useAuthStore.getState();
+      const name = state.activeOrganizationName;
+      return {
+        id: state.activeOrganizationId,
+        name: typeof name === "string" ? name : null,
+        timeZone: state.timezone,
+      };
+    },
+    isOrganizationOfSignedInUser,
+    needsSessionVerification: () => needsSessionVerification(),
+    reverifySessionIfNeeded,
+  });
+}
+
+/** Every hand-off point, as the application runs. */
+export function installAppHandoffs(): void {
+  installSessionApiHandoffs();
+  installLocalApiHandoffs();
+  installOfflineSessionHandoffs();
+}

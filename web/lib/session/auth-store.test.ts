@@ -1,0 +1,349 @@
+// The session store in a desktop shell page, against the stub server: the
+// bootstrap and its failures, the offline start, sign-out, and the first
+// catalogue pull.
+import { IDBFactory } from "fake-indexeddb";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { FakeShellStorage } from "@/tests/support/fake-shell-storage";
+import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "@/tests/support/page-host";
+import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { installFreshHandoffs } from "@/tests/support/session-page";
+
+import type * as ApiClient from "../api/api-client";
+import { AUTH_TEXTS, decideBootstrapFailure, type BootstrapFailureFacts } from "./auth-session";
+import type * as AuthStore from "./auth-store";
+import type * as NativeTokens from "./native-tokens";
+import type * as OfflineSession from "../offline/offline-session";
+
+const SHELL_PAGE = "vantrel://app.localhost/dashboard/index.html";
+const ME_PATH = "/api/v1/auth/me";
+const LIST_PATH = "/api/v1/organizations/list";
+const DAY_MS = 86_400_000;
+
+let stub: RunningStub;
+let shell: FakeShellStorage;
+let page: PageHost;
+let auth: typeof AuthStore;
+let tokens: typeof NativeTokens;
+let offline: typeof OfflineSession;
+let client: typeof ApiClient;
+
+beforeAll(async () => {
+  stub = await startStub();
+});
+afterAll(async () => {
+  await stub.close();
+});
+
+beforeEach(async () => {
+  await stub.reset();
+  shell = new FakeShellStorage();
+  vi.resetModules();
+  vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
+  page = installPageHost({ url: SHELL_PAGE, userAgent: SHELL_USER_AGENT, shellInvoke: shell.handle });
+  vi.stubGlobal("indexedDB", new IDBFactory());
+  installBrowserLikeFetch();
+  [auth, tokens, offline, client] = await Promise.all([
+    import("./auth-store"),
+    import("./native-tokens"),
+    import("../offline/offline-session"),
+    import("../api/api-client"),
+  ]);
+  await installFreshHandoffs();
+});
+
+afterEach(() => {
+  auth.useAuthStore.getState().logout();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.unstubAllEnvs();
+});
+
+async function storeTokens(email: string = FIXTURE_EMAILS.owner): Promise<void> {
+  await tokens.saveNativeTokens(await stub.tokens(email));
+}
+
+async function requestCount(path: string): Promise<number> {
+  return (await stub.requests()).filter((request) => request.path === path).length;
+}
+
+/** What a device that last showed Test Traders keeps for an offline start. */
+function seedOfflineSession(ticketDays = 90): void {
+  offline.writeOfflineSessionTicket(FIXTURE_IDS.owner, ticketDays);
+  offline.writeDisplayCache({
+    userName: "Asha Mehta",
+    userEmail: FIXTURE_EMAILS.owner,
+    activeOrganizationId: FIXTURE_IDS.testTraders,
+    activeOrganizationName: "Test Traders",
+    activeBusinessType: "WHOLESALE",
+    activeShopSector: null,
+    activeOrgSettings: { shop: { brandName: "Test Traders" } },
+    timezone: "Asia/Kolkata",
+    enableStaff: true,
+    enabledModules: { staff: true },
+    role: "OWNER",
+    linkedStaffId: null,
+    linkedStaffName: null,
+    linkedStaffAccess: null,
+    linkedStaffCanViewAttendance: false,
+    isPlatformAdmin: false,
+    defaultBranchId: FIXTURE_IDS.mainBranch,
+    defaultBranchCode: "main",
+  });
+}
+
+describe("bootstrap", () => {
+  it("fills the store from a stored desktop session, and leaves a ticket and display cache behind", async () => {
+    await storeTokens();
+    await auth.useAuthStore.getState().bootstrap();
+
+    expect(auth.useAuthStore.getState()).toMatchObject({
+      status: "authenticated",
+      sessionVerified: true,
+      initialized: true,
+      error: null,
+      activeOrganizationId: FIXTURE_IDS.testTraders,
+      activeOrganizationName: "Test Traders",
+      activeBusinessType: "WHOLESALE",
+      role: "OWNER",
+      memberOrganizationIds: [FIXTURE_IDS.testTraders],
+    });
+    expect(client.getActiveOrganizationId()).toBe(FIXTURE_IDS.testTraders);
+    expect(offline.readDisplayCache()).toMatchObject({ userName: "Asha Mehta", activeOrganizationId: FIXTURE_IDS.testTraders });
+    expect(offline.offlineTicketDaysLeft()).toBe(90);
+    expect(page.localStorage.getItem("vantrel.native.tokens")).toBeNull();
+  });
+
+  it("runs once for callers that ask while it runs", async () => {
+    await storeTokens();
+    const first = auth.useAuthStore.getState().bootstrap();
+    const second = auth.useAuthStore.getState().bootstrap();
+    expect(second).toBe(first);
+    expect(auth.isAuthBootstrapInFlight()).toBe(true);
+    await first;
+    expect(auth.isAuthBootstrapInFlight()).toBe(false);
+    expect(await requestCount(ME_PATH)).toBe(1);
+  });
+
+  it("uses the memberships of /auth/me when the organisation list fails three times", async () => {
+    await storeTokens(FIXTURE_EMAILS.cashier);
+    await stub.fault({ path: LIST_PATH, status: 500, times: 3 });
+
+    await auth.useAuthStore.getState().bootstrap();
+
+    expect(await requestCount(LIST_PATH)).toBe(3);
+    expect(auth.useAuthStore.getState()).toMatchObject({
+      status: "authenticated",
+      activeOrganizationId: FIXTURE_IDS.testTraders,
+      activeOrganizationName: "Test Traders",
+      role: "CASHIER",
+      linkedStaffId: FIXTURE_IDS.cashierStaff,
+      linkedStaffCanViewAttendance: true,
+    });
+    expect(auth.useAuthStore.getState().linkedStaffAccess.canBill).toBe(true);
+  });
+
+  it("replaces a stored organisation the user does not belong to, and opens no local data of it", async () => {
+    await storeTokens();
+    client.setActiveOrganizationId(FIXTURE_IDS.rivalWholesale);
+
+    await auth.useAuthStore.getState().bootstrap();
+
+    expect(auth.useAuthStore.getState().activeOrganizationId).toBe(FIXTURE_IDS.testTraders);
+    expect(client.getActiveOrganizationId()).toBe(FIXTURE_IDS.testTraders);
+    expect(auth.useAuthStore.getState().setActiveOrg({ id: FIXTURE_IDS.rivalWholesale, name: "Rival", role: "OWNER" })).toBe(
+      false,
+    );
+    expect(shell.callsOf("load_shop_db").map((args) => args.orgId)).not.toContain(FIXTURE_IDS.rivalWholesale);
+  });
+
+  it("signs out on a 401: tokens, ticket, display cache and organisation are gone", async () => {
+    await storeTokens();
+    seedOfflineSession();
+    client.setActiveOrganizationId(FIXTURE_IDS.testTraders);
+    await stub.reset(); // the server no longer knows the token
+
+    await auth.useAuthStore.getState().bootstrap();
+
+    expect(auth.useAuthStore.getState()).toMatchObject({ status: "unauthenticated", initialized: true, user: null });
+    expect(shell.tokenFile).toBeNull();
+    expect(await tokens.getValidAccessToken()).toBeNull();
+    expect(offline.readOfflineSessionTicket()).toBeNull();
+    expect(offline.readDisplayCache()).toBeNull();
+    expect(client.getActiveOrganizationId()).toBeNull();
+  });
+
+  it("keeps working from the display cache when the server cannot be reached", async () => {
+    await storeTokens();
+    seedOfflineSession();
+    await stub.fault({ path: ME_PATH, drop: true });
+
+    await auth.useAuthStore.getState().bootstrap();
+
+    expect(auth.useAuthStore.getState()).toMatchObject({
+      status: "authenticated",
+      sessionVerified: true,
+      activeOrganizationId: FIXTURE_IDS.testTraders,
+      error: AUTH_TEXTS.offlineContinue,
+    });
+    expect(client.getActiveOrganizationId()).toBe(FIXTURE_IDS.testTraders);
+    expect(client.getActiveBranchId()).toBe(FIXTURE_IDS.mainBranch);
+    expect(auth.pendingFirstCatalogPulls()).toEqual([FIXTURE_IDS.testTraders]);
+  });
+});
+
+describe("the failure matrix", () => {
+  const base: BootstrapFailureFacts = {
+    nativeHost: true,
+    httpStatus: null,
+    hadToken: true,
+    hasDisplayCache: true,
+    hasValidTicket: true,
+  };
+  it.each<[string, Partial<BootstrapFailureFacts>, ReturnType<typeof decideBootstrapFailure>]>([
+    ["401 with a token: revoked", { httpStatus: 401 }, { kind: "revoked" }],
+    ["403 in a browser: revoked", { httpStatus: 403, nativeHost: false }, { kind: "revoked" }],
+    ["401 never having had a token, ticket and cache: offline start", { httpStatus: 401, hadToken: false }, { kind: "offline-start" }],
+    ["401 never having had a token, no ticket: signed out", { httpStatus: 401, hadToken: false, hasValidTicket: false }, { kind: "unauthenticated" }],
+    ["network failure with ticket and cache", {}, { kind: "offline-continue", defaultMessage: AUTH_TEXTS.offlineContinue }],
+    ["server error, cache, no ticket, token", { httpStatus: 500, hasValidTicket: false }, { kind: "error", defaultMessage: AUTH_TEXTS.nativeRetry }],
+    ["server error, cache, no ticket, no token", { httpStatus: 500, hasValidTicket: false, hadToken: false }, { kind: "forget-offline-session" }],
+    ["server error without a cache", { httpStatus: 502, hasDisplayCache: false }, { kind: "error", defaultMessage: AUTH_TEXTS.loadFailed }],
+    ["network failure in a browser", { nativeHost: false }, { kind: "error", defaultMessage: AUTH_TEXTS.loadFailed }],
+  ])("%s", (_name, facts, outcome) => {
+    expect(decideBootstrapFailure({ ...base, ...facts })).toEqual(outcome);
+  });
+});
+
+describe("starting offline", () => {
+  it("is usable at once with a valid ticket and a display cache, without asking the server", async () => {
+    seedOfflineSession();
+    page.setOnline(false);
+
+    expect(auth.isSessionUsable(auth.useAuthStore.getState())).toBe(true);
+    expect(auth.offlineStartState()).toMatchObject({
+      status: "authenticated",
+      sessionVerified: true,
+      activeOrganizationId: FIXTURE_IDS.testTraders,
+      user: { name: "Asha Mehta", email: FIXTURE_EMAILS.owner },
+    });
+    expect(await stub.requests()).toEqual([]);
+  });
+
+  it.each([
+    ["no ticket", () => offline.clearOfflineSessionTicket()],
+    ["an expired ticket", () => offline.writeOfflineSessionTicket(FIXTURE_IDS.owner, 90, Date.now() - 91 * DAY_MS)],
+    ["no display cache", () => offline.clearDisplayCache()],
+  ])("is not usable with %s", (_name, spoil) => {
+    seedOfflineSession();
+    spoil();
+    expect(auth.isSessionUsable(auth.useAuthStore.getState())).toBe(false);
+    expect(auth.offlineStartState()).toBeNull();
+  });
+
+  it("expires with the ticket, taking the display cache with it", () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    seedOfflineSession(7);
+    vi.setSystemTime(Date.now() + 6.5 * DAY_MS);
+    expect([offline.offlineTicketStatus(), offline.offlineTicketDaysLeft()]).toEqual(["valid", 1]);
+    vi.setSystemTime(Date.now() + DAY_MS);
+    expect(offline.offlineTicketStatus()).toBe("expired");
+    expect([offline.readOfflineSessionTicket(), offline.readDisplayCache()]).toEqual([null, null]);
+  });
+});
+
+describe("sign-out", () => {
+  it("forgets the session in this page at once", async () => {
+    await storeTokens();
+    await auth.useAuthStore.getState().bootstrap();
+    expect(auth.pendingFirstCatalogPulls()).toEqual([FIXTURE_IDS.testTraders]);
+
+    auth.useAuthStore.getState().logout();
+
+    expect(auth.useAuthStore.getState()).toMatchObject({
+      status: "unauthenticated",
+      initialized: true,
+      user: null,
+      memberOrganizationIds: [],
+      activeOrganizationId: null,
+      sessionVerified: false,
+    });
+    expect(await tokens.getValidAccessToken()).toBeNull();
+    expect(client.getActiveOrganizationId()).toBeNull();
+    expect(client.getActiveBranchId()).toBeNull();
+    expect(auth.pendingFirstCatalogPulls()).toEqual([]);
+    expect(auth.isOrganizationOfSignedInUser(FIXTURE_IDS.testTraders)).toBe(false);
+    expect(offline.readDisplayCache()).toBeNull();
+    await vi.waitFor(() => expect(shell.tokenFile).toBeNull());
+  });
+
+  it("is not undone by a bootstrap that was still running", async () => {
+    await storeTokens();
+    await stub.fault({ path: ME_PATH, delayMs: 150, times: 1 });
+    const running = auth.useAuthStore.getState().bootstrap();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+
+    auth.useAuthStore.getState().logout();
+    await running;
+
+    expect(auth.useAuthStore.getState()).toMatchObject({ status: "unauthenticated", user: null });
+    expect(offline.readOfflineSessionTicket()).toBeNull();
+  });
+});
+
+describe("sign-in hand-over", () => {
+  it("verifies and bootstraps a fresh sign-in, leaving no hand-over flag behind", async () => {
+    const store = auth.useAuthStore;
+    auth.setAuthHandoff();
+    store.getState().markAuthenticating();
+    await storeTokens();
+
+    expect(await auth.verifyAndBootstrap()).toBe(true);
+    expect(store.getState()).toMatchObject({ status: "authenticated", sessionVerified: true });
+    expect(auth.isAuthHandoff()).toBe(false);
+  });
+
+  it("answers false when the session does not verify", async () => {
+    await tokens.saveNativeTokens({ accessToken: "not-a-token", refreshToken: "nor-this", accessExpiresIn: 900 });
+    expect(await auth.verifySessionWithRetries(2, 10)).toBe(false);
+  });
+});
+
+describe("first catalogue pull", () => {
+  async function signedIn(): Promise<ReturnType<typeof vi.fn>> {
+    await storeTokens();
+    await auth.useAuthStore.getState().bootstrap();
+    const pull = vi.fn(async () => undefined);
+    auth.registerSessionHooks({ pullWholesaleCatalog: pull });
+    page.setOnline(false);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    return pull;
+  }
+
+  it("runs once, after the idle time-out, however often it was scheduled", async () => {
+    const pull = await signedIn();
+    auth.scheduleFirstCatalogPull(FIXTURE_IDS.testTraders);
+    await vi.advanceTimersByTimeAsync(5000);
+    auth.scheduleFirstCatalogPull(FIXTURE_IDS.testTraders);
+    await vi.advanceTimersByTimeAsync(7900);
+    expect(pull).not.toHaveBeenCalled();
+
+    await vi.advanceTimersByTimeAsync(100);
+    await vi.waitFor(() => expect(pull).toHaveBeenCalledTimes(1));
+    expect(pull).toHaveBeenCalledWith(FIXTURE_IDS.testTraders);
+  });
+
+  it("does not run after sign-out", async () => {
+    const pull = await signedIn();
+    auth.scheduleFirstCatalogPull(FIXTURE_IDS.testTraders);
+    auth.useAuthStore.getState().logout();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(pull).not.toHaveBeenCalled();
+  });
+
+  it("is not scheduled for an organisation the user does not belong to", async () => {
+    await signedIn();
+    auth.scheduleFirstCatalogPull(FIXTURE_IDS.rivalWholesale);
+    expect(auth.pendingFirstCatalogPulls()).not.toContain(FIXTURE_IDS.rivalWholesale);
+  });
+});

@@ -1,0 +1,50 @@
+// Hooks over the branch paths: the current page's branch key, and the
+// organisation's branch configuration kept in the query cache.
+import { useQuery } from "@tanstack/react-query";
+import { usePathname } from "next/navigation";
+import { useMemo } from "react";
+
+import { getActiveBranchCode, getActiveBranchId } from "@/lib/api/api-client";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { fetchShopBranchConfig } from "@/lib/offline/branch-config";
+import { branchKeyFromPath, resolveShopBranchKey, shopBranchPath } from "@/lib/shell/shop-branch";
+
+/** Branch configuration changes rarely; a minute of freshness spares a request per page. */
+export const SHOP_BRANCH_CONFIG_STALE_MS = 60_000;
+
+export function shopBranchConfigQueryKey(organizationId: string | null): readonly unknown[] {
+  return ["shop", "branches", organizationId, "config"];
+}
+
+export interface ShopBranchKeyState {
+  branchKey: string;
+  /** The page path of a shop sub-path under the current branch key. */
+  shopPath: (subPath?: string) => string;
+  parseBranchKeyFromPath: (path: string) => string | null;
+}
+
+export function useShopBranchKey(): ShopBranchKeyState {
+  const pathname = usePathname() ?? "";
+  const branchKey = resolveShopBranchKey(branchKeyFromPath(pathname), getActiveBranchCode(), getActiveBranchId());
+  return useMemo(
+    () => ({
+      branchKey,
+      shopPath: (subPath = "") => shopBranchPath(branchKey, subPath),
+      parseBranchKeyFromPath: branchKeyFromPath,
+    }),
+    [branchKey],
+  );
+}
+
+/** The organisation's branch configuration (the active one unless named); idle without an organisation. */
+export function useShopBranchConfigQuery(organizationIdOverride?: string | null) {
+  const activeOrganizationId = useAuthStore((state) => state.activeOrganizationId);
+  const organizationId = organizationIdOverride === undefined ? activeOrganizationId : organizationIdOverride;
+  return useQuery({
+    queryKey: shopBranchConfigQueryKey(organizationId),
+    queryFn: () => fetchShopBranchConfig(organizationId ?? ""),
+    enabled: Boolean(organizationId),
+    staleTime: SHOP_BRANCH_CONFIG_STALE_MS,
+    refetchOnWindowFocus: false,
+  });
+}
