@@ -37,22 +37,19 @@ export async function newShellContext(browser: Browser, options: { userAgent?: s
   return context;
 }
 
-/**
- * The host probe as one classic script, built from the application's own
- * modules with the server origin the export was built with.
- */
-export async function buildHostProbe(serverOrigin: string): Promise<string> {
+/** One classic script of the given probe entry, built from the application's own modules. */
+async function buildProbe(entry: string, name: string, define: Record<string, string>): Promise<string> {
   const result = await build({
     configFile: false,
     root: webRoot,
     logLevel: "warn",
     resolve: { alias: { "@": webRoot } },
-    define: { "process.env.NEXT_PUBLIC_SERVER_ORIGIN": JSON.stringify(serverOrigin) },
+    define,
     build: {
       write: false,
       minify: false,
       emptyOutDir: false,
-      lib: { entry: path.join(e2eDir, "host-probe.ts"), formats: ["iife"], name: "hostProbeBundle", fileName: "host-probe" },
+      lib: { entry: path.join(e2eDir, entry), formats: ["iife"], name, fileName: name },
     },
   });
   const outputs = Array.isArray(result) ? result : [result];
@@ -62,7 +59,26 @@ export async function buildHostProbe(serverOrigin: string): Promise<string> {
       if (chunk && chunk.type === "chunk") return chunk.code;
     }
   }
-  throw new Error("the host probe bundle came out empty");
+  throw new Error(`the ${entry} bundle came out empty`);
+}
+
+/**
+ * The host probe as one classic script, built from the application's own
+ * modules with the server origin the export was built with.
+ */
+export function buildHostProbe(serverOrigin: string): Promise<string> {
+  return buildProbe("host-probe.ts", "hostProbeBundle", {
+    "process.env.NEXT_PUBLIC_SERVER_ORIGIN": JSON.stringify(serverOrigin),
+  });
+}
+
+/** The invoice probe (codes, barcodes and the GST A4 form drawn in the page) as one classic script. */
+export function buildInvoiceProbe(): Promise<string> {
+  return buildProbe("invoice-probe.ts", "invoiceProbeBundle", {
+    // Under the test runner the bundler compiles JSX for development; React must match.
+    "process.env.NODE_ENV": JSON.stringify("development"),
+    "process.env": "{}",
+  });
 }
 
 /** A POST to the stub server (its /__test surface in tests), answering the envelope's data. */

@@ -4,6 +4,8 @@
 // answers; selling or renewing a membership as a bill; and the membership
 // discount a bill would get.
 
+import { membershipDiscountHint } from "@/lib/invoices/bill-texts";
+
 import { spreadBillDiscount } from "../money/discount-spread";
 import { getLocalDb } from "./local-db";
 import type { JsonObject } from "./local-db-types";
@@ -32,10 +34,6 @@ export const ENGAGEMENT_TEXTS = {
   renewalSuffix: " — renewal",
   enrollmentNote: (tierName: string) => `Membership enrollment — ${tierName}`,
   renewalNote: (tierName: string) => `Membership renewal — ${tierName}`,
-  flatSuffix: " flat on rate",
-  addOnSuffix: " add-on",
-  percentOff: (percent: number) => `${percent}% off`,
-  rupeesOff: (rupees: number) => `₹${rupees} off`,
   membershipNumberPrefix: "P-",
 } as const;
 
@@ -407,24 +405,7 @@ export function lookupLocalCustomerByGiftCardCode(customers: readonly JsonObject
 // ---------------------------------------------------------------------------
 // Discount rules
 
-type DiscountRule = Pick<
-  MembershipRulesSnapshot,
-  "discountKind" | "discountStackMode" | "discountPercentBasisPoints" | "discountValuePaise"
->;
-
-export function membershipDiscountHint(snapshot: DiscountRule | null | undefined): string | null {
-  if (!snapshot?.discountKind) return null;
-  const suffix = snapshot.discountStackMode === "FLAT" ? ENGAGEMENT_TEXTS.flatSuffix : ENGAGEMENT_TEXTS.addOnSuffix;
-  const basisPoints = numberField(snapshot.discountPercentBasisPoints) ?? 0;
-  if (snapshot.discountKind === "PERCENT_DISCOUNT" && basisPoints > 0) {
-    return `${ENGAGEMENT_TEXTS.percentOff(basisPoints / 100)}${suffix}`;
-  }
-  const valuePaise = toPaiseBigInt(snapshot.discountValuePaise);
-  if (snapshot.discountKind === "FIXED_DISCOUNT" && valuePaise > 0n) {
-    return `${ENGAGEMENT_TEXTS.rupeesOff(paiseToRupees(valuePaise))}${suffix}`;
-  }
-  return null;
-}
+export { membershipDiscountHint };
 
 function distinctTexts(...lists: unknown[]): string[] {
   const seen: string[] = [];

@@ -11,13 +11,12 @@
 
 import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
 import { type ShopBranchConfig, fetchShopBranchConfig } from "./branch-config";
-import type { InvoiceKind, JsonObject, SaleLine, SaleListItem } from "./local-db-types";
-import { roundToPaise } from "../money/money";
+import { itemDisplayName } from "@/lib/invoices/item-texts";
+
+import type { JsonObject, SaleLine } from "./local-db-types";
 import { activeOrganizationFacts } from "./session-handoffs";
-import { type SalePricing, saleTotalPaise } from "../money/sale-pricing";
 
 const HANDOFF_TEXTS = {
-  defaultItemName: "Item",
   unmarkedTime: "—",
   defaultBranchCode: "main",
 } as const;
@@ -86,48 +85,12 @@ export function toCursorPage<Item>(items: readonly Item[], limit: number, idOf: 
 // ---------------------------------------------------------------------------
 // Sales as the invoice pages read them
 
-export function normalizeInvoiceKind(value: unknown): InvoiceKind {
-  return value === "RETAIL" ? "RETAIL" : "TAX";
-}
-
-/** The sale's lines: itemsJson, else items, else none. */
-export function saleItems(sale: JsonObject): SaleLine[] {
-  if (Array.isArray(sale.itemsJson)) return sale.itemsJson as SaleLine[];
-  if (Array.isArray(sale.items)) return sale.items as SaleLine[];
-  return [];
-}
-
-/** The sale with both line fields holding the same array. */
-export function withItemsAlias<Sale extends JsonObject>(sale: Sale): Sale & { items: SaleLine[]; itemsJson: SaleLine[] } {
-  const lines = saleItems(sale);
-  return { ...sale, items: lines, itemsJson: lines };
-}
-
-function isoOrNow(value: unknown): string {
-  if (typeof value === "string" && !Number.isNaN(Date.parse(value))) return new Date(value).toISOString();
-  if (value instanceof Date && !Number.isNaN(value.getTime())) return value.toISOString();
-  return new Date().toISOString();
-}
+export { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
+export { saleItems, toSaleListItem, withItemsAlias } from "@/lib/invoices/invoice-doc";
 
 function nullableText(value: unknown): string | null {
   const text = textField(value);
   return text === "" ? null : text;
-}
-
-export function toSaleListItem(sale: JsonObject): SaleListItem {
-  return {
-    id: textField(sale.id),
-    billNumber: nullableText(sale.billNumber),
-    invoiceKind: normalizeInvoiceKind(sale.invoiceKind),
-    customerName: nullableText(sale.customerName),
-    customerPhone: nullableText(sale.customerPhone),
-    customerId: nullableText(sale.customerId),
-    totalPaise: saleTotalPaise(sale as Parameters<typeof saleTotalPaise>[0]),
-    paymentMethod: textField(sale.paymentMethod) || "CASH",
-    createdAt: isoOrNow(sale.createdAt),
-    salesBoyName: nullableText(sale.salesBoyName),
-    _pendingSync: sale._pendingSync === true,
-  };
 }
 
 // ---------------------------------------------------------------------------
@@ -160,50 +123,8 @@ export function cartLineKey(line: { inventoryItemId?: unknown; name?: unknown; p
   return `name:${textField(line.name).toLowerCase()}:${price}`;
 }
 
-export function itemDisplayName(item: { productName?: unknown; name?: unknown }): string {
-  return textField(item.productName).trim() || textField(item.name).trim() || HANDOFF_TEXTS.defaultItemName;
-}
-
-function variantParts(item: JsonObject): string[] {
-  const parts: string[] = [];
-  const color = textField(item.color).trim();
-  if (color) parts.push(color);
-  const label = textField(item.variantLabel).trim();
-  const size = textField(item.size).trim();
-  if (label) parts.push(label);
-  else if (size) parts.push(/^@?\d/.test(size) || /^(XXS|XS|S|M|L|XL|XXL|XXXL|[2-5]XL)$/i.test(size) ? `Size ${size}` : size);
-  return parts;
-}
-
-export function variantSummary(item: JsonObject): string {
-  return variantParts(item).join(" · ");
-}
-
-export function cartLineTitle(item: JsonObject): string {
-  return [itemDisplayName(item), ...variantParts(item)].join(" — ");
-}
-
-/** The id of the cart's membership-fee line. */
-export const MEMBERSHIP_LINE_ID = "__membership_upsell__";
-
-/** What a line was charged after the bill's discounts, from the sale's pricing snapshot. */
-export function lineNetRupees(line: JsonObject, position: number, pricing: SalePricing | null, lineCount: number): number {
-  const gross = roundToPaise((numberField(line.qty) ?? 0) * (numberField(line.priceRupees) ?? 0));
-  if (line.skipBillDiscounts === true || line.id === MEMBERSHIP_LINE_ID || !pricing) return gross;
-  const taxLine = pricing.taxLines?.[position];
-  if (taxLine) {
-    const net = roundToPaise(taxLine.taxableRupees + taxLine.gstRupees);
-    return net <= 0.004 && gross > 0.004 ? gross : net;
-  }
-  const catalogLines = pricing.catalogLineDiscountRupees;
-  if ((catalogLines && catalogLines.length > 0) || (pricing.catalogDiscountRupees ?? 0) > 0) {
-    return roundToPaise(Math.max(0, gross - (catalogLines?.[position] ?? 0)));
-  }
-  const lineDiscounts = pricing.lineDiscountRupees;
-  const lineDiscount = lineDiscounts?.length === lineCount ? (lineDiscounts[position] ?? 0) : 0;
-  if (lineDiscount > 0.004) return roundToPaise(Math.max(0, gross - lineDiscount));
-  return gross;
-}
+export { cartLineTitle, itemDisplayName, variantSummary } from "@/lib/invoices/item-texts";
+export { MEMBERSHIP_LINE_ID, lineNetRupees } from "@/lib/billing/line-amounts";
 
 // ---------------------------------------------------------------------------
 // Catalogue ordering
@@ -249,24 +170,7 @@ export function recordCategory(item: JsonObject): string | null {
 // ---------------------------------------------------------------------------
 // Barcodes
 
-export function cleanShopBarcode(code: unknown): string {
-  return textField(code).trim().replace(/\s+/g, "");
-}
-
-/** A code of 1 to 4 letters or digits followed by "890..." loses that store prefix. */
-export function stripStorePrefix(code: unknown): string {
-  const cleaned = cleanShopBarcode(code);
-  const match = /^[A-Za-z0-9]{1,4}(890\d*)$/.exec(cleaned);
-  return match?.[1] ?? cleaned;
-}
-
-export function barcodesEquivalentForLookup(left: unknown, right: unknown): boolean {
-  const a = cleanShopBarcode(left);
-  const b = cleanShopBarcode(right);
-  if (!a || !b) return false;
-  if (a.toLowerCase() === b.toLowerCase()) return true;
-  return stripStorePrefix(a).toLowerCase() === stripStorePrefix(b).toLowerCase();
-}
+export { barcodesEquivalentForLookup, cleanShopBarcode, stripStorePrefix } from "@/lib/printing/barcode-values";
 
 // ---------------------------------------------------------------------------
 // Attendance time texts

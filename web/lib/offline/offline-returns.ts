@@ -137,7 +137,7 @@ export function localReturnableLines(sale: JsonObject, returns: readonly JsonObj
     const listPrice = line.priceRupees;
     let unitPriceRupees = listPrice;
     if (pricing) {
-      const net = lineNetRupees(line, position, pricing, stored.length);
+      const net = lineNetRupees(line, position, pricing, stored);
       if (net > NET_PRICE_FLOOR_RUPEES) unitPriceRupees = roundToPaise(net / Math.max(1, qty));
     }
     return {

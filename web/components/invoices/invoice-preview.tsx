@@ -1,0 +1,80 @@
+"use client";
+
+import { useMemo } from "react";
+
+import { GstA4PreviewFrame } from "@/components/invoices/gst-a4-preview-frame";
+import { ReceiptView } from "@/components/invoices/receipt-view";
+import { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
+import { usesGstA4Layout, renderGstA4InvoiceHtml } from "@/lib/invoices/gst-a4-invoice";
+import type { GstA4PreviewScale } from "@/lib/invoices/gst-a4-page-fill";
+import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { INVOICE_PREVIEW_ELEMENT_ID } from "@/lib/invoices/page-layout";
+import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
+import { toPaiseBigInt } from "@/lib/money/money";
+import { thermalLayoutFor } from "@/lib/printing/print-layout";
+import { resolveInvoiceTemplate, type InvoiceTemplate } from "@/lib/settings/shop-settings";
+
+export type InvoicePreviewChoice = "gst-a4" | "receipt";
+
+/** The GST A4 form for a tax bill on a sheet with something to pay; a receipt otherwise. */
+export function invoicePreviewChoice(invoice: InvoiceDoc, template: InvoiceTemplate): InvoicePreviewChoice {
+  return usesGstA4Layout(invoice.invoiceKind, template.paperSize) && toPaiseBigInt(invoice.totalPaise) > 0n
+    ? "gst-a4"
+    : "receipt";
+}
+
+export interface InvoicePreviewProps {
+  invoice: InvoiceDoc;
+  template?: InvoiceTemplate;
+  compact?: boolean;
+  cashTender?: CashTender | null;
+  barcodeHeight?: number;
+  duplicateCopy?: boolean;
+  orgSettings?: unknown;
+  a4PreviewScale?: GstA4PreviewScale;
+}
+
+export function InvoicePreview({
+  invoice,
+  template,
+  cashTender = null,
+  barcodeHeight = 32,
+  duplicateCopy = false,
+  orgSettings = null,
+  a4PreviewScale = "fit",
+}: InvoicePreviewProps) {
+  const kind = normalizeInvoiceKind(invoice.invoiceKind);
+  const resolved = useMemo(
+    () => template ?? resolveInvoiceTemplate(invoice.orgName, orgSettings, kind),
+    [template, invoice.orgName, orgSettings, kind],
+  );
+  const choice = invoicePreviewChoice(invoice, resolved);
+  const a4 = useMemo(
+    () =>
+      choice === "gst-a4"
+        ? renderGstA4InvoiceHtml({ invoice, template: resolved, duplicateCopy, paperSize: resolved.paperSize })
+        : null,
+    [choice, invoice, resolved, duplicateCopy],
+  );
+  const receipt = useMemo(
+    () =>
+      choice === "receipt"
+        ? buildReceiptDocument({
+            invoice,
+            template: resolved,
+            cashTender,
+            duplicateCopy,
+            layout: thermalLayoutFor(resolved.paperSize, resolved.printMarginMm),
+            orgSettings,
+          })
+        : null,
+    [choice, invoice, resolved, cashTender, duplicateCopy, orgSettings],
+  );
+
+  return (
+    <div id={INVOICE_PREVIEW_ELEMENT_ID} data-invoice-preview={choice}>
+      {a4 ? <GstA4PreviewFrame html={a4.html} previewScale={a4PreviewScale} /> : null}
+      {receipt ? <ReceiptView doc={receipt} barcodeHeight={barcodeHeight} /> : null}
+    </div>
+  );
+}

@@ -1,0 +1,115 @@
+import { describe, expect, it } from "vitest";
+
+import type { JsonObject } from "@/lib/offline/local-db-types";
+
+import { fixtureTemplate } from "./invoice-fixtures";
+import { invoiceDocFromSale, saleItemsToCartItems, withItemsAlias } from "./invoice-doc";
+import { buildReceiptDocument } from "./receipt-document";
+
+const lines = [
+  { name: "Shirt", qty: 2, priceRupees: 500, size: "M", color: "Blue", sku: "SH-1", skipBillDiscounts: false },
+];
+
+function storedSale(changes: JsonObject = {}, pricing: JsonObject = {}): JsonObject {
+  return {
+    id: "sale-1",
+    billNumber: "INV/2025/000123",
+    invoiceKind: "TAX",
+    itemsJson: lines,
+    totalPaise: "100000",
+    gstPaise: "0",
+    paymentMethod: "UPI",
+    createdAt: "2025-06-14T09:30:00.000Z",
+    upiVpa: "shop@okbank",
+    pricingJson: { subtotalRupees: 1000, taxableRupees: 1000, gstRupees: 0, ...pricing },
+    ...changes,
+  };
+}
+
+describe("invoiceDocFromSale", () => {
+  it.each([
+    ["a saved flag false hides the QR", { showUpiQrOnInvoice: false }, false],
+    ["no saved flag shows it", {}, true],
+  ])("%s", (_name, pricing, shown) => {
+    const doc = invoiceDocFromSale(storedSale({}, pricing), { orgName: "Test Traders" });
+    expect(doc.showUpiQr).toBe(shown);
+    expect(doc.upiVpa).toBe(shown ? "shop@okbank" : null);
+    const receipt = buildReceiptDocument({ invoice: doc, template: fixtureTemplate({ paperSize: "80mm" }) });
+    expect(receipt.upiQr !== null).toBe(shown);
+  });
+
+  it("overlays an exchange document but keeps the sale's own fields", () => {
+    const doc = invoiceDocFromSale(
+      storedSale({
+        exchangeInvoiceOverlay: {
+          documentKind: "EXCHANGE_INVOICE",
+          originalBillNumber: "INV/2025/000100",
+          replacementItems: [{ name: "Old shirt", qty: 1, priceRupees: 400 }],
+          returnMeta: { returnValueRupees: 400, netLabel: "Total" },
+          billNumber: "HACKED",
+          customerGstin: { not: "text" },
+          showUpiQr: "yes",
+          totalPaise: "1",
+          customerName: "Someone else",
+          items: [],
+        },
+        customerName: "Asha Rao",
+      }),
+    );
+    expect(doc.documentKind).toBe("EXCHANGE_INVOICE");
+    expect(doc.originalBillNumber).toBe("INV/2025/000100");
+    expect(doc.replacementItems).toHaveLength(1);
+    expect([doc.customerGstin, doc.showUpiQr]).toEqual([null, true]);
+    expect([doc.billNumber, doc.totalPaise, doc.customerName, doc.items]).toEqual([
+      "INV/2025/000123",
+      "100000",
+      "Asha Rao",
+      lines,
+    ]);
+  });
+
+  it("reads the e-invoice, the membership snapshot and the creator", () => {
+    const doc = invoiceDocFromSale(
+      storedSale(
+        { irn: "IRN-1", ackNo: "ACK-9", signedQr: "qr-text", organization: { name: "Own Name" }, createdBy: { name: "Ravi" } },
+        { membershipSnapshot: { name: "Gold" }, gstA4Meta: { transport: "VRL" } },
+      ),
+      { orgName: "Test Traders", cashierName: "Fallback" },
+    );
+    expect(doc.einvoice).toEqual({ irn: "IRN-1", ackNo: "ACK-9", signedQr: "qr-text" });
+    expect([doc.customerIsMember, doc.membershipLabel]).toEqual([true, "Gold"]);
+    expect([doc.orgName, doc.cashierName]).toEqual(["Own Name", "Ravi"]);
+    expect(doc.gstA4Meta).toEqual({ transport: "VRL" });
+  });
+
+  it("fills a missing method, time and name", () => {
+    const before = Date.now();
+    const doc = invoiceDocFromSale(storedSale({ paymentMethod: undefined, createdAt: undefined, pricingJson: undefined }));
+    expect(doc.paymentMethod).toBe("CASH");
+    expect(Date.parse(doc.createdAt)).toBeGreaterThanOrEqual(before - 1000);
+    expect(doc.orgName).toBe("Shop");
+    expect(doc.einvoice).toBeNull();
+    expect(doc.pricing).toBeNull();
+    expect(doc.gstPaise).toBe("0");
+  });
+
+  it("books a membership fee the snapshot missed", () => {
+    const withFee = storedSale({
+      itemsJson: [...lines, { id: "__membership_upsell__", name: "Gold — upgrade", qty: 1, priceRupees: 499, skipBillDiscounts: true }],
+      totalPaise: "149900",
+    });
+    const doc = invoiceDocFromSale(withFee);
+    expect(doc.pricing?.membershipEnrollmentFeeRupees).toBe(499);
+    expect(doc.pricing?.taxableRupees).toBe(1499);
+  });
+});
+
+describe("sale lines", () => {
+  it("aliases both line fields and takes lines back into a cart", () => {
+    const sale = withItemsAlias({ id: "s", items: lines });
+    expect(sale.itemsJson).toBe(sale.items);
+    expect(saleItemsToCartItems(sale.itemsJson)).toEqual([
+      { name: "Shirt", qty: 2, priceRupees: 500, size: "M", color: "Blue", sku: "SH-1" },
+    ]);
+  });
+});

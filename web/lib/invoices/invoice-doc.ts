@@ -1,0 +1,264 @@
+// The bill document record that every receipt, A4 invoice and preview is drawn
+// from, and how a stored sale becomes one.
+import { reconcilePricing } from "@/lib/billing/line-amounts";
+import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
+import type { JsonObject, SaleLine, SaleListItem } from "@/lib/offline/local-db-types";
+import type { PaiseInput } from "@/lib/money/money";
+import { parsePricingJson, saleTotalPaise, type SalePricing } from "@/lib/money/sale-pricing";
+import { shouldShowUpiQr } from "@/lib/money/upi";
+
+import { type InvoiceKind, normalizeInvoiceKind } from "./bill-texts";
+
+export type DocumentKind = "TAX_INVOICE" | "CREDIT_NOTE" | "EXCHANGE_INVOICE";
+
+export interface ReturnMeta {
+  returnValueRupees?: number;
+  exchangeValueRupees?: number;
+  refundRupees?: number;
+  additionalPaidRupees?: number;
+  refundMethod?: string | null;
+  netLabel?: string | null;
+  reason?: string | null;
+}
+
+export interface EInvoiceRef {
+  irn?: string | null;
+  ackNo?: string | null;
+  signedQr?: string | null;
+}
+
+export interface InvoiceDoc {
+  orgName: string;
+  billNumber?: string | null;
+  invoiceKind?: InvoiceKind;
+  documentKind?: DocumentKind;
+  customerName?: string | null;
+  customerPhone?: string | null;
+  customerGstin?: string | null;
+  customerIsMember?: boolean;
+  membershipLabel?: string | null;
+  salesBoyName?: string | null;
+  cashierName?: string | null;
+  paymentMethod?: string | null;
+  items: SaleLine[];
+  replacementItems?: SaleLine[];
+  exchangeSourceBillNumber?: string | null;
+  originalBillNumber?: string | null;
+  returnMeta?: ReturnMeta | null;
+  totalPaise: PaiseInput;
+  gstPaise?: PaiseInput | null;
+  notes?: string | null;
+  pricing?: SalePricing | null;
+  createdAt: string;
+  upiVpa?: string | null;
+  upiPayeeName?: string | null;
+  showUpiQr?: boolean;
+  upiQrLabel?: string | null;
+  einvoice?: EInvoiceRef | null;
+  gstA4Meta?: GstA4Meta;
+}
+
+/** Cash counted at a cash checkout, each amount rounded to the paisa and never negative. */
+export interface CashTender {
+  receivedRupees: number;
+  changeRupees: number;
+  balanceDueRupees: number;
+}
+
+const INVOICE_DOC_TEXTS = {
+  fallbackOrgName: "Shop",
+  defaultPaymentMethod: "CASH",
+} as const;
+
+/** Fields of the exchange overlay that never replace the sale's own. */
+const SALE_OWNED_FIELDS: ReadonlySet<string> = new Set([
+  "items",
+  "totalPaise",
+  "pricing",
+  "orgName",
+  "billNumber",
+  "createdAt",
+  "cashierName",
+  "paymentMethod",
+  "customerName",
+  "customerPhone",
+]);
+
+function isObject(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function textOf(value: unknown): string {
+  if (typeof value === "string") return value;
+  if (typeof value === "number" && Number.isFinite(value)) return String(value);
+  return "";
+}
+
+function nullableText(value: unknown): string | null {
+  const text = textOf(value);
+  return text === "" ? null : text;
+}
+
+function trimmedText(value: unknown): string | null {
+  return textOf(value).trim() || null;
+}
+
+/** The sale's lines: itemsJson, else items, else none. */
+export function saleItems(sale: JsonObject): SaleLine[] {
+  if (Array.isArray(sale.itemsJson)) return sale.itemsJson as SaleLine[];
+  if (Array.isArray(sale.items)) return sale.items as SaleLine[];
+  return [];
+}
+
+/** The sale with both line fields holding the same array. */
+export function withItemsAlias<Sale extends JsonObject>(sale: Sale): Sale & { items: SaleLine[]; itemsJson: SaleLine[] } {
+  const lines = saleItems(sale);
+  return { ...sale, items: lines, itemsJson: lines };
+}
+
+function isoOrNow(value: unknown): string {
+  if (typeof value === "string" && !Number.isNaN(Date.parse(value))) return new Date(value).toISOString();
+  if (value instanceof Date && !Number.isNaN(value.getTime())) return value.toISOString();
+  return new Date().toISOString();
+}
+
+export function toSaleListItem(sale: JsonObject): SaleListItem {
+  return {
+    id: textOf(sale.id),
+    billNumber: nullableText(sale.billNumber),
+    invoiceKind: normalizeInvoiceKind(sale.invoiceKind),
+    customerName: nullableText(sale.customerName),
+    customerPhone: nullableText(sale.customerPhone),
+    customerId: nullableText(sale.customerId),
+    totalPaise: saleTotalPaise(sale as Parameters<typeof saleTotalPaise>[0]),
+    paymentMethod: textOf(sale.paymentMethod) || INVOICE_DOC_TEXTS.defaultPaymentMethod,
+    createdAt: isoOrNow(sale.createdAt),
+    salesBoyName: nullableText(sale.salesBoyName),
+    _pendingSync: sale._pendingSync === true,
+  };
+}
+
+/** A stored line as the bill editor takes it back for a new bill. */
+export interface RebillCartItem {
+  name: string;
+  qty: number;
+  priceRupees: number;
+  size?: string;
+  color?: string;
+  variantLabel?: string;
+  sku?: string;
+  barcode?: string;
+  skipBillDiscounts?: boolean;
+  itemKind?: string;
+}
+
+function finiteNumber(value: unknown): number {
+  if (typeof value === "number") return Number.isFinite(value) ? value : 0;
+  if (typeof value === "string" && value.trim() !== "") {
+    const parsed = Number(value);
+    return Number.isFinite(parsed) ? parsed : 0;
+  }
+  return 0;
+}
+
+export function saleItemsToCartItems(items: readonly SaleLine[]): RebillCartItem[] {
+  return items.map((line) => {
+    const item: RebillCartItem = {
+      name: textOf(line.name),
+      qty: finiteNumber(line.qty),
+      priceRupees: finiteNumber(line.priceRupees),
+    };
+    for (const field of ["size", "color", "variantLabel", "sku", "barcode", "itemKind"] as const) {
+      const value = trimmedText(line[field]);
+      if (value) item[field] = value;
+    }
+    if (line.skipBillDiscounts === true) item.skipBillDiscounts = true;
+    return item;
+  });
+}
+
+function nameOf(value: unknown): string | null {
+  return isObject(value) ? trimmedText(value.name) : null;
+}
+
+function einvoiceOf(sale: JsonObject): EInvoiceRef | null {
+  const nested = isObject(sale.einvoice) ? sale.einvoice : {};
+  const irn = trimmedText(sale.irn) ?? trimmedText(nested.irn);
+  const signedQr = trimmedText(sale.signedQr) ?? trimmedText(nested.signedQr);
+  if (!irn && !signedQr) return null;
+  return { irn, ackNo: trimmedText(sale.ackNo) ?? trimmedText(nested.ackNo), signedQr };
+}
+
+function gstPaiseOf(sale: JsonObject, pricing: SalePricing | null): PaiseInput | null {
+  const stored = sale.gstPaise;
+  if (typeof stored === "string" || typeof stored === "number" || typeof stored === "bigint") return stored;
+  return pricing ? String(Math.round(100 * pricing.gstRupees)) : null;
+}
+
+const DOCUMENT_KINDS: ReadonlySet<unknown> = new Set(["TAX_INVOICE", "CREDIT_NOTE", "EXCHANGE_INVOICE"]);
+const OVERLAY_LIST_FIELDS: ReadonlySet<string> = new Set(["replacementItems"]);
+const OVERLAY_OBJECT_FIELDS: ReadonlySet<string> = new Set(["returnMeta", "einvoice", "gstA4Meta"]);
+const OVERLAY_FLAG_FIELDS: ReadonlySet<string> = new Set(["customerIsMember", "showUpiQr"]);
+
+/** An overlay field of the wrong shape (a stored record gone bad) is left out rather than breaking the document. */
+function overlayValueFits(field: string, value: unknown): boolean {
+  if (value === undefined) return false;
+  if (field === "documentKind") return DOCUMENT_KINDS.has(value);
+  if (field === "invoiceKind") return value === "TAX" || value === "RETAIL";
+  if (OVERLAY_LIST_FIELDS.has(field)) return Array.isArray(value) && value.every(isObject);
+  if (OVERLAY_OBJECT_FIELDS.has(field)) return value === null || isObject(value);
+  if (OVERLAY_FLAG_FIELDS.has(field)) return typeof value === "boolean";
+  return value === null || typeof value === "string" || typeof value === "number";
+}
+
+export interface InvoiceDocContext {
+  orgName?: string | null;
+  cashierName?: string | null;
+}
+
+/** The bill document of a stored sale, as the invoice pages print and preview it. */
+export function invoiceDocFromSale(sale: JsonObject, context: InvoiceDocContext = {}): InvoiceDoc {
+  const items = saleItems(sale);
+  const totalPaise = saleTotalPaise(sale as Parameters<typeof saleTotalPaise>[0]);
+  const pricing = reconcilePricing(parsePricingJson(sale.pricingJson), items, totalPaise);
+
+  const vpa = trimmedText(sale.upiVpa) ?? pricing?.upiVpa ?? null;
+  const showUpiQr = shouldShowUpiQr({ vpa, savedShowFlag: pricing?.showUpiQrOnInvoice });
+  const invoiceKind = normalizeInvoiceKind(sale.invoiceKind);
+  const doc: InvoiceDoc = {
+    orgName:
+      nameOf(sale.organization) ?? trimmedText(sale.orgName) ?? (context.orgName?.trim() || INVOICE_DOC_TEXTS.fallbackOrgName),
+    billNumber: nullableText(sale.billNumber),
+    invoiceKind,
+    documentKind: "TAX_INVOICE",
+    customerName: nullableText(sale.customerName),
+    customerPhone: nullableText(sale.customerPhone),
+    customerGstin: nullableText(sale.customerGstin),
+    customerIsMember: pricing?.membershipSnapshot !== undefined,
+    membershipLabel: pricing?.membershipSnapshot?.name ?? null,
+    salesBoyName: nullableText(sale.salesBoyName),
+    cashierName: nameOf(sale.createdBy) ?? trimmedText(sale.createdByName) ?? context.cashierName ?? null,
+    paymentMethod: textOf(sale.paymentMethod) || INVOICE_DOC_TEXTS.defaultPaymentMethod,
+    items,
+    totalPaise,
+    gstPaise: gstPaiseOf(sale, pricing),
+    notes: nullableText(sale.notes),
+    pricing,
+    createdAt: isoOrNow(sale.createdAt),
+    upiVpa: showUpiQr ? vpa : null,
+    upiPayeeName: showUpiQr ? (trimmedText(sale.upiPayeeName) ?? pricing?.upiPayeeName ?? null) : null,
+    upiQrLabel: showUpiQr ? (trimmedText(sale.upiQrLabel) ?? pricing?.upiQrLabel ?? null) : null,
+    showUpiQr,
+    einvoice: einvoiceOf(sale),
+  };
+  if (pricing?.gstA4Meta) doc.gstA4Meta = pricing.gstA4Meta;
+
+  const overlay = sale.exchangeInvoiceOverlay;
+  if (isObject(overlay)) {
+    const target = doc as unknown as JsonObject;
+    for (const [field, value] of Object.entries(overlay)) {
+      if (!SALE_OWNED_FIELDS.has(field) && overlayValueFits(field, value)) target[field] = value;
+    }
+  }
+  return doc;
+}
