@@ -1,6 +1,12 @@
 // The printable geometry of a paper: how wide the content is, how far it stays
 // from the edges, and how many dots a thermal head has for it.
-import { defaultPrintMarginMm, type PaperSize } from "@/lib/settings/shop-settings";
+export const PAPER_SIZES = ["58mm", "80mm", "A4", "A4_HALF"] as const;
+export type PaperSize = (typeof PAPER_SIZES)[number];
+
+/** Sheets keep a 10 mm margin by default; thermal rolls print edge to edge within their safe inset. */
+export function defaultPrintMarginMm(paperSize: PaperSize): number {
+  return paperSize === "A4" || paperSize === "A4_HALF" ? 10 : 0;
+}
 
 /** Thermal heads cannot print the last few millimetres of a roll; content stays this far in. */
 export const THERMAL_SAFE_INSET_MM = 3;

@@ -11,6 +11,7 @@
 // may be kept on the device or logged.
 import type { DiscountBasis } from "../money/bill-totals";
 import { type BillNumberScheme, cleanBillCode, normalizeBillNumberTemplate } from "../vocabulary/bill-number-template";
+import { PAPER_SIZES, defaultPrintMarginMm, type PaperSize } from "@/lib/printing/print-layout";
 import {
   directPrinterConfigFromOrgSettings,
   mergeDirectPrinterConfig,
@@ -102,8 +103,8 @@ function hasFields(value: object): boolean {
 // ---------------------------------------------------------------------------
 // Paper
 
-export const PAPER_SIZES = ["58mm", "80mm", "A4", "A4_HALF"] as const;
-export type PaperSize = (typeof PAPER_SIZES)[number];
+// The paper sizes belong to the printing layer; the settings read them.
+export { PAPER_SIZES, defaultPrintMarginMm, type PaperSize };
 
 export function parsePaperSize(value: unknown): PaperSize | undefined {
   return choiceOf(PAPER_SIZES, value);
@@ -115,10 +116,6 @@ export function defaultPaperSizeForKind(kind: InvoiceKind = "TAX"): PaperSize {
 }
 
 /** Sheet printers need a margin; thermal rolls print edge to edge. */
-export function defaultPrintMarginMm(paperSize: PaperSize): number {
-  return paperSize === "A4" || paperSize === "A4_HALF" ? 10 : 0;
-}
-
 // ---------------------------------------------------------------------------
 // Invoice settings
 
