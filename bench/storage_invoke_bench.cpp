@@ -1,10 +1,9 @@
-// storage_invoke_bench [FOLDER]
-// Saves and loads 1, 12 and 50 MB snapshots through `invoke_handler`, as a
-// page call reaches it once its message is parsed, and prints for each size
-// the median time, the peak resident memory of the process during the call
-// (and how much of it the call added), and the ratio to the floor: `dd
-// bs=1M conv=fsync` writing the same bytes to a new file, run in the same
-// process tree a moment before. Prints figures only.
+// storage_invoke_bench [FOLDER [MEGABYTES RUNS]]
+// Saves and loads 1, 12 and 50 MB snapshots (or one size, for profiling) through `invoke_handler`,
+// as a page call reaches it once its message is parsed, and prints for each size the median time,
+// the peak resident memory of the process during the call (and how much of it the call added), and
+// the ratio to the floor: `dd bs=1M conv=fsync` writing the same bytes to a new file, run in the
+// same process tree a moment before. Prints figures only.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -153,8 +152,13 @@ int main(int argc, char** argv) {
     std::size_t bytes;
     int runs;
   };
-  for (const Size& size :
-       {Size{"1 MB", 1000000, 15}, Size{"12 MB", 12000000, 7}, Size{"50 MB", 50000000, 5}}) {
+  std::vector<Size> sizes = {{"1 MB", 1000000, 15}, {"12 MB", 12000000, 7}, {"50 MB", 50000000, 5}};
+  std::string one_label;
+  if (argc > 3) {
+    one_label = std::string(argv[2]) + " MB";
+    sizes = {{one_label.c_str(), std::stoul(argv[2]) * 1000000, std::stoi(argv[3])}};
+  }
+  for (const Size& size : sizes) {
     const std::string bytes = payload(size.bytes);
     const std::string text = platform::encode_base64(bytes);
     write_file(scratch / "dd-source", bytes);
