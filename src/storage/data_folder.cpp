@@ -213,25 +213,50 @@ std::string file_too_large_text(const fs::path& file, std::string_view limit) {
   return "File is larger than the " + std::string(limit) + " limit: " + file.string();
 }
 
-Status write_atomic(const fs::path& target, std::string_view bytes) {
+Result<PendingReplacement> PendingReplacement::start(const fs::path& target,
+                                                     std::string_view bytes) {
   const fs::path parent = target.parent_path();
-  const std::string temp = temporary_path_for(target).filename();
-  const std::string name = target.filename();
   FileDescriptor folder(
       ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return error(errno_text(errno));
+  std::string temp = temporary_path_for(target).filename();
   auto fd = create_locked_temporary(folder.get(), temp.c_str());
   if (!fd) return fd.error();
-  if (auto written = write_all(fd->get(), bytes); !written) return written;
+  if (auto written = write_all(fd->get(), bytes); !written) return written.error();
+  // Only a request to start: the caller's next work and the disk then run
+  // side by side, and finish() has less to wait for.
+  (void)::sync_file_range(fd->get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  return PendingReplacement(folder.release(), fd->release(), std::move(temp),
+                            target.filename().string());
+}
+
+PendingReplacement::PendingReplacement(PendingReplacement&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1)),
+      temp_fd_(std::exchange(other.temp_fd_, -1)),
+      temp_(std::move(other.temp_)),
+      name_(std::move(other.name_)) {}
+
+PendingReplacement::~PendingReplacement() {
+  if (temp_fd_ >= 0) ::close(temp_fd_);
+  if (folder_ >= 0) ::close(folder_);
+}
+
+Status PendingReplacement::finish() {
   // Without this a power cut after the rename can leave an empty target: the
   // rename may reach the disk before the data does.
-  if (::fsync(fd->get()) != 0) return error(errno_text(errno));
-  if (auto renamed = rename_over(folder.get(), temp.c_str(), name.c_str()); !renamed) {
-    return renamed;
-  }
+  if (::fsync(temp_fd_) != 0) return error(errno_text(errno));
+  if (auto renamed = rename_over(folder_, temp_.c_str(), name_.c_str()); !renamed) return renamed;
+  // The lock is held up to the rename; the temporary name is free from here.
+  ::close(std::exchange(temp_fd_, -1));
   // The rename is only durable once the folder's own entry list is on disk.
-  if (::fsync(folder.get()) != 0) return error(errno_text(errno));
+  if (::fsync(folder_) != 0) return error(errno_text(errno));
   return ok_status();
+}
+
+Status write_atomic(const fs::path& target, std::string_view bytes) {
+  auto pending = PendingReplacement::start(target, bytes);
+  if (!pending) return pending.error();
+  return pending->finish();
 }
 
 Result<bool> regular_file_exists(const fs::path& file) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/result.h"
 #include "platform/known_folders.h"
@@ -80,6 +81,32 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 // in this process or another, take turns. On failure the target is
 // unchanged and the temporary file stays.
 Status write_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// write_atomic in two steps, so that the bytes can be on their way to the
+// disk while the caller does other work before the target is replaced.
+class PendingReplacement {
+ public:
+  // Creates and locks the temporary file, writes `bytes` to it and starts
+  // writing them out to the disk.
+  static Result<PendingReplacement> start(const std::filesystem::path& target,
+                                          std::string_view bytes);
+  PendingReplacement(PendingReplacement&& other) noexcept;
+  PendingReplacement& operator=(PendingReplacement&&) = delete;
+  PendingReplacement(const PendingReplacement&) = delete;
+  ~PendingReplacement();
+  // Waits until the bytes are on the disk, then renames the temporary file
+  // over the target. Without it (or when it fails) the target is unchanged
+  // and the temporary file stays.
+  Status finish();
+
+ private:
+  PendingReplacement(int folder, int temp_fd, std::string temp, std::string name)
+      : folder_(folder), temp_fd_(temp_fd), temp_(std::move(temp)), name_(std::move(name)) {}
+  int folder_;
+  int temp_fd_;
+  std::string temp_;
+  std::string name_;
+};
 
 // Whether `file` may be handed to a library that opens it itself (SQLite):
 // nothing when it is absent or cannot be inspected, true for a regular file,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <thread>
 #include <utility>
 
 #include "platform/base64.h"
@@ -120,17 +121,28 @@ Status save_org_snapshot(sqlite3* db, std::string_view protected_bytes) {
   return run_to_completion(db, statement->get());
 }
 
-Status store_in_database(const fs::path& sqlite_path, std::string_view protected_bytes) {
+// Commits the row and answers the still open connection: closing it copies
+// the write-ahead log into the database (a checkpoint, with two syncs), and
+// the caller has work of its own to do first.
+Result<Connection> store_in_database(const fs::path& sqlite_path,
+                                     std::string_view protected_bytes) {
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
-  if (auto tuned = execute_batch(db->get(), kSaveTuning); !tuned) return tuned;
-  if (auto set_up = execute_batch(db->get(), kSavePragmas); !set_up) return set_up;
-  if (auto created = execute(db->get(), kCreateOrgSnapshotTable); !created) return created;
-  if (auto created = execute(db->get(), kCreateOfflineSaleQueueTable); !created) return created;
+  if (auto tuned = execute_batch(db->get(), kSaveTuning); !tuned) return tuned.error();
+  if (auto set_up = execute_batch(db->get(), kSavePragmas); !set_up) return set_up.error();
+  if (auto created = execute(db->get(), kCreateOrgSnapshotTable); !created) {
+    return created.error();
+  }
+  if (auto created = execute(db->get(), kCreateOfflineSaleQueueTable); !created) {
+    return created.error();
+  }
   auto transaction = SaveTransaction::begin(db->get());
   if (!transaction) return transaction.error();
-  if (auto upserted = save_org_snapshot(db->get(), protected_bytes); !upserted) return upserted;
-  return transaction->commit();
+  if (auto upserted = save_org_snapshot(db->get(), protected_bytes); !upserted) {
+    return upserted.error();
+  }
+  if (auto committed = transaction->commit(); !committed) return committed.error();
+  return db;
 }
 
 // The storage class as SQLite's typeof() names it, in the words of its own
@@ -280,17 +292,23 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   if (!sqlite_path) return sqlite_path.error();
   // SQLite opens the file itself and would follow a link or wait on a pipe.
   if (auto usable = regular_file_exists(*sqlite_path); !usable) return usable.error();
-  // The connection is closed inside, before the file copy is written.
-  const std::string_view blob_for_database(stored->data(), stored->size());
-  if (auto saved = store_in_database(*sqlite_path, blob_for_database); !saved) {
-    return saved.error();
-  }
+  auto db = store_in_database(*sqlite_path, std::string_view(stored->data(), stored->size()));
+  if (!db) return db.error();
+  // Closing the connection runs its checkpoint (the log copied into the
+  // database, with two syncs), which is mostly waiting for the disk: it runs
+  // on a thread of its own while this one makes and writes the file copy.
+  // The row is committed and SQLite holds no reference to the buffer, which
+  // is used again from here. The thread is joined before shop.db is replaced.
+  std::jthread closing([connection = std::move(*db)]() mutable { connection.reset(); });
   // The file copy gets a blob of its own: the plain bytes are had back by
   // opening blob A where it lies, which costs less than keeping a copy.
   if (!dpapi_unprotect_in_place(protection, *stored)) return error(std::string(kCouldNotEncrypt));
   if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
-  const std::string_view blob_for_file(stored->data(), stored->size());
-  if (auto written = write_atomic(*db_path, blob_for_file); !written) return written.error();
+  auto file_copy =
+      PendingReplacement::start(*db_path, std::string_view(stored->data(), stored->size()));
+  closing.join();
+  if (!file_copy) return file_copy.error();
+  if (auto replaced = file_copy->finish(); !replaced) return replaced.error();
   return std::move(*db_path);
 }
 

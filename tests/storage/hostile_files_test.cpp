@@ -173,7 +173,9 @@ TEST_F(HostileFilesTest, PipesDevicesAndLinksAreRefusedWithoutWaiting) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(planted)) ||
                 fs::is_symlink(fs::symlink_status(planted)))
         << "the planted entry is left as it was";
-    if (c.command == "save_shop_db") EXPECT_FALSE(fs::exists(shop_db)) << "nothing written";
+    if (c.command == "save_shop_db") {
+      EXPECT_FALSE(fs::exists(shop_db)) << "nothing written";
+    }
   }
 }
 
