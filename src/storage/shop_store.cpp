@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -299,14 +300,19 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   // on a thread of its own while this one makes and writes the file copy.
   // The row is committed and SQLite holds no reference to the buffer, which
   // is used again from here. The thread is joined before shop.db is replaced.
-  std::jthread closing([connection = std::move(*db)]() mutable { connection.reset(); });
+  std::optional<std::jthread> closing;
+  try {
+    closing.emplace([connection = std::move(*db)]() mutable { connection.reset(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the connection closed here, as the call unwound.
+  }
   // The file copy gets a blob of its own: the plain bytes are had back by
   // opening blob A where it lies, which costs less than keeping a copy.
   if (!dpapi_unprotect_in_place(protection, *stored)) return error(std::string(kCouldNotEncrypt));
   if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
   auto file_copy =
       PendingReplacement::start(*db_path, std::string_view(stored->data(), stored->size()));
-  closing.join();
+  if (closing) closing->join();
   if (!file_copy) return file_copy.error();
   if (auto replaced = file_copy->finish(); !replaced) return replaced.error();
   return std::move(*db_path);
