@@ -179,6 +179,34 @@ TEST_F(HostileFilesTest, PipesDevicesAndLinksAreRefusedWithoutWaiting) {
   }
 }
 
+// SQLite opens its companion files itself, never through a link (it asks for
+// O_NOFOLLOW) and never waiting on a pipe (it reads with pread): a save then
+// fails with SQLite's text and the previous snapshot still loads.
+TEST_F(HostileFilesTest, PlantedDatabaseCompanionFilesNeverTakeASave) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> plant;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"link", [&](const fs::path& at) { make_link(victim(), at); },
+       "unable to open database file"},
+      {"pipe", [](const fs::path& at) { make_fifo(at); }, "disk I/O error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(roaming());
+    write_bytes(victim(), "precious");
+    ASSERT_TRUE(save("org1", "{\"n\":1}"));
+    c.plant(fs::path(org_folder("org1") / "shop.sqlite").concat("-wal"));
+    auto saved = save("org1", "{\"n\":2}");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error_text(), c.text);
+    EXPECT_EQ(read_bytes(victim()), "precious");
+    EXPECT_EQ(*load("org1"), platform::encode_base64("{\"n\":1}"));
+  }
+}
+
 // Files bigger than any the shell writes are refused before they are read.
 TEST_F(HostileFilesTest, OversizedFilesAreRefusedBeforeTheyAreRead) {
   struct Case {
