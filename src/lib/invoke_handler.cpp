@@ -1,7 +1,9 @@
 #include "lib/invoke_handler.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "lib/commands/commands.h"
 
@@ -10,7 +12,7 @@ namespace {
 
 struct CommandEntry {
   std::string_view name;
-  commands::CommandBody body;
+  std::variant<commands::CommandBody, commands::OwningCommandBody> body;
 };
 
 // Matched exactly: whole string, case-sensitive, no trimming.
@@ -45,7 +47,17 @@ bool invoke_handler(std::string_view command, Json args, CommandContext& ctx,
                     const Responder& respond) {
   const CommandEntry* entry = find_command(command);
   if (entry == nullptr) return false;
-  respond(entry->body(args, ctx));
+  // The arguments were handed over whole; a body that owns them may take
+  // large strings out instead of copying them.
+  respond(std::visit(
+      [&](auto body) {
+        if constexpr (std::is_same_v<decltype(body), commands::OwningCommandBody>) {
+          return body(std::move(args), ctx);
+        } else {
+          return body(args, ctx);
+        }
+      },
+      entry->body));
   return true;
 }
 

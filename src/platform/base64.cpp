@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 #include "platform/white_space.h"
@@ -115,30 +116,54 @@ Result<Bytes> decode_base64(std::string_view untrimmed) {
   return out;
 }
 
-std::string encode_base64(std::span<const std::uint8_t> bytes) {
-  // Written through a pointer into a string sized once: snapshots run to tens
-  // of megabytes, and appending a character at a time costs several times more.
-  std::string text((bytes.size() + 2) / 3 * 4, '\0');
-  char* out = text.data();
+namespace {
+
+// Reads each group of three bytes before it writes its four characters, so
+// the output may run over input already read: in place, the input stands far
+// enough ahead that a write never reaches a byte not yet read.
+std::size_t encode_to(const unsigned char* in, std::size_t size, char* const start) {
+  char* out = start;
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
+  for (; i + 3 <= size; i += 3) {
     const std::uint32_t bits =
-        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    *out++ = kAlphabet[(bits >> 18) & 0x3F];
-    *out++ = kAlphabet[(bits >> 12) & 0x3F];
-    *out++ = kAlphabet[(bits >> 6) & 0x3F];
-    *out++ = kAlphabet[bits & 0x3F];
+        (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    out[0] = kAlphabet[(bits >> 18) & 0x3F];
+    out[1] = kAlphabet[(bits >> 12) & 0x3F];
+    out[2] = kAlphabet[(bits >> 6) & 0x3F];
+    out[3] = kAlphabet[bits & 0x3F];
+    out += 4;
   }
-  const std::size_t rest = bytes.size() - i;
+  const std::size_t rest = size - i;
   if (rest > 0) {
-    std::uint32_t bits = std::uint32_t{bytes[i]} << 16;
-    if (rest == 2) bits |= std::uint32_t{bytes[i + 1]} << 8;
+    std::uint32_t bits = std::uint32_t{in[i]} << 16;
+    if (rest == 2) bits |= std::uint32_t{in[i + 1]} << 8;
     *out++ = kAlphabet[(bits >> 18) & 0x3F];
     *out++ = kAlphabet[(bits >> 12) & 0x3F];
     *out++ = rest == 2 ? kAlphabet[(bits >> 6) & 0x3F] : kPad;
     *out++ = kPad;
   }
+  return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace
+
+std::string encode_base64(std::span<const std::uint8_t> bytes) {
+  // Written through a pointer into a string sized once: snapshots run to tens
+  // of megabytes, and appending a character at a time costs several times more.
+  std::string text(encoded_base64_size(bytes.size()), '\0');
+  encode_to(bytes.data(), bytes.size(), text.data());
   return text;
+}
+
+std::size_t encode_base64_in_place(std::span<char> buffer, std::size_t from, std::size_t length) {
+  // Group k is read from from + 3k and written to 4k..4k+3, before group
+  // k + 1 (at from + 3k + 3) is read: safe while k < from for every group.
+  if (from < (length + 2) / 3 || encoded_base64_size(length) > buffer.size() ||
+      from + length > buffer.size()) {
+    std::abort();
+  }
+  return encode_to(reinterpret_cast<const unsigned char*>(buffer.data() + from), length,
+                   buffer.data());
 }
 
 std::string encode_base64(std::string_view bytes) {

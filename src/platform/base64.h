@@ -27,4 +27,13 @@ Result<Bytes> decode_base64(std::string_view text);
 std::string encode_base64(std::span<const std::uint8_t> bytes);
 std::string encode_base64(std::string_view bytes);
 
+// The length of the encoding of `length` bytes.
+constexpr std::size_t encoded_base64_size(std::size_t length) { return (length + 2) / 3 * 4; }
+
+// Encodes the `length` bytes that stand at `from` in `buffer` and writes the
+// text to the start of the same buffer; answers its length. The text grows
+// by a third as it goes, so the bytes must stand far enough in:
+// `from` >= (length + 2) / 3 and encoded_base64_size(length) <= buffer.size().
+std::size_t encode_base64_in_place(std::span<char> buffer, std::size_t from, std::size_t length);
+
 }  // namespace vantrel::platform

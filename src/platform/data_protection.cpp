@@ -21,31 +21,40 @@ const unsigned char* bytes_of(std::string_view text) {
   return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-// Blob: a random 24-byte nonce (large enough to draw at random for every
-// call), then the ciphertext with its 16-byte tag.
-std::string seal(const SecretKey& key, std::string_view ad, std::string_view plain) {
-  std::string blob(kNonceSize + plain.size() + kTagSize, '\0');
-  auto* out = reinterpret_cast<unsigned char*>(blob.data());
-  randombytes_buf(out, kNonceSize);
-  unsigned long long sealed_size = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(out + kNonceSize, &sealed_size, bytes_of(plain),
-                                             plain.size(), bytes_of(ad), ad.size(), nullptr, out,
-                                             key.bytes().data());
-  blob.resize(kNonceSize + sealed_size);
-  return blob;
+unsigned char* bytes_of(std::span<char> bytes) {
+  return reinterpret_cast<unsigned char*>(bytes.data());
 }
 
-Result<std::string> open(const SecretKey& key, std::string_view ad, std::string_view blob) {
+static_assert(DataProtection::kBlobFront == kNonceSize);
+static_assert(DataProtection::kBlobBack == kTagSize);
+
+// Blob: a random 24-byte nonce (large enough to draw at random for every
+// call), then the ciphertext, then its 16-byte tag. The cipher works in place,
+// so the ciphertext takes the place of the plain bytes.
+Status seal(const SecretKey& key, std::string_view ad, std::span<char> blob) {
+  if (blob.size() < kNonceSize + kTagSize) return error("protected blob has no room");
+  unsigned char* nonce = bytes_of(blob);
+  unsigned char* text = nonce + kNonceSize;
+  const std::size_t text_size = blob.size() - kNonceSize - kTagSize;
+  randombytes_buf(nonce, kNonceSize);
+  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(text, text + text_size, nullptr, text,
+                                                      text_size, bytes_of(ad), ad.size(), nullptr,
+                                                      nonce, key.bytes().data());
+  return ok_status();
+}
+
+Status open(const SecretKey& key, std::string_view ad, std::span<char> blob) {
   if (blob.size() < kNonceSize + kTagSize) return error("protected blob is too short");
-  std::string plain(blob.size() - kNonceSize - kTagSize, '\0');
-  unsigned long long plain_size = 0;
-  const int opened = crypto_aead_xchacha20poly1305_ietf_decrypt(
-      reinterpret_cast<unsigned char*>(plain.data()), &plain_size, nullptr,
-      bytes_of(blob) + kNonceSize, blob.size() - kNonceSize, bytes_of(ad), ad.size(),
-      bytes_of(blob), key.bytes().data());
+  const unsigned char* nonce = bytes_of(blob);
+  unsigned char* text = bytes_of(blob) + kNonceSize;
+  const std::size_t text_size = blob.size() - kNonceSize - kTagSize;
+  // The tag is checked before anything is decrypted, so a failure leaves the
+  // blob as it was.
+  const int opened = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+      text, nullptr, text, text_size, text + text_size, bytes_of(ad), ad.size(), nonce,
+      key.bytes().data());
   if (opened != 0) return error("protected blob failed authentication");
-  plain.resize(plain_size);
-  return plain;
+  return ok_status();
 }
 
 bool sodium_ready() { return sodium_init() >= 0; }
@@ -58,6 +67,21 @@ SecretKey random_key() {
 }  // namespace
 
 std::string current_user_binding() { return "uid " + std::to_string(::getuid()); }
+
+// --- DataProtection ------------------------------------------------------------
+
+Result<std::string> DataProtection::protect(std::string_view plain) const {
+  std::string blob(kBlobFront + plain.size() + kBlobBack, '\0');
+  plain.copy(blob.data() + kBlobFront, plain.size());
+  if (auto sealed = protect_in_place(blob); !sealed) return sealed.error();
+  return blob;
+}
+
+Result<std::string> DataProtection::unprotect(std::string_view blob) const {
+  std::string copy(blob);
+  if (auto opened = unprotect_in_place(copy); !opened) return opened.error();
+  return copy.substr(kBlobFront, copy.size() - kBlobOverhead);
+}
 
 // --- UserDataProtection ---------------------------------------------------------
 
@@ -74,14 +98,14 @@ Result<SecretKey> UserDataProtection::key() const {
   return *key_;
 }
 
-Result<std::string> UserDataProtection::protect(std::string_view plain) const {
+Status UserDataProtection::protect_in_place(std::span<char> blob) const {
   if (!sodium_ready()) return error("libsodium could not start");
   auto user_key = key();
   if (!user_key) return user_key.error();
-  return seal(*user_key, associated_data(user_binding_), plain);
+  return seal(*user_key, associated_data(user_binding_), blob);
 }
 
-Result<std::string> UserDataProtection::unprotect(std::string_view blob) const {
+Status UserDataProtection::unprotect_in_place(std::span<char> blob) const {
   if (!sodium_ready()) return error("libsodium could not start");
   auto user_key = key();
   if (!user_key) return user_key.error();
@@ -98,12 +122,12 @@ std::unique_ptr<DataProtection> make_user_data_protection(const KnownFolders& fo
 InMemoryDataProtection::InMemoryDataProtection(std::string user_binding)
     : key_(random_key()), user_binding_(std::move(user_binding)) {}
 
-Result<std::string> InMemoryDataProtection::protect(std::string_view plain) const {
+Status InMemoryDataProtection::protect_in_place(std::span<char> blob) const {
   if (refuse_protect_) return error("protection refused");
-  return seal(key_, associated_data(user_binding_), plain);
+  return seal(key_, associated_data(user_binding_), blob);
 }
 
-Result<std::string> InMemoryDataProtection::unprotect(std::string_view blob) const {
+Status InMemoryDataProtection::unprotect_in_place(std::span<char> blob) const {
   return open(key_, associated_data(user_binding_), blob);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,27 @@ namespace vantrel::platform {
 
 class DataProtection {
  public:
+  // A blob is the plain bytes with this much before (the nonce) and after
+  // (the authentication tag). Callers that hold large values leave this room
+  // around them and protect or open them in place, without a second copy.
+  static constexpr std::size_t kBlobFront = 24;
+  static constexpr std::size_t kBlobBack = 16;
+  static constexpr std::size_t kBlobOverhead = kBlobFront + kBlobBack;
+
   virtual ~DataProtection() = default;
-  // A fresh blob for every call, even for the same plain bytes.
-  virtual Result<std::string> protect(std::string_view plain) const = 0;
-  // Fails for a damaged or truncated blob, or one made under another key or
-  // for another user.
-  virtual Result<std::string> unprotect(std::string_view blob) const = 0;
+
+  // `blob` holds kBlobFront spare bytes, the plain bytes, then kBlobBack
+  // spare bytes; on success it holds a fresh blob for them (a different one
+  // on every call, even for the same plain bytes).
+  virtual Status protect_in_place(std::span<char> blob) const = 0;
+  // The reverse. Fails for a damaged or truncated blob, or one made under
+  // another key or for another user; on success the plain bytes stand in the
+  // middle of `blob`, from kBlobFront to kBlobBack short of the end.
+  virtual Status unprotect_in_place(std::span<char> blob) const = 0;
+
+  // The same as copies, for small values.
+  Result<std::string> protect(std::string_view plain) const;
+  Result<std::string> unprotect(std::string_view blob) const;
 };
 
 // The running user's identity as bound into every blob.
@@ -35,8 +51,8 @@ class UserDataProtection final : public DataProtection {
  public:
   UserDataProtection(const KnownFolders& folders, std::unique_ptr<KeyVault> vault,
                      std::string user_binding);
-  Result<std::string> protect(std::string_view plain) const override;
-  Result<std::string> unprotect(std::string_view blob) const override;
+  Status protect_in_place(std::span<char> blob) const override;
+  Status unprotect_in_place(std::span<char> blob) const override;
 
  private:
   Result<SecretKey> key() const;
@@ -57,8 +73,8 @@ std::unique_ptr<DataProtection> make_user_data_protection(const KnownFolders& fo
 class InMemoryDataProtection final : public DataProtection {
  public:
   explicit InMemoryDataProtection(std::string user_binding = "test-user");
-  Result<std::string> protect(std::string_view plain) const override;
-  Result<std::string> unprotect(std::string_view blob) const override;
+  Status protect_in_place(std::span<char> blob) const override;
+  Status unprotect_in_place(std::span<char> blob) const override;
   // Makes protect fail, as when no key can be had.
   void refuse_protect(bool refuse) { refuse_protect_ = refuse; }
 

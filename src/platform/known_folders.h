@@ -18,7 +18,20 @@ class KnownFolders {
   virtual std::optional<std::filesystem::path> local_state() const = 0;
 };
 
-// XDG base directories as GLib resolves them for the running user.
+// The XDG base directories of the running user.
+enum class XdgBase { data, config, cache, state };
+
+// $XDG_DATA_HOME (and the others) when it is an absolute path; otherwise, as
+// the XDG rules say (unset, empty or relative), the default under the home
+// folder: ~/.local/share, ~/.config, ~/.cache, ~/.local/state. Nothing when
+// there is no absolute home folder either. Never relative, so no folder the
+// shell uses depends on the current directory.
+std::optional<std::filesystem::path> xdg_base_dir(XdgBase which);
+
+// $HOME when it is absolute, else the password database's; nothing otherwise.
+std::optional<std::filesystem::path> user_home_dir();
+
+// XDG base directories (see xdg_base_dir) for the running user.
 class XdgKnownFolders final : public KnownFolders {
  public:
   std::optional<std::filesystem::path> roaming_app_data() const override;

@@ -29,8 +29,17 @@ constexpr std::array<std::uint8_t, 256> kDecodeTable = make_decode_table();
 }  // namespace
 
 Result<std::string> base64_decode_lenient(std::string_view text) {
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  char* out = bytes.data();
+  std::string bytes(base64_decoded_size_bound(text.size()), '\0');
+  auto size = base64_decode_lenient_into(text, bytes.data());
+  if (!size) return size.error();
+  bytes.resize(*size);
+  return bytes;
+}
+
+Result<std::size_t> base64_decode_lenient_into(std::string_view text, char* const start) {
+  // Every write lands at or before the character just read (three bytes for
+  // every four characters), so `start` may be `text.data()` itself.
+  char* out = start;
   std::uint32_t group = 0;
   std::size_t in_group = 0;
   std::size_t data_chars = 0;
@@ -85,8 +94,7 @@ Result<std::string> base64_decode_lenient(std::string_view text) {
     group <<= 12;
     *out++ = static_cast<char>((group >> 16) & 0xFF);
   }
-  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
-  return bytes;
+  return static_cast<std::size_t>(out - start);
 }
 
 }  // namespace vantrel::storage

@@ -2,13 +2,18 @@
 // whole-file replacement.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/result.h"
 #include "platform/known_folders.h"
+#include "platform/user_key.h"
 
 namespace vantrel::storage {
 
@@ -16,16 +21,42 @@ inline constexpr std::string_view kDataFolderName = "Tovani";
 inline constexpr std::string_view kCouldNotResolveAppData = "Could not resolve AppData";
 inline constexpr std::string_view kShopDbFileName = "shop.db";
 inline constexpr std::string_view kShopSqliteFileName = "shop.sqlite";
+inline constexpr std::string_view kTokenFileName = "native-session.dat";
 inline constexpr std::string_view kInvalidOrgId =
     "Invalid organisation id: it must be a single folder name (not empty, not \".\" or \"..\", "
     "without \"/\", \"\\\", NUL or a drive prefix)";
+
+inline constexpr std::string_view kReservedOrgId =
+    "Invalid organisation id: it is the name of a file the app keeps in its data folder";
+
+// The files the shell itself keeps directly in the data folder, which an
+// organisation's folder must never take the place of: the session token file
+// and its temporary file, and the data-protection key files (kept in the
+// state folder, which may be the same folder).
+inline constexpr std::array<std::string_view, 4> kDataFolderFileNames = {
+    kTokenFileName, "native-session.tmp", platform::kKeyFileName, platform::kVaultMarkerFileName};
+
+// Nothing the shell reads is ever bigger than this: a snapshot of more than
+// 256 MiB is refused when saved, so a bigger file can only be damage or
+// something planted, and reading it whole would take memory without bound.
+inline constexpr std::size_t kMaxSnapshotBytes = std::size_t{256} << 20;
+inline constexpr std::string_view kMaxSnapshotSizeText = "256 MiB";
+// Room for the header and the protection around the largest snapshot.
+inline constexpr std::size_t kMaxStoredFileBytes = kMaxSnapshotBytes + 64;
+
+// "Not a regular file: {path}": a link, pipe, device or socket where the
+// shell keeps a file of its own; it is neither followed nor opened for reading.
+std::string not_regular_file_text(const std::filesystem::path& file);
+// "File is larger than the {limit} limit: {path}".
+std::string file_too_large_text(const std::filesystem::path& file, std::string_view limit);
 
 // Resolves <roaming data>/Tovani and creates it (with parents) on every call.
 Result<std::filesystem::path> app_data_dir(const platform::KnownFolders& folders);
 
 // An organisation id becomes a folder name inside the data folder, so it must
 // be exactly one plain path component; anything else could name a folder
-// elsewhere on the disk.
+// elsewhere on the disk. Nor may it be the name of one of the shell's own
+// files there (kDataFolderFileNames): that folder would break the file.
 Status check_org_id(std::string_view org_id);
 
 // <data folder>/<orgId>/shop.db; creates the data folder and the organisation
@@ -44,11 +75,76 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 
 // Replaces `target` with `bytes` in one step: a reader sees the old or the new
 // content, and after a power cut the disk holds one of them, never a torn or
-// empty file. On failure the target is unchanged and the temporary file stays.
+// empty file. The temporary file is always a new file of its own: whatever
+// stands at its name (left by a writer that died, or planted there, a link
+// included) is removed, never written through. Writers of the same target,
+// in this process or another, take turns. On failure the target is
+// unchanged and the temporary file stays.
 Status write_atomic(const std::filesystem::path& target, std::string_view bytes);
 
+// write_atomic in two steps, so that the bytes can be on their way to the
+// disk while the caller does other work before the target is replaced.
+class PendingReplacement {
+ public:
+  // Creates and locks the temporary file, writes `bytes` to it and starts
+  // writing them out to the disk.
+  static Result<PendingReplacement> start(const std::filesystem::path& target,
+                                          std::string_view bytes);
+  PendingReplacement(PendingReplacement&& other) noexcept;
+  PendingReplacement& operator=(PendingReplacement&&) = delete;
+  PendingReplacement(const PendingReplacement&) = delete;
+  ~PendingReplacement();
+  // Waits until the bytes are on the disk, then renames the temporary file
+  // over the target. Without it (or when it fails) the target is unchanged
+  // and the temporary file stays.
+  Status finish();
+
+ private:
+  PendingReplacement(int folder, int temp_fd, std::string temp, std::string name)
+      : folder_(folder), temp_fd_(temp_fd), temp_(std::move(temp)), name_(std::move(name)) {}
+  int folder_;
+  int temp_fd_;
+  std::string temp_;
+  std::string name_;
+};
+
+// Whether `file` may be handed to a library that opens it itself (SQLite):
+// nothing when it is absent or cannot be inspected, true for a regular file,
+// and the not-regular-file error for a link, pipe, device, socket or folder.
+Result<bool> regular_file_exists(const std::filesystem::path& file);
+
+// An open regular file, for reading once.
+class ReadableFile {
+ public:
+  ReadableFile(ReadableFile&& other) noexcept;
+  ReadableFile& operator=(ReadableFile&&) = delete;
+  ReadableFile(const ReadableFile&) = delete;
+  ~ReadableFile();
+
+  // Nothing when `file` is absent or cannot be inspected. A link is not
+  // followed, and a pipe or device is refused before anything is read (an
+  // error that says so), as is a file bigger than `max_bytes` (an error
+  // naming `limit_text`).
+  static Result<std::optional<ReadableFile>> open_if_present(const std::filesystem::path& file,
+                                                             std::size_t max_bytes,
+                                                             std::string_view limit_text);
+  // The size the file had when it was opened.
+  std::size_t size() const { return size_; }
+  // Fills `into` from the current position; answers how many bytes it read,
+  // fewer only when the file ends first.
+  Result<std::size_t> read(std::span<char> into);
+
+ private:
+  ReadableFile(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  std::size_t size_;
+};
+
 // The whole file, or nothing when it is absent or cannot be inspected; an
-// error only when it is there but cannot be read.
-Result<std::optional<std::string>> read_file_if_present(const std::filesystem::path& file);
+// error when it is there but cannot be read, is not a regular file, or is
+// bigger than `max_bytes`.
+Result<std::optional<std::string>> read_file_if_present(
+    const std::filesystem::path& file, std::size_t max_bytes = kMaxStoredFileBytes,
+    std::string_view limit_text = kMaxSnapshotSizeText);
 
 }  // namespace vantrel::storage

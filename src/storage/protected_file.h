@@ -2,6 +2,8 @@
 // header "TVENC1" + line feed, then the blob of the user's data protection.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,13 @@ inline constexpr std::string_view kCouldNotDecrypt =
 inline constexpr std::string_view kNotASnapshot =
     "Shop database is not a Vantrel encrypted snapshot";
 
+// A stored value is the header, then the blob: the plain bytes with this much
+// before and after them.
+inline constexpr std::size_t kStoredFront =
+    kSnapshotHeader.size() + platform::DataProtection::kBlobFront;
+inline constexpr std::size_t kStoredBack = platform::DataProtection::kBlobBack;
+inline constexpr std::size_t kStoredOverhead = kStoredFront + kStoredBack;
+
 // "Shop data on this PC was modified or corrupted. ... ({detail})"
 std::string modified_or_corrupted_text(std::string_view detail);
 
@@ -34,9 +43,21 @@ Result<std::string> dpapi_protect(const platform::DataProtection& protection,
 Result<std::string> dpapi_unprotect(const platform::DataProtection& protection,
                                     std::string_view stored);
 
+// In-place forms for large values. `stored` holds kStoredFront spare bytes,
+// the plain bytes, then kStoredBack spare bytes; on success it is the stored
+// value (header and blob) for them.
+Status dpapi_protect_in_place(const platform::DataProtection& protection, std::span<char> stored);
+
+// Opens a stored value in place, with the same checks in the same order as
+// dpapi_unprotect; answers where in `stored` the plain bytes now stand.
+Result<std::span<char>> dpapi_unprotect_in_place(const platform::DataProtection& protection,
+                                                 std::span<char> stored);
+
 // For the snapshot column: empty stays empty; failures get the wording that
 // sends the user to a repair from the cloud.
 Result<std::string> decode_stored_snapshot(const platform::DataProtection& protection,
                                            std::string_view value);
+Result<std::span<char>> decode_stored_snapshot_in_place(const platform::DataProtection& protection,
+                                                        std::span<char> value);
 
 }  // namespace vantrel::storage

@@ -2,13 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
+#include <span>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/base64.h"
 #include "storage/base64.h"
 #include "storage/data_folder.h"
+#include "storage/large_buffer.h"
 #include "storage/protected_file.h"
 
 namespace vantrel::storage {
@@ -35,7 +39,14 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalize>;
 // SQLite's own message for the connection's latest failure.
 Error sql_error_text(sqlite3* db) { return error(sqlite3_errmsg(db)); }
 
+// SQLite's handle for reading or writing one large value in place.
+struct BlobClose {
+  void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
+};
+using Blob = std::unique_ptr<sqlite3_blob, BlobClose>;
+
 Result<Connection> open_connection(const fs::path& file) {
+  advise_huge_pages_for_sqlite();
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, kOpenFlags, nullptr);
   Connection db(raw);
@@ -111,71 +122,156 @@ Status save_org_snapshot(sqlite3* db, std::string_view protected_bytes) {
   return run_to_completion(db, statement->get());
 }
 
-Status store_in_database(const fs::path& sqlite_path, std::string_view protected_bytes) {
+// Commits the row and answers the still open connection: closing it copies
+// the write-ahead log into the database (a checkpoint, with two syncs), and
+// the caller has work of its own to do first.
+Result<Connection> store_in_database(const fs::path& sqlite_path,
+                                     std::string_view protected_bytes) {
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
-  if (auto set_up = execute_batch(db->get(), kSavePragmas); !set_up) return set_up;
-  if (auto created = execute(db->get(), kCreateOrgSnapshotTable); !created) return created;
-  if (auto created = execute(db->get(), kCreateOfflineSaleQueueTable); !created) return created;
+  if (auto tuned = execute_batch(db->get(), kSaveTuning); !tuned) return tuned.error();
+  if (auto set_up = execute_batch(db->get(), kSavePragmas); !set_up) return set_up.error();
+  if (auto created = execute(db->get(), kCreateOrgSnapshotTable); !created) {
+    return created.error();
+  }
+  if (auto created = execute(db->get(), kCreateOfflineSaleQueueTable); !created) {
+    return created.error();
+  }
   auto transaction = SaveTransaction::begin(db->get());
   if (!transaction) return transaction.error();
-  if (auto upserted = save_org_snapshot(db->get(), protected_bytes); !upserted) return upserted;
-  return transaction->commit();
-}
-
-const char* storage_class_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER:
-      return "INTEGER";
-    case SQLITE_FLOAT:
-      return "REAL";
-    case SQLITE_TEXT:
-      return "TEXT";
-    case SQLITE_NULL:
-      return "NULL";
-    default:
-      return "BLOB";
+  if (auto upserted = save_org_snapshot(db->get(), protected_bytes); !upserted) {
+    return upserted.error();
   }
+  if (auto committed = transaction->commit(); !committed) return committed.error();
+  return db;
 }
 
-// The plain snapshot of the database row; empty when there is no row or it
-// holds nothing.
-Result<std::string> read_database_snapshot(const fs::path& sqlite_path,
-                                           const platform::DataProtection& protection) {
+// The storage class as SQLite's typeof() names it, in the words of its own
+// type-mismatch message.
+std::string storage_class_name(std::string_view type_of) {
+  if (type_of == "integer") return "INTEGER";
+  if (type_of == "real") return "REAL";
+  if (type_of == "text") return "TEXT";
+  if (type_of == "null") return "NULL";
+  return "BLOB";
+}
+
+// Room for a stored value at the end, and for the Base64 of its plain bytes at
+// the front once it is opened in place: the value is read, opened and encoded
+// in one buffer, which then becomes the reply text without a copy. A third
+// more than the value (and a little) is enough, since the text grows by a
+// third of the plain bytes, which are never more than the stored ones.
+class InPlaceReply {
+ public:
+  explicit InPlaceReply(std::size_t stored_size)
+      : text_(make_large_string(stored_size + (stored_size + 2) / 3 + 4)),
+        stored_at_(text_.size() - stored_size) {}
+  std::span<char> stored() { return std::span(text_).subspan(stored_at_); }
+  // `plain` lies within stored().
+  std::string encode(std::span<char> plain) && {
+    const auto from = static_cast<std::size_t>(plain.data() - text_.data());
+    text_.resize(platform::encode_base64_in_place(text_, from, plain.size()));
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t stored_at_;
+};
+
+// The Base64 of the database row's plain snapshot; nothing when there is no
+// row or it holds nothing. The row is read straight into the reply buffer
+// (SQLite's incremental blob I/O) instead of through a copy SQLite makes.
+Result<std::optional<std::string>> read_database_snapshot(
+    const fs::path& sqlite_path, const platform::DataProtection& protection) {
+  using Reply = std::optional<std::string>;
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
-  auto statement = prepare(db->get(), kReadSnapshot);
+  // Neither typeof() nor length() reads the value itself. The statement keeps
+  // its read transaction open while the blob is read, so both see one row.
+  auto statement = prepare(db->get(), kReadSnapshotShape);
   if (!statement) return statement.error();
   const int rc = sqlite3_step(statement->get());
-  if (rc == SQLITE_DONE) return std::string();
+  if (rc == SQLITE_DONE) return Reply();
   if (rc != SQLITE_ROW) return sql_error_text(db->get());
-  const int type = sqlite3_column_type(statement->get(), 0);
-  if (type != SQLITE_BLOB) {
-    return error("Invalid column type " + std::string(storage_class_name(type)) +
+  const auto* type_of = reinterpret_cast<const char*>(sqlite3_column_text(statement->get(), 0));
+  const std::string_view type = type_of == nullptr ? "null" : type_of;
+  if (type != "blob") {
+    return error("Invalid column type " + storage_class_name(type) +
                  " for column data, expected BLOB");
   }
-  const auto* data = static_cast<const char*>(sqlite3_column_blob(statement->get(), 0));
-  const int size = sqlite3_column_bytes(statement->get(), 0);
-  if (size == 0) return std::string();
-  return decode_stored_snapshot(protection, std::string_view(data, static_cast<std::size_t>(size)));
+  if (sqlite3_column_int64(statement->get(), 1) == 0) return Reply();
+
+  sqlite3_blob* raw = nullptr;
+  const int opened = sqlite3_blob_open(db->get(), "main", "org_snapshot", "data", 1, 0, &raw);
+  Blob blob(raw);
+  if (opened != SQLITE_OK) return sql_error_text(db->get());
+  const auto size = static_cast<std::size_t>(sqlite3_blob_bytes(blob.get()));
+  if (size > kMaxStoredFileBytes) return error(stored_snapshot_too_large_text(sqlite_path));
+  InPlaceReply reply(size);
+  if (sqlite3_blob_read(blob.get(), reply.stored().data(), static_cast<int>(size), 0) !=
+      SQLITE_OK) {
+    return sql_error_text(db->get());
+  }
+  auto plain = decode_stored_snapshot_in_place(protection, reply.stored());
+  if (!plain) return plain.error();
+  if (plain->empty()) return Reply();
+  return Reply(std::move(reply).encode(*plain));
 }
 
-// The plain snapshot of shop.db, or nothing when it is missing or empty.
+// The Base64 of shop.db's plain snapshot, or nothing when it is missing or
+// empty; read, opened and encoded in one buffer like the database row.
 Result<std::optional<std::string>> read_file_snapshot(const platform::KnownFolders& folders,
                                                       const platform::DataProtection& protection,
                                                       std::string_view org_id) {
+  using Reply = std::optional<std::string>;
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
-  auto stored = read_file_if_present(*db_path);
-  if (!stored) return stored.error();
-  if (!*stored || (*stored)->empty()) return std::optional<std::string>();
-  auto plain = dpapi_unprotect(protection, **stored);
+  auto opened = ReadableFile::open_if_present(*db_path, kMaxStoredFileBytes, kMaxSnapshotSizeText);
+  if (!opened) return opened.error();
+  if (!*opened || (*opened)->size() == 0) return Reply();
+  ReadableFile& file = **opened;
+  InPlaceReply reply(file.size());
+  auto got = file.read(reply.stored());
+  if (!got) return got.error();
+  // Files are replaced by rename, never rewritten in place, so one that grew
+  // while it was read was changed by something else: read nothing of it.
+  char more = 0;
+  auto extra = file.read(std::span(&more, 1));
+  if (!extra) return extra.error();
+  if (*extra != 0) return error(changed_while_read_text(*db_path));
+  if (*got == 0) return Reply();
+  auto plain = dpapi_unprotect_in_place(protection, reply.stored().first(*got));
   if (!plain) return plain.error();
-  if (plain->empty()) return std::optional<std::string>();
-  return std::optional<std::string>(std::move(*plain));
+  if (plain->empty()) return Reply();
+  return Reply(std::move(reply).encode(*plain));
+}
+
+// Lays the decoded snapshot out for protection in place: decoded into the
+// argument's own buffer, then moved up to leave room for the header and the
+// blob's nonce before it and the tag after it. Answers the stored value's
+// span (the plain bytes still in the middle).
+Result<std::span<char>> decode_for_protection(std::string& data_base64) {
+  auto decoded = base64_decode_lenient_into(data_base64, data_base64.data());
+  if (!decoded) return decoded.error();
+  const std::size_t plain_size = *decoded;
+  if (plain_size > kMaxSnapshotBytes) return error(std::string(kSnapshotTooLarge));
+  // Shrinking keeps the allocation; only a tiny text needs a larger one.
+  data_base64.resize(plain_size + kStoredOverhead);
+  std::memmove(data_base64.data() + kStoredFront, data_base64.data(), plain_size);
+  return std::span(data_base64);
 }
 
 }  // namespace
+
+std::string stored_snapshot_too_large_text(const fs::path& file) {
+  return "Stored snapshot is larger than the " + std::string(kMaxSnapshotSizeText) +
+         " limit: " + file.string();
+}
+
+std::string changed_while_read_text(const fs::path& file) {
+  return "File changed while it was read: " + file.string();
+}
 
 Result<fs::path> persist_shop_db(const platform::KnownFolders& folders, std::string_view org_id) {
   return shop_db_path(folders, org_id);
@@ -183,31 +279,48 @@ Result<fs::path> persist_shop_db(const platform::KnownFolders& folders, std::str
 
 Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
                               const platform::DataProtection& protection, std::string_view org_id,
-                              std::string_view data_base64) {
+                              std::string data_base64) {
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
-  auto plain = base64_decode_lenient(data_base64);
-  if (!plain) return plain.error();
+  // One buffer for the whole save: the argument's text becomes the plain
+  // bytes, then blob A in place, then (opened again) blob B in place.
+  auto stored = decode_for_protection(data_base64);
+  if (!stored) return stored.error();
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
-  auto blob_for_database = dpapi_protect(protection, *plain);
-  if (!blob_for_database) return blob_for_database.error();
+  if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
   auto sqlite_path = shop_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
-  // The connection is closed inside, before the file copy is written.
-  if (auto stored = store_in_database(*sqlite_path, *blob_for_database); !stored) {
-    return stored.error();
+  // SQLite opens the file itself and would follow a link or wait on a pipe.
+  if (auto usable = regular_file_exists(*sqlite_path); !usable) return usable.error();
+  auto db = store_in_database(*sqlite_path, std::string_view(stored->data(), stored->size()));
+  if (!db) return db.error();
+  // Closing the connection runs its checkpoint (the log copied into the
+  // database, with two syncs), which is mostly waiting for the disk: it runs
+  // on a thread of its own while this one makes and writes the file copy.
+  // The row is committed and SQLite holds no reference to the buffer, which
+  // is used again from here. The thread is joined before shop.db is replaced.
+  std::optional<std::jthread> closing;
+  try {
+    closing.emplace([connection = std::move(*db)]() mutable { connection.reset(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the connection closed here, as the call unwound.
   }
-  auto blob_for_file = dpapi_protect(protection, *plain);
-  if (!blob_for_file) return blob_for_file.error();
-  if (auto written = write_atomic(*db_path, *blob_for_file); !written) return written.error();
+  // The file copy gets a blob of its own: the plain bytes are had back by
+  // opening blob A where it lies, which costs less than keeping a copy.
+  if (!dpapi_unprotect_in_place(protection, *stored)) return error(std::string(kCouldNotEncrypt));
+  if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
+  auto file_copy =
+      PendingReplacement::start(*db_path, std::string_view(stored->data(), stored->size()));
+  if (closing) closing->join();
+  if (!file_copy) return file_copy.error();
+  if (auto replaced = file_copy->finish(); !replaced) return replaced.error();
   return std::move(*db_path);
 }
 
 Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& folders,
                                                 const platform::DataProtection& protection,
                                                 std::string_view org_id) {
-  using Reply = std::optional<std::string>;
   if (auto checked = check_org_id(org_id); !checked) return checked.error();
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
@@ -215,13 +328,15 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
   if (!sqlite_path) return sqlite_path.error();
 
   std::optional<Error> database_error;
-  std::error_code ec;
-  if (fs::exists(*sqlite_path, ec)) {
+  auto present = regular_file_exists(*sqlite_path);
+  if (!present) {
+    database_error = present.error();
+  } else if (*present) {
     auto from_database = read_database_snapshot(*sqlite_path, protection);
     if (!from_database) {
       database_error = from_database.error();
-    } else if (!from_database->empty()) {
-      return Reply(platform::encode_base64(*from_database));
+    } else if (*from_database) {
+      return from_database;
     }
   }
 
@@ -229,12 +344,10 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
   if (database_error) {
     // A database that cannot be read does not hide a good file copy; with no
     // usable copy the database's own error is what the user needs to see.
-    if (from_file && *from_file) return Reply(platform::encode_base64(**from_file));
+    if (from_file && *from_file) return from_file;
     return *database_error;
   }
-  if (!from_file) return from_file.error();
-  if (!*from_file) return Reply();
-  return Reply(platform::encode_base64(**from_file));
+  return from_file;
 }
 
 }  // namespace vantrel::storage

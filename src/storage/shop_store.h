@@ -30,6 +30,12 @@ inline constexpr std::string_view kCreateOfflineSaleQueueTable =
     "            created_at TEXT NOT NULL DEFAULT (datetime('now')),\n"
     "            replayed_at TEXT\n"
     "        )";
+// Set before the format's own pragmas: a page size suited to one large row
+// (it applies only when the file is created; existing files keep theirs), and
+// freed pages of the replaced row are not zeroed one by one (their content is
+// protected anyway), which would read and write the old row once more.
+inline constexpr std::string_view kSaveTuning =
+    "PRAGMA page_size=65536; PRAGMA secure_delete=FAST;";
 inline constexpr std::string_view kSavePragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 inline constexpr std::string_view kBeginSave = "BEGIN DEFERRED";
@@ -40,17 +46,28 @@ inline constexpr std::string_view kUpsertSnapshot =
 inline constexpr std::string_view kCommitSave = "COMMIT";
 inline constexpr std::string_view kRollbackSave = "ROLLBACK";
 inline constexpr std::string_view kReadSnapshot = "SELECT data FROM org_snapshot WHERE id = 1";
+// What the load asks first: the row's type and size without reading its value,
+// which is then read by incremental blob I/O.
+inline constexpr std::string_view kReadSnapshotShape =
+    "SELECT typeof(data), length(data) FROM org_snapshot WHERE id = 1";
 inline constexpr int kBusyTimeoutMs = 5000;
+
+inline constexpr std::string_view kSnapshotTooLarge = "Snapshot is larger than the 256 MiB limit";
+// "Stored snapshot is larger than the 256 MiB limit: {path}"
+std::string stored_snapshot_too_large_text(const std::filesystem::path& file);
+// "File changed while it was read: {path}"
+std::string changed_while_read_text(const std::filesystem::path& file);
 
 // The path of the organisation's shop.db; creates its folder, not the file.
 Result<std::filesystem::path> persist_shop_db(const platform::KnownFolders& folders,
                                               std::string_view org_id);
 
 // Decodes `data_base64`, protects it and stores it in shop.sqlite, then in
-// shop.db; answers the path of shop.db.
+// shop.db; answers the path of shop.db. The text is taken over and its buffer
+// used for the work, so a large snapshot is not copied.
 Result<std::filesystem::path> save_shop_db(const platform::KnownFolders& folders,
                                            const platform::DataProtection& protection,
-                                           std::string_view org_id, std::string_view data_base64);
+                                           std::string_view org_id, std::string data_base64);
 
 // The stored snapshot as padded Base64, or nothing when none is stored.
 Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& folders,

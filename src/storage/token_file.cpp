@@ -13,6 +13,7 @@ Status save_native_tokens(const platform::KnownFolders& folders,
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
   const std::filesystem::path target = *data_folder / kTokenFileName;
+  if (payload.size() > kMaxTokenBytes) return error(std::string(kTokensTooLarge));
   auto stored = dpapi_protect(protection, payload);
   if (!stored) return stored.error();
   return write_atomic(target, *stored);
@@ -22,7 +23,8 @@ Result<std::optional<std::string>> load_native_tokens(const platform::KnownFolde
                                                       const platform::DataProtection& protection) {
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
-  auto stored = read_file_if_present(*data_folder / kTokenFileName);
+  auto stored = read_file_if_present(*data_folder / kTokenFileName,
+                                     kMaxTokenBytes + kStoredOverhead, kMaxTokenSizeText);
   if (!stored) return stored.error();
   if (!*stored || (*stored)->empty()) return std::optional<std::string>();
   auto plain = dpapi_unprotect(protection, **stored);

@@ -2,6 +2,7 @@
 // (native-session.dat in the data folder). The text is opaque here.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,11 +10,18 @@
 #include "lib/result.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
+#include "storage/data_folder.h"
 
 namespace vantrel::storage {
 
-inline constexpr std::string_view kTokenFileName = "native-session.dat";
 inline constexpr std::string_view kTokensNotUtf8 = "Stored session tokens are not valid UTF-8";
+
+// Session tokens are a few kilobytes; a token file of more than 1 MiB is
+// refused when saved, and so when read.
+inline constexpr std::size_t kMaxTokenBytes = std::size_t{1} << 20;
+inline constexpr std::string_view kMaxTokenSizeText = "1 MiB";
+inline constexpr std::string_view kTokensTooLarge =
+    "Session tokens are larger than the 1 MiB limit";
 
 Status save_native_tokens(const platform::KnownFolders& folders,
                           const platform::DataProtection& protection, std::string_view payload);

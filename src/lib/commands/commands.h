@@ -9,6 +9,9 @@
 namespace vantrel::commands {
 
 using CommandBody = Result<Json> (*)(const Json& args, CommandContext& ctx);
+// For commands that carry large values: the body owns the arguments and
+// takes its strings out of them instead of copying.
+using OwningCommandBody = Result<Json> (*)(Json args, CommandContext& ctx);
 
 // Data folder.
 Result<Json> local_data_dir(const Json& args, CommandContext& ctx);
@@ -16,7 +19,7 @@ Result<Json> list_shop_orgs(const Json& args, CommandContext& ctx);
 
 // Shop snapshot store.
 Result<Json> persist_shop_db(const Json& args, CommandContext& ctx);
-Result<Json> save_shop_db(const Json& args, CommandContext& ctx);
+Result<Json> save_shop_db(Json args, CommandContext& ctx);
 Result<Json> load_shop_db(const Json& args, CommandContext& ctx);
 
 // Session token file.

@@ -32,8 +32,10 @@ Result<Json> list_shop_orgs(const Json& /*args*/, CommandContext& ctx) {
                            fs::is_regular_file(entry / "shop.db", file_ec);
     if (!has_store) continue;
     const std::string name = entry.filename().native();
-    // Names that are not valid UTF-8 cannot be organisation ids the web app made.
-    if (!is_valid_utf8(name)) continue;
+    // Names that are not valid UTF-8 cannot be organisation ids the web app
+    // made, nor can the names of the shell's own files (an earlier version
+    // let such a folder be made).
+    if (!is_valid_utf8(name) || !storage::check_org_id(name)) continue;
     names.push_back(name);
   }
   if (ec) return error(ec.message());

@@ -17,6 +17,17 @@ Json respond_with_path(const std::filesystem::path& path) {
   return reply;
 }
 
+// The string under `key`, moved out of `args`; the same failures as
+// read_string_arg.
+Result<std::string> take_string_arg(Json& args, std::string_view command, std::string_view key) {
+  if (args.is_object()) {
+    if (auto it = args.find(key); it != args.end() && it->is_string()) {
+      return std::move(it->get_ref<std::string&>());
+    }
+  }
+  return read_string_arg(args, command, key);
+}
+
 }  // namespace
 
 Result<Json> persist_shop_db(const Json& args, CommandContext& ctx) {
@@ -27,13 +38,14 @@ Result<Json> persist_shop_db(const Json& args, CommandContext& ctx) {
   return respond_with_path(*path);
 }
 
-Result<Json> save_shop_db(const Json& args, CommandContext& ctx) {
+Result<Json> save_shop_db(Json args, CommandContext& ctx) {
   auto org_id = read_string_arg(args, "save_shop_db", "orgId");
   if (!org_id) return org_id.error();
-  auto data_base64 = read_string_arg(args, "save_shop_db", "dataBase64");
+  // Snapshots run to tens of megabytes: the text is taken, not copied.
+  auto data_base64 = take_string_arg(args, "save_shop_db", "dataBase64");
   if (!data_base64) return data_base64.error();
   auto path = storage::save_shop_db(ctx.services.folders, ctx.services.data_protection, *org_id,
-                                    *data_base64);
+                                    std::move(*data_base64));
   if (!path) return path.error();
   return respond_with_path(*path);
 }
