@@ -2,13 +2,18 @@
 // real program (driven through WebKitWebDriver, under Xvfb) over the IPC
 // channel to the disk and back, at 1, 12 and 50 MB. For each size it prints
 // the save and load times, the UI process's peak memory during each, how long
-// a short command (`local_data_dir`) sent just after the save waits for its
-// answer, and the ratio to `dd bs=1M conv=fsync` of the same bytes measured
+// a short command (`local_data_dir`) waits for its answer when sent right
+// behind the save's message (it cannot overtake that message on the way to
+// the shell) and when sent while the save runs, and the ratio to `dd bs=1M conv=fsync` of the same bytes measured
 // in the same run. Prints figures only.
 //
 //   xvfb-run -a node bench/window_storage_bench.mjs PROGRAM [SIZES_MB...]
-import { execFileSync } from "node:child_process";
-import { readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+//
+// With VANTREL_BENCH_PERF_DIR set, the first save and load of the largest
+// size are recorded with `perf record -g` of the UI process into that folder
+// (save-<MB>.data, load-<MB>.data), for `perf report`.
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { ShellSession } from "../tests/e2e/webdriver.mjs";
@@ -16,6 +21,10 @@ import { ShellSession } from "../tests/e2e/webdriver.mjs";
 const binary = process.argv[2] ?? process.env.VANTREL_BINARY;
 if (!binary) {
   console.error("usage: window_storage_bench.mjs PROGRAM [SIZES_MB...]");
+  process.exit(2);
+}
+if (!existsSync(binary)) {
+  console.error(`no program at ${binary}`);
   process.exit(2);
 }
 const sizes = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [1, 12, 50];
@@ -64,6 +73,22 @@ function ddSeconds(file, out) {
   return seconds;
 }
 
+const perfDir = process.env.VANTREL_BENCH_PERF_DIR;
+
+// Runs `work` while perf records the process `pid` into `file`.
+async function profiled(pid, file, work) {
+  if (!file) return work();
+  const perf = spawn("perf", ["record", "-q", "-g", "-p", String(pid), "-o", file], { stdio: "ignore" });
+  await new Promise((r) => setTimeout(r, 500));
+  try {
+    return await work();
+  } finally {
+    const exited = new Promise((r) => perf.once("exit", r));
+    perf.kill("SIGINT");
+    await exited;
+  }
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const fmt = (n, digits = 3) => n.toFixed(digits);
 
@@ -73,7 +98,7 @@ try {
   await shell.run(`window.__bench = {}; ${GENERATOR}; window.__bench.snapshotBytes = snapshotBytes;`);
   console.log(`program: ${binary}`);
   console.log(
-    "size_MB  save_s  load_s  dd_s    save/dd  load/dd  peak_save_MiB  peak_load_MiB  short_cmd_ms",
+    "size_MB  save_s  load_s  dd_s    save/dd  load/dd  peak_save_MiB  peak_load_MiB  short_first_ms short_during_ms",
   );
   for (const mb of sizes) {
     const size = mb * 1024 * 1024;
@@ -90,34 +115,45 @@ try {
     );
     const saves = [];
     const loads = [];
-    const shorts = [];
+    const firstShorts = [];
+    const duringShorts = [];
     const floors = [];
     let peakSave = 0;
     let peakLoad = 0;
     for (let run = 0; run < RUNS; run++) {
+      const record = perfDir && run === 0 && mb === Math.max(...sizes);
       floors.push(ddSeconds(file, join(shell.scratch, "dd.out")));
       resetPeak(pid);
-      const save = await shell.run(
+      const save = await profiled(pid, record && join(perfDir, `save-${mb}.data`), () => shell.run(
         `const invoke = window.__VANTREL__.core.invoke;
          const t0 = performance.now();
+         let saved = false;
          const saving = invoke("save_shop_db", { orgId: "bench", dataBase64: window.__bench.data })
-           .then(() => performance.now() - t0);
-         const t1 = performance.now();
-         const shortMs = await invoke("local_data_dir", {}).then(() => performance.now() - t1);
+           .then(() => { saved = true; return performance.now() - t0; });
+         // One short command right behind the save's message, then one every
+         // 20 ms while the save runs.
+         const shortMs = [];
+         do {
+           const t1 = performance.now();
+           await invoke("local_data_dir", {});
+           shortMs.push(performance.now() - t1);
+           await new Promise((r) => setTimeout(r, 20));
+         } while (!saved);
          return { saveMs: await saving, shortMs };`,
-      );
+      ));
       peakSave = Math.max(peakSave, peakMiB(pid));
       resetPeak(pid);
-      const load = await shell.run(
+      const load = await profiled(pid, record && join(perfDir, `load-${mb}.data`), () => shell.run(
         `const t0 = performance.now();
          const text = await window.__VANTREL__.core.invoke("load_shop_db", { orgId: "bench" });
          const ms = performance.now() - t0;
          return { ms, same: text === window.__bench.data };`,
-      );
+      ));
       peakLoad = Math.max(peakLoad, peakMiB(pid));
       if (!load.same) throw new Error("the loaded snapshot differs from the saved one");
       saves.push(save.saveMs / 1000);
-      shorts.push(save.shortMs);
+      firstShorts.push(save.shortMs[0]);
+      if (save.shortMs.length > 1) duringShorts.push(...save.shortMs.slice(1));
       loads.push(load.ms / 1000);
     }
     rmSync(file, { force: true });
@@ -133,7 +169,8 @@ try {
         `${fmt(median(loads) / floor, 1)}x`.padEnd(8),
         fmt(peakSave, 0).padEnd(14),
         fmt(peakLoad, 0).padEnd(14),
-        fmt(median(shorts), 1),
+        fmt(median(firstShorts), 1).padEnd(13),
+        duringShorts.length ? `${fmt(median(duringShorts), 1)} (max ${fmt(Math.max(...duringShorts), 1)})` : "-",
       ].join(" "),
     );
   }

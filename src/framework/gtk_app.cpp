@@ -1,8 +1,9 @@
 // The GTK 3 + WebKitGTK 4.1 backend of our webview layer.
 //
 // Who is calling: the page API script (and the per-run secret inside it) is
-// injected into the top frame only, so frames and pages other than the top
-// document cannot produce a message the router accepts. The origin of an
+// injected into the top frame only, and only into pages of our own origin and
+// the maker's web origin, so frames, and pages of any other site the window
+// may reach, cannot produce a message the router accepts. The origin of an
 // accepted message is the URL of the document the engine last committed in
 // the top frame (load-changed/COMMITTED), never anything the page sends.
 // Script messages and load notifications reach us over the same connection
