@@ -78,7 +78,12 @@ const perfDir = process.env.VANTREL_BENCH_PERF_DIR;
 // Runs `work` while perf records the process `pid` into `file`.
 async function profiled(pid, file, work) {
   if (!file) return work();
-  const perf = spawn("perf", ["record", "-q", "-g", "-p", String(pid), "-o", file], { stdio: "ignore" });
+  // VANTREL_BENCH_PERF_CALLGRAPH=dwarf gives call chains through code built
+  // without frame pointers.
+  const callGraph = process.env.VANTREL_BENCH_PERF_CALLGRAPH ?? "fp";
+  const perf = spawn("perf", ["record", "-q", `--call-graph=${callGraph}`, "-p", String(pid), "-o", file], {
+    stdio: "ignore",
+  });
   await new Promise((r) => setTimeout(r, 500));
   try {
     return await work();

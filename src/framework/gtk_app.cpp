@@ -330,6 +330,10 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
   // The text leaves the engine once, as bytes of known length, and is read
   // in place from there on.
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) {
+    self->answer(pending, error(std::string(kInvalidMessageText)));
+    return TRUE;
+  }
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   MessageText message(std::shared_ptr<GBytes>(bytes, &g_bytes_unref),
