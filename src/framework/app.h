@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,13 @@ using AppCommandHandler = std::function<bool(std::string_view command, Json args
 
 inline constexpr std::string_view kFrameworkVersion = "1.0.0";
 
+// A server certificate that pages may be shown with although no authority of
+// the system vouches for it. Test builds only: a local TLS server.
+struct TrustedCertificate {
+  std::string pem_file;
+  std::vector<std::string> hosts;
+};
+
 class App {
  public:
   virtual ~App() = default;
@@ -36,6 +44,7 @@ class Builder {
  public:
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& invoke_handler(AppCommandHandler handler);
+  Builder& trust_certificate(TrustedCertificate certificate);
   // Creates the configured windows. Fails with a text when the display or the
   // webview cannot be set up.
   Result<std::unique_ptr<App>> build(context::AppContext context) &&;
@@ -45,6 +54,7 @@ class Builder {
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;
   AppCommandHandler handler_;
+  std::vector<TrustedCertificate> trusted_certificates_;
 };
 
 }  // namespace vantrel::framework

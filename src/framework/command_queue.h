@@ -1,16 +1,22 @@
-// One worker thread that runs commands one at a time, in arrival order, so
-// that a slow command (a printer that takes 15 s to connect) never freezes the
-// window while calls still keep their order.
+// Where commands run. Each lane is a serial queue, so calls of one lane keep
+// their order, while lanes never wait for each other: a save of a large shop
+// snapshot never holds up a short command, and a printer that stalls never
+// holds up a save or another printer.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vantrel::framework {
 
+// One worker thread that runs jobs one at a time, in arrival order.
 class CommandQueue {
  public:
   CommandQueue();
@@ -32,6 +38,68 @@ class CommandQueue {
   bool running_job_ = false;
   bool stopping_ = false;
   std::thread worker_;
+};
+
+// One serial queue per key (a printer, a host and port), run by at most
+// `max_workers` threads: jobs of one key in arrival order, one at a time;
+// jobs of different keys side by side. Threads start when first needed.
+class KeyedQueues {
+ public:
+  explicit KeyedQueues(std::size_t max_workers);
+  ~KeyedQueues();
+  KeyedQueues(const KeyedQueues&) = delete;
+  KeyedQueues& operator=(const KeyedQueues&) = delete;
+
+  void post(const std::string& key, std::function<void()> job);
+  void drain();
+
+ private:
+  void work();
+
+  struct Queue {
+    std::deque<std::function<void()>> jobs;
+    bool running = false;
+  };
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::map<std::string, Queue> queues_;  // keys with jobs waiting or running
+  std::deque<std::string> ready_;        // keys with a job waiting and none running
+  std::vector<std::thread> workers_;
+  std::size_t max_workers_;
+  std::size_t waiting_workers_ = 0;
+  bool stopping_ = false;
+};
+
+// The class of a command, which decides its lane.
+struct Lane {
+  enum class Kind {
+    kShort,    // everything quick: one serial worker
+    kStorage,  // the shop snapshot and the token file: one serial worker, arrival order
+    kPrint,    // one serial queue per destination
+  };
+  Kind kind = Kind::kShort;
+  std::string destination;  // kPrint only
+
+  bool operator==(const Lane&) const = default;
+};
+
+class CommandLanes {
+ public:
+  // Printing to this many destinations can run at once; a job for a further
+  // destination waits for one of them to finish.
+  static constexpr std::size_t kPrintWorkers = 4;
+
+  CommandLanes() : print_(kPrintWorkers) {}
+  void post(const Lane& lane, std::function<void()> job);
+  // Blocks until every job posted before this call has run.
+  void drain();
+
+ private:
+  CommandQueue short_;
+  CommandQueue storage_;
+  KeyedQueues print_;
 };
 
 }  // namespace vantrel::framework

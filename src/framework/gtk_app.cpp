@@ -1,8 +1,9 @@
 // The GTK 3 + WebKitGTK 4.1 backend of our webview layer.
 //
 // Who is calling: the page API script (and the per-run secret inside it) is
-// injected into the top frame only, so frames and pages other than the top
-// document cannot produce a message the router accepts. The origin of an
+// injected into the top frame only, and only into pages of our own origin and
+// the maker's web origin, so frames, and pages of any other site the window
+// may reach, cannot produce a message the router accepts. The origin of an
 // accepted message is the URL of the document the engine last committed in
 // the top frame (load-changed/COMMITTED), never anything the page sends.
 // Script messages and load notifications reach us over the same connection
@@ -32,6 +33,8 @@
 #include "framework/call_router.h"
 #include "framework/command_queue.h"
 #include "framework/gobject_ptr.h"
+#include "framework/json_reader.h"
+#include "framework/navigation_policy.h"
 #include "framework/page_server.h"
 
 namespace vantrel::framework {
@@ -84,11 +87,7 @@ std::string embedded_origin() {
 }
 
 context::CallOrigin origin_of(const std::string& committed_url, std::uint64_t page) {
-  const std::string local = embedded_origin();
-  const bool is_local =
-      committed_url.compare(0, local.size(), local) == 0 &&
-      (committed_url.size() == local.size() || committed_url[local.size()] == '/' ||
-       committed_url[local.size()] == '?' || committed_url[local.size()] == '#');
+  const bool is_local = is_under_origin(committed_url, embedded_origin());
   context::CallOrigin origin;
   origin.kind = is_local ? context::CallOrigin::Kind::kLocal : context::CallOrigin::Kind::kRemote;
   origin.url = committed_url;
@@ -110,16 +109,30 @@ struct PendingReply {
   GObjectPtr<JSCContext> js;
 };
 
+// {"ok":true,"value":...} or {"ok":false,"error":"..."}, written straight
+// from the result: a large reply (a shop snapshot) is copied once, not
+// copied into a reply object and then dumped a character at a time.
 std::string reply_text(const Result<Json>& result) {
-  Json reply = Json::object();
+  std::string text;
   if (result.ok()) {
-    reply["ok"] = true;
-    reply["value"] = result.value();
+    text = R"({"ok":true,"value":)";
+    append_json(text, result.value());
   } else {
-    reply["ok"] = false;
-    reply["error"] = result.error_text();
+    text = R"({"ok":false,"error":)";
+    append_json(text, Json(result.error_text()));
   }
-  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text.push_back('}');
+  return text;
+}
+
+// Hands a link that wants a new window to the desktop's default browser.
+void open_outside(const std::string& url) {
+  GError* err = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err)) {
+    g_warning("could not open %s in the default browser: %s", url.c_str(),
+              err != nullptr ? err->message : "unknown error");
+    g_clear_error(&err);
+  }
 }
 
 // The program file as it is at start-up. Once an update has replaced it,
@@ -149,8 +162,9 @@ std::vector<std::string> own_command_line() {
 class GtkApp final : public App, public AppControl, public MainWindow {
  public:
   GtkApp(context::AppContext context, std::vector<std::unique_ptr<Plugin>> plugins,
-         AppCommandHandler handler)
+         AppCommandHandler handler, std::vector<TrustedCertificate> trusted_certificates)
       : context_(std::move(context)),
+        trusted_certificates_(std::move(trusted_certificates)),
         random_secret_holder_(random_secret()),
         program_path_(own_program_path()),
         router_(context_, std::move(plugins), std::move(handler), random_secret_holder_) {}
@@ -162,7 +176,7 @@ class GtkApp final : public App, public AppControl, public MainWindow {
     // serving the main context until the queue has run dry.
     std::atomic<bool> drained = false;
     std::thread waiter([&] {
-      queue_.drain();
+      lanes_.drain();
       drained = true;
       g_main_context_wakeup(nullptr);
     });
@@ -240,6 +254,8 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
 
@@ -249,6 +265,7 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   std::string scripts_for_run() const;
 
   context::AppContext context_;
+  std::vector<TrustedCertificate> trusted_certificates_;
   std::string random_secret_holder_;
   std::string program_path_;
   CallRouter router_;
@@ -256,8 +273,8 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   WebKitWebView* webview_ = nullptr;  // owned by window_
   std::string committed_url_;         // UI thread only
   std::uint64_t page_ = 0;            // UI thread only: documents committed so far
-  // Last member: its worker must stop before anything it uses is destroyed.
-  CommandQueue queue_;
+  // Last member: its workers must stop before anything they use is destroyed.
+  CommandLanes lanes_;
 };
 
 void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -310,18 +327,41 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
     self->answer(pending, error(std::string(kInvalidMessageText)));
     return TRUE;
   }
-  GCharPtr text(jsc_value_to_string(value));
-  context::CallOrigin origin = origin_of(self->committed_url_, self->page_);
-  self->queue_.post([self, message = std::string(text.get()), origin = std::move(origin), pending] {
-    self->router_.route(message, origin, *self,
-                        [self, pending](Result<Json> result) { self->answer(pending, result); });
+  // The text leaves the engine once, as bytes of known length, and is read
+  // in place from there on.
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) {
+    self->answer(pending, error(std::string(kInvalidMessageText)));
+    return TRUE;
+  }
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  MessageText message(std::shared_ptr<GBytes>(bytes, &g_bytes_unref),
+                      std::string_view(data != nullptr ? data : "", size));
+  Responder respond = [self, pending](Result<Json> result) { self->answer(pending, result); };
+  // Checked here, in arrival order, so that each call joins its lane in the
+  // order the page made it; the arguments are read on the lane.
+  auto admitted = self->router_.admit(std::move(message),
+                                      origin_of(self->committed_url_, self->page_), respond);
+  if (!admitted) return TRUE;
+  const Lane lane = admitted->lane;
+  self->lanes_.post(lane, [self, call = std::make_shared<AdmittedCall>(std::move(*admitted)),
+                           respond = std::move(respond)] {
+    self->router_.dispatch(std::move(*call), *self, respond);
   });
   return TRUE;
 }
 
 void GtkApp::answer(std::shared_ptr<PendingReply> pending, const Result<Json>& result) {
-  post_to_ui([pending = std::move(pending), text = reply_text(result)] {
-    GObjectPtr<JSCValue> value(jsc_value_new_string(pending->js.get(), text.c_str()));
+  auto text = std::make_unique<std::string>(reply_text(result));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
+      text.get());
+  text.release();  // now owned by `bytes`
+  std::shared_ptr<GBytes> reply_bytes(bytes, &g_bytes_unref);
+  post_to_ui([pending = std::move(pending), reply_bytes = std::move(reply_bytes)] {
+    GObjectPtr<JSCValue> value(
+        jsc_value_new_string_from_bytes(pending->js.get(), reply_bytes.get()));
     webkit_script_message_reply_return_value(pending->reply, value.get());
   });
 }
@@ -332,6 +372,28 @@ void GtkApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointe
   auto* app = static_cast<GtkApp*>(self);
   app->committed_url_ = uri != nullptr ? uri : "";
   ++app->page_;
+}
+
+gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses: the engine's defaults
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string url = uri != nullptr ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The shell has one window; links that want another go to the browser.
+    if (new_window_verdict(url) == NavigationVerdict::kOpenOutside) open_outside(url);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (navigation_verdict(url, embedded_origin()) == NavigationVerdict::kAllow) return FALSE;
+  g_message("navigation refused: %s", url.c_str());
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 WindowSnapshot GtkApp::snapshot_of_window() const {
@@ -473,6 +535,20 @@ Status GtkApp::create_window() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, build::kEmbeddedScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, build::kEmbeddedScheme);
+  for (const auto& trusted : trusted_certificates_) {
+    GError* err = nullptr;
+    GObjectPtr<GTlsCertificate> certificate(
+        g_tls_certificate_new_from_file(trusted.pem_file.c_str(), &err));
+    if (!certificate) {
+      std::string why = err != nullptr ? err->message : "unreadable";
+      g_clear_error(&err);
+      return error("cannot read the certificate " + trusted.pem_file + ": " + why);
+    }
+    for (const auto& host : trusted.hosts) {
+      webkit_web_context_allow_tls_certificate_for_host(web_context.get(), certificate.get(),
+                                                        host.c_str());
+    }
+  }
 
   // WebKit's own launcher variable: set only by a WebDriver that starts us.
   const bool automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
@@ -487,11 +563,19 @@ Status GtkApp::create_window() {
   const std::string plugin_scripts[] = {page_api, context_.page_scripts.notification,
                                         context_.page_scripts.process,
                                         context_.page_scripts.updater};
+  // The page API, and the per-run secret in it, go only into pages of our
+  // own origin and the maker's web origin; a page of any other site that
+  // the window reaches gets neither.
+  const std::vector<std::string> patterns =
+      page_api_url_patterns(embedded_origin(), build::kMakerWebHost);
+  std::vector<const char*> allow_list;
+  for (const auto& p : patterns) allow_list.push_back(p.c_str());
+  allow_list.push_back(nullptr);
   if (context_.config.page_api_global) {
     for (const auto& text : plugin_scripts) {
-      WebKitUserScript* script =
-          webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* script = webkit_user_script_new(
+          text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
       webkit_user_content_manager_add_script(content.get(), script);
       webkit_user_script_unref(script);
     }
@@ -510,6 +594,7 @@ Status GtkApp::create_window() {
                                           web_settings.get(), "is-controlled-by-automation",
                                           automation ? TRUE : FALSE, nullptr));
   g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
+  g_signal_connect(webview_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
 
   const auto& icon = context_.default_window_icon;
   GObjectPtr<GdkPixbuf> icon_pixbuf(
@@ -550,10 +635,16 @@ Builder& Builder::invoke_handler(AppCommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::trust_certificate(TrustedCertificate certificate) {
+  trusted_certificates_.push_back(std::move(certificate));
+  return *this;
+}
+
 Result<std::unique_ptr<App>> Builder::build(context::AppContext context) && {
   if (sodium_init() < 0) return error("libsodium could not be initialised");
   if (!gtk_init_check(nullptr, nullptr)) return error("cannot open display");
-  auto app = std::make_unique<GtkApp>(std::move(context), std::move(plugins_), std::move(handler_));
+  auto app = std::make_unique<GtkApp>(std::move(context), std::move(plugins_), std::move(handler_),
+                                      std::move(trusted_certificates_));
   if (auto created = app->create_window(); !created) return created.error();
   return std::unique_ptr<App>(std::move(app));
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "build_settings.h"
 #include "context/embedded_assets.h"
 #include "framework/app.h"
 #include "framework/plugins/desktop_notifications.h"
@@ -80,6 +81,10 @@ void run() {
 #endif
 
   framework::Builder builder;
+#ifdef VANTREL_TEST_WEB_CERT_FILE
+  // Test builds only (a CMake setting): pages of the local test servers.
+  builder.trust_certificate({VANTREL_TEST_WEB_CERT_FILE, {"127.0.0.1", build::kMakerWebHost}});
+#endif
   builder.plugin(std::make_unique<framework::UpdaterPlugin>(std::move(updater_options)))
       .plugin(std::make_unique<framework::ProcessPlugin>())
       .plugin(std::make_unique<framework::NotificationPlugin>(framework::make_dbus_notifications()))

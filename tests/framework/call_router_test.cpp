@@ -157,5 +157,76 @@ TEST_F(CallRouterTest, ResourcesCloseOnlyWhatIsOpen) {
             "invalid args `rid` for command `close`: command close missing required key rid");
 }
 
+TEST_F(CallRouterTest, DeepMessagesAreRefusedAndNothingOfThemIsReadBeforeTheChecks) {
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "{\"x\":[";
+  for (int i = 0; i < 100'000; ++i) deep += "]}";
+  const auto message = [&](std::string_view secret, std::string_view command) {
+    return R"({"t":")" + std::string(secret) + R"(","cmd":")" + std::string(command) +
+           R"(","args":{"x":)" + deep + "}}";
+  };
+  struct Case {
+    std::string message;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {message(kSecret, "save_shop_db"), "Invalid IPC message: nested deeper than 256 levels"},
+      {message(kSecret, "plugin:event|emit"), "Invalid IPC message: nested deeper than 256 levels"},
+      // Refused on the envelope alone: the arguments are never read.
+      {message("guess", "save_shop_db"), "IPC message refused: unknown sender"},
+      {message(kSecret, "plugin:window|close"), "Command plugin:window|close not allowed by ACL"},
+      {R"({"args":)" + deep + R"(,"t":"per-run-secret","cmd":"save_shop_db"})",
+       "Invalid IPC message"},
+  };
+  for (const auto& [text, answer] : cases) {
+    EXPECT_EQ(route(text, embedded()).error_text(), answer);
+  }
+  EXPECT_TRUE(calls_.empty());
+
+  // At the limit the call goes through.
+  std::string fits = R"({"orgId":"o1","v":)";
+  for (int i = 0; i < 254; ++i) fits += "[";
+  for (int i = 0; i < 254; ++i) fits += "]";
+  fits += "}";
+  EXPECT_EQ(route(R"({"t":"per-run-secret","cmd":"save_shop_db","args":)" + fits + "}", embedded())
+                .value(),
+            "from app");
+}
+
+TEST(CallLanes, StorageInOneLanePrintingByDestinationTheRestShort) {
+  using Kind = Lane::Kind;
+  struct Case {
+    std::string command;
+    std::string args;
+    Lane lane;
+  };
+  const std::vector<Case> cases = {
+      {"save_shop_db", R"({"orgId":"o","dataBase64":""})", {Kind::kStorage, ""}},
+      {"load_shop_db", "{}", {Kind::kStorage, ""}},
+      {"persist_shop_db", "{}", {Kind::kStorage, ""}},
+      {"list_shop_orgs", "{}", {Kind::kStorage, ""}},
+      {"save_native_tokens", "{}", {Kind::kStorage, ""}},
+      {"load_native_tokens", "{}", {Kind::kStorage, ""}},
+      {"clear_native_tokens", "{}", {Kind::kStorage, ""}},
+      {"print_raw_tcp",
+       R"({"dataBase64":"AA==","host":"10.0.0.9","port":9100})",
+       {Kind::kPrint, "tcp:10.0.0.9:9100"}},
+      {"print_raw_tcp", R"({"host":"10.0.0.9","port":9101})", {Kind::kPrint, "tcp:10.0.0.9:9101"}},
+      {"print_raw_tcp", R"({"host":["x"]})", {Kind::kPrint, "tcp::"}},
+      {"print_raw_spooler", R"({"printerName":"Counter"})", {Kind::kPrint, "printer:Counter"}},
+      {"print_pdf_silent",
+       R"({"printerName":"Counter","pdfBase64":""})",
+       {Kind::kPrint, "printer:Counter"}},
+      {"print_pdf_silent", R"({"printerName":null})", {Kind::kPrint, "printer:"}},
+      {"list_printers", "{}", {Kind::kPrint, "list"}},
+      {"local_data_dir", "{}", {Kind::kShort, ""}},
+      {"navigate_bundled_path", "{}", {Kind::kShort, ""}},
+      {"plugin:event|emit", "{}", {Kind::kShort, ""}},
+  };
+  for (const auto& [command, args, lane] : cases) {
+    EXPECT_EQ(lane_of_call(command, args), lane) << command << " " << args;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::framework

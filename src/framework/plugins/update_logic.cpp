@@ -1,5 +1,7 @@
 #include "framework/plugins/update_logic.h"
 
+#include "framework/json_reader.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -170,8 +172,14 @@ Result<UpdateOffer> parse_update_offer(std::string_view body) {
   const auto invalid = [](std::string_view why) {
     return error("The update server's answer is not a valid update: " + std::string(why));
   };
-  Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded() || !json.is_object()) return invalid("not a JSON object");
+  // Read with the nesting limit: the answer goes back to the page whole
+  // ("rawJson"), and copying or printing a deeper value would recurse.
+  auto parsed = read_json(body);
+  if (!parsed && parsed.error_text() == too_deep_text(kMaxJsonDepth)) {
+    return invalid(parsed.error_text());
+  }
+  if (!parsed || !parsed->is_object()) return invalid("not a JSON object");
+  Json json = std::move(*parsed);
   for (const char* key : {"version", "url", "signature"}) {
     if (!json.contains(key) || !json[key].is_string() ||
         json[key].get_ref<const std::string&>().empty()) {
