@@ -5,8 +5,10 @@
 
 #include <array>
 #include <climits>
+#include <filesystem>
 
 #include "framework/plugin_args.h"
+#include "platform/known_folders.h"
 
 namespace vantrel::framework {
 namespace {
@@ -47,6 +49,10 @@ Result<std::vector<std::string>> read_string_list(const Json& args, std::string_
 }
 
 std::string string_or_empty(const char* text) { return text != nullptr ? text : ""; }
+
+std::string path_or_empty(const std::optional<std::filesystem::path>& path) {
+  return path ? path->native() : std::string();
+}
 
 }  // namespace
 
@@ -129,10 +135,11 @@ bool path_is_absolute(std::string_view path) { return path.starts_with('/'); }
 BaseDirectories current_base_directories() {
   BaseDirectories dirs;
   dirs.home = string_or_empty(g_get_home_dir());
-  dirs.data = string_or_empty(g_get_user_data_dir());
-  dirs.config = string_or_empty(g_get_user_config_dir());
-  dirs.cache = string_or_empty(g_get_user_cache_dir());
-  dirs.state = string_or_empty(g_get_user_state_dir());
+  // GLib honours relative XDG values; the XDG rules say to ignore them.
+  dirs.data = path_or_empty(platform::xdg_base_dir(platform::XdgBase::data));
+  dirs.config = path_or_empty(platform::xdg_base_dir(platform::XdgBase::config));
+  dirs.cache = path_or_empty(platform::xdg_base_dir(platform::XdgBase::cache));
+  dirs.state = path_or_empty(platform::xdg_base_dir(platform::XdgBase::state));
   dirs.runtime = string_or_empty(g_get_user_runtime_dir());
   dirs.temp = string_or_empty(g_get_tmp_dir());
   std::array<char, PATH_MAX> exe{};

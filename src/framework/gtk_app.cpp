@@ -36,6 +36,7 @@
 #include "framework/json_reader.h"
 #include "framework/navigation_policy.h"
 #include "framework/page_server.h"
+#include "platform/known_folders.h"
 
 namespace vantrel::framework {
 namespace {
@@ -519,12 +520,18 @@ Status GtkApp::create_window() {
 
   // Persistent storage (IndexedDB, local storage) under the user's XDG folders,
   // named by the application identifier, so it survives restarts.
-  GCharPtr data_dir(
-      g_build_filename(g_get_user_data_dir(), context_.config.identifier.c_str(), nullptr));
-  GCharPtr cache_dir(
-      g_build_filename(g_get_user_cache_dir(), context_.config.identifier.c_str(), nullptr));
+  // The XDG rules, not GLib's: a relative $XDG_DATA_HOME must not put the
+  // website data under the current directory.
+  const std::string data_dir =
+      (platform::xdg_base_dir(platform::XdgBase::data).value_or(g_get_user_data_dir()) /
+       context_.config.identifier)
+          .native();
+  const std::string cache_dir =
+      (platform::xdg_base_dir(platform::XdgBase::cache).value_or(g_get_user_cache_dir()) /
+       context_.config.identifier)
+          .native();
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GObjectPtr<WebKitWebContext> web_context(
       webkit_web_context_new_with_website_data_manager(data_manager.get()));
