@@ -133,6 +133,12 @@ async function main() {
         throw new Error(`the content of ${href} did not show; the page: ${seen}`);
       }
       await new Promise((r) => setTimeout(r, SETTLE_MS));
+      // Every page reads the session's tokens from the shell before its first
+      // API call; timed here on its own, after the change has settled.
+      const tokenLoad = await session.run(`
+        const started = performance.now();
+        await window.__VANTREL__.core.invoke("load_native_tokens", {});
+        return performance.now() - started;`);
       const calls = (await stubRequests()).slice(before);
       // The stub logs each call's arrival on the same clock as the page.
       const arrivals = calls.map((c) => Date.parse(c.at) - timing.navigationStart).filter((t) => t < timing.shownAt);
@@ -153,6 +159,7 @@ async function main() {
         apiStart: arrivals.length ? Math.min(...arrivals) : -1,
         apiEnd: arrivals.length ? Math.max(...arrivals) : -1,
         apiBefore: arrivals.length,
+        tokenLoad,
         shown: timing.shownAt,
         calls: calls.length,
         repeats: [...counts.values()].reduce((s, n) => s + (n > 1 ? n - 1 : 0), 0),
@@ -175,7 +182,8 @@ async function main() {
       `medians (ms from the new page's start): html served ${Math.round(med("html"))}, DOMContentLoaded ${Math.round(med("dcl"))}, ` +
         `scripts fetched and run (load event) ${Math.round(med("loaded"))}, first API call ${Math.round(med("apiStart"))}, ` +
         `last API call before the content ${Math.round(med("apiEnd"))}, content shown ${Math.round(med("shown"))}; ` +
-        `before the page's start (old page unloading, the shell's navigation) ${Math.round(med("unload"))}`,
+        `before the page's start (old page unloading, the shell's navigation) ${Math.round(med("unload"))}; ` +
+        `the shell's token load alone ${Math.round(med("tokenLoad"))}`,
     );
     const callCounts = rows.map((r) => r.calls);
     console.log(
