@@ -256,7 +256,8 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   WebKitWebView* webview_ = nullptr;  // owned by window_
   std::string committed_url_;         // UI thread only
   std::uint64_t page_ = 0;            // UI thread only: documents committed so far
-  AssetCache page_cache_{kPageCacheBytes};  // decompressed assets served lately
+  // Decompressed assets served lately (UI thread).
+  AssetCache page_cache_{kPageCacheBytes};
   // Last member: its worker must stop before anything it uses is destroyed.
   CommandQueue queue_;
 };
