@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the shell (with the web export compiled in) and its tests.
+# Builds the shell (with the web export compiled in) and its tests; with
+# VANTREL_BUILD_TARGET set, that target only (and what it needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${VANTREL_BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${VANTREL_BUILD_TYPE:-Release}" "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+cmake --build "$BUILD_DIR" -j"$(nproc)" ${VANTREL_BUILD_TARGET:+--target "$VANTREL_BUILD_TARGET"}

@@ -274,6 +274,8 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   WebKitWebView* webview_ = nullptr;  // owned by window_
   std::string committed_url_;         // UI thread only
   std::uint64_t page_ = 0;            // UI thread only: documents committed so far
+  // Decompressed assets served lately (UI thread).
+  AssetCache page_cache_{kPageCacheBytes};
   // Last member: its workers must stop before anything they use is destroyed.
   CommandLanes lanes_;
 };
@@ -298,7 +300,7 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
     fail("Not an embedded page");
     return;
   }
-  auto page = serve_page(*context_.assets, context_.config.content_security_policy,
+  auto page = serve_page(*context_.assets, page_cache_, context_.config.content_security_policy,
                          std::string_view(uri).substr(origin.size()));
   if (!page) {
     fail("Not found");
@@ -315,6 +317,9 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
   if (page->content_security_policy) {
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 page->content_security_policy->c_str());
+  }
+  if (page->cache_control) {
+    soup_message_headers_append(headers, "Cache-Control", page->cache_control->c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());

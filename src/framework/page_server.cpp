@@ -1,6 +1,7 @@
 #include "framework/page_server.h"
 
 #include <array>
+#include <functional>
 #include <utility>
 
 namespace vantrel::framework {
@@ -107,7 +108,61 @@ std::string policy_with_hashes(std::string_view base_policy,
   return add_sources(std::move(policy), "style-src", styles);
 }
 
-std::optional<PageResponse> serve_page(const context::PageAssets& assets,
+AssetCache::AssetCache(std::size_t capacity_bytes) : capacity_(capacity_bytes) {}
+
+AssetCache::Body AssetCache::get(const context::PageAssets& assets, const std::string& key) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = index_.find(key); found != index_.end()) {
+      order_.splice(order_.begin(), order_, found->second);
+      return found->second->body;
+    }
+  }
+  auto decoded = assets.get(key);
+  if (!decoded) return nullptr;
+  auto body = std::make_shared<const std::vector<std::uint8_t>>(std::move(*decoded));
+  // One asset may not push out most of the others.
+  if (body->size() > capacity_ / 4) return body;
+  std::lock_guard lock(mutex_);
+  if (index_.contains(key)) return body;  // another caller kept it meanwhile
+  evict_to(capacity_ - body->size());
+  order_.push_front(Entry{key, body});
+  index_.emplace(key, order_.begin());
+  bytes_ += body->size();
+  return body;
+}
+
+void AssetCache::evict_to(std::size_t bytes) {
+  while (bytes_ > bytes && !order_.empty()) {
+    bytes_ -= order_.back().body->size();
+    index_.erase(order_.back().key);
+    order_.pop_back();
+  }
+}
+
+std::size_t AssetCache::size_bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+std::size_t AssetCache::entries() const {
+  std::lock_guard lock(mutex_);
+  return order_.size();
+}
+
+std::optional<std::string> cache_control_for(std::string_view key) {
+  // Next's build names everything under /_next/static/ by its content or puts
+  // it in the folder of its build id, so a name never stands for other bytes.
+  constexpr std::string_view kStatic = "/_next/static/";
+  if (key.substr(0, kStatic.size()) != kStatic) return std::nullopt;
+  return std::string("public, max-age=31536000, immutable");
+}
+
+namespace {
+
+using Fetch = std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)>;
+
+std::optional<PageResponse> serve_with(const context::PageAssets& assets, const Fetch& fetch,
                                        std::string_view base_policy,
                                        std::string_view request_path) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
@@ -121,15 +176,38 @@ std::optional<PageResponse> serve_page(const context::PageAssets& assets,
   const std::array<std::string, 4> candidates = {"/" + decoded, "/" + decoded + ".html",
                                                  "/" + decoded + "/index.html", "/index.html"};
   for (const auto& key : candidates) {
-    auto body = assets.get(key);
+    auto body = fetch(key);
     if (!body) continue;
-    PageResponse response{key, std::move(*body), media_type_for(key), std::nullopt};
+    PageResponse response{key, std::move(*body), media_type_for(key), std::nullopt,
+                          cache_control_for(key)};
     if (ends_with(key, ".html")) {
       response.content_security_policy = policy_with_hashes(base_policy, assets.csp_hashes(key));
     }
     return response;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PageResponse> serve_page(const context::PageAssets& assets,
+                                       std::string_view base_policy,
+                                       std::string_view request_path) {
+  return serve_with(
+      assets, [&](const std::string& key) { return assets.get(key); }, base_policy, request_path);
+}
+
+std::optional<PageResponse> serve_page(const context::PageAssets& assets, AssetCache& cache,
+                                       std::string_view base_policy,
+                                       std::string_view request_path) {
+  return serve_with(
+      assets,
+      [&](const std::string& key) -> std::optional<std::vector<std::uint8_t>> {
+        auto body = cache.get(assets, key);
+        if (!body) return std::nullopt;
+        return *body;
+      },
+      base_policy, request_path);
 }
 
 }  // namespace vantrel::framework

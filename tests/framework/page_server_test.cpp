@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "context/asset_table.h"
@@ -112,6 +116,98 @@ TEST(PageServer, MediaTypesByExtension) {
       {"/app.idsig", "application/octet-stream"},
   };
   for (const auto& [key, type] : cases) EXPECT_EQ(media_type_for(key), type) << key;
+}
+
+// Counts decompressions, to tell what the cache kept from what it did not.
+class CountingAssets final : public context::PageAssets {
+ public:
+  explicit CountingAssets(std::unique_ptr<context::PageAssets> inner) : inner_(std::move(inner)) {}
+  std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
+    auto body = inner_->get(key);
+    if (body) ++gets;  // a miss is a lookup only, nothing to decompress
+    return body;
+  }
+  void iterate(const std::function<void(std::string_view, std::span<const std::uint8_t>)>& visit)
+      const override {
+    inner_->iterate(visit);
+  }
+  std::vector<context::ScriptHash> csp_hashes(std::string_view page_key) const override {
+    return inner_->csp_hashes(page_key);
+  }
+  mutable int gets = 0;
+
+ private:
+  std::unique_ptr<context::PageAssets> inner_;
+};
+
+TEST(PageServer, CachedAnswersAreTheSameBytesAndHeaders) {
+  CountingAssets assets(context::page_assets_from_table(context::fixture_asset_table()));
+  AssetCache cache(kPageCacheBytes);
+  for (const char* request : {"/login/", "/nowhere/", "/brand-mark.svg?v=2", kBranchChunk}) {
+    const auto plain = serve_page(assets, kPolicy, request);
+    const auto first = serve_page(assets, cache, kPolicy, request);
+    const int gets = assets.gets;
+    const auto again = serve_page(assets, cache, kPolicy, request);
+    ASSERT_TRUE(plain && first && again) << request;
+    EXPECT_EQ(assets.gets, gets) << request << ": served again without decompressing";
+    for (const auto* page : {&*first, &*again}) {
+      EXPECT_EQ(page->key, plain->key) << request;
+      EXPECT_EQ(page->body, plain->body) << request;
+      EXPECT_EQ(page->media_type, plain->media_type) << request;
+      EXPECT_EQ(page->content_security_policy, plain->content_security_policy) << request;
+      EXPECT_EQ(page->cache_control, plain->cache_control) << request;
+    }
+  }
+  // Only the build's named-by-content files may be kept by the webview.
+  EXPECT_EQ(serve_page(assets, cache, kPolicy, kBranchChunk)->cache_control,
+            "public, max-age=31536000, immutable");
+  EXPECT_FALSE(serve_page(assets, cache, kPolicy, "/login/")->cache_control);
+  EXPECT_FALSE(serve_page(assets, cache, kPolicy, "/brand-mark.svg")->cache_control);
+}
+
+// Assets of chosen sizes, counting decompressions.
+class SizedAssets final : public context::PageAssets {
+ public:
+  std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
+    ++gets;
+    for (const auto& [name, size] : sizes) {
+      if (name == key) return std::vector<std::uint8_t>(size, static_cast<std::uint8_t>(size));
+    }
+    return std::nullopt;
+  }
+  void iterate(
+      const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
+  std::vector<context::ScriptHash> csp_hashes(std::string_view) const override { return {}; }
+  std::vector<std::pair<std::string, std::size_t>> sizes = {
+      {"/a", 100}, {"/b", 100}, {"/c", 100}, {"/d", 100}, {"/e", 100}, {"/big", 101}};
+  mutable int gets = 0;
+};
+
+TEST(PageServer, CacheStaysWithinItsCapDroppingTheLeastRecentlyServed) {
+  SizedAssets assets;
+  AssetCache cache(400);
+  for (const char* key : {"/a", "/b", "/c", "/d"}) ASSERT_TRUE(cache.get(assets, key));
+  EXPECT_EQ(cache.size_bytes(), 400u);
+  ASSERT_TRUE(cache.get(assets, "/a"));  // now "/b" is the least recently served
+  EXPECT_EQ(assets.gets, 4);
+
+  ASSERT_TRUE(cache.get(assets, "/e"));
+  EXPECT_EQ(cache.size_bytes(), 400u);
+  EXPECT_EQ(cache.entries(), 4u);
+  const int before = assets.gets;
+  cache.get(assets, "/a");
+  cache.get(assets, "/c");
+  EXPECT_EQ(assets.gets, before) << "kept: /a and /c";
+  cache.get(assets, "/b");
+  EXPECT_EQ(assets.gets, before + 1) << "dropped: /b";
+  EXPECT_LE(cache.size_bytes(), cache.capacity_bytes());
+
+  // Over a quarter of the cap: served, the same bytes, but not kept.
+  const auto big = cache.get(assets, "/big");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(*big, std::vector<std::uint8_t>(101, 101));
+  EXPECT_EQ(cache.entries(), 4u);
+  EXPECT_FALSE(cache.get(assets, "/missing"));
 }
 
 TEST(PageServer, NothingToServeWithoutARootPage) {

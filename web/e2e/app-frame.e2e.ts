@@ -51,6 +51,29 @@ async function seedNotifications(notifications: SeededNotification[]): Promise<v
   if (!response.ok) throw new Error(`seeding notifications answered ${response.status}`);
 }
 
+/** Counts the page's requests for notification permission, the browser leaving the question open. */
+function countPermissionRequests(): void {
+  const counted = window as unknown as { permissionRequests: number };
+  counted.permissionRequests = 0;
+  Object.defineProperty(Notification, "permission", { configurable: true, get: () => "default" });
+  Notification.requestPermission = () => {
+    counted.permissionRequests += 1;
+    return Promise.resolve("default");
+  };
+}
+
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+function overlap(a: Box | null, b: Box | null): boolean {
+  if (!a || !b) return false;
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 async function signedInShellPage(): Promise<Page> {
   context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
   const page = await context.newPage();
@@ -98,10 +121,20 @@ describe("notifications in the frame", () => {
     await seedNotifications([
       { id: "fresh", type: "shop.inventory.expiring", title: "Milk expires tomorrow", metadata: { href: "//evil.example/steal" } },
     ]);
+    await context?.addInitScript(countPermissionRequests);
     // A page move of the shell is a full page load.
     await page.goto(`${origin}/notifications/index.html`);
     const toasts = page.getByTestId("notification-toasts");
     await toasts.waitFor();
+    // The toast stands clear of the page's "Mark all read".
+    const markAll = page.getByRole("button", { name: "Mark all read" });
+    await expect.poll(async () => overlap(await toasts.boundingBox(), await markAll.boundingBox())).toBe(false);
+    expect(await markAll.boundingBox()).not.toBeNull();
+    // Notification permission is asked from the user's action only, never on load.
+    const permissionRequests = () => page.evaluate(() => (window as unknown as { permissionRequests: number }).permissionRequests);
+    expect(await permissionRequests()).toBe(0);
+    await page.getByRole("heading", { name: "Notifications" }).click();
+    expect(await permissionRequests()).toBe(1);
     expect(await toasts.textContent()).toContain("Milk expires tomorrow");
     expect(await toasts.textContent()).not.toContain("Old news");
     // A link to another site is no link: the toast offers the list instead.

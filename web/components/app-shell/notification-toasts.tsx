@@ -2,7 +2,7 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { X } from "lucide-react";
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 
 import { Button } from "@/components/ui/button";
 import { useAuthStore } from "@/lib/session/auth-store";
@@ -14,26 +14,25 @@ import {
   NOTIFICATION_TEXTS,
   NOTIFICATION_TIMINGS,
   NOTIFICATIONS_ROUTE,
+  PAGE_PRIMARY_ACTIONS_ATTRIBUTE,
   notificationHref,
   notificationKind,
   readDeliveryState,
   sweepToasts,
   takeNotificationList,
+  toastStackTop,
   writeDeliveryState,
   type DeliveryState,
   type NotificationToast,
 } from "@/lib/frame/notifications";
 import { queryKeys } from "@/lib/api/query-keys";
-import { pageNotificationEnv, requestNotificationPermission, showSystemNotification } from "@/lib/shell/system-notifications";
+import { pageNotificationEnv, showSystemNotification } from "@/lib/shell/system-notifications";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";
 
 import { NOTIFICATION_KIND_STYLES } from "./notification-kind";
 import { usePushRoute } from "./use-app-route";
 import { useNotificationList } from "./use-notifications";
-
-/** Set once the browser was asked in this window's session (a page move must not ask again). */
-const PERMISSION_ASKED_KEY = "tv-notif-permission-asked";
 
 function windowSessionStorage(): Storage | null {
   try {
@@ -43,15 +42,44 @@ function windowSessionStorage(): Storage | null {
   }
 }
 
-function askPermissionOnce(): void {
-  const storage = windowSessionStorage();
-  try {
-    if (storage?.getItem(PERMISSION_ASKED_KEY) === "1") return;
-    storage?.setItem(PERMISSION_ASKED_KEY, "1");
-  } catch {
-    // Asked again on the next page at worst.
-  }
-  void requestNotificationPermission(pageNotificationEnv(() => undefined));
+/** The stack's top when its usual place would cover the page's primary actions (null: the usual place). */
+function useToastTopClearOfActions(stackRef: RefObject<HTMLDivElement | null>, shown: boolean): number | null {
+  const [top, setTop] = useState<number | null>(null);
+  useEffect(() => {
+    if (!shown) return;
+    let frame = 0;
+    const place = () => {
+      frame = 0;
+      const stack = stackRef.current;
+      if (!stack) return;
+      // The usual top is the class's; an inline top set before is set aside to read it.
+      const inline = stack.style.top;
+      stack.style.top = "";
+      const usual = stack.getBoundingClientRect();
+      stack.style.top = inline;
+      const actions = [...document.querySelectorAll(`[${PAGE_PRIMARY_ACTIONS_ATTRIBUTE}]`)].map((element) =>
+        element.getBoundingClientRect(),
+      );
+      const next = toastStackTop(usual.top, usual.left, usual.right, actions);
+      setTop(next === usual.top ? null : next);
+    };
+    const schedule = () => {
+      if (!frame) frame = requestAnimationFrame(place);
+    };
+    place();
+    // The header may render, wrap or scroll after the toasts appear.
+    const observer = new MutationObserver(schedule);
+    observer.observe(document.body, { childList: true, subtree: true });
+    window.addEventListener("resize", schedule);
+    window.addEventListener("scroll", schedule, true);
+    return () => {
+      if (frame) cancelAnimationFrame(frame);
+      observer.disconnect();
+      window.removeEventListener("resize", schedule);
+      window.removeEventListener("scroll", schedule, true);
+    };
+  }, [shown, stackRef]);
+  return shown ? top : null;
 }
 
 interface DeliveryMemory {
@@ -76,10 +104,9 @@ export function NotificationToasts() {
   const openRef = useRef(push);
   openRef.current = push;
 
-  // The Android app's push registration has no part in the desktop shell or a browser.
-  useEffect(() => {
-    if (orgId) askPermissionOnce();
-  }, [orgId]);
+  // Permission is asked from the bell or the notifications page, never here:
+  // a prompt without the user's action is refused. The Android app's push
+  // registration has no part in the desktop shell or a browser.
 
   useEffect(() => {
     if (!orgId) return;
@@ -108,6 +135,9 @@ export function NotificationToasts() {
     return () => clearInterval(timer);
   }, [toasts.length]);
 
+  const stackRef = useRef<HTMLDivElement>(null);
+  const top = useToastTopClearOfActions(stackRef, toasts.length > 0);
+
   if (toasts.length === 0) return null;
 
   const dismiss = (id: string) => setToasts((stack) => dismissToast(stack, id));
@@ -122,6 +152,8 @@ export function NotificationToasts() {
       aria-label={NOTIFICATION_TEXTS.regionLabel}
       aria-live="polite"
       data-testid="notification-toasts"
+      ref={stackRef}
+      style={top === null ? undefined : { top }}
       className={cn("pointer-events-none fixed right-4 z-[80] flex w-[22rem] max-w-[calc(100vw-2rem)] flex-col gap-2", isShellRuntime() ? "top-16" : "top-4")}
     >
       {[...toasts].reverse().map(({ notification }) => {

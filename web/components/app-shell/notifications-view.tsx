@@ -7,6 +7,7 @@ import { Button } from "@/components/ui/button";
 import { EmptyState } from "@/components/ui/empty-state";
 import { PageContainer } from "@/components/ui/page-container";
 import { PageHeader } from "@/components/ui/page-header";
+import { askNotificationPermissionFromClick } from "@/lib/shell/system-notifications";
 import { PageLoading } from "@/components/ui/page-loading";
 import { useAuthStore } from "@/lib/session/auth-store";
 import {
@@ -104,20 +105,24 @@ export function NotificationsView() {
     );
   }
 
+  // The page's own clicks are the user actions from which the browser may be
+  // asked for notification permission (never on load).
   return (
-    <PageContainer width="narrow">
-      <PageHeader
-        title={NOTIFICATION_TEXTS.title}
-        description={NOTIFICATION_TEXTS.subtitle}
-        actions={
-          unread.length > 0 ? (
-            <Button variant="outline" size="sm" disabled={marking} onClick={() => void markAll()}>
-              {NOTIFICATION_TEXTS.markAllRead}
-            </Button>
-          ) : null
-        }
-      />
-      {body}
-    </PageContainer>
+    <div onClickCapture={askNotificationPermissionFromClick}>
+      <PageContainer width="narrow">
+        <PageHeader
+          title={NOTIFICATION_TEXTS.title}
+          description={NOTIFICATION_TEXTS.subtitle}
+          actions={
+            unread.length > 0 ? (
+              <Button variant="outline" size="sm" disabled={marking} onClick={() => void markAll()}>
+                {NOTIFICATION_TEXTS.markAllRead}
+              </Button>
+            ) : null
+          }
+        />
+        {body}
+      </PageContainer>
+    </div>
   );
 }

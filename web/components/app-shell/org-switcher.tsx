@@ -8,7 +8,7 @@ import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsave
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
 import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
-import { clearActiveBranch, ORGANIZATION_LIST_PATH, useAuthStore } from "@/lib/session/auth-store";
+import { clearActiveBranch, readOrganizationList, useAuthStore } from "@/lib/session/auth-store";
 import {
   NEW_ORGANIZATION_ROUTE,
   ORG_SWITCH_PATH,
@@ -58,7 +58,7 @@ export function OrgSwitcher() {
     let cancelled = false;
     setFacts((current) => (current.rows.length > 0 ? current : orgLimits(orgRowsFromUser(useAuthStore.getState().user), undefined, undefined)));
     if (!activeId) return;
-    void apiFetch<unknown>(ORGANIZATION_LIST_PATH)
+    void readOrganizationList()
       .then((answer) => {
         const listed = orgListFacts(answer);
         if (!cancelled && listed) setFacts(listed);

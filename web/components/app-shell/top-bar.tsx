@@ -10,6 +10,7 @@ import { Button } from "@/components/ui/button";
 import { useDevModeUnlock } from "@/hooks/use-dev-mode";
 import { countBadge, NAV_ROUTES } from "@/lib/frame/app-navigation";
 import { NOTIFICATION_TEXTS } from "@/lib/frame/notifications";
+import { askNotificationPermissionFromClick } from "@/lib/shell/system-notifications";
 
 import { BranchSwitcher } from "./branch-switcher";
 import { OrgSwitcher } from "./org-switcher";
@@ -31,7 +32,12 @@ export function NotificationsButton() {
   const badge = countBadge(unread);
   return (
     <Button asChild variant="ghost" size="icon" className="relative">
-      <AppLink href={NAV_ROUTES.notifications} aria-label={NOTIFICATION_TEXTS.unreadButton(unread)} title={NOTIFICATION_TEXTS.title}>
+      <AppLink
+        href={NAV_ROUTES.notifications}
+        aria-label={NOTIFICATION_TEXTS.unreadButton(unread)}
+        title={NOTIFICATION_TEXTS.title}
+        onClick={askNotificationPermissionFromClick}
+      >
         <Bell aria-hidden />
         {badge ? (
           <span

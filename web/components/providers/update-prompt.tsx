@@ -50,6 +50,19 @@ async function fetchVersionDocument(): Promise<AppVersionDocument | null> {
   return parseVersionDocument(await fetchJson(APP_VERSION_PATH));
 }
 
+// One version request per page load: the check re-runs when the path settles
+// (a redirect, a branch key filled in), and those runs share the answer. The
+// timed re-check comes long after the reuse window.
+const pageVersionCheck: { at: number; document: Promise<AppVersionDocument | null> | null } = { at: 0, document: null };
+
+function versionDocumentForPage(now: number = Date.now()): Promise<AppVersionDocument | null> {
+  if (!pageVersionCheck.document || now - pageVersionCheck.at >= UPDATE_RECHECK_INTERVAL_MS / 2) {
+    pageVersionCheck.at = now;
+    pageVersionCheck.document = fetchVersionDocument();
+  }
+  return pageVersionCheck.document;
+}
+
 function readDismissedVersion(): string | null {
   try {
     return localStorage.getItem(UPDATE_DISMISSED_KEY);
@@ -189,7 +202,7 @@ export function UpdatePrompt() {
     let current = true;
     const check = async () => {
       if (isSignInPath(pathname) || browserIsOffline()) return;
-      const document = await fetchVersionDocument();
+      const document = await versionDocumentForPage();
       if (!document || !current) return;
       const platform = currentPlatform();
       const installed = await installedVersion(platform);

@@ -8,10 +8,13 @@ import {
   readDeliveryState,
   sweepToasts,
   takeNotificationList,
+  toastStackTop,
   writeDeliveryState,
   type AppNotification,
 } from "./notifications";
 import {
+  askNotificationPermissionOnUserAction,
+  NOTIFICATION_PERMISSION_ASKED_KEY,
   resetShellNotificationPermission,
   showSystemNotification,
   type ShellNotificationPlugin,
@@ -125,6 +128,54 @@ describe("toasts", () => {
     expect(stack.map((toast) => toast.notification.id)).toEqual(["2", "3", "4", "5"]);
     expect(sweepToasts(stack, 7_999)).toBe(stack);
     expect(sweepToasts(stack, 8_000)).toEqual([]);
+  });
+});
+
+describe("where the toasts stand", () => {
+  // The stack is a column from x 900 to 1252, usually from y 64.
+  const box = (left: number, right: number, top: number, bottom: number) => ({ left, right, top, bottom });
+  it.each([
+    { name: "no actions", actions: [], top: 64 },
+    { name: "an action under the column moves the stack below it", actions: [box(1000, 1120, 90, 122)], top: 130 },
+    { name: "an action beside the column", actions: [box(500, 880, 90, 122)], top: 64 },
+    { name: "an action scrolled above the stack's place", actions: [box(1000, 1120, 20, 60)], top: 64 },
+    { name: "the lowest of several actions decides", actions: [box(1000, 1120, 90, 122), box(1130, 1240, 90, 160)], top: 168 },
+  ])("$name", ({ actions, top }) => {
+    expect(toastStackTop(64, 900, 1252, actions)).toBe(top);
+  });
+});
+
+describe("asking for notification permission", () => {
+  function world(permission: NotificationPermission) {
+    const asked: string[] = [];
+    return {
+      asked,
+      env: {
+        browser: {
+          permission: () => permission,
+          requestPermission: async () => {
+            asked.push("requestPermission");
+            return permission;
+          },
+          show: () => undefined,
+        },
+      },
+    };
+  }
+
+  it("asks once per window session from the user's action while undecided, never once decided", async () => {
+    const storage = memoryStorage();
+    const open = world("default");
+    await askNotificationPermissionOnUserAction(open.env, storage);
+    await askNotificationPermissionOnUserAction(open.env, storage);
+    expect(open.asked).toEqual(["requestPermission"]);
+    expect(storage.getItem(NOTIFICATION_PERMISSION_ASKED_KEY)).toBe("1");
+
+    for (const decided of ["granted", "denied"] as const) {
+      const answered = world(decided);
+      expect(await askNotificationPermissionOnUserAction(answered.env, memoryStorage())).toBe(decided);
+      expect(answered.asked).toEqual([]);
+    }
   });
 });
 

@@ -213,3 +213,33 @@ export function formatNotificationTime(createdAt: string, timeZone?: string): st
   if (Number.isNaN(time)) return createdAt;
   return new Date(time).toLocaleString("en-IN", timeZone ? { timeZone } : undefined);
 }
+
+// ---------------------------------------------------------------------------
+// Where the toasts stand
+
+/** Marks the page's primary actions (the page header's buttons); toasts keep clear of them. */
+export const PAGE_PRIMARY_ACTIONS_ATTRIBUTE = "data-page-primary-actions";
+/** Space kept between the page's actions and the first toast, in CSS pixels. */
+export const TOAST_ACTIONS_GAP_PX = 8;
+
+export interface ScreenBox {
+  left: number;
+  right: number;
+  top: number;
+  bottom: number;
+}
+
+/**
+ * The top of the toast stack: its usual place, or just below every primary
+ * action it would otherwise cover (the stack is a column at the window's right
+ * edge, from `columnLeft` to `columnRight`).
+ */
+export function toastStackTop(usualTop: number, columnLeft: number, columnRight: number, actions: readonly ScreenBox[]): number {
+  let top = usualTop;
+  for (const box of actions) {
+    const sideBySide = box.right <= columnLeft || box.left >= columnRight;
+    const above = box.bottom <= usualTop;
+    if (!sideBySide && !above && box.bottom + TOAST_ACTIONS_GAP_PX > top) top = box.bottom + TOAST_ACTIONS_GAP_PX;
+  }
+  return top;
+}

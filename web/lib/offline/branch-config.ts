@@ -14,6 +14,7 @@ import {
 import { getLocalDb } from "./local-db";
 import { readDisplayCache } from "./offline-session";
 import { browserIsOnline, fetchServerData } from "../api/server-read";
+import { sharedRead } from "../api/shared-reads";
 
 /** localStorage key prefix; the organisation id follows. */
 export const SHOP_BRANCH_CONFIG_CACHE_PREFIX = "vantrel.shop.branchConfig.v1.";
@@ -264,6 +265,12 @@ export async function seedOfflineShopBranchConfig(orgId: string): Promise<ShopBr
 
 export interface FetchShopBranchConfigOptions {
   preferNetwork?: boolean;
+  /**
+   * Through the shared reads: "kept" may use this page's or an earlier page's
+   * answer (see shared-reads), "network" asks and keeps the answer for the next
+   * page. Without it the server is simply asked.
+   */
+  shared?: "kept" | "network";
 }
 
 /**
@@ -272,13 +279,16 @@ export interface FetchShopBranchConfigOptions {
  */
 export async function fetchShopBranchConfig(
   orgId: string,
-  { preferNetwork = true }: FetchShopBranchConfigOptions = {},
+  { preferNetwork = true, shared }: FetchShopBranchConfigOptions = {},
 ): Promise<ShopBranchConfig> {
   // Requests carry the active organisation; another organisation's answer
   // must not be cached under this one's key.
   if (preferNetwork && browserIsOnline() && orgId === getActiveOrganizationId()) {
     try {
-      const answer = await fetchServerData(SHOP_BRANCH_CONFIG_PATH);
+      const load = () => fetchServerData(SHOP_BRANCH_CONFIG_PATH);
+      const answer = shared
+        ? await sharedRead(`${SHOP_BRANCH_CONFIG_PATH}#${orgId}`, load, { network: shared === "network" })
+        : await load();
       cacheShopBranchConfigFromApiResponse(orgId, answer);
       const data = isRecord(answer) ? answer : {};
       return {

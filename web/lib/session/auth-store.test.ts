@@ -114,6 +114,37 @@ describe("bootstrap", () => {
     expect(page.localStorage.getItem("vantrel.native.tokens")).toBeNull();
   });
 
+  it("takes the next page's session from the answers kept by the last, and asks again after sign-out or an organisation switch", async () => {
+    // A full page load of the shell: the page's modules start afresh, session storage stays.
+    const nextPage = async () => {
+      vi.resetModules();
+      [auth, client] = await Promise.all([import("./auth-store"), import("../api/api-client")]);
+      await installFreshHandoffs();
+      await auth.useAuthStore.getState().bootstrap();
+    };
+    const asked = async () => [await requestCount(ME_PATH), await requestCount(LIST_PATH)];
+    await storeTokens();
+    await auth.useAuthStore.getState().bootstrap();
+    await nextPage();
+    expect(auth.useAuthStore.getState()).toMatchObject({
+      status: "authenticated",
+      sessionVerified: true,
+      activeOrganizationId: FIXTURE_IDS.testTraders,
+      memberOrganizationIds: [FIXTURE_IDS.testTraders],
+    });
+    expect(await asked()).toEqual([1, 1]);
+
+    auth.useAuthStore.getState().logout();
+    await storeTokens();
+    await nextPage();
+    expect(await asked()).toEqual([2, 2]);
+
+    auth.useAuthStore.setState({ memberOrganizationIds: [FIXTURE_IDS.testTraders, "org-b"] });
+    expect(auth.useAuthStore.getState().setActiveOrg({ id: "org-b", name: "B", role: "OWNER" })).toBe(true);
+    await nextPage();
+    expect(await asked()).toEqual([3, 3]);
+  });
+
   it("runs once for callers that ask while it runs", async () => {
     await storeTokens();
     const first = auth.useAuthStore.getState().bootstrap();

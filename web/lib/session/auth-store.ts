@@ -22,6 +22,7 @@ import {
   setActiveOrganizationId,
 } from "../api/api-client";
 import { ApiClientError, isNetworkFailureMessage } from "../api/api-errors";
+import { clearSharedReads, sharedRead } from "../api/shared-reads";
 import {
   activeOrgFieldsFor,
   AUTH_TEXTS,
@@ -113,11 +114,13 @@ interface PendingCatalogPull {
 const page: {
   /** The bootstrap running now (single-flight). */
   bootstrap: Promise<void> | null;
+  /** Whether this page's first bootstrap has started: only it may use the answers kept by earlier pages. */
+  startupBootstrapStarted: boolean;
   /** Changes on sign-out: work started before it must not bring the session back. */
   epoch: number;
   catalogPulls: Map<string, PendingCatalogPull>;
   hooks: Partial<SessionHooks>;
-} = { bootstrap: null, epoch: 0, catalogPulls: new Map(), hooks: {} };
+} = { bootstrap: null, startupBootstrapStarted: false, epoch: 0, catalogPulls: new Map(), hooks: {} };
 
 /** Plugs parts of the application into the session; the answer unplugs them. */
 export function registerSessionHooks(hooks: Partial<SessionHooks>): () => void {
@@ -214,6 +217,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
 
   setActiveOrg: (input) => {
     if (!isOrganizationOfSignedInUser(input.id)) return false;
+    const previousId = get().activeOrganizationId;
     const access = input.linkedStaffAccess ?? null;
     set({
       activeOrganizationId: input.id,
@@ -231,6 +235,8 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
       linkedStaffCanViewAttendance: access?.canViewOwnAttendance === true,
     });
     setActiveOrganizationId(input.id);
+    // The kept user and organisation list describe the organisation left.
+    if (input.id !== previousId) clearSharedReads();
     syncWebHubLocalFirstFromOrgSettings(shopSettingsOf(input.orgSettings));
     void refreshWebHubFromLocalMeta(input.id).catch(() => undefined);
     scheduleFirstCatalogPull(input.id);
@@ -262,7 +268,10 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     syncWebHubLocalFirstFromOrgSettings(shopSettingsOf(redacted));
   },
 
-  markAuthenticating: () => set({ status: "authenticating", error: null }),
+  markAuthenticating: () => {
+    clearSharedReads();
+    set({ status: "authenticating", error: null });
+  },
 
   failAuthenticating: (message) => {
     clearAuthHandoff();
@@ -298,6 +307,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
 function forgetSessionInPage(): void {
   page.epoch += 1;
   page.bootstrap = null;
+  clearSharedReads();
   cancelFirstCatalogPulls();
 }
 
@@ -421,9 +431,10 @@ export async function verifyAndBootstrap(rounds = 6): Promise<boolean> {
 // ---------------------------------------------------------------------------
 // Bootstrap
 
-function startBootstrap(): Promise<void> {
+function startBootstrap(useKept = !page.startupBootstrapStarted): Promise<void> {
   if (page.bootstrap) return page.bootstrap;
-  const running: Promise<void> = runBootstrap(page.epoch).finally(() => {
+  page.startupBootstrapStarted = true;
+  const running: Promise<void> = runBootstrap(page.epoch, useKept).finally(() => {
     if (page.bootstrap === running) page.bootstrap = null;
     const { initialized, status } = useAuthStore.getState();
     if (initialized && status !== "authenticating" && status !== "loading") clearAuthHandoff();
@@ -436,8 +447,18 @@ function unreadableAnswer(): Error {
   return new Error(AUTH_TEXTS.loadFailed);
 }
 
-async function fetchSessionUser(): Promise<SessionUser> {
-  const parsed = sessionUserSchema.safeParse(await apiFetch<unknown>(AUTH_ME_PATH));
+/** Applies answers that a background refresh brought, without asking again. */
+function applyRefreshedReads(): void {
+  const { status } = useAuthStore.getState();
+  if (status === "authenticated") void startBootstrap(true);
+}
+
+async function fetchSessionUser(useKept: boolean): Promise<SessionUser> {
+  const answer = await sharedRead(AUTH_ME_PATH, () => apiFetch<unknown>(AUTH_ME_PATH), {
+    network: !useKept,
+    onRefresh: applyRefreshedReads,
+  });
+  const parsed = sessionUserSchema.safeParse(answer);
   if (!parsed.success) throw unreadableAnswer();
   return parsed.data;
 }
@@ -451,16 +472,29 @@ async function hasStoredAccessToken(): Promise<boolean> {
 }
 
 /** The organisation list, tried three times; a native host with a token falls back to the memberships. */
+/** The organisation list answer, shared by everything in the page that needs it (see shared-reads). */
+export function readOrganizationList(): Promise<unknown> {
+  return sharedRead(ORGANIZATION_LIST_PATH, loadOrganizationList, { onRefresh: applyRefreshedReads });
+}
+
+function loadOrganizationList(): Promise<unknown> {
+  return apiFetch<unknown>(ORGANIZATION_LIST_PATH, { timeoutMs: ORGANIZATION_LIST_TIMEOUT_MS });
+}
+
 async function fetchOrganizations(
   user: SessionUser,
   nativeHost: boolean,
   stale: () => boolean,
+  useKept: boolean,
 ): Promise<{ list: OrganizationListEntry[]; listActiveId: string | null }> {
   let lastError: unknown = null;
   for (let attempt = 0; attempt <= ORGANIZATION_LIST_RETRY_DELAYS_MS.length && !stale(); attempt += 1) {
     if (attempt > 0) await sleep(ORGANIZATION_LIST_RETRY_DELAYS_MS[attempt - 1] ?? 0);
     try {
-      const answer = await apiFetch<unknown>(ORGANIZATION_LIST_PATH, { timeoutMs: ORGANIZATION_LIST_TIMEOUT_MS });
+      const answer = await sharedRead(ORGANIZATION_LIST_PATH, loadOrganizationList, {
+        network: !useKept || attempt > 0,
+        onRefresh: applyRefreshedReads,
+      });
       const parsed = organizationListAnswerSchema.safeParse(answer);
       if (!parsed.success) throw unreadableAnswer();
       return { list: parsed.data.organizations, listActiveId: parsed.data.activeOrganizationId };
@@ -487,7 +521,7 @@ function errorText(error: unknown): string {
   return isNetworkFailureMessage(text) ? "" : text;
 }
 
-async function runBootstrap(epoch: number): Promise<void> {
+async function runBootstrap(epoch: number, useKept: boolean): Promise<void> {
   const store = useAuthStore;
   const stale = () => epoch !== page.epoch;
   const before = store.getState();
@@ -504,9 +538,12 @@ async function runBootstrap(epoch: number): Promise<void> {
   else if (offlineStart || (nativeHost && canStartOffline())) store.setState({ error: null });
   else store.setState({ status: "loading", sessionVerified: false });
 
+  // Answers kept by an earlier page stand for this page's first bootstrap only,
+  // and only while a session is there to refresh them.
+  const keptAllowed = useKept && !signingIn && (!nativeHost || hadToken);
   try {
-    const user = await fetchSessionUser();
-    const { list, listActiveId } = await fetchOrganizations(user, nativeHost, stale);
+    const user = await fetchSessionUser(keptAllowed);
+    const { list, listActiveId } = await fetchOrganizations(user, nativeHost, stale, keptAllowed);
     if (stale()) return;
 
     const memberOrganizationIds = memberOrganizationIdsOf(user, list);
@@ -598,6 +635,7 @@ async function applyBootstrapFailure(
       if (cache) store.setState({ ...authStateFromDisplayCache(cache), sessionVerified: true });
       return;
     case "unauthenticated":
+      clearSharedReads();
       store.setState(signedOutState());
       return;
     case "revoked":

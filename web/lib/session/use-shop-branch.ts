@@ -36,13 +36,23 @@ export function useShopBranchKey(): ShopBranchKeyState {
   );
 }
 
+/** Organisations whose configuration this page has asked for already. */
+const askedInPage = new Set<string>();
+
+/** The configuration; the page's first ask may use the answer an earlier page kept, later ones (after a change) ask the server. */
+function loadShopBranchConfig(organizationId: string) {
+  const shared = askedInPage.has(organizationId) ? "network" : "kept";
+  askedInPage.add(organizationId);
+  return fetchShopBranchConfig(organizationId, { shared });
+}
+
 /** The organisation's branch configuration (the active one unless named); idle without an organisation. */
 export function useShopBranchConfigQuery(organizationIdOverride?: string | null) {
   const activeOrganizationId = useAuthStore((state) => state.activeOrganizationId);
   const organizationId = organizationIdOverride === undefined ? activeOrganizationId : organizationIdOverride;
   return useQuery({
     queryKey: shopBranchConfigQueryKey(organizationId),
-    queryFn: () => fetchShopBranchConfig(organizationId ?? ""),
+    queryFn: () => loadShopBranchConfig(organizationId ?? ""),
     enabled: Boolean(organizationId),
     staleTime: SHOP_BRANCH_CONFIG_STALE_MS,
     refetchOnWindowFocus: false,

@@ -118,6 +118,57 @@ export async function showSystemNotification(
   }
 }
 
+/** Set once the browser was asked in this window's session (a page move must not ask again). */
+export const NOTIFICATION_PERMISSION_ASKED_KEY = "tv-notif-permission-asked";
+
+/**
+ * Whether to ask for notification permission now. Only from the user's own
+ * action (WebKit refuses a prompt without one: "Notification prompting can
+ * only be done from a user gesture"), only while undecided, and once per
+ * window session.
+ */
+export function shouldAskNotificationPermission(input: {
+  fromUserAction: boolean;
+  permission: NotificationPermission | null;
+  askedThisSession: boolean;
+}): boolean {
+  return input.fromUserAction && input.permission === "default" && !input.askedThisSession;
+}
+
+/** Asks, if `shouldAskNotificationPermission` allows, from the click handler of the bell or the notifications page. */
+export function askNotificationPermissionOnUserAction(
+  env: Pick<SystemNotificationEnv, "browser">,
+  storage: Pick<Storage, "getItem" | "setItem"> | null,
+): Promise<NotificationPermission | null> {
+  let asked = false;
+  try {
+    asked = storage?.getItem(NOTIFICATION_PERMISSION_ASKED_KEY) === "1";
+  } catch {
+    // Unknown: asked at most once more.
+  }
+  const permission = env.browser ? env.browser.permission() : null;
+  if (!shouldAskNotificationPermission({ fromUserAction: true, permission, askedThisSession: asked })) {
+    return Promise.resolve(permission);
+  }
+  try {
+    storage?.setItem(NOTIFICATION_PERMISSION_ASKED_KEY, "1");
+  } catch {
+    // Asked again on the next action at worst.
+  }
+  return requestNotificationPermission(env);
+}
+
+/** For the click handlers of the bell and the notifications page, in this page's own world. */
+export function askNotificationPermissionFromClick(): void {
+  let storage: Storage | null = null;
+  try {
+    storage = typeof sessionStorage === "undefined" ? null : sessionStorage;
+  } catch {
+    storage = null;
+  }
+  void askNotificationPermissionOnUserAction(pageNotificationEnv(() => undefined), storage);
+}
+
 /** "granted" stays granted and "denied" denied; otherwise the browser is asked. */
 export async function requestNotificationPermission(env: Pick<SystemNotificationEnv, "browser">): Promise<NotificationPermission | null> {
   try {

@@ -1,0 +1,205 @@
+// Page changes in the real program: signs in as the fixture owner, then clicks
+// through the sidebar and measures, for each change, the time from the click
+// to the next page's main content, the API calls the change made, and where
+// the time went. Prints figures; passes or fails on nothing.
+//
+// Run with bench/page-change.sh (builds the stub server, starts Xvfb). The
+// program's compiled-in export must point at the stub's port (STUB_PORT).
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
+const stubDir = join(repo, "stub-server");
+const STUB_PORT = process.env.STUB_PORT ?? "8787";
+const STUB_ORIGIN = `http://127.0.0.1:${STUB_PORT}`;
+const BINARY = process.env.VANTREL_BINARY ?? join(repo, "build", "src", "lib", "vantrel");
+const CHANGES = Number(process.env.PAGE_CHANGES ?? 20);
+const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
+// Calls made after the content showed still belong to the change (background
+// refreshes); the next click waits this long so that they are counted.
+const SETTLE_MS = Number(process.env.SETTLE_MS ?? 1500);
+
+const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
+
+async function stubRequests() {
+  const r = await fetch(`${STUB_ORIGIN}/__test/requests`);
+  const body = await r.json();
+  return body.data.requests.filter((entry) => !entry.path.startsWith("/__test"));
+}
+
+// In the page: clicks the sidebar link and notes the wall-clock time of the click.
+const CLICK = `
+  const [href] = args;
+  const link = [...document.querySelectorAll("aside nav a[data-nav-key]")].find((a) => a.getAttribute("href") === href);
+  if (!link) return null;
+  const at = Date.now();
+  link.click();
+  return at;`;
+
+// In the page: once this is the new document, waits for the page's own main
+// content (a heading in the frame's main, no loading status there) and reports
+// the times of the document, its scripts and its API calls.
+const CONTENT = `
+  const [clickAt, apiOrigin] = args;
+  if (performance.timeOrigin < clickAt - 5) return null;
+  const ready = () => {
+    const main = document.querySelector("main");
+    return !!main && !!main.querySelector("h1") && !main.querySelector("[role=status] .animate-spin");
+  };
+  const shownAt = await new Promise((resolve) => {
+    if (ready()) return resolve(performance.now());
+    const observer = new MutationObserver(() => {
+      if (ready()) { observer.disconnect(); resolve(performance.now()); }
+    });
+    observer.observe(document, { subtree: true, childList: true, attributes: true });
+    setTimeout(() => { observer.disconnect(); resolve(-1); }, 15000);
+  });
+  // The page's scripts are async: the load event waits until all of them
+  // are fetched and run. (WebKit keeps no resource timing for the program's
+  // own scheme, so the served files cannot be timed one by one here.)
+  if (document.readyState !== "complete") await new Promise((r) => addEventListener("load", r, { once: true }));
+  await new Promise((r) => setTimeout(r, 0));
+  const nav = performance.getEntriesByType("navigation")[0];
+  return {
+    navigationStart: performance.timeOrigin,
+    shownAt,
+    htmlEnd: nav ? nav.responseEnd : 0,
+    domContentLoaded: nav ? nav.domContentLoadedEventEnd : 0,
+    loaded: nav ? nav.loadEventEnd : 0,
+  };`;
+
+function quantile(sorted, q) {
+  if (sorted.length === 0) return NaN;
+  const at = Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1));
+  return sorted[at];
+}
+
+const fmt = (ms) => (ms < 0 || Number.isNaN(ms) ? "   -" : `${Math.round(ms)}`.padStart(4));
+
+async function main() {
+  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
+  const stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
+    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  await new Promise((resolve, reject) => {
+    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code} (is port ${STUB_PORT} free?)`)));
+    createInterface({ input: stub.stdout }).on("line", (line) => {
+      if (line.startsWith("Stub server listening")) resolve();
+    });
+  });
+  const home = mkdtempSync(join(tmpdir(), "vantrel-page-bench-"));
+  const session = await ShellSession.start({ binary: BINARY, home });
+  try {
+    await session.waitFor("return !!document.querySelector('input[name=email]');", 30000);
+    await session.type("input[name=email]", OWNER.email);
+    await session.type("input[name=password]", OWNER.password);
+    await session.click("button[type=submit]");
+    await session.waitForUrl(signedInPage, 30000);
+    await session.waitFor("return !!document.querySelector('aside nav a[data-nav-key]') && !!document.querySelector('main h1');", 30000);
+    // The first sync and the landing page's own calls are not page changes.
+    await new Promise((r) => setTimeout(r, 4000));
+
+    const linksOnPage = () =>
+      session.run(`return [...new Set([...document.querySelectorAll("aside nav a[data-nav-key]")].map((a) => a.getAttribute("href")))];`);
+    let current = new URL(await session.url()).pathname;
+    const rows = [];
+    const perEndpoint = new Map();
+    let index = 0;
+    while (rows.length < CHANGES) {
+      // The sidebar differs between areas: the next link is taken from the page in front.
+      const hrefs = (await linksOnPage()) ?? [];
+      // The warehouse and cashier screens have frames of their own, without the sidebar.
+      const choices = hrefs.filter((h) => !current.startsWith(h.replace(/\/$/, "")) && !/^\/(warehouse|cashier)/.test(h));
+      if (choices.length === 0) throw new Error(`no sidebar link to follow from ${current}`);
+      const href = choices[index++ % choices.length];
+      const before = (await stubRequests()).length;
+      const clickAt = await session.run(CLICK, href);
+      if (clickAt === null) throw new Error(`no sidebar link to ${href}`);
+      let timing = null;
+      const until = Date.now() + 20000;
+      while (!timing && Date.now() < until) {
+        timing = await session.run(CONTENT, clickAt, STUB_ORIGIN).catch(() => null);
+        if (!timing) await new Promise((r) => setTimeout(r, 10));
+      }
+      if (!timing || timing.shownAt < 0) {
+        const seen = await session.run(`return location.href + " | " + (document.querySelector("main")?.innerText ?? "(no main)").slice(0, 300);`);
+        throw new Error(`the content of ${href} did not show; the page: ${seen}`);
+      }
+      await new Promise((r) => setTimeout(r, SETTLE_MS));
+      // Every page reads the session's tokens from the shell before its first
+      // API call; timed here on its own, after the change has settled.
+      const tokenLoad = await session.run(`
+        const started = performance.now();
+        await window.__VANTREL__.core.invoke("load_native_tokens", {});
+        return performance.now() - started;`);
+      const calls = (await stubRequests()).slice(before);
+      // The stub logs each call's arrival on the same clock as the page.
+      const arrivals = calls.map((c) => Date.parse(c.at) - timing.navigationStart).filter((t) => t < timing.shownAt);
+      const counts = new Map();
+      for (const call of calls) {
+        const key = `${call.method} ${call.path}`;
+        counts.set(key, (counts.get(key) ?? 0) + 1);
+        perEndpoint.set(key, (perEndpoint.get(key) ?? 0) + 1);
+      }
+      const unload = timing.navigationStart - clickAt;
+      rows.push({
+        href,
+        total: unload + timing.shownAt,
+        unload,
+        html: timing.htmlEnd,
+        dcl: timing.domContentLoaded,
+        loaded: timing.loaded,
+        apiStart: arrivals.length ? Math.min(...arrivals) : -1,
+        apiEnd: arrivals.length ? Math.max(...arrivals) : -1,
+        apiBefore: arrivals.length,
+        tokenLoad,
+        shown: timing.shownAt,
+        calls: calls.length,
+        repeats: [...counts.values()].reduce((s, n) => s + (n > 1 ? n - 1 : 0), 0),
+      });
+      current = new URL(await session.url()).pathname;
+    }
+
+    console.log(`Page changes in the program (${rows.length}), ms from the click; times after "unload" are from the new page's start`);
+    console.log("page                                  total unload  html  dcl load firstApi lastApi(n) shown calls repeats");
+    for (const r of rows) {
+      console.log(
+        `${r.href.padEnd(36)} ${fmt(r.total)}   ${fmt(r.unload)} ${fmt(r.html)} ${fmt(r.dcl)} ${fmt(r.loaded)}     ${fmt(r.apiStart)}    ${fmt(r.apiEnd)}(${r.apiBefore})  ${fmt(r.shown)}   ${String(r.calls).padStart(3)}     ${String(r.repeats).padStart(3)}`,
+      );
+    }
+    const totals = rows.map((r) => r.total).sort((a, b) => a - b);
+    const med = (key) => quantile(rows.map((r) => r[key]).sort((a, b) => a - b), 0.5);
+    console.log("");
+    console.log(`page change: median ${Math.round(quantile(totals, 0.5))} ms, p95 ${Math.round(quantile(totals, 0.95))} ms`);
+    console.log(
+      `medians (ms from the new page's start): html served ${Math.round(med("html"))}, DOMContentLoaded ${Math.round(med("dcl"))}, ` +
+        `scripts fetched and run (load event) ${Math.round(med("loaded"))}, first API call ${Math.round(med("apiStart"))}, ` +
+        `last API call before the content ${Math.round(med("apiEnd"))}, content shown ${Math.round(med("shown"))}; ` +
+        `before the page's start (old page unloading, the shell's navigation) ${Math.round(med("unload"))}; ` +
+        `the shell's token load alone ${Math.round(med("tokenLoad"))}`,
+    );
+    const callCounts = rows.map((r) => r.calls);
+    console.log(
+      `API calls per change: median ${quantile([...callCounts].sort((a, b) => a - b), 0.5)}, total ${callCounts.reduce((s, n) => s + n, 0)}, ` +
+        `repeated calls to one endpoint within a change: ${rows.reduce((s, r) => s + r.repeats, 0)}`,
+    );
+    console.log("calls by endpoint over all changes:");
+    for (const [key, n] of [...perEndpoint].sort((a, b) => b[1] - a[1])) console.log(`  ${String(n).padStart(4)}  ${key}`);
+  } finally {
+    await session.close();
+    stub.kill();
+    removeScratch(home);
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
