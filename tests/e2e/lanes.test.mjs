@@ -39,7 +39,9 @@ test("a save answers while a raw job waits on a printer that never reads", async
       printer.address().port,
     );
     assert.equal(outcome.printDoneFirst, false, "the job should still be waiting on the printer");
-    assert.ok(outcome.saveMs < 1000, `the save took ${outcome.saveMs} ms`);
+    // Before the lanes the save waited for the job's whole deadline (minutes
+    // for this job); the bound leaves room for a loaded two-core machine.
+    assert.ok(outcome.saveMs < 10000, `the save took ${outcome.saveMs} ms`);
     assert.equal(outcome.path, `${shell.scratch}/data/Tovani/lanes/shop.db`);
   } finally {
     for (const socket of sockets) socket.resetAndDestroy();

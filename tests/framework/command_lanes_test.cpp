@@ -160,7 +160,9 @@ TEST(CommandLanes, AStalledPrinterHoldsUpNoSave) {
   auto save = lanes.call("save_shop_db", R"({"orgId":"org-1","dataBase64":"eyJhIjoxfQ=="})");
   auto saved = save->answer.wait();
   ASSERT_TRUE(saved) << saved.error_text();
-  EXPECT_LT(save->answered - asked, std::chrono::seconds(1));
+  // It answers in milliseconds; the bound only shows it did not wait for the
+  // job's deadline (minutes for this job), with room for a loaded machine.
+  EXPECT_LT(save->answered - asked, std::chrono::seconds(5));
   EXPECT_EQ(print->answer.count(), 0u) << "the save answered first";
 
   printer.close();

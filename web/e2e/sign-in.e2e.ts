@@ -90,7 +90,11 @@ describe("signing in", () => {
     expect(page.url()).toBe(HOME_URL);
 
     // The sign-in page sees the session that survived and moves on by itself.
-    await Promise.all([page.waitForURL(HOME_URL), page.goto(`${origin}/login/`)]);
+    // Waited for after the sign-in page has loaded: waiting alongside the
+    // navigation would match the home address the page is still on.
+    await page.goto(`${origin}/login/`);
+    await page.waitForURL(HOME_URL);
+    await page.waitForLoadState("load");
     const tokens = await page.evaluate(() =>
       (window as unknown as { __fakeShell: { state(): { tokens: string | null } } }).__fakeShell.state().tokens,
     );
