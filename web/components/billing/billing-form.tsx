@@ -70,6 +70,7 @@ import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
 
 const OFFERS_DELAY_MS = 250;
 const QUOTE_DELAY_MS = 300;
+const BRANCH_RECHECK_MS = 1000;
 const PAYMENT_METHODS = ["CASH", "UPI", "CARD", "BANK", "CREDIT"] as const;
 type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 
@@ -118,7 +119,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const template = useInvoiceSettings(kind);
   const allowBlankNames = useMemo(() => blankItemNamesAllowed(orgSettings), [orgSettings]);
 
-  const [branchId, setBranchId] = useState<string | null>(() => getActiveBranchId());
+  const [branchId, setBranchId] = useState<string | null | undefined>(undefined);
   const [lines, setLines] = useState<CartLine[]>([]);
   const [message, setMessage] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
@@ -155,12 +156,24 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
   useEffect(() => setQuickCash(readQuickCash()), []);
 
+  // The frame settles the active branch after the page mounts (and may change
+  // it without the switcher's event), so it is read again while the page lives.
+  useEffect(() => {
+    setBranchId(getActiveBranchId());
+    const timer = setInterval(() => setBranchId(getActiveBranchId()), BRANCH_RECHECK_MS);
+    return () => clearInterval(timer);
+  }, []);
   const branchRefusal = useMemo(
-    () => billingBranchRefusal({ branchId, allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: isLocalSyncHub() }),
+    () =>
+      branchId === undefined
+        ? null
+        : billingBranchRefusal({ branchId, allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: isLocalSyncHub() }),
     [branchId],
   );
-  const branchRefusalRef = useRef(branchRefusal);
-  branchRefusalRef.current = branchRefusal;
+  const liveBranchRefusal = useCallback(
+    () => billingBranchRefusal({ branchId: getActiveBranchId(), allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: isLocalSyncHub() }),
+    [],
+  );
 
   const resetBill = useCallback(() => {
     setLines([]);
@@ -184,7 +197,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   // The branch's catalogue and the next bill number.
   const [loadKey, setLoadKey] = useState(0);
   useEffect(() => {
-    if (branchRefusal) return;
+    if (branchId === undefined || branchRefusal) return;
     let live = true;
     if (inventoryOn) {
       apiFetch<InventoryAnswer>("/api/v1/shop/inventory?for=billing").then(
@@ -205,7 +218,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     return () => {
       live = false;
     };
-  }, [branchRefusal, inventoryOn, kind, loadKey]);
+  }, [branchId, branchRefusal, inventoryOn, kind, loadKey]);
 
   useEffect(() => {
     const onBranchChanged = () => {
@@ -231,7 +244,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       createScanToCart({
         barcodeMap: barcodeMap.current,
         inventoryEnabled: () => inventoryOn,
-        branchRefusal: () => branchRefusalRef.current,
+        branchRefusal: liveBranchRefusal,
         lookup: async (code) => {
           try {
             const answer = await apiFetch<{ item?: ScanItem | null }>(barcodeLookupPath(code));
@@ -254,7 +267,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       }),
     // The map is replaced on a branch change; the handler follows it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [addItem, inventoryOn, inventory],
+    [addItem, inventoryOn, inventory, liveBranchRefusal],
   );
 
   const onScan = useCallback((code: string) => void scanToCart(code), [scanToCart]);
@@ -424,8 +437,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   }, [addItem]);
 
   const stepLine = (line: CartLine, step: number) => {
-    if (branchRefusal) {
-      setMessage(branchRefusal);
+    const refusal = liveBranchRefusal();
+    if (refusal) {
+      setMessage(refusal);
       return;
     }
     const result = stepCartLineQty(lines, line.id, step, barcodeMap.current, searchMode);
@@ -435,8 +449,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   };
 
   const addManualItem = () => {
-    if (branchRefusal) {
-      setMessage(branchRefusal);
+    const refusal = liveBranchRefusal();
+    if (refusal) {
+      setMessage(refusal);
       return;
     }
     const result = validateManualItem(

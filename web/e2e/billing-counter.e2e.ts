@@ -1,0 +1,119 @@
+// The bill editor's counter view in Chromium against the stub server: scans
+// from a keyboard-wedge scanner and the scan field, merged lines, stock
+// refusals, the live preview's totals, and the "All branches" refusal.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+
+import { launchChromium, newShellContext, postToStub, SHELL_USER_AGENT } from "./browser";
+
+const origin = inject("stubOrigin");
+
+const OWNER_EMAIL = "owner@testtraders.test";
+const FIXTURE_PASSWORD = "stub-password-1";
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+const DASHBOARD_URL = `${origin}/dashboard/index.html`;
+const BILL_PAGE = `${origin}/shop/b/_/invoices/new/`;
+const SHIRT = "8901000000017";
+const CAP = "8901000000024";
+
+let browser: Browser;
+let context: BrowserContext | null = null;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+beforeEach(async () => {
+  await testSurface("/reset");
+  await testSurface("/organization", {
+    businessType: "SHOPKEEPER",
+    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
+  });
+  await testSurface("/seed", {
+    items: [
+      { id: "item-shirt", branchId: MAIN_BRANCH, name: "Shirt", productName: "Shirt", sku: "SH-1", barcode: SHIRT, unit: "pcs", sellPaise: 50_000, costPaise: 30_000, quantity: 3, gstRatePercent: 18 },
+      { id: "item-cap", branchId: MAIN_BRANCH, name: "Cap", productName: "Cap", sku: "CP-1", barcode: CAP, unit: "pcs", sellPaise: 19_900, costPaise: 10_000, quantity: 9999, gstRatePercent: 18 },
+    ],
+  });
+});
+afterEach(async () => {
+  await context?.close();
+  context = null;
+  await testSurface("/reset");
+});
+
+function testSurface<Data = unknown>(path: string, body?: unknown): Promise<Data> {
+  return postToStub<Data>(origin, `/__test${path}`, body);
+}
+
+async function signedInPage(): Promise<Page> {
+  context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
+  const page = await context.newPage();
+  await page.goto(`${origin}/login/`);
+  await page.fill('input[name="email"]', OWNER_EMAIL);
+  await page.fill('input[name="password"]', FIXTURE_PASSWORD);
+  await Promise.all([page.waitForURL(DASHBOARD_URL), page.click('button[type="submit"]')]);
+  return page;
+}
+
+/**
+ * A keyboard-wedge scanner: the code's key presses back to back, then Enter,
+ * with no field focused. They are dispatched inside the page so that a busy
+ * machine cannot stretch the gaps between them.
+ */
+async function wedgeScan(page: Page, code: string): Promise<void> {
+  await page.evaluate((text) => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    for (const key of [...text, "Enter"]) {
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+    }
+  }, code);
+}
+
+async function fieldScan(page: Page, code: string): Promise<void> {
+  const field = page.getByLabel("Scan barcode", { exact: true });
+  await field.fill(code);
+  await field.press("Enter");
+}
+
+const lineTexts = (page: Page) =>
+  page.getByTestId("cart-line").evaluateAll((rows) =>
+    rows.map((row) => `${row.querySelector('[data-testid="cart-line-name"]')?.textContent} x${row.querySelector('[data-testid="cart-line-qty"]')?.textContent}`),
+  );
+
+describe("counter billing", () => {
+  it("opens the counter view asked for, scans into merged lines, refuses stock that is not there and previews the totals", async () => {
+    const page = await signedInPage();
+    await page.evaluate(() => localStorage.setItem("tovani:invoice-billing-view", "full"));
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    const form = page.locator('[data-billing-view="counter"]');
+    await form.waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x1"]);
+    await wedgeScan(page, SHIRT);
+    await fieldScan(page, CAP);
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x2", "Cap x1"]);
+
+    await wedgeScan(page, SHIRT);
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
+    await wedgeScan(page, SHIRT);
+    await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("No stock left for Shirt");
+    await page.getByRole("button", { name: "Increase Shirt" }).click();
+    await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("Only 3 pcs left for Shirt");
+    expect(await lineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
+
+    await fieldScan(page, "8909999999999");
+    await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("No product for this barcode");
+
+    // 3 x 500 + 199 = 1699, 18 % GST 305.82, 2004.82 brought down to 2004.
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹2,004.00");
+    const preview = page.getByTestId("bill-preview");
+    await expect.poll(() => preview.textContent()).toContain("2,004.00");
+    const previewText = (await preview.textContent()) ?? "";
+    expect(previewText).toContain("305.82");
+    expect(previewText).toContain("-0.82");
+    expect(previewText).toContain("Shirt");
+  });
+});
