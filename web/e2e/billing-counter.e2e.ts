@@ -116,4 +116,31 @@ describe("counter billing", () => {
     expect(previewText).toContain("-0.82");
     expect(previewText).toContain("Shirt");
   });
+
+  it("refuses to bill while viewing All branches", async () => {
+    await testSurface("/organization", {
+      settings: { branchSharing: { enabled: true, preset: "shared", customers: "SHARED", inventory: "ISOLATED", udhaar: "ISOLATED" } },
+    });
+    // This PC was never prepared for offline billing, so even the desktop hub may not bill "All branches".
+    const page = await signedInPage();
+    // With branches shared and no branch remembered, the owner's frame opens on "All branches".
+    await page.evaluate(() => {
+      localStorage.removeItem("activeBranchId");
+      localStorage.removeItem("activeBranchCode");
+    });
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    const refusal = page.getByTestId("billing-branch-refusal");
+    // Until the frame has chosen, there is no branch at all; then it is "All branches".
+    await refusal.waitFor({ state: "visible", timeout: 15_000 });
+    await expect
+      .poll(() => refusal.textContent(), { timeout: 15_000 })
+      .toBe("Select a single branch from the header — billing is disabled while viewing All branches.");
+    await page.getByLabel("Scan barcode", { exact: true }).waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe(
+      "Select a single branch from the header — billing is disabled while viewing All branches.",
+    );
+    expect(await page.getByTestId("cart-line").count()).toBe(0);
+  });
 });

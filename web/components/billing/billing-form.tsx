@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
-import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId } from "@/lib/api/api-client";
+import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
 import { ApiClientError } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
@@ -57,6 +57,7 @@ import { cartLineTitle } from "@/lib/invoices/item-texts";
 import { buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
+import { isOfflinePrepared } from "@/lib/offline/local-db-hub";
 import { formatInvoiceMoney, roundToPaise } from "@/lib/money/money";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 import { useAuthStore } from "@/lib/session/auth-store";
@@ -99,6 +100,14 @@ function blankItemNamesAllowed(orgSettings: unknown): boolean {
   const record = typeof orgSettings === "object" && orgSettings !== null ? (orgSettings as Record<string, unknown>) : {};
   const invoice = typeof record.invoice === "object" && record.invoice !== null ? (record.invoice as Record<string, unknown>) : {};
   return invoice.allowBlankItemNames === true;
+}
+
+/**
+ * "All branches" bills only on the local sync hub of an organisation whose
+ * branch set-up this PC keeps (it was prepared for offline billing).
+ */
+function allBranchesBillable(): boolean {
+  return isLocalSyncHub() && isOfflinePrepared(getActiveOrganizationId());
 }
 
 function readQuickCash(): boolean {
@@ -167,11 +176,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     () =>
       branchId === undefined
         ? null
-        : billingBranchRefusal({ branchId, allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: isLocalSyncHub() }),
+        : billingBranchRefusal({ branchId, allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: allBranchesBillable() }),
     [branchId],
   );
   const liveBranchRefusal = useCallback(
-    () => billingBranchRefusal({ branchId: getActiveBranchId(), allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: isLocalSyncHub() }),
+    () => billingBranchRefusal({ branchId: getActiveBranchId(), allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: allBranchesBillable() }),
     [],
   );
 
