@@ -115,6 +115,15 @@ describe("counter billing", () => {
     expect(previewText).toContain("305.82");
     expect(previewText).toContain("-0.82");
     expect(previewText).toContain("Shirt");
+
+    // A word rather than a code opens the search by name; Enter with one product adds it.
+    await fieldScan(page, "cap");
+    const search = page.getByLabel("Search products by name", { exact: true });
+    await search.waitFor({ state: "visible" });
+    expect(await search.inputValue()).toBe("cap");
+    await page.getByRole("option", { name: "Cap" }).waitFor({ state: "visible" });
+    await search.press("Enter");
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
   });
 
   it("refuses to bill while viewing All branches", async () => {

@@ -66,7 +66,7 @@ import { cn } from "@/lib/utils";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 
 import { CameraScanButton } from "./camera-scan-button";
-import { InventorySearchList } from "./inventory-search-list";
+import { BillingNameSearch } from "./billing-name-search";
 import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
 
 const OFFERS_DELAY_MS = 250;
@@ -242,6 +242,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   }, [resetBill]);
 
   const addItem = useCallback((item: ScanItem): string | null => {
+    // Known from now on, so that its stock is checked like a scanned item's.
+    barcodeMap.current.remember(item);
     const result = addScannedItem(linesRef.current, item, barcodeMap.current);
     linesRef.current = result.lines;
     setLines(result.lines);
@@ -545,12 +547,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
       {nameSearch !== null ? (
         <div className="rounded border p-2" data-testid="billing-name-search">
-          <InventorySearchList
-            options={inventory}
+          <BillingNameSearch
             initialQuery={nameSearch}
-            searchMode={searchMode}
-            onSelect={(item) => {
-              const error = addItem(item);
+            inventory={inventory}
+            onMessage={setMessage}
+            onClose={() => setNameSearch(null)}
+            onAdd={(item) => {
+              const refusal = liveBranchRefusal();
+              const error = refusal ?? addItem(item);
               setMessage(error);
               setNameSearch(null);
               setScanText("");

@@ -63,6 +63,8 @@ export const BILL_EDITOR_TEXTS = {
   searchProducts: "Search products by name",
   loadMoreProducts: "Load more products",
   preview: "Bill preview",
+  close: "Close",
+  variantCount: (count: number) => ` (${count} variants)`,
 } as const;
 
 /** The `mode` query value, else the stored view, else the organisation's default, else "full". */
