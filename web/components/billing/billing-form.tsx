@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
-import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
+import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId, withQueryParams } from "@/lib/api/api-client";
 import { ApiClientError } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
@@ -77,6 +77,18 @@ type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 
 type InventoryItem = ScanItem & CatalogItem & { [field: string]: unknown };
 
+interface BillingStaff {
+  id: string;
+  name: string;
+}
+
+interface StaffUpi {
+  vpa?: string | null;
+  payeeName?: string | null;
+  upiQrLabel?: string | null;
+  defaultShowUpiQrOnInvoice?: boolean;
+}
+
 interface InventoryAnswer {
   items?: InventoryItem[];
   meta?: { searchMode?: boolean; totalCount?: number };
@@ -123,6 +135,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const enabledModules = useAuthStore((state) => state.enabledModules);
   const cashierName = useAuthStore((state) => state.user?.name ?? null);
+  const linkedStaffId = useAuthStore((state) => state.linkedStaffId ?? null);
+  const staffOn = isModuleEnabled(enabledModules, "staff");
   const inventoryOn = isModuleEnabled(enabledModules, "shop_inventory");
   const kind: InvoiceKind = initialKind;
   const template = useInvoiceSettings(kind);
@@ -157,6 +171,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [offerSettled, setOfferSettled] = useState(false);
   const [quote, setQuote] = useState<InvoiceQuote | null>(null);
   const [manual, setManual] = useState({ name: "", price: "", qty: "1" });
+  const [staffList, setStaffList] = useState<BillingStaff[]>([]);
+  const [salesStaff, setSalesStaff] = useState<BillingStaff | null>(null);
+  const [upi, setUpi] = useState<StaffUpi | null>(null);
+  const salesStaffRef = useRef(salesStaff);
+  salesStaffRef.current = salesStaff;
   const clientId = useRef(newSaleClientId());
   const scanInput = useRef<HTMLInputElement>(null);
   const barcodeMap = useRef(new LocalBarcodeMap());
@@ -241,10 +260,46 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     return () => window.removeEventListener(BRANCH_CHANGED_EVENT, onBranchChanged);
   }, [resetBill]);
 
+  // Sales staff: the signed-in cashier is preselected when the list has that name.
+  useEffect(() => {
+    if (!staffOn || branchId === undefined || branchRefusal) return;
+    let live = true;
+    apiFetch<{ items?: BillingStaff[] }>("/api/v1/shop/billing-staff").then(
+      (answer) => {
+        if (!live) return;
+        const list = answer.items ?? [];
+        setStaffList(list);
+        setSalesStaff((current) => current ?? list.find((member) => member.name === cashierName) ?? null);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [staffOn, branchId, branchRefusal, cashierName, loadKey]);
+
+  // The UPI account of the payment QR, asked for when UPI is chosen.
+  const upiStaffId = salesStaff?.id ?? linkedStaffId;
+  useEffect(() => {
+    if (method !== "UPI" || !upiStaffId || !branchId || branchRefusal) {
+      setUpi(null);
+      return;
+    }
+    let live = true;
+    apiFetch<StaffUpi>(withQueryParams("/api/v1/shop/staff-upi", { resolve: 1, staffId: upiStaffId, branchId })).then(
+      (answer) => live && setUpi(answer),
+      () => live && setUpi(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, [method, upiStaffId, branchId, branchRefusal]);
+
   const addItem = useCallback((item: ScanItem): string | null => {
     // Known from now on, so that its stock is checked like a scanned item's.
     barcodeMap.current.remember(item);
-    const result = addScannedItem(linesRef.current, item, barcodeMap.current);
+    const staff = salesStaffRef.current;
+    const result = addScannedItem(linesRef.current, item, barcodeMap.current, staff ? { staffId: staff.id, staffName: staff.name } : undefined);
     linesRef.current = result.lines;
     setLines(result.lines);
     return result.error;
@@ -424,13 +479,18 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           customerName: customerName.trim() || null,
           customerPhone: customerPhone.trim() || null,
           cashierName,
+          salesPersonName: salesStaff?.name ?? null,
           paymentMethod: method,
+          showUpiQr: method === "UPI" && upi?.defaultShowUpiQrOnInvoice !== false,
+          upiVpa: upi?.vpa ?? null,
+          upiPayeeName: upi?.payeeName ?? null,
+          upiQrLabel: upi?.upiQrLabel ?? null,
           manualDiscountPercent: discountMode === "percent" ? discountValue : undefined,
           appliedOffers: offers.list.filter((offer) => offer.offerId === selectedOfferId).map((offer) => ({ ...offer })),
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, cashierName, method, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, cashierName, salesStaff, method, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => onDraft?.(doc), [doc, onDraft]);
 
@@ -592,6 +652,21 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         <section className="grid gap-2 sm:grid-cols-2" aria-label="Bill details">
           <Input aria-label={BILL_EDITOR_TEXTS.customerName} placeholder={BILL_EDITOR_TEXTS.customerName} value={customerName} onChange={(event) => setCustomerName(event.target.value)} />
           <Input aria-label={BILL_EDITOR_TEXTS.customerPhone} placeholder={BILL_EDITOR_TEXTS.customerPhone} value={customerPhone} onChange={(event) => setCustomerPhone(event.target.value)} />
+          {staffList.length > 0 ? (
+            <select
+              aria-label={BILL_EDITOR_TEXTS.salesPerson}
+              className="rounded border px-2 py-1 text-sm"
+              value={salesStaff?.id ?? ""}
+              onChange={(event) => setSalesStaff(staffList.find((member) => member.id === event.target.value) ?? null)}
+            >
+              <option value="">{BILL_EDITOR_TEXTS.salesPerson}</option>
+              {staffList.map((member) => (
+                <option key={member.id} value={member.id}>
+                  {member.name}
+                </option>
+              ))}
+            </select>
+          ) : null}
           <div className="flex gap-2">
             <select aria-label={BILL_EDITOR_TEXTS.discount} className="rounded border px-2 text-sm" value={discountMode} onChange={(event) => setDiscountMode(event.target.value === "percent" ? "percent" : "rupees")}>
               <option value="rupees">₹</option>

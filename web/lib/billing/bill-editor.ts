@@ -64,6 +64,7 @@ export const BILL_EDITOR_TEXTS = {
   loadMoreProducts: "Load more products",
   preview: "Bill preview",
   close: "Close",
+  salesPerson: "Sales person",
   variantCount: (count: number) => ` (${count} variants)`,
 } as const;
 
