@@ -124,6 +124,13 @@ describe("counter billing", () => {
     await page.getByRole("option", { name: "Cap" }).waitFor({ state: "visible" });
     await search.press("Enter");
     await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
+
+    // The editor's keys: F10 pays by UPI, F2 goes back to the scan field.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page.keyboard.press("F10");
+    await expect.poll(() => page.getByRole("button", { name: "UPI", exact: true }).getAttribute("aria-pressed")).toBe("true");
+    await page.keyboard.press("F2");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
   });
 
   it("refuses to bill while viewing All branches", async () => {

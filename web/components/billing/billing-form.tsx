@@ -57,6 +57,8 @@ import { cartLineTitle } from "@/lib/invoices/item-texts";
 import { buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
+import { useShortcutPreferences } from "@/lib/frame/shortcut-stores";
+import { isEditableTarget, matchesShortcut } from "@/lib/frame/shortcuts";
 import { isOfflinePrepared } from "@/lib/offline/local-db-hub";
 import { formatInvoiceMoney, roundToPaise } from "@/lib/money/money";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
@@ -549,6 +551,41 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     if (next !== "CASH") setCashText("");
   };
 
+  // The editor's keys from the shortcut table (customised keys honoured).
+  const shortcutsOn = useShortcutPreferences((state) => state.enabled);
+  const customKeys = useShortcutPreferences((state) => state.customKeys);
+  const shortcutActions = useRef<Record<string, () => void>>({});
+  shortcutActions.current = {
+    focus_scan: () => focusScanInput(scanInput.current),
+    clear_scan: () => setScanText(""),
+    clear_cart: () => setLines([]),
+    full_invoice: () => onViewChange("full"),
+    pay_cash: () => chooseMethod("CASH"),
+    pay_upi: () => chooseMethod("UPI"),
+    pay_card: () => chooseMethod("CARD"),
+    payment_cash: () => chooseMethod("CASH"),
+    payment_upi: () => chooseMethod("UPI"),
+    payment_card: () => chooseMethod("CARD"),
+    payment_bank: () => chooseMethod("BANK"),
+  };
+  useEffect(() => {
+    if (!shortcutsOn) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.defaultPrevented) return;
+      for (const [id, action] of Object.entries(shortcutActions.current)) {
+        if (!matchesShortcut(event, id, customKeys)) continue;
+        // Plain keys belong to a field being typed in; only the scan field's Esc clears it.
+        const plain = !event.ctrlKey && !event.metaKey && !event.altKey && !/^F\d+$/.test(event.key);
+        if (plain && isEditableTarget(event.target) && !(id === "clear_scan" && event.target === scanInput.current)) continue;
+        event.preventDefault();
+        action();
+        return;
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [shortcutsOn, customKeys]);
+
   const money = (rupees: number) => formatInvoiceMoney(rupees, template);
   const selectedOffer = offers.list.find((offer) => offer.offerId === selectedOfferId);
 
@@ -597,8 +634,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
               event.preventDefault();
               const text = scanText;
               if (text.trim() !== "") void scanToCart(text);
-            } else if (event.key === "Escape") {
-              setScanText("");
             }
           }}
         />
