@@ -131,6 +131,11 @@ describe("counter billing", () => {
     await expect.poll(() => page.getByRole("button", { name: "UPI", exact: true }).getAttribute("aria-pressed")).toBe("true");
     await page.keyboard.press("F2");
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
+
+    // The bill in progress outlives a reload of the tab.
+    await page.reload();
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
   });
 
   it("refuses to bill while viewing All branches", async () => {

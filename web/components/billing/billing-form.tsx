@@ -22,12 +22,16 @@ import {
   computeBillPricing,
   computeCashTender,
   counterOfferChoice,
+  halfOfDue,
   toPricingLines,
 } from "@/lib/billing/bill-pricing";
 import {
   BILL_EDITOR_STORAGE_KEYS,
   BILL_EDITOR_TEXTS,
+  type BillDraft,
   type BillingView,
+  billDraftKey,
+  parseBillDraft,
   billHasEntries,
   billingBranchRefusal,
   validateManualItem,
@@ -163,6 +167,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [method, setMethod] = useState<PaymentMethod>("CASH");
   const [cashText, setCashText] = useState("");
   const [quickCash, setQuickCash] = useState(true);
+  const [split, setSplit] = useState<{ cash: string; upi: string } | null>(null);
   const [offers, setOffers] = useState<{ list: ApplicableOffer[]; discount: number; lineDiscounts: number[] | null; failed: boolean }>({
     list: [],
     discount: 0,
@@ -211,6 +216,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setCustomerPhone("");
     setDiscountText("");
     setCashText("");
+    setSplit(null);
     setSelectedOfferId(null);
     setOfferSettled(false);
     setQuote(null);
@@ -282,8 +288,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
   // The UPI account of the payment QR, asked for when UPI is chosen.
   const upiStaffId = salesStaff?.id ?? linkedStaffId;
+  const splitOn = split !== null;
   useEffect(() => {
-    if (method !== "UPI" || !upiStaffId || !branchId || branchRefusal) {
+    if ((method !== "UPI" && !splitOn) || !upiStaffId || !branchId || branchRefusal) {
       setUpi(null);
       return;
     }
@@ -295,7 +302,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     return () => {
       live = false;
     };
-  }, [method, upiStaffId, branchId, branchRefusal]);
+  }, [method, splitOn, upiStaffId, branchId, branchRefusal]);
 
   const addItem = useCallback((item: ScanItem): string | null => {
     // Known from now on, so that its stock is checked like a scanned item's.
@@ -483,7 +490,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           cashierName,
           salesPersonName: salesStaff?.name ?? null,
           paymentMethod: method,
-          showUpiQr: method === "UPI" && upi?.defaultShowUpiQrOnInvoice !== false,
+          showUpiQr: (method === "UPI" || split !== null) && upi?.defaultShowUpiQrOnInvoice !== false,
           upiVpa: upi?.vpa ?? null,
           upiPayeeName: upi?.payeeName ?? null,
           upiQrLabel: upi?.upiQrLabel ?? null,
@@ -492,9 +499,52 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, cashierName, salesStaff, method, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => onDraft?.(doc), [doc, onDraft]);
+
+  // The draft: the bill in progress survives a reload of the tab for 30 minutes.
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const draftRestored = useRef(false);
+  useEffect(() => {
+    if (!orgId || draftRestored.current) return;
+    draftRestored.current = true;
+    let stored: string | null = null;
+    try {
+      stored = window.sessionStorage.getItem(billDraftKey(orgId));
+    } catch {
+      return;
+    }
+    const draft = parseBillDraft(stored, Date.now());
+    if (!draft) return;
+    setLines((current) => (current.length > 0 ? current : draft.lines));
+    setCustomerName(draft.customerName);
+    setCustomerPhone(draft.customerPhone);
+    setDiscountMode(draft.manualDiscountMode);
+    setDiscountText(draft.manualDiscountText);
+    if ((PAYMENT_METHODS as readonly string[]).includes(draft.paymentMethod)) setMethod(draft.paymentMethod as PaymentMethod);
+  }, [orgId]);
+  useEffect(() => {
+    if (!orgId || !draftRestored.current) return;
+    try {
+      if (!billHasEntries(lines, customerName, customerPhone)) {
+        window.sessionStorage.removeItem(billDraftKey(orgId));
+        return;
+      }
+      const draft: BillDraft = {
+        lines,
+        customerName,
+        customerPhone,
+        manualDiscountMode: discountMode,
+        manualDiscountText: discountText,
+        paymentMethod: method,
+        savedAt: Date.now(),
+      };
+      window.sessionStorage.setItem(billDraftKey(orgId), JSON.stringify(draft));
+    } catch {
+      // A full or missing session storage only loses the draft.
+    }
+  }, [orgId, lines, customerName, customerPhone, discountMode, discountText, method]);
 
   // Hand-over of one item from another screen.
   useEffect(() => {
@@ -549,6 +599,16 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const chooseMethod = (next: PaymentMethod) => {
     setMethod(next);
     if (next !== "CASH") setCashText("");
+    if (next === "CARD" || next === "CREDIT") setSplit(null);
+  };
+
+  const toggleSplit = (on: boolean) => {
+    if (!on) {
+      setSplit(null);
+      return;
+    }
+    const half = halfOfDue(amountDue.tenderDueRupees).toFixed(2);
+    setSplit({ cash: half, upi: half });
   };
 
   // The editor's keys from the shortcut table (customised keys honoured).
@@ -790,7 +850,19 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
             </Button>
           ))}
         </div>
-        {method === "CASH" ? (
+        {method === "CASH" || method === "UPI" ? (
+          <label className="flex items-center gap-1 text-sm">
+            <input type="checkbox" checked={split !== null} onChange={(event) => toggleSplit(event.target.checked)} />
+            {BILL_EDITOR_TEXTS.splitPayment}
+          </label>
+        ) : null}
+        {split ? (
+          <>
+            <Input aria-label={BILL_EDITOR_TEXTS.splitCash} className="w-28" inputMode="decimal" value={split.cash} onChange={(event) => setSplit({ ...split, cash: event.target.value })} />
+            <Input aria-label={BILL_EDITOR_TEXTS.splitUpi} className="w-28" inputMode="decimal" value={split.upi} onChange={(event) => setSplit({ ...split, upi: event.target.value })} />
+          </>
+        ) : null}
+        {method === "CASH" && !split ? (
           <>
             <label className="flex items-center gap-1 text-sm">
               <input
