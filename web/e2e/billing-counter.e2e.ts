@@ -164,4 +164,36 @@ describe("counter billing", () => {
     );
     expect(await page.getByTestId("cart-line").count()).toBe(0);
   });
+
+  it("takes the first offer that leaves something to pay, and the server's quote when it agrees", async () => {
+    await testSurface("/billing-script", {
+      offers: {
+        applicableOffers: [
+          { offerId: "everything", name: "All free", discountRupees: 500 },
+          { offerId: "fifty", name: "Fifty off", discountRupees: 50 },
+        ],
+        offerDiscountRupees: 50,
+      },
+    });
+    const page = await signedInPage();
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    // 500 - 50 = 450, with 18 % GST 531.
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹531.00");
+    await expect.poll(() => page.getByRole("button", { name: "Fifty off" }).getAttribute("aria-pressed")).toBe("true");
+    await expect
+      .poll(async () => {
+        const reply = (await fetch(`${origin}/__test/billing-script`).then((answer) => answer.json())) as {
+          data: { offerRequests: { selectedOfferId?: string }[] };
+        };
+        return reply.data.offerRequests.some((request) => request.selectedOfferId === "fifty");
+      })
+      .toBe(true);
+
+    await testSurface("/billing-script", { quote: { billTotalRupees: 531.01, tenderDueRupees: 500 } });
+    await page.getByRole("button", { name: "Increase Shirt" }).click();
+    await page.getByRole("button", { name: "Decrease Shirt" }).click();
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹500.00");
+  });
 });

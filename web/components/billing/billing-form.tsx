@@ -803,6 +803,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
               type="button"
               size="sm"
               variant={offer.offerId === selectedOfferId ? "default" : "outline"}
+              aria-pressed={offer.offerId === selectedOfferId}
               onClick={() => {
                 setSelectedOfferId(offer.offerId === selectedOfferId ? null : offer.offerId);
                 setOfferSettled(true);
