@@ -341,7 +341,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
       }),
     // The map is replaced on a branch change; the handler follows it.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [addItem, inventoryOn, inventory, liveBranchRefusal],
   );
 
@@ -439,7 +438,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       clearTimeout(timer);
     };
     // Asked again when the cart or the offer choice changes.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [cartSignature, offerSettled, selectedOfferId, branchRefusal]);
 
   // The server's quote of the amount due.
