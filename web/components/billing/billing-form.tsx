@@ -23,6 +23,7 @@ import {
   computeCashTender,
   counterOfferChoice,
   halfOfDue,
+  productValuesToSaleLines,
   toPricingLines,
 } from "@/lib/billing/bill-pricing";
 import {
@@ -363,7 +364,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         computeBillPricing({
           lines: pricingLines,
           offerDiscountRupees: offers.discount,
-          offerLineDiscountRupees: offers.lineDiscounts,
+          // The server answers per product line; the fee line takes none.
+          offerLineDiscountRupees: offers.lineDiscounts ? productValuesToSaleLines(saleLines, offers.lineDiscounts) : null,
           manualDiscountMode: discountMode,
           manualDiscountRupees: discountMode === "rupees" ? discountValue : 0,
           manualDiscountPercent: discountMode === "percent" ? discountValue : 0,

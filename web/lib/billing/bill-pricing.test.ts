@@ -14,6 +14,7 @@ import {
   computeCashTender,
   counterOfferChoice,
   linePayAmounts,
+  productValuesToSaleLines,
   toPricingLines,
 } from "./bill-pricing";
 import { type CartLine, addCartLine, addExchangeInLines } from "./cart";
@@ -252,6 +253,7 @@ describe("cart lines to pricing and back", () => {
   it("aligns billable values and gives each line what it pays", () => {
     expect(alignToBillableLines(cart, [7, 3])).toEqual([7, 3, 0, 0]);
     expect(alignToBillableLines(cart, [])).toBeUndefined();
+    expect(productValuesToSaleLines(cart.slice(0, 3), [7, 3])).toEqual([7, 3, 0]);
     expect(linePayAmounts(cart, [{ payAmountRupees: 900 }, { payAmountRupees: 180 }])).toEqual([900, 180, 499, -300]);
   });
 

@@ -391,6 +391,17 @@ export function alignOptionalToBillableLines<T>(
   });
 }
 
+/** Values given per product line (as the offers preview answers) spread over the sale lines: the fee line gets 0. */
+export function productValuesToSaleLines(saleLines: readonly { id?: string }[], values: readonly number[]): number[] {
+  let next = 0;
+  return saleLines.map((line) => {
+    if (line.id === MEMBERSHIP_LINE_ID) return 0;
+    const value = values[next] ?? 0;
+    next += 1;
+    return value;
+  });
+}
+
 /**
  * What each cart line pays: a returned item its negative value, a fee its
  * amount, a product line its priced amount (results cover all lines, or the
