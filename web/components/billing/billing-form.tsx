@@ -8,7 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId, withQueryParams } from "@/lib/api/api-client";
-import { ApiClientError } from "@/lib/api/api-errors";
+import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
 import {
@@ -157,6 +157,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [nameSearch, setNameSearch] = useState<string | null>(null);
   const [inventory, setInventory] = useState<InventoryItem[]>([]);
   const [searchMode, setSearchMode] = useState(false);
+  const [inventoryError, setInventoryError] = useState<string | null>(null);
   const [previewNumber, setPreviewNumber] = useState<string | null>(null);
   const [customerName, setCustomerName] = useState("");
   const [customerPhone, setCustomerPhone] = useState("");
@@ -244,8 +245,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           barcodeMap.current = new LocalBarcodeMap(items);
           setInventory(items);
           setSearchMode(answer.meta?.searchMode === true);
+          setInventoryError(null);
         },
-        () => undefined,
+        (error: unknown) => live && setInventoryError(error instanceof Error && error.message ? error.message : GENERIC_ERROR_TEXT),
       );
     }
     apiFetch<{ previewNumber?: string }>(`${invoiceApiBase(kind)}/counter`).then(
@@ -680,6 +682,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         </p>
       ) : null}
       {searchMode ? <p className="text-muted-foreground text-xs">{BILL_EDITOR_TEXTS.largeCatalog}</p> : null}
+      {inventoryError ? (
+        <p className="text-xs text-destructive" data-testid="billing-inventory-error">
+          {inventoryError}
+        </p>
+      ) : null}
 
       <div className="flex gap-2">
         <Input
