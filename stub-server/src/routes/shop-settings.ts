@@ -324,6 +324,30 @@ function makeDefault(state: StubState, account: StoredStaffUpi): void {
   }
 }
 
+/**
+ * The UPI account a bill's payment QR uses: the one asked for, else the
+ * staff member's default for the branch; billing reads it, so no management
+ * right is needed.
+ */
+function resolveStaffUpi(state: StubState, scope: OrganizationScope, staffId: string, staffUpiId: string | null) {
+  const branchId = scope.branch !== null && scope.branch !== "all" ? scope.branch.id : null;
+  const options = storeOf(state).staffUpi.filter(
+    (account) =>
+      account.organizationId === scope.organization.id &&
+      account.staffId === staffId &&
+      (branchId === null || account.branchId === null || account.branchId === branchId),
+  );
+  const chosen = options.find((account) => account.id === staffUpiId) ?? options.find((account) => account.isDefault) ?? options[0];
+  return {
+    vpa: chosen?.upiVpa ?? null,
+    payeeName: null,
+    upiQrLabel: chosen?.label ?? null,
+    source: chosen ? "STAFF" : "NONE",
+    options: options.map(accountView),
+    defaultShowUpiQrOnInvoice: true,
+  };
+}
+
 function accountView(account: StoredStaffUpi): StaffUpiAccount {
   const { organizationId: _organization, ...view } = account;
   void _organization;
@@ -422,6 +446,7 @@ export const shopSettingsRoutes: Route[] = [
       const scope = scopeOf(context);
       const staffId = request.query.get("staffId")?.trim() ?? "";
       if (staffId === "") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.staffIdRequired);
+      if (request.query.get("resolve") === "1") return ok(resolveStaffUpi(state, scope, staffId, request.query.get("staffUpiId")));
       assertMayManageStaffUpi(state, scope, staffId);
       const branchId = scope.branch !== null && scope.branch !== "all" ? scope.branch.id : null;
       const accounts = storeOf(state).staffUpi.filter(

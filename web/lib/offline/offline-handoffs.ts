@@ -13,7 +13,7 @@ import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
 import { type ShopBranchConfig, fetchShopBranchConfig } from "./branch-config";
 import { itemDisplayName } from "@/lib/invoices/item-texts";
 
-import type { JsonObject, SaleLine } from "./local-db-types";
+import type { JsonObject } from "./local-db-types";
 import { activeOrganizationFacts } from "./session-handoffs";
 
 const HANDOFF_TEXTS = {
@@ -96,33 +96,7 @@ function nullableText(value: unknown): string | null {
 // ---------------------------------------------------------------------------
 // Cart lines
 
-const CART_ITEM_KINDS: ReadonlySet<string> = new Set(["PRODUCT", "SERVICE", "MENU_ITEM"]);
-
-/** Lines with a name and a quantity above 0; an item kind the cart does not know is dropped. */
-export function normalizeCartLines(lines: readonly unknown[]): SaleLine[] {
-  const kept: SaleLine[] = [];
-  for (const line of lines) {
-    if (!isJsonObject(line)) continue;
-    const name = textField(line.name).trim() || textField(line.productName).trim();
-    const qty = numberField(line.qty) ?? 0;
-    if (!name || !(qty > 0)) continue;
-    const normalized: SaleLine = { ...line, name, qty, priceRupees: numberField(line.priceRupees) ?? 0 };
-    if (normalized.itemKind !== undefined && !CART_ITEM_KINDS.has(textField(normalized.itemKind))) {
-      delete normalized.itemKind;
-    }
-    kept.push(normalized);
-  }
-  return kept;
-}
-
-/** "inv:<itemId>:<price>" or "name:<lower-case name>:<price>". */
-export function cartLineKey(line: { inventoryItemId?: unknown; name?: unknown; priceRupees?: unknown }): string {
-  const price = numberField(line.priceRupees) ?? 0;
-  const itemId = textField(line.inventoryItemId);
-  if (itemId) return `inv:${itemId}:${price}`;
-  return `name:${textField(line.name).toLowerCase()}:${price}`;
-}
-
+export { cartLineKey, normalizeCartLines } from "@/lib/billing/cart";
 export { cartLineTitle, itemDisplayName, variantSummary } from "@/lib/invoices/item-texts";
 export { MEMBERSHIP_LINE_ID, lineNetRupees } from "@/lib/billing/line-amounts";
 
@@ -139,14 +113,7 @@ export function compareCatalogItems(left: JsonObject, right: JsonObject): number
   return textField(left.size).localeCompare(textField(right.size));
 }
 
-/** The product group of an item: its product id, else "name:<lower-case name>". */
-export function productKeyOf(item: JsonObject): string {
-  const product = isJsonObject(item.product) ? item.product : {};
-  const productId = textField(item.productId) || textField(product.id);
-  if (productId) return productId;
-  const name = textField(item.productName) || textField(product.name) || textField(item.name);
-  return `name:${name.toLowerCase()}`;
-}
+export { productKeyOf } from "@/lib/billing/product-groups";
 
 /** Every word of the lower-cased query occurs in the lower-cased name. */
 export function productNameMatches(name: string, query: string): boolean {

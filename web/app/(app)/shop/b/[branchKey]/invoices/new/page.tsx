@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { NewBillPage } from "@/components/billing/new-bill-page";
 
-export default function NewBillPage() {
-  return <PagePlaceholder title="New bill" />;
+export default function NewTaxBillPage() {
+  return <NewBillPage kind="TAX" />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { NewBillPage } from "@/components/billing/new-bill-page";
 
 export default function NewRetailBillPage() {
-  return <PagePlaceholder title="New retail bill" />;
+  return <NewBillPage kind="RETAIL" />;
 }

@@ -1,0 +1,908 @@
+"use client";
+// The bill editor: cart, scanning and search, discounts, tax and payment
+// choice, priced on every change, with the live bill document handed to the
+// preview. "counter" is the fast scanning layout; "full" shows every section.
+import { Minus, Plus } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import { Button } from "@/components/ui/button";
+import { Input } from "@/components/ui/input";
+import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId, withQueryParams } from "@/lib/api/api-client";
+import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
+import { isLocalSyncHub } from "@/lib/api/api-handoffs";
+import { isModuleEnabled } from "@/lib/access/module-catalog";
+import {
+  type ApplicableOffer,
+  type InvoiceKind,
+  type InvoiceQuote,
+  CASH_PRESETS,
+  addMembershipFeeToTotals,
+  billDiscountBaseRupees,
+  computeAmountDue,
+  computeBillPricing,
+  computeCashTender,
+  counterOfferChoice,
+  halfOfDue,
+  productValuesToSaleLines,
+  toPricingLines,
+} from "@/lib/billing/bill-pricing";
+import {
+  BILL_EDITOR_STORAGE_KEYS,
+  BILL_EDITOR_TEXTS,
+  type BillDraft,
+  type BillingView,
+  billDraftKey,
+  parseBillDraft,
+  billHasEntries,
+  billingBranchRefusal,
+  validateManualItem,
+} from "@/lib/billing/bill-editor";
+import {
+  type CartLine,
+  addCartLine,
+  exchangeInTotalRupees,
+  formatItemCount,
+  lineTotalRupees,
+  productCartLines,
+  saleQtyTotal,
+  splitCartLines,
+  stepCartLineQty,
+} from "@/lib/billing/cart";
+import { type CatalogItem, catalogPricingLines } from "@/lib/billing/catalog-discounts";
+import { newSaleClientId } from "@/lib/billing/random-ids";
+import {
+  LocalBarcodeMap,
+  type ScanItem,
+  ScanLookupError,
+  addScannedItem,
+  barcodeLookupPath,
+  createScanToCart,
+} from "@/lib/billing/scan-to-cart";
+import { cartLineTitle } from "@/lib/invoices/item-texts";
+import { buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
+import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
+import { useShortcutPreferences } from "@/lib/frame/shortcut-stores";
+import { isEditableTarget, matchesShortcut } from "@/lib/frame/shortcuts";
+import { isOfflinePrepared } from "@/lib/offline/local-db-hub";
+import { formatInvoiceMoney, roundToPaise } from "@/lib/money/money";
+import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { invoiceApiBase } from "@/lib/settings/settings-contract";
+import { cn } from "@/lib/utils";
+import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
+
+import { CameraScanButton } from "./camera-scan-button";
+import { BillingNameSearch } from "./billing-name-search";
+import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
+
+const OFFERS_DELAY_MS = 250;
+const QUOTE_DELAY_MS = 300;
+const BRANCH_RECHECK_MS = 1000;
+const PAYMENT_METHODS = ["CASH", "UPI", "CARD", "BANK", "CREDIT"] as const;
+type PaymentMethod = (typeof PAYMENT_METHODS)[number];
+
+type InventoryItem = ScanItem & CatalogItem & { [field: string]: unknown };
+
+interface BillingStaff {
+  id: string;
+  name: string;
+}
+
+interface StaffUpi {
+  vpa?: string | null;
+  payeeName?: string | null;
+  upiQrLabel?: string | null;
+  defaultShowUpiQrOnInvoice?: boolean;
+}
+
+interface InventoryAnswer {
+  items?: InventoryItem[];
+  meta?: { searchMode?: boolean; totalCount?: number };
+}
+
+export interface BillingFormProps {
+  onDraft?: (doc: InvoiceDoc) => void;
+  resetCounter?: number;
+  view: BillingView;
+  onViewChange: (view: BillingView) => void;
+  initialKind: InvoiceKind;
+}
+
+function numberOr(text: string, fallback: number): number {
+  const value = Number(text);
+  return text.trim() !== "" && Number.isFinite(value) ? value : fallback;
+}
+
+/** Blank item names get the next number when the invoice settings allow it. */
+function blankItemNamesAllowed(orgSettings: unknown): boolean {
+  const record = typeof orgSettings === "object" && orgSettings !== null ? (orgSettings as Record<string, unknown>) : {};
+  const invoice = typeof record.invoice === "object" && record.invoice !== null ? (record.invoice as Record<string, unknown>) : {};
+  return invoice.allowBlankItemNames === true;
+}
+
+/**
+ * "All branches" bills only on the local sync hub of an organisation whose
+ * branch set-up this PC keeps (it was prepared for offline billing).
+ */
+function allBranchesBillable(): boolean {
+  return isLocalSyncHub() && isOfflinePrepared(getActiveOrganizationId());
+}
+
+function readQuickCash(): boolean {
+  try {
+    return window.localStorage.getItem(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
+  } catch {
+    return true;
+  }
+}
+
+export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind }: BillingFormProps) {
+  const orgName = useAuthStore((state) => state.activeOrganizationName) ?? "";
+  const orgSettings = useAuthStore((state) => state.activeOrgSettings);
+  const enabledModules = useAuthStore((state) => state.enabledModules);
+  const cashierName = useAuthStore((state) => state.user?.name ?? null);
+  const linkedStaffId = useAuthStore((state) => state.linkedStaffId ?? null);
+  const staffOn = isModuleEnabled(enabledModules, "staff");
+  const inventoryOn = isModuleEnabled(enabledModules, "shop_inventory");
+  const kind: InvoiceKind = initialKind;
+  const template = useInvoiceSettings(kind);
+  const allowBlankNames = useMemo(() => blankItemNamesAllowed(orgSettings), [orgSettings]);
+
+  const [branchId, setBranchId] = useState<string | null | undefined>(undefined);
+  const [lines, setLines] = useState<CartLine[]>([]);
+  const [message, setMessage] = useState<string | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [scanText, setScanText] = useState("");
+  const [nameSearch, setNameSearch] = useState<string | null>(null);
+  const [inventory, setInventory] = useState<InventoryItem[]>([]);
+  const [searchMode, setSearchMode] = useState(false);
+  const [inventoryError, setInventoryError] = useState<string | null>(null);
+  const [previewNumber, setPreviewNumber] = useState<string | null>(null);
+  const [customerName, setCustomerName] = useState("");
+  const [customerPhone, setCustomerPhone] = useState("");
+  const [discountMode, setDiscountMode] = useState<ManualDiscountMode>("rupees");
+  const [discountText, setDiscountText] = useState("");
+  const defaultRate = template.defaultTaxRatePercent > 0 ? template.defaultTaxRatePercent : 0;
+  const [taxRateText, setTaxRateText] = useState(kind === "TAX" && defaultRate > 0 ? String(defaultRate) : "");
+  const [taxIncluded, setTaxIncluded] = useState(kind === "TAX" && template.defaultTaxIncluded);
+  const [method, setMethod] = useState<PaymentMethod>("CASH");
+  const [cashText, setCashText] = useState("");
+  const [quickCash, setQuickCash] = useState(true);
+  const [split, setSplit] = useState<{ cash: string; upi: string } | null>(null);
+  const [offers, setOffers] = useState<{ list: ApplicableOffer[]; discount: number; lineDiscounts: number[] | null; failed: boolean }>({
+    list: [],
+    discount: 0,
+    lineDiscounts: null,
+    failed: false,
+  });
+  const [selectedOfferId, setSelectedOfferId] = useState<string | null>(null);
+  const [offerSettled, setOfferSettled] = useState(false);
+  const [quote, setQuote] = useState<InvoiceQuote | null>(null);
+  const [manual, setManual] = useState({ name: "", price: "", qty: "1" });
+  const [staffList, setStaffList] = useState<BillingStaff[]>([]);
+  const [salesStaff, setSalesStaff] = useState<BillingStaff | null>(null);
+  const [upi, setUpi] = useState<StaffUpi | null>(null);
+  const salesStaffRef = useRef(salesStaff);
+  salesStaffRef.current = salesStaff;
+  const clientId = useRef(newSaleClientId());
+  const scanInput = useRef<HTMLInputElement>(null);
+  const barcodeMap = useRef(new LocalBarcodeMap());
+  const linesRef = useRef(lines);
+  linesRef.current = lines;
+
+  useEffect(() => setQuickCash(readQuickCash()), []);
+
+  // The frame settles the active branch after the page mounts (and may change
+  // it without the switcher's event), so it is read again while the page lives.
+  useEffect(() => {
+    setBranchId(getActiveBranchId());
+    const timer = setInterval(() => setBranchId(getActiveBranchId()), BRANCH_RECHECK_MS);
+    return () => clearInterval(timer);
+  }, []);
+  const branchRefusal = useMemo(
+    () =>
+      branchId === undefined
+        ? null
+        : billingBranchRefusal({ branchId, allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: allBranchesBillable() }),
+    [branchId],
+  );
+  const liveBranchRefusal = useCallback(
+    () => billingBranchRefusal({ branchId: getActiveBranchId(), allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: allBranchesBillable() }),
+    [],
+  );
+
+  const resetBill = useCallback(() => {
+    setLines([]);
+    setCustomerName("");
+    setCustomerPhone("");
+    setDiscountText("");
+    setCashText("");
+    setSplit(null);
+    setSelectedOfferId(null);
+    setOfferSettled(false);
+    setQuote(null);
+    setMessage(null);
+    setScanText("");
+    setNameSearch(null);
+    clientId.current = newSaleClientId();
+  }, []);
+
+  useEffect(() => {
+    if (resetCounter > 0) resetBill();
+  }, [resetCounter, resetBill]);
+
+  // The branch's catalogue and the next bill number.
+  const [loadKey, setLoadKey] = useState(0);
+  useEffect(() => {
+    if (branchId === undefined || branchRefusal) return;
+    let live = true;
+    if (inventoryOn) {
+      apiFetch<InventoryAnswer>("/api/v1/shop/inventory?for=billing").then(
+        (answer) => {
+          if (!live) return;
+          const items = answer.items ?? [];
+          barcodeMap.current = new LocalBarcodeMap(items);
+          setInventory(items);
+          setSearchMode(answer.meta?.searchMode === true);
+          setInventoryError(null);
+        },
+        (error: unknown) => live && setInventoryError(error instanceof Error && error.message ? error.message : GENERIC_ERROR_TEXT),
+      );
+    }
+    apiFetch<{ previewNumber?: string }>(`${invoiceApiBase(kind)}/counter`).then(
+      (answer) => live && setPreviewNumber(answer.previewNumber ?? null),
+      () => live && setPreviewNumber(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, [branchId, branchRefusal, inventoryOn, kind, loadKey]);
+
+  useEffect(() => {
+    const onBranchChanged = () => {
+      setBranchId(getActiveBranchId());
+      barcodeMap.current = new LocalBarcodeMap();
+      setInventory([]);
+      resetBill();
+      setLoadKey((key) => key + 1);
+    };
+    window.addEventListener(BRANCH_CHANGED_EVENT, onBranchChanged);
+    return () => window.removeEventListener(BRANCH_CHANGED_EVENT, onBranchChanged);
+  }, [resetBill]);
+
+  // Sales staff: the signed-in cashier is preselected when the list has that name.
+  useEffect(() => {
+    if (!staffOn || branchId === undefined || branchRefusal) return;
+    let live = true;
+    apiFetch<{ items?: BillingStaff[] }>("/api/v1/shop/billing-staff").then(
+      (answer) => {
+        if (!live) return;
+        const list = answer.items ?? [];
+        setStaffList(list);
+        setSalesStaff((current) => current ?? list.find((member) => member.name === cashierName) ?? null);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [staffOn, branchId, branchRefusal, cashierName, loadKey]);
+
+  // The UPI account of the payment QR, asked for when UPI is chosen.
+  const upiStaffId = salesStaff?.id ?? linkedStaffId;
+  const splitOn = split !== null;
+  useEffect(() => {
+    if ((method !== "UPI" && !splitOn) || !upiStaffId || !branchId || branchRefusal) {
+      setUpi(null);
+      return;
+    }
+    let live = true;
+    apiFetch<StaffUpi>(withQueryParams("/api/v1/shop/staff-upi", { resolve: 1, staffId: upiStaffId, branchId })).then(
+      (answer) => live && setUpi(answer),
+      () => live && setUpi(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, [method, splitOn, upiStaffId, branchId, branchRefusal]);
+
+  const addItem = useCallback((item: ScanItem): string | null => {
+    // Known from now on, so that its stock is checked like a scanned item's.
+    barcodeMap.current.remember(item);
+    const staff = salesStaffRef.current;
+    const result = addScannedItem(linesRef.current, item, barcodeMap.current, staff ? { staffId: staff.id, staffName: staff.name } : undefined);
+    linesRef.current = result.lines;
+    setLines(result.lines);
+    return result.error;
+  }, []);
+
+  const scanToCart = useMemo(
+    () =>
+      createScanToCart({
+        barcodeMap: barcodeMap.current,
+        inventoryEnabled: () => inventoryOn,
+        branchRefusal: liveBranchRefusal,
+        lookup: async (code) => {
+          try {
+            const answer = await apiFetch<{ item?: ScanItem | null }>(barcodeLookupPath(code));
+            return answer.item ?? null;
+          } catch (error) {
+            if (error instanceof ApiClientError && error.status === 404) return null;
+            throw new ScanLookupError(error instanceof Error ? error.message : "");
+          }
+        },
+        addItem: (item) => {
+          setMessage(null);
+          return addItem(item);
+        },
+        showMessage: setMessage,
+        openNameSearch: setNameSearch,
+        resetScanInput: () => {
+          setScanText("");
+          focusScanInput(scanInput.current);
+        },
+      }),
+    // The map is replaced on a branch change; the handler follows it.
+    [addItem, inventoryOn, inventory, liveBranchRefusal],
+  );
+
+  const onScan = useCallback((code: string) => void scanToCart(code), [scanToCart]);
+  useHardwareScanner({ enabled: true, scanInput, onScan });
+
+  // Pricing.
+  const { saleLines, exchangeInLines } = useMemo(() => splitCartLines(lines), [lines]);
+  const inventoryById = useMemo(() => new Map(inventory.map((item) => [item.id, item] as const)), [inventory]);
+  const billRate = kind === "TAX" ? Math.max(0, numberOr(taxRateText, 0)) : 0;
+  const pricingLines = useMemo(
+    () => toPricingLines(saleLines, catalogPricingLines(saleLines, inventoryById, billRate), billRate, kind),
+    [saleLines, inventoryById, billRate, kind],
+  );
+  const productLines = useMemo(() => productCartLines(lines), [lines]);
+  const discountValue = Math.max(0, numberOr(discountText, 0));
+  const pricing = useMemo(
+    () =>
+      addMembershipFeeToTotals(
+        computeBillPricing({
+          lines: pricingLines,
+          offerDiscountRupees: offers.discount,
+          // The server answers per product line; the fee line takes none.
+          offerLineDiscountRupees: offers.lineDiscounts ? productValuesToSaleLines(saleLines, offers.lineDiscounts) : null,
+          manualDiscountMode: discountMode,
+          manualDiscountRupees: discountMode === "rupees" ? discountValue : 0,
+          manualDiscountPercent: discountMode === "percent" ? discountValue : 0,
+          taxIncluded: kind === "TAX" && taxIncluded,
+          invoiceKind: kind,
+          useDecimalPlaces: template.useDecimalPlaces,
+        }),
+        saleLines,
+      ),
+    [pricingLines, offers, discountMode, discountValue, taxIncluded, kind, template.useDecimalPlaces, saleLines],
+  );
+  const exchangeIn = exchangeInTotalRupees(lines);
+  const amountDue = computeAmountDue({
+    pricingTotalRupees: pricing.totalRupees,
+    exchangeInTotalRupees: exchangeIn,
+    hasExchangeLines: exchangeInLines.length > 0,
+    quote,
+  });
+  const cashReceived = quickCash && method === "CASH" ? amountDue.tenderDueRupees : numberOr(cashText, 0);
+  const tender = computeCashTender(amountDue.tenderDueRupees, cashReceived);
+
+  // Offers, asked again whenever the cart changes.
+  const cartSignature = productLines.map((line) => `${line.inventoryItemId ?? line.name}|${line.qty}|${line.priceRupees}`).join(";");
+  useEffect(() => {
+    setSelectedOfferId(null);
+    setOfferSettled(false);
+  }, [cartSignature]);
+  useEffect(() => {
+    if (productLines.length === 0 || branchRefusal) {
+      setOffers({ list: [], discount: 0, lineDiscounts: null, failed: false });
+      return;
+    }
+    let live = true;
+    const timer = setTimeout(() => {
+      const catalog = catalogPricingLines(productLines, inventoryById, billRate);
+      const items = productLines.map((line, index) => ({
+        name: line.name,
+        qty: line.qty,
+        unitPriceRupees: roundToPaise(line.priceRupees - (catalog[index]?.catalogDiscountRupees ?? 0) / (line.qty || 1)),
+        inventoryItemId: line.inventoryItemId,
+        barcode: line.barcode,
+      }));
+      apiFetch<{
+        applicableOffers?: ApplicableOffer[];
+        offerDiscountRupees?: number;
+        lineDiscountRupees?: number[];
+      }>("/api/v1/shop/offers/preview", {
+        method: "POST",
+        body: JSON.stringify({ items, ...(offerSettled ? { selectedOfferId } : {}), skipOffer: offerSettled && !selectedOfferId }),
+      }).then(
+        (answer) => {
+          if (!live) return;
+          const list = answer.applicableOffers ?? [];
+          if (list.length === 0) setOfferSettled(true);
+          else if (view === "counter" && !offerSettled) {
+            setSelectedOfferId(counterOfferChoice(list, billDiscountBaseRupees(pricingLines)));
+            setOfferSettled(true);
+          }
+          const lineDiscounts = answer.lineDiscountRupees;
+          setOffers({
+            list,
+            discount: Math.max(0, answer.offerDiscountRupees ?? 0),
+            lineDiscounts: lineDiscounts && lineDiscounts.length === productLines.length ? lineDiscounts : null,
+            failed: false,
+          });
+        },
+        () => live && setOffers((current) => ({ ...current, failed: true })),
+      );
+    }, OFFERS_DELAY_MS);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+    // Asked again when the cart or the offer choice changes.
+  }, [cartSignature, offerSettled, selectedOfferId, branchRefusal]);
+
+  // The server's quote of the amount due.
+  useEffect(() => {
+    if (saleLines.length === 0 || branchRefusal) {
+      setQuote(null);
+      return;
+    }
+    let live = true;
+    const timer = setTimeout(() => {
+      apiFetch<{ quote?: InvoiceQuote | null }>("/api/v1/shop/invoices/quote", {
+        method: "POST",
+        body: JSON.stringify({
+          clientId: clientId.current,
+          invoiceKind: kind,
+          customerName: customerName.trim() || null,
+          customerPhone: customerPhone.trim() || null,
+          discountMode,
+          discountValue,
+          taxRatePercent: billRate,
+          taxIncluded,
+          paymentMethod: method,
+          selectedOfferId,
+          items: saleLines.map((line) => ({ name: line.name, qty: line.qty, priceRupees: line.priceRupees, inventoryItemId: line.inventoryItemId })),
+        }),
+      }).then(
+        (answer) => live && setQuote(answer.quote ?? null),
+        () => live && setQuote(null),
+      );
+    }, QUOTE_DELAY_MS);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId]);
+
+  // The live bill document.
+  const doc = useMemo(
+    () =>
+      buildBillInvoiceDoc(
+        {
+          orgName,
+          previewNumber,
+          invoiceKind: kind,
+          lines,
+          customerName: customerName.trim() || null,
+          customerPhone: customerPhone.trim() || null,
+          cashierName,
+          salesPersonName: salesStaff?.name ?? null,
+          paymentMethod: method,
+          showUpiQr: (method === "UPI" || split !== null) && upi?.defaultShowUpiQrOnInvoice !== false,
+          upiVpa: upi?.vpa ?? null,
+          upiPayeeName: upi?.payeeName ?? null,
+          upiQrLabel: upi?.upiQrLabel ?? null,
+          manualDiscountPercent: discountMode === "percent" ? discountValue : undefined,
+          appliedOffers: offers.list.filter((offer) => offer.offerId === selectedOfferId).map((offer) => ({ ...offer })),
+        },
+        pricing,
+      ),
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+  );
+  useEffect(() => onDraft?.(doc), [doc, onDraft]);
+
+  // The draft: the bill in progress survives a reload of the tab for 30 minutes.
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const draftRestored = useRef(false);
+  useEffect(() => {
+    if (!orgId || draftRestored.current) return;
+    draftRestored.current = true;
+    let stored: string | null = null;
+    try {
+      stored = window.sessionStorage.getItem(billDraftKey(orgId));
+    } catch {
+      return;
+    }
+    const draft = parseBillDraft(stored, Date.now());
+    if (!draft) return;
+    setLines((current) => (current.length > 0 ? current : draft.lines));
+    setCustomerName(draft.customerName);
+    setCustomerPhone(draft.customerPhone);
+    setDiscountMode(draft.manualDiscountMode);
+    setDiscountText(draft.manualDiscountText);
+    if ((PAYMENT_METHODS as readonly string[]).includes(draft.paymentMethod)) setMethod(draft.paymentMethod as PaymentMethod);
+  }, [orgId]);
+  useEffect(() => {
+    if (!orgId || !draftRestored.current) return;
+    try {
+      if (!billHasEntries(lines, customerName, customerPhone)) {
+        window.sessionStorage.removeItem(billDraftKey(orgId));
+        return;
+      }
+      const draft: BillDraft = {
+        lines,
+        customerName,
+        customerPhone,
+        manualDiscountMode: discountMode,
+        manualDiscountText: discountText,
+        paymentMethod: method,
+        savedAt: Date.now(),
+      };
+      window.sessionStorage.setItem(billDraftKey(orgId), JSON.stringify(draft));
+    } catch {
+      // A full or missing session storage only loses the draft.
+    }
+  }, [orgId, lines, customerName, customerPhone, discountMode, discountText, method]);
+
+  // Hand-over of one item from another screen.
+  useEffect(() => {
+    try {
+      const text = window.sessionStorage.getItem(BILL_EDITOR_STORAGE_KEYS.scanAddItem);
+      if (!text) return;
+      window.sessionStorage.removeItem(BILL_EDITOR_STORAGE_KEYS.scanAddItem);
+      const item = JSON.parse(text) as ScanItem;
+      if (item && typeof item.id === "string") addItem(item);
+    } catch {
+      // A damaged hand-over is dropped.
+    }
+  }, [addItem]);
+
+  const stepLine = (line: CartLine, step: number) => {
+    const refusal = liveBranchRefusal();
+    if (refusal) {
+      setMessage(refusal);
+      return;
+    }
+    const result = stepCartLineQty(lines, line.id, step, barcodeMap.current, searchMode);
+    setLines(result.lines);
+    setMessage(result.error ? result.error.replace(line.name, cartLineTitle({ ...line })) : null);
+    if (view === "counter") focusScanInput(scanInput.current);
+  };
+
+  const addManualItem = () => {
+    const refusal = liveBranchRefusal();
+    if (refusal) {
+      setMessage(refusal);
+      return;
+    }
+    const result = validateManualItem(
+      { name: manual.name, priceText: manual.price, qtyText: manual.qty, allowBlankNames, inventoryItemPicked: false },
+      lines,
+    );
+    if (!result.ok) {
+      setMessage(result.error);
+      return;
+    }
+    setLines((current) => addCartLine(current, { name: result.name, qty: result.qty, priceRupees: result.priceRupees }));
+    setManual({ name: "", price: "", qty: "1" });
+    setMessage(null);
+  };
+
+  const cancelBill = () => {
+    if (billHasEntries(lines, customerName, customerPhone) && !window.confirm(BILL_EDITOR_TEXTS.cancelConfirm)) return;
+    resetBill();
+    setNotice(BILL_EDITOR_TEXTS.billCancelled);
+  };
+
+  const chooseMethod = (next: PaymentMethod) => {
+    setMethod(next);
+    if (next !== "CASH") setCashText("");
+    if (next === "CARD" || next === "CREDIT") setSplit(null);
+  };
+
+  const toggleSplit = (on: boolean) => {
+    if (!on) {
+      setSplit(null);
+      return;
+    }
+    const half = halfOfDue(amountDue.tenderDueRupees).toFixed(2);
+    setSplit({ cash: half, upi: half });
+  };
+
+  // The editor's keys from the shortcut table (customised keys honoured).
+  const shortcutsOn = useShortcutPreferences((state) => state.enabled);
+  const customKeys = useShortcutPreferences((state) => state.customKeys);
+  const shortcutActions = useRef<Record<string, () => void>>({});
+  shortcutActions.current = {
+    focus_scan: () => focusScanInput(scanInput.current),
+    clear_scan: () => setScanText(""),
+    clear_cart: () => setLines([]),
+    full_invoice: () => onViewChange("full"),
+    pay_cash: () => chooseMethod("CASH"),
+    pay_upi: () => chooseMethod("UPI"),
+    pay_card: () => chooseMethod("CARD"),
+    payment_cash: () => chooseMethod("CASH"),
+    payment_upi: () => chooseMethod("UPI"),
+    payment_card: () => chooseMethod("CARD"),
+    payment_bank: () => chooseMethod("BANK"),
+  };
+  useEffect(() => {
+    if (!shortcutsOn) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.defaultPrevented) return;
+      for (const [id, action] of Object.entries(shortcutActions.current)) {
+        if (!matchesShortcut(event, id, customKeys)) continue;
+        // Plain keys belong to a field being typed in; only the scan field's Esc clears it.
+        const plain = !event.ctrlKey && !event.metaKey && !event.altKey && !/^F\d+$/.test(event.key);
+        if (plain && isEditableTarget(event.target) && !(id === "clear_scan" && event.target === scanInput.current)) continue;
+        event.preventDefault();
+        action();
+        return;
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [shortcutsOn, customKeys]);
+
+  const money = (rupees: number) => formatInvoiceMoney(rupees, template);
+  const selectedOffer = offers.list.find((offer) => offer.offerId === selectedOfferId);
+
+  return (
+    <div className="flex flex-col gap-3" data-billing-view={view}>
+      <div className="flex flex-wrap items-center gap-2">
+        <div role="group" aria-label="Billing view" className="flex gap-1">
+          {(["counter", "full"] as const).map((choice) => (
+            <Button key={choice} type="button" size="sm" variant={view === choice ? "default" : "outline"} aria-pressed={view === choice} onClick={() => onViewChange(choice)}>
+              {choice === "counter" ? BILL_EDITOR_TEXTS.counterView : BILL_EDITOR_TEXTS.fullView}
+            </Button>
+          ))}
+        </div>
+        <Button type="button" size="sm" variant="outline" onClick={cancelBill}>
+          {BILL_EDITOR_TEXTS.cancelBill}
+        </Button>
+      </div>
+
+      {branchRefusal ? (
+        <p role="alert" className="rounded border border-destructive p-2 text-sm text-destructive" data-testid="billing-branch-refusal">
+          {branchRefusal}
+        </p>
+      ) : null}
+      {message ? (
+        <p role="alert" className="text-sm text-destructive" data-testid="billing-alert">
+          {message}
+        </p>
+      ) : null}
+      {notice ? (
+        <p role="status" className="text-sm" data-testid="billing-notice">
+          {notice}
+        </p>
+      ) : null}
+      {searchMode ? <p className="text-muted-foreground text-xs">{BILL_EDITOR_TEXTS.largeCatalog}</p> : null}
+      {inventoryError ? (
+        <p className="text-xs text-destructive" data-testid="billing-inventory-error">
+          {inventoryError}
+        </p>
+      ) : null}
+
+      <div className="flex gap-2">
+        <Input
+          ref={scanInput}
+          value={scanText}
+          aria-label={BILL_EDITOR_TEXTS.scanLabel}
+          placeholder={BILL_EDITOR_TEXTS.scanPlaceholder}
+          data-shortcut-focus="focus_scan"
+          onChange={(event) => setScanText(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") {
+              event.preventDefault();
+              const text = scanText;
+              if (text.trim() !== "") void scanToCart(text);
+            }
+          }}
+        />
+        <CameraScanButton onCode={onScan} scanInput={scanInput} showLabel={view === "full"} />
+      </div>
+
+      {nameSearch !== null ? (
+        <div className="rounded border p-2" data-testid="billing-name-search">
+          <BillingNameSearch
+            initialQuery={nameSearch}
+            inventory={inventory}
+            onMessage={setMessage}
+            onClose={() => setNameSearch(null)}
+            onAdd={(item) => {
+              const refusal = liveBranchRefusal();
+              const error = refusal ?? addItem(item);
+              setMessage(error);
+              setNameSearch(null);
+              setScanText("");
+              focusScanInput(scanInput.current);
+            }}
+          />
+        </div>
+      ) : null}
+
+      <section aria-label="Cart" className="flex flex-col gap-1">
+        <p className="text-sm font-medium" data-testid="billing-item-count">
+          {formatItemCount(saleQtyTotal(lines))}
+        </p>
+        {lines.length === 0 ? <p className="text-muted-foreground text-sm">{BILL_EDITOR_TEXTS.cartEmpty}</p> : null}
+        <ul className="flex flex-col gap-1">
+          {lines.map((line) => (
+            <li key={line.id} className={cn("flex items-center gap-2 text-sm", line.lineRole === "EXCHANGE_IN" && "text-muted-foreground")} data-testid="cart-line">
+              <span className="flex-1" data-testid="cart-line-name">
+                {cartLineTitle({ ...line })}
+              </span>
+              <Button type="button" size="icon" variant="ghost" aria-label={BILL_EDITOR_TEXTS.decrease(line.name)} onClick={() => stepLine(line, -1)}>
+                <Minus aria-hidden />
+              </Button>
+              <span data-testid="cart-line-qty">{line.qty}</span>
+              <Button type="button" size="icon" variant="ghost" aria-label={BILL_EDITOR_TEXTS.increase(line.name)} onClick={() => stepLine(line, 1)}>
+                <Plus aria-hidden />
+              </Button>
+              <span className="w-24 text-right">{money(lineTotalRupees(line))}</span>
+            </li>
+          ))}
+        </ul>
+      </section>
+
+      {view === "full" ? (
+        <section className="grid gap-2 sm:grid-cols-2" aria-label="Bill details">
+          <Input aria-label={BILL_EDITOR_TEXTS.customerName} placeholder={BILL_EDITOR_TEXTS.customerName} value={customerName} onChange={(event) => setCustomerName(event.target.value)} />
+          <Input aria-label={BILL_EDITOR_TEXTS.customerPhone} placeholder={BILL_EDITOR_TEXTS.customerPhone} value={customerPhone} onChange={(event) => setCustomerPhone(event.target.value)} />
+          {staffList.length > 0 ? (
+            <select
+              aria-label={BILL_EDITOR_TEXTS.salesPerson}
+              className="rounded border px-2 py-1 text-sm"
+              value={salesStaff?.id ?? ""}
+              onChange={(event) => setSalesStaff(staffList.find((member) => member.id === event.target.value) ?? null)}
+            >
+              <option value="">{BILL_EDITOR_TEXTS.salesPerson}</option>
+              {staffList.map((member) => (
+                <option key={member.id} value={member.id}>
+                  {member.name}
+                </option>
+              ))}
+            </select>
+          ) : null}
+          <div className="flex gap-2">
+            <select aria-label={BILL_EDITOR_TEXTS.discount} className="rounded border px-2 text-sm" value={discountMode} onChange={(event) => setDiscountMode(event.target.value === "percent" ? "percent" : "rupees")}>
+              <option value="rupees">₹</option>
+              <option value="percent">%</option>
+            </select>
+            <Input
+              aria-label={discountMode === "percent" ? BILL_EDITOR_TEXTS.discountPercent : BILL_EDITOR_TEXTS.discountRupees}
+              inputMode="decimal"
+              value={discountText}
+              onChange={(event) => setDiscountText(event.target.value)}
+            />
+          </div>
+          {kind === "TAX" ? (
+            <div className="flex items-center gap-2">
+              <Input aria-label={BILL_EDITOR_TEXTS.taxRateFallback} placeholder={BILL_EDITOR_TEXTS.taxRateFallback} inputMode="decimal" value={taxRateText} onChange={(event) => setTaxRateText(event.target.value)} />
+              <label className="flex items-center gap-1 text-sm">
+                <input type="checkbox" checked={taxIncluded} onChange={(event) => setTaxIncluded(event.target.checked)} />
+                {BILL_EDITOR_TEXTS.taxIncluded}
+              </label>
+            </div>
+          ) : null}
+          <div className="flex gap-2 sm:col-span-2">
+            <Input aria-label={BILL_EDITOR_TEXTS.itemName} placeholder={BILL_EDITOR_TEXTS.itemName} value={manual.name} onChange={(event) => setManual({ ...manual, name: event.target.value })} />
+            <Input aria-label={BILL_EDITOR_TEXTS.price} placeholder={BILL_EDITOR_TEXTS.price} inputMode="decimal" value={manual.price} onChange={(event) => setManual({ ...manual, price: event.target.value })} />
+            <Input aria-label={BILL_EDITOR_TEXTS.quantity} className="w-20" inputMode="decimal" value={manual.qty} onChange={(event) => setManual({ ...manual, qty: event.target.value })} />
+            <Button type="button" onClick={addManualItem}>
+              {BILL_EDITOR_TEXTS.addItem}
+            </Button>
+          </div>
+        </section>
+      ) : null}
+
+      {offers.failed ? <p className="text-xs text-amber-700">{offers.discount > 0 ? BILL_EDITOR_TEXTS.offersFailedWithDiscount : BILL_EDITOR_TEXTS.offersFailed}</p> : null}
+      {offers.list.length > 0 ? (
+        <div role="group" aria-label="Offers" className="flex flex-wrap gap-1">
+          {offers.list.map((offer) => (
+            <Button
+              key={offer.offerId}
+              type="button"
+              size="sm"
+              variant={offer.offerId === selectedOfferId ? "default" : "outline"}
+              aria-pressed={offer.offerId === selectedOfferId}
+              onClick={() => {
+                setSelectedOfferId(offer.offerId === selectedOfferId ? null : offer.offerId);
+                setOfferSettled(true);
+              }}
+            >
+              {offer.name ?? offer.offerId}
+            </Button>
+          ))}
+        </div>
+      ) : null}
+
+      <dl className="grid grid-cols-2 gap-x-4 text-sm" data-testid="billing-totals">
+        <dt>{BILL_EDITOR_TEXTS.subtotal}</dt>
+        <dd className="text-right">{money(pricing.subtotalBeforeDiscountRupees)}</dd>
+        {pricing.catalogDiscountRupees + pricing.discountRupees > 0 ? (
+          <>
+            <dt>{BILL_EDITOR_TEXTS.discount}</dt>
+            <dd className="text-right">{money(roundToPaise(pricing.catalogDiscountRupees + pricing.discountRupees))}</dd>
+          </>
+        ) : null}
+        {pricing.gstRupees > 0 ? (
+          <>
+            <dt>{BILL_EDITOR_TEXTS.gst}</dt>
+            <dd className="text-right">{money(pricing.gstRupees)}</dd>
+          </>
+        ) : null}
+        {pricing.roundOffRupees !== 0 ? (
+          <>
+            <dt>{BILL_EDITOR_TEXTS.roundOff}</dt>
+            <dd className="text-right">{money(pricing.roundOffRupees)}</dd>
+          </>
+        ) : null}
+        <dt className="font-semibold">{BILL_EDITOR_TEXTS.amountDue}</dt>
+        <dd className="text-right font-semibold" data-testid="billing-amount-due">
+          {money(amountDue.tenderDueRupees)}
+        </dd>
+      </dl>
+      {selectedOffer ? <p className="text-xs">{selectedOffer.name}</p> : null}
+
+      <div className="flex flex-wrap items-center gap-2">
+        <div role="group" aria-label={BILL_EDITOR_TEXTS.paymentMethod} className="flex gap-1">
+          {(view === "counter" ? (["CASH", "UPI", "CARD"] as const) : PAYMENT_METHODS).map((choice) => (
+            <Button key={choice} type="button" size="sm" variant={method === choice ? "default" : "outline"} aria-pressed={method === choice} onClick={() => chooseMethod(choice)}>
+              {choice}
+            </Button>
+          ))}
+        </div>
+        {method === "CASH" || method === "UPI" ? (
+          <label className="flex items-center gap-1 text-sm">
+            <input type="checkbox" checked={split !== null} onChange={(event) => toggleSplit(event.target.checked)} />
+            {BILL_EDITOR_TEXTS.splitPayment}
+          </label>
+        ) : null}
+        {split ? (
+          <>
+            <Input aria-label={BILL_EDITOR_TEXTS.splitCash} className="w-28" inputMode="decimal" value={split.cash} onChange={(event) => setSplit({ ...split, cash: event.target.value })} />
+            <Input aria-label={BILL_EDITOR_TEXTS.splitUpi} className="w-28" inputMode="decimal" value={split.upi} onChange={(event) => setSplit({ ...split, upi: event.target.value })} />
+          </>
+        ) : null}
+        {method === "CASH" && !split ? (
+          <>
+            <label className="flex items-center gap-1 text-sm">
+              <input
+                type="checkbox"
+                checked={quickCash}
+                onChange={(event) => {
+                  setQuickCash(event.target.checked);
+                  try {
+                    window.localStorage.setItem(BILL_EDITOR_STORAGE_KEYS.quickCash, String(event.target.checked));
+                  } catch {
+                    // The choice is kept for this visit only.
+                  }
+                }}
+              />
+              {BILL_EDITOR_TEXTS.quickCash}
+            </label>
+            {!quickCash ? (
+              <>
+                <Input aria-label={BILL_EDITOR_TEXTS.cashReceived} className="w-28" inputMode="decimal" value={cashText} onChange={(event) => setCashText(event.target.value)} />
+                {CASH_PRESETS.map((preset) => (
+                  <Button key={preset} type="button" size="sm" variant="outline" onClick={() => setCashText(String(preset))}>
+                    {money(preset)}
+                  </Button>
+                ))}
+                <span className="text-sm" data-testid="billing-change">
+                  {tender.changeRupees > 0 ? `${BILL_EDITOR_TEXTS.change} ${money(tender.changeRupees)}` : `${BILL_EDITOR_TEXTS.balanceDue} ${money(tender.balanceDueRupees)}`}
+                </span>
+              </>
+            ) : null}
+          </>
+        ) : null}
+      </div>
+    </div>
+  );
+}

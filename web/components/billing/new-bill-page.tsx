@@ -1,0 +1,69 @@
+"use client";
+// The new-bill page of a branch ("invoices/new", "invoices/retail/new"): the
+// view to open, retail bill access, and the editor beside its live preview.
+import { useRouter, useSearchParams } from "next/navigation";
+import { Suspense, useCallback, useEffect, useState } from "react";
+
+import { InvoicePreview } from "@/components/invoices/invoice-preview";
+import { useRetailBillAccess } from "@/hooks/use-dev-mode";
+import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
+import type { InvoiceKind } from "@/lib/billing/bill-pricing";
+import { BILL_EDITOR_STORAGE_KEYS, BILL_EDITOR_TEXTS, type BillingView, chooseBillingView } from "@/lib/billing/bill-editor";
+import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
+import { defaultBillingViewOf } from "@/lib/settings/shop-settings";
+import { readLocal, writeLocal } from "@/lib/shell/local-storage";
+
+import { BillingForm } from "./billing-form";
+
+function Loading() {
+  return <p className="p-6 text-sm text-muted-foreground">{BILL_EDITOR_TEXTS.loadingBilling}</p>;
+}
+
+function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
+  const query = useSearchParams();
+  const mode = query?.get("mode") ?? null;
+  const editId = query?.get("edit") ?? null;
+  const orgSettings = useAuthStore((state) => state.activeOrgSettings);
+  const template = useInvoiceSettings(kind);
+  const [view, setView] = useState<BillingView | null>(null);
+  const [draft, setDraft] = useState<InvoiceDoc | null>(null);
+
+  useEffect(() => {
+    setView(chooseBillingView(mode, readLocal(BILL_EDITOR_STORAGE_KEYS.billingView), defaultBillingViewOf(orgSettings)));
+  }, [mode, orgSettings]);
+
+  const changeView = useCallback((next: BillingView) => {
+    writeLocal(BILL_EDITOR_STORAGE_KEYS.billingView, next);
+    setView(next);
+  }, []);
+
+  if (view === null) return <Loading />;
+  return (
+    <main className="mx-auto flex w-full max-w-7xl flex-col gap-4 p-4 lg:flex-row">
+      <div className="min-w-0 flex-1">
+        <h1 className="mb-3 text-xl font-semibold">{editId ? BILL_EDITOR_TEXTS.editInvoice : BILL_EDITOR_TEXTS.newBill}</h1>
+        <BillingForm view={view} onViewChange={changeView} initialKind={kind} onDraft={setDraft} />
+      </div>
+      <aside aria-label={BILL_EDITOR_TEXTS.preview} className="w-full lg:w-[360px]" data-testid="bill-preview">
+        {draft ? <InvoicePreview invoice={draft} template={template} compact /> : null}
+      </aside>
+    </main>
+  );
+}
+
+function RetailGate() {
+  const retail = useRetailBillAccess();
+  const router = useRouter();
+  const { shopPath } = useShopBranchKey();
+  useEffect(() => {
+    if (retail.ready && !retail.canAccess) router.replace(shopPath("/invoices/new"));
+  }, [retail.ready, retail.canAccess, router, shopPath]);
+  if (!retail.ready || !retail.canAccess) return <Loading />;
+  return <BillEditorScreen kind="RETAIL" />;
+}
+
+export function NewBillPage({ kind }: { kind: InvoiceKind }) {
+  return <Suspense fallback={<Loading />}>{kind === "RETAIL" ? <RetailGate /> : <BillEditorScreen kind="TAX" />}</Suspense>;
+}

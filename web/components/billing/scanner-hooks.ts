@@ -1,0 +1,132 @@
+"use client";
+// The scanner hooks of the counter and the warehouse screens.
+import { type RefObject, useEffect, useRef } from "react";
+
+import {
+  type KeyTarget,
+  MIN_SCAN_LENGTH,
+  SCAN_INPUT_IDLE_MS,
+  createScanInputWatcher,
+  createWedgeBuffer,
+} from "@/lib/billing/wedge-scanner";
+
+/** Marks an area whose inputs the warehouse screens keep for typing by hand. */
+export const MANUAL_INPUT_ATTRIBUTE = "data-manual-input";
+export const WAREHOUSE_SCAN_EVENT = "warehouse-newland-scan";
+export const WAREHOUSE_SCAN_ARM_EVENT = "warehouse-scan-arm";
+
+/** Focuses the scan input in a microtask, without scrolling the page. */
+export function focusScanInput(input: HTMLInputElement | null | undefined): void {
+  if (!input) return;
+  queueMicrotask(() => input.focus({ preventScroll: true }));
+}
+
+function isEditable(element: Element): boolean {
+  if (element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) {
+    return true;
+  }
+  return element instanceof HTMLElement && element.isContentEditable;
+}
+
+function targetOf(event: KeyboardEvent, scanInput: HTMLInputElement | null): KeyTarget {
+  const target = event.target;
+  if (!(target instanceof Element)) return "other";
+  if (target.closest(`[${MANUAL_INPUT_ATTRIBUTE}]`)) return "manual-input";
+  if (scanInput && target === scanInput) return "scan-input";
+  return isEditable(target) ? "editable" : "other";
+}
+
+export interface HardwareScannerOptions {
+  enabled: boolean;
+  scanInput: RefObject<HTMLInputElement | null>;
+  onScan: (code: string) => void;
+  redirectFromOtherInputs?: boolean;
+  refocusAfterScan?: boolean;
+}
+
+/** Listens on the window, before the page, for a keyboard-wedge scanner's codes. */
+export function useHardwareScanner({
+  enabled,
+  scanInput,
+  onScan,
+  redirectFromOtherInputs = false,
+  refocusAfterScan = true,
+}: HardwareScannerOptions): void {
+  const onScanRef = useRef(onScan);
+  useEffect(() => {
+    onScanRef.current = onScan;
+  }, [onScan]);
+
+  useEffect(() => {
+    if (!enabled) return;
+    const buffer = createWedgeBuffer(redirectFromOtherInputs);
+    const deliver = (code: string) => {
+      onScanRef.current(code);
+      if (refocusAfterScan) focusScanInput(scanInput.current);
+    };
+    const onKeyDown = (event: KeyboardEvent) => {
+      const decision = buffer.feed({
+        key: event.key,
+        ctrlKey: event.ctrlKey,
+        metaKey: event.metaKey,
+        altKey: event.altKey,
+        time: performance.now(),
+        target: targetOf(event, scanInput.current),
+      });
+      if (decision.consume) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+      if (decision.code) deliver(decision.code);
+    };
+    const onWarehouseScan = (event: Event) => {
+      const detail = (event as CustomEvent<{ barcode?: unknown } | null>).detail;
+      const code = typeof detail?.barcode === "string" ? detail.barcode.trim() : "";
+      if (code.length >= MIN_SCAN_LENGTH) deliver(code);
+    };
+    const onArm = () => focusScanInput(scanInput.current);
+    window.addEventListener("keydown", onKeyDown, { capture: true });
+    window.addEventListener(WAREHOUSE_SCAN_EVENT, onWarehouseScan);
+    window.addEventListener(WAREHOUSE_SCAN_ARM_EVENT, onArm);
+    return () => {
+      window.removeEventListener("keydown", onKeyDown, { capture: true });
+      window.removeEventListener(WAREHOUSE_SCAN_EVENT, onWarehouseScan);
+      window.removeEventListener(WAREHOUSE_SCAN_ARM_EVENT, onArm);
+    };
+  }, [enabled, redirectFromOtherInputs, refocusAfterScan, scanInput]);
+}
+
+export interface ScanInputAutoSubmitOptions {
+  enabled: boolean;
+  value: string;
+  onSubmit: (code: string) => void;
+  minLength?: number;
+  idleMs?: number;
+}
+
+/** Submits a scan-like input once the scanner's characters stop arriving. */
+export function useScanInputAutoSubmit({
+  enabled,
+  value,
+  onSubmit,
+  minLength = MIN_SCAN_LENGTH,
+  idleMs = SCAN_INPUT_IDLE_MS,
+}: ScanInputAutoSubmitOptions): void {
+  const watcher = useRef(createScanInputWatcher());
+  const onSubmitRef = useRef(onSubmit);
+  useEffect(() => {
+    onSubmitRef.current = onSubmit;
+  }, [onSubmit]);
+
+  useEffect(() => {
+    if (!enabled) return;
+    const scanning = watcher.current.change(value, performance.now());
+    if (!scanning) return;
+    const timer = setTimeout(() => {
+      const code = value.trim();
+      watcher.current.clear();
+      if (code.length >= minLength) onSubmitRef.current(code);
+    }, idleMs);
+    return () => clearTimeout(timer);
+  }, [enabled, value, minLength, idleMs]);
+}

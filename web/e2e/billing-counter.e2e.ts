@@ -1,0 +1,199 @@
+// The bill editor's counter view in Chromium against the stub server: scans
+// from a keyboard-wedge scanner and the scan field, merged lines, stock
+// refusals, the live preview's totals, and the "All branches" refusal.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+
+import { launchChromium, newShellContext, postToStub, SHELL_USER_AGENT } from "./browser";
+
+const origin = inject("stubOrigin");
+
+const OWNER_EMAIL = "owner@testtraders.test";
+const FIXTURE_PASSWORD = "stub-password-1";
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+const DASHBOARD_URL = `${origin}/dashboard/index.html`;
+const BILL_PAGE = `${origin}/shop/b/_/invoices/new/`;
+const SHIRT = "8901000000017";
+const CAP = "8901000000024";
+
+let browser: Browser;
+let context: BrowserContext | null = null;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+beforeEach(async () => {
+  await testSurface("/reset");
+  await testSurface("/organization", {
+    businessType: "SHOPKEEPER",
+    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
+  });
+  await testSurface("/seed", {
+    items: [
+      { id: "item-shirt", branchId: MAIN_BRANCH, name: "Shirt", productName: "Shirt", sku: "SH-1", barcode: SHIRT, unit: "pcs", sellPaise: 50_000, costPaise: 30_000, quantity: 3, gstRatePercent: 18 },
+      { id: "item-cap", branchId: MAIN_BRANCH, name: "Cap", productName: "Cap", sku: "CP-1", barcode: CAP, unit: "pcs", sellPaise: 19_900, costPaise: 10_000, quantity: 9999, gstRatePercent: 18 },
+    ],
+  });
+});
+afterEach(async () => {
+  await context?.close();
+  context = null;
+  await testSurface("/reset");
+});
+
+function testSurface<Data = unknown>(path: string, body?: unknown): Promise<Data> {
+  return postToStub<Data>(origin, `/__test${path}`, body);
+}
+
+async function signedInPage(): Promise<Page> {
+  context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
+  const page = await context.newPage();
+  await page.goto(`${origin}/login/`);
+  await page.fill('input[name="email"]', OWNER_EMAIL);
+  await page.fill('input[name="password"]', FIXTURE_PASSWORD);
+  await Promise.all([page.waitForURL(DASHBOARD_URL), page.click('button[type="submit"]')]);
+  return page;
+}
+
+/**
+ * A keyboard-wedge scanner: the code's key presses back to back, then Enter,
+ * with no field focused. They are dispatched inside the page so that a busy
+ * machine cannot stretch the gaps between them.
+ */
+async function wedgeScan(page: Page, code: string): Promise<void> {
+  await page.evaluate((text) => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    for (const key of [...text, "Enter"]) {
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+    }
+  }, code);
+}
+
+async function fieldScan(page: Page, code: string): Promise<void> {
+  const field = page.getByLabel("Scan barcode", { exact: true });
+  await field.fill(code);
+  await field.press("Enter");
+}
+
+const lineTexts = (page: Page) =>
+  page.getByTestId("cart-line").evaluateAll((rows) =>
+    rows.map((row) => `${row.querySelector('[data-testid="cart-line-name"]')?.textContent} x${row.querySelector('[data-testid="cart-line-qty"]')?.textContent}`),
+  );
+
+describe("counter billing", () => {
+  it("opens the counter view asked for, scans into merged lines, refuses stock that is not there and previews the totals", async () => {
+    const page = await signedInPage();
+    await page.evaluate(() => localStorage.setItem("tovani:invoice-billing-view", "full"));
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    const form = page.locator('[data-billing-view="counter"]');
+    await form.waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x1"]);
+    await wedgeScan(page, SHIRT);
+    await fieldScan(page, CAP);
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x2", "Cap x1"]);
+
+    await wedgeScan(page, SHIRT);
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
+    await wedgeScan(page, SHIRT);
+    await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("No stock left for Shirt");
+    await page.getByRole("button", { name: "Increase Shirt" }).click();
+    await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("Only 3 pcs left for Shirt");
+    expect(await lineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
+
+    await fieldScan(page, "8909999999999");
+    await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("No product for this barcode");
+
+    // 3 x 500 + 199 = 1699, 18 % GST 305.82, 2004.82 brought down to 2004.
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹2,004.00");
+    const preview = page.getByTestId("bill-preview");
+    await expect.poll(() => preview.textContent()).toContain("2,004.00");
+    const previewText = (await preview.textContent()) ?? "";
+    expect(previewText).toContain("305.82");
+    expect(previewText).toContain("-0.82");
+    expect(previewText).toContain("Shirt");
+
+    // A word rather than a code opens the search by name; Enter with one product adds it.
+    await fieldScan(page, "cap");
+    const search = page.getByLabel("Search products by name", { exact: true });
+    await search.waitFor({ state: "visible" });
+    expect(await search.inputValue()).toBe("cap");
+    await page.getByRole("option", { name: "Cap" }).waitFor({ state: "visible" });
+    await search.press("Enter");
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
+
+    // The editor's keys: F10 pays by UPI, F2 goes back to the scan field.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page.keyboard.press("F10");
+    await expect.poll(() => page.getByRole("button", { name: "UPI", exact: true }).getAttribute("aria-pressed")).toBe("true");
+    await page.keyboard.press("F2");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
+
+    // The bill in progress outlives a reload of the tab.
+    await page.reload();
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
+  });
+
+  it("refuses to bill while viewing All branches", async () => {
+    await testSurface("/organization", {
+      settings: { branchSharing: { enabled: true, preset: "shared", customers: "SHARED", inventory: "ISOLATED", udhaar: "ISOLATED" } },
+    });
+    // This PC was never prepared for offline billing, so even the desktop hub may not bill "All branches".
+    const page = await signedInPage();
+    // With branches shared and no branch remembered, the owner's frame opens on "All branches".
+    await page.evaluate(() => {
+      localStorage.removeItem("activeBranchId");
+      localStorage.removeItem("activeBranchCode");
+    });
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    const refusal = page.getByTestId("billing-branch-refusal");
+    // Until the frame has chosen, there is no branch at all; then it is "All branches".
+    await refusal.waitFor({ state: "visible", timeout: 15_000 });
+    await expect
+      .poll(() => refusal.textContent(), { timeout: 15_000 })
+      .toBe("Select a single branch from the header — billing is disabled while viewing All branches.");
+    await page.getByLabel("Scan barcode", { exact: true }).waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe(
+      "Select a single branch from the header — billing is disabled while viewing All branches.",
+    );
+    expect(await page.getByTestId("cart-line").count()).toBe(0);
+  });
+
+  it("takes the first offer that leaves something to pay, and the server's quote when it agrees", async () => {
+    await testSurface("/billing-script", {
+      offers: {
+        applicableOffers: [
+          { offerId: "everything", name: "All free", discountRupees: 500 },
+          { offerId: "fifty", name: "Fifty off", discountRupees: 50 },
+        ],
+        offerDiscountRupees: 50,
+      },
+    });
+    const page = await signedInPage();
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    // 500 - 50 = 450, with 18 % GST 531.
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹531.00");
+    await expect.poll(() => page.getByRole("button", { name: "Fifty off" }).getAttribute("aria-pressed")).toBe("true");
+    await expect
+      .poll(async () => {
+        const reply = (await fetch(`${origin}/__test/billing-script`).then((answer) => answer.json())) as {
+          data: { offerRequests: { selectedOfferId?: string }[] };
+        };
+        return reply.data.offerRequests.some((request) => request.selectedOfferId === "fifty");
+      })
+      .toBe(true);
+
+    await testSurface("/billing-script", { quote: { billTotalRupees: 531.01, tenderDueRupees: 500 } });
+    await page.getByRole("button", { name: "Increase Shirt" }).click();
+    await page.getByRole("button", { name: "Decrease Shirt" }).click();
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹500.00");
+  });
+});

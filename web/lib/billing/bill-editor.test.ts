@@ -1,0 +1,68 @@
+import { describe, expect, it } from "vitest";
+
+import { billingBranchRefusal, chooseBillingView, parseBillDraft, validateManualItem } from "./bill-editor";
+
+describe("bill editor decisions", () => {
+  it.each([
+    ["counter", "full", "full", "counter"],
+    ["bogus", "full", "counter", "full"],
+    [null, null, "counter", "counter"],
+    [null, "x", null, "full"],
+  ] as const)("mode %j, stored %j, default %j -> %s", (mode, stored, fallback, view) => {
+    expect(chooseBillingView(mode, stored, fallback)).toBe(view);
+  });
+
+  it("refuses billing without a single branch", () => {
+    const facts = { allBranchesId: "ALL", allBranchesAllowed: false };
+    expect(billingBranchRefusal({ ...facts, branchId: "ALL" })).toBe(
+      "Select a single branch from the header — billing is disabled while viewing All branches.",
+    );
+    expect(billingBranchRefusal({ ...facts, branchId: null })).toBe("Select a branch from the header before adding items or checkout.");
+    expect(billingBranchRefusal({ ...facts, branchId: "ALL", allBranchesAllowed: true })).toBeNull();
+  });
+
+  it("checks the manual item row and numbers blank names", () => {
+    const lines = [
+      { id: "1", name: "3", qty: 1, priceRupees: 1 },
+      { id: "2", name: "12", qty: 1, priceRupees: 1, inventoryItemId: "inv" },
+    ];
+    const row = { name: "", priceText: "10", qtyText: "1", allowBlankNames: true, inventoryItemPicked: false };
+    expect(validateManualItem(row, lines)).toEqual({ ok: true, name: "4", priceRupees: 10, qty: 1 });
+    expect(validateManualItem({ ...row, allowBlankNames: false }, lines)).toEqual({
+      ok: false,
+      error: "Item name is required (or turn on blank item names in invoice settings)",
+    });
+    expect(validateManualItem({ ...row, priceText: "-1" }, lines)).toEqual({ ok: false, error: "Enter a valid price" });
+    expect(validateManualItem({ ...row, qtyText: "0" }, lines)).toEqual({ ok: false, error: "Enter a valid quantity" });
+  });
+});
+
+describe("bill drafts", () => {
+  const now = Date.parse("2026-03-01T10:00:00Z");
+  const draft = {
+    lines: [
+      { id: "l1", name: "Shirt", qty: 2, priceRupees: 500, inventoryItemId: "inv-1" },
+      { id: "l2", name: "", qty: 1, priceRupees: 5 },
+      { name: "No id", qty: 1, priceRupees: 5 },
+    ],
+    customerName: "Ravi",
+    customerPhone: "98",
+    manualDiscountMode: "percent",
+    manualDiscountText: "10",
+    paymentMethod: "UPI",
+    savedAt: now - 29 * 60_000,
+  };
+
+  it("reads a draft younger than 30 minutes, keeping only whole lines", () => {
+    const parsed = parseBillDraft(JSON.stringify(draft), now);
+    expect(parsed?.lines.map((line) => line.id)).toEqual(["l1"]);
+    expect(parsed).toMatchObject({ customerName: "Ravi", manualDiscountMode: "percent", paymentMethod: "UPI" });
+  });
+
+  it("drops an old, future-dated or unreadable draft", () => {
+    expect(parseBillDraft(JSON.stringify({ ...draft, savedAt: now - 31 * 60_000 }), now)).toBeNull();
+    expect(parseBillDraft(JSON.stringify({ ...draft, savedAt: now + 1000 }), now)).toBeNull();
+    expect(parseBillDraft("{", now)).toBeNull();
+    expect(parseBillDraft(null, now)).toBeNull();
+  });
+});

@@ -1,0 +1,184 @@
+// The bill editor's fixed texts and small decisions: which view opens, when
+// billing is refused for the branch, the manual item row, and the keys under
+// which the device remembers the editor's choices.
+import { type CartLine, normalizeCartLines } from "@/lib/billing/cart";
+import { isExchangeInLine } from "@/lib/billing/line-amounts";
+
+export type BillingView = "counter" | "full";
+
+export const BILL_EDITOR_STORAGE_KEYS = {
+  billingView: "tovani:invoice-billing-view",
+  quickCash: "tovani:counter:quick-cash",
+  draftPrefix: "shop-invoice-draft:",
+  scanAddItem: "tovani:scan-add-item",
+} as const;
+
+export const BILL_EDITOR_TEXTS = {
+  newBill: "New bill",
+  editInvoice: "Edit invoice",
+  loadingBilling: "Loading billing…",
+  allBranchesRefusal: "Select a single branch from the header — billing is disabled while viewing All branches.",
+  noBranchRefusal: "Select a branch from the header before adding items or checkout.",
+  noLongerInInventory: (title: string) => `${title} is no longer in inventory`,
+  enterValidPrice: "Enter a valid price",
+  enterValidQuantity: "Enter a valid quantity",
+  itemNameRequired: "Item name is required (or turn on blank item names in invoice settings)",
+  noVariants: "No variants found for this product",
+  offersFailed: "Could not load offers — the bill will still be checked when you save.",
+  offersFailedWithDiscount: "Could not load offers — discount may still apply when you save.",
+  largeCatalog: "Large catalog — first scan per barcode may take a moment; repeat scans are instant.",
+  cancelBill: "Cancel bill",
+  cancelConfirm: "Cancel this bill? All items and details will be cleared.",
+  billCancelled: "Bill cancelled",
+  enterMobileFirst: "Enter mobile number first",
+  enterCustomerName: "Enter customer name",
+  taxRateFallback: "Tax rate % (fallback)",
+  scanPlaceholder: "Scan barcode or type product name",
+  scanLabel: "Scan barcode",
+  counterView: "Counter",
+  fullView: "Full",
+  quickCash: "Quick cash",
+  cashReceived: "Cash received",
+  change: "Change",
+  balanceDue: "Balance due",
+  amountDue: "Amount due",
+  subtotal: "Subtotal",
+  discount: "Discount",
+  gst: "GST",
+  roundOff: "Round off",
+  total: "Total",
+  addItem: "Add item",
+  itemName: "Item name",
+  price: "Price",
+  quantity: "Qty",
+  customerName: "Customer name",
+  customerPhone: "Mobile number",
+  discountRupees: "Discount ₹",
+  discountPercent: "Discount %",
+  taxIncluded: "Prices include tax",
+  paymentMethod: "Payment method",
+  increase: (name: string) => `Increase ${name}`,
+  decrease: (name: string) => `Decrease ${name}`,
+  cartEmpty: "Scan or search to add items",
+  searchProducts: "Search products by name",
+  loadMoreProducts: "Load more products",
+  preview: "Bill preview",
+  close: "Close",
+  salesPerson: "Sales person",
+  splitPayment: "Split cash + UPI",
+  splitCash: "Cash part",
+  splitUpi: "UPI part",
+  variantCount: (count: number) => ` (${count} variants)`,
+} as const;
+
+/** The `mode` query value, else the stored view, else the organisation's default, else "full". */
+export function chooseBillingView(
+  modeQuery: string | null | undefined,
+  storedView: string | null | undefined,
+  organizationDefault: BillingView | null | undefined,
+): BillingView {
+  for (const candidate of [modeQuery, storedView, organizationDefault]) {
+    if (candidate === "counter" || candidate === "full") return candidate;
+  }
+  return "full";
+}
+
+export interface BranchFacts {
+  branchId: string | null | undefined;
+  allBranchesId: string;
+  /** "All branches" may bill only on the local sync hub of an organisation with a local branch set-up. */
+  allBranchesAllowed: boolean;
+}
+
+/** The message refusing items and checkout, or null when billing may go on. */
+export function billingBranchRefusal({ branchId, allBranchesId, allBranchesAllowed }: BranchFacts): string | null {
+  if (!branchId) return BILL_EDITOR_TEXTS.noBranchRefusal;
+  if (branchId === allBranchesId && !allBranchesAllowed) return BILL_EDITOR_TEXTS.allBranchesRefusal;
+  return null;
+}
+
+export interface ManualItemInput {
+  name: string;
+  priceText: string;
+  qtyText: string;
+  allowBlankNames: boolean;
+  inventoryItemPicked: boolean;
+}
+
+export type ManualItemResult = { ok: true; name: string; priceRupees: number; qty: number } | { ok: false; error: string };
+
+/** 1 + the largest whole positive number among the names of lines without an inventory item. */
+export function nextBlankItemName(lines: readonly CartLine[]): string {
+  let largest = 0;
+  for (const line of lines) {
+    if (line.inventoryItemId || isExchangeInLine(line)) continue;
+    const text = line.name.trim();
+    if (/^\d+$/.test(text)) largest = Math.max(largest, Number(text));
+  }
+  return String(largest + 1);
+}
+
+export function validateManualItem(input: ManualItemInput, lines: readonly CartLine[]): ManualItemResult {
+  const price = input.priceText.trim() === "" ? Number.NaN : Number(input.priceText);
+  if (!Number.isFinite(price) || price < 0) return { ok: false, error: BILL_EDITOR_TEXTS.enterValidPrice };
+  const qty = input.qtyText.trim() === "" ? Number.NaN : Number(input.qtyText);
+  if (!Number.isFinite(qty) || !(qty > 0)) return { ok: false, error: BILL_EDITOR_TEXTS.enterValidQuantity };
+  let name = input.name.trim();
+  if (name === "") {
+    if (!input.allowBlankNames || input.inventoryItemPicked) return { ok: false, error: BILL_EDITOR_TEXTS.itemNameRequired };
+    name = nextBlankItemName(lines);
+  }
+  return { ok: true, name, priceRupees: price, qty };
+}
+
+/** Whether the "Cancel bill" question is worth asking: something has been entered. */
+export function billHasEntries(lines: readonly CartLine[], customerName: string, customerPhone: string): boolean {
+  return lines.length > 0 || customerName.trim() !== "" || customerPhone.trim() !== "";
+}
+
+/** A bill being made, kept in the tab's session storage for a while. */
+export interface BillDraft {
+  lines: CartLine[];
+  customerName: string;
+  customerPhone: string;
+  manualDiscountMode: "rupees" | "percent";
+  manualDiscountText: string;
+  paymentMethod: string;
+  savedAt: number;
+}
+
+export const BILL_DRAFT_LIFETIME_MS = 30 * 60_000;
+
+export function billDraftKey(orgId: string): string {
+  return `${BILL_EDITOR_STORAGE_KEYS.draftPrefix}${orgId}`;
+}
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+
+/** The stored draft when it is readable and younger than 30 minutes; null otherwise. */
+export function parseBillDraft(stored: string | null, now: number): BillDraft | null {
+  if (!stored) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(stored);
+  } catch {
+    return null;
+  }
+  if (typeof value !== "object" || value === null) return null;
+  const record = value as Record<string, unknown>;
+  const savedAt = typeof record.savedAt === "number" ? record.savedAt : Number.NaN;
+  if (!Number.isFinite(savedAt) || now - savedAt > BILL_DRAFT_LIFETIME_MS || savedAt > now) return null;
+  const rawLines = Array.isArray(record.lines) ? record.lines : [];
+  const lines = normalizeCartLines(rawLines).filter((line): line is typeof line & { id: string } => typeof line.id === "string" && line.id !== "");
+  return {
+    lines: lines as unknown as CartLine[],
+    customerName: text(record.customerName),
+    customerPhone: text(record.customerPhone),
+    manualDiscountMode: record.manualDiscountMode === "percent" ? "percent" : "rupees",
+    manualDiscountText: text(record.manualDiscountText),
+    paymentMethod: text(record.paymentMethod) || "CASH",
+    savedAt,
+  };
+}

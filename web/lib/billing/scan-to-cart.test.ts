@@ -1,0 +1,161 @@
+import { describe, expect, it, vi } from "vitest";
+
+import type { CartLine } from "./cart";
+import { newSaleClientId } from "./random-ids";
+import {
+  LocalBarcodeMap,
+  type ScanItem,
+  ScanLookupError,
+  type ScanToCartDeps,
+  addScannedItem,
+  barcodeLookupPath,
+  createScanToCart,
+} from "./scan-to-cart";
+import { groupVariantsByProduct, productKeyOf, searchProductGroups, variantsOfProduct } from "./product-groups";
+
+const item = (id: string, barcode: string, extra: Partial<ScanItem> = {}): ScanItem => ({
+  id,
+  name: `Item ${id}`,
+  barcode,
+  sellPaise: "10000",
+  quantity: 10,
+  ...extra,
+});
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((done) => {
+    resolve = done;
+  });
+  return { promise, resolve };
+}
+
+function harness(overrides: Partial<ScanToCartDeps> = {}) {
+  const map = new LocalBarcodeMap();
+  let cart: CartLine[] = [];
+  const messages: string[] = [];
+  const searches: string[] = [];
+  const deps: ScanToCartDeps = {
+    barcodeMap: map,
+    inventoryEnabled: () => true,
+    branchRefusal: () => null,
+    lookup: async () => null,
+    addItem: (found) => {
+      const result = addScannedItem(cart, found, map);
+      cart = result.lines;
+      return result.error;
+    },
+    showMessage: (message) => messages.push(message),
+    openNameSearch: (query) => searches.push(query),
+    resetScanInput: vi.fn(),
+    ...overrides,
+  };
+  return { scan: createScanToCart(deps), map, cart: () => cart, messages, searches, deps };
+}
+
+describe("scanToCart", () => {
+  it("adds lines in scan order when lookups answer 1, 3, 2", async () => {
+    const answers = new Map([1, 2, 3].map((n) => [`89000000000${n}`, deferred<ScanItem | null>()]));
+    const { scan, cart } = harness({ lookup: (code) => answers.get(code)?.promise ?? Promise.resolve(null) });
+    const scans = [1, 2, 3].map((n) => scan(`89000000000${n}`));
+    answers.get("890000000001")?.resolve(item("a", "890000000001"));
+    answers.get("890000000003")?.resolve(item("c", "890000000003"));
+    await Promise.resolve();
+    answers.get("890000000002")?.resolve(item("b", "890000000002"));
+    await Promise.all(scans);
+    expect(cart().map((line) => line.inventoryItemId)).toEqual(["a", "b", "c"]);
+    expect(cart()[0]).toMatchObject({ priceRupees: 100, qty: 1, barcode: "890000000001" });
+  });
+
+  it("finds local codes under their prefix-stripped form and aliases, case-insensitively, without asking the server", async () => {
+    const lookup = vi.fn(async () => null);
+    const { scan, map, cart } = harness({ lookup });
+    map.remember(item("a", "AB8901234567", { barcodeAliases: ["Old-Code-7", " "] }));
+    for (const code of ["ab8901234567", "8901234567", "*OLD-CODE-7*"]) await scan(code);
+    expect(lookup).not.toHaveBeenCalled();
+    expect(cart()).toHaveLength(1);
+    expect(cart()[0]?.qty).toBe(3);
+  });
+
+  it("opens the name search for text that is not a code, and says so for an unknown code", async () => {
+    const lookup = vi.fn(async () => null);
+    const { scan, messages, searches, deps } = harness({ lookup });
+    expect(await scan("blue shirt")).toEqual({ kind: "name-search", query: "blue shirt" });
+    expect(lookup).not.toHaveBeenCalled();
+    expect(await scan("8901111111111")).toMatchObject({ kind: "not-found" });
+    expect(searches).toEqual(["blue shirt"]);
+    expect(messages).toEqual(["No product for this barcode"]);
+    expect(deps.resetScanInput).toHaveBeenCalledTimes(1);
+  });
+
+  it("reports a failed lookup and goes on with the next scan", async () => {
+    const lookup = vi
+      .fn<(code: string) => Promise<ScanItem | null>>()
+      .mockRejectedValueOnce(new ScanLookupError("Server unavailable"))
+      .mockResolvedValueOnce(item("b", "8902222222222"));
+    const { scan, messages, cart } = harness({ lookup });
+    const first = scan("8901111111111");
+    const second = scan("8902222222222");
+    expect(await first).toMatchObject({ kind: "not-found" });
+    expect(await second).toMatchObject({ kind: "added" });
+    expect(messages[0]).toMatch(/^No product for this barcode/);
+    expect(messages[0]).toContain("Server unavailable");
+    expect(cart()).toHaveLength(1);
+  });
+
+  it("refuses without a branch and when stock is used up", async () => {
+    const refused = harness({ branchRefusal: () => "Select a branch from the header before adding items or checkout." });
+    expect(await refused.scan("8901")).toMatchObject({ kind: "refused" });
+    const { scan, map, messages, cart } = harness();
+    map.remember(item("a", "8901234", { name: "Shirt", quantity: 1 }));
+    await scan("8901234");
+    expect(await scan("8901234")).toMatchObject({ kind: "stock" });
+    expect(messages).toEqual(["No stock left for Shirt"]);
+    expect(cart()[0]?.qty).toBe(1);
+    const off = harness({ inventoryEnabled: () => false });
+    expect(await off.scan("8901234")).toEqual({ kind: "ignored" });
+  });
+
+  it("URL-encodes the scanned code", () => {
+    expect(barcodeLookupPath("A&B#1/2?x")).toBe("/api/v1/shop/inventory/lookup?barcode=A%26B%231%2F2%3Fx");
+  });
+});
+
+describe("product groups", () => {
+  const items = [
+    { productId: "p2", productName: "Shirt", size: "M" },
+    { productId: "p2", productName: "Shirt", size: "L" },
+    { product: { id: "p1", name: "Blue Jeans" } },
+    { name: "Loose Tea" },
+  ];
+
+  it("groups variants by product, sorted by name, and searches every word", () => {
+    const groups = groupVariantsByProduct(items);
+    expect(groups).toEqual([
+      { productId: "p1", productName: "Blue Jeans", variantCount: 1 },
+      { productId: "name:loose tea", productName: "Loose Tea", variantCount: 1 },
+      { productId: "p2", productName: "Shirt", variantCount: 2 },
+    ]);
+    expect(searchProductGroups(groups, "JEANS blue").map((group) => group.productId)).toEqual(["p1"]);
+    expect(searchProductGroups(groups, "  ")).toEqual([]);
+    expect(searchProductGroups(groups, "e", 2)).toHaveLength(2);
+    expect(variantsOfProduct(items, "p2")).toHaveLength(2);
+    expect(productKeyOf({ name: "Loose Tea" })).toBe("name:loose tea");
+  });
+});
+
+describe("sale client ids", () => {
+  it("are random UUIDs, also without randomUUID", () => {
+    const uuid = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+    expect(newSaleClientId()).toMatch(uuid);
+    const original = globalThis.crypto.randomUUID;
+    Object.defineProperty(globalThis.crypto, "randomUUID", { value: undefined, configurable: true });
+    try {
+      const ids = new Set(Array.from({ length: 50 }, () => newSaleClientId()));
+      expect(ids.size).toBe(50);
+      for (const id of ids) expect(id).toMatch(uuid);
+    } finally {
+      Object.defineProperty(globalThis.crypto, "randomUUID", { value: original, configurable: true });
+    }
+  });
+});

@@ -1,0 +1,83 @@
+// Telling a keyboard-wedge barcode scanner from a person typing: a scanner
+// sends its characters a few milliseconds apart and ends with Enter.
+
+export const SCANNER_KEY_GAP_MS = 85;
+export const MIN_SCAN_LENGTH = 4;
+export const SCAN_INPUT_IDLE_MS = 120;
+/** Characters added this soon after the previous change are the scanner's. */
+export const SCAN_INPUT_BURST_MS = 170;
+
+/** Where a key press is aimed, as far as the scanner cares. */
+export type KeyTarget = "scan-input" | "manual-input" | "editable" | "other";
+
+export interface WedgeKey {
+  key: string;
+  ctrlKey?: boolean;
+  metaKey?: boolean;
+  altKey?: boolean;
+  /** Milliseconds, from any steady clock. */
+  time: number;
+  target: KeyTarget;
+}
+
+export interface WedgeDecision {
+  /** The page must not see this key. */
+  consume: boolean;
+  /** A complete code, when Enter ended one. */
+  code: string | null;
+}
+
+const PASS: WedgeDecision = { consume: false, code: null };
+
+/** The key buffer of one scanner listener. */
+export function createWedgeBuffer(redirectFromOtherInputs: boolean): { feed(key: WedgeKey): WedgeDecision; reset(): void } {
+  let buffer = "";
+  let lastTime = Number.NEGATIVE_INFINITY;
+  return {
+    reset() {
+      buffer = "";
+      lastTime = Number.NEGATIVE_INFINITY;
+    },
+    feed(key) {
+      if (key.ctrlKey || key.metaKey || key.altKey || key.target === "manual-input") return PASS;
+      if (key.target === "scan-input") return PASS;
+      if (key.target === "editable" && !redirectFromOtherInputs) return PASS;
+      if (key.time - lastTime > SCANNER_KEY_GAP_MS) buffer = "";
+      lastTime = key.time;
+      if (key.key === "Enter") {
+        const code = buffer.trim();
+        buffer = "";
+        return code.length >= MIN_SCAN_LENGTH ? { consume: true, code } : PASS;
+      }
+      if (key.key.length === 1) {
+        buffer += key.key;
+        return { consume: true, code: null };
+      }
+      return PASS;
+    },
+  };
+}
+
+/**
+ * Whether a change of a scan-like input came from the scanner: many
+ * characters at once, or any added in a quick burst. Removing characters
+ * clears the mark.
+ */
+export function createScanInputWatcher(): { change(value: string, time: number): boolean; clear(): void } {
+  let previous = "";
+  let previousTime = Number.NEGATIVE_INFINITY;
+  let scanning = false;
+  return {
+    clear() {
+      scanning = false;
+    },
+    change(value, time) {
+      const added = value.length - previous.length;
+      if (added < 0) scanning = false;
+      else if (added >= MIN_SCAN_LENGTH || (added > 0 && time - previousTime <= SCAN_INPUT_BURST_MS)) scanning = true;
+      previous = value;
+      previousTime = time;
+      return scanning;
+    },
+  };
+}

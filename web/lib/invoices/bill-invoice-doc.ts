@@ -1,0 +1,118 @@
+// The bill document of a bill still in the editor: what the live preview
+// shows, and what a bill printed straight after checkout is drawn from.
+import {
+  type BillPricing,
+  type PricingSnapshotExtras,
+  buildPricingSnapshot,
+} from "@/lib/billing/bill-pricing";
+import { type CartLine, exchangeInTotalRupees, splitCartLines } from "@/lib/billing/cart";
+import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
+import { roundToPaise } from "@/lib/money/money";
+import type { AppliedOffer } from "@/lib/money/sale-pricing";
+import type { SaleLine } from "@/lib/offline/local-db-types";
+
+import type { InvoiceKind } from "./bill-texts";
+import type { InvoiceDoc } from "./invoice-doc";
+
+const BILL_DOC_TEXTS = {
+  draftNumber: "DRAFT",
+  exchangeNetLabel: "Total",
+} as const;
+
+export interface BillDocState {
+  orgName: string;
+  previewNumber?: string | null;
+  invoiceKind: InvoiceKind;
+  lines: readonly CartLine[];
+  customerName?: string | null;
+  customerPhone?: string | null;
+  customerGstin?: string | null;
+  salesPersonName?: string | null;
+  cashierName?: string | null;
+  paymentMethod: string;
+  manualDiscountPercent?: number;
+  appliedOffers?: AppliedOffer[];
+  membershipDiscountLabel?: string;
+  /** A membership fee being bought that is not yet a cart line. */
+  membershipFeeRupees?: number;
+  loyaltyRedeemedPoints?: number;
+  loyaltyRedeemValueRupees?: number;
+  walletPaymentRupees?: number;
+  upiVpa?: string | null;
+  upiPayeeName?: string | null;
+  upiQrLabel?: string | null;
+  showUpiQr?: boolean;
+  originalBillNumber?: string | null;
+  refundMethod?: string | null;
+  gstA4Meta?: GstA4Meta;
+  now?: Date;
+}
+
+function toSaleLine(line: CartLine): SaleLine {
+  const { id: _id, ...rest } = line;
+  return { ...rest } as SaleLine;
+}
+
+/** The preview's document for the bill being made. */
+export function buildBillInvoiceDoc(state: BillDocState, pricing: BillPricing): InvoiceDoc {
+  const extras: PricingSnapshotExtras = {
+    invoiceKind: state.invoiceKind,
+    manualDiscountPercent: state.manualDiscountPercent,
+    appliedOffers: state.appliedOffers,
+    membershipDiscountLabel: state.membershipDiscountLabel,
+    loyaltyRedeemedPoints: state.loyaltyRedeemedPoints,
+    loyaltyRedeemValueRupees: state.loyaltyRedeemValueRupees,
+    walletPaymentRupees: state.walletPaymentRupees,
+    gstA4Meta: state.gstA4Meta,
+  };
+  const snapshot = buildPricingSnapshot(pricing, extras);
+  const fee = roundToPaise(Math.max(0, state.membershipFeeRupees ?? 0));
+  if (fee > 0) {
+    snapshot.subtotalRupees = roundToPaise(snapshot.subtotalRupees + fee);
+    snapshot.afterCatalogDiscountRupees = roundToPaise((snapshot.afterCatalogDiscountRupees ?? 0) + fee);
+    snapshot.taxableRupees = roundToPaise(snapshot.taxableRupees + fee);
+  }
+  const { saleLines, exchangeInLines } = splitCartLines(state.lines);
+  const exchangeIn = exchangeInTotalRupees(state.lines);
+  const loyalty = Math.max(0, state.loyaltyRedeemValueRupees ?? 0);
+  const totalRupees = roundToPaise(Math.max(0, pricing.totalRupees + fee - loyalty - exchangeIn));
+  const showUpi = state.showUpiQr === true && Boolean(state.upiVpa);
+  const doc: InvoiceDoc = {
+    orgName: state.orgName,
+    billNumber: state.previewNumber?.trim() || BILL_DOC_TEXTS.draftNumber,
+    invoiceKind: state.invoiceKind,
+    customerName: state.customerName ?? null,
+    customerPhone: state.customerPhone ?? null,
+    customerGstin: state.customerGstin ?? null,
+    salesBoyName: state.salesPersonName ?? null,
+    cashierName: state.cashierName ?? null,
+    paymentMethod: state.paymentMethod,
+    items: saleLines.map(toSaleLine),
+    totalPaise: String(Math.round(totalRupees * 100)),
+    gstPaise: String(pricing.gstPaise),
+    pricing: snapshot,
+    createdAt: (state.now ?? new Date()).toISOString(),
+  };
+  if (showUpi) {
+    doc.showUpiQr = true;
+    doc.upiVpa = state.upiVpa ?? null;
+    doc.upiPayeeName = state.upiPayeeName ?? null;
+    doc.upiQrLabel = state.upiQrLabel ?? null;
+  }
+  if (exchangeInLines.length > 0) {
+    const saleValue = roundToPaise(pricing.totalRupees + fee);
+    doc.documentKind = "EXCHANGE_INVOICE";
+    doc.replacementItems = doc.items;
+    doc.originalBillNumber = state.originalBillNumber ?? null;
+    doc.exchangeSourceBillNumber = state.originalBillNumber ?? null;
+    doc.returnMeta = {
+      returnValueRupees: exchangeIn,
+      exchangeValueRupees: saleValue,
+      refundRupees: 0,
+      additionalPaidRupees: roundToPaise(Math.max(0, saleValue - exchangeIn)),
+      refundMethod: state.refundMethod ?? null,
+      netLabel: BILL_DOC_TEXTS.exchangeNetLabel,
+    };
+  }
+  return doc;
+}

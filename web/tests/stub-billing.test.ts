@@ -1,0 +1,99 @@
+// The bill editor's reads against the stub server: the branch's billing
+// inventory with its meta, a barcode looked up exactly as scanned (URL-encoded
+// codes with "&", "#", "/" and "?"), the product picker's pages and variants,
+// "All branches" refused, and the offers preview and quote as scripted.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+
+import { barcodeLookupPath } from "../lib/billing/scan-to-cart";
+
+import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
+
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+let stub: RunningStub;
+
+beforeAll(async () => {
+  stub = await startStub();
+});
+afterAll(async () => {
+  await stub.close();
+});
+beforeEach(async () => {
+  await stub.reset();
+  await testSurface("/seed", {
+    items: [
+      { id: "tee-s", branchId: MAIN_BRANCH, name: "Tee S", productId: "tee", productName: "Tee", sku: "T-S", barcode: "A&B#1/2?x", unit: "pcs", sellPaise: 30_000, costPaise: 1, quantity: 5 },
+      { id: "tee-m", branchId: MAIN_BRANCH, name: "Tee M", productId: "tee", productName: "Tee", sku: "T-M", barcode: "A&B", unit: "pcs", sellPaise: 32_000, costPaise: 1, quantity: 5, barcodeAliases: ["OLD-7"] },
+    ],
+  });
+});
+
+interface Reply {
+  status: number;
+  body: { data?: Record<string, unknown>; error?: { code: string; message: string } };
+}
+
+async function call(method: string, path: string, body?: unknown, branchId: string = MAIN_BRANCH): Promise<Reply> {
+  const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+  const response = await fetch(`${stub.origin}${path}`, {
+    method,
+    headers: {
+      Authorization: `Bearer ${accessToken}`,
+      "Content-Type": "application/json",
+      "X-Organization-Id": FIXTURE_IDS.testTraders,
+      "X-Branch-Id": branchId,
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return { status: response.status, body: (await response.json()) as Reply["body"] };
+}
+
+async function testSurface(path: string, body: unknown): Promise<void> {
+  const response = await fetch(`${stub.origin}/__test${path}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  expect(response.status).toBe(200);
+}
+
+describe("billing reads", () => {
+  it("lists the branch's billing inventory with its meta, and refuses All branches", async () => {
+    const reply = await call("GET", "/api/v1/shop/inventory?for=billing");
+    const items = reply.body.data?.items as { id: string }[];
+    expect(items.map((item) => item.id).sort()).toEqual(["i0000000-0000-4000-8000-000000000001", "i0000000-0000-4000-8000-000000000002", "tee-m", "tee-s"]);
+    expect(reply.body.data?.meta).toEqual({ searchMode: false, totalCount: 4 });
+    const all = await call("GET", "/api/v1/shop/inventory?for=billing", undefined, "all");
+    expect([all.status, all.body.error?.message]).toEqual([
+      400,
+      "Select a single branch from the header — billing is disabled while viewing All branches.",
+    ]);
+  });
+
+  it("looks up exactly the scanned code, aliases included", async () => {
+    const found = async (code: string) => ((await call("GET", barcodeLookupPath(code))).body.data?.item as { id?: string } | undefined)?.id;
+    expect(await found("A&B#1/2?x")).toBe("tee-s");
+    expect(await found("A&B")).toBe("tee-m");
+    expect(await found("old-7")).toBe("tee-m");
+    const missing = await call("GET", barcodeLookupPath("A"));
+    expect([missing.status, missing.body.error?.message]).toEqual([404, "No product for this barcode"]);
+  });
+
+  it("pages picker products and lists a product's variants", async () => {
+    const first = await call("GET", "/api/v1/shop/picker/products?q=tee&limit=1");
+    expect(first.body.data).toEqual({ items: [{ id: "tee", name: "Tee", variantCount: 2 }], hasMore: false, nextCursor: null });
+    const variants = await call("GET", "/api/v1/shop/picker/products/tee/variants");
+    expect((variants.body.data?.items as { id: string }[]).map((item) => item.id)).toEqual(["tee-s", "tee-m"]);
+  });
+
+  it("answers the offers preview and the quote as scripted", async () => {
+    const body = { items: [{ name: "Tee", qty: 1, unitPriceRupees: 300 }] };
+    expect((await call("POST", "/api/v1/shop/offers/preview", body)).body.data?.applicableOffers).toEqual([]);
+    expect((await call("POST", "/api/v1/shop/invoices/quote", body)).body.data).toEqual({ quote: null });
+    await testSurface("/billing-script", {
+      offers: { applicableOffers: [{ offerId: "o1", name: "Ten off", discountRupees: 10 }], offerDiscountRupees: 10 },
+      quote: { billTotalRupees: 344, tenderDueRupees: 344, loyaltyRedeemValueRupees: 0 },
+    });
+    expect((await call("POST", "/api/v1/shop/offers/preview", body)).body.data?.offerDiscountRupees).toBe(10);
+    expect((await call("POST", "/api/v1/shop/invoices/quote", body)).body.data?.quote).toMatchObject({ billTotalRupees: 344 });
+  });
+});
