@@ -3,11 +3,12 @@
 // choice, priced on every change, with the live bill document handed to the
 // preview. "counter" is the fast scanning layout; "full" shows every section.
 import { Minus, Plus } from "lucide-react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
-import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId, withQueryParams } from "@/lib/api/api-client";
+import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
 import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
@@ -49,6 +50,7 @@ import {
   stepCartLineQty,
 } from "@/lib/billing/cart";
 import { type CatalogItem, catalogPricingLines } from "@/lib/billing/catalog-discounts";
+import { ALL_CATALOG_TAB, catalogTabsOf, itemsOfCatalogTab } from "@/lib/billing/catalog-tabs";
 import { newSaleClientId } from "@/lib/billing/random-ids";
 import {
   LocalBarcodeMap,
@@ -68,17 +70,23 @@ import { isOfflinePrepared } from "@/lib/offline/local-db-hub";
 import { formatInvoiceMoney, roundToPaise } from "@/lib/money/money";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { invoiceApiBase } from "@/lib/settings/settings-contract";
+import { isShellRuntime } from "@/lib/shell/native-bridge";
+import { checkoutSettingsOf } from "@/lib/settings/shop-checkout-settings";
 import { cn } from "@/lib/utils";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 
 import { CameraScanButton } from "./camera-scan-button";
 import { BillingNameSearch } from "./billing-name-search";
+import { billingReads, clearBillingBranchCaches, isOfflineFailure } from "./billing-reads";
 import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
 
 const OFFERS_DELAY_MS = 250;
 const QUOTE_DELAY_MS = 300;
 const BRANCH_RECHECK_MS = 1000;
+const BILLING_FORM_TEXTS = {
+  catalog: "Catalogue",
+  catalogTabs: "Categories",
+} as const;
 const PAYMENT_METHODS = ["CASH", "UPI", "CARD", "BANK", "CREDIT"] as const;
 type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 
@@ -87,13 +95,6 @@ type InventoryItem = ScanItem & CatalogItem & { [field: string]: unknown };
 interface BillingStaff {
   id: string;
   name: string;
-}
-
-interface StaffUpi {
-  vpa?: string | null;
-  payeeName?: string | null;
-  upiQrLabel?: string | null;
-  defaultShowUpiQrOnInvoice?: boolean;
 }
 
 interface InventoryAnswer {
@@ -129,6 +130,11 @@ function allBranchesBillable(): boolean {
   return isLocalSyncHub() && isOfflinePrepared(getActiveOrganizationId());
 }
 
+/** On the desktop, a call that failed for want of a connection is left unsaid. */
+function failsQuietly(error: unknown): boolean {
+  return isShellRuntime() && isOfflineFailure(error, typeof navigator === "undefined" || navigator.onLine !== false);
+}
+
 function readQuickCash(): boolean {
   try {
     return window.localStorage.getItem(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
@@ -143,11 +149,19 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const enabledModules = useAuthStore((state) => state.enabledModules);
   const cashierName = useAuthStore((state) => state.user?.name ?? null);
   const linkedStaffId = useAuthStore((state) => state.linkedStaffId ?? null);
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const queryClient = useQueryClient();
   const staffOn = isModuleEnabled(enabledModules, "staff");
   const inventoryOn = isModuleEnabled(enabledModules, "shop_inventory");
   const kind: InvoiceKind = initialKind;
   const template = useInvoiceSettings(kind);
-  const allowBlankNames = useMemo(() => blankItemNamesAllowed(orgSettings), [orgSettings]);
+  // The checkout rules: the shop's own answer, else what the organisation's settings hold.
+  const checkoutQuery = useQuery({ ...billingReads.checkoutSettings(orgId ?? ""), enabled: Boolean(orgId) });
+  const checkout = useMemo(() => checkoutQuery.data ?? checkoutSettingsOf(orgSettings), [checkoutQuery.data, orgSettings]);
+  const allowBlankNames = useMemo(
+    () => checkout.allowBlankManualItemName || blankItemNamesAllowed(orgSettings),
+    [checkout, orgSettings],
+  );
 
   const [branchId, setBranchId] = useState<string | null | undefined>(undefined);
   const [lines, setLines] = useState<CartLine[]>([]);
@@ -157,8 +171,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [nameSearch, setNameSearch] = useState<string | null>(null);
   const [inventory, setInventory] = useState<InventoryItem[]>([]);
   const [searchMode, setSearchMode] = useState(false);
-  const [inventoryError, setInventoryError] = useState<string | null>(null);
-  const [previewNumber, setPreviewNumber] = useState<string | null>(null);
+  const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
   const [customerName, setCustomerName] = useState("");
   const [customerPhone, setCustomerPhone] = useState("");
   const [discountMode, setDiscountMode] = useState<ManualDiscountMode>("rupees");
@@ -182,7 +195,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [manual, setManual] = useState({ name: "", price: "", qty: "1" });
   const [staffList, setStaffList] = useState<BillingStaff[]>([]);
   const [salesStaff, setSalesStaff] = useState<BillingStaff | null>(null);
-  const [upi, setUpi] = useState<StaffUpi | null>(null);
   const salesStaffRef = useRef(salesStaff);
   salesStaffRef.current = salesStaff;
   const clientId = useRef(newSaleClientId());
@@ -232,44 +244,54 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     if (resetCounter > 0) resetBill();
   }, [resetCounter, resetBill]);
 
-  // The branch's catalogue and the next bill number.
+  // The branch's catalogue and the next bill number, cached per organisation and branch.
   const [loadKey, setLoadKey] = useState(0);
+  const readBranch = branchId && !branchRefusal && orgId ? branchId : null;
+  const inventoryQuery = useQuery({
+    ...billingReads.inventory<InventoryAnswer>(orgId ?? "", readBranch ?? ""),
+    enabled: inventoryOn && readBranch !== null,
+  });
   useEffect(() => {
-    if (branchId === undefined || branchRefusal) return;
-    let live = true;
-    if (inventoryOn) {
-      apiFetch<InventoryAnswer>("/api/v1/shop/inventory?for=billing").then(
-        (answer) => {
-          if (!live) return;
-          const items = answer.items ?? [];
-          barcodeMap.current = new LocalBarcodeMap(items);
-          setInventory(items);
-          setSearchMode(answer.meta?.searchMode === true);
-          setInventoryError(null);
-        },
-        (error: unknown) => live && setInventoryError(error instanceof Error && error.message ? error.message : GENERIC_ERROR_TEXT),
-      );
-    }
-    apiFetch<{ previewNumber?: string }>(`${invoiceApiBase(kind)}/counter`).then(
-      (answer) => live && setPreviewNumber(answer.previewNumber ?? null),
-      () => live && setPreviewNumber(null),
-    );
-    return () => {
-      live = false;
-    };
-  }, [branchId, branchRefusal, inventoryOn, kind, loadKey]);
+    const answer = inventoryQuery.data;
+    if (!answer) return;
+    const items = answer.items ?? [];
+    barcodeMap.current = new LocalBarcodeMap(items);
+    setInventory(items);
+    setSearchMode(answer.meta?.searchMode === true);
+  }, [inventoryQuery.data]);
+  const inventoryError = inventoryQuery.error
+    ? inventoryQuery.error instanceof Error && inventoryQuery.error.message
+      ? inventoryQuery.error.message
+      : GENERIC_ERROR_TEXT
+    : null;
+  // Offline the counter fails and the preview says "DRAFT".
+  const counterQuery = useQuery({ ...billingReads.counter(orgId ?? "", readBranch ?? "", kind), enabled: readBranch !== null });
+  const previewNumber = readBranch !== null ? (counterQuery.data?.previewNumber ?? null) : null;
 
   useEffect(() => {
     const onBranchChanged = () => {
       setBranchId(getActiveBranchId());
+      const activeOrg = getActiveOrganizationId();
+      if (activeOrg) clearBillingBranchCaches(queryClient, activeOrg);
       barcodeMap.current = new LocalBarcodeMap();
       setInventory([]);
+      setSearchMode(false);
+      setCatalogTab(ALL_CATALOG_TAB);
       resetBill();
       setLoadKey((key) => key + 1);
     };
     window.addEventListener(BRANCH_CHANGED_EVENT, onBranchChanged);
     return () => window.removeEventListener(BRANCH_CHANGED_EVENT, onBranchChanged);
-  }, [resetBill]);
+  }, [resetBill, queryClient]);
+
+  // Catalogue tabs (the counter view's tap-to-add grid), read only while they are shown.
+  const tabsShown = view === "counter" && inventoryOn && !searchMode && readBranch !== null;
+  const categoriesQuery = useQuery({ ...billingReads.categories(orgId ?? "", readBranch ?? ""), enabled: tabsShown });
+  const catalogTabs = useMemo(() => catalogTabsOf(categoriesQuery.data), [categoriesQuery.data]);
+  const tabItems = useMemo(
+    () => (tabsShown ? itemsOfCatalogTab(inventory, catalogTabs.some((tab) => tab.key === catalogTab) ? catalogTab : ALL_CATALOG_TAB) : []),
+    [tabsShown, inventory, catalogTabs, catalogTab],
+  );
 
   // Sales staff: the signed-in cashier is preselected when the list has that name.
   useEffect(() => {
@@ -292,20 +314,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   // The UPI account of the payment QR, asked for when UPI is chosen.
   const upiStaffId = salesStaff?.id ?? linkedStaffId;
   const splitOn = split !== null;
-  useEffect(() => {
-    if ((method !== "UPI" && !splitOn) || !upiStaffId || !branchId || branchRefusal) {
-      setUpi(null);
-      return;
-    }
-    let live = true;
-    apiFetch<StaffUpi>(withQueryParams("/api/v1/shop/staff-upi", { resolve: 1, staffId: upiStaffId, branchId })).then(
-      (answer) => live && setUpi(answer),
-      () => live && setUpi(null),
-    );
-    return () => {
-      live = false;
-    };
-  }, [method, splitOn, upiStaffId, branchId, branchRefusal]);
+  const upiWanted = (method === "UPI" || splitOn) && Boolean(upiStaffId) && readBranch !== null;
+  const upiQuery = useQuery({
+    ...billingReads.staffUpi(orgId ?? "", readBranch ?? "", upiStaffId ?? ""),
+    enabled: upiWanted,
+  });
+  const upi = upiWanted ? (upiQuery.data ?? null) : null;
 
   const addItem = useCallback((item: ScanItem): string | null => {
     // Known from now on, so that its stock is checked like a scanned item's.
@@ -434,7 +448,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
             failed: false,
           });
         },
-        () => live && setOffers((current) => ({ ...current, failed: true })),
+        (error: unknown) => {
+          if (!live) return;
+          // Offline on the desktop the bill goes on without an offer and without a note.
+          if (failsQuietly(error)) setOffers({ list: [], discount: 0, lineDiscounts: null, failed: false });
+          else setOffers((current) => ({ ...current, failed: true }));
+        },
       );
     }, OFFERS_DELAY_MS);
     return () => {
@@ -452,23 +471,22 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     }
     let live = true;
     const timer = setTimeout(() => {
-      apiFetch<{ quote?: InvoiceQuote | null }>("/api/v1/shop/invoices/quote", {
-        method: "POST",
-        body: JSON.stringify({
-          clientId: clientId.current,
-          invoiceKind: kind,
-          customerName: customerName.trim() || null,
-          customerPhone: customerPhone.trim() || null,
-          discountMode,
-          discountValue,
-          taxRatePercent: billRate,
-          taxIncluded,
-          paymentMethod: method,
-          selectedOfferId,
-          items: saleLines.map((line) => ({ name: line.name, qty: line.qty, priceRupees: line.priceRupees, inventoryItemId: line.inventoryItemId })),
-        }),
-      }).then(
-        (answer) => live && setQuote(answer.quote ?? null),
+      const summary = {
+        clientId: clientId.current,
+        invoiceKind: kind,
+        customerName: customerName.trim() || null,
+        customerPhone: customerPhone.trim() || null,
+        discountMode,
+        discountValue,
+        taxRatePercent: billRate,
+        taxIncluded,
+        paymentMethod: method,
+        selectedOfferId,
+        items: saleLines.map((line) => ({ name: line.name, qty: line.qty, priceRupees: line.priceRupees, inventoryItemId: line.inventoryItemId })),
+      };
+      // A failed quote leaves the amount due worked out here.
+      queryClient.fetchQuery(billingReads.quote(orgId ?? "", branchId ?? "", summary)).then(
+        (answer) => live && setQuote(answer),
         () => live && setQuote(null),
       );
     }, QUOTE_DELAY_MS);
@@ -476,7 +494,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       live = false;
       clearTimeout(timer);
     };
-  }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId]);
+  }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId, queryClient, orgId, branchId]);
 
   // The live bill document.
   const doc = useMemo(
@@ -506,7 +524,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   useEffect(() => onDraft?.(doc), [doc, onDraft]);
 
   // The draft: the bill in progress survives a reload of the tab for 30 minutes.
-  const orgId = useAuthStore((state) => state.activeOrganizationId);
   const draftRestored = useRef(false);
   useEffect(() => {
     if (!orgId || draftRestored.current) return;
@@ -724,6 +741,36 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
             }}
           />
         </div>
+      ) : null}
+
+      {tabsShown ? (
+        <section aria-label={BILLING_FORM_TEXTS.catalog} className="flex flex-col gap-1" data-testid="billing-catalog">
+          <div role="tablist" aria-label={BILLING_FORM_TEXTS.catalogTabs} className="flex flex-wrap gap-1">
+            {catalogTabs.map((tab) => (
+              <Button key={tab.key || "all"} type="button" size="sm" role="tab" variant={tab.key === catalogTab ? "default" : "outline"} aria-selected={tab.key === catalogTab} onClick={() => setCatalogTab(tab.key)}>
+                {tab.label}
+              </Button>
+            ))}
+          </div>
+          <div className="flex flex-wrap gap-1">
+            {tabItems.map((item) => (
+              <Button
+                key={item.id}
+                type="button"
+                size="sm"
+                variant="outline"
+                data-testid="billing-catalog-item"
+                onClick={() => {
+                  setMessage(liveBranchRefusal() ?? addItem(item));
+                  focusScanInput(scanInput.current);
+                }}
+              >
+                {item.name}
+                {typeof item.sellPaise === "number" ? ` · ${money(item.sellPaise / 100)}` : ""}
+              </Button>
+            ))}
+          </div>
+        </section>
       ) : null}
 
       <section aria-label="Cart" className="flex flex-col gap-1">
