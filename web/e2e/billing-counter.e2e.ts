@@ -191,9 +191,10 @@ describe("counter billing", () => {
       })
       .toBe(true);
 
-    await testSurface("/billing-script", { quote: { billTotalRupees: 531.01, tenderDueRupees: 500 } });
+    // A quote is kept 5 s per bill summary, so the quote is scripted for a bill not yet asked about:
+    // two shirts, 1000 - 50 = 950, with 18 % GST 1121.
+    await testSurface("/billing-script", { quote: { billTotalRupees: 1121.01, tenderDueRupees: 1100 } });
     await page.getByRole("button", { name: "Increase Shirt" }).click();
-    await page.getByRole("button", { name: "Decrease Shirt" }).click();
-    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹500.00");
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹1,100.00");
   });
 });

@@ -521,7 +521,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       ),
     [orgName, previewNumber, kind, lines, customerName, customerPhone, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
-  useEffect(() => onDraft?.(doc), [doc, onDraft]);
+  useEffect(() => {
+    onDraft?.(doc);
+  }, [doc, onDraft]);
 
   // The draft: the bill in progress survives a reload of the tab for 30 minutes.
   const draftRestored = useRef(false);

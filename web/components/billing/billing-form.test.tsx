@@ -1,0 +1,145 @@
+// @vitest-environment jsdom
+// The bill editor against a scripted API in a query client: catalogue tabs
+// read only while shown and filtering the catalogue, a branch change
+// dropping the item caches, and offline failures on the desktop left quiet
+// while an online failure of the offers call says so.
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { ApiClientError } from "@/lib/api/api-errors";
+import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
+import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
+import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { useAuthStore } from "@/lib/session/auth-store";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
+const shell = vi.hoisted(() => ({ desktop: false }));
+vi.mock("@/lib/api/api-client", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
+  apiFetch,
+}));
+vi.mock("@/lib/shell/native-bridge", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/shell/native-bridge")>()),
+  isShellRuntime: () => shell.desktop,
+}));
+
+const { BillingForm } = await import("./billing-form");
+
+const ITEMS = [
+  { id: "item-shirt", name: "Shirt", barcode: "8901000000017", sellPaise: 50_000, quantity: 5, category: "Shirts", gstRatePercent: 18 },
+  { id: "item-cap", name: "Cap", barcode: "8901000000024", sellPaise: 19_900, quantity: 9999, category: "Caps" },
+];
+
+type Answer = (init?: RequestInit) => Promise<unknown>;
+let answers: Record<string, Answer>;
+let container: HTMLDivElement;
+let root: Root;
+let drafts: InvoiceDoc[];
+
+function calls(path: string): number {
+  return apiFetch.mock.calls.filter(([called]) => called.startsWith(path)).length;
+}
+
+async function render(view: "counter" | "full") {
+  const client = new QueryClient();
+  await act(async () => {
+    root.render(
+      <QueryClientProvider client={client}>
+        <BillingForm view={view} onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
+      </QueryClientProvider>,
+    );
+  });
+}
+
+const catalogItems = () => [...container.querySelectorAll('[data-testid="billing-catalog-item"]')].map((button) => button.textContent?.split(" · ")[0]);
+const tabButton = (label: string) => [...container.querySelectorAll('[role="tab"]')].find((tab) => tab.textContent === label) as HTMLButtonElement | undefined;
+const cartNames = () => [...container.querySelectorAll('[data-testid="cart-line-name"]')].map((name) => name.textContent);
+
+beforeEach(() => {
+  apiFetch.mockReset();
+  shell.desktop = false;
+  drafts = [];
+  answers = {
+    "/api/v1/shop/inventory?for=billing": async () => ({ items: ITEMS, meta: { searchMode: false, totalCount: 2 } }),
+    "/api/v1/shop/categories": async () => ({ categories: [{ key: "Shirts", name: "Shirts" }, { key: "Caps", name: "Caps" }] }),
+    "/api/v1/shop/tax-invoices/counter": async () => ({ previewNumber: "T-0042" }),
+    "/api/v1/shop/checkout-settings": async () => ({}),
+    "/api/v1/shop/billing-staff": async () => ({ items: [] }),
+    "/api/v1/shop/offers/preview": async () => ({ applicableOffers: [], offerDiscountRupees: 0 }),
+    "/api/v1/shop/invoices/quote": async () => ({ quote: null }),
+  };
+  apiFetch.mockImplementation((path, init) => {
+    const answer = answers[path];
+    return answer ? answer(init) : Promise.reject(new ApiClientError(404, "NOT_FOUND", `no route ${path}`));
+  });
+  window.localStorage.setItem("activeBranchId", "branch-1");
+  useAuthStore.setState({ activeOrganizationId: "org-1", activeOrganizationName: "Test Traders", enabledModules: { shop_inventory: true } });
+  container = document.createElement("div");
+  document.body.appendChild(container);
+  root = createRoot(container);
+});
+afterEach(async () => {
+  await act(async () => root.unmount());
+  container.remove();
+  window.localStorage.clear();
+  window.sessionStorage.clear();
+});
+
+describe("bill editor", () => {
+  it("reads the categories only while the tabs are shown, and the tabs filter the catalogue", async () => {
+    await render("full");
+    await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
+    expect(calls("/api/v1/shop/categories")).toBe(0);
+    expect(container.querySelector('[data-testid="billing-catalog"]')).toBeNull();
+
+    await render("counter");
+    await vi.waitFor(() => expect(tabButton("Caps")).toBeDefined());
+    expect(calls("/api/v1/shop/categories")).toBe(1);
+    expect(catalogItems()).toEqual(["Shirt", "Cap"]);
+    await act(async () => tabButton("Caps")!.click());
+    expect(catalogItems()).toEqual(["Cap"]);
+    await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
+    expect(cartNames()).toEqual(["Cap"]);
+  });
+
+  it("a branch change clears the bill and reads the branch's inventory again at once", async () => {
+    await render("counter");
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+    await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
+    expect(cartNames()).toEqual(["Shirt"]);
+
+    answers["/api/v1/shop/inventory?for=billing"] = async () => ({ items: [ITEMS[1]], meta: {} });
+    window.localStorage.setItem("activeBranchId", "branch-2");
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: "branch-2" } }));
+    });
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Cap"]));
+    expect(cartNames()).toEqual([]);
+    expect(calls("/api/v1/shop/inventory?for=billing")).toBe(2);
+  });
+
+  it.each([
+    { name: "offline on the desktop", desktop: true, error: () => new TypeError("Failed to fetch"), note: false, number: "DRAFT" },
+    { name: "a server failure", desktop: true, error: () => new ApiClientError(500, "INTERNAL", "Server error"), note: true, number: "T-0042" },
+    { name: "offline in a browser", desktop: false, error: () => new TypeError("Failed to fetch"), note: true, number: "DRAFT" },
+  ])("offers failing on $name: note shown $note, bill number $number", async ({ desktop, error, note, number }) => {
+    shell.desktop = desktop;
+    answers["/api/v1/shop/offers/preview"] = () => Promise.reject(error());
+    answers["/api/v1/shop/invoices/quote"] = () => Promise.reject(error());
+    if (number === "DRAFT") answers["/api/v1/shop/tax-invoices/counter"] = () => Promise.reject(error());
+    await render("counter");
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+    await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
+    await vi.waitFor(() => expect(calls("/api/v1/shop/offers/preview")).toBe(1));
+    await vi.waitFor(() => expect(calls("/api/v1/shop/invoices/quote")).toBe(1));
+    await act(async () => undefined);
+    expect(container.textContent?.includes(BILL_EDITOR_TEXTS.offersFailed)).toBe(note);
+    // The amount due is the one worked out here: 500 + 18 % GST.
+    expect(container.querySelector('[data-testid="billing-amount-due"]')?.textContent).toBe("₹590.00");
+    expect(JSON.stringify(drafts.at(-1))).toContain(number);
+  });
+});
