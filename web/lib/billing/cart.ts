@@ -16,8 +16,8 @@ export interface ExchangeSource {
   inventoryItemId?: string;
 }
 
-export interface CartLine {
-  id: string;
+/** What a bill line says of the goods: a cart line and a posted sale line both carry it. */
+export interface LineGoods {
   name: string;
   qty: number;
   priceRupees: number;
@@ -29,12 +29,16 @@ export interface CartLine {
   color?: string;
   variantLabel?: string;
   unit?: string;
+  skipBillDiscounts?: boolean;
+}
+
+export interface CartLine extends LineGoods {
+  id: string;
   staffId?: string;
   staffName?: string;
   itemKind?: CartItemKind;
   lineRole?: "EXCHANGE_IN";
   exchangeSource?: ExchangeSource;
-  skipBillDiscounts?: boolean;
   catalogDiscountPercentApplied?: number;
   lineExtraDiscountRupees?: number;
   costPaisePerUnit?: number;
