@@ -2,23 +2,16 @@
 // inventory with its meta, a barcode looked up exactly as scanned (URL-encoded
 // codes with "&", "#", "/" and "?"), the product picker's pages and variants,
 // "All branches" refused, and the offers preview and quote as scripted.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 
 import { barcodeLookupPath } from "../lib/billing/scan-to-cart";
 
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
-let stub: RunningStub;
+const stub = useStub();
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 beforeEach(async () => {
-  await stub.reset();
   await testSurface("/seed", {
     items: [
       { id: "tee-s", branchId: MAIN_BRANCH, name: "Tee S", productId: "tee", productName: "Tee", sku: "T-S", barcode: "A&B#1/2?x", unit: "pcs", sellPaise: 30_000, costPaise: 1, quantity: 5 },

@@ -1,24 +1,14 @@
 // The stub's exit-PIN, search and tour routes: the PIN kept only as a salted
 // hash, guessing limited, a PIN replaced only with the login password, and
 // the role checks a real server makes.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { LOCKOUT_MS, MAX_FAILED_ATTEMPTS, storedExitPinOf } from "../../stub-server/src/routes/cashier-search";
-import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, startStub, type RunningStub } from "./support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, useStub } from "./support/stub-server";
 
 const PIN_PATH = "/api/v1/shop/cashier-mode/exit-pin";
 
-let stub: RunningStub;
-
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-beforeEach(async () => {
-  await stub.reset();
-});
+const stub = useStub();
 
 interface Reply {
   status: number;

@@ -1,5 +1,7 @@
 // The stub server inside a test process, on a free port, with the /__test
 // surface as plain functions.
+import { afterAll, beforeAll, beforeEach } from "vitest";
+
 import { createStubServer, type StubServer } from "../../../stub-server/src/server";
 import type { LoggedRequest } from "../../../stub-server/src/state";
 import type { NativeTokens } from "@/lib/contract/server-contract";
@@ -65,5 +67,41 @@ export async function startStub(options: { staticDir?: string | null } = {}): Pr
       await testCall(origin, "POST", "/clock", { advanceMs: ms });
     },
     close: () => server.close(),
+  };
+}
+
+/**
+ * One stub server for the test file, started before its tests, put back to its
+ * fixture before each test (before the file's own set-up) and closed after them.
+ */
+export function useStub(): RunningStub {
+  let running: RunningStub | undefined;
+  const current = (): RunningStub => {
+    if (!running) throw new Error("the stub server is used before it has started");
+    return running;
+  };
+  beforeAll(async () => {
+    running = await startStub();
+  });
+  afterAll(async () => {
+    await running?.close();
+  });
+  beforeEach(async () => {
+    await current().reset();
+  });
+  return {
+    get origin() {
+      return current().origin;
+    },
+    get server() {
+      return current().server;
+    },
+    reset: () => current().reset(),
+    fault: (spec) => current().fault(spec),
+    requests: () => current().requests(),
+    tokens: (email, accessExpiresIn) => current().tokens(email, accessExpiresIn),
+    totp: (email) => current().totp(email),
+    advanceClock: (ms) => current().advanceClock(ms),
+    close: () => current().close(),
   };
 }
