@@ -4,7 +4,7 @@
 import { describe, expect, it } from "vitest";
 
 import { LOCKOUT_MS, MAX_FAILED_ATTEMPTS, storedExitPinOf } from "../../stub-server/src/routes/cashier-search";
-import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, useStub } from "./support/stub-server";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, postTestSurface, useStub } from "./support/stub-server";
 
 const PIN_PATH = "/api/v1/shop/cashier-mode/exit-pin";
 
@@ -15,27 +15,12 @@ interface Reply {
   body: { data?: Record<string, unknown>; error?: { code: string; message: string; details?: { retryAfterSec?: number } } };
 }
 
-async function call(method: string, path: string, body?: unknown, email: string = FIXTURE_EMAILS.owner): Promise<Reply> {
-  const { accessToken } = await stub.tokens(email);
-  const response = await fetch(`${stub.origin}${path}`, {
-    method,
-    headers: {
-      Authorization: `Bearer ${accessToken}`,
-      "Content-Type": "application/json",
-      "X-Organization-Id": FIXTURE_IDS.testTraders,
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: response.status, body: (await response.json()) as Reply["body"] };
+function call(method: string, path: string, body?: unknown, email: string = FIXTURE_EMAILS.owner): Promise<Reply> {
+  return callAs<Reply["body"]>(stub, { method, path, body, email });
 }
 
-async function testSurface(path: string, body: unknown): Promise<void> {
-  const response = await fetch(`${stub.origin}/__test${path}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  expect(response.status).toBe(200);
+function testSurface(path: string, body: unknown): Promise<void> {
+  return postTestSurface(stub, path, body);
 }
 
 const errorCode = (reply: Reply) => [reply.status, reply.body.error?.code];
