@@ -17,14 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_context.h"
-#include "lib/invoke_handler.h"
+#include "bench_shop.h"
 #include "platform/base64.h"
-#include "platform/data_protection.h"
-#include "platform/known_folders.h"
-#include "platform/printers.h"
-#include "platform/raw_tcp.h"
-#include "platform/spooler.h"
 
 namespace {
 
@@ -38,8 +32,7 @@ double median_ms(int runs, const std::function<void()>& work) {
     work();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return vantrel::bench::median(std::move(times));
 }
 
 void write_with_fsync(const fs::path& file, const std::string& bytes) {
@@ -69,34 +62,8 @@ std::string random_bytes(std::size_t size) {
 
 int main(int argc, char** argv) {
   using namespace vantrel;
-  std::string pattern =
-      ((argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / "vantrel-bench-XXXXXX")
-          .string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path scratch = pattern;
-
-  const platform::FixedKnownFolders folders(scratch / "data", scratch / "state");
-  // The real protection with its key in a key file, so the keyring of the
-  // person running the bench is left alone.
-  const platform::UserDataProtection protection(folders, std::make_unique<platform::NoKeyVault>(),
-                                                platform::current_user_binding());
-  const platform::CupsRawSpooler raw_spooler;
-  const platform::PosixRawTcpTransport raw_tcp;
-  const platform::CupsSystemPrinters printers(scratch);
-  const CommandServices services{folders, protection, raw_spooler, raw_tcp, printers};
-  CommandContext ctx{services, nullptr};
-
-  auto call = [&](std::string_view command, const Json& args) {
-    bool ok = false;
-    invoke_handler(command, args, ctx, [&](Result<Json> reply) {
-      ok = reply.ok();
-      if (!ok) std::fprintf(stderr, "%s failed: %s\n", command.data(), reply.error_text().c_str());
-    });
-    if (!ok) std::exit(1);
-  };
+  bench::BenchShop shop(argc, argv);
+  const fs::path& scratch = shop.scratch();
 
   std::printf("%-7s %5s %10s %10s %10s %11s %11s\n", "size", "runs", "save ms", "load ms",
               "floor ms", "save/floor", "load/floor");
@@ -109,10 +76,10 @@ int main(int argc, char** argv) {
     const std::string bytes = random_bytes(size.bytes);
     const Json save_args = {{"orgId", "bench"}, {"dataBase64", platform::encode_base64(bytes)}};
     const Json load_args = {{"orgId", "bench"}};
-    call("save_shop_db", save_args);  // first save creates the database and the key
+    shop.call("save_shop_db", save_args);  // first save creates the database and the key
 
-    const double save = median_ms(size.runs, [&] { call("save_shop_db", save_args); });
-    const double load = median_ms(size.runs, [&] { call("load_shop_db", load_args); });
+    const double save = median_ms(size.runs, [&] { shop.call("save_shop_db", save_args); });
+    const double load = median_ms(size.runs, [&] { shop.call("load_shop_db", load_args); });
     const double floor = median_ms(size.runs, [&] {
       write_with_fsync(scratch / "floor-a", bytes);
       write_with_fsync(scratch / "floor-b", bytes);
@@ -120,7 +87,5 @@ int main(int argc, char** argv) {
     std::printf("%-7s %5d %10.1f %10.1f %10.1f %11.2f %11.2f\n", size.label, size.runs, save, load,
                 floor, save / floor, load / floor);
   }
-  std::error_code ec;
-  fs::remove_all(scratch, ec);
   return 0;
 }

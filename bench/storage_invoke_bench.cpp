@@ -20,24 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_context.h"
-#include "lib/invoke_handler.h"
+#include "bench_shop.h"
 #include "platform/base64.h"
-#include "platform/data_protection.h"
-#include "platform/known_folders.h"
-#include "platform/printers.h"
-#include "platform/raw_tcp.h"
-#include "platform/spooler.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // Resident memory figures of this process in KiB, from /proc/self/status.
 long status_kib(std::string_view field) {
@@ -116,34 +105,8 @@ double dd_ms(const fs::path& source, const fs::path& target) {
 
 int main(int argc, char** argv) {
   using namespace vantrel;
-  std::string pattern =
-      ((argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / "vantrel-bench-XXXXXX")
-          .string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path scratch = pattern;
-
-  const platform::FixedKnownFolders folders(scratch / "data", scratch / "state");
-  // The real protection with its key in a key file, so the keyring of the
-  // person running the bench is left alone.
-  const platform::UserDataProtection protection(folders, std::make_unique<platform::NoKeyVault>(),
-                                                platform::current_user_binding());
-  const platform::CupsRawSpooler raw_spooler;
-  const platform::PosixRawTcpTransport raw_tcp;
-  const platform::CupsSystemPrinters printers(scratch);
-  const CommandServices services{folders, protection, raw_spooler, raw_tcp, printers};
-  CommandContext ctx{services, nullptr};
-
-  auto call = [&](std::string_view command, Json args) {
-    bool ok = false;
-    invoke_handler(command, std::move(args), ctx, [&](Result<Json> reply) {
-      ok = reply.ok();
-      if (!ok) std::fprintf(stderr, "%s failed: %s\n", command.data(), reply.error_text().c_str());
-    });
-    if (!ok) std::exit(1);
-  };
+  bench::BenchShop shop(argc, argv);
+  const fs::path& scratch = shop.scratch();
 
   std::printf("%-6s %4s %9s %9s %9s %10s %10s %14s %14s\n", "size", "runs", "save ms", "load ms",
               "dd ms", "save/dd", "load/dd", "save peak MiB", "load peak MiB");
@@ -163,7 +126,8 @@ int main(int argc, char** argv) {
     const std::string text = platform::encode_base64(bytes);
     write_file(scratch / "dd-source", bytes);
     const Json load_args = {{"orgId", "bench"}};
-    call("save_shop_db", {{"orgId", "bench"}, {"dataBase64", text}});  // creates the key and files
+    shop.call("save_shop_db",
+              {{"orgId", "bench"}, {"dataBase64", text}});  // creates the key and files
 
     std::vector<double> saves, loads, floors;
     Measured save_peak{}, load_peak{};
@@ -172,19 +136,18 @@ int main(int argc, char** argv) {
       // The arguments are built before the clock starts: the handler is
       // handed the parsed message, as the window does.
       Json save_args = {{"orgId", "bench"}, {"dataBase64", text}};
-      const Measured save = measure([&] { call("save_shop_db", std::move(save_args)); });
-      const Measured load = measure([&] { call("load_shop_db", load_args); });
+      const Measured save = measure([&] { shop.call("save_shop_db", std::move(save_args)); });
+      const Measured load = measure([&] { shop.call("load_shop_db", load_args); });
       saves.push_back(save.ms);
       loads.push_back(load.ms);
       if (save.peak_mib > save_peak.peak_mib) save_peak = save;
       if (load.peak_mib > load_peak.peak_mib) load_peak = load;
     }
-    const double save = median(saves), load = median(loads), floor = median(floors);
+    const double save = bench::median(saves), load = bench::median(loads),
+                 floor = bench::median(floors);
     std::printf("%-6s %4d %9.1f %9.1f %9.1f %10.2f %10.2f %6.0f (+%5.0f) %6.0f (+%5.0f)\n",
                 size.label, size.runs, save, load, floor, save / floor, load / floor,
                 save_peak.peak_mib, save_peak.added_mib, load_peak.peak_mib, load_peak.added_mib);
   }
-  std::error_code ec;
-  fs::remove_all(scratch, ec);
   return 0;
 }

@@ -2,37 +2,21 @@
 // signed-out visitor to sign in with the way back, and the notifications of
 // the organisation reach the top bar's badge and, across a full page load of
 // the desktop shell, the toasts.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, resetStub, SHELL_USER_AGENT } from "./browser";
+import { newShellContext, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
 const OWNER_EMAIL = "owner@testtraders.test";
 const FIXTURE_PASSWORD = "stub-password-1";
 const TEST_TRADERS_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
-const DASHBOARD_URL = `${origin}/dashboard/index.html`;
 const DELIVERED_KEY = `tv-notif-delivered:${TEST_TRADERS_ID}`;
 /** Time for a page to act on something it has received; only absences are awaited this way. */
 const SETTLE_MS = 1000;
 
-let browser: Browser;
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await resetStub(origin);
-});
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
+const chrome = useBrowser(origin);
 
 interface SeededNotification {
   id: string;
@@ -74,14 +58,8 @@ function overlap(a: Box | null, b: Box | null): boolean {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-async function signedInShellPage(): Promise<Page> {
-  context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
-  const page = await context.newPage();
-  await page.goto(`${origin}/login/`);
-  await page.fill('input[name="email"]', OWNER_EMAIL);
-  await page.fill('input[name="password"]', FIXTURE_PASSWORD);
-  await Promise.all([page.waitForURL(DASHBOARD_URL), page.click('button[type="submit"]')]);
-  return page;
+function signedInPage(): Promise<Page> {
+  return signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
 }
 
 describe("the session guard", () => {
@@ -89,8 +67,8 @@ describe("the session guard", () => {
     { host: "a browser", shell: false },
     { host: "the desktop shell", shell: true },
   ])("sends a signed-out visitor of /wholesale/orders in $host to sign in, with the way back", async ({ shell }) => {
-    context = shell ? await newShellContext(browser, { userAgent: SHELL_USER_AGENT }) : await browser.newContext();
-    const page = await context.newPage();
+    chrome.context = shell ? await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT }) : await chrome.browser.newContext();
+    const page = await chrome.context.newPage();
     await page.goto(`${origin}/wholesale/orders/`);
     await page.waitForURL((url) => url.pathname.startsWith("/login"));
     const landed = new URL(page.url());
@@ -104,7 +82,7 @@ describe("notifications in the frame", () => {
     await seedNotifications(
       Array.from({ length: 10 }, (_, index) => ({ id: `n${index}`, type: "shop.inventory.low_stock", title: `Low stock ${index}` })),
     );
-    const page = await signedInShellPage();
+    const page = await signedInPage();
     const badge = page.getByTestId("notifications-badge");
     await badge.waitFor();
     expect(await badge.textContent()).toBe("9+");
@@ -113,7 +91,7 @@ describe("notifications in the frame", () => {
 
   it("toasts a notification that arrived while the shell moved between pages, once, and not the backlog", async () => {
     await seedNotifications([{ id: "backlog", type: "shop.inventory.low_stock", title: "Old news" }]);
-    const page = await signedInShellPage();
+    const page = await signedInPage();
     // The session's first list is the backlog: recorded, not shown.
     await page.waitForFunction((key) => sessionStorage.getItem(key)?.includes("backlog") === true, DELIVERED_KEY);
     expect(await page.getByTestId("notification-toasts").count()).toBe(0);
@@ -121,7 +99,7 @@ describe("notifications in the frame", () => {
     await seedNotifications([
       { id: "fresh", type: "shop.inventory.expiring", title: "Milk expires tomorrow", metadata: { href: "//evil.example/steal" } },
     ]);
-    await context?.addInitScript(countPermissionRequests);
+    await chrome.context?.addInitScript(countPermissionRequests);
     // A page move of the shell is a full page load.
     await page.goto(`${origin}/notifications/index.html`);
     const toasts = page.getByTestId("notification-toasts");

@@ -1,32 +1,22 @@
 // The bill editor's counter view in Chromium against the stub server: scans
 // from a keyboard-wedge scanner and the scan field, merged lines, stock
 // refusals, the live preview's totals, and the "All branches" refusal.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { beforeEach, describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, postToStub, SHELL_USER_AGENT } from "./browser";
+import { postToStub, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
 const OWNER_EMAIL = "owner@testtraders.test";
 const FIXTURE_PASSWORD = "stub-password-1";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
-const DASHBOARD_URL = `${origin}/dashboard/index.html`;
 const BILL_PAGE = `${origin}/shop/b/_/invoices/new/`;
 const SHIRT = "8901000000017";
 const CAP = "8901000000024";
 
-let browser: Browser;
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-});
+const chrome = useBrowser(origin, { resetAfter: true });
 beforeEach(async () => {
-  await testSurface("/reset");
   await testSurface("/organization", {
     businessType: "SHOPKEEPER",
     enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
@@ -38,24 +28,13 @@ beforeEach(async () => {
     ],
   });
 });
-afterEach(async () => {
-  await context?.close();
-  context = null;
-  await testSurface("/reset");
-});
 
 function testSurface<Data = unknown>(path: string, body?: unknown): Promise<Data> {
   return postToStub<Data>(origin, `/__test${path}`, body);
 }
 
-async function signedInPage(): Promise<Page> {
-  context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
-  const page = await context.newPage();
-  await page.goto(`${origin}/login/`);
-  await page.fill('input[name="email"]', OWNER_EMAIL);
-  await page.fill('input[name="password"]', FIXTURE_PASSWORD);
-  await Promise.all([page.waitForURL(DASHBOARD_URL), page.click('button[type="submit"]')]);
-  return page;
+function signedInPage(): Promise<Page> {
+  return signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
 }
 
 /**

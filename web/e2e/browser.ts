@@ -2,8 +2,9 @@
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { chromium, type Browser, type BrowserContext } from "playwright-core";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { build } from "vite";
+import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 
 const e2eDir = fileURLToPath(new URL(".", import.meta.url));
 const webRoot = path.resolve(e2eDir, "..");
@@ -95,4 +96,57 @@ export async function postToStub<Data = unknown>(origin: string, path: string, b
 /** Puts the stub server back to its fixture. */
 export async function resetStub(origin: string): Promise<void> {
   await postToStub(origin, "/__test/reset");
+}
+
+/** A test file's Chromium and the context of the test that is running. */
+export interface TestBrowser {
+  readonly browser: Browser;
+  /** Closed after the test. */
+  context: BrowserContext | null;
+}
+
+/**
+ * The hooks every browser test file shares: one Chromium for the file, the
+ * stub put back to its fixture before each test (before the file's own set-up),
+ * and the test's context closed after it, with the stub reset again after
+ * that when `resetAfter` is set.
+ */
+export function useBrowser(origin: string, options: { resetAfter?: boolean } = {}): TestBrowser {
+  let browser: Browser | undefined;
+  const use: TestBrowser = {
+    get browser() {
+      if (!browser) throw new Error("Chromium is used before it has started");
+      return browser;
+    },
+    context: null,
+  };
+  beforeAll(async () => {
+    browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  beforeEach(async () => {
+    await resetStub(origin);
+  });
+  afterEach(async () => {
+    await use.context?.close();
+    use.context = null;
+    if (options.resetAfter) await resetStub(origin);
+  });
+  return use;
+}
+
+/**
+ * A page of a new shell context (kept as the test's context) signed in
+ * through the login page with a fixture password, on the dashboard.
+ */
+export async function signedInShellPage(use: TestBrowser, origin: string, email: string, password: string): Promise<Page> {
+  use.context = await newShellContext(use.browser, { userAgent: SHELL_USER_AGENT });
+  const page = await use.context.newPage();
+  await page.goto(`${origin}/login/`);
+  await page.fill('input[name="email"]', email);
+  await page.fill('input[name="password"]', password);
+  await Promise.all([page.waitForURL(`${origin}/dashboard/index.html`), page.click('button[type="submit"]')]);
+  return page;
 }

@@ -1,10 +1,10 @@
 // A new account's way in, in the desktop shell (the fake bridge) against the
 // stub server: the onboarding wizard creates the first organisation, and an
 // invitation link survives the detour through the sign-in page.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, resetStub, SHELL_USER_AGENT } from "./browser";
+import { newShellContext, SHELL_USER_AGENT, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -12,22 +12,7 @@ const PASSWORD = "Founder9x";
 /** The stub's invitation of an accountant to Test Traders. */
 const INVITE = { token: "inv-tt-accountant-7c41d2", email: "accountant@testtraders.test" };
 
-let browser: Browser;
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await resetStub(origin);
-});
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
+const chrome = useBrowser(origin);
 
 async function registerAccount(email: string, inviteToken?: string): Promise<void> {
   const response = await fetch(`${origin}/api/v1/auth/register`, {
@@ -39,8 +24,8 @@ async function registerAccount(email: string, inviteToken?: string): Promise<voi
 }
 
 async function shellPage(path: string): Promise<Page> {
-  context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
-  const page = await context.newPage();
+  chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+  const page = await chrome.context.newPage();
   await page.goto(`${origin}${path}`);
   return page;
 }

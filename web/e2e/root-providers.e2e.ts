@@ -2,10 +2,10 @@
 // theme is painted before the page's first frame, and the update prompt of the
 // shell (fake bridge, installed version 1.0.2) keeps an optional update back
 // while a bill is being made.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { BrowserContext, Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, postToStub, SHELL_USER_AGENT } from "./browser";
+import { newShellContext, postToStub, SHELL_USER_AGENT, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -15,23 +15,7 @@ const VERSION_PATH = "/api/v1/app/version";
 /** Time for the page to act on an answer it has received; only absences are awaited this way. */
 const SETTLE_MS = 1000;
 
-let browser: Browser;
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await stub("/__test/reset");
-});
-afterEach(async () => {
-  await context?.close();
-  context = null;
-  await stub("/__test/reset");
-});
+const chrome = useBrowser(origin, { resetAfter: true });
 
 function stub<Data = unknown>(path: string, body?: unknown): Promise<Data> {
   return postToStub<Data>(origin, path, body);
@@ -48,11 +32,11 @@ describe("the theme", () => {
     { case: "a stored light theme on a dark system", stored: "light", system: "dark", theme: "light" },
     { case: "no stored theme on a dark system", stored: null, system: "dark", theme: "dark" },
   ] as const)("paints $case as $theme before the body exists", async ({ stored, system, theme }) => {
-    context = await browser.newContext({ colorScheme: system });
+    chrome.context = await chrome.browser.newContext({ colorScheme: system });
     // Runs before the page's own scripts: presets the storage and notes the
     // html element's classes at the moment the body is first inserted, which
     // is before anything of the page can be painted.
-    await context.addInitScript((preset: string | null) => {
+    await chrome.context.addInitScript((preset: string | null) => {
       if (preset === null) localStorage.removeItem("tv-theme");
       else localStorage.setItem("tv-theme", preset);
       const noted = window as unknown as { __themeAtFirstBody?: { classes: string; colorScheme: string } };
@@ -64,7 +48,7 @@ describe("the theme", () => {
       });
       observer.observe(document, { childList: true, subtree: true });
     }, stored);
-    const page = await context.newPage();
+    const page = await chrome.context.newPage();
     await page.goto(`${origin}/login/`);
     const atFirstBody = await page.evaluate(
       () => (window as unknown as { __themeAtFirstBody?: FirstBodyTheme }).__themeAtFirstBody ?? null,
@@ -93,7 +77,7 @@ describe("the update prompt", () => {
     const tokens = await stub<{ accessToken: string; refreshToken: string; accessExpiresIn: number }>("/__test/tokens", {
       email: "owner@testtraders.test",
     });
-    const shell = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
+    const shell = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
     await shell.addInitScript((issued: typeof tokens) => {
       const bridge = (window as unknown as { __VANTREL__: { core: { invoke: (command: string, args: object) => Promise<unknown> } } })
         .__VANTREL__;
@@ -116,8 +100,8 @@ describe("the update prompt", () => {
 
   it("holds an optional update back on a billing page, offers it on the next page, and Later puts that version off", async () => {
     await publishVersions("1.1.0");
-    context = await signedInShell();
-    const page = await context.newPage();
+    chrome.context = await signedInShell();
+    const page = await chrome.context.newPage();
 
     await openAndAwaitCheck(page, BILLING_PAGE);
     expect(await dialog(page).count()).toBe(0);
@@ -145,8 +129,8 @@ describe("the update prompt", () => {
 
   it("stays silent in a plain browser", async () => {
     await publishVersions("1.1.0");
-    context = await browser.newContext();
-    const page = await context.newPage();
+    chrome.context = await chrome.browser.newContext();
+    const page = await chrome.context.newPage();
     await page.goto(`${origin}${OTHER_PAGE}`);
     await page.waitForLoadState("networkidle");
     await page.waitForTimeout(SETTLE_MS);

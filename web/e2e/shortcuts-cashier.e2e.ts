@@ -1,10 +1,10 @@
 // Keyboard shortcuts, the command palette and the cashier-mode exit PIN in
 // the signed-in frame, in Chromium as the desktop shell (fake bridge) against
 // the stub server.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, postToStub, SHELL_USER_AGENT } from "./browser";
+import { postToStub, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -17,36 +17,14 @@ const COUNTER_PAGE = /\/shop\/b\/_\/invoices\/new\/(index\.html)?$/;
 /** Time for the page to act on a key or an answer; only absences are awaited this way. */
 const SETTLE_MS = 1000;
 
-let browser: Browser;
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await testSurface("/reset");
-});
-afterEach(async () => {
-  await context?.close();
-  context = null;
-  await testSurface("/reset");
-});
+const chrome = useBrowser(origin, { resetAfter: true });
 
 function testSurface<Data = unknown>(path: string, body?: unknown): Promise<Data> {
   return postToStub<Data>(origin, `/__test${path}`, body);
 }
 
-async function signedInPage(): Promise<Page> {
-  context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
-  const page = await context.newPage();
-  await page.goto(`${origin}/login/`);
-  await page.fill('input[name="email"]', OWNER_EMAIL);
-  await page.fill('input[name="password"]', FIXTURE_PASSWORD);
-  await Promise.all([page.waitForURL(DASHBOARD_URL), page.click('button[type="submit"]')]);
-  return page;
+function signedInPage(): Promise<Page> {
+  return signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
 }
 
 /** Waits for the frame's top bar; its key handlers load just after it. */

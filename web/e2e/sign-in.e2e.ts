@@ -1,10 +1,10 @@
 // The sign-in page in the desktop shell (the fake bridge) against the stub
 // server: a wrong password, the authenticator code step, and a sign-in that
 // lands on the session's home route and survives a reload.
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, resetStub, SHELL_USER_AGENT } from "./browser";
+import { newShellContext, SHELL_USER_AGENT, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -15,26 +15,11 @@ const HOME_URL = `${origin}/dashboard/index.html`;
 /** Time for a page to act on something it has received; only absences are awaited this way. */
 const SETTLE_MS = 1000;
 
-let browser: Browser;
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await resetStub(origin);
-});
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
+const chrome = useBrowser(origin);
 
 async function shellPage(path = "/login/"): Promise<Page> {
-  context = await newShellContext(browser, { userAgent: SHELL_USER_AGENT });
-  const page = await context.newPage();
+  chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+  const page = await chrome.context.newPage();
   await page.goto(`${origin}${path}`);
   return page;
 }

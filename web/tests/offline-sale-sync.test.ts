@@ -4,7 +4,7 @@
 // stub server. The session is real (tokens in the shell's token file), and
 // so is the local store (fake IndexedDB behind the shell's snapshot store).
 import { IDBFactory } from "fake-indexeddb";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { syncRecordsOf } from "../../stub-server/src/routes/sync";
 import type { LoggedRequest } from "../../stub-server/src/state";
@@ -17,7 +17,7 @@ import type * as SyncStore from "../lib/offline/sync-store";
 
 import { FakeShellStorage } from "./support/fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "./support/page-host";
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 import { installFreshHandoffs } from "./support/session-page";
 
 const SHELL_PAGE = "vantrel://app.localhost/billing/index.html";
@@ -30,7 +30,7 @@ const CLIENT_ID = "till-7-bill-1";
 /** The stub numbers bills with the organisation's initials ("Test Traders"). */
 const SERVER_BILL_NUMBER = "TT-S-000001";
 
-let stub: RunningStub;
+const stub = useStub();
 let page: PageHost;
 let client: typeof ApiClient;
 let engine: typeof SyncEngine;
@@ -38,19 +38,11 @@ let syncStore: typeof SyncStore;
 let billNumbers: typeof LocalBillNumber;
 let db: ShopLocalDb;
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-
 // The server origin is read when the modules load, and the page's store, run
 // queue, token memory and status live in module memory: each test loads them
 // afresh, signs in through the shell's token file and prepares the desktop
 // with a full catalogue pull, as a shop does before it works offline.
 beforeEach(async () => {
-  await stub.reset();
   vi.resetModules();
   vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
   const shell = new FakeShellStorage();

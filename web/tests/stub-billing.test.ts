@@ -2,23 +2,16 @@
 // inventory with its meta, a barcode looked up exactly as scanned (URL-encoded
 // codes with "&", "#", "/" and "?"), the product picker's pages and variants,
 // "All branches" refused, and the offers preview and quote as scripted.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 
 import { barcodeLookupPath } from "../lib/billing/scan-to-cart";
 
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
+import { callAs, FIXTURE_EMAILS, postTestSurface, useStub } from "./support/stub-server";
 
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
-let stub: RunningStub;
+const stub = useStub();
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 beforeEach(async () => {
-  await stub.reset();
   await testSurface("/seed", {
     items: [
       { id: "tee-s", branchId: MAIN_BRANCH, name: "Tee S", productId: "tee", productName: "Tee", sku: "T-S", barcode: "A&B#1/2?x", unit: "pcs", sellPaise: 30_000, costPaise: 1, quantity: 5 },
@@ -32,28 +25,12 @@ interface Reply {
   body: { data?: Record<string, unknown>; error?: { code: string; message: string } };
 }
 
-async function call(method: string, path: string, body?: unknown, branchId: string = MAIN_BRANCH): Promise<Reply> {
-  const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
-  const response = await fetch(`${stub.origin}${path}`, {
-    method,
-    headers: {
-      Authorization: `Bearer ${accessToken}`,
-      "Content-Type": "application/json",
-      "X-Organization-Id": FIXTURE_IDS.testTraders,
-      "X-Branch-Id": branchId,
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: response.status, body: (await response.json()) as Reply["body"] };
+function call(method: string, path: string, body?: unknown, branchId: string = MAIN_BRANCH): Promise<Reply> {
+  return callAs<Reply["body"]>(stub, { method, path, body, email: FIXTURE_EMAILS.owner, branchId });
 }
 
-async function testSurface(path: string, body: unknown): Promise<void> {
-  const response = await fetch(`${stub.origin}/__test${path}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  expect(response.status).toBe(200);
+function testSurface(path: string, body: unknown): Promise<void> {
+  return postTestSurface(stub, path, body);
 }
 
 describe("billing reads", () => {

@@ -1,51 +1,26 @@
 // The stub's exit-PIN, search and tour routes: the PIN kept only as a salted
 // hash, guessing limited, a PIN replaced only with the login password, and
 // the role checks a real server makes.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { LOCKOUT_MS, MAX_FAILED_ATTEMPTS, storedExitPinOf } from "../../stub-server/src/routes/cashier-search";
-import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, startStub, type RunningStub } from "./support/stub-server";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, postTestSurface, useStub } from "./support/stub-server";
 
 const PIN_PATH = "/api/v1/shop/cashier-mode/exit-pin";
 
-let stub: RunningStub;
-
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-beforeEach(async () => {
-  await stub.reset();
-});
+const stub = useStub();
 
 interface Reply {
   status: number;
   body: { data?: Record<string, unknown>; error?: { code: string; message: string; details?: { retryAfterSec?: number } } };
 }
 
-async function call(method: string, path: string, body?: unknown, email: string = FIXTURE_EMAILS.owner): Promise<Reply> {
-  const { accessToken } = await stub.tokens(email);
-  const response = await fetch(`${stub.origin}${path}`, {
-    method,
-    headers: {
-      Authorization: `Bearer ${accessToken}`,
-      "Content-Type": "application/json",
-      "X-Organization-Id": FIXTURE_IDS.testTraders,
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: response.status, body: (await response.json()) as Reply["body"] };
+function call(method: string, path: string, body?: unknown, email: string = FIXTURE_EMAILS.owner): Promise<Reply> {
+  return callAs<Reply["body"]>(stub, { method, path, body, email });
 }
 
-async function testSurface(path: string, body: unknown): Promise<void> {
-  const response = await fetch(`${stub.origin}/__test${path}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  expect(response.status).toBe(200);
+function testSurface(path: string, body: unknown): Promise<void> {
+  return postTestSurface(stub, path, body);
 }
 
 const errorCode = (reply: Reply) => [reply.status, reply.body.error?.code];

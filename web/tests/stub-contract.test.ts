@@ -3,7 +3,7 @@
 import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { z } from "zod";
 
 import {
@@ -21,19 +21,9 @@ import {
 } from "@/lib/contract/server-contract";
 import { EMBEDDED_PAGE_HOST, EMBEDDED_PAGE_SCHEME } from "@/lib/shell/shell-constants";
 
-import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, startStub, type RunningStub } from "./support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, startStub, type RunningStub, useStub } from "./support/stub-server";
 
-let stub: RunningStub;
-
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-beforeEach(async () => {
-  await stub.reset();
-});
+const stub = useStub();
 
 interface CallOptions {
   method?: string;

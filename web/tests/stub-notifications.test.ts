@@ -1,22 +1,12 @@
 // The stub's notifications: per organisation, newest first, marked read one
 // at a time, counted, and put in by tests through /__test/notifications.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { notificationListAnswerSchema } from "@/lib/contract/notification-contract";
 
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
-let stub: RunningStub;
-
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-beforeEach(async () => {
-  await stub.reset();
-});
+const stub = useStub();
 
 async function seed(body: unknown): Promise<{ status: number; data: { ids?: string[] } }> {
   const response = await fetch(`${stub.origin}/__test/notifications`, {

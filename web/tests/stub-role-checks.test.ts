@@ -1,22 +1,12 @@
 // The stub refuses what a role may not do, by the same role table the client
 // shows, and sends the client back only to paths of the application.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import type { OrgRole } from "@/lib/access/org-permissions";
 
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
-let stub: RunningStub;
-
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-beforeEach(async () => {
-  await stub.reset();
-});
+const stub = useStub();
 
 function setCashierRole(role: OrgRole): void {
   const membership = stub.server.state.data.memberships.find((candidate) => candidate.userId === FIXTURE_IDS.cashier);

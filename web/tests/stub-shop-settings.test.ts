@@ -3,7 +3,7 @@
 // answer reaching the session without a secret, the bill counters kept per
 // kind and branch, and ids that travel URL-encoded.
 import { IDBFactory } from "fake-indexeddb";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { provisionWhatsApp, storedTerminalSecretsOf } from "../../stub-server/src/routes/shop-settings";
 import type * as ApiClient from "../lib/api/api-client";
@@ -14,25 +14,18 @@ import { DEFAULT_CHECKOUT_SETTINGS, DEFAULT_INVOICE_ADMIN_POLICY } from "../lib/
 import { FakeShellStorage } from "./support/fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "./support/page-host";
 import { installFreshHandoffs } from "./support/session-page";
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "./support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
 const ORG = FIXTURE_IDS.testTraders;
 const MERCHANT_KEY = "mk-live-7Q2x9";
 const UNLOCK_PASSWORD = "Retail#2468";
 
-let stub: RunningStub;
+const stub = useStub();
 let client: typeof ApiClient;
 let auth: typeof AuthStore;
 let settings: typeof SettingsClient;
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 beforeEach(async () => {
-  await stub.reset();
   provisionWhatsApp(stub.server.state, ORG, { templateName: "invoice_pdf", usage: { used: 3, quota: 1000 } });
 });
 afterEach(() => {

@@ -14,6 +14,7 @@ import { randomUUID } from "node:crypto";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import { SECRET_MASK } from "../../../web/lib/settings/payment-terminal-config.js";
+import { DEFAULT_CHECKOUT_SETTINGS } from "../../../web/lib/settings/shop-checkout-settings.js";
 import {
   checkoutSettingsPatchRequestSchema,
   counterSetRequestSchema,
@@ -48,18 +49,6 @@ const TEXTS = {
 
 /** Members holding the manager right ("org.manage"). */
 const MANAGER_ROLES = rolesHolding("org.manage");
-
-const DEFAULT_CHECKOUT = {
-  holdBillMaxMinutes: 30,
-  invoiceReviewBeforeSubmit: true,
-  counterInvoiceReviewBeforeSubmit: true,
-  requireCustomerPhone: false,
-  requireCustomerNameWhenPhone: false,
-  collectCustomerAddress: false,
-  requireCustomerAddress: false,
-  allowPerLineBillDiscount: false,
-  allowBlankManualItemName: false,
-} as const;
 
 const TERMINAL_SECRETS = [
   ["merchantKey", "hasMerchantKey"],
@@ -284,8 +273,8 @@ function counterRoutes(kind: SettingsInvoiceKind): Route[] {
 
 function checkoutOf(organization: StubOrganization) {
   const stored = recordOf(recordOf(organization.settings.shop)?.checkout) ?? {};
-  const checkout: Record<string, unknown> = { ...DEFAULT_CHECKOUT };
-  for (const key of Object.keys(DEFAULT_CHECKOUT)) {
+  const checkout: Record<string, unknown> = { ...DEFAULT_CHECKOUT_SETTINGS };
+  for (const key of Object.keys(DEFAULT_CHECKOUT_SETTINGS)) {
     if (typeof stored[key] === typeof checkout[key]) checkout[key] = stored[key];
   }
   return checkout;

@@ -1,5 +1,5 @@
 // The API client against the stub server, from a page of the desktop shell.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import {
   installBrowserLikeFetch,
@@ -7,7 +7,7 @@ import {
   SHELL_USER_AGENT,
   type PageHost,
 } from "@/tests/support/page-host";
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, type RunningStub, useStub } from "@/tests/support/stub-server";
 
 import type * as ApiClient from "./api-client";
 import type * as ApiErrors from "./api-errors";
@@ -30,22 +30,14 @@ vi.mock("./api-handoffs", async (importOriginal) => ({
 const SHELL_PAGE = "vantrel://app.localhost/dashboard/index.html";
 const GENERIC = "Something went wrong. Please try again.";
 
-let stub: RunningStub;
+const stub = useStub();
 let client: typeof ApiClient;
 let errors: typeof ApiErrors;
 let page: PageHost;
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-
 // The server origin is compiled in when the modules load, and the active
 // organisation lives in module memory: each test loads them afresh.
 beforeEach(async () => {
-  await stub.reset();
   handoffs.accessToken = (await stub.tokens(FIXTURE_EMAILS.owner)).accessToken;
   handoffs.devModeCode = null;
   vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);

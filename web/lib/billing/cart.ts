@@ -1,5 +1,6 @@
 // The cart of the bill editor: lines, how a new line merges into an existing
 // one, quantity steps, and the stock the cart may still take.
+import { numberOrNull } from "@/lib/money/loose-numbers";
 import { formatQty, roundToPaise } from "@/lib/money/money";
 import { MEMBERSHIP_LINE_ID, isExchangeInLine } from "@/lib/billing/line-amounts";
 import { newCartLineId } from "@/lib/billing/random-ids";
@@ -16,8 +17,8 @@ export interface ExchangeSource {
   inventoryItemId?: string;
 }
 
-export interface CartLine {
-  id: string;
+/** What a bill line says of the goods: a cart line and a posted sale line both carry it. */
+export interface LineGoods {
   name: string;
   qty: number;
   priceRupees: number;
@@ -29,12 +30,16 @@ export interface CartLine {
   color?: string;
   variantLabel?: string;
   unit?: string;
+  skipBillDiscounts?: boolean;
+}
+
+export interface CartLine extends LineGoods {
+  id: string;
   staffId?: string;
   staffName?: string;
   itemKind?: CartItemKind;
   lineRole?: "EXCHANGE_IN";
   exchangeSource?: ExchangeSource;
-  skipBillDiscounts?: boolean;
   catalogDiscountPercentApplied?: number;
   lineExtraDiscountRupees?: number;
   costPaisePerUnit?: number;
@@ -78,15 +83,6 @@ function textOf(value: unknown): string {
   if (typeof value === "string") return value;
   if (typeof value === "number" && Number.isFinite(value)) return String(value);
   return "";
-}
-
-function numberOf(value: unknown): number | null {
-  if (typeof value === "number") return Number.isFinite(value) ? value : null;
-  if (typeof value === "string" && value.trim() !== "") {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : null;
-  }
-  return null;
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
@@ -171,7 +167,7 @@ export function formatItemCount(count: number): string {
 
 /** "inv:<itemId>:<price>" or "name:<lower-case name>:<price>". */
 export function cartLineKey(line: { inventoryItemId?: unknown; name?: unknown; priceRupees?: unknown }): string {
-  const price = numberOf(line.priceRupees) ?? 0;
+  const price = numberOrNull(line.priceRupees) ?? 0;
   const itemId = textOf(line.inventoryItemId);
   if (itemId) return `inv:${itemId}:${price}`;
   return `name:${textOf(line.name).toLowerCase()}:${price}`;
@@ -185,9 +181,9 @@ export function normalizeCartLines<Line extends Record<string, unknown>>(
   for (const line of lines) {
     if (!isObject(line)) continue;
     const name = textOf(line.name).trim() || textOf(line.productName).trim();
-    const qty = numberOf(line.qty) ?? 0;
+    const qty = numberOrNull(line.qty) ?? 0;
     if (!name || !(qty > 0)) continue;
-    const normalized: Record<string, unknown> = { ...line, name, qty, priceRupees: numberOf(line.priceRupees) ?? 0 };
+    const normalized: Record<string, unknown> = { ...line, name, qty, priceRupees: numberOrNull(line.priceRupees) ?? 0 };
     if (normalized.itemKind !== undefined && !(CART_ITEM_KINDS as readonly string[]).includes(textOf(normalized.itemKind))) {
       delete normalized.itemKind;
     }
@@ -212,7 +208,7 @@ export function remainingStock(
   inventory: StockInventory,
   exceptLineId?: string,
 ): RemainingStock {
-  const quantity = numberOf(inventory.get(itemId)?.quantity);
+  const quantity = numberOrNull(inventory.get(itemId)?.quantity);
   if (quantity === null) return "unknown";
   if (isUnlimitedStock(quantity)) return "infinite";
   let taken = 0;
@@ -245,7 +241,7 @@ export function checkCartStock(lines: readonly CartLine[], inventory: StockInven
     else wanted.set(line.inventoryItemId, { name: line.name, unit: line.unit, qty: line.qty });
   }
   for (const [itemId, entry] of wanted) {
-    const quantity = numberOf(inventory.get(itemId)?.quantity);
+    const quantity = numberOrNull(inventory.get(itemId)?.quantity);
     if (quantity === null) {
       if (ignoreUnknown) continue;
       return CART_TEXTS.noLongerInInventory(entry.name);

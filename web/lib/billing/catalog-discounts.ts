@@ -1,5 +1,6 @@
 // Discounts the catalogue gives an item (per variant, else per product), as
 // the bill editor applies them to its lines before any bill discount.
+import { numberOrNull } from "@/lib/money/loose-numbers";
 import { roundToPaise } from "@/lib/money/money";
 import { MEMBERSHIP_LINE_ID, isExchangeInLine } from "@/lib/billing/line-amounts";
 import type { CartLine } from "@/lib/billing/cart";
@@ -46,15 +47,6 @@ const DISCOUNT_TEXTS = {
 const NOISE_RUPEES = 0.004;
 const MAX_PERCENT = 100;
 
-function numberOf(value: unknown): number | null {
-  if (typeof value === "number") return Number.isFinite(value) ? value : null;
-  if (typeof value === "string" && value.trim() !== "") {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : null;
-  }
-  return null;
-}
-
 function kindOf(value: unknown): CatalogDiscountKind | null {
   if (value === "PERCENT") return "PERCENT";
   if (value === "FIXED" || value === "FLAT" || value === "RUPEES") return "FIXED";
@@ -75,9 +67,9 @@ export function resolveItemPricingRule(
   const variantKind = kindOf(variant?.discountKind);
   const discountInherited = variantKind === null;
   const discountKind = variantKind ?? kindOf(product?.discountKind);
-  const discountValue = Math.max(0, numberOf(discountInherited ? product?.discountValue : variant?.discountValue) ?? 0);
-  const variantGst = numberOf(variant?.gstRatePercent);
-  const productGst = numberOf(product?.gstRatePercent);
+  const discountValue = Math.max(0, numberOrNull(discountInherited ? product?.discountValue : variant?.discountValue) ?? 0);
+  const variantGst = numberOrNull(variant?.gstRatePercent);
+  const productGst = numberOrNull(product?.gstRatePercent);
   const gstInherited = variantGst === null;
   const gstRatePercent = variantGst ?? productGst ?? (billDefaultGstPercent > 0 ? billDefaultGstPercent : 0);
   return {

@@ -1,24 +1,11 @@
 import { describe, expect, it } from "vitest";
 
+import { untaxedPricing } from "@/lib/money/pricing-fixtures";
 import type { SalePricing } from "@/lib/money/sale-pricing";
 
 import { MEMBERSHIP_LINE_ID, documentTotalRupees, lineNetRupees, offHintText, reconcilePricing } from "./line-amounts";
 
-const base: SalePricing = {
-  subtotalRupees: 1000,
-  discountRupees: 0,
-  discountPercent: 0,
-  discountBasis: "subtotal",
-  taxableRupees: 1000,
-  gstRupees: 0,
-  cgstRupees: 0,
-  sgstRupees: 0,
-  igstRupees: 0,
-  taxIncluded: false,
-  taxRatePercent: 0,
-  roundOffRupees: 0,
-  manualGstRupees: null,
-};
+const base: SalePricing = untaxedPricing(1000);
 
 const taxLine = (taxable: number, gst: number) => ({
   hsnSac: "6109",

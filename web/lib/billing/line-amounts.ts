@@ -1,6 +1,7 @@
 // What each line of a bill was charged, and the bill's total, read back from
 // the pricing snapshot stored with it. Receipts, tax invoices, returns and the
 // bill editor all read lines through here so that they never disagree.
+import { numberOrZero } from "@/lib/money/loose-numbers";
 import { pricingPayableRupees, type SalePricing } from "@/lib/money/sale-pricing";
 import { roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 
@@ -24,17 +25,8 @@ export interface AmountLine {
   lineRole?: unknown;
 }
 
-function numberOf(value: unknown): number {
-  if (typeof value === "number") return Number.isFinite(value) ? value : 0;
-  if (typeof value === "string" && value.trim() !== "") {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : 0;
-  }
-  return 0;
-}
-
 export function lineGrossRupees(line: AmountLine): number {
-  return roundToPaise(numberOf(line.qty) * numberOf(line.priceRupees));
+  return roundToPaise(numberOrZero(line.qty) * numberOrZero(line.priceRupees));
 }
 
 export function isExchangeInLine(line: AmountLine): boolean {
@@ -90,7 +82,7 @@ export function lineNetRupees(
 
 function linesGrossRupees(lines: readonly AmountLine[]): number {
   let sum = 0;
-  for (const line of lines) sum += numberOf(line.qty) * numberOf(line.priceRupees);
+  for (const line of lines) sum += numberOrZero(line.qty) * numberOrZero(line.priceRupees);
   return roundToPaise(sum);
 }
 

@@ -1,5 +1,6 @@
 // Fixed wording that every bill document shares: kind names, terms, line
 // discount hints and the membership discount lines.
+import { numberOrZero } from "@/lib/money/loose-numbers";
 import { formatInvoiceMoney, paiseToRupees, toPaiseBigInt, type MoneyDisplayTemplate, type PaiseInput } from "@/lib/money/money";
 
 export type InvoiceKind = "TAX" | "RETAIL";
@@ -70,20 +71,11 @@ export interface MembershipDiscountRule {
   discountStackMode?: string | null;
 }
 
-function finiteNumber(value: unknown): number {
-  if (typeof value === "number") return Number.isFinite(value) ? value : 0;
-  if (typeof value === "string" && value.trim() !== "") {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : 0;
-  }
-  return 0;
-}
-
 /** "10% off add-on", "₹50.5 off flat on rate"; nothing without a discount. */
 export function membershipDiscountHint(rule: MembershipDiscountRule | null | undefined): string | null {
   if (!rule?.discountKind) return null;
   const suffix = rule.discountStackMode === "FLAT" ? BILL_TEXTS.flatSuffix : BILL_TEXTS.addOnSuffix;
-  const basisPoints = finiteNumber(rule.discountPercentBasisPoints);
+  const basisPoints = numberOrZero(rule.discountPercentBasisPoints);
   if (rule.discountKind === "PERCENT_DISCOUNT" && basisPoints > 0) {
     return `${BILL_TEXTS.percentOff(basisPoints / 100)}${suffix}`;
   }

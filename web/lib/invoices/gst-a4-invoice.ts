@@ -5,6 +5,7 @@
 // The form always adds up: item rows (at their taxable value when the bill has
 // tax lines), the discount rows, the tax rows, returned goods and Round Off
 // give the Grand Total, and the Grand Total is what was charged.
+import { numberOrZero } from "@/lib/money/loose-numbers";
 import { amountInWordsIndian } from "@/lib/money/amount-in-words";
 import {
   billableEntry,
@@ -135,15 +136,6 @@ export function placeOfSupplyText(code: string | null): string {
   if (!code) return A4_TEXTS.noValue;
   const name = GST_STATE_NAMES[code];
   return name ? A4_TEXTS.stateWithName(code, name) : A4_TEXTS.stateOnly(code);
-}
-
-function numberOf(value: unknown): number {
-  if (typeof value === "number") return Number.isFinite(value) ? value : 0;
-  if (typeof value === "string" && value.trim() !== "") {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : 0;
-  }
-  return 0;
 }
 
 function textOf(value: unknown): string {
@@ -357,8 +349,8 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
   }
 
   const soldRows: ItemRow[] = sold.map((line, index) => {
-    const qty = numberOf(line.qty);
-    const price = numberOf(line.priceRupees);
+    const qty = numberOrZero(line.qty);
+    const price = numberOrZero(line.priceRupees);
     const amount = amounts[index] ?? 0;
     const net = nets[index] ?? 0;
     let description = textOf(line.productName) || textOf(line.name);
@@ -367,7 +359,7 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
     const sku = textOf(line.sku);
     if (!wholesale && template.wholesaleShowPartColumn !== false && sku) description += ` (${partLabel}: ${sku})`;
     if (Math.abs(net - qty * price) > 0.004 && membershipLabel) description += ` (${membershipLabel})`;
-    const list = numberOf(line.listPriceRupees);
+    const list = numberOrZero(line.listPriceRupees);
     return {
       sn: index + 1,
       description,
@@ -381,9 +373,9 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
     };
   });
   const returnedRows: ItemRow[] = returned.map((line, index) => {
-    const qty = numberOf(line.qty);
-    const price = numberOf(line.priceRupees);
-    const list = numberOf(line.listPriceRupees);
+    const qty = numberOrZero(line.qty);
+    const price = numberOrZero(line.priceRupees);
+    const list = numberOrZero(line.listPriceRupees);
     return {
       sn: index + 1,
       description: textOf(line.productName) || textOf(line.name),

@@ -1,5 +1,6 @@
 // The bill document record that every receipt, A4 invoice and preview is drawn
 // from, and how a stored sale becomes one.
+import { numberOrZero } from "@/lib/money/loose-numbers";
 import { reconcilePricing } from "@/lib/billing/line-amounts";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import type { JsonObject, SaleLine, SaleListItem } from "@/lib/offline/local-db-types";
@@ -152,21 +153,12 @@ export interface RebillCartItem {
   itemKind?: string;
 }
 
-function finiteNumber(value: unknown): number {
-  if (typeof value === "number") return Number.isFinite(value) ? value : 0;
-  if (typeof value === "string" && value.trim() !== "") {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : 0;
-  }
-  return 0;
-}
-
 export function saleItemsToCartItems(items: readonly SaleLine[]): RebillCartItem[] {
   return items.map((line) => {
     const item: RebillCartItem = {
       name: textOf(line.name),
-      qty: finiteNumber(line.qty),
-      priceRupees: finiteNumber(line.priceRupees),
+      qty: numberOrZero(line.qty),
+      priceRupees: numberOrZero(line.priceRupees),
     };
     for (const field of ["size", "color", "variantLabel", "sku", "barcode", "itemKind"] as const) {
       const value = trimmedText(line[field]);

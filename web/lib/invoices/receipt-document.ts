@@ -1,5 +1,6 @@
 // Everything a receipt shows, worked out and formatted once: the on-screen
 // preview, the thermal raster and direct printing all draw this record.
+import { numberOrZero } from "@/lib/money/loose-numbers";
 import {
   billableEntry,
   documentTotalRupees,
@@ -181,15 +182,6 @@ function formatDateTime(iso: string): string {
   return Number.isNaN(time) ? iso : dateTimeFormat.format(time);
 }
 
-function numberOf(value: unknown): number {
-  if (typeof value === "number") return Number.isFinite(value) ? value : 0;
-  if (typeof value === "string" && value.trim() !== "") {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : 0;
-  }
-  return 0;
-}
-
 function textOf(value: unknown): string {
   return typeof value === "string" ? value.trim() : typeof value === "number" ? String(value) : "";
 }
@@ -235,7 +227,7 @@ interface Amounts {
 
 function amountsOf(invoice: InvoiceDoc, pricing: SalePricing | null, items: readonly SaleLine[]): Amounts {
   let lineSum = 0;
-  for (const line of items) lineSum += numberOf(line.qty) * numberOf(line.priceRupees);
+  for (const line of items) lineSum += numberOrZero(line.qty) * numberOrZero(line.priceRupees);
   lineSum = roundToPaise(lineSum);
   const gst = pricing?.gstRupees ?? (invoice.gstPaise != null ? Number(toPaiseBigInt(invoice.gstPaise)) / 100 : 0);
   const igst = pricing?.igstRupees ?? 0;
@@ -311,8 +303,8 @@ function metaRowsOf(
 
 function spreadLines(items: readonly SaleLine[]): DiscountSpreadLine[] {
   return items.map((line) => ({
-    qty: numberOf(line.qty),
-    priceRupees: numberOf(line.priceRupees),
+    qty: numberOrZero(line.qty),
+    priceRupees: numberOrZero(line.priceRupees),
     skipBillDiscounts: line.skipBillDiscounts === true,
   }));
 }
@@ -350,8 +342,8 @@ function lineRowsOf(
       : null;
 
   return items.map((line, position) => {
-    const qty = numberOf(line.qty);
-    const price = numberOf(line.priceRupees);
+    const qty = numberOrZero(line.qty);
+    const price = numberOrZero(line.priceRupees);
     const gross = lineGrossRupees(line);
     const net = lineNetRupees(line, position, pricing, items);
     const catalogLine = billableEntry(pricing?.catalogLineDiscountRupees, items, position) ?? 0;
@@ -401,8 +393,8 @@ function lineRowsOf(
 
 function replacementRowsOf(items: readonly SaleLine[], template: InvoiceTemplate, fmt: (rupees: number) => string): ReceiptLineItem[] {
   return items.map((line) => {
-    const qty = numberOf(line.qty);
-    const price = numberOf(line.priceRupees);
+    const qty = numberOrZero(line.qty);
+    const price = numberOrZero(line.priceRupees);
     const list = typeof line.listPriceRupees === "number" ? line.listPriceRupees : price;
     return {
       name: textOf(line.productName) || textOf(line.name),
@@ -418,7 +410,7 @@ function replacementRowsOf(items: readonly SaleLine[], template: InvoiceTemplate
 
 function sumQty(items: readonly SaleLine[]): string {
   let sum = 0;
-  for (const line of items) sum += numberOf(line.qty);
+  for (const line of items) sum += numberOrZero(line.qty);
   return formatQty(sum);
 }
 
@@ -629,7 +621,7 @@ export function buildReceiptDocument({
   const isReturnDoc = documentKind === "CREDIT_NOTE" || documentKind === "EXCHANGE_INVOICE";
   const { title, numberLabel } = titleOf(invoice, template);
 
-  const showPricingColumns = [...items, ...replacements].some((line) => numberOf(line.priceRupees) !== 0);
+  const showPricingColumns = [...items, ...replacements].some((line) => numberOrZero(line.priceRupees) !== 0);
   const totalQty = sumQty(items);
   const contact = [template.phone?.trim(), template.email?.trim()].filter((part): part is string => !!part);
   const billNumber = invoice.billNumber?.trim() || null;

@@ -1,10 +1,10 @@
 // The books status cache and the device's unsynced sales added to it.
 import { IDBFactory } from "fake-indexeddb";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { FakeShellStorage } from "@/tests/support/fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "@/tests/support/page-host";
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
 import { installFreshHandoffs } from "@/tests/support/session-page";
 
 import type * as ApiClient from "../api/api-client";
@@ -17,22 +17,14 @@ const SHELL_PAGE = "vantrel://app.localhost/books/index.html";
 const ORG = FIXTURE_IDS.testTraders;
 const STATUS_PATH = "/api/v1/books/status";
 
-let stub: RunningStub;
+const stub = useStub();
 let page: PageHost;
 let books: typeof BooksStatusModule;
 let client: typeof ApiClient;
 let localDb: typeof LocalDb;
 let tokens: typeof NativeTokens;
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-
 beforeEach(async () => {
-  await stub.reset();
   vi.resetModules();
   vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
   page = installPageHost({ url: SHELL_PAGE, userAgent: SHELL_USER_AGENT, shellInvoke: new FakeShellStorage().handle });

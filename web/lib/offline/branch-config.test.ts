@@ -1,7 +1,7 @@
 // Branch configuration: the server's answer cached per organisation, and the
 // answers a device builds without the server.
 import { IDBFactory } from "fake-indexeddb";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { FakeShellStorage } from "@/tests/support/fake-shell-storage";
 import {
@@ -11,7 +11,7 @@ import {
   SHELL_USER_AGENT,
   type PageHost,
 } from "@/tests/support/page-host";
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
 import { installFreshHandoffs } from "@/tests/support/session-page";
 
 import type * as ApiClient from "../api/api-client";
@@ -25,20 +25,13 @@ const BROWSER_PAGE = "https://vantrel.example/shop/b/main/inventory/";
 const ORG = FIXTURE_IDS.testTraders;
 const DEFAULT_SETTINGS = { enabled: false, preset: "independent", customers: "ISOLATED", inventory: "ISOLATED", udhaar: "ISOLATED" };
 
-let stub: RunningStub;
+const stub = useStub();
 let page: PageHost;
 let branches: typeof BranchConfig;
 let client: typeof ApiClient;
 let localDb: typeof LocalDb;
 let offline: typeof OfflineSession;
 let tokens: typeof NativeTokens;
-
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 
 async function loadPage(host: "shell" | "browser", online: boolean): Promise<void> {
   vi.resetModules();
@@ -60,9 +53,6 @@ async function loadPage(host: "shell" | "browser", online: boolean): Promise<voi
   client.setActiveOrganizationId(ORG);
 }
 
-beforeEach(async () => {
-  await stub.reset();
-});
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.unstubAllEnvs();

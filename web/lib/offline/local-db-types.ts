@@ -3,6 +3,7 @@
 // pages. The store keeps every organisation on the device in the same object
 // stores, told apart by each row's orgId.
 
+import type { LineGoods } from "@/lib/billing/cart";
 import { OUTBOX_KINDS } from "../contract/server-contract";
 
 /** A JSON object whose fields the store carries without looking into them. */
@@ -125,20 +126,8 @@ export interface OutboxSummary {
 }
 
 /** One line of a sale, as checkout posts it (also held as itemsJson). */
-export interface SaleLine {
-  name: string;
-  qty: number;
-  priceRupees: number;
-  inventoryItemId?: string;
-  productId?: string;
-  barcode?: string;
-  sku?: string;
-  size?: string;
-  color?: string;
-  variantLabel?: string;
-  unit?: string;
+export interface SaleLine extends LineGoods {
   itemKind?: string;
-  skipBillDiscounts?: boolean;
   /** Set on lines written offline: the local item's stock version at sale time. */
   stockVersion?: number;
   /** The pricing fields checkout adds to a line. */

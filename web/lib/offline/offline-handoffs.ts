@@ -9,6 +9,7 @@
 // right today; when the owning module arrives, a re-export under the same
 // name replaces the body and the offline modules stay as they are.
 
+import { numberOrNull } from "@/lib/money/loose-numbers";
 import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
 import { type ShopBranchConfig, fetchShopBranchConfig } from "./branch-config";
 import { itemDisplayName } from "@/lib/invoices/item-texts";
@@ -31,14 +32,7 @@ export function textField(value: unknown): string {
   return "";
 }
 
-export function numberField(value: unknown): number | null {
-  if (typeof value === "number") return Number.isFinite(value) ? value : null;
-  if (typeof value === "string" && value.trim() !== "") {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : null;
-  }
-  return null;
-}
+export { numberOrNull as numberField } from "@/lib/money/loose-numbers";
 
 // ---------------------------------------------------------------------------
 // Session
@@ -105,8 +99,8 @@ export { MEMBERSHIP_LINE_ID, lineNetRupees } from "@/lib/billing/line-amounts";
 
 /** Sell price in paise (missing last), then name, then size. */
 export function compareCatalogItems(left: JsonObject, right: JsonObject): number {
-  const leftPrice = numberField(left.sellPaise) ?? Number.POSITIVE_INFINITY;
-  const rightPrice = numberField(right.sellPaise) ?? Number.POSITIVE_INFINITY;
+  const leftPrice = numberOrNull(left.sellPaise) ?? Number.POSITIVE_INFINITY;
+  const rightPrice = numberOrNull(right.sellPaise) ?? Number.POSITIVE_INFINITY;
   if (leftPrice !== rightPrice) return leftPrice < rightPrice ? -1 : 1;
   const byName = itemDisplayName(left).localeCompare(itemDisplayName(right));
   if (byName !== 0) return byName;

@@ -1,10 +1,10 @@
 // The sync engine against the stub server, from a page of the desktop shell
 // with its own empty IndexedDB.
 import { IDBFactory } from "fake-indexeddb";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
 
 import { stockVersionOf, syncRecordsOf } from "../../../stub-server/src/routes/sync";
 import type { LoggedRequest } from "../../../stub-server/src/state";
@@ -29,24 +29,16 @@ const NOT_ENOUGH_STOCK_HINT = "Not enough stock on the server. Refresh inventory
 const STOCK_CONFLICT_MESSAGE =
   "Stock changed on another device. Open Settings → Storage → Repair full catalog from cloud, then retry sync.";
 
-let stub: RunningStub;
+const stub = useStub();
 let engine: typeof SyncEngineModule;
 let outbox: typeof OutboxModule;
 let syncStore: typeof SyncStoreModule;
 let localDb: typeof LocalDbModule;
 let db: ShopLocalDb;
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-
 // The server origin is compiled in when the modules load, and the page's
 // store, run queue and status live in module memory: each test loads them afresh.
 beforeEach(async () => {
-  await stub.reset();
   handoffs.accessToken = (await stub.tokens(FIXTURE_EMAILS.owner)).accessToken;
   vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
   vi.resetModules();

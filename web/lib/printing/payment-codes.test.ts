@@ -1,25 +1,11 @@
 import { describe, expect, it } from "vitest";
 
+import { untaxedPricing } from "@/lib/money/pricing-fixtures";
 import type { SalePricing } from "@/lib/money/sale-pricing";
 
 import { buildInvoiceUpiUri, invoiceHasPaymentQr, type PaymentCodeInvoice } from "./payment-codes";
 
-const pricing = (changes: Partial<SalePricing>): SalePricing => ({
-  subtotalRupees: 500,
-  discountRupees: 0,
-  discountPercent: 0,
-  discountBasis: "subtotal",
-  taxableRupees: 500,
-  gstRupees: 0,
-  cgstRupees: 0,
-  sgstRupees: 0,
-  igstRupees: 0,
-  taxIncluded: false,
-  taxRatePercent: 0,
-  roundOffRupees: 0,
-  manualGstRupees: null,
-  ...changes,
-});
+const pricing = (changes: Partial<SalePricing>): SalePricing => untaxedPricing(500, changes);
 
 const bill: PaymentCodeInvoice = {
   orgName: "Test Traders",

@@ -1,15 +1,15 @@
 // Registration, password reset and e-mail verification against the stub
 // server, which keeps the mails it would have sent.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installShellPage } from "@/tests/support/session-page";
-import { FIXTURE_EMAILS, FIXTURE_PASSWORD, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_PASSWORD, useStub } from "@/tests/support/stub-server";
 
 import { isAwaitingVerification, ONBOARDING_FIXTURE, sentMailOf } from "../../../stub-server/src/routes/onboarding-invites";
 import type * as AccountFlows from "./account-flows";
 import type * as SignInFlow from "./sign-in-flow";
 
-let stub: RunningStub;
+const stub = useStub();
 let accounts: typeof AccountFlows;
 let signIn: typeof SignInFlow;
 
@@ -26,14 +26,7 @@ function lastMail(kind: string) {
   return mail;
 }
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 beforeEach(async () => {
-  await stub.reset();
   await installShellPage(stub);
   [accounts, signIn] = await Promise.all([import("./account-flows"), import("./sign-in-flow")]);
 });

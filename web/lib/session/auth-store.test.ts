@@ -2,11 +2,11 @@
 // bootstrap and its failures, the offline start, sign-out, and the first
 // catalogue pull.
 import { IDBFactory } from "fake-indexeddb";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { FakeShellStorage } from "@/tests/support/fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "@/tests/support/page-host";
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
 import { installFreshHandoffs } from "@/tests/support/session-page";
 
 import type * as ApiClient from "../api/api-client";
@@ -20,7 +20,7 @@ const ME_PATH = "/api/v1/auth/me";
 const LIST_PATH = "/api/v1/organizations/list";
 const DAY_MS = 86_400_000;
 
-let stub: RunningStub;
+const stub = useStub();
 let shell: FakeShellStorage;
 let page: PageHost;
 let auth: typeof AuthStore;
@@ -28,15 +28,7 @@ let tokens: typeof NativeTokens;
 let offline: typeof OfflineSession;
 let client: typeof ApiClient;
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
-
 beforeEach(async () => {
-  await stub.reset();
   shell = new FakeShellStorage();
   vi.resetModules();
   vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);

@@ -1,9 +1,9 @@
 // Invitations against the stub server: loading and the words of each kind,
 // who may accept, and the session after joining.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installShellPage } from "@/tests/support/session-page";
-import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD, useStub } from "@/tests/support/stub-server";
 
 import { ONBOARDING_FIXTURE } from "../../../stub-server/src/routes/onboarding-invites";
 import type * as AccountFlows from "./account-flows";
@@ -11,7 +11,7 @@ import type * as AuthStore from "./auth-store";
 import type * as Invitations from "./invitations";
 import type * as SignInFlow from "./sign-in-flow";
 
-let stub: RunningStub;
+const stub = useStub();
 let invitations: typeof Invitations;
 let auth: typeof AuthStore;
 let accounts: typeof AccountFlows;
@@ -20,14 +20,7 @@ let flow: typeof SignInFlow;
 const INVITEE_PASSWORD = "Invited9x";
 const { organizationInvite, staffInvite } = ONBOARDING_FIXTURE;
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 beforeEach(async () => {
-  await stub.reset();
   await installShellPage(stub, "vantrel://app.localhost/invite/_/index.html");
   [invitations, auth, accounts, flow] = await Promise.all([
     import("./invitations"),

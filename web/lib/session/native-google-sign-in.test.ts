@@ -1,29 +1,22 @@
 // Google sign-in in the desktop shell: the start address, what a return
 // address says, and an exchange that runs once per code however often the
 // return page opens.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installShellPage, type SessionPage } from "@/tests/support/session-page";
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
 
 import type * as AuthStore from "./auth-store";
 import type * as GoogleSignIn from "./native-google-sign-in";
 
-let stub: RunningStub;
+const stub = useStub();
 let session: SessionPage;
 let google: typeof GoogleSignIn;
 let auth: typeof AuthStore;
 
 const DONE = "vantrel://app.localhost/auth/google/native/done/";
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 beforeEach(async () => {
-  await stub.reset();
   session = await installShellPage(stub, `${DONE}index.html`);
   [google, auth] = await Promise.all([import("./native-google-sign-in"), import("./auth-store")]);
 });

@@ -1,10 +1,10 @@
 // Session tokens in the desktop shell and the Android wrapper, refreshed
 // against the stub server.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { FakeShellStorage } from "@/tests/support/fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "@/tests/support/page-host";
-import { FIXTURE_EMAILS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_EMAILS, useStub } from "@/tests/support/stub-server";
 
 import type * as NativeTokens from "./native-tokens";
 
@@ -13,17 +13,10 @@ const ANDROID_PAGE = "https://localhost/dashboard/";
 const TOKENS_KEY = "vantrel.native.tokens";
 const REFRESH_PATH = "/api/v1/auth/refresh";
 
-let stub: RunningStub;
+const stub = useStub();
 let shell: FakeShellStorage;
 let page: PageHost;
 let tokens: typeof NativeTokens;
-
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 
 async function loadPage(url = SHELL_PAGE): Promise<void> {
   vi.resetModules();
@@ -51,7 +44,6 @@ async function refreshRequests(): Promise<number> {
 }
 
 beforeEach(async () => {
-  await stub.reset();
   shell = new FakeShellStorage();
   await loadPage();
 });

@@ -1,9 +1,9 @@
 // A new account's first organisation, and joining a warehouse with its code,
 // against the stub server.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installShellPage } from "@/tests/support/session-page";
-import { FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
 
 import { ONBOARDING_FIXTURE } from "../../../stub-server/src/routes/onboarding-invites";
 import type * as AccountFlows from "./account-flows";
@@ -13,7 +13,7 @@ import type * as OrganizationCreate from "./organization-create";
 import type * as SignInFlow from "./sign-in-flow";
 import type * as WarehouseJoin from "./warehouse-join";
 
-let stub: RunningStub;
+const stub = useStub();
 let auth: typeof AuthStore;
 let accounts: typeof AccountFlows;
 let flow: typeof SignInFlow;
@@ -23,14 +23,7 @@ let join: typeof WarehouseJoin;
 
 const PASSWORD = "Founder9x";
 
-beforeAll(async () => {
-  stub = await startStub();
-});
-afterAll(async () => {
-  await stub.close();
-});
 beforeEach(async () => {
-  await stub.reset();
   await installShellPage(stub, "vantrel://app.localhost/onboarding/index.html");
   [auth, accounts, flow, steps, create, join] = await Promise.all([
     import("./auth-store"),

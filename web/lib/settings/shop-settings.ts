@@ -18,6 +18,7 @@ import {
   type DirectPrinterConfig,
 } from "@/lib/printing/printer-config";
 import { normalizeBarcodeLabelSettings, type BarcodeLabelSettings } from "./barcode-label-settings";
+import { WHOLESALE_COLUMN_SOURCE_IDS } from "./settings-contract";
 import { normalizeCostCodeTiers, type CostCodeTiers } from "../money/cost-code";
 import type { InvoiceKind } from "../offline/local-db-types";
 import {
@@ -249,18 +250,8 @@ export function invoiceSettingsForKind(orgSettings: unknown, kind: InvoiceKind =
 export const PART_NUMBER_DISPLAYS = ["partNumber", "accession", "none"] as const;
 export type PartNumberDisplay = (typeof PART_NUMBER_DISPLAYS)[number];
 
-export const WHOLESALE_COLUMN_SOURCES = [
-  "description",
-  "partNumber",
-  "accession",
-  "hsn",
-  "qty",
-  "unit",
-  "mrp",
-  "rate",
-  "amount",
-  "manual",
-] as const;
+/** The sources the settings contract accepts for a column. */
+export const WHOLESALE_COLUMN_SOURCES = WHOLESALE_COLUMN_SOURCE_IDS;
 export type WholesaleColumnSource = (typeof WHOLESALE_COLUMN_SOURCES)[number];
 
 /** Printed on every wholesale A4 invoice, in this order; the editor cannot switch or move them. */

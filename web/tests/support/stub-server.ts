@@ -1,8 +1,12 @@
 // The stub server inside a test process, on a free port, with the /__test
 // surface as plain functions.
+import { afterAll, beforeAll, beforeEach, expect } from "vitest";
+
 import { createStubServer, type StubServer } from "../../../stub-server/src/server";
 import type { LoggedRequest } from "../../../stub-server/src/state";
 import type { NativeTokens } from "@/lib/contract/server-contract";
+
+import { FIXTURE_IDS } from "../../../stub-server/src/fixture";
 
 export { FIXTURE_EMAILS, FIXTURE_IDS, FIXTURE_PASSWORD } from "../../../stub-server/src/fixture";
 
@@ -66,4 +70,72 @@ export async function startStub(options: { staticDir?: string | null } = {}): Pr
     },
     close: () => server.close(),
   };
+}
+
+/**
+ * One stub server for the test file, started before its tests, put back to its
+ * fixture before each test (before the file's own set-up) and closed after them.
+ */
+export function useStub(): RunningStub {
+  let running: RunningStub | undefined;
+  const current = (): RunningStub => {
+    if (!running) throw new Error("the stub server is used before it has started");
+    return running;
+  };
+  beforeAll(async () => {
+    running = await startStub();
+  });
+  afterAll(async () => {
+    await running?.close();
+  });
+  beforeEach(async () => {
+    await current().reset();
+  });
+  return {
+    get origin() {
+      return current().origin;
+    },
+    get server() {
+      return current().server;
+    },
+    reset: () => current().reset(),
+    fault: (spec) => current().fault(spec),
+    requests: () => current().requests(),
+    tokens: (email, accessExpiresIn) => current().tokens(email, accessExpiresIn),
+    totp: (email) => current().totp(email),
+    advanceClock: (ms) => current().advanceClock(ms),
+    close: () => current().close(),
+  };
+}
+
+/**
+ * A JSON call to the stub signed in as a fixture account, in Test Traders (on
+ * the branch, when one is given): the status and the answer's body.
+ */
+export async function callAs<Body>(
+  stub: RunningStub,
+  request: { method: string; path: string; body?: unknown; email: string; branchId?: string },
+): Promise<{ status: number; body: Body }> {
+  const { accessToken } = await stub.tokens(request.email);
+  const response = await fetch(`${stub.origin}${request.path}`, {
+    method: request.method,
+    headers: {
+      Authorization: `Bearer ${accessToken}`,
+      "Content-Type": "application/json",
+      "X-Organization-Id": FIXTURE_IDS.testTraders,
+      ...(request.branchId === undefined ? {} : { "X-Branch-Id": request.branchId }),
+    },
+    body: request.body === undefined ? undefined : JSON.stringify(request.body),
+  });
+  return { status: response.status, body: (await response.json()) as Body };
+}
+
+/** A POST to the stub's /__test surface, which must answer 200. */
+export async function postTestSurface(stub: RunningStub, path: string, body: unknown): Promise<void> {
+  const response = await fetch(`${stub.origin}/__test${path}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  expect(response.status).toBe(200);
 }
