@@ -2,7 +2,8 @@
 // The bill editor against a scripted API in a query client: catalogue tabs
 // read only while shown and filtering the catalogue, a branch change
 // dropping the item caches, and offline failures on the desktop left quiet
-// while an online failure of the offers call says so.
+// while an online failure of the offers call says so; an inventory item
+// picked in the "add item" row brings its price and tax and is stock-checked.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
@@ -57,6 +58,16 @@ async function render(view: "counter" | "full") {
 
 const catalogItems = () => [...container.querySelectorAll('[data-testid="billing-catalog-item"]')].map((button) => button.textContent?.split(" · ")[0]);
 const tabButton = (label: string) => [...container.querySelectorAll('[role="tab"]')].find((tab) => tab.textContent === label) as HTMLButtonElement | undefined;
+const byLabel = (label: string) => container.querySelector(`[aria-label="${label}"]`) as HTMLInputElement;
+const buttonNamed = (text: string) => [...container.querySelectorAll("button")].find((button) => button.textContent === text) as HTMLButtonElement;
+
+async function type(input: HTMLInputElement, value: string) {
+  await act(async () => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
 const cartNames = () => [...container.querySelectorAll('[data-testid="cart-line-name"]')].map((name) => name.textContent);
 
 beforeEach(() => {
@@ -141,5 +152,28 @@ describe("bill editor", () => {
     // The amount due is the one worked out here: 500 + 18 % GST.
     expect(container.querySelector('[data-testid="billing-amount-due"]')?.textContent).toBe("₹590.00");
     expect(JSON.stringify(drafts.at(-1))).toContain(number);
+  });
+
+  it("an item picked in the add item row brings its price and tax, and its stock limits the quantity", async () => {
+    await render("full");
+    await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
+    await act(async () => buttonNamed(BILL_EDITOR_TEXTS.pickFromInventory).click());
+    await type(byLabel(BILL_EDITOR_TEXTS.searchProducts), "shi");
+    const option = [...container.querySelectorAll('[role="option"]')].find((row) => row.textContent === "Shirt") as HTMLElement;
+    await act(async () => option.click());
+    await vi.waitFor(() => expect(byLabel(BILL_EDITOR_TEXTS.itemName).value).toBe("Shirt"));
+    expect(byLabel(BILL_EDITOR_TEXTS.price).value).toBe("500");
+
+    await type(byLabel(BILL_EDITOR_TEXTS.quantity), "6");
+    await act(async () => buttonNamed(BILL_EDITOR_TEXTS.addItem).click());
+    expect(container.querySelector('[data-testid="billing-alert"]')?.textContent).toBe("Only 5 pcs left for Shirt");
+    expect(cartNames()).toEqual([]);
+
+    await type(byLabel(BILL_EDITOR_TEXTS.quantity), "2");
+    await act(async () => buttonNamed(BILL_EDITOR_TEXTS.addItem).click());
+    expect(cartNames()).toEqual(["Shirt"]);
+    // 2 x 500 with the item's 18 % GST.
+    expect(container.querySelector('[data-testid="billing-amount-due"]')?.textContent).toBe("₹1,180.00");
+    expect(byLabel(BILL_EDITOR_TEXTS.itemName).value).toBe("");
   });
 });

@@ -35,12 +35,11 @@ import {
   billDraftKey,
   parseBillDraft,
   billHasEntries,
+  addManualRow,
   billingBranchRefusal,
-  validateManualItem,
 } from "@/lib/billing/bill-editor";
 import {
   type CartLine,
-  addCartLine,
   exchangeInTotalRupees,
   formatItemCount,
   lineTotalRupees,
@@ -59,6 +58,8 @@ import {
   addScannedItem,
   barcodeLookupPath,
   createScanToCart,
+  scanItemName,
+  scannedItemLine,
 } from "@/lib/billing/scan-to-cart";
 import { cartLineTitle } from "@/lib/invoices/item-texts";
 import { buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
@@ -193,6 +194,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [offerSettled, setOfferSettled] = useState(false);
   const [quote, setQuote] = useState<InvoiceQuote | null>(null);
   const [manual, setManual] = useState({ name: "", price: "", qty: "1" });
+  // The inventory item picked in the "add item" row, and the picked items the
+  // branch's list does not hold (their tax and HSN are read from them too).
+  const [picked, setPicked] = useState<InventoryItem | null>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [pickedItems, setPickedItems] = useState<InventoryItem[]>([]);
   const [staffList, setStaffList] = useState<BillingStaff[]>([]);
   const [salesStaff, setSalesStaff] = useState<BillingStaff | null>(null);
   const salesStaffRef = useRef(salesStaff);
@@ -277,6 +283,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setInventory([]);
       setSearchMode(false);
       setCatalogTab(ALL_CATALOG_TAB);
+      setPicked(null);
+      setPickedItems([]);
+      setPickerOpen(false);
       resetBill();
       setLoadKey((key) => key + 1);
     };
@@ -366,7 +375,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
   // Pricing.
   const { saleLines, exchangeInLines } = useMemo(() => splitCartLines(lines), [lines]);
-  const inventoryById = useMemo(() => new Map(inventory.map((item) => [item.id, item] as const)), [inventory]);
+  const inventoryById = useMemo(
+    () => new Map([...pickedItems, ...inventory].map((item) => [item.id, item] as const)),
+    [inventory, pickedItems],
+  );
   const billRate = kind === "TAX" ? Math.max(0, numberOr(taxRateText, 0)) : 0;
   const pricingLines = useMemo(
     () => toPricingLines(saleLines, catalogPricingLines(saleLines, inventoryById, billRate), billRate, kind),
@@ -598,16 +610,39 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setMessage(refusal);
       return;
     }
-    const result = validateManualItem(
-      { name: manual.name, priceText: manual.price, qtyText: manual.qty, allowBlankNames, inventoryItemPicked: false },
-      lines,
+    const staff = salesStaffRef.current;
+    const result = addManualRow(
+      {
+        name: manual.name,
+        priceText: manual.price,
+        qtyText: manual.qty,
+        allowBlankNames,
+        picked,
+        staff: picked && staff ? { staffId: staff.id, staffName: staff.name } : undefined,
+      },
+      linesRef.current,
+      barcodeMap.current,
     );
     if (!result.ok) {
       setMessage(result.error);
       return;
     }
-    setLines((current) => addCartLine(current, { name: result.name, qty: result.qty, priceRupees: result.priceRupees }));
+    linesRef.current = result.lines;
+    setLines(result.lines);
     setManual({ name: "", price: "", qty: "1" });
+    setPicked(null);
+    setMessage(null);
+  };
+
+  const pickManualItem = (item: InventoryItem) => {
+    // Known from now on, so that the row's quantity is checked against its stock.
+    barcodeMap.current.remember(item);
+    if (!inventory.some((known) => known.id === item.id)) {
+      setPickedItems((current) => [...current.filter((known) => known.id !== item.id), item]);
+    }
+    setPicked(item);
+    setManual((current) => ({ ...current, name: scanItemName(item), price: String(scannedItemLine(item).priceRupees) }));
+    setPickerOpen(false);
     setMessage(null);
   };
 
@@ -840,13 +875,56 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
             </div>
           ) : null}
           <div className="flex gap-2 sm:col-span-2">
-            <Input aria-label={BILL_EDITOR_TEXTS.itemName} placeholder={BILL_EDITOR_TEXTS.itemName} value={manual.name} onChange={(event) => setManual({ ...manual, name: event.target.value })} />
+            <Input
+              aria-label={BILL_EDITOR_TEXTS.itemName}
+              placeholder={BILL_EDITOR_TEXTS.itemName}
+              value={manual.name}
+              data-picked-item={picked?.id}
+              onChange={(event) => {
+                // A typed name is a line of its own, not the picked item.
+                setPicked(null);
+                setManual({ ...manual, name: event.target.value });
+              }}
+            />
             <Input aria-label={BILL_EDITOR_TEXTS.price} placeholder={BILL_EDITOR_TEXTS.price} inputMode="decimal" value={manual.price} onChange={(event) => setManual({ ...manual, price: event.target.value })} />
             <Input aria-label={BILL_EDITOR_TEXTS.quantity} className="w-20" inputMode="decimal" value={manual.qty} onChange={(event) => setManual({ ...manual, qty: event.target.value })} />
             <Button type="button" onClick={addManualItem}>
               {BILL_EDITOR_TEXTS.addItem}
             </Button>
           </div>
+          {inventoryOn ? (
+            <div className="flex flex-col gap-1 sm:col-span-2" data-testid="billing-manual-picker">
+              <div className="flex gap-2">
+                <Button type="button" size="sm" variant="outline" aria-expanded={pickerOpen} onClick={() => setPickerOpen(!pickerOpen)}>
+                  {BILL_EDITOR_TEXTS.pickFromInventory}
+                </Button>
+                {picked ? (
+                  <Button
+                    type="button"
+                    size="sm"
+                    variant="ghost"
+                    onClick={() => {
+                      setPicked(null);
+                      setManual({ name: "", price: "", qty: manual.qty });
+                    }}
+                  >
+                    {BILL_EDITOR_TEXTS.clearPickedItem}
+                  </Button>
+                ) : null}
+              </div>
+              {pickerOpen ? (
+                <div className="rounded border p-2">
+                  <BillingNameSearch
+                    initialQuery={manual.name}
+                    inventory={inventory}
+                    onMessage={setMessage}
+                    onClose={() => setPickerOpen(false)}
+                    onAdd={pickManualItem}
+                  />
+                </div>
+              ) : null}
+            </div>
+          ) : null}
         </section>
       ) : null}
 

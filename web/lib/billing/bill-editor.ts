@@ -1,8 +1,9 @@
 // The bill editor's fixed texts and small decisions: which view opens, when
 // billing is refused for the branch, the manual item row, and the keys under
 // which the device remembers the editor's choices.
-import { type CartLine, normalizeCartLines } from "@/lib/billing/cart";
+import { type CartLine, addCartLine, normalizeCartLines, remainingStock, stockLimitMessage, type StockInventory } from "@/lib/billing/cart";
 import { isExchangeInLine } from "@/lib/billing/line-amounts";
+import { type ScanItem, scanItemName, scannedItemLine } from "@/lib/billing/scan-to-cart";
 
 export type BillingView = "counter" | "full";
 
@@ -48,6 +49,8 @@ export const BILL_EDITOR_TEXTS = {
   roundOff: "Round off",
   total: "Total",
   addItem: "Add item",
+  pickFromInventory: "Pick from inventory",
+  clearPickedItem: "Clear picked item",
   itemName: "Item name",
   price: "Price",
   quantity: "Qty",
@@ -129,6 +132,38 @@ export function validateManualItem(input: ManualItemInput, lines: readonly CartL
     name = nextBlankItemName(lines);
   }
   return { ok: true, name, priceRupees: price, qty };
+}
+
+export interface ManualRowInput {
+  name: string;
+  priceText: string;
+  qtyText: string;
+  allowBlankNames: boolean;
+  /** The inventory item picked in the row, if any; it supplies the line's name and details. */
+  picked: ScanItem | null;
+  staff?: { staffId?: string; staffName?: string };
+}
+
+export type ManualRowResult = { ok: true; lines: CartLine[] } | { ok: false; error: string };
+
+/**
+ * The cart after the "add item" row: the row checked, a picked item's line
+ * carrying its ids and details at the row's price and quantity, refused when
+ * the cart already takes more of the item than its stock leaves.
+ */
+export function addManualRow(input: ManualRowInput, lines: readonly CartLine[], stock: StockInventory): ManualRowResult {
+  const { picked } = input;
+  const name = picked ? scanItemName(picked) : input.name;
+  const checked = validateManualItem(
+    { name, priceText: input.priceText, qtyText: input.qtyText, allowBlankNames: input.allowBlankNames, inventoryItemPicked: picked !== null },
+    lines,
+  );
+  if (!checked.ok) return checked;
+  if (!picked) return { ok: true, lines: addCartLine(lines, { name: checked.name, qty: checked.qty, priceRupees: checked.priceRupees }) };
+  const line = { ...scannedItemLine(picked, checked.qty, input.staff), priceRupees: checked.priceRupees };
+  const left = remainingStock(picked.id, lines, stock);
+  if (typeof left === "number" && line.qty > left) return { ok: false, error: stockLimitMessage(line.name, left, line.unit) };
+  return { ok: true, lines: addCartLine(lines, line) };
 }
 
 /** Whether the "Cancel bill" question is worth asking: something has been entered. */
