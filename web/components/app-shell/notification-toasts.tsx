@@ -28,19 +28,12 @@ import {
 import { queryKeys } from "@/lib/api/query-keys";
 import { pageNotificationEnv, showSystemNotification } from "@/lib/shell/system-notifications";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
+import { windowSessionStorage } from "@/lib/shell/local-storage";
 import { cn } from "@/lib/utils";
 
 import { NOTIFICATION_KIND_STYLES } from "./notification-kind";
 import { usePushRoute } from "./use-app-route";
 import { useNotificationList } from "./use-notifications";
-
-function windowSessionStorage(): Storage | null {
-  try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    return null;
-  }
-}
 
 /** The stack's top when its usual place would cover the page's primary actions (null: the usual place). */
 function useToastTopClearOfActions(stackRef: RefObject<HTMLDivElement | null>, shown: boolean): number | null {

@@ -16,14 +16,7 @@ import {
   type SyncSchedulerEnv,
 } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
-
-function windowSessionStorage(): Storage | null {
-  try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    return null;
-  }
-}
+import { windowSessionStorage } from "@/lib/shell/local-storage";
 
 function browserOnline(): boolean {
   return typeof navigator === "undefined" || navigator.onLine !== false;

@@ -7,6 +7,7 @@
 // within SHARED_READ_FRESH_MS uses it without asking; one within
 // SHARED_READ_MAX_AGE_MS uses it at once and asks again in the background.
 // Sign-out, sign-in and an organisation switch drop every kept answer.
+import { windowSessionStorage } from "../shell/local-storage";
 
 /** A kept answer younger than this is used without asking the server. */
 export const SHARED_READ_FRESH_MS = 30_000;
@@ -33,17 +34,9 @@ const pageReads = new Map<string, Promise<unknown>>();
 /** Bumped when kept answers are dropped: a request started before must not keep its answer. */
 let generation = 0;
 
-function storage(): Storage | null {
-  try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    return null;
-  }
-}
-
 function readKept(key: string): KeptAnswer | null {
   try {
-    const text = storage()?.getItem(SHARED_READ_STORAGE_PREFIX + key);
+    const text = windowSessionStorage()?.getItem(SHARED_READ_STORAGE_PREFIX + key);
     if (!text) return null;
     const parsed = JSON.parse(text) as Partial<KeptAnswer>;
     return typeof parsed.savedAt === "number" && "value" in parsed ? { savedAt: parsed.savedAt, value: parsed.value } : null;
@@ -54,7 +47,7 @@ function readKept(key: string): KeptAnswer | null {
 
 function keep(key: string, value: unknown, savedAt: number): void {
   try {
-    storage()?.setItem(SHARED_READ_STORAGE_PREFIX + key, JSON.stringify({ savedAt, value }));
+    windowSessionStorage()?.setItem(SHARED_READ_STORAGE_PREFIX + key, JSON.stringify({ savedAt, value }));
   } catch {
     // Not kept: the next page asks the server again.
   }
@@ -115,7 +108,7 @@ export function sharedRead<T>(key: string, load: () => Promise<T>, options: Shar
 export function clearSharedReads(): void {
   generation += 1;
   pageReads.clear();
-  const kept = storage();
+  const kept = windowSessionStorage();
   if (!kept) return;
   try {
     const keys: string[] = [];

@@ -3,6 +3,7 @@
 import { BookOpen, ClipboardCheck, LayoutGrid, Landmark, type LucideIcon, Wrench } from "lucide-react";
 
 import { isPathUnder, routePath, safeInAppPath } from "@/lib/shell/in-app-path";
+import { windowSessionStorage } from "@/lib/shell/local-storage";
 
 export const BOOKS_SIDEBAR_TEXTS = {
   back: "Back",
@@ -73,13 +74,5 @@ export function readBooksReturnPath(storage: Pick<Storage, "getItem"> | null = w
     return safeInAppPath(storage?.getItem(BOOKS_RETURN_PATH_KEY)) ?? DEFAULT_RETURN_PATH;
   } catch {
     return DEFAULT_RETURN_PATH;
-  }
-}
-
-export function windowSessionStorage(): Storage | null {
-  try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    return null;
   }
 }

@@ -72,6 +72,7 @@ import {
 } from "../contract/server-contract";
 import { redactOrgSettingsSecrets } from "../settings/shop-settings";
 import { parseStaffAccess } from "../access/staff-access";
+import { windowSessionStorage } from "../shell/local-storage";
 
 export type { AuthState, AuthStatus, OrgRole, StaffAccess } from "./auth-session";
 export { authStateFromDisplayCache } from "./auth-session";
@@ -134,17 +135,9 @@ export function registerSessionHooks(hooks: Partial<SessionHooks>): () => void {
 // ---------------------------------------------------------------------------
 // Sign-in hand-over flag
 
-function sessionStore(): Storage | null {
-  try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    return null;
-  }
-}
-
 export function setAuthHandoff(): void {
   try {
-    sessionStore()?.setItem(AUTH_HANDOFF_STORAGE_KEY, "1");
+    windowSessionStorage()?.setItem(AUTH_HANDOFF_STORAGE_KEY, "1");
   } catch {
     // Without the flag the frame simply bootstraps on its own schedule.
   }
@@ -152,7 +145,7 @@ export function setAuthHandoff(): void {
 
 export function clearAuthHandoff(): void {
   try {
-    sessionStore()?.removeItem(AUTH_HANDOFF_STORAGE_KEY);
+    windowSessionStorage()?.removeItem(AUTH_HANDOFF_STORAGE_KEY);
   } catch {
     // Nothing stored where nothing can be read.
   }
@@ -160,7 +153,7 @@ export function clearAuthHandoff(): void {
 
 export function isAuthHandoff(): boolean {
   try {
-    return sessionStore()?.getItem(AUTH_HANDOFF_STORAGE_KEY) === "1";
+    return windowSessionStorage()?.getItem(AUTH_HANDOFF_STORAGE_KEY) === "1";
   } catch {
     return false;
   }

@@ -4,6 +4,7 @@
 //
 // The code is a secret: it is never written anywhere else (display cache,
 // local store, outbox, logs) and leaves the page only in that header.
+import { windowSessionStorage } from "../shell/local-storage";
 
 export const DEV_MODE_STORAGE_PREFIX = "tovani:dev-mode:";
 export const DEV_MODE_CHANGED_EVENT = "tovani:dev-mode-changed";
@@ -13,14 +14,6 @@ export const DEV_MODE_CODE_MAX = 32;
 interface StoredUnlock {
   code: string;
   expiresAt: number;
-}
-
-function sessionStore(): Storage | null {
-  try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    return null;
-  }
 }
 
 function storageKey(organizationId: string): string {
@@ -47,7 +40,7 @@ export function normalizeUnlockCodeInput(text: string): string {
 
 /** The organisation's unlock code while it is valid; an expired or unreadable entry is removed. */
 export function getDevModeCode(organizationId: string, now: number = Date.now()): string | null {
-  const storage = sessionStore();
+  const storage = windowSessionStorage();
   if (!storage || organizationId === "") return null;
   try {
     const key = storageKey(organizationId);
@@ -63,7 +56,7 @@ export function getDevModeCode(organizationId: string, now: number = Date.now())
 }
 
 export function setDevModeCode(organizationId: string, code: string, now: number = Date.now()): void {
-  const storage = sessionStore();
+  const storage = windowSessionStorage();
   if (!storage || organizationId === "" || code === "") return;
   try {
     const entry: StoredUnlock = { code, expiresAt: now + DEV_MODE_TTL_MS };
@@ -75,7 +68,7 @@ export function setDevModeCode(organizationId: string, code: string, now: number
 
 export function clearDevModeCode(organizationId: string): void {
   try {
-    sessionStore()?.removeItem(storageKey(organizationId));
+    windowSessionStorage()?.removeItem(storageKey(organizationId));
   } catch {
     // Nothing stored where nothing can be written.
   }

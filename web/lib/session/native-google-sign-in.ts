@@ -16,6 +16,7 @@ import { apiOrigin, isCapacitorAndroid, isCapacitorNative, isShellRuntime } from
 import { saveNativeTokens } from "./native-tokens";
 import { API_ERROR_CODES, googleNativeExchangeAnswerSchema } from "../contract/server-contract";
 import { nativeShellReachabilityMessage } from "../api/shell-reachability";
+import { windowSessionStorage } from "../shell/local-storage";
 
 export const GOOGLE_NATIVE_START_PATH = "/api/v1/auth/google/native/start";
 export const GOOGLE_NATIVE_EXCHANGE_PATH = "/api/v1/auth/google/native/exchange";
@@ -55,17 +56,9 @@ export const GOOGLE_SIGN_IN_TEXTS = {
 // ---------------------------------------------------------------------------
 // Session flags
 
-function sessionStore(): Storage | null {
-  try {
-    return typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    return null;
-  }
-}
-
 function readFlag(key: string): string | null {
   try {
-    return sessionStore()?.getItem(key) ?? null;
+    return windowSessionStorage()?.getItem(key) ?? null;
   } catch {
     return null;
   }
@@ -73,7 +66,7 @@ function readFlag(key: string): string | null {
 
 function writeFlag(key: string, value: string | null): void {
   try {
-    const storage = sessionStore();
+    const storage = windowSessionStorage();
     if (value === null) storage?.removeItem(key);
     else storage?.setItem(key, value);
   } catch {

@@ -1,6 +1,15 @@
 // Local storage that never throws: storage can be missing (server render),
 // disabled or full, and every caller then simply goes on without it.
 
+/** This window's session storage, or null where there is none (server render) or it is refused. */
+export function windowSessionStorage(): Storage | null {
+  try {
+    return typeof sessionStorage === "undefined" ? null : sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
 export function readLocal(key: string): string | null {
   try {
     return typeof localStorage === "undefined" ? null : localStorage.getItem(key);

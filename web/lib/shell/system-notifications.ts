@@ -2,6 +2,7 @@
 // page may use it, else the desktop shell's notification plugin. Every
 // failure is ignored: a missed system notification still has its toast and
 // its row on the notifications page.
+import { windowSessionStorage } from "@/lib/shell/local-storage";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
 import { SHELL_BRIDGE_GLOBALS } from "@/lib/shell/shell-constants";
 
@@ -160,13 +161,7 @@ export function askNotificationPermissionOnUserAction(
 
 /** For the click handlers of the bell and the notifications page, in this page's own world. */
 export function askNotificationPermissionFromClick(): void {
-  let storage: Storage | null = null;
-  try {
-    storage = typeof sessionStorage === "undefined" ? null : sessionStorage;
-  } catch {
-    storage = null;
-  }
-  void askNotificationPermissionOnUserAction(pageNotificationEnv(() => undefined), storage);
+  void askNotificationPermissionOnUserAction(pageNotificationEnv(() => undefined), windowSessionStorage());
 }
 
 /** "granted" stays granted and "denied" denied; otherwise the browser is asked. */
