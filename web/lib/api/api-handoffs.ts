@@ -55,11 +55,6 @@ export function registerApiHandoffs(points: Partial<ApiHandoffs>): void {
   handoffs = { ...handoffs, ...points };
 }
 
-/** Back to "nothing local" (for tests that wire their own points). */
-export function resetApiHandoffs(): void {
-  handoffs = NOTHING_LOCAL;
-}
-
 // The client calls these; each reads the registry at call time, so a point
 // registered after the client module loaded is still the one used.
 export const getValidAccessToken = (): Promise<string | null> => handoffs.getValidAccessToken();

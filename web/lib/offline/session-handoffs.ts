@@ -35,11 +35,6 @@ export function registerOfflineSessionHandoffs(points: Partial<OfflineSessionHan
   handoffs = { ...handoffs, ...points };
 }
 
-/** Back to "nobody signed in" (for tests that wire their own points). */
-export function resetOfflineSessionHandoffs(): void {
-  handoffs = NO_SESSION;
-}
-
 export const activeOrganizationFacts = (): ActiveOrganizationFacts => handoffs.activeOrganization();
 export const isOrganizationOfSignedInUser = (orgId: string | null | undefined): boolean =>
   handoffs.isOrganizationOfSignedInUser(orgId);
