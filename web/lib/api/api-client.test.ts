@@ -13,8 +13,8 @@ import type * as ApiClient from "./api-client";
 import type * as ApiErrors from "./api-errors";
 import { healthAnswerSchema } from "../contract/server-contract";
 
-// The session and Developer Mode parts are not built yet; the client asks
-// these stand-ins, which the tests set.
+// The client asks these stand-ins for the session's token and Developer Mode
+// code, which the tests set.
 const handoffs = vi.hoisted(() => ({ accessToken: null as string | null, devModeCode: null as string | null }));
 vi.mock("./api-handoffs", async (importOriginal) => ({
   ...(await importOriginal<typeof import("./api-handoffs")>()),
