@@ -464,7 +464,6 @@ async function hasStoredAccessToken(): Promise<boolean> {
   }
 }
 
-/** The organisation list, tried three times; a native host with a token falls back to the memberships. */
 /** The organisation list answer, shared by everything in the page that needs it (see shared-reads). */
 export function readOrganizationList(): Promise<unknown> {
   return sharedRead(ORGANIZATION_LIST_PATH, loadOrganizationList, { onRefresh: applyRefreshedReads });
@@ -474,6 +473,7 @@ function loadOrganizationList(): Promise<unknown> {
   return apiFetch<unknown>(ORGANIZATION_LIST_PATH, { timeoutMs: ORGANIZATION_LIST_TIMEOUT_MS });
 }
 
+/** The organisation list, tried three times; a native host with a token falls back to the memberships. */
 async function fetchOrganizations(
   user: SessionUser,
   nativeHost: boolean,
