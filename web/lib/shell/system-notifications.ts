@@ -123,17 +123,16 @@ export async function showSystemNotification(
 export const NOTIFICATION_PERMISSION_ASKED_KEY = "tv-notif-permission-asked";
 
 /**
- * Whether to ask for notification permission now. Only from the user's own
- * action (WebKit refuses a prompt without one: "Notification prompting can
- * only be done from a user gesture"), only while undecided, and once per
- * window session.
+ * Whether to ask for notification permission now: only while undecided, and
+ * once per window session. It is asked only from the user's own action (the
+ * callers are click handlers): WebKit refuses a prompt without one
+ * ("Notification prompting can only be done from a user gesture").
  */
 export function shouldAskNotificationPermission(input: {
-  fromUserAction: boolean;
   permission: NotificationPermission | null;
   askedThisSession: boolean;
 }): boolean {
-  return input.fromUserAction && input.permission === "default" && !input.askedThisSession;
+  return input.permission === "default" && !input.askedThisSession;
 }
 
 /** Asks, if `shouldAskNotificationPermission` allows, from the click handler of the bell or the notifications page. */
@@ -148,7 +147,7 @@ export function askNotificationPermissionOnUserAction(
     // Unknown: asked at most once more.
   }
   const permission = env.browser ? env.browser.permission() : null;
-  if (!shouldAskNotificationPermission({ fromUserAction: true, permission, askedThisSession: asked })) {
+  if (!shouldAskNotificationPermission({ permission, askedThisSession: asked })) {
     return Promise.resolve(permission);
   }
   try {
@@ -165,7 +164,7 @@ export function askNotificationPermissionFromClick(): void {
 }
 
 /** "granted" stays granted and "denied" denied; otherwise the browser is asked. */
-export async function requestNotificationPermission(env: Pick<SystemNotificationEnv, "browser">): Promise<NotificationPermission | null> {
+async function requestNotificationPermission(env: Pick<SystemNotificationEnv, "browser">): Promise<NotificationPermission | null> {
   try {
     if (!env.browser) return null;
     const current = env.browser.permission();
