@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { newShellContext, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -27,12 +27,7 @@ interface SeededNotification {
 }
 
 async function seedNotifications(notifications: SeededNotification[]): Promise<void> {
-  const response = await fetch(`${origin}/__test/notifications`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ notifications }),
-  });
-  if (!response.ok) throw new Error(`seeding notifications answered ${response.status}`);
+  await postToStub(origin, "/__test/notifications", { notifications });
 }
 
 /** Counts the page's requests for notification permission, the browser leaving the question open. */
