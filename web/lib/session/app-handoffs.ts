@@ -27,7 +27,7 @@ import { getDevModeCode } from "./dev-mode-code";
 import { getValidAccessToken } from "./native-tokens";
 
 /** The session's token and Developer Mode code, for the API client. */
-export function installSessionApiHandoffs(): void {
+function installSessionApiHandoffs(): void {
   registerApiHandoffs({ getValidAccessToken, getDevModeCode: (organizationId) => getDevModeCode(organizationId) });
 }
 
@@ -48,7 +48,7 @@ export function installLocalApiHandoffs(): void {
 }
 
 /** The session's answers, for the offline layer. */
-export function installOfflineSessionHandoffs(): void {
+function installOfflineSessionHandoffs(): void {
   registerOfflineSessionHandoffs({
     activeOrganization: () => {
       const state = useAuthStore.getState();
