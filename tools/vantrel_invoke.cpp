@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,14 +44,13 @@ std::optional<std::string> argument_text(const char* argument) {
   if (std::strcmp(argument, "-") == 0) return read_all(stdin, "standard input");
   if (argument[0] != '@') return std::string(argument);
   const char* path = argument + 1;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
+  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path, "rb"),
+                                                                &std::fclose);
+  if (!file) {
     std::fprintf(stderr, "could not open %s: %s\n", path, std::strerror(errno));
     return std::nullopt;
   }
-  auto text = read_all(file, path);
-  std::fclose(file);
-  return text;
+  return read_all(file.get(), path);
 }
 
 }  // namespace

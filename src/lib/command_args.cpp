@@ -1,5 +1,7 @@
 #include "lib/command_args.h"
 
+#include <utility>
+
 namespace vantrel {
 
 std::string missing_key_text(std::string_view command, std::string_view key) {
@@ -60,6 +62,15 @@ Result<std::string> read_string_arg(const Json& args, std::string_view command,
     return error(invalid_args_text(command, key, type_reason(*value, "a string")));
   }
   return value->get<std::string>();
+}
+
+Result<std::string> take_string_arg(Json& args, std::string_view command, std::string_view key) {
+  if (args.is_object()) {
+    if (auto it = args.find(key); it != args.end() && it->is_string()) {
+      return std::move(it->get_ref<std::string&>());
+    }
+  }
+  return read_string_arg(args, command, key);
 }
 
 Result<std::optional<std::string>> read_optional_string_arg(const Json& args,

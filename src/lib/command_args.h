@@ -28,6 +28,8 @@ const Json* find_arg(const Json& args, std::string_view key);
 // A JSON string (null does not count).
 Result<std::string> read_string_arg(const Json& args, std::string_view command,
                                     std::string_view key);
+// The same string, moved out of `args` instead of copied (for large values).
+Result<std::string> take_string_arg(Json& args, std::string_view command, std::string_view key);
 // A JSON string, or nothing when the key is absent or null.
 Result<std::optional<std::string>> read_optional_string_arg(const Json& args,
                                                             std::string_view command,

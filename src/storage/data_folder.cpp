@@ -18,23 +18,6 @@ namespace fs = std::filesystem;
 
 std::string errno_text(int err) { return std::system_category().message(err); }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  FileDescriptor(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_reserved_file_name(std::string_view name) {
@@ -163,6 +146,10 @@ Status rename_over(int folder, const char* temp, const char* target) {
 
 }  // namespace
 
+void FileDescriptor::reset() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
 Result<fs::path> app_data_dir(const platform::KnownFolders& folders) {
   auto roaming = folders.roaming_app_data();
   if (!roaming) return error(std::string(kCouldNotResolveAppData));
@@ -226,30 +213,20 @@ Result<PendingReplacement> PendingReplacement::start(const fs::path& target,
   // Only a request to start: the caller's next work and the disk then run
   // side by side, and finish() has less to wait for.
   (void)::sync_file_range(fd->get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  return PendingReplacement(folder.release(), fd->release(), std::move(temp),
+  return PendingReplacement(std::move(folder), std::move(*fd), std::move(temp),
                             target.filename().string());
-}
-
-PendingReplacement::PendingReplacement(PendingReplacement&& other) noexcept
-    : folder_(std::exchange(other.folder_, -1)),
-      temp_fd_(std::exchange(other.temp_fd_, -1)),
-      temp_(std::move(other.temp_)),
-      name_(std::move(other.name_)) {}
-
-PendingReplacement::~PendingReplacement() {
-  if (temp_fd_ >= 0) ::close(temp_fd_);
-  if (folder_ >= 0) ::close(folder_);
 }
 
 Status PendingReplacement::finish() {
   // Without this a power cut after the rename can leave an empty target: the
   // rename may reach the disk before the data does.
-  if (::fsync(temp_fd_) != 0) return error(errno_text(errno));
-  if (auto renamed = rename_over(folder_, temp_.c_str(), name_.c_str()); !renamed) return renamed;
+  if (::fsync(temp_fd_.get()) != 0) return error(errno_text(errno));
+  if (auto renamed = rename_over(folder_.get(), temp_.c_str(), name_.c_str()); !renamed)
+    return renamed;
   // The lock is held up to the rename; the temporary name is free from here.
-  ::close(std::exchange(temp_fd_, -1));
+  temp_fd_.reset();
   // The rename is only durable once the folder's own entry list is on disk.
-  if (::fsync(folder_) != 0) return error(errno_text(errno));
+  if (::fsync(folder_.get()) != 0) return error(errno_text(errno));
   return ok_status();
 }
 
@@ -265,13 +242,6 @@ Result<bool> regular_file_exists(const fs::path& file) {
   if (S_ISREG(info.st_mode)) return true;
   if (S_ISDIR(info.st_mode)) return error(errno_text(EISDIR));
   return error(not_regular_file_text(file));
-}
-
-ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-ReadableFile::~ReadableFile() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 Result<std::optional<ReadableFile>> ReadableFile::open_if_present(const fs::path& file,
@@ -296,13 +266,13 @@ Result<std::optional<ReadableFile>> ReadableFile::open_if_present(const fs::path
   if (size > max_bytes) return error(file_too_large_text(file, limit_text));
   // Reads of a regular file never wait; the flag is dropped all the same.
   (void)::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  return Opened(ReadableFile(fd.release(), size));
+  return Opened(ReadableFile(std::move(fd), size));
 }
 
 Result<std::size_t> ReadableFile::read(std::span<char> into) {
   std::size_t filled = 0;
   while (filled < into.size()) {
-    const ssize_t got = ::read(fd_, into.data() + filled, into.size() - filled);
+    const ssize_t got = ::read(fd_.get(), into.data() + filled, into.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return error(errno_text(errno));

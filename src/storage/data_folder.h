@@ -82,6 +82,23 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 // unchanged and the temporary file stays.
 Status write_atomic(const std::filesystem::path& target, std::string_view bytes);
 
+// An open file descriptor, closed when the object goes.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  FileDescriptor(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes the descriptor now.
+  void reset();
+
+ private:
+  int fd_;
+};
+
 // write_atomic in two steps, so that the bytes can be on their way to the
 // disk while the caller does other work before the target is replaced.
 class PendingReplacement {
@@ -90,20 +107,23 @@ class PendingReplacement {
   // writing them out to the disk.
   static Result<PendingReplacement> start(const std::filesystem::path& target,
                                           std::string_view bytes);
-  PendingReplacement(PendingReplacement&& other) noexcept;
+  PendingReplacement(PendingReplacement&&) noexcept = default;
   PendingReplacement& operator=(PendingReplacement&&) = delete;
   PendingReplacement(const PendingReplacement&) = delete;
-  ~PendingReplacement();
   // Waits until the bytes are on the disk, then renames the temporary file
   // over the target. Without it (or when it fails) the target is unchanged
   // and the temporary file stays.
   Status finish();
 
  private:
-  PendingReplacement(int folder, int temp_fd, std::string temp, std::string name)
-      : folder_(folder), temp_fd_(temp_fd), temp_(std::move(temp)), name_(std::move(name)) {}
-  int folder_;
-  int temp_fd_;
+  PendingReplacement(FileDescriptor folder, FileDescriptor temp_fd, std::string temp,
+                     std::string name)
+      : folder_(std::move(folder)),
+        temp_fd_(std::move(temp_fd)),
+        temp_(std::move(temp)),
+        name_(std::move(name)) {}
+  FileDescriptor folder_;
+  FileDescriptor temp_fd_;
   std::string temp_;
   std::string name_;
 };
@@ -116,10 +136,9 @@ Result<bool> regular_file_exists(const std::filesystem::path& file);
 // An open regular file, for reading once.
 class ReadableFile {
  public:
-  ReadableFile(ReadableFile&& other) noexcept;
+  ReadableFile(ReadableFile&&) noexcept = default;
   ReadableFile& operator=(ReadableFile&&) = delete;
   ReadableFile(const ReadableFile&) = delete;
-  ~ReadableFile();
 
   // Nothing when `file` is absent or cannot be inspected. A link is not
   // followed, and a pipe or device is refused before anything is read (an
@@ -135,8 +154,8 @@ class ReadableFile {
   Result<std::size_t> read(std::span<char> into);
 
  private:
-  ReadableFile(int fd, std::size_t size) : fd_(fd), size_(size) {}
-  int fd_;
+  ReadableFile(FileDescriptor fd, std::size_t size) : fd_(std::move(fd)), size_(size) {}
+  FileDescriptor fd_;
   std::size_t size_;
 };
 

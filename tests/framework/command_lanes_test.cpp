@@ -22,6 +22,7 @@
 #include "framework/command_queue.h"
 #include "lib/invoke_handler.h"
 #include "platform/raw_tcp.h"
+#include "storage/scratch_folder.h"
 #include "support/fake_services.h"
 
 namespace vantrel::framework {
@@ -31,24 +32,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::Answer;
 using testing::FakeApp;
+using vantrel::testing::ScratchFolder;
 
 constexpr std::string_view kSecret = "lane-secret";
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    path_ = fs::temp_directory_path() /
-            ("vantrel-lanes-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // A printer that takes the connection and never reads: the kernel accepts
 // the handshake into the backlog, and the job's bytes pile up unread.

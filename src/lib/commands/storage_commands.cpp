@@ -17,17 +17,6 @@ Json respond_with_path(const std::filesystem::path& path) {
   return reply;
 }
 
-// The string under `key`, moved out of `args`; the same failures as
-// read_string_arg.
-Result<std::string> take_string_arg(Json& args, std::string_view command, std::string_view key) {
-  if (args.is_object()) {
-    if (auto it = args.find(key); it != args.end() && it->is_string()) {
-      return std::move(it->get_ref<std::string&>());
-    }
-  }
-  return read_string_arg(args, command, key);
-}
-
 }  // namespace
 
 Result<Json> persist_shop_db(const Json& args, CommandContext& ctx) {
