@@ -306,11 +306,18 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
     fail("Not found");
     return;
   }
-  GBytes* bytes = g_bytes_new(page->body.data(), page->body.size());
+  // The bytes keep their share of the asset alive: a cached asset is handed
+  // to WebKit without a copy.
+  const std::vector<std::uint8_t>& body = *page->body;
+  auto owner = std::make_unique<AssetBody>(page->body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body.data(), body.size(), [](gpointer held) { delete static_cast<AssetBody*>(held); },
+      owner.get());
+  owner.release();  // now owned by `bytes`
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page->body.size())));
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
   webkit_uri_scheme_response_set_content_type(response.get(), page->media_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", page->media_type.c_str());

@@ -160,7 +160,7 @@ std::optional<std::string> cache_control_for(std::string_view key) {
 
 namespace {
 
-using Fetch = std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)>;
+using Fetch = std::function<AssetBody(const std::string&)>;
 
 std::optional<PageResponse> serve_with(const context::PageAssets& assets, const Fetch& fetch,
                                        std::string_view base_policy,
@@ -178,7 +178,7 @@ std::optional<PageResponse> serve_with(const context::PageAssets& assets, const 
   for (const auto& key : candidates) {
     auto body = fetch(key);
     if (!body) continue;
-    PageResponse response{key, std::move(*body), media_type_for(key), std::nullopt,
+    PageResponse response{key, std::move(body), media_type_for(key), std::nullopt,
                           cache_control_for(key)};
     if (ends_with(key, ".html")) {
       response.content_security_policy = policy_with_hashes(base_policy, assets.csp_hashes(key));
@@ -194,20 +194,21 @@ std::optional<PageResponse> serve_page(const context::PageAssets& assets,
                                        std::string_view base_policy,
                                        std::string_view request_path) {
   return serve_with(
-      assets, [&](const std::string& key) { return assets.get(key); }, base_policy, request_path);
+      assets,
+      [&](const std::string& key) -> AssetBody {
+        auto body = assets.get(key);
+        if (!body) return nullptr;
+        return std::make_shared<const std::vector<std::uint8_t>>(std::move(*body));
+      },
+      base_policy, request_path);
 }
 
 std::optional<PageResponse> serve_page(const context::PageAssets& assets, AssetCache& cache,
                                        std::string_view base_policy,
                                        std::string_view request_path) {
   return serve_with(
-      assets,
-      [&](const std::string& key) -> std::optional<std::vector<std::uint8_t>> {
-        auto body = cache.get(assets, key);
-        if (!body) return std::nullopt;
-        return *body;
-      },
-      base_policy, request_path);
+      assets, [&](const std::string& key) { return cache.get(assets, key); }, base_policy,
+      request_path);
 }
 
 }  // namespace vantrel::framework

@@ -17,9 +17,13 @@
 
 namespace vantrel::framework {
 
+// A decompressed asset, shared between the cache and the responses that
+// serve it, so a cache hit is never copied.
+using AssetBody = std::shared_ptr<const std::vector<std::uint8_t>>;
+
 struct PageResponse {
   std::string key;  // the asset key that was served
-  std::vector<std::uint8_t> body;
+  AssetBody body;   // never null
   std::string media_type;
   // Set on HTML pages only.
   std::optional<std::string> content_security_policy;
@@ -38,7 +42,7 @@ inline constexpr std::size_t kPageCacheBytes = 16 * 1024 * 1024;
 // and decompressing them each time is most of the cost of serving them.
 class AssetCache {
  public:
-  using Body = std::shared_ptr<const std::vector<std::uint8_t>>;
+  using Body = AssetBody;
 
   explicit AssetCache(std::size_t capacity_bytes);
 

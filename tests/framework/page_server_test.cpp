@@ -58,7 +58,7 @@ TEST(PageServer, RequestPathsFindTheirAssets) {
     const auto page = serve_page(*assets, kPolicy, c.request);
     ASSERT_TRUE(page.has_value()) << c.request;
     EXPECT_EQ(page->key, c.served_key) << c.request;
-    EXPECT_EQ(page->body, assets->get(c.served_key).value()) << c.request;
+    EXPECT_EQ(*page->body, assets->get(c.served_key).value()) << c.request;
   }
 }
 
@@ -152,7 +152,7 @@ TEST(PageServer, CachedAnswersAreTheSameBytesAndHeaders) {
     EXPECT_EQ(assets.gets, gets) << request << ": served again without decompressing";
     for (const auto* page : {&*first, &*again}) {
       EXPECT_EQ(page->key, plain->key) << request;
-      EXPECT_EQ(page->body, plain->body) << request;
+      EXPECT_EQ(*page->body, *plain->body) << request;
       EXPECT_EQ(page->media_type, plain->media_type) << request;
       EXPECT_EQ(page->content_security_policy, plain->content_security_policy) << request;
       EXPECT_EQ(page->cache_control, plain->cache_control) << request;
