@@ -20,7 +20,7 @@ import type { SaleLine } from "@/lib/offline/local-db-types";
 import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { qrCodeSvg } from "@/lib/printing/code-svg";
 import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
-import type { SalePricing } from "@/lib/money/sale-pricing";
+import { isLinePricedPricing, type SalePricing } from "@/lib/money/sale-pricing";
 import type { InvoiceTemplate, PaperSize, WholesaleInvoiceColumn } from "@/lib/settings/shop-settings";
 
 import { invoiceTermsText, normalizeInvoiceKind } from "./bill-texts";
@@ -214,10 +214,6 @@ function shareByWeights(weights: readonly number[], total: number): number[] {
   });
 }
 
-function isLinePriced(pricing: SalePricing): boolean {
-  return pricing.afterCatalogDiscountRupees !== undefined || (pricing.catalogDiscountRupees ?? 0) > 0 || (pricing.taxLines?.length ?? 0) > 0;
-}
-
 function groupHsn(taxLines: readonly TaxLine[]): HsnGroup[] {
   const groups = new Map<string, HsnGroup>();
   for (const line of taxLines) {
@@ -312,7 +308,7 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
   const afterTaxLess: CalcRow[] = [];
   const storeRupees = pricing ? (pricing.storeDiscountRupees ?? pricing.manualDiscountRupees ?? 0) : 0;
   if (pricing) {
-    if (isLinePriced(pricing)) {
+    if (isLinePricedPricing(pricing)) {
       if (pricing.manualDiscountMode === "rupees" && storeRupees > NOISE) {
         afterTaxLess.push({ label: A4_TEXTS.less, amount: storeRupees, kind: "less" });
       }
