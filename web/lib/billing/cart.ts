@@ -224,10 +224,6 @@ export function stockLimitMessage(name: string, left: number, unit: string = DEF
   return CART_TEXTS.onlyLeft(name, formatQty(left), unit);
 }
 
-export function noLongerInInventoryMessage(name: string): string {
-  return CART_TEXTS.noLongerInInventory(name);
-}
-
 /**
  * The first line whose item the inventory cannot supply, as its message; null
  * when all can be sold. Returned items add stock and are not counted.
