@@ -18,7 +18,7 @@ import {
   type DirectPrinterConfig,
 } from "@/lib/printing/printer-config";
 import { normalizeBarcodeLabelSettings, type BarcodeLabelSettings } from "./barcode-label-settings";
-import { WHOLESALE_COLUMN_SOURCE_IDS } from "./settings-contract";
+import { UPI_QR_LABEL_MAX, WHOLESALE_COLUMN_SOURCE_IDS } from "./settings-contract";
 import { normalizeCostCodeTiers, type CostCodeTiers } from "../money/cost-code";
 import type { InvoiceKind } from "../offline/local-db-types";
 import {
@@ -979,7 +979,6 @@ export interface ShopSettingsPatch {
 
 const STORE_CODE_MAX = 4;
 const CASHIER_CODE_MAX = 2;
-const UPI_QR_LABEL_MAX = 80;
 
 /** One kind's invoice settings with the patch applied; see ShopSettingsPatch. */
 export function mergeInvoiceSettingsPatch(current: InvoiceSettings, patch: InvoiceSettingsPatch): Record<string, unknown> {
