@@ -27,10 +27,12 @@ import {
   whatsappConfigPatchRequestSchema,
   wholesaleColumnsPatchRequestSchema,
   branchUpiPatchRequestSchema,
+  BILL_CASHIER_CODE_MAX,
   type SettingsInvoiceKind,
   type StaffUpiAccount,
   type WhatsAppConfig,
 } from "../../../web/lib/settings/settings-contract.js";
+import { cleanBillCode } from "../../../web/lib/vocabulary/bill-number-template.js";
 import type { FixtureData, StubBranch, StubOrganization } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
@@ -56,7 +58,6 @@ const TERMINAL_SECRETS = [
 ] as const;
 
 const INVOICE_SETTINGS_KEYS = ["invoice", "taxInvoice", "retailInvoice"] as const;
-const CASHIER_CODE_MAX = 2;
 
 interface BranchUpi {
   defaultUpiVpa: string | null;
@@ -203,7 +204,7 @@ function patchInvoiceSettings(kind: SettingsInvoiceKind) {
     if (body.defaultUpiQrLabel !== undefined) setOrDelete(shop, "defaultUpiQrLabel", body.defaultUpiQrLabel.trim().slice(0, UPI_QR_LABEL_MAX));
     if (body.defaultInvoiceBillingView !== undefined) setOrDelete(shop, "defaultInvoiceBillingView", body.defaultInvoiceBillingView);
     if (body.billCashierCode !== undefined) {
-      setOrDelete(shop, "billCashierCode", body.billCashierCode.toUpperCase().replace(/[^A-Z0-9]/g, "").slice(0, CASHIER_CODE_MAX));
+      setOrDelete(shop, "billCashierCode", cleanBillCode(body.billCashierCode).slice(0, BILL_CASHIER_CODE_MAX));
     }
     if (body.invoiceAdminPolicy !== undefined) {
       setOrDelete(shop, "invoiceAdminPolicy", body.invoiceAdminPolicy && { ...recordOf(shop.invoiceAdminPolicy), ...body.invoiceAdminPolicy });

@@ -72,6 +72,7 @@ import { formatInvoiceMoney, roundToPaise } from "@/lib/money/money";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
+import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 import { checkoutSettingsOf } from "@/lib/settings/shop-checkout-settings";
 import { cn } from "@/lib/utils";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
@@ -137,11 +138,7 @@ function failsQuietly(error: unknown): boolean {
 }
 
 function readQuickCash(): boolean {
-  try {
-    return window.localStorage.getItem(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
-  } catch {
-    return true;
-  }
+  return readLocal(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
 }
 
 export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind }: BillingFormProps) {
@@ -1005,11 +1002,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
                 checked={quickCash}
                 onChange={(event) => {
                   setQuickCash(event.target.checked);
-                  try {
-                    window.localStorage.setItem(BILL_EDITOR_STORAGE_KEYS.quickCash, String(event.target.checked));
-                  } catch {
-                    // The choice is kept for this visit only.
-                  }
+                  // A refused write keeps the choice for this visit only.
+                  writeLocal(BILL_EDITOR_STORAGE_KEYS.quickCash, String(event.target.checked));
                 }}
               />
               {BILL_EDITOR_TEXTS.quickCash}

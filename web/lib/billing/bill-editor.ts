@@ -20,7 +20,6 @@ export const BILL_EDITOR_TEXTS = {
   loadingBilling: "Loading billing…",
   allBranchesRefusal: "Select a single branch from the header — billing is disabled while viewing All branches.",
   noBranchRefusal: "Select a branch from the header before adding items or checkout.",
-  noLongerInInventory: (title: string) => `${title} is no longer in inventory`,
   enterValidPrice: "Enter a valid price",
   enterValidQuantity: "Enter a valid quantity",
   itemNameRequired: "Item name is required (or turn on blank item names in invoice settings)",

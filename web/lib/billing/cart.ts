@@ -1,6 +1,6 @@
 // The cart of the bill editor: lines, how a new line merges into an existing
 // one, quantity steps, and the stock the cart may still take.
-import { numberOrNull } from "@/lib/money/loose-numbers";
+import { numberOrNull, recordText } from "@/lib/money/loose-numbers";
 import { formatQty, roundToPaise } from "@/lib/money/money";
 import { MEMBERSHIP_LINE_ID, isExchangeInLine } from "@/lib/billing/line-amounts";
 import { newCartLineId } from "@/lib/billing/random-ids";
@@ -77,12 +77,6 @@ const CART_TEXTS = {
 export function roundQty(qty: number): number {
   if (!Number.isFinite(qty)) return 0;
   return Math.round((qty + Number.EPSILON) * 1000) / 1000;
-}
-
-function textOf(value: unknown): string {
-  if (typeof value === "string") return value;
-  if (typeof value === "number" && Number.isFinite(value)) return String(value);
-  return "";
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
@@ -168,9 +162,9 @@ export function formatItemCount(count: number): string {
 /** "inv:<itemId>:<price>" or "name:<lower-case name>:<price>". */
 export function cartLineKey(line: { inventoryItemId?: unknown; name?: unknown; priceRupees?: unknown }): string {
   const price = numberOrNull(line.priceRupees) ?? 0;
-  const itemId = textOf(line.inventoryItemId);
+  const itemId = recordText(line.inventoryItemId);
   if (itemId) return `inv:${itemId}:${price}`;
-  return `name:${textOf(line.name).toLowerCase()}:${price}`;
+  return `name:${recordText(line.name).toLowerCase()}:${price}`;
 }
 
 /** Lines with a name and a quantity above 0; an item kind the cart does not know is dropped. */
@@ -180,11 +174,11 @@ export function normalizeCartLines<Line extends Record<string, unknown>>(
   const kept: (Line & { name: string; qty: number; priceRupees: number })[] = [];
   for (const line of lines) {
     if (!isObject(line)) continue;
-    const name = textOf(line.name).trim() || textOf(line.productName).trim();
+    const name = recordText(line.name).trim() || recordText(line.productName).trim();
     const qty = numberOrNull(line.qty) ?? 0;
     if (!name || !(qty > 0)) continue;
     const normalized: Record<string, unknown> = { ...line, name, qty, priceRupees: numberOrNull(line.priceRupees) ?? 0 };
-    if (normalized.itemKind !== undefined && !(CART_ITEM_KINDS as readonly string[]).includes(textOf(normalized.itemKind))) {
+    if (normalized.itemKind !== undefined && !(CART_ITEM_KINDS as readonly string[]).includes(recordText(normalized.itemKind))) {
       delete normalized.itemKind;
     }
     kept.push(normalized as Line & { name: string; qty: number; priceRupees: number });
@@ -222,10 +216,6 @@ export function remainingStock(
 export function stockLimitMessage(name: string, left: number, unit: string = DEFAULT_UNIT): string {
   if (!(left > 0)) return CART_TEXTS.noStockLeft(name);
   return CART_TEXTS.onlyLeft(name, formatQty(left), unit);
-}
-
-export function noLongerInInventoryMessage(name: string): string {
-  return CART_TEXTS.noLongerInInventory(name);
 }
 
 /**

@@ -107,7 +107,7 @@ export function catalogLineDiscountRupees(
 }
 
 function formatBadgeNumber(value: number): string {
-  return String(Math.round(value * 100) / 100);
+  return String(roundToPaise(value));
 }
 
 export function discountBadgeText(kind: CatalogDiscountKind, value: number): string {

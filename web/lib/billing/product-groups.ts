@@ -1,5 +1,7 @@
 // Variants grouped by their product for the pickers and the name search.
 
+import { recordText } from "@/lib/money/loose-numbers";
+
 /** The fields of an inventory item the grouping reads. */
 export interface GroupableItem {
   productId?: unknown;
@@ -17,24 +19,18 @@ export interface ProductGroup {
 
 export const PRODUCT_GROUP_SEARCH_LIMIT = 150;
 
-function textOf(value: unknown): string {
-  if (typeof value === "string") return value;
-  if (typeof value === "number" && Number.isFinite(value)) return String(value);
-  return "";
-}
-
 function productOf(item: GroupableItem): { id?: unknown; name?: unknown } {
   const product = item.product;
   return typeof product === "object" && product !== null && !Array.isArray(product) ? product : {};
 }
 
 function productNameOf(item: GroupableItem): string {
-  return textOf(item.productName) || textOf(productOf(item).name) || textOf(item.name);
+  return recordText(item.productName) || recordText(productOf(item).name) || recordText(item.name);
 }
 
 /** The product group of an item: its product id, else "name:<lower-case name>". */
 export function productKeyOf(item: GroupableItem): string {
-  const productId = textOf(item.productId) || textOf(productOf(item).id);
+  const productId = recordText(item.productId) || recordText(productOf(item).id);
   if (productId) return productId;
   return `name:${productNameOf(item).toLowerCase()}`;
 }

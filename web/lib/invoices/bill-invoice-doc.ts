@@ -7,7 +7,7 @@ import {
 } from "@/lib/billing/bill-pricing";
 import { type CartLine, exchangeInTotalRupees, splitCartLines } from "@/lib/billing/cart";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
-import { roundToPaise } from "@/lib/money/money";
+import { roundToPaise, rupeesToPaise } from "@/lib/money/money";
 import type { AppliedOffer } from "@/lib/money/sale-pricing";
 import type { SaleLine } from "@/lib/offline/local-db-types";
 
@@ -88,7 +88,7 @@ export function buildBillInvoiceDoc(state: BillDocState, pricing: BillPricing): 
     cashierName: state.cashierName ?? null,
     paymentMethod: state.paymentMethod,
     items: saleLines.map(toSaleLine),
-    totalPaise: String(Math.round(totalRupees * 100)),
+    totalPaise: String(rupeesToPaise(totalRupees)),
     gstPaise: String(pricing.gstPaise),
     pricing: snapshot,
     createdAt: (state.now ?? new Date()).toISOString(),

@@ -14,13 +14,13 @@ import {
   reconcilePricing,
 } from "@/lib/billing/line-amounts";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
-import type { TaxLine } from "@/lib/money/gst";
+import { summarizeTaxByRate, type TaxLine } from "@/lib/money/gst";
 import { GST_STATE_NAMES, gstinStateCode, normalizeStateCode } from "@/lib/vocabulary/gst-states";
 import type { SaleLine } from "@/lib/offline/local-db-types";
 import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { qrCodeSvg } from "@/lib/printing/code-svg";
 import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
-import type { SalePricing } from "@/lib/money/sale-pricing";
+import { isLinePricedPricing, type SalePricing } from "@/lib/money/sale-pricing";
 import type { InvoiceTemplate, PaperSize, WholesaleInvoiceColumn } from "@/lib/settings/shop-settings";
 
 import { invoiceTermsText, normalizeInvoiceKind } from "./bill-texts";
@@ -214,10 +214,6 @@ function shareByWeights(weights: readonly number[], total: number): number[] {
   });
 }
 
-function isLinePriced(pricing: SalePricing): boolean {
-  return pricing.afterCatalogDiscountRupees !== undefined || (pricing.catalogDiscountRupees ?? 0) > 0 || (pricing.taxLines?.length ?? 0) > 0;
-}
-
 function groupHsn(taxLines: readonly TaxLine[]): HsnGroup[] {
   const groups = new Map<string, HsnGroup>();
   for (const line of taxLines) {
@@ -237,26 +233,17 @@ function taxRowsOf(pricing: SalePricing | null, interState: boolean, fallbackRat
   const rows: TaxRow[] = [];
   const taxLines = pricing?.taxLines ?? [];
   if (taxLines.length > 0) {
-    const byRate = new Map<number, { cgst: number; sgst: number; igst: number; gst: number }>();
-    for (const line of taxLines) {
-      if (!(line.taxRatePercent > 0) && !(Math.abs(line.gstRupees) > NOISE)) continue;
-      const entry = byRate.get(line.taxRatePercent) ?? { cgst: 0, sgst: 0, igst: 0, gst: 0 };
-      entry.cgst = roundToPaise(entry.cgst + line.cgstRupees);
-      entry.sgst = roundToPaise(entry.sgst + line.sgstRupees);
-      entry.igst = roundToPaise(entry.igst + line.igstRupees);
-      entry.gst = roundToPaise(entry.gst + line.gstRupees);
-      byRate.set(line.taxRatePercent, entry);
-    }
-    for (const [rate, entry] of [...byRate.entries()].sort((a, b) => a[0] - b[0])) {
+    for (const entry of summarizeTaxByRate(taxLines)) {
+      const rate = entry.ratePercent;
       if (interState) {
-        const igst = Math.abs(entry.igst) > NOISE ? entry.igst : entry.gst;
+        const igst = Math.abs(entry.igstRupees) > NOISE ? entry.igstRupees : entry.gstRupees;
         if (Math.abs(igst) > NOISE) rows.push({ label: A4_TEXTS.addIgst, ratePercent: rate, amount: igst });
         continue;
       }
       // Lines stored before the split was recorded carry GST only: split it as the bill did.
-      const split = Math.abs(entry.cgst) + Math.abs(entry.sgst) > NOISE;
-      const cgst = split ? entry.cgst : roundToPaise(entry.gst / 2);
-      const sgst = split ? entry.sgst : roundToPaise(entry.gst - cgst);
+      const split = Math.abs(entry.cgstRupees) + Math.abs(entry.sgstRupees) > NOISE;
+      const cgst = split ? entry.cgstRupees : roundToPaise(entry.gstRupees / 2);
+      const sgst = split ? entry.sgstRupees : roundToPaise(entry.gstRupees - cgst);
       if (Math.abs(cgst) > NOISE) rows.push({ label: A4_TEXTS.addCgst, ratePercent: rate / 2, amount: cgst });
       if (Math.abs(sgst) > NOISE) rows.push({ label: A4_TEXTS.addSgst, ratePercent: rate / 2, amount: sgst });
     }
@@ -312,7 +299,7 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
   const afterTaxLess: CalcRow[] = [];
   const storeRupees = pricing ? (pricing.storeDiscountRupees ?? pricing.manualDiscountRupees ?? 0) : 0;
   if (pricing) {
-    if (isLinePriced(pricing)) {
+    if (isLinePricedPricing(pricing)) {
       if (pricing.manualDiscountMode === "rupees" && storeRupees > NOISE) {
         afterTaxLess.push({ label: A4_TEXTS.less, amount: storeRupees, kind: "less" });
       }

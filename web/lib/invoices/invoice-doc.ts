@@ -1,6 +1,6 @@
 // The bill document record that every receipt, A4 invoice and preview is drawn
 // from, and how a stored sale becomes one.
-import { numberOrZero } from "@/lib/money/loose-numbers";
+import { numberOrZero, recordText } from "@/lib/money/loose-numbers";
 import { reconcilePricing } from "@/lib/billing/line-amounts";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import type { JsonObject, SaleLine, SaleListItem } from "@/lib/offline/local-db-types";
@@ -89,19 +89,13 @@ function isObject(value: unknown): value is JsonObject {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-function textOf(value: unknown): string {
-  if (typeof value === "string") return value;
-  if (typeof value === "number" && Number.isFinite(value)) return String(value);
-  return "";
-}
-
 function nullableText(value: unknown): string | null {
-  const text = textOf(value);
+  const text = recordText(value);
   return text === "" ? null : text;
 }
 
 function trimmedText(value: unknown): string | null {
-  return textOf(value).trim() || null;
+  return recordText(value).trim() || null;
 }
 
 /** The sale's lines: itemsJson, else items, else none. */
@@ -125,14 +119,14 @@ function isoOrNow(value: unknown): string {
 
 export function toSaleListItem(sale: JsonObject): SaleListItem {
   return {
-    id: textOf(sale.id),
+    id: recordText(sale.id),
     billNumber: nullableText(sale.billNumber),
     invoiceKind: normalizeInvoiceKind(sale.invoiceKind),
     customerName: nullableText(sale.customerName),
     customerPhone: nullableText(sale.customerPhone),
     customerId: nullableText(sale.customerId),
     totalPaise: saleTotalPaise(sale as Parameters<typeof saleTotalPaise>[0]),
-    paymentMethod: textOf(sale.paymentMethod) || INVOICE_DOC_TEXTS.defaultPaymentMethod,
+    paymentMethod: recordText(sale.paymentMethod) || INVOICE_DOC_TEXTS.defaultPaymentMethod,
     createdAt: isoOrNow(sale.createdAt),
     salesBoyName: nullableText(sale.salesBoyName),
     _pendingSync: sale._pendingSync === true,
@@ -156,7 +150,7 @@ export interface RebillCartItem {
 export function saleItemsToCartItems(items: readonly SaleLine[]): RebillCartItem[] {
   return items.map((line) => {
     const item: RebillCartItem = {
-      name: textOf(line.name),
+      name: recordText(line.name),
       qty: numberOrZero(line.qty),
       priceRupees: numberOrZero(line.priceRupees),
     };
@@ -230,7 +224,7 @@ export function invoiceDocFromSale(sale: JsonObject, context: InvoiceDocContext 
     membershipLabel: pricing?.membershipSnapshot?.name ?? null,
     salesBoyName: nullableText(sale.salesBoyName),
     cashierName: nameOf(sale.createdBy) ?? trimmedText(sale.createdByName) ?? context.cashierName ?? null,
-    paymentMethod: textOf(sale.paymentMethod) || INVOICE_DOC_TEXTS.defaultPaymentMethod,
+    paymentMethod: recordText(sale.paymentMethod) || INVOICE_DOC_TEXTS.defaultPaymentMethod,
     items,
     totalPaise,
     gstPaise: gstPaiseOf(sale, pricing),

@@ -1,5 +1,6 @@
 // How an item is named on bills, in the cart and in searches: its display
 // name, its variant parts (colour, variant, size) and its search text.
+import { recordText } from "@/lib/money/loose-numbers";
 import { formatPaise } from "@/lib/money/money";
 
 const ITEM_TEXTS = {
@@ -44,14 +45,8 @@ export interface ItemTextSource {
   [field: string]: unknown;
 }
 
-function textOf(value: unknown): string {
-  if (typeof value === "string") return value;
-  if (typeof value === "number" && Number.isFinite(value)) return String(value);
-  return "";
-}
-
 export function itemDisplayName(item: { productName?: unknown; name?: unknown }): string {
-  return textOf(item.productName).trim() || textOf(item.name).trim() || ITEM_TEXTS.defaultItemName;
+  return recordText(item.productName).trim() || recordText(item.name).trim() || ITEM_TEXTS.defaultItemName;
 }
 
 export function attributeLabel(key: string): string {
@@ -65,9 +60,9 @@ const STANDARD_SIZE = /^(XXS|XS|S|M|L|XL|XXL|XXXL|[2-5]XL|\d{1,2}(\.\d)?)$/i;
 
 /** "Size M", "Size 32", "Model X1"; a free text such as "Free" stays as it is. */
 export function formatSizeLabel(size: unknown, axis: unknown = "size"): string {
-  const value = textOf(size).trim();
+  const value = recordText(size).trim();
   if (!value) return "";
-  const axisKey = textOf(axis).trim() || "size";
+  const axisKey = recordText(axis).trim() || "size";
   if (axisKey !== "size") return `${attributeLabel(axisKey)} ${value}`;
   if (STANDARD_SIZE.test(value) || /^@?\d/.test(value)) return `${ITEM_TEXTS.sizePrefix} ${value}`;
   return value;
@@ -75,9 +70,9 @@ export function formatSizeLabel(size: unknown, axis: unknown = "size"): string {
 
 function variantParts(item: ItemTextSource, showSize: boolean): string[] {
   const parts: string[] = [];
-  const color = textOf(item.color).trim();
+  const color = recordText(item.color).trim();
   if (color) parts.push(color);
-  const label = textOf(item.variantLabel).trim();
+  const label = recordText(item.variantLabel).trim();
   if (label) parts.push(label);
   else if (showSize) {
     const size = formatSizeLabel(item.size, item.variantAxis);
@@ -102,9 +97,9 @@ export function cartLineTitle(item: ItemTextSource): string {
 export function variantHint(item: ItemTextSource): string | null {
   const summary = variantSummary(item);
   if (summary) return summary;
-  const name = textOf(item.name).trim();
+  const name = recordText(item.name).trim();
   if (name && name !== itemDisplayName(item)) return name;
-  return textOf(item.barcode).trim() || textOf(item.sku).trim() || null;
+  return recordText(item.barcode).trim() || recordText(item.sku).trim() || null;
 }
 
 const HAYSTACK_FIELDS = [
@@ -125,7 +120,7 @@ const HAYSTACK_FIELDS = [
 export function itemSearchHaystack(item: ItemTextSource): string {
   const parts: string[] = [];
   for (const field of HAYSTACK_FIELDS) {
-    const value = textOf(item[field]).trim();
+    const value = recordText(item[field]).trim();
     if (value) parts.push(value);
   }
   const attributes = item.attributes;
@@ -136,7 +131,7 @@ export function itemSearchHaystack(item: ItemTextSource): string {
       }
     }
   }
-  const sellPaise = textOf(item.sellPaise).trim();
+  const sellPaise = recordText(item.sellPaise).trim();
   if (sellPaise && Number.isFinite(Number(sellPaise))) {
     const rupees = Number(sellPaise) / 100;
     parts.push(sellPaise, formatPaise(sellPaise), rupees.toFixed(2), String(rupees));

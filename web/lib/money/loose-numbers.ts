@@ -1,5 +1,6 @@
 // Numbers read from stored or posted records, where an amount or a quantity
-// may arrive as a number or as decimal text.
+// may arrive as a number or as decimal text (and, the other way round, a
+// name or a code that may arrive as a number).
 
 /** A finite number or numeric text (blank text is not a number); anything else is null. */
 export function numberOrNull(value: unknown): number | null {
@@ -14,4 +15,11 @@ export function numberOrNull(value: unknown): number | null {
 /** As `numberOrNull`, with 0 for what is not a number. */
 export function numberOrZero(value: unknown): number {
   return numberOrNull(value) ?? 0;
+}
+
+/** Text as it was stored, a finite number as its digits; anything else is "". */
+export function recordText(value: unknown): string {
+  if (typeof value === "string") return value;
+  if (typeof value === "number" && Number.isFinite(value)) return String(value);
+  return "";
 }

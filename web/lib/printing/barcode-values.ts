@@ -1,5 +1,6 @@
 // Barcode texts as shops type, store, print and scan them, and the 12-digit
 // barcode that lets a printed bill be scanned back.
+import { recordText } from "@/lib/money/loose-numbers";
 import { normalizeCostCode } from "@/lib/money/cost-code";
 
 export const SHOP_BARCODE_MAX_LENGTH = 64;
@@ -15,15 +16,9 @@ type BillKind = "TAX" | "RETAIL";
 
 const DEFAULT_SERIES_DIGIT = 1;
 
-function textOf(value: unknown): string {
-  if (typeof value === "string") return value;
-  if (typeof value === "number" && Number.isFinite(value)) return String(value);
-  return "";
-}
-
 /** Trimmed, with every white-space character removed. */
 export function cleanShopBarcode(code: unknown): string {
-  return textOf(code).trim().replace(/\s+/g, "");
+  return recordText(code).trim().replace(/\s+/g, "");
 }
 
 export function shopBarcodeForStorage(code: unknown): string {
@@ -63,7 +58,7 @@ export function applyStorePrefix(code: unknown, storeCode: unknown, withPrefix: 
   const prefix = normalizeCostCode(storeCode);
   const cleaned = cleanShopBarcode(code);
   if (withPrefix) {
-    if (!prefix) return textOf(code);
+    if (!prefix) return recordText(code);
     return cleaned.toUpperCase().startsWith(prefix) ? cleaned : prefix + cleaned;
   }
   if (prefix && cleaned.toUpperCase().startsWith(prefix)) return cleaned.slice(prefix.length);
@@ -87,12 +82,12 @@ function seriesDigitOf(value: number): number {
 export function billBarcodeValue(billNumber: unknown, invoiceKind: BillKind = "TAX", seriesDigit: number = DEFAULT_SERIES_DIGIT): string {
   const digit = seriesDigitOf(seriesDigit);
   const prefix = invoiceKind === "RETAIL" ? `0${digit}` : `${digit}0`;
-  const digits = textOf(billNumber).replace(/\D/g, "");
+  const digits = recordText(billNumber).replace(/\D/g, "");
   return prefix + digits.slice(-10).padStart(10, "0");
 }
 
 export function isBillBarcodeValue(text: unknown): boolean {
-  const digits = textOf(text).replace(/\D/g, "");
+  const digits = recordText(text).replace(/\D/g, "");
   return /^(\d0|0\d)\d{10}$/.test(digits);
 }
 

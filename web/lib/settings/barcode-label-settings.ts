@@ -2,6 +2,8 @@
 // organisation keeps a choice in shop.barcodeLabel; a device may keep its own
 // copy (its label printer may differ), which wins while it can be read.
 
+import { readLocal } from "@/lib/shell/local-storage";
+
 export const BARCODE_LABEL_FIELDS = [
   "showShopName",
   "showProductName",
@@ -128,7 +130,7 @@ function deviceStorage(): Storage | null {
 
 function readDeviceCopy(): unknown {
   try {
-    const text = deviceStorage()?.getItem(DEVICE_BARCODE_LABEL_STORAGE_KEY);
+    const text = readLocal(DEVICE_BARCODE_LABEL_STORAGE_KEY);
     return text ? (JSON.parse(text) as unknown) : null;
   } catch {
     return null;

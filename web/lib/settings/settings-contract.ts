@@ -29,6 +29,8 @@ export function branchPath(branchId: string): string {
 }
 
 export const UPI_QR_LABEL_MAX = 80;
+/** The cashier code printed in bill numbers, after cleaning to letters and digits. */
+export const BILL_CASHIER_CODE_MAX = 2;
 export const STAFF_UPI_LABEL_MAX = 40;
 /** 2 to 256 of letters, digits, ".", "-", "_", then "@", then 2 to 64 letters or digits. */
 export const UPI_VPA_PATTERN = /^[A-Za-z0-9._-]{2,256}@[A-Za-z0-9]{2,64}$/;

@@ -18,7 +18,7 @@ import {
   type DirectPrinterConfig,
 } from "@/lib/printing/printer-config";
 import { normalizeBarcodeLabelSettings, type BarcodeLabelSettings } from "./barcode-label-settings";
-import { WHOLESALE_COLUMN_SOURCE_IDS } from "./settings-contract";
+import { BILL_CASHIER_CODE_MAX, UPI_QR_LABEL_MAX, WHOLESALE_COLUMN_SOURCE_IDS } from "./settings-contract";
 import { normalizeCostCodeTiers, type CostCodeTiers } from "../money/cost-code";
 import type { InvoiceKind } from "../offline/local-db-types";
 import {
@@ -978,8 +978,6 @@ export interface ShopSettingsPatch {
 }
 
 const STORE_CODE_MAX = 4;
-const CASHIER_CODE_MAX = 2;
-const UPI_QR_LABEL_MAX = 80;
 
 /** One kind's invoice settings with the patch applied; see ShopSettingsPatch. */
 export function mergeInvoiceSettingsPatch(current: InvoiceSettings, patch: InvoiceSettingsPatch): Record<string, unknown> {
@@ -1113,7 +1111,7 @@ export function applyShopSettingsPatch(orgSettings: unknown, patch: ShopSettings
         if (recordOf(value)) shop[key] = mergeDirectPrinterConfig(directPrinterConfigFromOrgSettings({ shop }), value);
         break;
       case "billCashierCode":
-        setOrDelete(shop, key, cleanBillCode(trimmedOf(value)).slice(0, CASHIER_CODE_MAX) || undefined);
+        setOrDelete(shop, key, cleanBillCode(trimmedOf(value)).slice(0, BILL_CASHIER_CODE_MAX) || undefined);
         break;
       case "defaultInvoiceBillingView":
         setOrDelete(shop, key, choiceOf(BILLING_VIEWS, value));
