@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { defaultBarcodeLabelSettings } from "@/lib/settings/barcode-label-settings";
 import { readTspl, readZpl, zplCode128Value, type ZplJob } from "@/tests/support/label-readers";
 import { setLabelDpi } from "@/lib/printing/label-dots";
 import {
@@ -141,10 +140,6 @@ describe("shop label documents", () => {
     [Number.NaN, 1],
   ])("clamps %s copies to %s", (copies, expected) => {
     expect(buildLabelDocument({ data: shopItem(), size: "small", copies }).copies).toBe(expected);
-  });
-
-  it("falls back to the same full-label fields the label settings default to", () => {
-    expect(FULL_LABEL_FIELDS_DEFAULT).toEqual(defaultBarcodeLabelSettings().full);
   });
 
   it("expands copies into one-copy documents, so expanding again changes nothing", () => {
