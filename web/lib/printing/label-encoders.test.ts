@@ -103,6 +103,16 @@ describe("the test label", () => {
     expect(job.texts.every((t) => t.x < 400)).toBe(true);
   });
 
+  it.each([
+    [203, "^PW815", "^LL208", "SIZE 102 mm, 26 mm"],
+    [300, "^PW1205", "^LL307", "SIZE 102 mm, 26 mm"],
+    [600, "^PW2409", "^LL614", "SIZE 102 mm, 26 mm"],
+  ])("sizes the paper in dots of the current density (%s dpi) and in millimetres for TSPL", (dpi, pw, ll, size) => {
+    setLabelDpi(dpi);
+    expect(zplTestLabel("Sharma Stores").split("\n").slice(1, 3)).toEqual([pw, ll]);
+    expect(tsplTestLabel("Sharma Stores").split("\r\n")[0]).toBe(size);
+  });
+
   it("matches its goldens", async () => {
     await expect(zplTestLabel("Sharma Stores")).toMatchFileSnapshot(`${GOLDENS}/test-label.zpl`);
     await expect(tsplTestLabel("Sharma Stores")).toMatchFileSnapshot(`${GOLDENS}/test-label.tspl`);
