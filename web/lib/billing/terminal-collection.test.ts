@@ -219,6 +219,26 @@ describe("a cancel", () => {
     expect(machine.polls).toHaveLength(2);
   });
 
+  it("pushes no new amount when cancelled while asking about an earlier request", async () => {
+    const machine = scriptedMachine([inQueue]);
+    const collector = new TerminalCollector(machine.port);
+    vi.mocked(machine.port.status).mockRejectedValueOnce(new Error("Network request failed"));
+    const first = settle(collector.collectTerminalPayment(2_000, "CARD", true));
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(first.error?.message).toBe("Network request failed");
+
+    let answerEarlier: (status: TerminalStatus) => void = () => {};
+    vi.mocked(machine.port.status).mockImplementationOnce(() => new Promise((resolve) => (answerEarlier = resolve)));
+    const retry = settle(collector.collectTerminalPayment(2_500, "CARD", true));
+    await vi.advanceTimersByTimeAsync(0);
+    collector.cancelCollect();
+    answerEarlier({ status: "EXPIRED" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(retry.error?.message).toBe(TEXTS.cancelled);
+    expect(machine.requests).toHaveLength(1);
+    expect(collector.getState().phase).toBe("idle");
+  });
+
   it("keeps the payment when the machine completed it as the cashier cancelled, and a second Save reuses it", async () => {
     const machine = scriptedMachine([inQueue, paidByUpi]);
     const collector = new TerminalCollector(machine.port);

@@ -367,12 +367,14 @@ export class TerminalCollector {
     const earlier = await this.settleEarlierRequest(amountPaise, method);
     if (earlier.kind === "paid") return earlier.completed;
     let open = earlier.kind === "waiting" ? earlier.open : null;
+    // Cancelled while asking about the earlier request: nothing new goes to the machine.
+    if (this.cancelled && !open) throw new TerminalCollectionError("cancelled", TERMINAL_COLLECTION_TEXTS.cancelled);
     if (!open) {
       const request = await this.port.request(String(amountPaise));
       open = { amountPaise, method, request: { ...request } };
       this.remember({ open });
-      if (this.cancelled) return this.endCancelled(open);
     }
+    if (this.cancelled) return this.endCancelled(open);
     this.update({ phase: "polling", hint: open.request.displayHint || TERMINAL_COLLECTION_TEXTS.sendingHint });
 
     for (let poll = 1; poll <= TERMINAL_MAX_POLLS; poll += 1) {
