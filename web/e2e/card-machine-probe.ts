@@ -17,7 +17,7 @@ const probe = {
     await saveNativeTokens(tokens);
     setActiveOrganizationId(organizationId);
     setActiveBranchId(null);
-    // The card machine is offered to shops only; the stub's organisations are wholesale ones.
+    // The session as the app's start-up leaves it for a shop (the test makes the stub's organisation one).
     useAuthStore.setState({ activeOrganizationId: organizationId, activeBusinessType: "SHOPKEEPER", activeOrgSettings: { shop: {} } });
     const host = document.createElement("div");
     document.body.append(host);

@@ -72,6 +72,8 @@ async function openSettings(): Promise<Page> {
   await page.goto(`${origin}/__test/clock`);
   await page.setContent("<!doctype html><html><head></head><body></body></html>");
   await page.addScriptTag({ content: probeScript });
+  // The card machine is offered to shops only; the fixture's organisations are wholesale ones.
+  await postToStub(origin, "/__test/organization", { businessType: "SHOPKEEPER" });
   const tokens = await postToStub(origin, "/__test/tokens", { email: OWNER_EMAIL });
   await page.evaluate(
     ([issued, organizationId]) => (window as unknown as ProbeWindow).__cardMachineProbe.mount(issued as never, organizationId),
