@@ -3,10 +3,13 @@
 // The card-machine collection of one bill editor, for checkout to call:
 //
 //   const terminal = useTerminalCollection({ ready: isPaymentTerminalReady(template.paymentTerminal) });
-//   const done = await terminal.collectTerminalPayment(terminalAmountPaise(total), method);
-//   save({ ...payload, ...terminalSaleFields(done) }); then terminal.forget();
+//   if (billNeedsTerminal({ ready, split, method, amountDuePaise })) {
+//     const done = await terminal.collectTerminalPayment(terminalAmountPaise(total), method); // rejects: terminalFailureNotice(error)
+//     payload = { ...payload, ...terminalSaleFields(done) };
+//   }
+//   await save(payload); terminal.forget();   // only after the save succeeded
 //
-// `memory` is plain data for the bill draft; `restore` takes it back.
+// `memory` is plain data for the bill draft; `initialMemory` or `restore` take it back.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 
 import {

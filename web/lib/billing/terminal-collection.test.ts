@@ -8,6 +8,7 @@ import {
   billNeedsTerminal,
   TERMINAL_COLLECTION_TEXTS as TEXTS,
   TerminalCollector,
+  terminalFailureNotice,
   terminalMemoryFrom,
   terminalSaleFields,
   type TerminalPort,
@@ -119,6 +120,14 @@ describe("collecting a payment", () => {
     const machine = scriptedMachine([paidByUpi]);
     await expect(new TerminalCollector(machine.port).collectTerminalPayment(amount, method, ready)).rejects.toThrow(message);
     expect(machine.port.request).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [new Error("Card declined by issuer"), "Card declined by issuer"],
+    [new Error("  "), null],
+    [undefined, null],
+  ])("heads a failure with the fixed text and adds the error's own (%s)", (error, description) => {
+    expect(terminalFailureNotice(error)).toEqual({ title: "Card machine payment failed", description });
   });
 
   it("asks for the machine only for an unsplit Card or UPI bill with an amount due", () => {

@@ -7,7 +7,7 @@
 // is saved or the cashier says it was reversed on the machine; a request that
 // was cancelled, timed out or lost its connection stays remembered too, and
 // the next attempt asks about it before pushing another amount.
-import { formatPaise } from "@/lib/money/money";
+import { formatPaise, rupeesToPaise } from "@/lib/money/money";
 
 export const TERMINAL_COLLECTION_TEXTS = {
   overlayTitle: "Waiting for card machine…",
@@ -134,15 +134,15 @@ export function billNeedsTerminal(input: { ready: boolean; split: boolean; metho
   return input.ready && !input.split && isTerminalMethod(input.method) && input.amountDuePaise > 0;
 }
 
-/** The amount pushed to the machine for a bill total in rupees. */
+/** The amount pushed to the machine for a bill total in rupees, through the money layer's one rounding. */
 export function terminalAmountPaise(totalRupees: number): number {
-  return Math.round(totalRupees * 100);
+  return Number(rupeesToPaise(totalRupees));
 }
 
-/** What a checkout failure of the collection says to the cashier. */
-export function terminalFailureText(error: unknown): string {
+/** What checkout shows when the collection failed: the fixed heading, and the error's own text when it has one. */
+export function terminalFailureNotice(error: unknown): { title: string; description: string | null } {
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
-  return message.trim() === "" ? TERMINAL_COLLECTION_TEXTS.failedFallback : message;
+  return { title: TERMINAL_COLLECTION_TEXTS.failedFallback, description: message.trim() === "" ? null : message };
 }
 
 /** The collected payment on the bill in words, e.g. "₹1,250 by UPI · ref 4471". */
