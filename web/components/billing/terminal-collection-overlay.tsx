@@ -29,7 +29,7 @@ export function TerminalCollectionOverlay({ phase, hint, onCancel }: TerminalCol
         <p className="text-sm text-neutral-600 dark:text-neutral-300" aria-live="polite">
           {hint}
         </p>
-        <Button type="button" variant="outline" onClick={onCancel}>
+        <Button type="button" variant="outline" onClick={onCancel} autoFocus>
           {TEXTS.cancel}
         </Button>
       </div>
