@@ -9,7 +9,11 @@ import {
   paymentTerminalProvider,
   redactPaymentTerminalConfig,
   SECRET_MASK,
+  choosePaymentTerminalProvider,
+  paymentTerminalProviderDescription,
+  paymentTerminalSaveBody,
   stripPaymentTerminalSecrets,
+  switchPaymentTerminal,
   type PaymentTerminalConfig,
 } from "./payment-terminal-config";
 
@@ -152,5 +156,45 @@ describe("isPaymentTerminalReady", () => {
     ["pine labs with mid only", { provider: "pine_labs", mid: "M" }, false],
   ])("%s", (_name, fields, ready) => {
     expect(isPaymentTerminalReady({ ...on, provider: "none", ...fields })).toBe(ready);
+  });
+});
+
+describe("the editor's save", () => {
+  const stored = redactPaymentTerminalConfig(
+    normalizePaymentTerminalConfig({ enabled: true, provider: "pine_labs", mid: "MID1", bridgeUrl: "http://127.0.0.1:9100", hasMerchantKey: true }),
+  );
+
+  it.each([
+    ["a stored key and nothing typed sends the mask", stored, {}, { merchantKey: SECRET_MASK }],
+    ["a typed key is sent trimmed, whatever is stored", stored, { merchantKey: " mk-new ", bridgeApiKey: "  " }, { merchantKey: "mk-new" }],
+    ["no key stored and nothing typed sends no key", { ...stored, hasMerchantKey: false }, { merchantKey: "" }, {}],
+    ["a key riding in the edited settings is not sent", { ...stored, hasMerchantKey: false, merchantKey: "from-state" }, {}, { merchantKey: SECRET_MASK }],
+  ])("%s", (_name, config, typed, secrets) => {
+    const body = paymentTerminalSaveBody(config, typed);
+    expect({ merchantKey: body.merchantKey, bridgeApiKey: body.bridgeApiKey }).toEqual({ merchantKey: undefined, bridgeApiKey: undefined, ...secrets });
+    expect(body).toMatchObject({ provider: "pine_labs", mid: "MID1" });
+  });
+
+  it("keeps the stored key through the settings merge when saved without typing one", () => {
+    const current = normalizePaymentTerminalConfig({ enabled: true, provider: "paytm", mid: "M", clientId: "C", merchantKey: "mk-stored" });
+    const merged = mergePaymentTerminalConfig(current, paymentTerminalSaveBody({ ...redactPaymentTerminalConfig(current), terminalId: "T9" }));
+    expect(merged).toMatchObject({ merchantKey: "mk-stored", hasMerchantKey: true, terminalId: "T9" });
+    expect(isPaymentTerminalReady(merged)).toBe(true);
+  });
+
+  it("turns the machine off when the provider becomes none, and keeps the switch for any other", () => {
+    const on = switchPaymentTerminal(stored, true);
+    expect(on).toMatchObject({ enabled: true, autoCollect: true });
+    expect(switchPaymentTerminal(on, false)).toMatchObject({ enabled: false, autoCollect: false });
+    expect(choosePaymentTerminalProvider(on, "none").enabled).toBe(false);
+    expect(choosePaymentTerminalProvider(on, "mswipe")).toMatchObject({ enabled: true, provider: "mswipe" });
+  });
+
+  it.each([
+    ["none", "Enter amount on the machine yourself; Vantrel records Card/UPI only."],
+    ["paytm", "Wireless Payment Request — amount is pushed to Paytm card machines on your MID. Wireless"],
+    ["mswipe", "Connect via MSwipe ECR bridge on the billing PC. Bridge / USB"],
+  ])("describes %s with its kind of connection", (id, text) => {
+    expect(paymentTerminalProviderDescription(paymentTerminalProvider(id))).toBe(text);
   });
 });

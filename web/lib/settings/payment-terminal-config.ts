@@ -248,3 +248,82 @@ export function stripPaymentTerminalSecrets(raw: Record<string, unknown>): Recor
   }
   return stripped;
 }
+
+// ---------------------------------------------------------------------------
+// The "Card machine" settings editor
+
+export const PAYMENT_TERMINAL_TEXTS = {
+  cardTitle: "Card machine",
+  cardDescription:
+    "Connect Paytm, Pine Labs, Razorpay POS, PhonePe, MSwipe, or a local USB bridge. Machine rent and MDR are billed to the shop — not Vantrel.",
+  noProviderHint: "Select a provider above to connect a card machine, or keep None and record Card/UPI manually.",
+  wirelessSuffix: " Wireless",
+  bridgeSuffix: " Bridge / USB",
+  switchLabel: "POS on Card / UPI",
+  switchHint: "When enabled, Card and UPI bills wait for the machine before saving and printing",
+  enabledNote: "Save or Save & print sends the bill amount to the card machine first. The receipt prints only after payment succeeds on the POS.",
+  environmentLabel: "Environment",
+  production: "Production",
+  staging: "Staging / test",
+  midLabel: "Merchant ID (MID)",
+  midPlaceholder: "From Paytm / acquirer dashboard",
+  clientIdLabel: "Client ID",
+  clientIdPlaceholder: "Paytm POS integration ID",
+  terminalIdLabel: "Terminal ID (TID)",
+  merchantKeyLabel: "Merchant key",
+  merchantKeyPlaceholder: "Paste merchant key",
+  merchantKeyHint: "Stored securely on the server; never shown again after save.",
+  bridgeUrlLabel: "Bridge URL",
+  bridgeUrlPlaceholder: "http://127.0.0.1:9100",
+  bridgeUrlHint: "Local middleware for wired USB or vendor SDK (Pine Labs, Razorpay, etc.).",
+  bridgeApiKeyLabel: "Bridge API key (optional)",
+  bridgeApiKeyPlaceholder: "Bearer token",
+  testConnection: "Test connection",
+  testFailed: "Connection test failed",
+} as const;
+
+/** Secrets the owner typed in the editor, held only until the settings are sent. */
+export interface TypedPaymentTerminalSecrets {
+  merchantKey?: string;
+  bridgeApiKey?: string;
+}
+
+/** The provider's description with the kind of connection it makes. */
+export function paymentTerminalProviderDescription(provider: PaymentTerminalProvider): string {
+  if (provider.connection === "manual") return provider.description;
+  return `${provider.description}${provider.connection === "wireless" ? PAYMENT_TERMINAL_TEXTS.wirelessSuffix : PAYMENT_TERMINAL_TEXTS.bridgeSuffix}`;
+}
+
+/** Choosing "none" switches the machine off; any other provider keeps the switch as it was. */
+export function choosePaymentTerminalProvider<Config extends RedactedPaymentTerminalConfig>(config: Config, provider: PaymentTerminalProviderId): Config {
+  return { ...config, provider, enabled: provider === "none" ? false : config.enabled };
+}
+
+/** The one switch of the editor drives both whether the machine is used and whether it collects by itself. */
+export function switchPaymentTerminal<Config extends RedactedPaymentTerminalConfig>(config: Config, on: boolean): Config {
+  return { ...config, enabled: on, autoCollect: on };
+}
+
+/** The placeholder of a secret field: the mask when the server holds one, so the owner sees a key is there. */
+export function secretFieldPlaceholder(stored: boolean, emptyPlaceholder: string): string {
+  return stored ? SECRET_MASK : emptyPlaceholder;
+}
+
+/**
+ * What the settings save sends for the terminal: the edited settings, each
+ * secret either as newly typed or, when one is stored and nothing was typed,
+ * as the mask (which the server's merge turns back into the stored secret).
+ * Any secret the edited object carried is ignored; only the typed ones count.
+ */
+export function paymentTerminalSaveBody(
+  config: PaymentTerminalConfig | RedactedPaymentTerminalConfig,
+  typed: TypedPaymentTerminalSecrets = {},
+): PaymentTerminalConfig {
+  const body: PaymentTerminalConfig = { ...redactPaymentTerminalConfig(config) };
+  for (const { secret, flag } of SECRETS) {
+    const fresh = typedSecretOf(typed[secret]);
+    if (fresh !== undefined) body[secret] = fresh;
+    else if (body[flag]) body[secret] = SECRET_MASK;
+  }
+  return body;
+}

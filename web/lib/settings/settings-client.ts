@@ -15,12 +15,21 @@ import {
   type WholesaleInvoiceColumn,
 } from "@/lib/settings/shop-settings";
 import { assertValidUpiVpa } from "@/lib/money/upi";
+import {
+  paymentTerminalSaveBody,
+  type PaymentTerminalConfig,
+  type RedactedPaymentTerminalConfig,
+  type TypedPaymentTerminalSecrets,
+} from "@/lib/settings/payment-terminal-config";
 
 import {
   branchPath,
   counterAnswerSchema,
   invoiceApiBase,
   invoiceSettingsAnswerSchema,
+  paymentTerminalRequestAnswerSchema,
+  paymentTerminalStatusAnswerSchema,
+  paymentTerminalTestAnswerSchema,
   SETTINGS_PATHS,
   STAFF_UPI_LABEL_MAX,
   staffUpiListAnswerSchema,
@@ -29,6 +38,9 @@ import {
   type CheckoutSettingsPatchRequest,
   type InvoiceCounter,
   type InvoiceSettingsPatchRequest,
+  type PaymentTerminalRequestAnswer,
+  type PaymentTerminalStatusAnswer,
+  type PaymentTerminalStatusRequest,
   type SettingsInvoiceKind,
   type StaffUpiAccount,
   type StaffUpiSaveRequest,
@@ -244,4 +256,39 @@ export async function fetchWhatsAppConfig(): Promise<WhatsAppConfig> {
 
 export async function saveWhatsAppAutoSend(autoSendInvoices: boolean): Promise<void> {
   await apiFetch(SETTINGS_PATHS.whatsappConfig, jsonBody("PATCH", { autoSendInvoices }));
+}
+
+// ---------------------------------------------------------------------------
+// Card machine
+
+/**
+ * Saves only the kind's card-machine settings. Typed secrets travel in this
+ * one request and are not kept; the answer, like every settings answer,
+ * reaches the session redacted.
+ */
+export function savePaymentTerminalSettings(
+  kind: SettingsInvoiceKind,
+  config: PaymentTerminalConfig | RedactedPaymentTerminalConfig,
+  typed: TypedPaymentTerminalSecrets,
+): Promise<Record<string, unknown>> {
+  return patchInvoiceSettings(kind, { invoice: { paymentTerminal: paymentTerminalSaveBody(config, typed) } });
+}
+
+/** Asks the server to reach the machine with the stored settings; answers the server's message. */
+export async function testPaymentTerminal(): Promise<string> {
+  return paymentTerminalTestAnswerSchema.parse(await apiFetch(SETTINGS_PATHS.paymentTerminalTest, { method: "POST" })).message;
+}
+
+export async function requestTerminalPayment(amountPaise: string): Promise<PaymentTerminalRequestAnswer> {
+  const answer = await apiFetch(SETTINGS_PATHS.paymentTerminalRequest, jsonBody("POST", { amountPaise }));
+  return paymentTerminalRequestAnswerSchema.parse(answer);
+}
+
+export async function fetchTerminalPaymentStatus(request: PaymentTerminalStatusRequest): Promise<PaymentTerminalStatusAnswer> {
+  const body: PaymentTerminalStatusRequest = {
+    externalId: request.externalId,
+    txnDate: request.txnDate,
+    merchantTxnId: request.merchantTxnId,
+  };
+  return paymentTerminalStatusAnswerSchema.parse(await apiFetch(SETTINGS_PATHS.paymentTerminalStatus, jsonBody("POST", body)));
 }

@@ -16,6 +16,9 @@ export const SETTINGS_PATHS = {
   branchPrefix: "/api/v1/shop/branches/",
   staffUpi: "/api/v1/shop/staff-upi",
   whatsappConfig: "/api/v1/shop/whatsapp/config",
+  paymentTerminalTest: "/api/v1/shop/payment-terminal/test",
+  paymentTerminalRequest: "/api/v1/shop/payment-terminal/request",
+  paymentTerminalStatus: "/api/v1/shop/payment-terminal/status",
 } as const;
 
 /** The invoice API base of a bill kind. */
@@ -150,3 +153,36 @@ export const whatsappConfigSchema = z.looseObject({
 export type WhatsAppConfig = z.infer<typeof whatsappConfigSchema>;
 
 export const whatsappConfigPatchRequestSchema = z.object({ autoSendInvoices: z.boolean() });
+
+// ---------------------------------------------------------------------------
+// Card machine: the connection test, pushing an amount, and polling its outcome
+
+export const paymentTerminalTestAnswerSchema = z.looseObject({ message: z.string() });
+
+/** Whole paise as decimal digits, above 0. */
+export const paymentTerminalRequestSchema = z.object({ amountPaise: z.string().regex(/^[1-9][0-9]{0,14}$/) });
+export type PaymentTerminalRequest = z.infer<typeof paymentTerminalRequestSchema>;
+
+export const paymentTerminalRequestAnswerSchema = z.looseObject({
+  displayHint: z.string(),
+  externalId: z.string().min(1),
+  txnDate: z.string(),
+  merchantTxnId: z.string(),
+  provider: z.string(),
+});
+export type PaymentTerminalRequestAnswer = z.infer<typeof paymentTerminalRequestAnswerSchema>;
+
+export const paymentTerminalStatusRequestSchema = z.object({
+  externalId: z.string().min(1),
+  txnDate: z.string(),
+  merchantTxnId: z.string(),
+});
+export type PaymentTerminalStatusRequest = z.infer<typeof paymentTerminalStatusRequestSchema>;
+
+export const paymentTerminalStatusAnswerSchema = z.looseObject({
+  status: z.string(),
+  paymentMethod: z.string().nullable().optional(),
+  reference: z.string().nullable().optional(),
+  message: z.string().nullable().optional(),
+});
+export type PaymentTerminalStatusAnswer = z.infer<typeof paymentTerminalStatusAnswerSchema>;
