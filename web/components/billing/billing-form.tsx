@@ -441,6 +441,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     quote,
   });
 
+  const benefitFields = useMemo(() => billCustomer.benefitFieldsFor(billTotalBeforeWallet), [billCustomer.benefitFieldsFor, billTotalBeforeWallet]);
+
   // The membership fee line follows the membership choice.
   const membershipLine = billCustomer.membershipLine;
   useEffect(() => {
@@ -529,10 +531,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         taxIncluded,
         paymentMethod: method,
         selectedOfferId,
-        loyaltyRedeemPoints,
-        walletPaymentRupees: walletPayment,
-        giftCardCode: billCustomer.benefits.giftCardCode || null,
-        membership: billCustomer.membershipCheckout,
+        ...benefitFields,
         items: saleLines.map((line) => ({ name: line.name, qty: line.qty, priceRupees: line.priceRupees, inventoryItemId: line.inventoryItemId })),
       };
       // A failed quote leaves the amount due worked out here.
@@ -545,7 +544,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       live = false;
       clearTimeout(timer);
     };
-  }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId, queryClient, orgId, branchId, billCustomer.selectedCustomerId, loyaltyRedeemPoints, walletPayment, billCustomer.benefits.giftCardCode, billCustomer.membershipCheckout]);
+  }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId, queryClient, orgId, branchId, billCustomer.selectedCustomerId, benefitFields]);
 
   // The live bill document.
   const doc = useMemo(

@@ -21,7 +21,9 @@ import {
   type MembershipChoice,
   type MembershipPreviewItem,
   type MembershipProgramme,
+  type BillBenefitFields,
   NO_MEMBERSHIP_CHOICE,
+  billBenefitFields,
   loyaltyPointsToRedeem,
   membershipCartLine,
   membershipCheckoutOf,
@@ -75,6 +77,7 @@ export interface BillCustomer {
   engagement: EngagementSummary | null;
   programme: MembershipProgramme | null;
   programmeFailed: boolean;
+  programmeLoading: boolean;
   membershipModuleOn: boolean;
   giftCardsModuleOn: boolean;
   qualifiesForMembership: boolean;
@@ -93,6 +96,8 @@ export interface BillCustomer {
   membershipLine: CartLine | null;
   membershipOnBill: boolean;
   membershipCheckout: MembershipCheckout | null;
+  /** What the quote and the sale carry of the benefits, for a bill of this total. */
+  benefitFieldsFor: (billTotalRupees: number) => BillBenefitFields;
   resolvedName: string | null;
 }
 
@@ -115,8 +120,8 @@ export function useBillCustomer({
   const nameInputRef = useRef<HTMLInputElement | null>(null);
   // The mobile for which the name field was focused; once per number.
   const focusedFor = useRef<string | null>(null);
-  const live = useRef({ name: customerName, phone: customerPhone, selected: selectedCustomer });
-  live.current = { name: customerName, phone: customerPhone, selected: selectedCustomer };
+  const live = useRef({ name: customerName, phone: customerPhone, selected: selectedCustomer, orgId });
+  live.current = { name: customerName, phone: customerPhone, selected: selectedCustomer, orgId };
 
   const selectedCustomerId = selectedCustomer?.id ?? null;
   const modulesOn = (key: string) => isModuleEnabled(enabledModules, key);
@@ -173,8 +178,10 @@ export function useBillCustomer({
     setSuggestionsOpen(false);
     setLookupMobile(null);
     focusedFor.current = null;
-    if (orgId) clearCustomerCaches(queryClient, orgId);
-  }, [orgId, queryClient]);
+    // Read through the ref so that the editor's reset keeps one identity while the session settles.
+    const currentOrg = live.current.orgId;
+    if (currentOrg) clearCustomerCaches(queryClient, currentOrg);
+  }, [queryClient]);
 
   // The lookup by mobile: a complete number, 350 ms after the last key, while no customer is linked.
   const mobile = indianLocalMobileDigits(customerPhone);
@@ -226,6 +233,17 @@ export function useBillCustomer({
   const loyaltyBalance = engagement?.loyalty.enabled ? engagement.loyalty.balancePoints : 0;
   const walletBalance = engagement?.wallet.enabled ? engagement.wallet.balanceRupees : 0;
   const walletText = benefits.walletText;
+  const loyaltyRedeemPoints = loyaltyPointsToRedeem(benefits.loyaltyText, loyaltyBalance);
+  const walletPaymentFor = useCallback(
+    (billTotalRupees: number) => walletPaymentRupees(walletText, walletBalance, billTotalRupees),
+    [walletText, walletBalance],
+  );
+  const giftCardCode = benefits.giftCardCode;
+  const benefitFieldsFor = useCallback(
+    (billTotalRupees: number) =>
+      billBenefitFields({ loyaltyRedeemPoints, walletPaymentRupees: walletPaymentFor(billTotalRupees), giftCardCode, membershipCheckout }),
+    [loyaltyRedeemPoints, walletPaymentFor, giftCardCode, membershipCheckout],
+  );
 
   return {
     customerName,
@@ -250,6 +268,7 @@ export function useBillCustomer({
     engagement,
     programme,
     programmeFailed: programmeRead.isError,
+    programmeLoading: membershipModuleOn && programmeRead.isPending,
     membershipModuleOn,
     giftCardsModuleOn,
     qualifiesForMembership,
@@ -258,11 +277,9 @@ export function useBillCustomer({
     setWalletText: useCallback((text: string) => setBenefits((current) => ({ ...current, walletText: text })), []),
     setGiftCardCode: useCallback((code: string) => setBenefits((current) => ({ ...current, giftCardCode: code })), []),
     setMembership: useCallback((choice: MembershipChoice) => setBenefits((current) => ({ ...current, membership: choice })), []),
-    loyaltyRedeemPoints: loyaltyPointsToRedeem(benefits.loyaltyText, loyaltyBalance),
-    walletPaymentFor: useCallback(
-      (billTotalRupees: number) => walletPaymentRupees(walletText, walletBalance, billTotalRupees),
-      [walletText, walletBalance],
-    ),
+    loyaltyRedeemPoints,
+    walletPaymentFor,
+    benefitFieldsFor,
     membershipLine,
     membershipOnBill: Boolean(programme?.enabled) && benefits.membership.mode !== "off",
     membershipCheckout,

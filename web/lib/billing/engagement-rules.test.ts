@@ -8,6 +8,9 @@ import {
   type EngagementSummary,
   type MembershipProgramme,
   ENGAGEMENT_PANEL_TEXTS as T,
+  billBenefitFields,
+  giftCardCodeInput,
+  giftCardLookupRefusal,
   loyaltyPointsToRedeem,
   maxWalletPaymentRupees,
   membershipCartLine,
@@ -49,6 +52,25 @@ describe("loyalty points", () => {
     [0.9, 120, 0],
   ])("%s entered with %s in balance redeems %s", (entered, balance, expected) => {
     expect(loyaltyPointsToRedeem(entered, balance)).toBe(expected);
+  });
+});
+
+describe("gift card and the benefits the quote and sale carry", () => {
+  it("takes the code in upper case and looks it up only from 4 characters", () => {
+    expect(giftCardCodeInput("gift-2025/a1")).toBe("GIFT-2025/A1");
+    expect([giftCardLookupRefusal(" AB1 "), giftCardLookupRefusal("AB12")]).toEqual(["Enter at least 4 characters", null]);
+  });
+
+  it("sends each benefit only when above 0 or not blank", () => {
+    const none = { loyaltyRedeemPoints: 0, walletPaymentRupees: 0, giftCardCode: "  ", membershipCheckout: null };
+    expect(billBenefitFields(none)).toEqual({});
+    const membershipCheckout = { action: "upgrade" as const, feeRupees: 1500 };
+    expect(billBenefitFields({ loyaltyRedeemPoints: 12, walletPaymentRupees: 300, giftCardCode: " GC12 ", membershipCheckout })).toEqual({
+      loyaltyRedeemPoints: 12,
+      walletPaymentRupees: 300,
+      giftCardCode: "GC12",
+      membershipCheckout,
+    });
   });
 });
 

@@ -335,3 +335,26 @@ export function membershipPreviewItems(input: {
   });
   return items;
 }
+
+export interface BillBenefitFields {
+  loyaltyRedeemPoints?: number;
+  walletPaymentRupees?: number;
+  giftCardCode?: string;
+  membershipCheckout?: MembershipCheckout;
+}
+
+/** The benefits as the quote and the sale carry them: each only when above 0 or not blank. */
+export function billBenefitFields(input: {
+  loyaltyRedeemPoints: number;
+  walletPaymentRupees: number;
+  giftCardCode: string;
+  membershipCheckout: MembershipCheckout | null;
+}): BillBenefitFields {
+  const fields: BillBenefitFields = {};
+  if (input.loyaltyRedeemPoints > 0) fields.loyaltyRedeemPoints = input.loyaltyRedeemPoints;
+  if (input.walletPaymentRupees > 0) fields.walletPaymentRupees = input.walletPaymentRupees;
+  const code = input.giftCardCode.trim();
+  if (code !== "") fields.giftCardCode = code;
+  if (input.membershipCheckout) fields.membershipCheckout = input.membershipCheckout;
+  return fields;
+}
