@@ -100,7 +100,7 @@ export function EngagementPanel({ customer, billTotalRupees, money }: PanelProps
 }
 
 export function MembershipPanel({ customer, money, onMessage }: Omit<PanelProps, "billTotalRupees"> & { onMessage: (text: string | null) => void }) {
-  if (!customer.membershipModuleOn || customer.programmeLoading) return null;
+  if (!customer.membershipModuleOn || customer.membershipLoading) return null;
   const view = membershipPanelView({
     programme: customer.programmeFailed ? null : customer.programme,
     engagement: customer.engagement,

@@ -77,7 +77,7 @@ export interface BillCustomer {
   engagement: EngagementSummary | null;
   programme: MembershipProgramme | null;
   programmeFailed: boolean;
-  programmeLoading: boolean;
+  membershipLoading: boolean;
   membershipModuleOn: boolean;
   giftCardsModuleOn: boolean;
   qualifiesForMembership: boolean;
@@ -226,8 +226,11 @@ export function useBillCustomer({
   const resolvedName = resolvedBillCustomerName(selectedCustomer?.name, customerName);
   const qualifiesForMembership = customerQualifiesForMembership({ selectedCustomerId, phone: customerPhone, name: resolvedName });
   const membershipLine = useMemo(
-    () => (membershipModuleOn ? membershipCartLine({ programme, choice: benefits.membership, qualifies: qualifiesForMembership }) : null),
-    [membershipModuleOn, programme, benefits.membership, qualifiesForMembership],
+    () =>
+      membershipModuleOn
+        ? membershipCartLine({ programme, choice: benefits.membership, qualifies: qualifiesForMembership, member: engagement?.membership ?? null })
+        : null,
+    [membershipModuleOn, programme, benefits.membership, qualifiesForMembership, engagement],
   );
   const membershipCheckout = useMemo(() => membershipCheckoutOf(membershipLine, benefits.membership), [membershipLine, benefits.membership]);
   const loyaltyBalance = engagement?.loyalty.enabled ? engagement.loyalty.balancePoints : 0;
@@ -268,7 +271,8 @@ export function useBillCustomer({
     engagement,
     programme,
     programmeFailed: programmeRead.isError,
-    programmeLoading: membershipModuleOn && programmeRead.isPending,
+    // A linked customer's standing is not known until the engagement answers: no switch before then.
+    membershipLoading: membershipModuleOn && (programmeRead.isPending || (engagementShown && engagementRead.isPending)),
     membershipModuleOn,
     giftCardsModuleOn,
     qualifiesForMembership,

@@ -122,24 +122,29 @@ describe("membership line", () => {
   const shirt: CartLine = { id: "l1", name: "Shirt", qty: 1, priceRupees: 500 };
   const returned: CartLine = { id: "r1", name: "Old shirt", qty: 1, priceRupees: 400, lineRole: "EXCHANGE_IN" };
 
+  const yearly = member("ACTIVE", "YEARLY").membership;
+  const expired = member("EXPIRED", "YEARLY").membership;
   it.each([
-    ["enrol yearly", { mode: "enroll", type: "YEARLY", cardNumber: "" }, true, { name: "Silver", priceRupees: 499 }],
-    ["enrol lifetime", { mode: "enroll", type: "LIFETIME", cardNumber: "" }, true, { name: "Exclusive membership", priceRupees: 1999 }],
-    ["upgrade", { mode: "upgrade", type: "LIFETIME", cardNumber: "" }, true, { name: "Exclusive membership — upgrade", priceRupees: 1500 }],
-    ["customer does not qualify", { mode: "enroll", type: "YEARLY", cardNumber: "" }, false, null],
-    ["membership off", { mode: "off", type: "YEARLY", cardNumber: "" }, true, null],
-  ] as const)("%s", (_case, choice, qualifies, expected) => {
-    const line = membershipCartLine({ programme: PROGRAMME, choice, qualifies });
+    ["enrol yearly", { mode: "enroll", type: "YEARLY", cardNumber: "" }, true, null, { name: "Silver", priceRupees: 499 }],
+    ["enrol lifetime after an expired membership", { mode: "enroll", type: "LIFETIME", cardNumber: "" }, true, expired, { name: "Exclusive membership", priceRupees: 1999 }],
+    ["upgrade a yearly member", { mode: "upgrade", type: "LIFETIME", cardNumber: "" }, true, yearly, { name: "Exclusive membership — upgrade", priceRupees: 1500 }],
+    ["enrol someone already a member", { mode: "enroll", type: "YEARLY", cardNumber: "" }, true, yearly, null],
+    ["upgrade someone who is not a member", { mode: "upgrade", type: "LIFETIME", cardNumber: "" }, true, null, null],
+    ["upgrade a lifetime member", { mode: "upgrade", type: "LIFETIME", cardNumber: "" }, true, member("ACTIVE", "LIFETIME").membership, null],
+    ["customer does not qualify", { mode: "enroll", type: "YEARLY", cardNumber: "" }, false, null, null],
+    ["membership off", { mode: "off", type: "YEARLY", cardNumber: "" }, true, null, null],
+  ] as const)("%s", (_case, choice, qualifies, standing, expected) => {
+    const line = membershipCartLine({ programme: PROGRAMME, choice, qualifies, member: standing });
     expect(line ? { name: line.name, priceRupees: line.priceRupees } : null).toEqual(expected);
     if (line) expect(line).toMatchObject({ id: MEMBERSHIP_LINE_ID, qty: 1, itemKind: "SERVICE", skipBillDiscounts: true });
   });
 
   it("is kept before returned items, replaced when the fee changes, removed when off, and left alone otherwise", () => {
-    const yearly = membershipCartLine({ programme: PROGRAMME, choice: { mode: "enroll", type: "YEARLY", cardNumber: "" }, qualifies: true });
-    const upgrade = membershipCartLine({ programme: PROGRAMME, choice: { mode: "upgrade", type: "LIFETIME", cardNumber: "" }, qualifies: true });
-    const added = withMembershipLine([shirt, returned], yearly);
+    const enrol = membershipCartLine({ programme: PROGRAMME, choice: { mode: "enroll", type: "YEARLY", cardNumber: "" }, qualifies: true, member: null });
+    const upgrade = membershipCartLine({ programme: PROGRAMME, choice: { mode: "upgrade", type: "LIFETIME", cardNumber: "" }, qualifies: true, member: yearly });
+    const added = withMembershipLine([shirt, returned], enrol);
     expect(added.map((line) => line.id)).toEqual(["l1", MEMBERSHIP_LINE_ID, "r1"]);
-    expect(withMembershipLine(added, { ...yearly! })).toBe(added);
+    expect(withMembershipLine(added, { ...enrol! })).toBe(added);
     expect(withMembershipLine(added, upgrade).find((line) => line.id === MEMBERSHIP_LINE_ID)?.priceRupees).toBe(1500);
     expect(withMembershipLine(added, null).map((line) => line.id)).toEqual(["l1", "r1"]);
     const plain = [shirt];
@@ -148,10 +153,11 @@ describe("membership line", () => {
 
   it("tells checkout the action, the type only on enrolment, the fee and the normalised card", () => {
     const enrol = { mode: "enroll", type: "YEARLY", cardNumber: " ab 12 " } as const;
-    const line = membershipCartLine({ programme: PROGRAMME, choice: enrol, qualifies: true });
+    const line = membershipCartLine({ programme: PROGRAMME, choice: enrol, qualifies: true, member: null });
     expect(membershipCheckoutOf(line, enrol)).toEqual({ action: "enroll", type: "YEARLY", feeRupees: 499, cardNumber: "AB12" });
     const upgrade = { mode: "upgrade", type: "LIFETIME", cardNumber: "" } as const;
-    expect(membershipCheckoutOf(membershipCartLine({ programme: PROGRAMME, choice: upgrade, qualifies: true }), upgrade)).toEqual({ action: "upgrade", feeRupees: 1500 });
+    const upgradeLine = membershipCartLine({ programme: PROGRAMME, choice: upgrade, qualifies: true, member: yearly });
+    expect(membershipCheckoutOf(upgradeLine, upgrade)).toEqual({ action: "upgrade", feeRupees: 1500 });
     expect(membershipCheckoutOf(null, enrol)).toBeNull();
   });
 });

@@ -219,7 +219,7 @@ export function membershipPanelView(input: {
   const money = input.formatMoney ?? ((rupees: number) => formatInvoiceMoney(rupees, {}));
   const card = physicalCardRule(programme);
   const member = engagement?.membership;
-  if (member && ACTIVE_STATUSES.has(member.status)) {
+  if (member && isActiveMember(member)) {
     const number = member.membershipNumber ?? "";
     if (member.isLifetime) return { kind: "lifetime-member", text: T.lifetimeMember(number, member.cardNumber) };
     const yearly = tierFeeRupees(programme, "YEARLY") ?? 0;
@@ -240,14 +240,26 @@ export function membershipPanelView(input: {
   return { kind: "enrol", type, label: T.enrol(tierName(programme, type), money(fee)), feeRupees: fee, cardField: card.asked };
 }
 
-/** The membership fee line the cart should hold for this choice, or null when it should hold none. */
+function isActiveMember(member: EngagementSummary["membership"] | null | undefined): boolean {
+  return Boolean(member && ACTIVE_STATUSES.has(member.status));
+}
+
+/**
+ * The membership fee line the cart should hold for this choice, or null when
+ * it should hold none. A choice that does not fit the customer's standing (an
+ * enrolment for someone already a member, an upgrade for someone who is not a
+ * yearly member) charges nothing.
+ */
 export function membershipCartLine(input: {
   programme: MembershipProgramme | null;
   choice: MembershipChoice;
   qualifies: boolean;
+  member: EngagementSummary["membership"] | null;
 }): CartLine | null {
-  const { programme, choice } = input;
+  const { programme, choice, member } = input;
   if (!programme?.enabled || choice.mode === "off" || !input.qualifies) return null;
+  if (choice.mode === "enroll" && isActiveMember(member)) return null;
+  if (choice.mode === "upgrade" && !(isActiveMember(member) && !member?.isLifetime)) return null;
   const base = { id: MEMBERSHIP_LINE_ID, qty: 1, itemKind: "SERVICE" as const, skipBillDiscounts: true };
   if (choice.mode === "upgrade") {
     const fee = Math.max(0, (tierFeeRupees(programme, "LIFETIME") ?? 0) - (tierFeeRupees(programme, "YEARLY") ?? 0));
