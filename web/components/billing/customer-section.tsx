@@ -6,7 +6,7 @@ import { useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
-import type { BillingView } from "@/lib/billing/bill-editor";
+import { BILL_EDITOR_TEXTS, type BillingView } from "@/lib/billing/bill-editor";
 import { BILL_CUSTOMER_TEXTS as T } from "@/lib/billing/customer-rules";
 import { ENGAGEMENT_PANEL_TEXTS } from "@/lib/billing/engagement-rules";
 import { customerDisplayName, gstinInput } from "@/lib/vocabulary/validation";
@@ -46,8 +46,8 @@ export function CustomerSection({ customer, orgId, view, billTotalRupees, money,
         <div className="relative">
           <Input
             ref={customer.nameInputRef}
-            aria-label={T.customerName}
-            placeholder={T.customerName}
+            aria-label={BILL_EDITOR_TEXTS.customerName}
+            placeholder={BILL_EDITOR_TEXTS.customerName}
             autoComplete="off"
             value={customer.customerName}
             onChange={(event) => {
@@ -81,8 +81,8 @@ export function CustomerSection({ customer, orgId, view, billTotalRupees, money,
           ) : null}
         </div>
         <Input
-          aria-label={T.customerPhone}
-          placeholder={T.customerPhone}
+          aria-label={BILL_EDITOR_TEXTS.customerPhone}
+          placeholder={BILL_EDITOR_TEXTS.customerPhone}
           inputMode="tel"
           autoComplete="off"
           value={customer.customerPhone}

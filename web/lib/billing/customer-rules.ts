@@ -18,8 +18,6 @@ export const BILL_CUSTOMER_TEXTS = {
   nameWhenPhoneFull: "Add customer name when mobile is on the bill, or clear the phone for walk-in.",
   membershipNeedsName: "Enter customer name to add membership on this bill.",
   membershipNeedsRealName: "Enter the member's full name on the bill. Walk-in is not allowed for membership.",
-  customerName: "Customer name",
-  customerPhone: "Mobile number",
   customerGstin: "Customer GSTIN",
   billingAddress: "Billing address",
   suggestions: "Customer suggestions",
