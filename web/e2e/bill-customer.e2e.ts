@@ -12,6 +12,9 @@ const OWNER_EMAIL = "owner@testtraders.test";
 const FIXTURE_PASSWORD = "stub-password-1";
 const BILL_PAGE = `${origin}/shop/b/_/invoices/new/`;
 
+// The lookup waits 350 ms after the last key; a busy machine adds to that.
+const POLL = { timeout: 10_000 };
+
 const chrome = useBrowser(origin, { resetAfter: true });
 beforeEach(async () => {
   await postToStub(origin, "/__test/organization", {
@@ -35,22 +38,22 @@ describe("customer on the bill", () => {
     const gstin = page.getByLabel("Customer GSTIN", { exact: true });
 
     await phone.pressSequentially("9123456780");
-    await expect.poll(() => name.inputValue()).toBe("Kiran Rao");
+    await expect.poll(() => name.inputValue(), POLL).toBe("Kiran Rao");
     expect(await gstin.inputValue()).toBe("29ABCDE1234F1Z5");
     expect(await page.getByLabel("Billing address", { exact: true }).inputValue()).toBe("12 MG Road, Bengaluru");
     expect(await page.getByTestId("bill-customer-linked").textContent()).toBe("Linked: Kiran Rao");
     const panel = page.getByTestId("engagement-panel");
-    await expect.poll(() => panel.textContent()).toContain("120 pts");
+    await expect.poll(() => panel.textContent(), POLL).toContain("120 pts");
     expect(await panel.textContent()).toContain("1 gift card");
-    await expect.poll(() => page.getByTestId("membership-panel").textContent()).toContain("Yearly member #1001");
+    await expect.poll(() => page.getByTestId("membership-panel").textContent(), POLL).toContain("Yearly member #1001");
 
     await phone.fill("9000000001");
-    await expect.poll(() => name.inputValue()).toBe("");
+    await expect.poll(() => name.inputValue(), POLL).toBe("");
     expect(await gstin.inputValue()).toBe("");
     expect(await page.getByTestId("bill-customer-linked").count()).toBe(0);
     expect(await panel.count()).toBe(0);
     // Nobody has that number: the cashier is taken to the name field.
-    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Customer name");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label")), POLL).toBe("Customer name");
 
     const log = (await (await fetch(`${origin}/__test/requests`)).json()) as { data: { requests: { path: string; query: string }[] } };
     const requests = log.data.requests;

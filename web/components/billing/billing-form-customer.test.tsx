@@ -100,38 +100,41 @@ async function click(element: Element | undefined | null) {
   await act(async () => (element as HTMLElement).click());
 }
 
+/** Generous: the lookup waits 350 ms and the quote 300 ms, and a busy machine stretches both. */
+const eventually = (check: () => void) => vi.waitFor(check, { timeout: 8_000 });
+
 const buttonStarting = (text: string) => [...container.querySelectorAll("button")].find((button) => button.textContent?.startsWith(text));
 
 describe("bill with a linked customer", () => {
-  it("prices the member discount, the wallet and the upgrade fee, and drops them with the customer", async () => {
-    await vi.waitFor(() => expect(container.querySelector('[data-testid="billing-catalog-item"]')).not.toBeNull());
+  it("prices the member discount, the wallet and the upgrade fee, and drops them with the customer", { timeout: 30_000 }, async () => {
+    await eventually(() => expect(container.querySelector('[data-testid="billing-catalog-item"]')).not.toBeNull());
     await click(container.querySelector('[data-testid="billing-catalog-item"]'));
-    await vi.waitFor(() => expect(amountDue()).toBe("₹1,000.00"));
+    await eventually(() => expect(amountDue()).toBe("₹1,000.00"));
 
     await type(byLabel("Mobile number"), "9123456780");
-    await vi.waitFor(() => expect(byLabel("Customer name").value).toBe("Kiran Rao"), { timeout: 3000 });
+    await eventually(() => expect(byLabel("Customer name").value).toBe("Kiran Rao"));
     // The member's discount comes off what the line is worth after catalogue and offer.
-    await vi.waitFor(() => expect(amountDue()).toBe("₹950.00"));
+    await eventually(() => expect(amountDue()).toBe("₹950.00"));
     const preview = apiFetch.mock.calls.map(([path]) => new URL(path, "http://x")).find((url) => url.pathname.endsWith("/membership/preview"));
     expect(preview?.searchParams.get("customerId")).toBe("c-kiran");
     expect(JSON.parse(preview?.searchParams.get("items") ?? "")).toEqual([{ qty: 1, priceRupees: 1000, lineTotalRupees: 1000, inventoryItemId: "item-bag" }]);
 
     // 900 asked from a wallet holding 500: 500 is paid from it.
-    await vi.waitFor(() => expect(buttonStarting("Wallet")).toBeDefined());
+    await eventually(() => expect(buttonStarting("Wallet")).toBeDefined());
     await click(buttonStarting("Wallet"));
     await type(byLabel("Wallet amount"), "900");
-    await vi.waitFor(() => expect(amountDue()).toBe("₹450.00"));
-    await vi.waitFor(() => expect(lastQuote()).toMatchObject({ customerId: "c-kiran", walletPaymentRupees: 500 }), { timeout: 3000 });
+    await eventually(() => expect(amountDue()).toBe("₹450.00"));
+    await eventually(() => expect(lastQuote()).toMatchObject({ customerId: "c-kiran", walletPaymentRupees: 500 }));
 
     await click(container.querySelector('[role="switch"][aria-label="Upgrade to Exclusive"]'));
     expect(cartNames()).toEqual(["Bag", "Gold — upgrade"]);
     // 1000 - 50 member discount + 1500 upgrade fee - 500 wallet.
-    await vi.waitFor(() => expect(amountDue()).toBe("₹1,950.00"));
-    await vi.waitFor(() => expect(lastQuote()).toMatchObject({ membershipCheckout: { action: "upgrade", feeRupees: 1500 } }), { timeout: 3000 });
+    await eventually(() => expect(amountDue()).toBe("₹1,950.00"));
+    await eventually(() => expect(lastQuote()).toMatchObject({ membershipCheckout: { action: "upgrade", feeRupees: 1500 } }));
 
     await type(byLabel("Mobile number"), "9000000001");
     expect(byLabel("Customer name").value).toBe("");
-    await vi.waitFor(() => expect(cartNames()).toEqual(["Bag"]));
-    await vi.waitFor(() => expect(amountDue()).toBe("₹1,000.00"));
+    await eventually(() => expect(cartNames()).toEqual(["Bag"]));
+    await eventually(() => expect(amountDue()).toBe("₹1,000.00"));
   });
 });

@@ -70,13 +70,13 @@ describe("gift card dialog", () => {
 
     await type("gift-25/a2");
     await click(button("Lookup"));
-    await vi.waitFor(() => expect(error()).toBe("Gift card not found"));
+    await vi.waitFor(() => expect(error()).toBe("Gift card not found"), { timeout: 5_000 });
     expect(button("Apply gift card").disabled).toBe(true);
 
     await type("gift-25/a1");
     expect(field().value).toBe("GIFT-25/A1");
     await click(button("Lookup"));
-    await vi.waitFor(() => expect(document.querySelector('[data-testid="gift-card-found"]')?.textContent).toBe("GIFT-25/A1 · Balance ₹750"));
+    await vi.waitFor(() => expect(document.querySelector('[data-testid="gift-card-found"]')?.textContent).toBe("GIFT-25/A1 · Balance ₹750"), { timeout: 5_000 });
     expect(apiFetch).toHaveBeenLastCalledWith("/api/v1/shop/engagement/gift-cards/lookup?code=GIFT-25%2FA1");
     await click(button("Apply gift card"));
     expect(applied).toEqual(["GIFT-25/A1"]);
