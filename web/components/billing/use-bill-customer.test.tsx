@@ -56,6 +56,7 @@ beforeEach(async () => {
   apiFetch.mockImplementation(async (path) => {
     if (path.startsWith("/api/v1/shop/customers/lookup")) return new URL(path, "http://x").searchParams.get("phone") === KIRAN.phone ? KIRAN : null;
     if (path.endsWith("/engagement")) return { loyalty: { enabled: true, balancePoints: 50 } };
+    if (path.startsWith("/api/v1/shop/customers?")) return { items: [KIRAN], hasMore: false, nextCursor: null };
     return null;
   });
   container = document.createElement("div");
@@ -74,6 +75,21 @@ afterEach(() => {
   act(() => root.unmount());
   container.remove();
   vi.useRealTimers();
+});
+
+describe("customer suggestions", () => {
+  it("are asked only while the list is open, for what was typed, and close when one is chosen", async () => {
+    const asked = () => apiFetch.mock.calls.map(([path]) => path).filter((path) => path.startsWith("/api/v1/shop/customers?"));
+    await act(async () => current.setCustomerName("Kir"));
+    await settle();
+    expect(asked()).toEqual([]);
+    await act(async () => current.setSuggestionsOpen(true));
+    await settle();
+    expect(asked()).toEqual(["/api/v1/shop/customers?q=Kir&limit=10"]);
+    expect(current.suggestions.map((customer) => customer.name)).toEqual(["Kiran Rao"]);
+    await act(async () => current.linkCustomer(current.suggestions[0]!));
+    expect([current.selectedCustomerId, current.suggestionsOpen, current.suggestions]).toEqual(["c-kiran", false, []]);
+  });
 });
 
 describe("customer lookup by mobile", () => {
