@@ -3,7 +3,8 @@
 // mobile is looked up once, 350 ms after the last key, and never retried; a
 // saved customer is linked and let go again when another mobile is typed
 // (name, GSTIN, address and every benefit cleared); an unknown number puts
-// the cursor in the name field once.
+// the cursor in the name field once; suggestions are asked only while the
+// list is open.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
