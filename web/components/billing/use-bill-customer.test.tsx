@@ -4,7 +4,8 @@
 // saved customer is linked and let go again when another mobile is typed
 // (name, GSTIN, address and every benefit cleared); an unknown number puts
 // the cursor in the name field once; suggestions are asked only while the
-// list is open.
+// list is open; a restored bill keeps its customer until another mobile is
+// typed.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
@@ -144,6 +145,17 @@ describe("customer lookup by mobile", () => {
     await settle(CUSTOMER_LOOKUP_DELAY_MS);
     expect(document.activeElement).not.toBe(name);
     expect(lookups()).toHaveLength(1);
+  });
+
+  it("leaves a restored bill's customer as it was saved until another mobile is typed", async () => {
+    await act(async () => current.restoreCustomer({ name: "Kiran (counter)", phone: "9123456780" }));
+    await settle(CUSTOMER_LOOKUP_DELAY_MS);
+    expect(lookups()).toEqual([]);
+    expect([current.selectedCustomerId, current.customerName]).toEqual([null, "Kiran (counter)"]);
+    await typePhone("912345678");
+    await typePhone("9123456780");
+    await settle(CUSTOMER_LOOKUP_DELAY_MS);
+    expect(current.selectedCustomerId).toBe("c-kiran");
   });
 
   it("links nobody when the answer comes for a number no longer on the bill", async () => {

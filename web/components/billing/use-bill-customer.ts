@@ -120,6 +120,8 @@ export function useBillCustomer({
   const nameInputRef = useRef<HTMLInputElement | null>(null);
   // The mobile for which the name field was focused; once per number.
   const focusedFor = useRef<string | null>(null);
+  // A restored bill keeps the customer it was saved with: its own number is not looked up again.
+  const restoredMobile = useRef<string | null>(null);
   const live = useRef({ name: customerName, phone: customerPhone, selected: selectedCustomer, orgId });
   live.current = { name: customerName, phone: customerPhone, selected: selectedCustomer, orgId };
 
@@ -160,6 +162,7 @@ export function useBillCustomer({
   );
 
   const restoreCustomer = useCallback<BillCustomer["restoreCustomer"]>((fields) => {
+    restoredMobile.current = indianLocalMobileDigits(fields.phone ?? fields.customer?.phone ?? "") || null;
     setSelected(fields.customer ?? null);
     setName(fields.name ?? fields.customer?.name ?? "");
     setPhone(fields.phone ?? fields.customer?.phone ?? "");
@@ -178,6 +181,7 @@ export function useBillCustomer({
     setSuggestionsOpen(false);
     setLookupMobile(null);
     focusedFor.current = null;
+    restoredMobile.current = null;
     // Read through the ref so that the editor's reset keeps one identity while the session settles.
     const currentOrg = live.current.orgId;
     if (currentOrg) clearCustomerCaches(queryClient, currentOrg);
@@ -187,7 +191,8 @@ export function useBillCustomer({
   const mobile = indianLocalMobileDigits(customerPhone);
   useEffect(() => {
     setLookupMobile(null);
-    if (selectedCustomerId || mobile === "") return;
+    if (mobile !== restoredMobile.current) restoredMobile.current = null;
+    if (selectedCustomerId || mobile === "" || restoredMobile.current) return;
     const timer = setTimeout(() => setLookupMobile(mobile), CUSTOMER_LOOKUP_DELAY_MS);
     return () => clearTimeout(timer);
   }, [mobile, selectedCustomerId]);
