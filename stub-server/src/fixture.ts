@@ -79,6 +79,46 @@ export interface StubCustomer {
   phone: string | null;
   gstin: string | null;
   createdAt: string;
+  /** The delivery address of the customer's newest bill that had one. */
+  lastBillingAddress?: string | null;
+}
+
+/** A customer's standing with the shop's engagement programmes. */
+export interface StubCustomerEngagement {
+  customerId: string;
+  organizationId: string;
+  membership: {
+    type: "YEARLY" | "LIFETIME";
+    membershipNumber: string;
+    cardNumber: string | null;
+    expiresAt: string | null;
+  } | null;
+  loyaltyPoints: number;
+  /** Rupees one point is worth when redeemed. */
+  pointValueRupees: number;
+  walletBalancePaise: number;
+}
+
+export interface StubMembershipProgram {
+  organizationId: string;
+  enabled: boolean;
+  yearlyName: string;
+  lifetimeName: string;
+  yearlyFeePaise: number | null;
+  lifetimeFeePaise: number | null;
+  yearlyDiscountBasisPoints: number;
+  lifetimeDiscountBasisPoints: number;
+  settings: { physicalCard: { enabled: boolean; required: boolean } };
+}
+
+export interface StubGiftCard {
+  id: string;
+  organizationId: string;
+  customerId: string | null;
+  code: string;
+  balancePaise: number;
+  status: "ACTIVE" | "REDEEMED" | "CANCELLED";
+  expiresAt: string | null;
 }
 
 export interface FixtureData {
@@ -89,6 +129,9 @@ export interface FixtureData {
   staff: StubStaff[];
   items: StubItem[];
   customers: StubCustomer[];
+  customerEngagement: StubCustomerEngagement[];
+  membershipPrograms: StubMembershipProgram[];
+  giftCards: StubGiftCard[];
 }
 
 /** Password of every fixture account (test data of a test double). */
@@ -109,6 +152,8 @@ export const FIXTURE_IDS = {
   rivalOwner: "u0000000-0000-4000-8000-000000000004",
   cashierStaff: "s0000000-0000-4000-8000-000000000001",
   packerStaff: "s0000000-0000-4000-8000-000000000002",
+  memberCustomer: "c0000000-0000-4000-8000-000000000003",
+  rivalCustomer: "c0000000-0000-4000-8000-000000000004",
 } as const;
 
 export const FIXTURE_EMAILS = {
@@ -288,6 +333,66 @@ export function createFixture(): FixtureData {
         phone: "9876501234",
         gstin: null,
         createdAt: FIXTURE_CREATED_AT,
+      },
+      {
+        id: FIXTURE_IDS.memberCustomer,
+        organizationId: testTraders,
+        name: "Kiran Rao",
+        phone: "9123456780",
+        gstin: "29ABCDE1234F1Z5",
+        createdAt: FIXTURE_CREATED_AT,
+        lastBillingAddress: "12 MG Road, Bengaluru",
+      },
+      {
+        id: FIXTURE_IDS.rivalCustomer,
+        organizationId: rivalWholesale,
+        name: "Rival Regular",
+        phone: "9123456781",
+        gstin: null,
+        createdAt: FIXTURE_CREATED_AT,
+      },
+    ],
+    customerEngagement: [
+      {
+        customerId: FIXTURE_IDS.memberCustomer,
+        organizationId: testTraders,
+        membership: { type: "YEARLY", membershipNumber: "1001", cardNumber: null, expiresAt: "2099-03-31T18:29:59.000Z" },
+        loyaltyPoints: 120,
+        pointValueRupees: 1,
+        walletBalancePaise: 50_000,
+      },
+    ],
+    membershipPrograms: [
+      {
+        organizationId: testTraders,
+        enabled: true,
+        yearlyName: "Silver membership",
+        lifetimeName: "Gold membership",
+        yearlyFeePaise: 49_900,
+        lifetimeFeePaise: 199_900,
+        yearlyDiscountBasisPoints: 500,
+        lifetimeDiscountBasisPoints: 1000,
+        settings: { physicalCard: { enabled: true, required: false } },
+      },
+    ],
+    giftCards: [
+      {
+        id: "g0000000-0000-4000-8000-000000000001",
+        organizationId: testTraders,
+        customerId: FIXTURE_IDS.memberCustomer,
+        code: "GIFT-2025/A1",
+        balancePaise: 100_000,
+        status: "ACTIVE",
+        expiresAt: null,
+      },
+      {
+        id: "g0000000-0000-4000-8000-000000000002",
+        organizationId: rivalWholesale,
+        customerId: null,
+        code: "RIVAL-GIFT",
+        balancePaise: 50_000,
+        status: "ACTIVE",
+        expiresAt: null,
       },
     ],
   };

@@ -49,6 +49,7 @@ import {
   stepCartLineQty,
 } from "@/lib/billing/cart";
 import { type CatalogItem, catalogPricingLines } from "@/lib/billing/catalog-discounts";
+import { membershipPreviewItems, withMembershipLine } from "@/lib/billing/engagement-rules";
 import { ALL_CATALOG_TAB, catalogTabsOf, itemsOfCatalogTab } from "@/lib/billing/catalog-tabs";
 import { newSaleClientId } from "@/lib/billing/random-ids";
 import {
@@ -80,6 +81,8 @@ import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 import { CameraScanButton } from "./camera-scan-button";
 import { BillingNameSearch } from "./billing-name-search";
 import { billingReads, clearBillingBranchCaches, isOfflineFailure } from "./billing-reads";
+import { CustomerSection } from "./customer-section";
+import { useBillCustomer, useMembershipPreview } from "./use-bill-customer";
 import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
 
 const OFFERS_DELAY_MS = 250;
@@ -170,8 +173,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [inventory, setInventory] = useState<InventoryItem[]>([]);
   const [searchMode, setSearchMode] = useState(false);
   const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
-  const [customerName, setCustomerName] = useState("");
-  const [customerPhone, setCustomerPhone] = useState("");
+  // The customer and the benefits chosen for them (points, wallet, gift card, membership).
+  const billCustomer = useBillCustomer({ orgId, enabledModules });
+  const { customerName, customerPhone, setCustomerName, setCustomerPhone } = billCustomer;
+  const resetCustomer = billCustomer.reset;
   const [discountMode, setDiscountMode] = useState<ManualDiscountMode>("rupees");
   const [discountText, setDiscountText] = useState("");
   const defaultRate = template.defaultTaxRatePercent > 0 ? template.defaultTaxRatePercent : 0;
@@ -229,8 +234,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
   const resetBill = useCallback(() => {
     setLines([]);
-    setCustomerName("");
-    setCustomerPhone("");
+    resetCustomer();
     setDiscountText("");
     setCashText("");
     setSplit(null);
@@ -241,7 +245,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setScanText("");
     setNameSearch(null);
     clientId.current = newSaleClientId();
-  }, []);
+  }, [resetCustomer]);
 
   useEffect(() => {
     if (resetCounter > 0) resetBill();
@@ -383,6 +387,20 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   );
   const productLines = useMemo(() => productCartLines(lines), [lines]);
   const discountValue = Math.max(0, numberOr(discountText, 0));
+  const offerLineDiscounts = useMemo(
+    () => (offers.lineDiscounts ? productValuesToSaleLines(saleLines, offers.lineDiscounts) : null),
+    [offers.lineDiscounts, saleLines],
+  );
+  const previewItems = useMemo(
+    () => membershipPreviewItems({ saleLines, pricingLines, offerDiscountRupees: offers.discount, offerLineDiscountRupees: offerLineDiscounts, invoiceKind: kind }),
+    [saleLines, pricingLines, offers.discount, offerLineDiscounts, kind],
+  );
+  const membershipPreview = useMembershipPreview({
+    orgId,
+    customer: billCustomer,
+    items: previewItems,
+    offersAnswered: offerSettled || offers.list.length > 0 || offers.failed,
+  });
   const pricing = useMemo(
     () =>
       addMembershipFeeToTotals(
@@ -390,7 +408,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           lines: pricingLines,
           offerDiscountRupees: offers.discount,
           // The server answers per product line; the fee line takes none.
-          offerLineDiscountRupees: offers.lineDiscounts ? productValuesToSaleLines(saleLines, offers.lineDiscounts) : null,
+          offerLineDiscountRupees: offerLineDiscounts,
+          membershipDiscountRupees: membershipPreview?.membershipDiscountRupees ?? 0,
+          membershipLineDiscountRupees: membershipPreview ? productValuesToSaleLines(saleLines, membershipPreview.lineDiscountRupees) : null,
           manualDiscountMode: discountMode,
           manualDiscountRupees: discountMode === "rupees" ? discountValue : 0,
           manualDiscountPercent: discountMode === "percent" ? discountValue : 0,
@@ -400,15 +420,34 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         }),
         saleLines,
       ),
-    [pricingLines, offers, discountMode, discountValue, taxIncluded, kind, template.useDecimalPlaces, saleLines],
+    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, template.useDecimalPlaces, saleLines],
   );
   const exchangeIn = exchangeInTotalRupees(lines);
+  const loyaltyRedeemPoints = billCustomer.loyaltyRedeemPoints;
+  // The rupee value of the points is the server's, from the quote.
+  const loyaltyRedeemValueRupees = loyaltyRedeemPoints > 0 ? Math.max(0, quote?.loyaltyRedeemValueRupees ?? 0) : 0;
+  const billTotalBeforeWallet = computeAmountDue({
+    pricingTotalRupees: pricing.totalRupees,
+    loyaltyRedeemValueRupees,
+    exchangeInTotalRupees: exchangeIn,
+  }).billTotalRupees;
+  const walletPayment = billCustomer.walletPaymentFor(billTotalBeforeWallet);
   const amountDue = computeAmountDue({
     pricingTotalRupees: pricing.totalRupees,
+    loyaltyRedeemValueRupees,
     exchangeInTotalRupees: exchangeIn,
+    walletPaymentRupees: walletPayment,
     hasExchangeLines: exchangeInLines.length > 0,
     quote,
   });
+
+  const benefitFields = useMemo(() => billCustomer.benefitFieldsFor(billTotalBeforeWallet), [billCustomer.benefitFieldsFor, billTotalBeforeWallet]);
+
+  // The membership fee line follows the membership choice.
+  const membershipLine = billCustomer.membershipLine;
+  useEffect(() => {
+    setLines((current) => withMembershipLine(current, membershipLine) as CartLine[]);
+  }, [membershipLine, lines]);
   const cashReceived = quickCash && method === "CASH" ? amountDue.tenderDueRupees : numberOr(cashText, 0);
   const tender = computeCashTender(amountDue.tenderDueRupees, cashReceived);
 
@@ -485,12 +524,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         invoiceKind: kind,
         customerName: customerName.trim() || null,
         customerPhone: customerPhone.trim() || null,
+        customerId: billCustomer.selectedCustomerId,
         discountMode,
         discountValue,
         taxRatePercent: billRate,
         taxIncluded,
         paymentMethod: method,
         selectedOfferId,
+        ...benefitFields,
         items: saleLines.map((line) => ({ name: line.name, qty: line.qty, priceRupees: line.priceRupees, inventoryItemId: line.inventoryItemId })),
       };
       // A failed quote leaves the amount due worked out here.
@@ -503,7 +544,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       live = false;
       clearTimeout(timer);
     };
-  }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId, queryClient, orgId, branchId]);
+  }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId, queryClient, orgId, branchId, billCustomer.selectedCustomerId, benefitFields]);
 
   // The live bill document.
   const doc = useMemo(
@@ -516,6 +557,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           lines,
           customerName: customerName.trim() || null,
           customerPhone: customerPhone.trim() || null,
+          customerGstin: billCustomer.customerGstin.trim() || null,
+          loyaltyRedeemedPoints: loyaltyRedeemPoints,
+          loyaltyRedeemValueRupees,
+          walletPaymentRupees: walletPayment,
+          membershipDiscountLabel: billCustomer.engagement?.membership.discountLabel ?? undefined,
           cashierName,
           salesPersonName: salesStaff?.name ?? null,
           paymentMethod: method,
@@ -528,7 +574,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => {
     onDraft?.(doc);
@@ -807,6 +853,15 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         </section>
       ) : null}
 
+      <CustomerSection
+        customer={billCustomer}
+        orgId={orgId}
+        view={view}
+        billTotalRupees={billTotalBeforeWallet}
+        money={money}
+        onMessage={setMessage}
+      />
+
       <section aria-label="Cart" className="flex flex-col gap-1">
         <p className="text-sm font-medium" data-testid="billing-item-count">
           {formatItemCount(saleQtyTotal(lines))}
@@ -833,8 +888,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
       {view === "full" ? (
         <section className="grid gap-2 sm:grid-cols-2" aria-label="Bill details">
-          <Input aria-label={BILL_EDITOR_TEXTS.customerName} placeholder={BILL_EDITOR_TEXTS.customerName} value={customerName} onChange={(event) => setCustomerName(event.target.value)} />
-          <Input aria-label={BILL_EDITOR_TEXTS.customerPhone} placeholder={BILL_EDITOR_TEXTS.customerPhone} value={customerPhone} onChange={(event) => setCustomerPhone(event.target.value)} />
           {staffList.length > 0 ? (
             <select
               aria-label={BILL_EDITOR_TEXTS.salesPerson}
