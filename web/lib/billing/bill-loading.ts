@@ -2,7 +2,8 @@
 // ("duplicate"), or the bill itself to be changed ("edit"). The copy takes
 // the customer, sales person, payment, discount, tax and lines (under new
 // ids); an edit also keeps the bill's number, GST A4 extras and date.
-import { type CartLine, newCartLineId, normalizeCartLines } from "@/lib/billing/cart";
+import { type CartLine, type NewCartLine, newCartLineId, normalizeCartLines } from "@/lib/billing/cart";
+import { type ScanItem, scannedItemLine } from "@/lib/billing/scan-to-cart";
 import { type GstA4Meta, parseGstA4Meta } from "@/lib/money/gst-a4-meta";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 
@@ -101,4 +102,30 @@ export function loadedBillOf(answer: unknown, mode: "duplicate" | "edit"): Loade
 export function loadedNotice(mode: "duplicate" | "edit", bill: LoadedBill): { title: string; detail: string } {
   if (mode === "duplicate") return { title: BILL_LOADING_TEXTS.duplicated, detail: BILL_LOADING_TEXTS.duplicatedDetail };
   return { title: BILL_LOADING_TEXTS.editing, detail: bill.billNumber || BILL_LOADING_TEXTS.editingDetail };
+}
+
+/**
+ * The line of an item handed over by another screen: a cart line (name, qty,
+ * price, ids and details), or an inventory item at its selling price; null
+ * when the text is not one.
+ */
+export function handedOverLine(stored: string | null): NewCartLine | null {
+  if (!stored) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(stored);
+  } catch {
+    return null;
+  }
+  const record = recordOf(value);
+  if (!record) return null;
+  if (typeof record.priceRupees === "number" || typeof record.inventoryItemId === "string") {
+    const line = normalizeCartLines([{ qty: 1, ...record }])[0];
+    if (!line) return null;
+    const { id: _id, ...rest } = line as NewCartLine;
+    return rest;
+  }
+  if (typeof record.id !== "string" || record.id === "") return null;
+  const qty = numberOf(record.qty);
+  return scannedItemLine(value as ScanItem, qty !== null && qty > 0 ? qty : 1);
 }

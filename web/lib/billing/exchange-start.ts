@@ -185,3 +185,12 @@ export function addReturnedLines(
   }
   return addExchangeInLines(cart, returned);
 }
+
+/** The bill the cart's returned goods came from, which the exchange document names. */
+export function exchangeSourceBillNumber(lines: readonly CartLine[]): string | null {
+  for (const line of lines) {
+    const billNumber = line.lineRole === "EXCHANGE_IN" ? line.exchangeSource?.billNumber?.trim() : "";
+    if (billNumber) return billNumber;
+  }
+  return null;
+}

@@ -128,7 +128,7 @@ export function parseHeldBills(answer: unknown): HeldBill[] {
   return sortHolds(raw.map(parseHeldBill).filter((hold): hold is HeldBill => hold !== null));
 }
 
-function sortHolds(list: readonly HeldBill[]): HeldBill[] {
+export function sortHolds(list: readonly HeldBill[]): HeldBill[] {
   return [...list].sort((left, right) => right.holdNumber - left.holdNumber);
 }
 
