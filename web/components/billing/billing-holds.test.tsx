@@ -127,12 +127,16 @@ describe("bill editor drafts and loading", () => {
     expect(calls("/api/v1/shop/held-bills")).toBe(0);
   });
 
-  it("adds the handed-over item once, with its notice", async () => {
+  it("adds the handed-over item once, with its notice, and drafts it even when the editor closes at once", async () => {
     window.sessionStorage.setItem("tovani:scan-add-item", JSON.stringify({ name: "Socks", qty: 3, priceRupees: 99, inventoryItemId: "item-socks" }));
     await render();
     expect(cartNames()).toEqual(["Socks"]);
     expect(noticeText()).toBe("Added from scan");
     expect(window.sessionStorage.getItem("tovani:scan-add-item")).toBeNull();
+    // Closed well within the 300 ms the draft waits for.
+    await act(async () => root.unmount());
+    root = createRoot(container);
+    expect(JSON.parse(window.sessionStorage.getItem(billDraftKey("org-1")) ?? "{}").cart).toMatchObject([{ name: "Socks", qty: 3 }]);
   });
 
   it("asks before resuming into a started bill, and a no leaves both as they were", async () => {

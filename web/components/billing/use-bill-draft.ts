@@ -54,10 +54,24 @@ export function useBillDraft({ orgId, enabled, fields, onRestore }: BillDraftOpt
 
   const fieldsRef = useRef(fields);
   fieldsRef.current = fields;
+  const pending = useRef<(() => void) | null>(null);
   const text = enabled ? billDraftText(fields, 0) : null;
+
+  // A reload or a move to another page within the 300 ms would lose the last
+  // change: it is written at once. (Declared before the save below, so that on
+  // unmount this runs while the save is still pending.)
+  useEffect(() => {
+    const flush = () => pending.current?.();
+    window.addEventListener("pagehide", flush);
+    return () => {
+      window.removeEventListener("pagehide", flush);
+      flush();
+    };
+  }, []);
   useEffect(() => {
     if (!orgId || !enabled || restoredFor.current !== orgId) return;
-    const timer = setTimeout(() => {
+    const write = () => {
+      pending.current = null;
       const latest = billDraftText(fieldsRef.current, Date.now());
       try {
         if (latest === null) storage()?.removeItem(billDraftKey(orgId));
@@ -65,8 +79,17 @@ export function useBillDraft({ orgId, enabled, fields, onRestore }: BillDraftOpt
       } catch {
         // A full or missing session storage only loses the draft.
       }
-    }, BILL_DRAFT_SAVE_DELAY_MS);
-    return () => clearTimeout(timer);
+    };
+    const timer = setTimeout(write, BILL_DRAFT_SAVE_DELAY_MS);
+    const flushNow = () => {
+      clearTimeout(timer);
+      write();
+    };
+    pending.current = flushNow;
+    return () => {
+      clearTimeout(timer);
+      if (pending.current === flushNow) pending.current = null;
+    };
     // The text (with a fixed time) says whether anything in the draft changed.
   }, [orgId, enabled, text]);
 }
