@@ -903,6 +903,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         onOpenChange={setExchangeOpen}
         nextBillNumber={counterNumber}
         money={(rupees) => money(rupees)}
+        cart={lines}
         onAdd={(sale, returnable, chosen) => {
           const next = addReturnedLines(linesRef.current, sale, returnable, chosen);
           linesRef.current = next;

@@ -19,11 +19,13 @@ import {
   exchangeValueRupees,
   parseExchangeSale,
   parseReturnableLines,
+  returnableAfterCart,
   returnablePath,
   saleLookupPath,
   sequenceInput,
   sequencePlaceholder,
 } from "@/lib/billing/exchange-start";
+import type { CartLine } from "@/lib/billing/cart";
 import { formatQty } from "@/lib/money/money";
 
 import { CameraScanButton } from "./camera-scan-button";
@@ -34,6 +36,8 @@ export interface ExchangeDialogProps {
   /** The next bill number the counter previews; its prefix starts the bill number field. */
   nextBillNumber: string | null;
   money: (rupees: number) => string;
+  /** The bill's lines: what they already take back from the found bill is not offered again. */
+  cart: readonly CartLine[];
   onAdd: (sale: ExchangeSale, lines: ReturnableLine[], chosen: ReadonlyMap<string, number>) => void;
 }
 
@@ -41,7 +45,7 @@ function failureText(error: unknown): string {
   return error instanceof ApiClientError && error.message.trim() !== "" ? error.message : EXCHANGE_TEXTS.billNotFound;
 }
 
-export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, onAdd }: ExchangeDialogProps) {
+export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, cart, onAdd }: ExchangeDialogProps) {
   const [prefix, setPrefix] = useState("");
   const [sequence, setSequence] = useState("");
   const [barcode, setBarcode] = useState("");
@@ -77,7 +81,7 @@ export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, onAd
     try {
       const sale = parseExchangeSale(await apiFetch<unknown>(saleLookupPath(text)));
       if (!sale) throw new Error(EXCHANGE_TEXTS.billNotFound);
-      const lines = parseReturnableLines(await apiFetch<unknown>(returnablePath(sale.id)));
+      const lines = returnableAfterCart(parseReturnableLines(await apiFetch<unknown>(returnablePath(sale.id))), cart, sale.id);
       if (ask !== live.current) return;
       setFound({ sale, lines });
       setQtyTexts({});

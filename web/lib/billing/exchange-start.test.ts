@@ -8,6 +8,7 @@ import {
   exchangeBillNumber,
   exchangeValueRupees,
   parseReturnableLines,
+  returnableAfterCart,
   returnablePath,
   saleLookupPath,
   sequenceInput,
@@ -87,5 +88,10 @@ describe("items returned", () => {
         exchangeSource: { shopSaleId: "sale-7", lineKey: "inv:i1:500", billNumber: "INV-42", inventoryItemId: "i1" },
       },
     ]);
+    // The same bill found again: what the cart already takes back is not returnable twice.
+    const again = addReturnedLines(result, { id: "sale-7", billNumber: "INV-42", customerName: null }, lines, chosen);
+    expect(again.map((line) => line.qty)).toEqual([1, 2]);
+    expect(returnableAfterCart(lines, result, "sale-7").map((line) => line.remainingQty)).toEqual([0, 0]);
+    expect(returnableAfterCart(lines, result, "sale-8").map((line) => line.remainingQty)).toEqual([2, 0]);
   });
 });

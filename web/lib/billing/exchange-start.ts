@@ -150,6 +150,21 @@ export function parseReturnableLines(answer: unknown): ReturnableLine[] {
   return lines;
 }
 
+/**
+ * The lines with what this cart already takes back from them counted as
+ * gone, so the same bill found twice cannot return its goods twice.
+ */
+export function returnableAfterCart(lines: readonly ReturnableLine[], cart: readonly CartLine[], saleId: string): ReturnableLine[] {
+  return lines.map((line) => {
+    const taken = cart.reduce(
+      (sum, entry) =>
+        entry.lineRole === "EXCHANGE_IN" && entry.exchangeSource?.shopSaleId === saleId && entry.exchangeSource.lineKey === line.lineKey ? sum + entry.qty : sum,
+      0,
+    );
+    return taken > 0 ? { ...line, remainingQty: roundQty(Math.max(0, line.remainingQty - taken)) } : line;
+  });
+}
+
 /** The "Qty back" field's value: a number from 0 up to what the line has left; anything else is 0. */
 export function clampQtyBack(typed: string, line: ReturnableLine): number {
   const value = Number(typed);
@@ -170,7 +185,7 @@ export function addReturnedLines(
   chosen: ReadonlyMap<string, number>,
 ): CartLine[] {
   const returned: NewCartLine[] = [];
-  for (const line of lines) {
+  for (const line of returnableAfterCart(lines, cart, sale.id)) {
     const qty = Math.min(chosen.get(line.lineKey) ?? 0, line.remainingQty);
     if (!(qty > 0)) continue;
     const added: NewCartLine = { name: line.productName, qty, priceRupees: line.unitPriceRupees };
