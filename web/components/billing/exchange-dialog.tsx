@@ -56,18 +56,23 @@ export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, cart
   const barcodeInput = useRef<HTMLInputElement>(null);
   const live = useRef(0);
 
+  const [prefixTyped, setPrefixTyped] = useState(false);
+
   useEffect(() => {
     if (!open) return;
     live.current += 1;
-    setPrefix(billNumberPrefix(nextBillNumber));
+    setPrefixTyped(false);
     setSequence("");
     setBarcode("");
     setError(null);
     setBusy(false);
     setFound(null);
     setQtyTexts({});
-    // The number previewed when the dialog opens; a later refresh of it does not overwrite typing.
   }, [open]);
+  // The next bill number may arrive after the dialog opened; what the cashier typed is kept.
+  useEffect(() => {
+    if (open && !prefixTyped) setPrefix(billNumberPrefix(nextBillNumber));
+  }, [open, prefixTyped, nextBillNumber]);
 
   const find = async (typedBarcode?: string) => {
     const text = (typedBarcode ?? barcode).trim() || exchangeBillNumber(prefix, sequence);
@@ -126,7 +131,15 @@ export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, cart
               }}
             >
               <div className="flex gap-2">
-                <Input aria-label={EXCHANGE_TEXTS.prefix} className="w-40" value={prefix} onChange={(event) => setPrefix(event.target.value.toUpperCase())} />
+                <Input
+                  aria-label={EXCHANGE_TEXTS.prefix}
+                  className="w-40"
+                  value={prefix}
+                  onChange={(event) => {
+                    setPrefixTyped(true);
+                    setPrefix(event.target.value.toUpperCase());
+                  }}
+                />
                 <Input
                   aria-label={EXCHANGE_TEXTS.sequence}
                   inputMode="numeric"
