@@ -121,6 +121,69 @@ export interface StubGiftCard {
   expiresAt: string | null;
 }
 
+/** One line of a stored bill; `lineKey` names it for returns. */
+export interface StubSaleLine {
+  lineKey: string;
+  name: string;
+  qty: number;
+  priceRupees: number;
+  inventoryItemId: string | null;
+  barcode: string | null;
+  sku: string | null;
+  unit: string | null;
+}
+
+/** A bill saved at a branch: what exchanges start from and duplicates copy. */
+export interface StubSale {
+  id: string;
+  organizationId: string;
+  branchId: string;
+  invoiceKind: "TAX" | "RETAIL";
+  billNumber: string;
+  status: "COMPLETED" | "CANCELLED";
+  customerId: string | null;
+  customerName: string | null;
+  customerPhone: string | null;
+  customerGstin: string | null;
+  staffId: string | null;
+  salesBoyName: string | null;
+  paymentMethod: string;
+  discountPercent: number;
+  discountRupees: number;
+  taxRatePercent: number;
+  taxIncluded: boolean;
+  gstA4Meta: Record<string, string> | null;
+  totalRupees: number;
+  createdAt: string;
+  items: StubSaleLine[];
+}
+
+/** Quantities already taken back from a stored bill's line. */
+export interface StubSaleReturn {
+  organizationId: string;
+  saleId: string;
+  lineKey: string;
+  qty: number;
+}
+
+/** A bill parked at a branch until it is resumed, cancelled or dropped after expiry. */
+export interface StubHeldBill {
+  id: string;
+  organizationId: string;
+  branchId: string;
+  holdNumber: number;
+  status: "HELD" | "RESUMED" | "CANCELLED";
+  customerName: string;
+  customerPhone: string;
+  customerGstin: string;
+  salesBoyName: string;
+  customerId: string | null;
+  cartJson: unknown[];
+  pricingJson: Record<string, unknown>;
+  createdAt: string;
+  expiresAt: string;
+}
+
 export interface FixtureData {
   users: StubUser[];
   organizations: StubOrganization[];
@@ -132,6 +195,9 @@ export interface FixtureData {
   customerEngagement: StubCustomerEngagement[];
   membershipPrograms: StubMembershipProgram[];
   giftCards: StubGiftCard[];
+  sales: StubSale[];
+  saleReturns: StubSaleReturn[];
+  heldBills: StubHeldBill[];
 }
 
 /** Password of every fixture account (test data of a test double). */
@@ -151,6 +217,8 @@ export const FIXTURE_IDS = {
   partner: "u0000000-0000-4000-8000-000000000003",
   rivalOwner: "u0000000-0000-4000-8000-000000000004",
   cashierStaff: "s0000000-0000-4000-8000-000000000001",
+  storedBill: "e0000000-0000-4000-8000-000000000041",
+  returnedBill: "e0000000-0000-4000-8000-000000000040",
   packerStaff: "s0000000-0000-4000-8000-000000000002",
   memberCustomer: "c0000000-0000-4000-8000-000000000003",
   rivalCustomer: "c0000000-0000-4000-8000-000000000004",
@@ -395,5 +463,90 @@ export function createFixture(): FixtureData {
         expiresAt: null,
       },
     ],
+    sales: [
+      {
+        id: FIXTURE_IDS.storedBill,
+        organizationId: testTraders,
+        branchId: mainBranch,
+        invoiceKind: "TAX",
+        billNumber: "INV-0041",
+        status: "COMPLETED",
+        customerId: "c0000000-0000-4000-8000-000000000001",
+        customerName: "Sharma Motors",
+        customerPhone: "9876543210",
+        customerGstin: "27AAPFU0939F1ZV",
+        staffId: FIXTURE_IDS.cashierStaff,
+        salesBoyName: "Ravi Kumar",
+        paymentMethod: "UPI",
+        discountPercent: 0,
+        discountRupees: 50,
+        taxRatePercent: 18,
+        taxIncluded: false,
+        gstA4Meta: { transport: "Road", vehicleNo: "MH12AB1234" },
+        totalRupees: 4493,
+        createdAt: "2025-01-10T06:15:00.000Z",
+        items: [
+          {
+            lineKey: "inv:i0000000-0000-4000-8000-000000000001:1250",
+            name: "Brake Pad Set",
+            qty: 2,
+            priceRupees: 1250,
+            inventoryItemId: "i0000000-0000-4000-8000-000000000001",
+            barcode: "8901234500011",
+            sku: "BPS-100",
+            unit: "set",
+          },
+          {
+            lineKey: "inv:i0000000-0000-4000-8000-000000000002:450",
+            name: "Engine Oil 1L",
+            qty: 3,
+            priceRupees: 450,
+            inventoryItemId: "i0000000-0000-4000-8000-000000000002",
+            barcode: "8901234500028",
+            sku: "EO-1L",
+            unit: "pc",
+          },
+        ],
+      },
+      {
+        id: FIXTURE_IDS.returnedBill,
+        organizationId: testTraders,
+        branchId: mainBranch,
+        invoiceKind: "TAX",
+        billNumber: "INV-0040",
+        status: "COMPLETED",
+        customerId: null,
+        customerName: null,
+        customerPhone: null,
+        customerGstin: null,
+        staffId: null,
+        salesBoyName: null,
+        paymentMethod: "CASH",
+        discountPercent: 10,
+        discountRupees: 0,
+        taxRatePercent: 18,
+        taxIncluded: false,
+        gstA4Meta: null,
+        totalRupees: 955.8,
+        createdAt: "2025-01-09T11:40:00.000Z",
+        items: [
+          {
+            lineKey: "inv:i0000000-0000-4000-8000-000000000002:450",
+            name: "Engine Oil 1L",
+            qty: 2,
+            priceRupees: 450,
+            inventoryItemId: "i0000000-0000-4000-8000-000000000002",
+            barcode: "8901234500028",
+            sku: "EO-1L",
+            unit: "pc",
+          },
+        ],
+      },
+    ],
+    saleReturns: [
+      { organizationId: testTraders, saleId: FIXTURE_IDS.storedBill, lineKey: "inv:i0000000-0000-4000-8000-000000000002:450", qty: 1 },
+      { organizationId: testTraders, saleId: FIXTURE_IDS.returnedBill, lineKey: "inv:i0000000-0000-4000-8000-000000000002:450", qty: 2 },
+    ],
+    heldBills: [],
   };
 }

@@ -272,7 +272,7 @@ function counterRoutes(kind: SettingsInvoiceKind): Route[] {
 // ---------------------------------------------------------------------------
 // Checkout
 
-function checkoutOf(organization: StubOrganization) {
+export function checkoutOf(organization: StubOrganization) {
   const stored = recordOf(recordOf(organization.settings.shop)?.checkout) ?? {};
   const checkout: Record<string, unknown> = { ...DEFAULT_CHECKOUT_SETTINGS };
   for (const key of Object.keys(DEFAULT_CHECKOUT_SETTINGS)) {

@@ -30,14 +30,18 @@ import {
 import {
   BILL_EDITOR_STORAGE_KEYS,
   BILL_EDITOR_TEXTS,
-  type BillDraft,
   type BillingView,
-  billDraftKey,
-  parseBillDraft,
   billHasEntries,
   addManualRow,
   billingBranchRefusal,
 } from "@/lib/billing/bill-editor";
+import { BILL_DRAFT_TEXTS, type BillDraft, type BillDraftFields } from "@/lib/billing/bill-draft";
+import { type LoadedBill, loadedNotice } from "@/lib/billing/bill-loading";
+import { addReturnedLines, EXCHANGE_TEXTS, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
+import { HELD_BILL_TEXTS, type HeldBill, type HoldRequest, resumedCart, resumeNeedsConfirm } from "@/lib/billing/held-bills";
+import { addCartLine } from "@/lib/billing/cart";
+import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
+import { invoiceApiBase } from "@/lib/settings/settings-contract";
 import {
   type CartLine,
   exchangeInTotalRupees,
@@ -78,10 +82,17 @@ import { checkoutSettingsOf } from "@/lib/settings/shop-checkout-settings";
 import { cn } from "@/lib/utils";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 
+import { clearBillCustomerCaches } from "./bill-reset";
 import { CameraScanButton } from "./camera-scan-button";
+import { ExchangeDialog } from "./exchange-dialog";
+import { HeldBillsPanel } from "./held-bills-panel";
+import { removeBillDraft, useBillDraft } from "./use-bill-draft";
+import { HANDED_OVER_TEXTS, takeHandedOverLine, useBillLoading } from "./use-bill-loading";
+import { useHeldBills } from "./use-held-bills";
 import { BillingNameSearch } from "./billing-name-search";
 import { billingReads, clearBillingBranchCaches, isOfflineFailure } from "./billing-reads";
 import { CustomerSection } from "./customer-section";
+import { validateBillCustomer } from "@/lib/billing/customer-rules";
 import { useBillCustomer, useMembershipPreview } from "./use-bill-customer";
 import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
 
@@ -113,7 +124,30 @@ export interface BillingFormProps {
   view: BillingView;
   onViewChange: (view: BillingView) => void;
   initialKind: InvoiceKind;
+  /** A saved bill to copy into a new one. */
+  duplicateId?: string | null;
+  /** A saved bill to change: no draft, no hold. */
+  editId?: string | null;
 }
+
+/**
+ * The bill's customer beyond the name and phone fields: the GSTIN and the
+ * linked customer. Holds, drafts and loaded bills carry them; the customer
+ * section is where they are entered and linked.
+ */
+interface BillCustomerLink {
+  customerGstin: string;
+  selectedCustomerId: string | null;
+}
+
+
+/** The saved bill being changed: its number, GST A4 extras and date stay with it. */
+interface EditedBill {
+  billNumber: string;
+  gstA4Meta?: GstA4Meta;
+  billIssuedAt?: string;
+}
+
 
 function numberOr(text: string, fallback: number): number {
   const value = Number(text);
@@ -144,7 +178,7 @@ function readQuickCash(): boolean {
   return readLocal(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
 }
 
-export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind }: BillingFormProps) {
+export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind, duplicateId = null, editId = null }: BillingFormProps) {
   const orgName = useAuthStore((state) => state.activeOrganizationName) ?? "";
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const enabledModules = useAuthStore((state) => state.enabledModules);
@@ -168,6 +202,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [lines, setLines] = useState<CartLine[]>([]);
   const [message, setMessage] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
+  const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
+  const [editedBill, setEditedBill] = useState<EditedBill | null>(null);
+  const [exchangeOpen, setExchangeOpen] = useState(false);
   const [scanText, setScanText] = useState("");
   const [nameSearch, setNameSearch] = useState<string | null>(null);
   const [inventory, setInventory] = useState<InventoryItem[]>([]);
@@ -175,8 +212,16 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
   // The customer and the benefits chosen for them (points, wallet, gift card, membership).
   const billCustomer = useBillCustomer({ orgId, enabledModules });
-  const { customerName, customerPhone, setCustomerName, setCustomerPhone } = billCustomer;
+  const { customerName, customerPhone } = billCustomer;
   const resetCustomer = billCustomer.reset;
+  const customerLink: BillCustomerLink = { customerGstin: billCustomer.customerGstin, selectedCustomerId: billCustomer.selectedCustomerId };
+  const restoreCustomer = billCustomer.restoreCustomer;
+  // Drafts, holds and loaded bills bring the customer back as they left: linked when they were, without a new lookup.
+  const restoreBillCustomer = useCallback(
+    (name: string, phone: string, gstin: string, customerId: string | null) =>
+      restoreCustomer({ name, phone, gstin, customer: customerId ? { id: customerId, name, phone: phone || null, gstin: gstin || null } : null }),
+    [restoreCustomer],
+  );
   const [discountMode, setDiscountMode] = useState<ManualDiscountMode>("rupees");
   const [discountText, setDiscountText] = useState("");
   const defaultRate = template.defaultTaxRatePercent > 0 ? template.defaultTaxRatePercent : 0;
@@ -235,7 +280,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const resetBill = useCallback(() => {
     setLines([]);
     resetCustomer();
+    setDiscountMode("rupees");
     setDiscountText("");
+    setTaxRateText(kind === "TAX" && defaultRate > 0 ? String(defaultRate) : "");
+    setTaxIncluded(kind === "TAX" && template.defaultTaxIncluded);
+    setMethod("CASH");
     setCashText("");
     setSplit(null);
     setSelectedOfferId(null);
@@ -245,10 +294,17 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setScanText("");
     setNameSearch(null);
     clientId.current = newSaleClientId();
-  }, [resetCustomer]);
+    const activeOrg = getActiveOrganizationId();
+    removeBillDraft(activeOrg);
+    if (activeOrg) clearBillCustomerCaches(queryClient, activeOrg);
+  }, [resetCustomer, kind, defaultRate, template.defaultTaxIncluded, queryClient]);
 
+  // Each new value of the counter resets once (the reset itself changes with the settings).
+  const handledReset = useRef(0);
   useEffect(() => {
-    if (resetCounter > 0) resetBill();
+    if (resetCounter <= handledReset.current) return;
+    handledReset.current = resetCounter;
+    resetBill();
   }, [resetCounter, resetBill]);
 
   // The branch's catalogue and the next bill number, cached per organisation and branch.
@@ -273,7 +329,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     : null;
   // Offline the counter fails and the preview says "DRAFT".
   const counterQuery = useQuery({ ...billingReads.counter(orgId ?? "", readBranch ?? "", kind), enabled: readBranch !== null });
-  const previewNumber = readBranch !== null ? (counterQuery.data?.previewNumber ?? null) : null;
+  const counterNumber = readBranch !== null ? (counterQuery.data?.previewNumber ?? null) : null;
+  const previewNumber = editedBill?.billNumber || counterNumber;
 
   useEffect(() => {
     const onBranchChanged = () => {
@@ -453,9 +510,13 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
   // Offers, asked again whenever the cart changes.
   const cartSignature = productLines.map((line) => `${line.inventoryItemId ?? line.name}|${line.qty}|${line.priceRupees}`).join(";");
+  // A restored draft or resumed hold brings its settled offer choice with its lines.
+  const restoredOffer = useRef<{ id: string | null; settled: boolean } | null>(null);
   useEffect(() => {
-    setSelectedOfferId(null);
-    setOfferSettled(false);
+    const restored = restoredOffer.current;
+    restoredOffer.current = null;
+    setSelectedOfferId(restored?.id ?? null);
+    setOfferSettled(restored?.settled ?? false);
   }, [cartSignature]);
   useEffect(() => {
     if (productLines.length === 0 || branchRefusal) {
@@ -562,6 +623,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           loyaltyRedeemValueRupees,
           walletPaymentRupees: walletPayment,
           membershipDiscountLabel: billCustomer.engagement?.membership.discountLabel ?? undefined,
+          originalBillNumber: exchangeSourceBillNumber(lines),
+          ...(editedBill?.gstA4Meta ? { gstA4Meta: editedBill.gstA4Meta } : {}),
+          ...(editedBill?.billIssuedAt && Number.isFinite(Date.parse(editedBill.billIssuedAt)) ? { now: new Date(editedBill.billIssuedAt) } : {}),
           cashierName,
           salesPersonName: salesStaff?.name ?? null,
           paymentMethod: method,
@@ -574,66 +638,181 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => {
     onDraft?.(doc);
   }, [doc, onDraft]);
 
+  const showNotice = useCallback((title: string, detail: string | null = null) => {
+    setNotice(title);
+    setNoticeDetail(detail);
+  }, []);
+  /** The sales person by name: the staff list's member, else the name alone. */
+  const salesStaffNamed = useCallback(
+    (name: string, staffId: string | null = null): BillingStaff | null => {
+      const trimmed = name.trim();
+      if (!trimmed) return null;
+      return staffList.find((member) => member.name === trimmed) ?? { id: staffId ?? "", name: trimmed };
+    },
+    [staffList],
+  );
+
   // The draft: the bill in progress survives a reload of the tab for 30 minutes.
-  const draftRestored = useRef(false);
-  useEffect(() => {
-    if (!orgId || draftRestored.current) return;
-    draftRestored.current = true;
-    let stored: string | null = null;
-    try {
-      stored = window.sessionStorage.getItem(billDraftKey(orgId));
-    } catch {
-      return;
-    }
-    const draft = parseBillDraft(stored, Date.now());
-    if (!draft) return;
-    setLines((current) => (current.length > 0 ? current : draft.lines));
-    setCustomerName(draft.customerName);
-    setCustomerPhone(draft.customerPhone);
-    setDiscountMode(draft.manualDiscountMode);
-    setDiscountText(draft.manualDiscountText);
-    if ((PAYMENT_METHODS as readonly string[]).includes(draft.paymentMethod)) setMethod(draft.paymentMethod as PaymentMethod);
-  }, [orgId]);
-  useEffect(() => {
-    if (!orgId || !draftRestored.current) return;
-    try {
-      if (!billHasEntries(lines, customerName, customerPhone)) {
-        window.sessionStorage.removeItem(billDraftKey(orgId));
-        return;
-      }
-      const draft: BillDraft = {
-        lines,
-        customerName,
-        customerPhone,
-        manualDiscountMode: discountMode,
-        manualDiscountText: discountText,
-        paymentMethod: method,
-        savedAt: Date.now(),
-      };
-      window.sessionStorage.setItem(billDraftKey(orgId), JSON.stringify(draft));
-    } catch {
-      // A full or missing session storage only loses the draft.
-    }
-  }, [orgId, lines, customerName, customerPhone, discountMode, discountText, method]);
+  const draftFields = useMemo<BillDraftFields>(
+    () => ({
+      customerName,
+      customerPhone,
+      customerGstin: customerLink.customerGstin,
+      selectedCustomerId: customerLink.selectedCustomerId,
+      salesBoyName: salesStaff?.name ?? "",
+      cart: lines,
+      discountMode,
+      discountRupees: discountMode === "rupees" ? discountValue : 0,
+      discountPercent: discountMode === "percent" ? discountValue : 0,
+      taxRatePercent: billRate,
+      paymentMethod: method,
+      paidRupees: 0,
+      cashReceivedRupees: Math.max(0, numberOr(cashText, 0)),
+      selectedOfferId,
+      offerSelectionSettled: offerSettled,
+    }),
+    [customerName, customerPhone, customerLink, salesStaff, lines, discountMode, discountValue, billRate, method, cashText, selectedOfferId, offerSettled],
+  );
+  const restoreDraft = useCallback(
+    (draft: BillDraft) => {
+      restoredOffer.current = { id: draft.selectedOfferId, settled: draft.offerSelectionSettled };
+      setLines(draft.cart);
+      restoreBillCustomer(draft.customerName, draft.customerPhone, draft.customerGstin, draft.selectedCustomerId);
+      if (draft.salesBoyName) setSalesStaff(salesStaffNamed(draft.salesBoyName));
+      setDiscountMode(draft.discountMode);
+      const discount = draft.discountMode === "percent" ? draft.discountPercent : draft.discountRupees;
+      setDiscountText(discount > 0 ? String(discount) : "");
+      if (kind === "TAX") setTaxRateText(String(draft.taxRatePercent));
+      if ((PAYMENT_METHODS as readonly string[]).includes(draft.paymentMethod)) setMethod(draft.paymentMethod as PaymentMethod);
+      setCashText(draft.cashReceivedRupees > 0 ? String(draft.cashReceivedRupees) : "");
+      showNotice(BILL_DRAFT_TEXTS.restored);
+    },
+    [kind, salesStaffNamed, showNotice, restoreBillCustomer],
+  );
+  useBillDraft({ orgId, enabled: !editId, fields: draftFields, onRestore: restoreDraft });
+
+  // A saved bill to copy or to change.
+  const applyLoadedBill = useCallback(
+    (bill: LoadedBill, mode: "duplicate" | "edit") => {
+      setLines(bill.lines);
+      restoreBillCustomer(bill.customerName, bill.customerPhone, bill.customerGstin, bill.customerId);
+      setSalesStaff(salesStaffNamed(bill.salesBoyName, bill.staffId));
+      if ((PAYMENT_METHODS as readonly string[]).includes(bill.paymentMethod)) setMethod(bill.paymentMethod as PaymentMethod);
+      setDiscountMode(bill.discountMode);
+      setDiscountText(bill.discountValue > 0 ? String(bill.discountValue) : "");
+      if (kind === "TAX" && bill.taxRatePercent !== null) setTaxRateText(String(bill.taxRatePercent));
+      if (mode === "edit") setEditedBill({ billNumber: bill.billNumber ?? "", gstA4Meta: bill.gstA4Meta, billIssuedAt: bill.billIssuedAt });
+      const shown = loadedNotice(mode, bill);
+      showNotice(shown.title, shown.detail);
+    },
+    [kind, salesStaffNamed, showNotice, restoreBillCustomer],
+  );
+  useBillLoading({
+    duplicateId,
+    editId,
+    invoiceApiBase: invoiceApiBase(kind),
+    ready: Boolean(orgId) && readBranch !== null,
+    onLoaded: applyLoadedBill,
+    onFailed: (text) => setMessage(text),
+  });
 
   // Hand-over of one item from another screen.
   useEffect(() => {
-    try {
-      const text = window.sessionStorage.getItem(BILL_EDITOR_STORAGE_KEYS.scanAddItem);
-      if (!text) return;
-      window.sessionStorage.removeItem(BILL_EDITOR_STORAGE_KEYS.scanAddItem);
-      const item = JSON.parse(text) as ScanItem;
-      if (item && typeof item.id === "string") addItem(item);
-    } catch {
-      // A damaged hand-over is dropped.
+    const line = takeHandedOverLine();
+    if (!line) return;
+    const next = addCartLine(linesRef.current, line);
+    linesRef.current = next;
+    setLines(next);
+    showNotice(HANDED_OVER_TEXTS.addedFromScan);
+  }, [showNotice]);
+
+  // Held bills of the branch; none while a saved bill is being changed.
+  const heldBills = useHeldBills({
+    orgId,
+    branchId: readBranch,
+    enabled: !editId,
+    maxMinutes: checkout.holdBillMaxMinutes,
+    onReminder: (hold) => showNotice(HELD_BILL_TEXTS.reminderTitle(hold.holdNumber), HELD_BILL_TEXTS.reminderBody),
+  });
+  // Stand-in for the bill's customer check until the customer section brings its own.
+  const validateHoldCustomer = () =>
+    validateBillCustomer({
+      name: customerName,
+      phone: customerPhone,
+      gstin: billCustomer.customerGstin,
+      view,
+      resolvedName: billCustomer.resolvedName,
+      membershipOnBill: billCustomer.membershipOnBill,
+      requireNameWhenPhone: checkout.requireCustomerNameWhenPhone,
+    });
+  const holding = useRef(false);
+  const holdBill = async () => {
+    if (editId || holding.current) return;
+    const refusal = liveBranchRefusal();
+    if (refusal) {
+      setMessage(refusal);
+      return;
     }
-  }, [addItem]);
+    const request: HoldRequest = {
+      customerName: customerName.trim(),
+      customerPhone: customerPhone.trim(),
+      customerGstin: customerLink.customerGstin.trim(),
+      salesBoyName: salesStaff?.name ?? "",
+      customerId: customerLink.selectedCustomerId,
+      cartJson: linesRef.current,
+      pricingJson: {
+        discountMode,
+        discountRupees: discountMode === "rupees" ? discountValue : 0,
+        discountPercent: discountMode === "percent" ? discountValue : 0,
+        taxRatePercent: billRate,
+        taxIncluded: kind === "TAX" && taxIncluded,
+        selectedOfferId,
+        offerSelectionSettled: offerSettled,
+      },
+    };
+    holding.current = true;
+    const result = await heldBills.hold(request, validateHoldCustomer).finally(() => {
+      holding.current = false;
+    });
+    if (!result.ok) {
+      setMessage(result.error);
+      return;
+    }
+    resetBill();
+    showNotice(HELD_BILL_TEXTS.held(result.hold.holdNumber), HELD_BILL_TEXTS.heldDetail);
+  };
+  const resumeHold = async (hold: HeldBill) => {
+    if (resumeNeedsConfirm(linesRef.current) && !window.confirm(HELD_BILL_TEXTS.resumeConfirm)) return;
+    const resumed = await heldBills.resume(hold);
+    if (!resumed) {
+      setMessage(HELD_BILL_TEXTS.resumeFailed);
+      return;
+    }
+    const next = resumedCart(linesRef.current, resumed);
+    linesRef.current = next;
+    const pricingChoice = resumed.pricingJson;
+    if (pricingChoice.offerSelectionSettled) restoredOffer.current = { id: pricingChoice.selectedOfferId, settled: true };
+    setLines(next);
+    restoreBillCustomer(resumed.customerName, resumed.customerPhone, resumed.customerGstin, resumed.customerId);
+    if (resumed.salesBoyName) setSalesStaff(salesStaffNamed(resumed.salesBoyName));
+    setDiscountMode(pricingChoice.discountMode);
+    const discount = pricingChoice.discountMode === "percent" ? pricingChoice.discountPercent : pricingChoice.discountRupees;
+    setDiscountText(discount > 0 ? String(discount) : "");
+    if (kind === "TAX") {
+      setTaxRateText(String(pricingChoice.taxRatePercent));
+      setTaxIncluded(pricingChoice.taxIncluded);
+    }
+    setMessage(null);
+  };
+  const cancelHold = async (hold: HeldBill) => {
+    if (!(await heldBills.cancel(hold))) setMessage(HELD_BILL_TEXTS.cancelFailed);
+  };
 
   const stepLine = (line: CartLine, step: number) => {
     const refusal = liveBranchRefusal();
@@ -692,7 +871,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const cancelBill = () => {
     if (billHasEntries(lines, customerName, customerPhone) && !window.confirm(BILL_EDITOR_TEXTS.cancelConfirm)) return;
     resetBill();
-    setNotice(BILL_EDITOR_TEXTS.billCancelled);
+    showNotice(BILL_EDITOR_TEXTS.billCancelled);
   };
 
   const chooseMethod = (next: PaymentMethod) => {
@@ -726,6 +905,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     payment_upi: () => chooseMethod("UPI"),
     payment_card: () => chooseMethod("CARD"),
     payment_bank: () => chooseMethod("BANK"),
+    hold_bill: () => void holdBill(),
   };
   useEffect(() => {
     if (!shortcutsOn) return;
@@ -761,7 +941,28 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         <Button type="button" size="sm" variant="outline" onClick={cancelBill}>
           {BILL_EDITOR_TEXTS.cancelBill}
         </Button>
+        {!editId ? (
+          <Button type="button" size="sm" variant="outline" onClick={() => void holdBill()}>
+            {HELD_BILL_TEXTS.hold}
+          </Button>
+        ) : null}
+        <Button type="button" size="sm" variant="outline" onClick={() => setExchangeOpen(true)}>
+          {EXCHANGE_TEXTS.exchange}
+        </Button>
       </div>
+      <ExchangeDialog
+        open={exchangeOpen}
+        onOpenChange={setExchangeOpen}
+        nextBillNumber={counterNumber}
+        money={(rupees) => money(rupees)}
+        cart={lines}
+        onAdd={(sale, returnable, chosen) => {
+          const next = addReturnedLines(linesRef.current, sale, returnable, chosen);
+          linesRef.current = next;
+          setLines(next);
+        }}
+      />
+      {!editId ? <HeldBillsPanel holds={heldBills.list} onResume={(hold) => void resumeHold(hold)} onCancel={(hold) => void cancelHold(hold)} /> : null}
 
       {branchRefusal ? (
         <p role="alert" className="rounded border border-destructive p-2 text-sm text-destructive" data-testid="billing-branch-refusal">
@@ -776,6 +977,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       {notice ? (
         <p role="status" className="text-sm" data-testid="billing-notice">
           {notice}
+          {noticeDetail ? <span className="text-muted-foreground block text-xs">{noticeDetail}</span> : null}
         </p>
       ) : null}
       {searchMode ? <p className="text-muted-foreground text-xs">{BILL_EDITOR_TEXTS.largeCatalog}</p> : null}

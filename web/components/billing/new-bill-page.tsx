@@ -25,6 +25,7 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   const query = useSearchParams();
   const mode = query?.get("mode") ?? null;
   const editId = query?.get("edit") ?? null;
+  const duplicateId = query?.get("duplicate") ?? null;
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const template = useInvoiceSettings(kind);
   const [view, setView] = useState<BillingView | null>(null);
@@ -44,7 +45,7 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
     <main className="mx-auto flex w-full max-w-7xl flex-col gap-4 p-4 lg:flex-row">
       <div className="min-w-0 flex-1">
         <h1 className="mb-3 text-xl font-semibold">{editId ? BILL_EDITOR_TEXTS.editInvoice : BILL_EDITOR_TEXTS.newBill}</h1>
-        <BillingForm view={view} onViewChange={changeView} initialKind={kind} onDraft={setDraft} />
+        <BillingForm view={view} onViewChange={changeView} initialKind={kind} onDraft={setDraft} editId={editId} duplicateId={editId ? null : duplicateId} />
       </div>
       <aside aria-label={BILL_EDITOR_TEXTS.preview} className="w-full lg:w-[360px]" data-testid="bill-preview">
         {draft ? <InvoicePreview invoice={draft} template={template} compact /> : null}

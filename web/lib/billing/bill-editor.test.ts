@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { addManualRow, billingBranchRefusal, chooseBillingView, parseBillDraft, validateManualItem } from "./bill-editor";
+import { addManualRow, billingBranchRefusal, chooseBillingView, validateManualItem } from "./bill-editor";
 
 describe("bill editor decisions", () => {
   it.each([
@@ -67,35 +67,5 @@ describe("bill editor decisions", () => {
       const blank = addManualRow({ ...row, picked: null }, [{ id: "x", name: "7", qty: 1, priceRupees: 1 }], stock);
       expect(blank.ok && blank.lines.map((line) => [line.name, line.inventoryItemId])).toEqual([["7", undefined], ["8", undefined]]);
     });
-  });
-});
-
-describe("bill drafts", () => {
-  const now = Date.parse("2026-03-01T10:00:00Z");
-  const draft = {
-    lines: [
-      { id: "l1", name: "Shirt", qty: 2, priceRupees: 500, inventoryItemId: "inv-1" },
-      { id: "l2", name: "", qty: 1, priceRupees: 5 },
-      { name: "No id", qty: 1, priceRupees: 5 },
-    ],
-    customerName: "Ravi",
-    customerPhone: "98",
-    manualDiscountMode: "percent",
-    manualDiscountText: "10",
-    paymentMethod: "UPI",
-    savedAt: now - 29 * 60_000,
-  };
-
-  it("reads a draft younger than 30 minutes, keeping only whole lines", () => {
-    const parsed = parseBillDraft(JSON.stringify(draft), now);
-    expect(parsed?.lines.map((line) => line.id)).toEqual(["l1"]);
-    expect(parsed).toMatchObject({ customerName: "Ravi", manualDiscountMode: "percent", paymentMethod: "UPI" });
-  });
-
-  it("drops an old, future-dated or unreadable draft", () => {
-    expect(parseBillDraft(JSON.stringify({ ...draft, savedAt: now - 31 * 60_000 }), now)).toBeNull();
-    expect(parseBillDraft(JSON.stringify({ ...draft, savedAt: now + 1000 }), now)).toBeNull();
-    expect(parseBillDraft("{", now)).toBeNull();
-    expect(parseBillDraft(null, now)).toBeNull();
   });
 });

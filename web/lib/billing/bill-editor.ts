@@ -1,7 +1,7 @@
 // The bill editor's fixed texts and small decisions: which view opens, when
 // billing is refused for the branch, the manual item row, and the keys under
 // which the device remembers the editor's choices.
-import { type CartLine, addCartLine, normalizeCartLines, remainingStock, stockLimitMessage, type StockInventory } from "@/lib/billing/cart";
+import { type CartLine, addCartLine, remainingStock, stockLimitMessage, type StockInventory } from "@/lib/billing/cart";
 import { isExchangeInLine } from "@/lib/billing/line-amounts";
 import { type ScanItem, scanItemName, scannedItemLine } from "@/lib/billing/scan-to-cart";
 
@@ -168,51 +168,4 @@ export function addManualRow(input: ManualRowInput, lines: readonly CartLine[], 
 /** Whether the "Cancel bill" question is worth asking: something has been entered. */
 export function billHasEntries(lines: readonly CartLine[], customerName: string, customerPhone: string): boolean {
   return lines.length > 0 || customerName.trim() !== "" || customerPhone.trim() !== "";
-}
-
-/** A bill being made, kept in the tab's session storage for a while. */
-export interface BillDraft {
-  lines: CartLine[];
-  customerName: string;
-  customerPhone: string;
-  manualDiscountMode: "rupees" | "percent";
-  manualDiscountText: string;
-  paymentMethod: string;
-  savedAt: number;
-}
-
-export const BILL_DRAFT_LIFETIME_MS = 30 * 60_000;
-
-export function billDraftKey(orgId: string): string {
-  return `${BILL_EDITOR_STORAGE_KEYS.draftPrefix}${orgId}`;
-}
-
-function text(value: unknown): string {
-  return typeof value === "string" ? value : "";
-}
-
-/** The stored draft when it is readable and younger than 30 minutes; null otherwise. */
-export function parseBillDraft(stored: string | null, now: number): BillDraft | null {
-  if (!stored) return null;
-  let value: unknown;
-  try {
-    value = JSON.parse(stored);
-  } catch {
-    return null;
-  }
-  if (typeof value !== "object" || value === null) return null;
-  const record = value as Record<string, unknown>;
-  const savedAt = typeof record.savedAt === "number" ? record.savedAt : Number.NaN;
-  if (!Number.isFinite(savedAt) || now - savedAt > BILL_DRAFT_LIFETIME_MS || savedAt > now) return null;
-  const rawLines = Array.isArray(record.lines) ? record.lines : [];
-  const lines = normalizeCartLines(rawLines).filter((line): line is typeof line & { id: string } => typeof line.id === "string" && line.id !== "");
-  return {
-    lines: lines as unknown as CartLine[],
-    customerName: text(record.customerName),
-    customerPhone: text(record.customerPhone),
-    manualDiscountMode: record.manualDiscountMode === "percent" ? "percent" : "rupees",
-    manualDiscountText: text(record.manualDiscountText),
-    paymentMethod: text(record.paymentMethod) || "CASH",
-    savedAt,
-  };
 }

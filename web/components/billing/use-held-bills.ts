@@ -1,0 +1,133 @@
+"use client";
+// The branch's held bills for the bill editor: the list (read every 60 s),
+// holding with the new hold shown at once, resuming, cancelling, and one
+// reminder per hold once it is past its expiry.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useEffect, useRef } from "react";
+
+import { apiFetch } from "@/lib/api/api-client";
+import { queryKeys } from "@/lib/api/query-keys";
+import {
+  HELD_BILLS_PATH,
+  HELD_BILLS_REFRESH_MS,
+  type HeldBill,
+  type HoldRequest,
+  type HoldResult,
+  cancelBody,
+  dueReminders,
+  nextExpiryDelay,
+  parseHeldBill,
+  parseHeldBills,
+  placeHold,
+  resumeBody,
+  sortHolds,
+} from "@/lib/billing/held-bills";
+import { newSaleClientId } from "@/lib/billing/random-ids";
+
+export interface HeldBillsOptions {
+  orgId: string | null;
+  /** The single branch billing works in; null while there is none. */
+  branchId: string | null;
+  enabled: boolean;
+  maxMinutes: number;
+  onReminder: (hold: HeldBill) => void;
+}
+
+export interface HeldBillsApi {
+  list: HeldBill[];
+  hold: (request: HoldRequest, validateCustomer: () => string | null) => Promise<HoldResult>;
+  /** The hold as the server gave it back, or null when the resume failed. */
+  resume: (hold: HeldBill) => Promise<HeldBill | null>;
+  /** False when the server refused; the hold is listed again. */
+  cancel: (hold: HeldBill) => Promise<boolean>;
+}
+
+const EMPTY: HeldBill[] = [];
+
+export function heldBillsKey(orgId: string, branchId: string) {
+  return queryKeys.modules.shop.heldBills(orgId, { branchId });
+}
+
+export function useHeldBills({ orgId, branchId, enabled, maxMinutes, onReminder }: HeldBillsOptions): HeldBillsApi {
+  const queryClient = useQueryClient();
+  const key = heldBillsKey(orgId ?? "", branchId ?? "");
+  const query = useQuery({
+    queryKey: key,
+    queryFn: async () => parseHeldBills(await apiFetch<unknown>(HELD_BILLS_PATH)),
+    enabled: enabled && Boolean(orgId) && branchId !== null,
+    refetchInterval: HELD_BILLS_REFRESH_MS,
+    retry: false,
+  });
+  const list = enabled ? (query.data ?? EMPTY) : EMPTY;
+  const keyRef = useRef(key);
+  keyRef.current = key;
+  const current = useCallback(() => queryClient.getQueryData<HeldBill[]>(keyRef.current) ?? [], [queryClient]);
+  const setList = useCallback((next: HeldBill[]) => queryClient.setQueryData(keyRef.current, next), [queryClient]);
+
+  const hold = useCallback(
+    async (request: HoldRequest, validateCustomer: () => string | null) => {
+      // A read landing while the hold is on its way would drop the new entry from the list.
+      await queryClient.cancelQueries({ queryKey: keyRef.current });
+      return placeHold(request, {
+        list: current,
+        setList,
+        post: (body) => apiFetch<unknown>(HELD_BILLS_PATH, { method: "POST", body: JSON.stringify(body) }),
+        validateCustomer,
+        now: Date.now(),
+        maxMinutes,
+        provisionalId: `pending-${newSaleClientId()}`,
+      });
+    },
+    [queryClient, current, setList, maxMinutes],
+  );
+
+  const resume = useCallback(
+    async (entry: HeldBill) => {
+      try {
+        const answer = await apiFetch<unknown>(HELD_BILLS_PATH, { method: "PATCH", body: JSON.stringify(resumeBody(entry)) });
+        setList(current().filter((other) => other.id !== entry.id));
+        const record = typeof answer === "object" && answer !== null ? (answer as Record<string, unknown>).heldBill : undefined;
+        return parseHeldBill(record ?? answer) ?? entry;
+      } catch {
+        return null;
+      }
+    },
+    [current, setList],
+  );
+
+  const cancel = useCallback(
+    async (entry: HeldBill) => {
+      setList(current().filter((other) => other.id !== entry.id));
+      try {
+        await apiFetch<unknown>(HELD_BILLS_PATH, { method: "PATCH", body: JSON.stringify(cancelBody(entry)) });
+        return true;
+      } catch {
+        // The hold is still on the server: list it again.
+        setList(sortHolds([...current().filter((other) => other.id !== entry.id), entry]));
+        return false;
+      }
+    },
+    [current, setList],
+  );
+
+  // One reminder per expired hold for as long as the page lives.
+  const announced = useRef(new Set<string>());
+  const reminderRef = useRef(onReminder);
+  reminderRef.current = onReminder;
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const check = () => {
+      const now = Date.now();
+      for (const entry of dueReminders(list, now, announced.current)) {
+        announced.current.add(entry.id);
+        reminderRef.current(entry);
+      }
+      const delay = nextExpiryDelay(list, now);
+      if (delay !== null) timer = setTimeout(check, delay);
+    };
+    check();
+    return () => clearTimeout(timer);
+  }, [list]);
+
+  return { list, hold, resume, cancel };
+}

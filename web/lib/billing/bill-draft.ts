@@ -1,0 +1,94 @@
+// The bill in progress kept in the tab's session storage, so that a reload
+// or a stray click away does not lose it. Only a non-empty cart is kept, for
+// 30 minutes; an edit of a saved bill never is (the saved bill is the truth).
+import { BILL_EDITOR_STORAGE_KEYS } from "@/lib/billing/bill-editor";
+import { type CartLine, normalizeCartLines } from "@/lib/billing/cart";
+import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
+
+export const BILL_DRAFT_TEXTS = {
+  restored: "Draft restored — continue billing where you left off",
+} as const;
+
+export const BILL_DRAFT_LIFETIME_MS = 30 * 60_000;
+/** A draft is written this long after the last change, not on every key. */
+export const BILL_DRAFT_SAVE_DELAY_MS = 300;
+
+/** What a draft holds of the bill. */
+export interface BillDraftFields {
+  customerName: string;
+  customerPhone: string;
+  customerGstin: string;
+  selectedCustomerId: string | null;
+  salesBoyName: string;
+  cart: CartLine[];
+  discountMode: ManualDiscountMode;
+  discountRupees: number;
+  discountPercent: number;
+  taxRatePercent: number;
+  paymentMethod: string;
+  paidRupees: number;
+  cashReceivedRupees: number;
+  selectedOfferId: string | null;
+  offerSelectionSettled: boolean;
+}
+
+export interface BillDraft extends BillDraftFields {
+  /** Milliseconds since the epoch. */
+  savedAt: number;
+}
+
+export function billDraftKey(orgId: string): string {
+  return `${BILL_EDITOR_STORAGE_KEYS.draftPrefix}${orgId}`;
+}
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+
+function amount(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : 0;
+}
+
+/** The stored text of a draft, or null when there is nothing worth keeping (an empty cart). */
+export function billDraftText(fields: BillDraftFields, now: number): string | null {
+  if (fields.cart.length === 0) return null;
+  const draft: BillDraft = { ...fields, savedAt: now };
+  return JSON.stringify(draft);
+}
+
+/** The stored draft when it is readable and younger than 30 minutes; null otherwise. */
+export function parseBillDraft(stored: string | null, now: number): BillDraft | null {
+  if (!stored) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(stored);
+  } catch {
+    return null;
+  }
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return null;
+  const record = value as Record<string, unknown>;
+  const savedAt = typeof record.savedAt === "number" ? record.savedAt : Number.NaN;
+  if (!Number.isFinite(savedAt) || savedAt > now || now - savedAt >= BILL_DRAFT_LIFETIME_MS) return null;
+  const rawLines = Array.isArray(record.cart) ? record.cart : [];
+  // A line without an id could not be stepped or removed; such a draft line is dropped.
+  const cart = normalizeCartLines(rawLines).filter((line) => typeof line.id === "string" && line.id !== "") as unknown as CartLine[];
+  if (cart.length === 0) return null;
+  return {
+    customerName: text(record.customerName),
+    customerPhone: text(record.customerPhone),
+    customerGstin: text(record.customerGstin),
+    selectedCustomerId: text(record.selectedCustomerId) || null,
+    salesBoyName: text(record.salesBoyName),
+    cart,
+    discountMode: record.discountMode === "percent" ? "percent" : "rupees",
+    discountRupees: amount(record.discountRupees),
+    discountPercent: amount(record.discountPercent),
+    taxRatePercent: amount(record.taxRatePercent),
+    paymentMethod: text(record.paymentMethod) || "CASH",
+    paidRupees: amount(record.paidRupees),
+    cashReceivedRupees: amount(record.cashReceivedRupees),
+    selectedOfferId: text(record.selectedOfferId) || null,
+    offerSelectionSettled: record.offerSelectionSettled === true,
+    savedAt,
+  };
+}

@@ -1,0 +1,251 @@
+// Held bills: a bill parked on the server to serve the next customer, brought
+// back later into the cart. The list shows a new hold at once (numbered after
+// the highest) and the server's record replaces it; a hold the server refused
+// leaves the list as it was. Each hold past its expiry is announced once.
+import { type CartLine, type NewCartLine, addCartLines, normalizeCartLines } from "@/lib/billing/cart";
+import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
+
+export const HELD_BILLS_PATH = "/api/v1/shop/held-bills";
+/** The list is read again this often, so holds made at another till show up. */
+export const HELD_BILLS_REFRESH_MS = 60_000;
+
+export const HELD_BILL_TEXTS = {
+  hold: "Hold",
+  heldBills: "Held bills",
+  resume: "Resume",
+  cancel: "Cancel",
+  nothingToHold: "Nothing on the bill to hold",
+  holdFailed: "Failed to hold bill",
+  resumeFailed: "Failed to resume held bill",
+  cancelFailed: "Failed to cancel held bill",
+  held: (holdNumber: number) => `Hold #${holdNumber}`,
+  heldDetail: "Resume from Pause (history) in the header when ready.",
+  resumeConfirm: "This will add the held items to your current bill. Continue?",
+  reminderTitle: (holdNumber: number) => `Hold #${holdNumber} reminder`,
+  reminderBody: "This hold is still saved — resume or discard when you are ready.",
+  itemFallback: "Item",
+  moreLines: (count: number) => `+${count} more`,
+} as const;
+
+/** The bill's pricing choices that travel with a hold. */
+export interface HeldBillPricing {
+  discountMode: ManualDiscountMode;
+  discountRupees: number;
+  discountPercent: number;
+  taxRatePercent: number;
+  taxIncluded: boolean;
+  selectedOfferId: string | null;
+  offerSelectionSettled: boolean;
+}
+
+export interface HeldBill {
+  id: string;
+  holdNumber: number;
+  customerName: string;
+  customerPhone: string;
+  customerGstin: string;
+  salesBoyName: string;
+  customerId: string | null;
+  cartJson: CartLine[];
+  pricingJson: HeldBillPricing;
+  createdAt: string;
+  expiresAt: string;
+  /** Shown before the server has answered; it cannot be resumed or cancelled yet. */
+  pending?: boolean;
+}
+
+/** What the editor hands over to hold: the body of the POST. */
+export interface HoldRequest {
+  customerName: string;
+  customerPhone: string;
+  customerGstin: string;
+  salesBoyName: string;
+  customerId: string | null;
+  cartJson: CartLine[];
+  pricingJson: HeldBillPricing;
+}
+
+function recordOf(value: unknown): Record<string, unknown> | null {
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+}
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+
+function amount(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : 0;
+}
+
+/** A JSON column may come back as text or as the value itself. */
+function jsonValue(value: unknown): unknown {
+  if (typeof value !== "string") return value;
+  try {
+    return JSON.parse(value) as unknown;
+  } catch {
+    return null;
+  }
+}
+
+export function parseHeldBillPricing(value: unknown): HeldBillPricing {
+  const record = recordOf(jsonValue(value)) ?? {};
+  return {
+    discountMode: record.discountMode === "percent" ? "percent" : "rupees",
+    discountRupees: amount(record.discountRupees),
+    discountPercent: amount(record.discountPercent),
+    taxRatePercent: amount(record.taxRatePercent),
+    taxIncluded: record.taxIncluded === true,
+    selectedOfferId: text(record.selectedOfferId) || null,
+    offerSelectionSettled: record.offerSelectionSettled === true,
+  };
+}
+
+export function parseHeldBill(value: unknown): HeldBill | null {
+  const record = recordOf(value);
+  const id = text(record?.id);
+  const holdNumber = typeof record?.holdNumber === "number" ? record.holdNumber : Number.NaN;
+  if (!record || !id || !Number.isInteger(holdNumber)) return null;
+  const lines = jsonValue(record.cartJson);
+  return {
+    id,
+    holdNumber,
+    customerName: text(record.customerName),
+    customerPhone: text(record.customerPhone),
+    customerGstin: text(record.customerGstin),
+    salesBoyName: text(record.salesBoyName),
+    customerId: text(record.customerId) || null,
+    cartJson: normalizeCartLines(Array.isArray(lines) ? lines : []) as unknown as CartLine[],
+    pricingJson: parseHeldBillPricing(record.pricingJson),
+    createdAt: text(record.createdAt),
+    expiresAt: text(record.expiresAt),
+  };
+}
+
+/** The holds of an answer (a list, or `{ items }` / `{ heldBills }`), newest number first. */
+export function parseHeldBills(answer: unknown): HeldBill[] {
+  const record = recordOf(answer);
+  const raw = Array.isArray(answer) ? answer : Array.isArray(record?.items) ? record.items : Array.isArray(record?.heldBills) ? record.heldBills : [];
+  return sortHolds(raw.map(parseHeldBill).filter((hold): hold is HeldBill => hold !== null));
+}
+
+export function sortHolds(list: readonly HeldBill[]): HeldBill[] {
+  return [...list].sort((left, right) => right.holdNumber - left.holdNumber);
+}
+
+export function nextHoldNumber(list: readonly HeldBill[]): number {
+  return list.reduce((highest, hold) => Math.max(highest, hold.holdNumber), 0) + 1;
+}
+
+/** The hold as the list shows it before the server answers. */
+export function provisionalHold(request: HoldRequest, list: readonly HeldBill[], now: number, maxMinutes: number, id: string): HeldBill {
+  return {
+    ...request,
+    id,
+    holdNumber: nextHoldNumber(list),
+    createdAt: new Date(now).toISOString(),
+    expiresAt: new Date(now + maxMinutes * 60_000).toISOString(),
+    pending: true,
+  };
+}
+
+// C0 and C1 controls, and the line and paragraph separators a pasted name can carry.
+const CONTROL_CHARACTERS = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g;
+export const PREVIEW_NAME_MAX = 56;
+
+export function previewName(name: string): string {
+  const cleaned = name.replace(CONTROL_CHARACTERS, "").trim();
+  if (cleaned === "") return HELD_BILL_TEXTS.itemFallback;
+  const characters = [...cleaned];
+  return characters.length > PREVIEW_NAME_MAX ? `${characters.slice(0, PREVIEW_NAME_MAX).join("")}…` : cleaned;
+}
+
+/** The names a hold's card shows: up to 3 lines, only 1 when several holds share the list. */
+export function heldBillPreviews(hold: HeldBill, holdCount: number): string[] {
+  const shown = holdCount > 1 ? 1 : 3;
+  return hold.cartJson.slice(0, shown).map((line) => previewName(line.name));
+}
+
+/** Holds past their expiry that have not been announced yet (announced ones are remembered by the caller). */
+export function dueReminders(list: readonly HeldBill[], now: number, announced: ReadonlySet<string>): HeldBill[] {
+  return list.filter((hold) => {
+    if (hold.pending || announced.has(hold.id)) return false;
+    const expiresAt = Date.parse(hold.expiresAt);
+    return Number.isFinite(expiresAt) && expiresAt <= now;
+  });
+}
+
+/** Milliseconds until the next hold still to expire, or null when none will. */
+export function nextExpiryDelay(list: readonly HeldBill[], now: number): number | null {
+  let soonest: number | null = null;
+  for (const hold of list) {
+    const expiresAt = Date.parse(hold.expiresAt);
+    if (!Number.isFinite(expiresAt) || expiresAt <= now) continue;
+    soonest = soonest === null ? expiresAt - now : Math.min(soonest, expiresAt - now);
+  }
+  return soonest;
+}
+
+export interface HoldDeps {
+  /** The list as it is now (read again after the server answers). */
+  list: () => readonly HeldBill[];
+  setList: (list: HeldBill[]) => void;
+  post: (body: HoldRequest) => Promise<unknown>;
+  /** The customer fields' check; its message refuses the hold. */
+  validateCustomer: () => string | null;
+  now: number;
+  maxMinutes: number;
+  provisionalId: string;
+}
+
+export type HoldResult = { ok: true; hold: HeldBill } | { ok: false; error: string };
+
+/**
+ * Holds the bill: the new hold shows at once, is replaced by the server's
+ * record, or is taken out again when the server refuses it (holds that
+ * arrived meanwhile stay).
+ */
+export async function placeHold(request: HoldRequest, deps: HoldDeps): Promise<HoldResult> {
+  if (request.cartJson.length === 0) return { ok: false, error: HELD_BILL_TEXTS.nothingToHold };
+  const refusal = deps.validateCustomer();
+  if (refusal) return { ok: false, error: refusal };
+  const provisional = provisionalHold(request, deps.list(), deps.now, deps.maxMinutes, deps.provisionalId);
+  deps.setList(sortHolds([provisional, ...deps.list()]));
+  const without = () => deps.list().filter((hold) => hold.id !== provisional.id);
+  let saved: HeldBill | null;
+  try {
+    const answer = await deps.post(request);
+    saved = parseHeldBill(recordOf(answer)?.heldBill ?? answer);
+  } catch {
+    deps.setList(without());
+    return { ok: false, error: HELD_BILL_TEXTS.holdFailed };
+  }
+  if (!saved) {
+    // Saved, but the answer cannot be shown; the next read of the list brings it.
+    deps.setList(without());
+    return { ok: true, hold: { ...provisional, pending: false } };
+  }
+  const hold = saved;
+  deps.setList(sortHolds([hold, ...without().filter((other) => other.id !== hold.id)]));
+  return { ok: true, hold };
+}
+
+/** The cart after a resume: the hold's lines added by the cart's merge rule, in their order. */
+export function resumedCart(cart: readonly CartLine[], hold: HeldBill): CartLine[] {
+  // A line keeps its id (the bill comes back as it went in) unless the cart already uses it.
+  const taken = new Set(cart.map((line) => line.id));
+  const lines: NewCartLine[] = hold.cartJson.map((line) => (taken.has(line.id) ? { ...line, id: undefined } : { ...line }));
+  return addCartLines(cart, lines);
+}
+
+/** Whether a resume must ask before merging into the bill being made. */
+export function resumeNeedsConfirm(cart: readonly CartLine[]): boolean {
+  return cart.length > 0;
+}
+
+export function resumeBody(hold: HeldBill): { action: "resume"; heldBillId: string } {
+  return { action: "resume", heldBillId: hold.id };
+}
+
+export function cancelBody(hold: HeldBill): { action: "cancel"; heldBillId: string } {
+  return { action: "cancel", heldBillId: hold.id };
+}
