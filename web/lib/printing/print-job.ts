@@ -4,16 +4,13 @@ import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import type { ReceiptDocument } from "@/lib/invoices/receipt-document";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 
+import type { LabelDocument, LabelSize } from "./label-document";
 import type { PaperSize } from "./print-layout";
 import type { StaffBadgeDocument } from "./staff-card";
 
-/** The fields of a label document the runtime itself reads; the encoders read the rest. */
-export interface LabelDocument {
-  copies: number;
-  template?: string | null;
-}
+export type { LabelDocument };
 
-export type LabelSheetSize = "small" | "full";
+export type LabelSheetSize = LabelSize;
 export type LabelPrintSide = "left" | "right" | "both";
 
 export interface ReceiptPrintJob {

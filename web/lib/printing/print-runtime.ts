@@ -254,7 +254,7 @@ export function createPrintRuntime(options: PrintRuntimeOptions = {}): PrintRunt
     const document = job.document;
     const copies = copiesOf(document);
     if (channel === "browser") {
-      const size = (document as { size?: LabelSheetSize }).size ?? "small";
+      const size = document.size;
       const html = isWholesaleLabel(document)
         ? services.wholesaleLabelSheetHtml(size, [document], undefined, "both")
         : services.labelSheetHtml(size, document);
