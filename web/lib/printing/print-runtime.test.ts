@@ -41,7 +41,7 @@ function recordingLabelServices(): LabelJobServices & { sheets: string[] } {
 }
 
 function label(name: string, copies: number): LabelDocument {
-  return buildLabelDocument({ data: { name, barcode: "8901030865121", priceLabel: "Rs.99" }, size: "small", copies });
+  return buildLabelDocument({ data: { name, barcode: "8901030865121", priceLabel: "Rs.99", branding: { shopName: "Test Traders", brandName: null, logoUrl: null } }, size: "small", copies });
 }
 
 function runtimeOver(host: FakePrintHost, settings: unknown, extra: Parameters<typeof createPrintRuntime>[0] = {}) {
