@@ -8,6 +8,7 @@
 // invoices layer when it loads (or given directly, as tests do). The label
 // encoders and sheets come in the same way as `LabelJobServices`.
 import { invoiceHasPaymentQr, type PaymentCodeInvoice } from "./payment-codes";
+import { resolveThermalPaper, type ThermalPaper } from "./print-layout";
 import { PrintError, toPrintError } from "./print-errors";
 import type {
   CardPrintJob,
@@ -49,8 +50,6 @@ export const PRINT_RUNTIME_TEXTS = {
 export const LABEL_SEND_GROUP = 4;
 
 const WHOLESALE_TEMPLATES: ReadonlySet<string> = new Set(["wholesale_barcode_template", "wholesale_tarnwick_split"]);
-
-export type ThermalPaper = "58mm" | "80mm";
 
 export interface MountedCapture {
   element: HTMLElement;
@@ -120,14 +119,6 @@ export interface PrintRuntimeOptions {
   transport?: PrintTransport;
   receiptServices?: ReceiptJobServices;
   labelServices?: LabelJobServices;
-}
-
-/** A thermal width for the raster: the configured width, else the bill's paper when thermal, else 80 mm. */
-export function resolveThermalPaper(paper: unknown, fallback: unknown, override?: ThermalPaper | null): ThermalPaper {
-  if (override) return override;
-  if (isThermalPaper(paper)) return paper as ThermalPaper;
-  if (isThermalPaper(fallback)) return fallback as ThermalPaper;
-  return "80mm";
 }
 
 function isWholesaleLabel(document: LabelDocument): boolean {
