@@ -4,6 +4,8 @@
 
 import { z } from "zod";
 
+import { bytesToBase64 } from "../printing/printer-text";
+
 import {
   SNAPSHOT_STORES,
   type LocalRow,
@@ -116,35 +118,8 @@ export function verifySnapshotDigest(snapshot: ShopSnapshot): ShopSnapshot {
   return snapshot;
 }
 
-const BASE64_ALPHABET = new TextEncoder().encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-const BASE64_PAD = 0x3d;
-
-/**
- * Standard padded Base64 of `bytes`. Encoded straight into ASCII bytes: going
- * through a "binary string" for btoa costs more than the rest of a save put
- * together once a snapshot reaches megabytes.
- */
-export function bytesToBase64(bytes: Uint8Array): string {
-  const encoded = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
-  let out = 0;
-  let index = 0;
-  for (; index + 2 < bytes.length; index += 3) {
-    const group = (bytes[index] << 16) | (bytes[index + 1] << 8) | bytes[index + 2];
-    encoded[out++] = BASE64_ALPHABET[group >> 18];
-    encoded[out++] = BASE64_ALPHABET[(group >> 12) & 63];
-    encoded[out++] = BASE64_ALPHABET[(group >> 6) & 63];
-    encoded[out++] = BASE64_ALPHABET[group & 63];
-  }
-  const remaining = bytes.length - index;
-  if (remaining > 0) {
-    const group = (bytes[index] << 16) | (remaining === 2 ? bytes[index + 1] << 8 : 0);
-    encoded[out++] = BASE64_ALPHABET[group >> 18];
-    encoded[out++] = BASE64_ALPHABET[(group >> 12) & 63];
-    encoded[out++] = remaining === 2 ? BASE64_ALPHABET[(group >> 6) & 63] : BASE64_PAD;
-    encoded[out++] = BASE64_PAD;
-  }
-  return new TextDecoder().decode(encoded);
-}
+// The app has one Base64 encoder; snapshots travel in the same form as printer streams.
+export { bytesToBase64 };
 
 /** Standard Base64 (white space ignored) to bytes; null when the text is not Base64. */
 export function base64ToBytes(text: string): Uint8Array | null {
