@@ -9,7 +9,7 @@ import { cartonToggles, type WholesaleLabelFieldToggles, type WholesaleLabelSett
 
 export interface BundleLabelLines {
   partNumber: string;
-  leftLines: string[];
+  leftLines: readonly string[];
   mrpMain: string | null;
   mrpSub: string | null;
   qtyLine: string;
