@@ -16,10 +16,10 @@ import { rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-rast
 import { formatPaise } from "@/lib/money/money";
 import { captureElementToPng } from "@/lib/printing/element-capture";
 import { buildPdfFromCapture, downloadBlob, pdfFileName } from "@/lib/printing/print-browser";
-import type { PrintResult, ReceiptPrintJob } from "@/lib/printing/print-job";
+import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/printing/print-job";
 import { THERMAL_DPI, thermalLayoutFor, type PaperSize } from "@/lib/printing/print-layout";
 import { receiptPrintDedupeKey, runDeduped, runExclusivePrint } from "@/lib/printing/print-queue";
-import { printRuntime, registerReceiptJobServices, type ReceiptJobServices } from "@/lib/printing/print-runtime";
+import { printRuntime, registerReceiptJobServices } from "@/lib/printing/print-runtime";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 
 export const RECEIPT_PRINT_TEXTS = {

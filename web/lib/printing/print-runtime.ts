@@ -12,6 +12,9 @@ import { resolveThermalPaper, type ThermalPaper } from "./print-layout";
 import { PrintError, toPrintError } from "./print-errors";
 import type {
   CardPrintJob,
+  LabelEncodeOptions,
+  LabelJobServices,
+  ReceiptJobServices,
   LabelBatchPrintJob,
   LabelDocument,
   LabelPrintJob,
@@ -21,6 +24,7 @@ import type {
   PrintResult,
   ReceiptPrintJob,
 } from "./print-job";
+import { labelJobServices } from "./label-job-services";
 import { enqueuePrinterJob, printerQueueKey } from "./print-queue";
 import { pagePrintTransport, type PrintTransport } from "./print-transport";
 import { resolveDirectPrinterConfig, type ReceiptPrinterSettings } from "./printer-config";
@@ -43,7 +47,6 @@ export const PRINT_RUNTIME_TEXTS = {
   cardNoPrinter:
     "Card printer not configured. Select a Fargo/card printer in Direct printers settings, or download the HTML badge.",
   noReceiptServices: "Receipt printing is not set up on this page.",
-  noLabelServices: "Label printing is not set up on this page.",
 } as const;
 
 /** Documents per label send, so one command never carries a very large payload. */
@@ -51,58 +54,8 @@ export const LABEL_SEND_GROUP = 4;
 
 const WHOLESALE_TEMPLATES: ReadonlySet<string> = new Set(["wholesale_barcode_template", "wholesale_tarnwick_split"]);
 
-export interface MountedCapture {
-  element: HTMLElement;
-  cleanup: () => void;
-}
-
-/** What the receipt job needs from the bill layer. */
-export interface ReceiptJobServices {
-  /** The job's own bill rendered off-screen, never a preview the screen happens to show. */
-  mountForCapture(job: ReceiptPrintJob): Promise<MountedCapture>;
-  unmountCaptureRoot(): void;
-  rasterFromPreview(input: {
-    element: HTMLElement;
-    thermalPaper: ThermalPaper;
-    paperSize: ReceiptPrintJob["paperSize"];
-    printMarginMm?: number;
-    printerConfig: ReceiptPrinterSettings;
-  }): Promise<Uint8Array>;
-  rasterFromLayout(input: {
-    document: ReceiptPrintJob["document"];
-    thermalPaper: ThermalPaper;
-    printerConfig: ReceiptPrinterSettings;
-  }): Promise<Uint8Array>;
-  /** The PDF of the job's own bill. */
-  buildJobPdf(job: ReceiptPrintJob): Promise<Uint8Array>;
-  printInBrowser(job: ReceiptPrintJob): Promise<void>;
-}
-
-export interface LabelEncodeOptions {
-  paperStockId?: string;
-  side?: LabelPrintSide;
-}
-
-/** What the label jobs need from the label encoders and sheets. */
-export interface LabelJobServices {
-  setLabelDpi(dpi: number): void;
-  encodeLabel(language: "ZPL" | "TSPL", document: LabelDocument, options: LabelEncodeOptions): Uint8Array;
-  encodeLabelBatch(language: "ZPL" | "TSPL", documents: LabelDocument[], options: LabelEncodeOptions): Uint8Array;
-  /** One document per copy, each of one copy. */
-  expandLabelCopies(documents: LabelDocument[]): LabelDocument[];
-  labelSheetHtml(size: LabelSheetSize, document: LabelDocument): string;
-  labelBatchSheetHtml(size: LabelSheetSize, documents: LabelDocument[]): string;
-  wholesaleLabelSheetHtml(
-    size: LabelSheetSize,
-    documents: LabelDocument[],
-    paperStockId: string | undefined,
-    side: LabelPrintSide,
-  ): string;
-  printHtml(html: string): Promise<void>;
-}
-
 let registeredReceiptServices: ReceiptJobServices | null = null;
-let registeredLabelServices: LabelJobServices | null = null;
+let registeredLabelServices: LabelJobServices = labelJobServices;
 
 export function registerReceiptJobServices(services: ReceiptJobServices): void {
   registeredReceiptServices = services;
@@ -150,9 +103,7 @@ export function createPrintRuntime(options: PrintRuntimeOptions = {}): PrintRunt
   }
 
   function labelServices(): LabelJobServices {
-    const services = options.labelServices ?? registeredLabelServices;
-    if (!services) throw new PrintError("render_failed", PRINT_RUNTIME_TEXTS.noLabelServices);
-    return services;
+    return options.labelServices ?? registeredLabelServices;
   }
 
   function queued<Value>(profile: PrinterProfile, job: () => Promise<Value>): Promise<Value> {
