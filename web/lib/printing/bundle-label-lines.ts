@@ -105,7 +105,7 @@ export function splitProductTitleLines(words: readonly unknown[], mode: ProductL
     return [before.join(" "), "TWISTER", colour || after].filter((line) => line !== "");
   }
   if (tokens.length <= 3) {
-    if (colour) return [tokens.slice(0, 2).join(" "), colour];
+    if (colour) return [...tokens.slice(0, 2), colour];
     return tokens;
   }
   if (colour) {

@@ -4,6 +4,7 @@
 import { shopBarcodePrintPayload } from "./barcode-values";
 import { labelBarcodeWidthDots, labelSafeText } from "./label-document";
 import { mmToDots } from "./label-dots";
+import { tsplQuoted, zplCode128Data, zplFieldData } from "./label-escapes";
 import type { LabelBarcodeElement, LabelBind, LabelTemplate, LabelTemplateElement, LabelTextElement } from "./label-template-model";
 import { fitTemplateFontMm, type LineFontsMm, resolveTemplateText } from "./label-template-text";
 
@@ -93,19 +94,15 @@ function hasBarcodeText(template: LabelTemplate): boolean {
 
 const ALIGN_CODE = { left: "L", center: "C", right: "R" } as const;
 
-// Printer text: printable ASCII with the rupee spelt out, and neither "^"
-// nor "~" (either would start a ZPL command inside the field).
-function zplText(text: string): string {
-  return labelSafeText(text, ZPL_TEXT_MAX).replace(/[\^~]/g, " ").replace(/ {2,}/g, " ").trim();
-}
-
-function zplBarcodeData(value: string): string {
-  return value.replace(/[\^~]/g, "");
+// Printer text as the encoders write it: printable ASCII with the rupee
+// spelt out; a "^" or "~" travels hex-escaped, so it can never start a command.
+function zplTextData(text: string): string {
+  return zplFieldData(labelSafeText(text, ZPL_TEXT_MAX));
 }
 
 function zplTextField(xDots: number, yDots: number, widthMm: number, fontMm: number, align: keyof typeof ALIGN_CODE, text: string): string {
   const f = Math.max(8, mmToDots(Math.max(0.8, fontMm)));
-  return `^FO${xDots},${yDots}^FB${Math.max(8, mmToDots(widthMm))},3,0,${ALIGN_CODE[align]}^A0N,${f},${Math.round(0.92 * f)}^FD${zplText(text)}^FS`;
+  return `^FO${xDots},${yDots}^FB${Math.max(8, mmToDots(widthMm))},3,0,${ALIGN_CODE[align]}^A0N,${f},${Math.round(0.92 * f)}${zplTextData(text)}^FS`;
 }
 
 export function renderTemplateZpl(template: LabelTemplate, bind: Partial<LabelBind>, lineFonts: LineFontsMm = {}, placement?: TemplatePlacement): string[] {
@@ -120,7 +117,8 @@ export function renderTemplateZpl(template: LabelTemplate, bind: Partial<LabelBi
       const x = mmToDots(frame.x) + fit.paddingDots;
       const y = mmToDots(frame.y);
       const symbol = fit.format === "EAN13" ? `^BEN,${fit.barHeightDots},${hri},N` : `^BCN,${fit.barHeightDots},${hri},N,N`;
-      lines.push(`^FO${x},${y}^BY${fit.module}${symbol}^FD${zplBarcodeData(fit.value)}^FS`);
+      const data = fit.format === "EAN13" ? `^FD${fit.value}` : zplCode128Data(fit.value);
+      lines.push(`^FO${x},${y}^BY${fit.module}${symbol}${data}^FS`);
       if (!boundCode && element.captionBind === "barcode") {
         const captionY = frame.y + fit.boxHeightMm * fit.barHeightRatio + 0.6;
         lines.push(zplTextField(mmToDots(frame.x), mmToDots(captionY), fit.boxWidthMm, Math.max(2, 0.35 * fit.boxHeightMm), "center", fit.value));
@@ -173,9 +171,8 @@ export function tsplFontForMm(sizeMm: number): TsplFont {
   return { font: chosen.font, multiplier: chosen.multiplier, charWidthDots: chosen.width * chosen.multiplier, heightDots: chosen.height * chosen.multiplier };
 }
 
-// A double quote would close TSPL's quoted value; it prints as a single quote.
 function tsplText(text: string): string {
-  return labelSafeText(text, TSPL_TEXT_MAX).replace(/"/g, "'");
+  return labelSafeText(text, TSPL_TEXT_MAX);
 }
 
 function tsplTextLine(xDots: number, yDots: number, widthMm: number, fontMm: number, align: LabelTextElement["align"], text: string): string {
@@ -185,7 +182,7 @@ function tsplTextLine(xDots: number, yDots: number, widthMm: number, fontMm: num
   const estimated = Math.min(widthDots, printed.length * font.charWidthDots);
   const spare = Math.max(0, widthDots - estimated);
   const x = xDots + (align === "center" ? Math.floor(spare / 2) : align === "right" ? spare : 0);
-  return `TEXT ${x},${yDots},"${font.font}",0,${font.multiplier},${font.multiplier},"${printed}"`;
+  return `TEXT ${x},${yDots},"${font.font}",0,${font.multiplier},${font.multiplier},${tsplQuoted(printed)}`;
 }
 
 export function renderTemplateTspl(template: LabelTemplate, bind: Partial<LabelBind>, lineFonts: LineFontsMm = {}, placement?: TemplatePlacement): string[] {
@@ -202,7 +199,7 @@ export function renderTemplateTspl(template: LabelTemplate, bind: Partial<LabelB
       const x = mmToDots(frame.x) + fit.paddingDots;
       const y = mmToDots(frame.y);
       const type = fit.format === "EAN13" ? "EAN13" : "128";
-      lines.push(`BARCODE ${x},${y},"${type}",${fit.barHeightDots},${hri},0,${narrow},${wide},"${tsplBarcodeData(fit.value)}"`);
+      lines.push(`BARCODE ${x},${y},"${type}",${fit.barHeightDots},${hri},0,${narrow},${wide},${tsplQuoted(fit.value)}`);
       if (!boundCode && element.captionBind === "barcode") {
         const captionY = y + fit.barHeightDots + mmToDots(0.6);
         lines.push(tsplTextLine(mmToDots(frame.x), captionY, fit.boxWidthMm, Math.max(2, 0.35 * fit.boxHeightMm), "center", fit.value));
@@ -215,9 +212,4 @@ export function renderTemplateTspl(template: LabelTemplate, bind: Partial<LabelB
     }
   }
   return lines;
-}
-
-/** A barcode value inside TSPL quotes: backslash and double quote escaped, as the encoders write them. */
-function tsplBarcodeData(value: string): string {
-  return value.replace(/["\\]/g, (char) => `\\${char}`);
 }
