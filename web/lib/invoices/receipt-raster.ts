@@ -182,8 +182,13 @@ function qrImage(text: string, size: number): Promise<Canvas> {
   return cached;
 }
 
+/**
+ * Bars a whole number of dots wide: a 2.4-dot bar lands on the head as 2 or 3
+ * dots with grey edges that the threshold turns black, fattening every bar
+ * until the code no longer scans. Wide heads get the wider bars.
+ */
 function barWidthFor(widthDots: number): number {
-  return widthDots <= 400 ? 2 : 2.4;
+  return widthDots <= 400 ? 2 : 3;
 }
 
 /** The bill barcode with its digits: EAN-13 for a valid 13-digit code, else Code 128 (also when EAN-13 fails). */

@@ -36,10 +36,12 @@ export function blankRaster(width: number, height: number): RasterImage {
 export function thresholdImage(image: RasterImage, level: number = RECEIPT_THRESHOLD): RasterImage {
   const source = image.data;
   const data = new Uint8ClampedArray(source.length);
+  const levelThousandths = level * 1000;
   for (let index = 0; index < source.length; index += 4) {
+    // In thousandths, so that a grey exactly at the level compares exactly (0.299 + 0.587 + 0.114 is not 1 in floating point).
     const ink =
       source[index + 3] >= TRANSPARENT_BELOW &&
-      0.299 * source[index] + 0.587 * source[index + 1] + 0.114 * source[index + 2] < level;
+      299 * source[index] + 587 * source[index + 1] + 114 * source[index + 2] < levelThousandths;
     const value = ink ? 0 : 255;
     data[index] = value;
     data[index + 1] = value;
