@@ -90,6 +90,14 @@ export function buildReceiptProbe(): Promise<string> {
   });
 }
 
+/** The print probe (the bill screens' print entry over a recording shell bridge) as one classic script. */
+export function buildPrintProbe(): Promise<string> {
+  return buildProbe("print-probe.ts", "printProbeBundle", {
+    "process.env.NODE_ENV": JSON.stringify("development"),
+    "process.env": "{}",
+  });
+}
+
 /** A POST to the stub server (its /__test surface in tests), answering the envelope's data. */
 export async function postToStub<Data = unknown>(origin: string, path: string, body?: unknown): Promise<Data> {
   const response = await fetch(`${origin}${path}`, {

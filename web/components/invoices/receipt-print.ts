@@ -13,7 +13,7 @@ import {
 } from "@/lib/invoices/page-layout";
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
-import { formatPaise } from "@/lib/money/money";
+import { formatInvoiceMoney, paiseToRupees } from "@/lib/money/money";
 import { captureElementToPng } from "@/lib/printing/element-capture";
 import { buildPdfFromCapture, downloadBlob, pdfFileName } from "@/lib/printing/print-browser";
 import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/printing/print-job";
@@ -146,7 +146,7 @@ function billDateText(invoice: InvoiceDoc): string {
 export function invoicePdfSearchText(invoice: InvoiceDoc | null | undefined, fallbackTitle: string) {
   if (!invoice) return { title: fallbackTitle, lines: [] };
   const number = (invoice.billNumber ?? "").trim();
-  const total = formatPaise(invoice.totalPaise).replace(/₹/g, "Rs. ").replace(/[^\x20-\x7e]/g, " ");
+  const total = formatInvoiceMoney(paiseToRupees(invoice.totalPaise)).replace(/₹/g, "Rs. ").replace(/[^\x20-\x7e]/g, " ");
   return {
     title: number || fallbackTitle,
     lines: [number ? `Bill ${number}` : "", `Date ${billDateText(invoice)}`, `Total ${total}`].filter(Boolean),
