@@ -12,6 +12,7 @@ import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { fixtureTemplate, longTaxBill } from "@/lib/invoices/invoice-fixtures";
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import type { PrintResult } from "@/lib/printing/print-job";
+import { printHtmlInHiddenFrame } from "@/lib/printing/print-browser";
 import type { PaperSize } from "@/lib/printing/print-layout";
 
 export interface ShellCall {
@@ -96,6 +97,34 @@ const probe = {
     }
     const { invoice, template } = request({ billNumber, paperSize: "A4" });
     flushSync(() => screenRoot?.render(createElement(InvoicePreview, { invoice, template })));
+  },
+
+  /** Prints a sheet whose page tries to run a script; what ran, and whether the frame went away. */
+  async printSheet(): Promise<{ outcome: string; dialogs: number; scriptRan: boolean; framesLeft: number }> {
+    const flag = window as unknown as { __sheetScriptRan?: boolean };
+    const html = '<!doctype html><html><body><p>Sheet</p><img src="x" onerror="parent.__sheetScriptRan = true"><script>parent.__sheetScriptRan = true;</script></body></html>';
+    // Headless Chromium opens no dialog and so never says it closed: the
+    // stand-in closes it as soon as the frame asks for it.
+    let dialogs = 0;
+    const watcher = new MutationObserver(() => {
+      for (const frame of document.querySelectorAll("iframe")) {
+        frame.addEventListener("load", () => {
+          const frameWindow = frame.contentWindow;
+          frameWindow?.addEventListener("beforeprint", () => {
+            dialogs += 1;
+            setTimeout(() => frameWindow.dispatchEvent(new Event("afterprint")), 50);
+          });
+        });
+      }
+    });
+    watcher.observe(document.body, { childList: true });
+    const outcome = await printHtmlInHiddenFrame(html, 5_000).then(
+      () => "printed",
+      (error: unknown) => (error instanceof Error ? error.message : String(error)),
+    );
+    watcher.disconnect();
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    return { outcome, dialogs, scriptRan: flag.__sheetScriptRan === true, framesLeft: document.querySelectorAll("iframe").length };
   },
 
   captureRootLeft: () => document.getElementById("thermal-receipt-capture-mount") !== null,

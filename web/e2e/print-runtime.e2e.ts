@@ -122,3 +122,9 @@ describe("an A4 bill in the desktop program", () => {
     expect(await callProbe("captureRootLeft")).toBe(false);
   });
 });
+
+describe("a label sheet printed from a hidden frame", () => {
+  it("prints, runs none of the sheet's scripts, and leaves no frame behind", async () => {
+    expect(await callProbe("printSheet")).toEqual({ outcome: "printed", dialogs: 1, scriptRan: false, framesLeft: 0 });
+  });
+});
