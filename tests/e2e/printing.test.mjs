@@ -242,9 +242,13 @@ before(async () => {
   ]);
   probeBundle = bundle;
 
+  // The program inherits this process's environment: no printer named there
+  // may stand in for the scheduler's default (an empty one counts as named).
+  delete process.env.LPDEST;
+  delete process.env.PRINTER;
   shell = await ShellSession.start({
     binary: process.env.VANTREL_BINARY,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT, LPDEST: "", PRINTER: "" },
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
   });
   await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
   await shell.type("input[name=email]", OWNER.email);
