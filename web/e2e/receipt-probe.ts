@@ -7,7 +7,9 @@ import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { fixtureTemplate, longTaxBill } from "@/lib/invoices/invoice-fixtures";
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { preloadReceiptImages, rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
+import { encodeEscPosRaster } from "@/lib/printing/escpos-stream";
 import { INVOICE_PREVIEW_ELEMENT_ID } from "@/lib/printing/print-layout";
+import { oneBitReceiptImage } from "@/lib/printing/thermal-raster";
 
 const PRINTER_CONFIG = { receipt: { autoCut: true, openCashDrawer: false } };
 const template = fixtureTemplate({ paperSize: "80mm", showBarcode: true });
@@ -85,6 +87,39 @@ const probe = {
     const document = documentOf(fixedBill(lineCount));
     await preloadReceiptImages(document, "80mm");
     return timings(() => rasterFromLayout({ document, thermalPaper: "80mm", printerConfig: PRINTER_CONFIG }), runs);
+  },
+
+  /** Milliseconds of `runs` threshold + padding + encoding of a `width` x `height` canvas picture with some ink. */
+  async timeEncode(width: number, height: number, runs: number): Promise<number[]> {
+    const canvas = new OffscreenCanvas(width, height);
+    const context = canvas.getContext("2d")!;
+    context.fillStyle = "#ffffff";
+    context.fillRect(0, 0, width, height);
+    context.fillStyle = "#000000";
+    context.font = "12px Arial, sans-serif";
+    for (let y = 12; y < height; y += 16) context.fillText(`Cotton shirt ${y} \u20b9${y}.00 HSN 6109`, 8, y);
+    const picture = context.getImageData(0, 0, width, height);
+    return timings(async () => encodeEscPosRaster(oneBitReceiptImage(picture), width, "80mm", { autoCut: true }), runs);
+  },
+
+  /** Milliseconds of the mount and of the capture-and-encode of one preview print, `runs` times. */
+  async timePreviewParts(lineCount: number, runs: number): Promise<{ mount: number[]; raster: number[] }> {
+    const invoice = fixedBill(lineCount);
+    const mount: number[] = [];
+    const raster: number[] = [];
+    for (let index = 0; index < runs; index += 1) {
+      const start = performance.now();
+      const capture = await mountReceiptPreviewForCapture({ invoice, template, paperSize: "80mm", allowLivePreview: false });
+      const mounted = performance.now();
+      try {
+        await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", paperSize: "80mm", printerConfig: PRINTER_CONFIG });
+      } finally {
+        capture.cleanup();
+      }
+      mount.push(mounted - start);
+      raster.push(performance.now() - mounted);
+    }
+    return { mount, raster };
   },
 
   /** Milliseconds of `runs` preview prints (mount off-screen, capture, encode) of a `lineCount`-line bill. */

@@ -25,6 +25,14 @@ export function withPrintAreaHeader(bytes: Uint8Array, widthDots: number): Uint8
   return out;
 }
 
+/** A real `ImageData` where the page has one (the encoder then uses the pixels without copying them). */
+function encoderInput(picture: RasterImage): ImageData | { width: number; height: number; data: Uint8ClampedArray } {
+  if (typeof ImageData === "function") {
+    return new ImageData(picture.data as Uint8ClampedArray<ArrayBuffer>, picture.width, picture.height);
+  }
+  return { width: picture.width, height: picture.height, data: picture.data };
+}
+
 /**
  * The printer bytes of a thresholded receipt picture `widthDots` wide:
  * initialise, centre, the picture as raster bands, two blank lines, a
@@ -50,7 +58,7 @@ export function encodeEscPosRaster(
     .initialize()
     .align("center")
     // The picture is already one-bit: black pixels are 0, white 255, so any middle threshold keeps it exact.
-    .image({ width: picture.width, height: picture.height, data: picture.data }, picture.width, picture.height, "threshold", 128)
+    .image(encoderInput(picture), picture.width, picture.height, "threshold", 128)
     .newline(BLANK_LINES_BEFORE_CUT);
   if (receiptSettings.autoCut !== false) encoder.cut("partial");
   const stream = withPrintAreaHeader(encoder.encode(), widthDots);

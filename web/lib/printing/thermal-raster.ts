@@ -29,40 +29,57 @@ export function blankRaster(width: number, height: number): RasterImage {
   return { width, height, data };
 }
 
+const OPAQUE_BLACK = 0xff000000;
+const OPAQUE_WHITE = 0xffffffff;
+
+/**
+ * Each pixel of `image` opaque black or opaque white into `target` (which may
+ * be taller: its other rows stay as they are). Written a whole pixel at a
+ * time; RGBA black and white read the same in either byte order.
+ */
+function thresholdInto(image: RasterImage, level: number, target: Uint8ClampedArray): void {
+  const source = image.data;
+  const pixels = new Uint32Array(target.buffer, target.byteOffset, image.width * image.height);
+  // In thousandths, so that a grey exactly at the level compares exactly (0.299 + 0.587 + 0.114 is not 1 in floating point).
+  const levelThousandths = level * 1000;
+  for (let pixel = 0, index = 0; pixel < pixels.length; pixel += 1, index += 4) {
+    const ink =
+      source[index + 3] >= TRANSPARENT_BELOW &&
+      299 * source[index] + 587 * source[index + 1] + 114 * source[index + 2] < levelThousandths;
+    pixels[pixel] = ink ? OPAQUE_BLACK : OPAQUE_WHITE;
+  }
+}
+
 /**
  * Each pixel opaque black or opaque white: nearly transparent is white; else
  * black when its luminance (0.299 R + 0.587 G + 0.114 B) is under `level`.
  */
 export function thresholdImage(image: RasterImage, level: number = RECEIPT_THRESHOLD): RasterImage {
-  const source = image.data;
-  const data = new Uint8ClampedArray(source.length);
-  const levelThousandths = level * 1000;
-  for (let index = 0; index < source.length; index += 4) {
-    // In thousandths, so that a grey exactly at the level compares exactly (0.299 + 0.587 + 0.114 is not 1 in floating point).
-    const ink =
-      source[index + 3] >= TRANSPARENT_BELOW &&
-      299 * source[index] + 587 * source[index + 1] + 114 * source[index + 2] < levelThousandths;
-    const value = ink ? 0 : 255;
-    data[index] = value;
-    data[index + 1] = value;
-    data[index + 2] = value;
-    data[index + 3] = 255;
-  }
+  const data = new Uint8ClampedArray(image.width * image.height * 4);
+  thresholdInto(image, level, data);
   return { width: image.width, height: image.height, data };
+}
+
+function bandHeight(height: number): number {
+  return Math.ceil(height / BAND_DOTS) * BAND_DOTS;
 }
 
 /** The image with white rows added below up to a multiple of 8 rows; unchanged when it already is one. */
 export function padToBandHeight(image: RasterImage): RasterImage {
-  const height = Math.ceil(image.height / BAND_DOTS) * BAND_DOTS;
+  const height = bandHeight(image.height);
   if (height === image.height) return image;
   const padded = blankRaster(image.width, height);
   padded.data.set(image.data.subarray(0, image.width * image.height * 4));
   return padded;
 }
 
-/** Threshold then pad: the picture as the printer will receive it. */
+/** Threshold then pad, in one pass: the picture as the printer will receive it. */
 export function oneBitReceiptImage(image: RasterImage, level: number = RECEIPT_THRESHOLD): RasterImage {
-  return padToBandHeight(thresholdImage(image, level));
+  const height = bandHeight(image.height);
+  const data = new Uint8ClampedArray(image.width * height * 4);
+  data.fill(255, image.width * image.height * 4);
+  thresholdInto(image, level, data);
+  return { width: image.width, height, data };
 }
 
 /** The share of black among the pixels that are not transparent; null when every pixel is transparent. */
