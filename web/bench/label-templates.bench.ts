@@ -1,18 +1,19 @@
-// @vitest-environment jsdom
 // A pallet of carton labels from the full carton template must reach the
 // printer, or the browser's print dialog, at once. Prints the median of 100
 // labels placed on their 100 x 50 die in each printer language, and of the
-// wholesale sheet of the same labels; nothing is asserted.
+// wholesale sheet of the same labels built in Chromium (where sheets are
+// built; a DOM emulation draws barcodes many times slower); nothing is asserted.
 //
 // Run: cd web && npx vitest bench --run bench/label-templates.bench.ts
 import { performance } from "node:perf_hooks";
 
 import { bench, describe } from "vitest";
 
+import { buildLabelProbe, launchChromium } from "../e2e/browser";
+
 import { encodeTsplLabelBatch, encodeZplLabelBatch } from "@/lib/printing/label-encoders";
 import type { LabelDocument } from "@/lib/printing/label-document";
 import { BUILTIN_FULL_TEMPLATE_ID } from "@/lib/printing/label-template-model";
-import { wholesaleLabelSheetHtml } from "@/lib/printing/label-sheets";
 import { sampleTemplateDocument } from "@/tests/support/label-template-samples";
 
 const LABEL_COUNT = 100;
@@ -29,7 +30,6 @@ const documents: LabelDocument[] = Array.from({ length: LABEL_COUNT }, (_, index
 const runs = [
   ["ZPL", () => encodeZplLabelBatch(documents, { paperStockId: STOCK }), 20],
   ["TSPL", () => encodeTsplLabelBatch(documents, { paperStockId: STOCK }), 20],
-  ["wholesaleLabelSheetHtml", () => wholesaleLabelSheetHtml("full", documents, STOCK), 100],
 ] as const;
 
 function medianMilliseconds(run: () => unknown, samples: number): number {
@@ -46,6 +46,20 @@ function medianMilliseconds(run: () => unknown, samples: number): number {
 
 for (const [name, run, target] of runs) {
   console.log(`${LABEL_COUNT} full carton template labels on ${STOCK}, ${name}: median ${medianMilliseconds(run, 41).toFixed(2)} ms (target under ${target} ms)`);
+}
+
+const [bundle, browser] = await Promise.all([buildLabelProbe(), launchChromium()]);
+try {
+  const page = await browser.newPage();
+  await page.setContent("<!doctype html><html><head></head><body></body></html>");
+  await page.addScriptTag({ content: bundle });
+  const median = await page.evaluate(
+    ([count]) => (window as unknown as { __labelProbe: { benchWholesaleSheet(count: number, samples: number): number } }).__labelProbe.benchWholesaleSheet(count, 41),
+    [LABEL_COUNT] as const,
+  );
+  console.log(`${LABEL_COUNT} full carton template labels on ${STOCK}, wholesaleLabelSheetHtml in Chromium: median ${median.toFixed(2)} ms (target under 100 ms)`);
+} finally {
+  await browser.close();
 }
 
 let lastResult: unknown;

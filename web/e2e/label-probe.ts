@@ -5,7 +5,7 @@ import { createElement } from "react";
 import { createRoot } from "react-dom/client";
 
 import { LabelTemplatePreview } from "@/components/printing/label-template-preview";
-import { type LabelBind, type LabelTemplate, LABEL_BIND_LABELS } from "@/lib/printing/label-template-model";
+import { BUILTIN_FULL_TEMPLATE_ID, type LabelBind, type LabelTemplate, LABEL_BIND_LABELS } from "@/lib/printing/label-template-model";
 import { LABEL_TEMPLATE_CSS, renderTemplateHtml, wrapTemplateLabelHtml } from "@/lib/printing/label-template-html";
 import { fitTemplateBarcode, renderTemplateTspl, renderTemplateZpl } from "@/lib/printing/label-template-printer";
 import { labelSheetHtml, wholesaleLabelSheetHtml } from "@/lib/printing/label-sheets";
@@ -44,7 +44,29 @@ async function frames(count: number): Promise<void> {
   for (let frame = 0; frame < count; frame += 1) await new Promise((resolve) => requestAnimationFrame(() => resolve(null)));
 }
 
+function medianMs(run: () => unknown, samples: number): number {
+  for (let warmUp = 0; warmUp < 5; warmUp += 1) run();
+  const timings: number[] = [];
+  for (let sample = 0; sample < samples; sample += 1) {
+    const start = performance.now();
+    run();
+    timings.push(performance.now() - start);
+  }
+  timings.sort((a, b) => a - b);
+  return timings[Math.floor(timings.length / 2)] ?? Number.NaN;
+}
+
 const probe = {
+  /** The median time of the wholesale sheet of `count` full carton labels on their die, as the page builds them. */
+  benchWholesaleSheet(count: number, samples: number): number {
+    const shared = sampleTemplateDocument(BUILTIN_FULL_TEMPLATE_ID).labelTemplate;
+    const documents = Array.from({ length: count }, (_, index) => ({
+      ...sampleTemplateDocument(BUILTIN_FULL_TEMPLATE_ID, 1, index % 2 === 0 ? "8901030865121" : `HL-2041-${index}`),
+      labelTemplate: shared,
+    }));
+    return medianMs(() => wholesaleLabelSheetHtml("full", documents, "die_100x50_1up"), samples);
+  },
+
   labelSheet(size: "small" | "full", name: string, copies: number): string {
     return labelSheetHtml(size, { name, barcode: "8901030865121", priceLabel: "₹499", branding: { shopName: "Sharma Cloth", brandName: null, logoUrl: null } }, copies);
   },

@@ -12,9 +12,6 @@ import {
   labelBatchSheetHtml,
   labelSheetFileName,
   labelSheetHtml,
-  printLabelDocuments,
-  printShopLabel,
-  printShopLabelBatch,
   totalLabelCopies,
   wholesaleLabelSheetHtml,
 } from "./label-sheets";
@@ -103,6 +100,7 @@ describe("plain sheets", () => {
       expect(page.querySelectorAll("img, script, [onerror]")).toHaveLength(0);
       expect(html).not.toContain("'\"");
       expect(page.body.textContent).toContain(HOSTILE);
+      expect(page.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute("content")).toMatch(/^default-src 'none'; /);
     }
   });
 });
@@ -166,23 +164,5 @@ describe("wholesale sheets", () => {
     const legacy = builtinTemplateById(LEGACY_GRID_TEMPLATE_ID)!;
     expect(() => renderTemplateHtml(legacy, sample.bind, null)).toThrow(GRID_TEMPLATE_NEEDS_LINES);
     expect(parse(renderTemplateHtml(legacy, sample.bind, sample.lines)).querySelector(".tw-grid")).not.toBeNull();
-  });
-});
-
-describe("label print jobs", () => {
-  it("build the label and label-batch jobs the print runtime takes", async () => {
-    const run = vi.fn(async () => ({ ok: true as const, channel: "browser" as const, copies: 1, renderer: "browser_html" as const }));
-    await printShopLabel("small", item("Blue Shirt"), 4, { org: 1 }, run);
-    expect(run).toHaveBeenLastCalledWith({ kind: "label", document: expect.objectContaining({ size: "small", copies: 4, name: "Blue Shirt" }) }, { org: 1 });
-
-    await printShopLabelBatch("full", [{ data: item("A"), copies: 2 }, { data: item("B"), copies: 900 }], null, run);
-    expect(run).toHaveBeenLastCalledWith(
-      { kind: "label_batch", size: "full", documents: [expect.objectContaining({ name: "A", copies: 2 }), expect.objectContaining({ name: "B", copies: 500 })] },
-      null,
-    );
-
-    const documents = [sampleTemplateDocument(BUILTIN_COMPACT_TEMPLATE_ID, 3)];
-    await printLabelDocuments(documents, "full", null, "strip_48x14_2up", "right", run);
-    expect(run).toHaveBeenLastCalledWith({ kind: "label_batch", size: "full", documents, paperStockId: "strip_48x14_2up", printSide: "right" }, null);
   });
 });

@@ -15,7 +15,7 @@ import { LABEL_TEMPLATE_CSS, renderTemplateHtml, wrapTemplateLabelHtml } from ".
 import { migrateLabelTemplate, resolveLabelTemplate } from "./label-template-settings";
 import { lineFontsByField, productLineFontsMm } from "./label-template-text";
 import { LABEL_COLUMN_GAP_MM, labelPaperWidthMm, paperStockById, paperStockScale } from "./paper-stocks";
-import type { LabelBatchPrintJob, LabelPrintJob, LabelPrintSide, PrintResult } from "./print-job";
+import type { LabelPrintSide } from "./print-job";
 import { cartonToggles } from "./wholesale-label-settings";
 
 const SHEET_TEXTS = {
@@ -34,6 +34,7 @@ const SHEET_TEXTS = {
 } as const;
 
 const PX_PER_MM = 96 / 25.4;
+const SHEET_POLICY = "default-src 'none'; style-src 'unsafe-inline'; img-src data: blob: https: http:";
 const SMALL_BARCODE_PX = 28;
 const FULL_BARCODE_PX = 48;
 const SVG_NS = "http://www.w3.org/2000/svg";
@@ -188,7 +189,10 @@ interface PageOptions {
 /** A whole page: each ".row" prints as one page of the paper size; the hint shows on screen only. */
 function sheetPage(options: PageOptions): string {
   return (
-    `<!doctype html><html><head><meta charset="utf-8"><title>${escapeHtml(options.title)}</title><style>` +
+    `<!doctype html><html><head><meta charset="utf-8">` +
+    // A downloaded sheet may be opened straight in a browser: no script runs in it, whatever its text.
+    `<meta http-equiv="Content-Security-Policy" content="${SHEET_POLICY}">` +
+    `<title>${escapeHtml(options.title)}</title><style>` +
     `@page{size:${options.pageWidthMm}mm ${options.pageHeightMm}mm;margin:0}` +
     `html,body{margin:0;padding:0}` +
     `*{-webkit-print-color-adjust:exact;print-color-adjust:exact}` +
@@ -411,49 +415,4 @@ export function wholesaleLabelSheetHtml(
     css: SHOP_LABEL_CSS + LABEL_TEMPLATE_CSS + TARNWICK_GRID_CSS + WHOLESALE_CSS,
     body: rows.join(""),
   });
-}
-
-// Print jobs -------------------------------------------------------------
-
-export type PrintJobRunner = (job: LabelPrintJob | LabelBatchPrintJob, orgSettings: unknown) => Promise<PrintResult>;
-
-async function runtimeRunner(job: LabelPrintJob | LabelBatchPrintJob, orgSettings: unknown): Promise<PrintResult> {
-  const { printRuntime } = await import("./print-runtime");
-  return printRuntime(job, { orgSettings });
-}
-
-export function shopLabelJob(size: LabelSize, data: ShopLabelData, copies: number): LabelPrintJob {
-  return { kind: "label", document: buildLabelDocument({ data, size, copies }) };
-}
-
-export function labelDocumentsJob(
-  documents: readonly LabelDocument[],
-  size: LabelSize,
-  paperStockId?: string | null,
-  side?: LabelPrintSide,
-): LabelBatchPrintJob {
-  const job: LabelBatchPrintJob = { kind: "label_batch", size, documents: [...documents] };
-  if (paperStockId) job.paperStockId = paperStockId;
-  if (side) job.printSide = side;
-  return job;
-}
-
-export function printShopLabel(size: LabelSize, data: ShopLabelData, copies: number, orgSettings: unknown, run: PrintJobRunner = runtimeRunner) {
-  return run(shopLabelJob(size, data, copies), orgSettings);
-}
-
-export function printLabelDocuments(
-  documents: readonly LabelDocument[],
-  size: LabelSize,
-  orgSettings: unknown,
-  paperStockId?: string | null,
-  side?: LabelPrintSide,
-  run: PrintJobRunner = runtimeRunner,
-) {
-  return run(labelDocumentsJob(documents, size, paperStockId, side), orgSettings);
-}
-
-export function printShopLabelBatch(size: LabelSize, items: readonly LabelBatchItem[], orgSettings: unknown, run: PrintJobRunner = runtimeRunner) {
-  const documents = items.map((item) => buildLabelDocument({ data: item.data, size, copies: item.copies }));
-  return printLabelDocuments(documents, size, orgSettings, undefined, undefined, run);
 }
