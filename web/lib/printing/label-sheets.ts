@@ -110,7 +110,7 @@ function shopBarcodeHtml(document: LabelDocument, heightPx: number, withText: bo
       widthFillRatio: 0.9,
       barHeightRatio: 0.88,
       quietZoneMm: 0.35,
-    }) || draw.direct(document.barcode, { module: 1.35, heightPx, text: withText });
+    }) || draw.direct(document.barcode, { module: 1.35, heightPx, text: true });
   return svg ? `<div class="label-barcode">${svg}</div>` : "";
 }
 
@@ -126,7 +126,7 @@ function smallLabelBody(document: LabelDocument, draw: SheetDrawers): string {
     else if (line.text === first) kind = "shop";
     return `<p class="l-${kind}">${escapeHtml(line.text)}</p>`;
   });
-  return paragraphs.join("") + shopBarcodeHtml(document, SMALL_BARCODE_PX, false, draw);
+  return paragraphs.join("") + shopBarcodeHtml(document, SMALL_BARCODE_PX, document.fields.showBarcodeText, draw);
 }
 
 function fullLabelBody(document: LabelDocument, draw: SheetDrawers): string {
@@ -150,7 +150,7 @@ function fullLabelBody(document: LabelDocument, draw: SheetDrawers): string {
     fields.showBarcodeText && document.barcode ? `Code: ${document.barcode}` : null,
   ].filter((detail): detail is string => detail !== null);
   if (details.length > 0) parts.push(`<ul class="l-details">${details.map((detail) => `<li>${escapeHtml(detail)}</li>`).join("")}</ul>`);
-  parts.push(shopBarcodeHtml(document, FULL_BARCODE_PX, false, draw));
+  parts.push(shopBarcodeHtml(document, FULL_BARCODE_PX, document.fields.showBarcodeText, draw));
   if (fields.showMrp && document.mrpLabel) parts.push(`<p class="l-mrp"><s>MRP ${escapeHtml(document.mrpLabel)}</s></p>`);
   if (fields.showPrice && document.priceLabel) parts.push(`<p class="l-price">${escapeHtml(document.priceLabel)}</p>`);
   return parts.join("");
