@@ -24,7 +24,6 @@ export interface TemplateLabelPlacement {
   yOffsetDots: number;
 }
 
-export const TEMPLATE_RENDERER_MISSING = "Template labels cannot be printed in this version.";
 export const TEMPLATE_UNREADABLE = "This label's template cannot be read. Choose the template again in the label designer.";
 
 // Every copy of a label (and every label of a batch built from one template)
