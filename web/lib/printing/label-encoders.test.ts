@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { defaultBarcodeLabelSettings } from "@/lib/settings/barcode-label-settings";
 import { readTspl, readZpl, zplCode128Value, type ZplJob } from "@/tests/support/label-readers";
 import { setLabelDpi } from "@/lib/printing/label-dots";
 import {
@@ -104,6 +103,16 @@ describe("the test label", () => {
     expect(job.texts.every((t) => t.x < 400)).toBe(true);
   });
 
+  it.each([
+    [203, "^PW815", "^LL208", "SIZE 102 mm, 26 mm"],
+    [300, "^PW1205", "^LL307", "SIZE 102 mm, 26 mm"],
+    [600, "^PW2409", "^LL614", "SIZE 102 mm, 26 mm"],
+  ])("sizes the paper in dots of the current density (%s dpi) and in millimetres for TSPL", (dpi, pw, ll, size) => {
+    setLabelDpi(dpi);
+    expect(zplTestLabel("Sharma Stores").split("\n").slice(1, 3)).toEqual([pw, ll]);
+    expect(tsplTestLabel("Sharma Stores").split("\r\n")[0]).toBe(size);
+  });
+
   it("matches its goldens", async () => {
     await expect(zplTestLabel("Sharma Stores")).toMatchFileSnapshot(`${GOLDENS}/test-label.zpl`);
     await expect(tsplTestLabel("Sharma Stores")).toMatchFileSnapshot(`${GOLDENS}/test-label.tspl`);
@@ -141,10 +150,6 @@ describe("shop label documents", () => {
     [Number.NaN, 1],
   ])("clamps %s copies to %s", (copies, expected) => {
     expect(buildLabelDocument({ data: shopItem(), size: "small", copies }).copies).toBe(expected);
-  });
-
-  it("falls back to the same full-label fields the label settings default to", () => {
-    expect(FULL_LABEL_FIELDS_DEFAULT).toEqual(defaultBarcodeLabelSettings().full);
   });
 
   it("expands copies into one-copy documents, so expanding again changes nothing", () => {

@@ -10,6 +10,7 @@ import {
   saveDeviceBarcodeLabelSettings,
   SMALL_LABEL_EDITOR_FIELDS,
 } from "./barcode-label-settings";
+import { FULL_LABEL_FIELDS_DEFAULT } from "@/lib/printing/label-document";
 
 beforeEach(() => localStorage.clear());
 
@@ -25,6 +26,10 @@ describe("label field defaults", () => {
       "showSku",
       "showUnit",
     ]);
+  });
+
+  it("match the full-label fields a label document falls back to", () => {
+    expect(defaultBarcodeLabelSettings().full).toEqual(FULL_LABEL_FIELDS_DEFAULT);
   });
 
   it("offer the small label without logo, description and MRP", () => {
