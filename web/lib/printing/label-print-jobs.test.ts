@@ -5,7 +5,8 @@ import { SAMPLE_BARCODE, sampleTemplateDocument } from "@/tests/support/label-te
 
 import { buildLabelDocument, type ShopLabelData } from "./label-document";
 import { encodeTsplLabelBatch, encodeZplLabel } from "./label-encoders";
-import { LABEL_JOB_SERVICES, printLabelDocuments, printShopLabel, printShopLabelBatch } from "./label-print-jobs";
+import { labelJobServices as LABEL_JOB_SERVICES } from "./label-job-services";
+import { printLabelDocuments, printShopLabel, printShopLabelBatch } from "./label-print-jobs";
 import { BUILTIN_COMPACT_TEMPLATE_ID } from "./label-template-model";
 
 function item(name: string): ShopLabelData {

@@ -5,14 +5,10 @@ import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { fakePrintHost, type FakePrintHost } from "@/tests/support/fake-print-host";
 
 import { buildLabelDocument, expandLabelCopies, type LabelDocument } from "./label-document";
+import { tsplLabelBatchString } from "./label-encoders";
 import type { PaperSize } from "./print-layout";
-import type { ReceiptPrintJob } from "./print-job";
-import {
-  createPrintRuntime,
-  PRINT_RUNTIME_TEXTS,
-  type LabelJobServices,
-  type ReceiptJobServices,
-} from "./print-runtime";
+import type { LabelJobServices, ReceiptJobServices, ReceiptPrintJob } from "./print-job";
+import { createPrintRuntime, PRINT_RUNTIME_TEXTS } from "./print-runtime";
 import { createPrintTransport } from "./print-transport";
 import { thermalLayoutFor } from "./print-layout";
 import { buildCardDocument } from "./staff-card";
@@ -67,6 +63,22 @@ describe("label batches", () => {
       "Labels",
       "Labels",
     ]);
+  });
+
+  it("with the real encoders: each send is the encoder's bytes for its group, plain labels in the pair framing", async () => {
+    const host = fakePrintHost();
+    const runtime = runtimeOver(host, orgSettings({ label: { printerName: "Labels", language: "TSPL" } }));
+    const documents = [label("A", 3), label("B", 3), label("C", 3)];
+    await runtime.print({ kind: "label_batch", size: "small", documents });
+    const expanded = expandLabelCopies(documents);
+    const groups = [expanded.slice(0, 4), expanded.slice(4, 8), expanded.slice(8)];
+    expect(host.sentTexts()).toEqual(groups.map((group) => tsplLabelBatchString(group, { side: "both" })));
+    expect(host.sentTexts().join("").match(/^PRINT 1$/gm)).toHaveLength(5);
+
+    await runtime.print({ kind: "label", document: label("D", 1) });
+    const single = host.sentTexts().at(-1)!;
+    expect(single).toContain("SIZE 102 mm, 26 mm");
+    expect(single).not.toContain("SIZE 100 mm, 50 mm");
   });
 
   it("refuses an empty batch, and goes to the browser sheet when the mode says so", async () => {

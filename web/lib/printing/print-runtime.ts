@@ -8,9 +8,13 @@
 // invoices layer when it loads (or given directly, as tests do). The label
 // encoders and sheets come in the same way as `LabelJobServices`.
 import { invoiceHasPaymentQr, type PaymentCodeInvoice } from "./payment-codes";
+import { resolveThermalPaper, type ThermalPaper } from "./print-layout";
 import { PrintError, toPrintError } from "./print-errors";
 import type {
   CardPrintJob,
+  LabelEncodeOptions,
+  LabelJobServices,
+  ReceiptJobServices,
   LabelBatchPrintJob,
   LabelDocument,
   LabelPrintJob,
@@ -20,6 +24,7 @@ import type {
   PrintResult,
   ReceiptPrintJob,
 } from "./print-job";
+import { labelJobServices } from "./label-job-services";
 import { enqueuePrinterJob, printerQueueKey } from "./print-queue";
 import { pagePrintTransport, type PrintTransport } from "./print-transport";
 import { resolveDirectPrinterConfig, type ReceiptPrinterSettings } from "./printer-config";
@@ -42,7 +47,6 @@ export const PRINT_RUNTIME_TEXTS = {
   cardNoPrinter:
     "Card printer not configured. Select a Fargo/card printer in Direct printers settings, or download the HTML badge.",
   noReceiptServices: "Receipt printing is not set up on this page.",
-  noLabelServices: "Label printing is not set up on this page.",
 } as const;
 
 /** Documents per label send, so one command never carries a very large payload. */
@@ -50,60 +54,8 @@ export const LABEL_SEND_GROUP = 4;
 
 const WHOLESALE_TEMPLATES: ReadonlySet<string> = new Set(["wholesale_barcode_template", "wholesale_tarnwick_split"]);
 
-export type ThermalPaper = "58mm" | "80mm";
-
-export interface MountedCapture {
-  element: HTMLElement;
-  cleanup: () => void;
-}
-
-/** What the receipt job needs from the bill layer. */
-export interface ReceiptJobServices {
-  /** The job's own bill rendered off-screen, never a preview the screen happens to show. */
-  mountForCapture(job: ReceiptPrintJob): Promise<MountedCapture>;
-  unmountCaptureRoot(): void;
-  rasterFromPreview(input: {
-    element: HTMLElement;
-    thermalPaper: ThermalPaper;
-    paperSize: ReceiptPrintJob["paperSize"];
-    printMarginMm?: number;
-    printerConfig: ReceiptPrinterSettings;
-  }): Promise<Uint8Array>;
-  rasterFromLayout(input: {
-    document: ReceiptPrintJob["document"];
-    thermalPaper: ThermalPaper;
-    printerConfig: ReceiptPrinterSettings;
-  }): Promise<Uint8Array>;
-  /** The PDF of the job's own bill. */
-  buildJobPdf(job: ReceiptPrintJob): Promise<Uint8Array>;
-  printInBrowser(job: ReceiptPrintJob): Promise<void>;
-}
-
-export interface LabelEncodeOptions {
-  paperStockId?: string;
-  side?: LabelPrintSide;
-}
-
-/** What the label jobs need from the label encoders and sheets. */
-export interface LabelJobServices {
-  setLabelDpi(dpi: number): void;
-  encodeLabel(language: "ZPL" | "TSPL", document: LabelDocument, options: LabelEncodeOptions): Uint8Array;
-  encodeLabelBatch(language: "ZPL" | "TSPL", documents: LabelDocument[], options: LabelEncodeOptions): Uint8Array;
-  /** One document per copy, each of one copy. */
-  expandLabelCopies(documents: LabelDocument[]): LabelDocument[];
-  labelSheetHtml(size: LabelSheetSize, document: LabelDocument): string;
-  labelBatchSheetHtml(size: LabelSheetSize, documents: LabelDocument[]): string;
-  wholesaleLabelSheetHtml(
-    size: LabelSheetSize,
-    documents: LabelDocument[],
-    paperStockId: string | undefined,
-    side: LabelPrintSide,
-  ): string;
-  printHtml(html: string): Promise<void>;
-}
-
 let registeredReceiptServices: ReceiptJobServices | null = null;
-let registeredLabelServices: LabelJobServices | null = null;
+let registeredLabelServices: LabelJobServices = labelJobServices;
 
 export function registerReceiptJobServices(services: ReceiptJobServices): void {
   registeredReceiptServices = services;
@@ -120,14 +72,6 @@ export interface PrintRuntimeOptions {
   transport?: PrintTransport;
   receiptServices?: ReceiptJobServices;
   labelServices?: LabelJobServices;
-}
-
-/** A thermal width for the raster: the configured width, else the bill's paper when thermal, else 80 mm. */
-export function resolveThermalPaper(paper: unknown, fallback: unknown, override?: ThermalPaper | null): ThermalPaper {
-  if (override) return override;
-  if (isThermalPaper(paper)) return paper as ThermalPaper;
-  if (isThermalPaper(fallback)) return fallback as ThermalPaper;
-  return "80mm";
 }
 
 function isWholesaleLabel(document: LabelDocument): boolean {
@@ -159,9 +103,7 @@ export function createPrintRuntime(options: PrintRuntimeOptions = {}): PrintRunt
   }
 
   function labelServices(): LabelJobServices {
-    const services = options.labelServices ?? registeredLabelServices;
-    if (!services) throw new PrintError("render_failed", PRINT_RUNTIME_TEXTS.noLabelServices);
-    return services;
+    return options.labelServices ?? registeredLabelServices;
   }
 
   function queued<Value>(profile: PrinterProfile, job: () => Promise<Value>): Promise<Value> {

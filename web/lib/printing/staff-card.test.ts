@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
 
+import { FULL_LABEL_FIELDS_DEFAULT } from "./label-document";
+import { zplLabelText } from "./label-encoders";
 import {
   buildCardDocument,
+  buildStaffLabelBytes,
   buildFargoCardText,
   DEFAULT_STAFF_BADGE_FIELDS,
   staffBadgeFieldsFromSettings,
@@ -75,5 +78,39 @@ describe("badge fields from the organisation's settings", () => {
     [{ staffBarcodeLabel: { showEmail: true, showOrgName: false } }, { ...DEFAULT_STAFF_BADGE_FIELDS, showEmail: true, showOrgName: false }],
   ])("%o", (settings, fields) => {
     expect(staffBadgeFieldsFromSettings(settings)).toEqual(fields);
+  });
+});
+
+describe("staff labels", () => {
+  it("print one full label per member, in order, with role and phone as the description", () => {
+    const staff = [
+      { staffName: "Asha Rao", barcode: "STF0001", roleTitle: "Cashier", phone: " 98450 12345 " },
+      { staffName: "Ravi", barcode: "STF0002", orgName: "Branch Two" },
+    ];
+    const text = new TextDecoder().decode(buildStaffLabelBytes("ZPL", staff, "Test Traders"));
+    const jobs = text.split("^XZ").filter((job) => job.trim() !== "");
+    expect(jobs).toHaveLength(2);
+    expect(jobs[0]).toContain("Asha Rao");
+    expect(jobs[0]).toContain("Test Traders");
+    expect(jobs[1]).toContain("Branch Two");
+    expect(jobs[1]).not.toContain("Test Traders");
+    expect(text).toBe(
+      zplLabelText("full", {
+        name: "Asha Rao",
+        barcode: "STF0001",
+        description: "Cashier · 98450 12345",
+        branding: { shopName: "Test Traders", brandName: "Test Traders", logoUrl: null },
+        fields: { ...FULL_LABEL_FIELDS_DEFAULT },
+      }) +
+        zplLabelText("full", {
+          name: "Ravi",
+          barcode: "STF0002",
+          description: null,
+          branding: { shopName: "Branch Two", brandName: "Branch Two", logoUrl: null },
+          fields: { ...FULL_LABEL_FIELDS_DEFAULT },
+        }),
+    );
+    const tspl = new TextDecoder().decode(buildStaffLabelBytes("TSPL", staff, "Test Traders"));
+    expect(tspl.match(/^PRINT 1$/gm)).toHaveLength(2);
   });
 });

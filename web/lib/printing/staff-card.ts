@@ -1,6 +1,9 @@
 // Staff identity cards: the card document, which of its fields show, and the
 // text the card printer speaks (a plain line language: a form of TEXT and
 // BARCODE lines, then PRINT).
+import { FULL_LABEL_FIELDS_DEFAULT, type ShopLabelData } from "./label-document";
+import { encodeLabelText, tsplLabelText, zplLabelText } from "./label-encoders";
+import type { LabelLanguage } from "./printer-config";
 import { toPrintableAscii } from "./printer-text";
 
 export interface StaffBadgeFields {
@@ -139,4 +142,35 @@ export function buildFargoCardText(document: StaffBadgeDocument): string {
 
 export function buildFargoCardBytes(document: StaffBadgeDocument): Uint8Array {
   return new TextEncoder().encode(buildFargoCardText(document));
+}
+
+// ---------------------------------------------------------------------------
+// Staff labels: one full shop label per member on the label printer
+
+export interface StaffLabel {
+  staffName: string;
+  barcode: string;
+  roleTitle?: string | null;
+  phone?: string | null;
+  orgName?: string | null;
+}
+
+const STAFF_LABEL_SEPARATOR = " · ";
+
+function staffLabelData(member: StaffLabel, orgName: string | null | undefined): ShopLabelData {
+  const parts = [trimmedOrNull(member.roleTitle), trimmedOrNull(member.phone)].filter((part): part is string => part !== null);
+  const shop = trimmedOrNull(member.orgName) ?? trimmedOrNull(orgName);
+  return {
+    name: member.staffName,
+    barcode: member.barcode,
+    description: parts.length > 0 ? parts.join(STAFF_LABEL_SEPARATOR) : null,
+    branding: { shopName: shop, brandName: shop, logoUrl: null },
+    fields: { ...FULL_LABEL_FIELDS_DEFAULT },
+  };
+}
+
+/** Every member's full label in the pair framing, in order, as one printer text. */
+export function buildStaffLabelBytes(language: LabelLanguage, staff: readonly StaffLabel[], orgName?: string | null): Uint8Array {
+  const text = language === "ZPL" ? zplLabelText : tsplLabelText;
+  return encodeLabelText(staff.map((member) => text("full", staffLabelData(member, orgName), 1)).join(""));
 }
