@@ -166,3 +166,11 @@ export async function signedInShellPage(use: TestBrowser, origin: string, email:
   await Promise.all([page.waitForURL(`${origin}/dashboard/index.html`), page.click('button[type="submit"]')]);
   return page;
 }
+
+/** The label probe (template labels, sheets and the designer preview drawn in the page) as one classic script. */
+export function buildLabelProbe(): Promise<string> {
+  return buildProbe("label-probe.ts", "labelProbeBundle", {
+    "process.env.NODE_ENV": JSON.stringify("development"),
+    "process.env": "{}",
+  });
+}

@@ -34,9 +34,35 @@ const SHEET_TEXTS = {
 } as const;
 
 const PX_PER_MM = 96 / 25.4;
+const SHEET_POLICY = "default-src 'none'; style-src 'unsafe-inline'; img-src data: blob: https: http:";
 const SMALL_BARCODE_PX = 28;
 const FULL_BARCODE_PX = 48;
 const SVG_NS = "http://www.w3.org/2000/svg";
+
+/** One drawing per distinct code and size within a sheet: copies of a label share their barcode. */
+function memo<Args extends unknown[]>(draw: (...args: Args) => string): (...args: Args) => string {
+  const drawn = new Map<string, string>();
+  return (...args: Args) => {
+    const key = JSON.stringify(args);
+    let svg = drawn.get(key);
+    if (svg === undefined) {
+      svg = draw(...args);
+      drawn.set(key, svg);
+    }
+    return svg;
+  };
+}
+
+interface SheetDrawers {
+  template: typeof templateBarcodeSvg;
+  direct: typeof directBarcodeSvg;
+  grid: typeof tarnwickBarcodeSvg;
+  templates: WeakMap<object, LabelTemplate | null>;
+}
+
+function sheetDrawers(): SheetDrawers {
+  return { template: memo(templateBarcodeSvg), direct: memo(directBarcodeSvg), grid: memo(tarnwickBarcodeSvg), templates: new WeakMap() };
+}
 
 export interface LabelBatchItem {
   data: ShopLabelData;
@@ -74,9 +100,9 @@ function directBarcodeSvg(code: string, options: { module: number; heightPx: num
   return svg.outerHTML;
 }
 
-function shopBarcodeHtml(document: LabelDocument, heightPx: number, withText: boolean): string {
+function shopBarcodeHtml(document: LabelDocument, heightPx: number, withText: boolean, draw: SheetDrawers): string {
   const svg =
-    templateBarcodeSvg(document.barcode, {
+    draw.template(document.barcode, {
       widthMm: withText ? 46 : 48,
       heightMm: Math.max(4, heightPx / PX_PER_MM),
       minModuleWidth: Math.max(1.05, 1.35),
@@ -84,13 +110,13 @@ function shopBarcodeHtml(document: LabelDocument, heightPx: number, withText: bo
       widthFillRatio: 0.9,
       barHeightRatio: 0.88,
       quietZoneMm: 0.35,
-    }) || directBarcodeSvg(document.barcode, { module: 1.35, heightPx, text: withText });
+    }) || draw.direct(document.barcode, { module: 1.35, heightPx, text: true });
   return svg ? `<div class="label-barcode">${svg}</div>` : "";
 }
 
 const DETAIL_PREFIXES = ["Size:", "Color:", "SKU:", "Unit:"];
 
-function smallLabelBody(document: LabelDocument): string {
+function smallLabelBody(document: LabelDocument, draw: SheetDrawers): string {
   const first = document.lines[0]?.text;
   const paragraphs = document.lines.map((line) => {
     let kind = "product";
@@ -100,10 +126,10 @@ function smallLabelBody(document: LabelDocument): string {
     else if (line.text === first) kind = "shop";
     return `<p class="l-${kind}">${escapeHtml(line.text)}</p>`;
   });
-  return paragraphs.join("") + shopBarcodeHtml(document, SMALL_BARCODE_PX, false);
+  return paragraphs.join("") + shopBarcodeHtml(document, SMALL_BARCODE_PX, document.fields.showBarcodeText, draw);
 }
 
-function fullLabelBody(document: LabelDocument): string {
+function fullLabelBody(document: LabelDocument, draw: SheetDrawers): string {
   const { fields } = document;
   const parts: string[] = [];
   const logo = fields.showLogo ? safeImageUrl(document.branding.logoUrl) : null;
@@ -124,14 +150,14 @@ function fullLabelBody(document: LabelDocument): string {
     fields.showBarcodeText && document.barcode ? `Code: ${document.barcode}` : null,
   ].filter((detail): detail is string => detail !== null);
   if (details.length > 0) parts.push(`<ul class="l-details">${details.map((detail) => `<li>${escapeHtml(detail)}</li>`).join("")}</ul>`);
-  parts.push(shopBarcodeHtml(document, FULL_BARCODE_PX, false));
+  parts.push(shopBarcodeHtml(document, FULL_BARCODE_PX, document.fields.showBarcodeText, draw));
   if (fields.showMrp && document.mrpLabel) parts.push(`<p class="l-mrp"><s>MRP ${escapeHtml(document.mrpLabel)}</s></p>`);
   if (fields.showPrice && document.priceLabel) parts.push(`<p class="l-price">${escapeHtml(document.priceLabel)}</p>`);
   return parts.join("");
 }
 
-function shopLabelBody(document: LabelDocument): string {
-  return document.size === "full" ? fullLabelBody(document) : smallLabelBody(document);
+function shopLabelBody(document: LabelDocument, draw: SheetDrawers): string {
+  return document.size === "full" ? fullLabelBody(document, draw) : smallLabelBody(document, draw);
 }
 
 const SHOP_LABEL_CSS = `
@@ -163,7 +189,10 @@ interface PageOptions {
 /** A whole page: each ".row" prints as one page of the paper size; the hint shows on screen only. */
 function sheetPage(options: PageOptions): string {
   return (
-    `<!doctype html><html><head><meta charset="utf-8"><title>${escapeHtml(options.title)}</title><style>` +
+    `<!doctype html><html><head><meta charset="utf-8">` +
+    // A downloaded sheet may be opened straight in a browser: no script runs in it, whatever its text.
+    `<meta http-equiv="Content-Security-Policy" content="${SHEET_POLICY}">` +
+    `<title>${escapeHtml(options.title)}</title><style>` +
     `@page{size:${options.pageWidthMm}mm ${options.pageHeightMm}mm;margin:0}` +
     `html,body{margin:0;padding:0}` +
     `*{-webkit-print-color-adjust:exact;print-color-adjust:exact}` +
@@ -180,8 +209,9 @@ function sheetPage(options: PageOptions): string {
 
 function plainSheet(size: LabelSize, documents: LabelDocument[], title: string, hint: string): string {
   const { widthMm, heightMm } = LABEL_SIZES[size];
+  const draw = sheetDrawers();
   const labels = expandLabelCopies(documents).map(
-    (document) => `<div class="label size-${size}" style="width:${widthMm}mm;height:${heightMm}mm">${shopLabelBody(document)}</div>`,
+    (document) => `<div class="label size-${size}" style="width:${widthMm}mm;height:${heightMm}mm">${shopLabelBody(document, draw)}</div>`,
   );
   const rows: string[] = [];
   for (let index = 0; index < labels.length; index += 2) {
@@ -239,11 +269,19 @@ export function downloadLabelSheetHtml(size: LabelSize, data: ShopLabelData, cop
 
 // Wholesale sheets ---------------------------------------------------------
 
-function documentTemplate(document: LabelDocument): LabelTemplate | null {
-  const parsed = labelTemplateSchema.safeParse(document.labelTemplate);
+function readDocumentTemplate(source: unknown): LabelTemplate | null {
+  const parsed = labelTemplateSchema.safeParse(source);
   if (parsed.success) return migrateLabelTemplate(parsed.data);
-  const id = (document.labelTemplate as { id?: unknown } | null | undefined)?.id;
+  const id = (source as { id?: unknown } | null | undefined)?.id;
   return typeof id === "string" && id.trim() ? resolveLabelTemplate(undefined, id) : null;
+}
+
+// Copies of a label share one template object: it is read and repaired once per sheet.
+function documentTemplate(document: LabelDocument, draw: SheetDrawers): LabelTemplate | null {
+  const source = document.labelTemplate;
+  if (!source || typeof source !== "object") return null;
+  if (!draw.templates.has(source)) draw.templates.set(source, readDocumentTemplate(source));
+  return draw.templates.get(source) ?? null;
 }
 
 function documentBind(document: LabelDocument, lines: Partial<BundleLabelLines>): LabelBind {
@@ -270,38 +308,38 @@ function onlyBarcode(lines: Partial<BundleLabelLines>): boolean {
   );
 }
 
-function wholesaleContent(document: LabelDocument, widthMm: number, heightMm: number): string {
+function wholesaleContent(document: LabelDocument, widthMm: number, heightMm: number, draw: SheetDrawers): string {
   const lines = document.wholesaleTarnwick as Partial<BundleLabelLines>;
   const toggles = cartonToggles((document.printSettings ?? null) as { carton?: Record<string, boolean> } | null);
-  const template = document.useBarcodeTemplateEngine !== false ? documentTemplate(document) : null;
+  const template = document.useBarcodeTemplateEngine !== false ? documentTemplate(document, draw) : null;
   if (template) {
     const bind = documentBind(document, lines);
     const fonts = document.labelLineFontsMm?.length ? document.labelLineFontsMm : productLineFontsMm(lines.leftLines ?? []);
-    return wrapTemplateLabelHtml(renderTemplateHtml(template, bind, lines, lineFontsByField(fonts)), template.widthMm, template.heightMm);
+    return wrapTemplateLabelHtml(renderTemplateHtml(template, bind, lines, lineFontsByField(fonts), draw.template), template.widthMm, template.heightMm);
   }
   const code = escapeHtml(document.barcode);
   if (document.wholesaleTarnwickLayout === "qty_barcode_full") {
     return (
       `<div class="ws-strip">${lines.qtyLine ? `<p class="ws-qty">${escapeHtml(lines.qtyLine)}</p>` : ""}` +
-      `${directBarcodeSvg(document.barcode, { module: 1.05, heightPx: 10, text: false })}<p class="ws-code">${code}</p></div>`
+      `${draw.direct(document.barcode, { module: 1.05, heightPx: 10, text: false })}<p class="ws-code">${code}</p></div>`
     );
   }
   if (document.wholesaleTarnwickLayout === "strip" || onlyBarcode(lines)) {
     const company = lines.companyLine?.trim();
     return (
       `<div class="ws-strip">${company ? `<p class="ws-company">${escapeHtml(company)}</p>` : ""}` +
-      `${directBarcodeSvg(document.barcode, { module: 1.05, heightPx: company ? 20 : 28, text: false })}` +
+      `${draw.direct(document.barcode, { module: 1.05, heightPx: company ? 20 : 28, text: false })}` +
       `${company && toggles.showBarcodeText ? `<p class="ws-code">${code}</p>` : ""}</div>`
     );
   }
-  return tarnwickGridLabelHtml(document.barcode, lines, widthMm, heightMm, tarnwickBarcodeSvg(document.barcode));
+  return tarnwickGridLabelHtml(document.barcode, lines, widthMm, heightMm, draw.grid(document.barcode));
 }
 
 function isWholesaleDocument(document: LabelDocument): boolean {
   return (document.template === "wholesale_barcode_template" || document.template === "wholesale_tarnwick_split") && !!document.wholesaleTarnwick;
 }
 
-function labelCell(document: LabelDocument, column: 0 | 1, stock: ReturnType<typeof paperStockById>): string {
+function labelCell(document: LabelDocument, column: 0 | 1, stock: ReturnType<typeof paperStockById>, draw: SheetDrawers): string {
   const fallback = LABEL_SIZES[document.size] ?? LABEL_SIZES.small;
   const widthMm = document.widthMm > 0 ? document.widthMm : fallback.widthMm;
   const heightMm = document.heightMm > 0 ? document.heightMm : fallback.heightMm;
@@ -317,9 +355,9 @@ function labelCell(document: LabelDocument, column: 0 | 1, stock: ReturnType<typ
     const fit = fitBundleLabel(contentWidth, heightMm, lines, cartonToggles((document.printSettings ?? null) as { carton?: Record<string, boolean> } | null).showBarcodeText);
     content =
       `<div class="ws-label" style="width:${widthMm}mm;height:${heightMm}mm;justify-content:${justify}">` +
-      `<div class="ws-content" style="width:${contentWidth}mm;height:${heightMm}mm;--tw-scale:${fit}">${wholesaleContent(document, contentWidth, heightMm)}</div></div>`;
+      `<div class="ws-content" style="width:${contentWidth}mm;height:${heightMm}mm;--tw-scale:${fit}">${wholesaleContent(document, contentWidth, heightMm, draw)}</div></div>`;
   } else {
-    content = `<div class="label size-${document.size}" style="width:${widthMm}mm;height:${heightMm}mm">${shopLabelBody(document)}</div>`;
+    content = `<div class="label size-${document.size}" style="width:${widthMm}mm;height:${heightMm}mm">${shopLabelBody(document, draw)}</div>`;
   }
   return (
     // The zoom sits on an inner box: zoom also scales an element's own offsets.
@@ -349,16 +387,17 @@ export function wholesaleLabelSheetHtml(
   side: LabelPrintSide = "both",
 ): string {
   const stock = paperStockById(paperStockId);
+  const draw = sheetDrawers();
   const labels = expandLabelCopies([...documents]);
   const rows: string[] = [];
   const row = (cells: string) => rows.push(`<div class="row">${cells}</div>`);
   for (let index = 0; index < labels.length; index += 1) {
     const label = labels[index] as LabelDocument;
-    if (stock.columns === 1 || side === "left") row(labelCell(label, 0, stock));
-    else if (side === "right") row(labelCell(label, 1, stock));
+    if (stock.columns === 1 || side === "left") row(labelCell(label, 0, stock, draw));
+    else if (side === "right") row(labelCell(label, 1, stock, draw));
     else {
       const next = labels[index + 1] ?? label;
-      row(labelCell(label, 0, stock) + labelCell(next, 1, stock));
+      row(labelCell(label, 0, stock, draw) + labelCell(next, 1, stock, draw));
       index += 1;
     }
   }

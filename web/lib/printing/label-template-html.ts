@@ -4,7 +4,7 @@
 // restyle it. The root's border is drawn over the content (not around it),
 // so millimetre positions start at the label's own corner, as in the printer
 // languages.
-import { templateBarcodeSvg } from "./barcode-svg";
+import { type TemplateBarcodeOptions, templateBarcodeSvg } from "./barcode-svg";
 import type { BundleLabelLines } from "./bundle-label-lines";
 import { accentHtml, escapeHtml, mrpAccent, productLineAccent, tarnwickBarcodeSvg, tarnwickGridLabelHtml } from "./label-grid-html";
 import { isProductLineField, type LabelBind, type LabelTemplate, type LabelTextElement, safeTemplateColor } from "./label-template-model";
@@ -12,6 +12,9 @@ import { elementsInDrawOrder } from "./label-template-printer";
 import { fitTemplateFontMm, type LineFontsMm, resolveTemplateText, splitProductLine } from "./label-template-text";
 
 export const GRID_TEMPLATE_NEEDS_LINES = "tarnwick_grid_v1 requires split payload";
+
+/** Draws a template barcode; a sheet passes a memo so that repeated labels draw their code once. */
+export type TemplateBarcodeDrawer = (code: string, options: TemplateBarcodeOptions) => string;
 
 export const LABEL_TEMPLATE_CSS = `
 .lt-root{position:relative;box-sizing:border-box;border-radius:2.5mm;overflow:hidden;background:#fff;color:#000;font-family:Arial,Helvetica,sans-serif;-webkit-print-color-adjust:exact;print-color-adjust:exact}
@@ -69,6 +72,7 @@ export function renderTemplateHtml(
   bind: Partial<LabelBind>,
   splitLines: Partial<BundleLabelLines> | null | undefined,
   lineFonts: LineFontsMm = {},
+  drawBarcode: TemplateBarcodeDrawer = templateBarcodeSvg,
 ): string {
   if (template.engine === "tarnwick_grid_v1") {
     if (!splitLines) throw new Error(GRID_TEMPLATE_NEEDS_LINES);
@@ -87,7 +91,7 @@ export function renderTemplateHtml(
       );
     } else if (element.type === "barcode") {
       const captionHeight = element.captionBind ? 3.2 : 0;
-      const svg = templateBarcodeSvg(bind.barcode ?? "", {
+      const svg = drawBarcode(bind.barcode ?? "", {
         widthMm: element.w,
         heightMm: element.captionBind ? Math.max(4, element.h - captionHeight) : element.h,
         ...element.scanSafe,

@@ -13,6 +13,7 @@ import {
   labelTemplateSchema,
 } from "./label-template-model";
 import { renderTemplateTspl, renderTemplateZpl, tsplFontForMm } from "./label-template-printer";
+import { TEMPLATE_UNREADABLE } from "./template-label-printing";
 import { fitTemplateFontMm, productLineFontsMm, resolveTemplateText, splitProductLine } from "./label-template-text";
 
 afterEach(() => {
@@ -188,6 +189,18 @@ describe("template printer text", () => {
     const tsplQty = /^TEXT (\d+),(\d+)/.exec(tspl.find((line) => line.includes("Including"))!)!.slice(1).map(Number);
     expect(tsplQty[1]).toBe(zplQty[1]);
     expect(tsplQty[0]).toBeGreaterThan(zplQty[0]!);
+  });
+
+  it("a label whose template cannot be read is refused with a clear error, never printed blank", () => {
+    const broken = { ...sampleTemplateDocument(BUILTIN_FULL_TEMPLATE_ID), labelTemplate: { widthMm: 100, heightMm: 50 } };
+    expect(() => zplLabelString(broken, { paperStockId: "die_100x50_1up" })).toThrow(TEMPLATE_UNREADABLE);
+  });
+
+  it("a document without a bind is bound from its wholesale text", () => {
+    const document = { ...sampleTemplateDocument(BUILTIN_FULL_TEMPLATE_ID), labelBind: null, labelLineFontsMm: null };
+    expect(zplLabelString(document, { paperStockId: "die_100x50_1up" })).toBe(
+      zplLabelString(sampleTemplateDocument(BUILTIN_FULL_TEMPLATE_ID), { paperStockId: "die_100x50_1up" }),
+    );
   });
 
   it("a batch of template labels keeps one job per feed", () => {

@@ -24,14 +24,23 @@ export interface TemplateLabelPlacement {
   yOffsetDots: number;
 }
 
-export const TEMPLATE_RENDERER_MISSING = "Template labels cannot be printed in this version.";
 export const TEMPLATE_UNREADABLE = "This label's template cannot be read. Choose the template again in the label designer.";
+
+// Every copy of a label (and every label of a batch built from one template)
+// holds the same template object, so it is read and repaired once; the
+// renderers never change what they are given.
+const readTemplates = new WeakMap<object, LabelTemplate>();
 
 /** The document's template, repaired as every read template is; an unreadable one is an error, never a blank label. */
 export function documentTemplate(document: Pick<LabelDocument, "labelTemplate">): LabelTemplate {
-  const parsed = labelTemplateSchema.safeParse(document.labelTemplate);
+  const source = document.labelTemplate;
+  const known = source && typeof source === "object" ? readTemplates.get(source) : undefined;
+  if (known) return known;
+  const parsed = labelTemplateSchema.safeParse(source);
   if (!parsed.success) throw new Error(TEMPLATE_UNREADABLE);
-  return migrateLabelTemplate(parsed.data);
+  const template = migrateLabelTemplate(parsed.data);
+  if (source && typeof source === "object") readTemplates.set(source, template);
+  return template;
 }
 
 /** The document's bind (only the known fields, as text), else the one built from its wholesale text. */
