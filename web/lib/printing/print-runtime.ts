@@ -5,29 +5,28 @@
 //
 // The receipt job needs the bill preview and the PDF of a bill, which live
 // above this folder; they come in as `ReceiptJobServices`, registered by the
-// invoices layer when it loads (or given directly, as tests do). The label
-// encoders and sheets come in the same way as `LabelJobServices`.
+// bill layer when it loads (or given directly, as tests do). The label jobs
+// use the label encoders and sheets (`LabelJobServices`), which tests may
+// replace the same way.
+import { labelJobServices } from "./label-job-services";
 import { invoiceHasPaymentQr, type PaymentCodeInvoice } from "./payment-codes";
-import { resolveThermalPaper, type ThermalPaper } from "./print-layout";
 import { PrintError, toPrintError } from "./print-errors";
 import type {
   CardPrintJob,
-  LabelEncodeOptions,
-  LabelJobServices,
-  ReceiptJobServices,
   LabelBatchPrintJob,
   LabelDocument,
+  LabelEncodeOptions,
+  LabelJobServices,
   LabelPrintJob,
-  LabelPrintSide,
-  LabelSheetSize,
   PrintJob,
   PrintResult,
+  ReceiptJobServices,
   ReceiptPrintJob,
 } from "./print-job";
-import { labelJobServices } from "./label-job-services";
+import { resolveThermalPaper } from "./print-layout";
 import { enqueuePrinterJob, printerQueueKey } from "./print-queue";
 import { pagePrintTransport, type PrintTransport } from "./print-transport";
-import { resolveDirectPrinterConfig, type ReceiptPrinterSettings } from "./printer-config";
+import { resolveDirectPrinterConfig } from "./printer-config";
 import {
   isPrinterTargetConfigured,
   isThermalPaper,
@@ -55,14 +54,9 @@ export const LABEL_SEND_GROUP = 4;
 const WHOLESALE_TEMPLATES: ReadonlySet<string> = new Set(["wholesale_barcode_template", "wholesale_tarnwick_split"]);
 
 let registeredReceiptServices: ReceiptJobServices | null = null;
-let registeredLabelServices: LabelJobServices = labelJobServices;
 
 export function registerReceiptJobServices(services: ReceiptJobServices): void {
   registeredReceiptServices = services;
-}
-
-export function registerLabelJobServices(services: LabelJobServices): void {
-  registeredLabelServices = services;
 }
 
 export interface PrintRuntimeOptions {
@@ -103,7 +97,7 @@ export function createPrintRuntime(options: PrintRuntimeOptions = {}): PrintRunt
   }
 
   function labelServices(): LabelJobServices {
-    return options.labelServices ?? registeredLabelServices;
+    return options.labelServices ?? labelJobServices;
   }
 
   function queued<Value>(profile: PrinterProfile, job: () => Promise<Value>): Promise<Value> {
