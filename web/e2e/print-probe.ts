@@ -127,6 +127,48 @@ const probe = {
     return { outcome, dialogs, scriptRan: flag.__sheetScriptRan === true, framesLeft: document.querySelectorAll("iframe").length };
   },
 
+  /**
+   * A bill through the browser's print dialog: what the page looked like while
+   * the dialog was open, and after it closed.
+   */
+  async printInBrowserDialog(billNumber: string): Promise<{
+    duringPrint: { bodyClass: boolean; mountIsBodyChild: boolean; billShown: boolean; pageSize: string };
+    after: { bodyClass: boolean; mountsLeft: number; pageSize: string; completed: number; renderer: string };
+  }> {
+    let duringPrint = { bodyClass: false, mountIsBodyChild: false, billShown: false, pageSize: "" };
+    const onBeforePrint = () => {
+      const mount = document.querySelector<HTMLElement>(".shop-invoice-print-mount");
+      duringPrint = {
+        bodyClass: document.body.classList.contains("printing-shop-invoice"),
+        mountIsBodyChild: mount?.parentElement === document.body,
+        billShown: (mount?.textContent ?? "").includes(billNumber),
+        pageSize: document.documentElement.style.getPropertyValue("--invoice-page-size"),
+      };
+      // Headless Chromium opens no dialog, so nothing would say it closed.
+      setTimeout(() => window.dispatchEvent(new Event("afterprint")), 50);
+    };
+    window.addEventListener("beforeprint", onBeforePrint);
+    let completed = 0;
+    try {
+      const result = await printInvoiceReceipt(
+        { ...request({ billNumber, paperSize: "80mm" }), preferBrowser: true },
+        { onComplete: () => (completed += 1) },
+      );
+      return {
+        duringPrint,
+        after: {
+          bodyClass: document.body.classList.contains("printing-shop-invoice"),
+          mountsLeft: document.querySelectorAll(".shop-invoice-print-mount").length,
+          pageSize: document.documentElement.style.getPropertyValue("--invoice-page-size"),
+          completed,
+          renderer: result.renderer,
+        },
+      };
+    } finally {
+      window.removeEventListener("beforeprint", onBeforePrint);
+    }
+  },
+
   captureRootLeft: () => document.getElementById("thermal-receipt-capture-mount") !== null,
 
   /** Milliseconds from `printInvoiceReceipt` to the shell's print call, layout renderer, each run a new bill. */

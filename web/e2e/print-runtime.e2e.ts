@@ -123,6 +123,16 @@ describe("an A4 bill in the desktop program", () => {
   });
 });
 
+describe("a bill in the browser's print dialog", () => {
+  it("shows only that bill on its paper while the dialog is open, and puts the page back after", async () => {
+    expect(await callProbe("printInBrowserDialog", "TT/2026/000301")).toEqual({
+      duringPrint: { bodyClass: true, mountIsBodyChild: true, billShown: true, pageSize: "80mm auto" },
+      after: { bodyClass: false, mountsLeft: 0, pageSize: "", completed: 1, renderer: "browser" },
+    });
+    expect(await callProbe("captureRootLeft")).toBe(false);
+  });
+});
+
 describe("a label sheet printed from a hidden frame", () => {
   it("prints, runs none of the sheet's scripts, and leaves no frame behind", async () => {
     expect(await callProbe("printSheet")).toEqual({ outcome: "printed", dialogs: 1, scriptRan: false, framesLeft: 0 });
