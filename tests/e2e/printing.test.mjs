@@ -277,17 +277,19 @@ async function probe(name, ...args) {
 
 test("80 mm receipts reach the counter by name, as the default printer, and over TCP", { skip }, async () => {
   const cases = [
-    { bill: "TT/E2E/0001", receipt: { printerName: "Counter" }, printer: counter },
-    { bill: "TT/E2E/0002", receipt: { matchPreview: false }, printer: counter },
+    { bill: "TT/E2E/0001", receipt: { printerName: "Counter" }, printer: counter, renderer: "thermal_preview" },
+    { bill: "TT/E2E/0002", receipt: { matchPreview: false }, printer: counter, renderer: "thermal_canvas" },
     {
       bill: "TT/E2E/0003",
       receipt: { connection: "network", host: "127.0.0.1", port: network.server.address().port, matchPreview: false },
       printer: network,
+      renderer: "thermal_canvas",
     },
   ];
-  for (const { bill, receipt, printer } of cases) {
-    const { result } = await probe("receipt", bill, "80mm", receipt);
-    assert.equal(result.channel, "direct", bill);
+  for (const { bill, receipt, printer, renderer } of cases) {
+    const { result, fallbacks } = await probe("receipt", bill, "80mm", receipt);
+    assert.deepEqual(fallbacks, [], bill);
+    assert.deepEqual(result, { ok: true, channel: "direct", copies: 1, renderer }, bill);
     const [job, ...extra] = await printer.waitForJobs(1);
     assert.equal(extra.length, 0, `${bill}: one job`);
     assert.deepEqual([...job.subarray(0, 8)], [0x1d, 0x57, 0x30, 0x02, 0x1d, 0x4c, 0x00, 0x00], `${bill}: print-area header`);
