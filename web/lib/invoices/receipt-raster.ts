@@ -264,7 +264,29 @@ interface TextSizes {
 const COMPACT_SIZES: TextSizes = { title: 15, emphasis: 12, small: 10, item: 11 };
 const SHEET_SIZES: TextSizes = { title: 16, emphasis: 13, small: 11, item: 12 };
 
-const COLUMN_SHARES = { name: 0.4, qty: 0.14, rate: 0.23 } as const;
+const COLUMN_SHARES = { name: 0.4, qty: 0.14, rate: 0.23, amount: 0.23 } as const;
+/** Space kept between two number columns. */
+const COLUMN_GAP = 4;
+
+interface ItemColumns {
+  qtyX: number;
+  rateX: number;
+  /** Widest text of each number column: on a 58 mm roll wide amounts are narrowed rather than drawn over the rate. */
+  qtyWidth: number;
+  rateWidth: number;
+  amountWidth: number;
+}
+
+function itemColumns(painter: ReceiptPainter): ItemColumns {
+  const share = (value: number) => painter.contentWidth * value;
+  return {
+    qtyX: painter.left + share(COLUMN_SHARES.name + COLUMN_SHARES.qty),
+    rateX: painter.left + share(COLUMN_SHARES.name + COLUMN_SHARES.qty + COLUMN_SHARES.rate),
+    qtyWidth: share(COLUMN_SHARES.qty) - COLUMN_GAP,
+    rateWidth: share(COLUMN_SHARES.rate) - COLUMN_GAP,
+    amountWidth: share(COLUMN_SHARES.amount) - COLUMN_GAP,
+  };
+}
 const ROW_VALUE_SHARE = 0.65;
 const LOGO_MAX_HEIGHT_MM = 12;
 const LOGO_THRESHOLD = 240;
@@ -402,10 +424,11 @@ class ReceiptPainter {
     this.y += lineHeight;
   }
 
-  textAt(text: string, x: number, align: CanvasTextAlign, style: TextStyle, y: number = this.y): void {
+  textAt(text: string, x: number, align: CanvasTextAlign, style: TextStyle, y: number = this.y, maxWidth?: number): void {
     this.use(style);
     this.context.textAlign = align;
-    this.context.fillText(text, x, y);
+    if (maxWidth === undefined) this.context.fillText(text, x, y);
+    else this.context.fillText(text, x, y, Math.max(1, maxWidth));
   }
 
   /** Draws `image` centred at `width` x `height` and advances past it. */
@@ -458,8 +481,7 @@ async function drawLogo(painter: ReceiptPainter, url: string): Promise<void> {
 
 function drawItems(painter: ReceiptPainter, items: readonly ReceiptLineItem[], sizes: TextSizes): void {
   const nameWidth = painter.contentWidth * COLUMN_SHARES.name - 4;
-  const qtyX = painter.left + painter.contentWidth * (COLUMN_SHARES.name + COLUMN_SHARES.qty);
-  const rateX = qtyX + painter.contentWidth * COLUMN_SHARES.rate;
+  const columns = itemColumns(painter);
   const itemStyle: TextStyle = { size: sizes.item };
   for (const item of items) {
     const top = painter.y;
@@ -473,9 +495,9 @@ function drawItems(painter: ReceiptPainter, items: readonly ReceiptLineItem[], s
       for (const line of painter.wrap(text, { size: sizes.small }, nameWidth - 2)) painter.leftLine(line, { size: sizes.small, colour }, 2);
     }
     const nameBottom = painter.y;
-    painter.textAt(item.qty, qtyX, "right", itemStyle, top);
-    painter.textAt(item.rate, rateX, "right", itemStyle, top);
-    painter.textAt(item.amount, painter.right, "right", itemStyle, top);
+    painter.textAt(item.qty, columns.qtyX, "right", itemStyle, top, columns.qtyWidth);
+    painter.textAt(item.rate, columns.rateX, "right", itemStyle, top, columns.rateWidth);
+    painter.textAt(item.amount, painter.right, "right", itemStyle, top, columns.amountWidth);
     painter.y = Math.max(nameBottom, top + Math.round(1.35 * sizes.item));
   }
 }
@@ -523,11 +545,10 @@ export async function rasterFromLayout({ document: doc, thermalPaper, printerCon
   painter.gap(2);
   painter.rule(2);
   const head: TextStyle = { size: sizes.item, bold: true };
-  const qtyX = painter.left + painter.contentWidth * (COLUMN_SHARES.name + COLUMN_SHARES.qty);
-  const rateX = qtyX + painter.contentWidth * COLUMN_SHARES.rate;
-  painter.textAt(RASTER_TEXTS.qty, qtyX, "right", head);
-  painter.textAt(RASTER_TEXTS.rate, rateX, "right", head);
-  painter.textAt(RASTER_TEXTS.amount, painter.right, "right", head);
+  const columns = itemColumns(painter);
+  painter.textAt(RASTER_TEXTS.qty, columns.qtyX, "right", head, painter.y, columns.qtyWidth);
+  painter.textAt(RASTER_TEXTS.rate, columns.rateX, "right", head, painter.y, columns.rateWidth);
+  painter.textAt(RASTER_TEXTS.amount, painter.right, "right", head, painter.y, columns.amountWidth);
   painter.leftLine(RASTER_TEXTS.item, head);
   painter.rule(1);
   drawItems(painter, doc.lineItems, sizes);
