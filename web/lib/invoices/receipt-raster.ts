@@ -12,6 +12,8 @@ import { THERMAL_DPI, thermalSideMarginDots, thermalWidthDots, type PrintLayout 
 import {
   assertLayoutRasterInk,
   assertPreviewRasterInk,
+  RECEIPT_THRESHOLD,
+  bandHeightOf,
   oneBitReceiptImage,
   thresholdImage,
   type RasterImage,
@@ -82,15 +84,17 @@ export async function rasterFromPreview({
     const drawable = Math.max(1, width - 2 * side);
     const scale = drawable / Math.max(1, capture.width);
     const height = Math.max(1, Math.round(capture.height * scale));
-    const surface = newSurface(width, height, RASTER_TEXTS.previewNoContext);
+    // Whole 8-dot bands: the rows under the capture stay untouched canvas, which prints as paper.
+    const bands = bandHeightOf(height);
+    const surface = newSurface(width, bands, RASTER_TEXTS.previewNoContext);
     surface.context.imageSmoothingEnabled = false;
     surface.context.drawImage(capture, side, 0, drawable, height);
-    picture = readPixels(surface, width, height, RASTER_TEXTS.previewNoContext);
+    picture = readPixels(surface, width, bands, RASTER_TEXTS.previewNoContext);
   } finally {
     clearInvoicePrintCss();
     document.body.classList.remove(RASTER_TEXTS.printingBodyClass);
   }
-  const oneBit = oneBitReceiptImage(picture);
+  const oneBit = oneBitReceiptImage(picture, RECEIPT_THRESHOLD, { inPlace: true });
   assertPreviewRasterInk(oneBit);
   return encodeEscPosRaster(oneBit, width, thermalPaper, printerConfig?.receipt ?? {});
 }
@@ -106,14 +110,18 @@ interface Surface {
   context: Context2D;
 }
 
-/** A white canvas, off-screen where the browser has one. */
+/**
+ * A blank canvas, off-screen where the browser has one. It is left
+ * transparent rather than painted white: the threshold prints a transparent
+ * pixel as paper, so the picture comes out the same, and painting a tall
+ * receipt white cost more than drawing everything on it.
+ */
 function newSurface(width: number, height: number, noContextText: string): Surface {
   const canvas: Canvas =
     typeof OffscreenCanvas === "function" ? new OffscreenCanvas(width, height) : Object.assign(document.createElement("canvas"), { width, height });
-  const context = canvas.getContext("2d") as Context2D | null;
+  // Every receipt canvas is read back once drawn: keep its pixels in memory rather than on the GPU.
+  const context = canvas.getContext("2d", { willReadFrequently: true }) as Context2D | null;
   if (!context) throw new Error(noContextText);
-  context.fillStyle = "#ffffff";
-  context.fillRect(0, 0, width, height);
   return { canvas, context };
 }
 
@@ -453,7 +461,8 @@ class ReceiptPainter {
 
   /** The picture from the top to the pen plus the bottom margin. */
   read(): RasterImage {
-    const height = Math.max(1, Math.ceil(this.y + this.dots(this.layout.marginMm)));
+    // Read in whole 8-dot bands: the rows below the margin are untouched canvas, which prints as paper.
+    const height = bandHeightOf(Math.max(1, Math.ceil(this.y + this.dots(this.layout.marginMm))));
     this.ensure(height - this.y);
     return readPixels(this.surface, this.width, height, RASTER_TEXTS.layoutUnreadable);
   }
@@ -508,13 +517,26 @@ function drawTotals(painter: ReceiptPainter, rows: readonly ReceiptTotalRow[], s
   }
 }
 
+/**
+ * A canvas height the receipt will most likely fit in: at least three paper
+ * widths, more for a long bill. Growing a drawn canvas means copying it, and
+ * the height left over is never read.
+ */
+function roomFor(doc: ReceiptDocument, dpi: number, sizes: TextSizes): number {
+  const line = Math.round(1.35 * sizes.item);
+  const items = doc.lineItems.length + doc.replacementItems.length;
+  const rows = doc.metaRows.length + (doc.returnBlock ?? doc.totals).length;
+  const codes = doc.upiQr || doc.irnQr || doc.barcode ? dotsOfMm(80, dpi) : 0;
+  return Math.max(dotsOfMm(3 * doc.layout.widthMm, dpi), (5 * items + rows + 40) * line + codes);
+}
+
 /** The receipt document drawn with the fixed thermal layout, as an ESC/POS raster stream. */
 export async function rasterFromLayout({ document: doc, thermalPaper, printerConfig }: RasterFromLayoutInput): Promise<Uint8Array> {
   const width = thermalWidthDots(thermalPaper);
   const layout = doc.layout;
   const dpi = layout.dpi || THERMAL_DPI;
-  const painter = new ReceiptPainter(width, dotsOfMm(3 * layout.widthMm, dpi), { ...layout, dpi });
   const sizes = layout.compact ? COMPACT_SIZES : SHEET_SIZES;
+  const painter = new ReceiptPainter(width, roomFor(doc, dpi, sizes), { ...layout, dpi });
   const small: TextStyle = { size: sizes.small };
   const emphasis: TextStyle = { size: sizes.emphasis };
 
@@ -603,7 +625,7 @@ export async function rasterFromLayout({ document: doc, thermalPaper, printerCon
     painter.gap(4);
   }
 
-  const oneBit = oneBitReceiptImage(painter.read());
+  const oneBit = oneBitReceiptImage(painter.read(), RECEIPT_THRESHOLD, { inPlace: true });
   assertLayoutRasterInk(oneBit);
   return encodeEscPosRaster(oneBit, width, thermalPaper, printerConfig?.receipt ?? {});
 }
