@@ -28,13 +28,13 @@ function documentOf(invoice: InvoiceDoc) {
   return buildReceiptDocument({ invoice, template });
 }
 
-async function printByLayout(lineCount: number): Promise<PrintedReceipt> {
-  const document = documentOf(fixedBill(lineCount));
-  const bytes = await rasterFromLayout({ document, thermalPaper: "80mm", printerConfig: PRINTER_CONFIG });
+async function printByLayout(lineCount: number, paper: "58mm" | "80mm" = "80mm"): Promise<PrintedReceipt> {
+  const document = buildReceiptDocument({ invoice: fixedBill(lineCount), template: { ...template, paperSize: paper } });
+  const bytes = await rasterFromLayout({ document, thermalPaper: paper, printerConfig: PRINTER_CONFIG });
   return { bytes: Array.from(bytes), barcodeValue: document.barcode?.value ?? null, upiUri: document.upiQr?.uri ?? null };
 }
 
-async function printByPreview(lineCount: number): Promise<PrintedReceipt> {
+async function printByPreview(lineCount: number, _paper: "80mm" = "80mm"): Promise<PrintedReceipt> {
   const invoice = fixedBill(lineCount);
   const document = documentOf(invoice);
   const capture = await mountReceiptPreviewForCapture({ invoice, template, paperSize: "80mm", allowLivePreview: false });

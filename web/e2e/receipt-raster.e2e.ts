@@ -63,25 +63,26 @@ function blackShare(raster: DecodedRaster): number {
 }
 
 describe.each([
-  ["the fixed layout", "printByLayout"],
-  ["the captured preview", "printByPreview"],
-] as const)("an 80 mm bill through %s", (_name, renderer) => {
+  ["80 mm", "the fixed layout", "printByLayout", "80mm", 560],
+  ["80 mm", "the captured preview", "printByPreview", "80mm", 560],
+  ["58 mm", "the fixed layout", "printByLayout", "58mm", 384],
+] as const)("a %s bill through %s", (_size, _name, renderer, paper, width) => {
   let printed: PrintedReceipt;
   let raster: DecodedRaster;
 
   beforeAll(async () => {
-    printed = await callProbe(renderer, 8);
+    printed = await callProbe(renderer, 8, paper as "80mm");
     raster = decodeRasterStream(Uint8Array.from(printed.bytes));
     if (process.env.RECEIPT_DUMP_DIR) {
       const { writeFileSync } = await import("node:fs");
       const pbm = Buffer.concat([Buffer.from(`P1\n${raster.width} ${raster.height}\n`), Buffer.from(Array.from(raster.black).join(" "))]);
-      writeFileSync(`${process.env.RECEIPT_DUMP_DIR}/${renderer}.pbm`, pbm);
+      writeFileSync(`${process.env.RECEIPT_DUMP_DIR}/${renderer}-${paper}.pbm`, pbm);
     }
   });
 
   it("is a picture as wide as the head, in whole 8-dot bands, with a sane amount of ink", () => {
-    expect(printed.bytes.slice(0, 8)).toEqual([0x1d, 0x57, 0x30, 0x02, 0x1d, 0x4c, 0x00, 0x00]);
-    expect(raster.width).toBe(560);
+    expect(printed.bytes.slice(0, 8)).toEqual([0x1d, 0x57, width & 0xff, width >> 8, 0x1d, 0x4c, 0x00, 0x00]);
+    expect(raster.width).toBe(width);
     expect(raster.height % 8).toBe(0);
     expect(raster.height).toBeGreaterThan(600);
     const share = blackShare(raster);

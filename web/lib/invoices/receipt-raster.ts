@@ -12,6 +12,8 @@ import { THERMAL_DPI, thermalSideMarginDots, thermalWidthDots, type PrintLayout 
 import {
   assertLayoutRasterInk,
   assertPreviewRasterInk,
+  RECEIPT_THRESHOLD,
+  bandHeightOf,
   oneBitReceiptImage,
   thresholdImage,
   type RasterImage,
@@ -82,15 +84,17 @@ export async function rasterFromPreview({
     const drawable = Math.max(1, width - 2 * side);
     const scale = drawable / Math.max(1, capture.width);
     const height = Math.max(1, Math.round(capture.height * scale));
-    const surface = newSurface(width, height, RASTER_TEXTS.previewNoContext);
+    // Whole 8-dot bands: the rows under the capture stay untouched canvas, which prints as paper.
+    const bands = bandHeightOf(height);
+    const surface = newSurface(width, bands, RASTER_TEXTS.previewNoContext);
     surface.context.imageSmoothingEnabled = false;
     surface.context.drawImage(capture, side, 0, drawable, height);
-    picture = readPixels(surface, width, height, RASTER_TEXTS.previewNoContext);
+    picture = readPixels(surface, width, bands, RASTER_TEXTS.previewNoContext);
   } finally {
     clearInvoicePrintCss();
     document.body.classList.remove(RASTER_TEXTS.printingBodyClass);
   }
-  const oneBit = oneBitReceiptImage(picture);
+  const oneBit = oneBitReceiptImage(picture, RECEIPT_THRESHOLD, { inPlace: true });
   assertPreviewRasterInk(oneBit);
   return encodeEscPosRaster(oneBit, width, thermalPaper, printerConfig?.receipt ?? {});
 }
@@ -106,14 +110,18 @@ interface Surface {
   context: Context2D;
 }
 
-/** A white canvas, off-screen where the browser has one. */
+/**
+ * A blank canvas, off-screen where the browser has one. It is left
+ * transparent rather than painted white: the threshold prints a transparent
+ * pixel as paper, so the picture comes out the same, and painting a tall
+ * receipt white cost more than drawing everything on it.
+ */
 function newSurface(width: number, height: number, noContextText: string): Surface {
   const canvas: Canvas =
     typeof OffscreenCanvas === "function" ? new OffscreenCanvas(width, height) : Object.assign(document.createElement("canvas"), { width, height });
-  const context = canvas.getContext("2d") as Context2D | null;
+  // Every receipt canvas is read back once drawn: keep its pixels in memory rather than on the GPU.
+  const context = canvas.getContext("2d", { willReadFrequently: true }) as Context2D | null;
   if (!context) throw new Error(noContextText);
-  context.fillStyle = "#ffffff";
-  context.fillRect(0, 0, width, height);
   return { canvas, context };
 }
 
@@ -264,7 +272,29 @@ interface TextSizes {
 const COMPACT_SIZES: TextSizes = { title: 15, emphasis: 12, small: 10, item: 11 };
 const SHEET_SIZES: TextSizes = { title: 16, emphasis: 13, small: 11, item: 12 };
 
-const COLUMN_SHARES = { name: 0.4, qty: 0.14, rate: 0.23 } as const;
+const COLUMN_SHARES = { name: 0.4, qty: 0.14, rate: 0.23, amount: 0.23 } as const;
+/** Space kept between two number columns. */
+const COLUMN_GAP = 4;
+
+interface ItemColumns {
+  qtyX: number;
+  rateX: number;
+  /** Widest text of each number column: on a 58 mm roll wide amounts are narrowed rather than drawn over the rate. */
+  qtyWidth: number;
+  rateWidth: number;
+  amountWidth: number;
+}
+
+function itemColumns(painter: ReceiptPainter): ItemColumns {
+  const share = (value: number) => painter.contentWidth * value;
+  return {
+    qtyX: painter.left + share(COLUMN_SHARES.name + COLUMN_SHARES.qty),
+    rateX: painter.left + share(COLUMN_SHARES.name + COLUMN_SHARES.qty + COLUMN_SHARES.rate),
+    qtyWidth: share(COLUMN_SHARES.qty) - COLUMN_GAP,
+    rateWidth: share(COLUMN_SHARES.rate) - COLUMN_GAP,
+    amountWidth: share(COLUMN_SHARES.amount) - COLUMN_GAP,
+  };
+}
 const ROW_VALUE_SHARE = 0.65;
 const LOGO_MAX_HEIGHT_MM = 12;
 const LOGO_THRESHOLD = 240;
@@ -402,10 +432,11 @@ class ReceiptPainter {
     this.y += lineHeight;
   }
 
-  textAt(text: string, x: number, align: CanvasTextAlign, style: TextStyle, y: number = this.y): void {
+  textAt(text: string, x: number, align: CanvasTextAlign, style: TextStyle, y: number = this.y, maxWidth?: number): void {
     this.use(style);
     this.context.textAlign = align;
-    this.context.fillText(text, x, y);
+    if (maxWidth === undefined) this.context.fillText(text, x, y);
+    else this.context.fillText(text, x, y, Math.max(1, maxWidth));
   }
 
   /** Draws `image` centred at `width` x `height` and advances past it. */
@@ -430,7 +461,8 @@ class ReceiptPainter {
 
   /** The picture from the top to the pen plus the bottom margin. */
   read(): RasterImage {
-    const height = Math.max(1, Math.ceil(this.y + this.dots(this.layout.marginMm)));
+    // Read in whole 8-dot bands: the rows below the margin are untouched canvas, which prints as paper.
+    const height = bandHeightOf(Math.max(1, Math.ceil(this.y + this.dots(this.layout.marginMm))));
     this.ensure(height - this.y);
     return readPixels(this.surface, this.width, height, RASTER_TEXTS.layoutUnreadable);
   }
@@ -458,8 +490,7 @@ async function drawLogo(painter: ReceiptPainter, url: string): Promise<void> {
 
 function drawItems(painter: ReceiptPainter, items: readonly ReceiptLineItem[], sizes: TextSizes): void {
   const nameWidth = painter.contentWidth * COLUMN_SHARES.name - 4;
-  const qtyX = painter.left + painter.contentWidth * (COLUMN_SHARES.name + COLUMN_SHARES.qty);
-  const rateX = qtyX + painter.contentWidth * COLUMN_SHARES.rate;
+  const columns = itemColumns(painter);
   const itemStyle: TextStyle = { size: sizes.item };
   for (const item of items) {
     const top = painter.y;
@@ -473,9 +504,9 @@ function drawItems(painter: ReceiptPainter, items: readonly ReceiptLineItem[], s
       for (const line of painter.wrap(text, { size: sizes.small }, nameWidth - 2)) painter.leftLine(line, { size: sizes.small, colour }, 2);
     }
     const nameBottom = painter.y;
-    painter.textAt(item.qty, qtyX, "right", itemStyle, top);
-    painter.textAt(item.rate, rateX, "right", itemStyle, top);
-    painter.textAt(item.amount, painter.right, "right", itemStyle, top);
+    painter.textAt(item.qty, columns.qtyX, "right", itemStyle, top, columns.qtyWidth);
+    painter.textAt(item.rate, columns.rateX, "right", itemStyle, top, columns.rateWidth);
+    painter.textAt(item.amount, painter.right, "right", itemStyle, top, columns.amountWidth);
     painter.y = Math.max(nameBottom, top + Math.round(1.35 * sizes.item));
   }
 }
@@ -486,13 +517,26 @@ function drawTotals(painter: ReceiptPainter, rows: readonly ReceiptTotalRow[], s
   }
 }
 
+/**
+ * A canvas height the receipt will most likely fit in: at least three paper
+ * widths, more for a long bill. Growing a drawn canvas means copying it, and
+ * the height left over is never read.
+ */
+function roomFor(doc: ReceiptDocument, dpi: number, sizes: TextSizes): number {
+  const line = Math.round(1.35 * sizes.item);
+  const items = doc.lineItems.length + doc.replacementItems.length;
+  const rows = doc.metaRows.length + (doc.returnBlock ?? doc.totals).length;
+  const codes = doc.upiQr || doc.irnQr || doc.barcode ? dotsOfMm(80, dpi) : 0;
+  return Math.max(dotsOfMm(3 * doc.layout.widthMm, dpi), (5 * items + rows + 40) * line + codes);
+}
+
 /** The receipt document drawn with the fixed thermal layout, as an ESC/POS raster stream. */
 export async function rasterFromLayout({ document: doc, thermalPaper, printerConfig }: RasterFromLayoutInput): Promise<Uint8Array> {
   const width = thermalWidthDots(thermalPaper);
   const layout = doc.layout;
   const dpi = layout.dpi || THERMAL_DPI;
-  const painter = new ReceiptPainter(width, dotsOfMm(3 * layout.widthMm, dpi), { ...layout, dpi });
   const sizes = layout.compact ? COMPACT_SIZES : SHEET_SIZES;
+  const painter = new ReceiptPainter(width, roomFor(doc, dpi, sizes), { ...layout, dpi });
   const small: TextStyle = { size: sizes.small };
   const emphasis: TextStyle = { size: sizes.emphasis };
 
@@ -523,11 +567,10 @@ export async function rasterFromLayout({ document: doc, thermalPaper, printerCon
   painter.gap(2);
   painter.rule(2);
   const head: TextStyle = { size: sizes.item, bold: true };
-  const qtyX = painter.left + painter.contentWidth * (COLUMN_SHARES.name + COLUMN_SHARES.qty);
-  const rateX = qtyX + painter.contentWidth * COLUMN_SHARES.rate;
-  painter.textAt(RASTER_TEXTS.qty, qtyX, "right", head);
-  painter.textAt(RASTER_TEXTS.rate, rateX, "right", head);
-  painter.textAt(RASTER_TEXTS.amount, painter.right, "right", head);
+  const columns = itemColumns(painter);
+  painter.textAt(RASTER_TEXTS.qty, columns.qtyX, "right", head, painter.y, columns.qtyWidth);
+  painter.textAt(RASTER_TEXTS.rate, columns.rateX, "right", head, painter.y, columns.rateWidth);
+  painter.textAt(RASTER_TEXTS.amount, painter.right, "right", head, painter.y, columns.amountWidth);
   painter.leftLine(RASTER_TEXTS.item, head);
   painter.rule(1);
   drawItems(painter, doc.lineItems, sizes);
@@ -582,7 +625,7 @@ export async function rasterFromLayout({ document: doc, thermalPaper, printerCon
     painter.gap(4);
   }
 
-  const oneBit = oneBitReceiptImage(painter.read());
+  const oneBit = oneBitReceiptImage(painter.read(), RECEIPT_THRESHOLD, { inPlace: true });
   assertLayoutRasterInk(oneBit);
   return encodeEscPosRaster(oneBit, width, thermalPaper, printerConfig?.receipt ?? {});
 }

@@ -5,6 +5,7 @@ import {
   assertLayoutRasterInk,
   assertPreviewRasterInk,
   blankRaster,
+  oneBitReceiptImage,
   padToBandHeight,
   thresholdImage,
   type RasterImage,
@@ -57,6 +58,29 @@ describe("padToBandHeight", () => {
     expect([padded.width, padded.height]).toEqual([3, 8]);
     expect(Array.from(padded.data.subarray(0, 15 * 4))).toEqual(Array.from(black.data));
     expect(padded.data.subarray(15 * 4).every((value) => value === 255)).toBe(true);
+  });
+});
+
+describe("oneBitReceiptImage", () => {
+  /** Grey, transparent and white pixels in turn. */
+  function mixed(height: number): RasterImage {
+    const image = blankRaster(4, height);
+    for (let pixel = 0; pixel < 4 * height; pixel += 3) image.data.set([100, 100, 100, 255], pixel * 4);
+    for (let pixel = 1; pixel < 4 * height; pixel += 3) image.data.set([0, 0, 0, 0], pixel * 4);
+    return image;
+  }
+
+  it.each([
+    ["whole bands, in place", 8, true, true],
+    ["whole bands, copied", 8, false, false],
+    ["a partial band, in place", 5, true, false],
+  ])("%s: same pixels as threshold then pad (reuses the picture: %s)", (_name, height, inPlace, reused) => {
+    const expected = padToBandHeight(thresholdImage(mixed(height)));
+    const image = mixed(height);
+    const oneBit = oneBitReceiptImage(image, undefined, { inPlace });
+    expect(oneBit === image).toBe(reused);
+    expect([oneBit.width, oneBit.height]).toEqual([expected.width, expected.height]);
+    expect(Array.from(oneBit.data)).toEqual(Array.from(expected.data));
   });
 });
 

@@ -38,15 +38,24 @@ const OPAQUE_WHITE = 0xffffffff;
  * time; RGBA black and white read the same in either byte order.
  */
 function thresholdInto(image: RasterImage, level: number, target: Uint8ClampedArray): void {
+  const count = image.width * image.height;
   const source = image.data;
-  const pixels = new Uint32Array(target.buffer, target.byteOffset, image.width * image.height);
+  const out = new Uint32Array(target.buffer, target.byteOffset, count);
+  // Whole pixels are read at once where the pixels are aligned (always, for canvas pixels).
+  const words = source.byteOffset % 4 === 0 ? new Uint32Array(source.buffer, source.byteOffset, count) : null;
   // In thousandths, so that a grey exactly at the level compares exactly (0.299 + 0.587 + 0.114 is not 1 in floating point).
   const levelThousandths = level * 1000;
-  for (let pixel = 0, index = 0; pixel < pixels.length; pixel += 1, index += 4) {
+  for (let pixel = 0, index = 0; pixel < count; pixel += 1, index += 4) {
+    // Most of a receipt is blank paper (fully transparent or opaque white): settled without arithmetic.
+    const word = words ? words[pixel] : -1;
+    if (word === 0 || word === OPAQUE_WHITE) {
+      out[pixel] = OPAQUE_WHITE;
+      continue;
+    }
     const ink =
       source[index + 3] >= TRANSPARENT_BELOW &&
       299 * source[index] + 587 * source[index + 1] + 114 * source[index + 2] < levelThousandths;
-    pixels[pixel] = ink ? OPAQUE_BLACK : OPAQUE_WHITE;
+    out[pixel] = ink ? OPAQUE_BLACK : OPAQUE_WHITE;
   }
 }
 
@@ -60,22 +69,32 @@ export function thresholdImage(image: RasterImage, level: number = RECEIPT_THRES
   return { width: image.width, height: image.height, data };
 }
 
-function bandHeight(height: number): number {
+/** `height` rounded up to whole 8-dot bands. */
+export function bandHeightOf(height: number): number {
   return Math.ceil(height / BAND_DOTS) * BAND_DOTS;
 }
 
 /** The image with white rows added below up to a multiple of 8 rows; unchanged when it already is one. */
 export function padToBandHeight(image: RasterImage): RasterImage {
-  const height = bandHeight(image.height);
+  const height = bandHeightOf(image.height);
   if (height === image.height) return image;
   const padded = blankRaster(image.width, height);
   padded.data.set(image.data.subarray(0, image.width * image.height * 4));
   return padded;
 }
 
-/** Threshold then pad, in one pass: the picture as the printer will receive it. */
-export function oneBitReceiptImage(image: RasterImage, level: number = RECEIPT_THRESHOLD): RasterImage {
-  const height = bandHeight(image.height);
+/**
+ * Threshold then pad, in one pass: the picture as the printer will receive it.
+ * With `inPlace`, a picture whose height is already whole bands is
+ * thresholded in its own pixels (a canvas read made for the purpose), saving
+ * a copy of a tall receipt.
+ */
+export function oneBitReceiptImage(image: RasterImage, level: number = RECEIPT_THRESHOLD, { inPlace = false } = {}): RasterImage {
+  const height = bandHeightOf(image.height);
+  if (inPlace && height === image.height) {
+    thresholdInto(image, level, image.data);
+    return image;
+  }
   const data = new Uint8ClampedArray(image.width * height * 4);
   data.fill(255, image.width * image.height * 4);
   thresholdInto(image, level, data);
