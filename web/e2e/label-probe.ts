@@ -8,7 +8,7 @@ import { LabelTemplatePreview } from "@/components/printing/label-template-previ
 import { BUILTIN_FULL_TEMPLATE_ID, type LabelBind, type LabelTemplate, LABEL_BIND_LABELS } from "@/lib/printing/label-template-model";
 import { LABEL_TEMPLATE_CSS, renderTemplateHtml, wrapTemplateLabelHtml } from "@/lib/printing/label-template-html";
 import { fitTemplateBarcode, renderTemplateTspl, renderTemplateZpl } from "@/lib/printing/label-template-printer";
-import { labelSheetHtml, wholesaleLabelSheetHtml } from "@/lib/printing/label-sheets";
+import { downloadLabelSheetHtml, labelSheetHtml, wholesaleLabelSheetHtml } from "@/lib/printing/label-sheets";
 import { sampleLabel, sampleTemplateDocument } from "@/tests/support/label-template-samples";
 
 import { type Pixels, rasterize } from "./invoice-probe";
@@ -84,6 +84,10 @@ const probe = {
     };
     const bind = { ...(document.labelBind as LabelBind), productLine1: attack, qtyLine: attack };
     return wholesaleLabelSheetHtml("full", [{ ...document, name: attack, labelTemplate: poisoned, labelBind: bind }], stockId, side);
+  },
+
+  async downloadSheet(size: "small" | "full", name: string, copies: number): Promise<string> {
+    return downloadLabelSheetHtml(size, { name, barcode: "8901030865121", priceLabel: "₹499", branding: { shopName: "Sharma Cloth", brandName: null, logoUrl: null } }, copies);
   },
 
   shopSheetWithHostileName(): string {

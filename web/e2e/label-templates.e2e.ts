@@ -158,6 +158,17 @@ describe("label sheets printed to PDF", () => {
     }
   });
 
+  it("the download of three small labels of Blue Shirt (XL) is named after the item and holds the sheet", async () => {
+    const [download, outcome] = await Promise.all([page.waitForEvent("download"), callProbe("downloadSheet", "small", "Blue Shirt (XL)", 3)]);
+    expect(outcome).toBe("downloaded");
+    expect(download.suggestedFilename()).toBe("Blue-Shirt-XL-small-3.html");
+    const path = await download.path();
+    const { readFile } = await import("node:fs/promises");
+    const pages = await printToPdf(await readFile(path, "utf8"));
+    expect(pages).toHaveLength(2);
+    expect(pages[0]!.texts.map((text) => text.text).join(" ")).toContain("Blue Shirt (XL)");
+  });
+
   it("a carton on its die prints one 100 × 50 mm page per label", async () => {
     const pages = await printToPdf(await callProbe("wholesaleSheet", BUILTIN_FULL_TEMPLATE_ID, 2, "die_100x50_1up", "both", false));
     expect(pages.map((pdfPage) => [Math.round(pdfPage.widthMm), Math.round(pdfPage.heightMm)])).toEqual([
