@@ -12,6 +12,8 @@ APT_PACKAGES=(
   libsoup-3.0-dev glib-networking libbrotli-dev libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev googletest
   xvfb xauth x11-utils dbus dbus-x11 openssl
   nodejs npm chromium
+  # Arial's metrics under a free name: receipts drawn on a canvas keep their line breaks.
+  fonts-liberation2
 )
 
 missing=()

@@ -82,6 +82,22 @@ export function buildInvoiceProbe(): Promise<string> {
   });
 }
 
+/** The receipt probe (both thermal renderers run in the page) as one classic script. */
+export function buildReceiptProbe(): Promise<string> {
+  return buildProbe("receipt-probe.ts", "receiptProbeBundle", {
+    "process.env.NODE_ENV": JSON.stringify("development"),
+    "process.env": "{}",
+  });
+}
+
+/** The print probe (the bill screens' print entry over a recording shell bridge) as one classic script. */
+export function buildPrintProbe(): Promise<string> {
+  return buildProbe("print-probe.ts", "printProbeBundle", {
+    "process.env.NODE_ENV": JSON.stringify("development"),
+    "process.env": "{}",
+  });
+}
+
 /** A POST to the stub server (its /__test surface in tests), answering the envelope's data. */
 export async function postToStub<Data = unknown>(origin: string, path: string, body?: unknown): Promise<Data> {
   const response = await fetch(`${origin}${path}`, {
@@ -149,4 +165,12 @@ export async function signedInShellPage(use: TestBrowser, origin: string, email:
   await page.fill('input[name="password"]', password);
   await Promise.all([page.waitForURL(`${origin}/dashboard/index.html`), page.click('button[type="submit"]')]);
   return page;
+}
+
+/** The label probe (template labels, sheets and the designer preview drawn in the page) as one classic script. */
+export function buildLabelProbe(): Promise<string> {
+  return buildProbe("label-probe.ts", "labelProbeBundle", {
+    "process.env.NODE_ENV": JSON.stringify("development"),
+    "process.env": "{}",
+  });
 }

@@ -20,7 +20,7 @@ export interface Pixels {
 }
 
 /** Draws SVG markup on a white canvas at `scale` times its size, without smoothing. */
-async function rasterize(markup: string, scale: number): Promise<Pixels> {
+export async function rasterize(markup: string, scale: number): Promise<Pixels> {
   const svg = new DOMParser().parseFromString(markup, "image/svg+xml").documentElement;
   const viewBox = (svg.getAttribute("viewBox") ?? "").split(/\s+/).map(Number);
   const baseWidth = Number.parseFloat(svg.getAttribute("width") ?? "") || viewBox[2] || 100;

@@ -10,6 +10,7 @@ import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 import type { InvoiceKind } from "@/lib/billing/bill-pricing";
 import { BILL_EDITOR_STORAGE_KEYS, BILL_EDITOR_TEXTS, type BillingView, chooseBillingView } from "@/lib/billing/bill-editor";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { preloadHtmlToImage } from "@/lib/printing/element-capture";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { defaultBillingViewOf } from "@/lib/settings/shop-settings";
@@ -30,6 +31,9 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   const template = useInvoiceSettings(kind);
   const [view, setView] = useState<BillingView | null>(null);
   const [draft, setDraft] = useState<InvoiceDoc | null>(null);
+
+  // The first receipt printed from this screen should not wait for the capture library.
+  useEffect(() => preloadHtmlToImage(), []);
 
   useEffect(() => {
     setView(chooseBillingView(mode, readLocal(BILL_EDITOR_STORAGE_KEYS.billingView), defaultBillingViewOf(orgSettings)));

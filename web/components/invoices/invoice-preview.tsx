@@ -32,6 +32,8 @@ export interface InvoicePreviewProps {
   duplicateCopy?: boolean;
   orgSettings?: unknown;
   a4PreviewScale?: GstA4PreviewScale;
+  /** The root's id; null inside a frame that is itself the preview root (ids stay unique). */
+  elementId?: string | null;
 }
 
 export function InvoicePreview({
@@ -42,6 +44,7 @@ export function InvoicePreview({
   duplicateCopy = false,
   orgSettings = null,
   a4PreviewScale = "fit",
+  elementId = INVOICE_PREVIEW_ELEMENT_ID,
 }: InvoicePreviewProps) {
   const kind = normalizeInvoiceKind(invoice.invoiceKind);
   const resolved = useMemo(
@@ -72,7 +75,7 @@ export function InvoicePreview({
   );
 
   return (
-    <div id={INVOICE_PREVIEW_ELEMENT_ID} data-invoice-preview={choice}>
+    <div id={elementId ?? undefined} data-invoice-preview={choice}>
       {a4 ? <GstA4PreviewFrame html={a4.html} previewScale={a4PreviewScale} /> : null}
       {receipt ? <ReceiptView doc={receipt} barcodeHeight={barcodeHeight} /> : null}
     </div>

@@ -212,7 +212,7 @@ export function ReceiptView({ doc, barcodeHeight }: ReceiptViewProps) {
             <div className="shrink-0">
               {doc.itemQtyLabel ? <div>{RECEIPT_VIEW_TEXTS.itemQty(doc.itemQtyLabel)}</div> : null}
               {doc.upiQr ? (
-                <div className="mt-1">
+                <div className="mt-1" data-receipt-upi="">
                   <div className="text-[0.85em]">{doc.upiQr.label}</div>
                   <QrCode text={doc.upiQr.uri} sizePx={doc.upiQr.sizePx} />
                 </div>
@@ -242,7 +242,10 @@ export function ReceiptView({ doc, barcodeHeight }: ReceiptViewProps) {
         </div>
       ) : null}
       {doc.barcode ? (
-        <div className={`mt-1 flex flex-col items-center ${compact ? INVOICE_BARCODE_CLASS_48 : INVOICE_BARCODE_CLASS_50}`}>
+        <div
+          className={`mt-1 flex flex-col items-center ${compact ? INVOICE_BARCODE_CLASS_48 : INVOICE_BARCODE_CLASS_50}`}
+          data-receipt-barcode=""
+        >
           <ShopBarcode
             value={doc.barcode.value}
             height={barcodeHeight ?? doc.barcode.heightPx}

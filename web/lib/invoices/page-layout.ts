@@ -1,10 +1,9 @@
 // Page geometry of a bill for the browser's print: the content width, the
 // @page size and the safe inset, handed to the print stylesheet as variables.
-import { THERMAL_SAFE_INSET_MM, sheetContentWidthMm } from "@/lib/printing/print-layout";
+import { INVOICE_PREVIEW_ELEMENT_ID, THERMAL_SAFE_INSET_MM, sheetContentWidthMm } from "@/lib/printing/print-layout";
 import { defaultPrintMarginMm, type PaperSize } from "@/lib/settings/shop-settings";
 
-/** The element id of the on-screen bill preview, which the printing engine captures. */
-export const INVOICE_PREVIEW_ELEMENT_ID = "shop-invoice-preview-content";
+export { INVOICE_PREVIEW_ELEMENT_ID };
 
 const PRINT_CSS_VARIABLES = {
   paperWidth: "--invoice-paper-width",

@@ -11,9 +11,50 @@ export function defaultPrintMarginMm(paperSize: PaperSize): number {
 /** Thermal heads cannot print the last few millimetres of a roll; content stays this far in. */
 export const THERMAL_SAFE_INSET_MM = 3;
 
-const DEFAULT_DPI = 203;
+/** Thermal receipt heads print 8 dots per millimetre. */
+export const THERMAL_DPI = 203;
+const DEFAULT_DPI = THERMAL_DPI;
+
+export type ThermalPaper = "58mm" | "80mm";
+
 /** The printable dots of the common 58 mm and 80 mm heads at 203 dpi. */
-const THERMAL_DOTS: Readonly<Record<"58mm" | "80mm", number>> = { "58mm": 384, "80mm": 560 };
+const THERMAL_DOTS: Readonly<Record<ThermalPaper, number>> = { "58mm": 384, "80mm": 560 };
+/** Font A text columns of those heads. */
+const THERMAL_COLUMNS: Readonly<Record<ThermalPaper, number>> = { "58mm": 32, "80mm": 48 };
+const THERMAL_SIDE_MARGIN_DOTS = 8;
+
+/** The element id of the on-screen bill preview, which the printing engine captures. */
+export const INVOICE_PREVIEW_ELEMENT_ID = "shop-invoice-preview-content";
+
+/** Any paper other than the 58 mm roll prints on the 80 mm head. */
+export function thermalPaperOf(paper: unknown): ThermalPaper {
+  return paper === "58mm" ? "58mm" : "80mm";
+}
+
+export function isThermalPaper(paper: unknown): paper is ThermalPaper {
+  return paper === "58mm" || paper === "80mm";
+}
+
+export function thermalWidthDots(paper: unknown): number {
+  return THERMAL_DOTS[thermalPaperOf(paper)];
+}
+
+/** The blank dots kept on each side of a receipt picture. */
+export function thermalSideMarginDots(_paper?: unknown): number {
+  return THERMAL_SIDE_MARGIN_DOTS;
+}
+
+export function receiptColumns(paper: unknown): number {
+  return THERMAL_COLUMNS[thermalPaperOf(paper)];
+}
+
+/** The roll a receipt prints on: an explicit choice, else the bill's paper or the printer's when thermal, else 80 mm. */
+export function resolveThermalPaper(paper: unknown, fallback?: unknown, override?: unknown): ThermalPaper {
+  if (typeof override === "string" && override.trim() !== "") return thermalPaperOf(override.trim());
+  if (isThermalPaper(paper)) return paper;
+  if (isThermalPaper(fallback)) return fallback;
+  return "80mm";
+}
 
 export interface PrintLayout {
   paper: PaperSize;
@@ -52,7 +93,7 @@ export function thermalLayoutFor(paper: unknown, marginMm?: number | null, dpi: 
     safeInsetMm: sheet ? 0 : THERMAL_SAFE_INSET_MM,
     compact: !sheet,
     dpi,
-    maxWidthDots: sheet ? Math.round((dpi / 25.4) * widthMm) : THERMAL_DOTS[size === "58mm" ? "58mm" : "80mm"],
+    maxWidthDots: sheet ? Math.round((dpi / 25.4) * widthMm) : THERMAL_DOTS[thermalPaperOf(size)],
     barcodeHeightPx: size === "58mm" ? 36 : 40,
   };
 }

@@ -1,0 +1,352 @@
+// Printing from a page of the real program: bills, label batches and a staff
+// card printed through the application's own print entries (a probe bundled
+// from the web app's modules and loaded by the driver) must reach a private
+// CUPS scheduler's raw queues and a loopback network printer byte for byte.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { accessSync, constants, chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createConnection, createServer } from "node:net";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { after, before, test } from "node:test";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+import { ShellSession, removeScratch } from "./webdriver.mjs";
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const webDir = join(repo, "web");
+const stubDir = join(repo, "stub-server");
+const webRequire = createRequire(join(webDir, "package.json"));
+// The stub server must answer on the origin the program was built with.
+const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
+const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
+const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
+const ARRIVAL_MS = 20000;
+
+// ---------------------------------------------------------------------------
+// Loopback printers: each connection is one job; its bytes are kept whole.
+
+function listener() {
+  const jobs = [];
+  const waiters = [];
+  const server = createServer((socket) => {
+    const chunks = [];
+    socket.on("data", (chunk) => chunks.push(chunk));
+    socket.on("end", () => {
+      jobs.push(Buffer.concat(chunks));
+      for (const wake of waiters.splice(0)) wake();
+    });
+  });
+  return {
+    server,
+    jobs,
+    async start() {
+      await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+      return server.address().port;
+    },
+    /** Waits until `count` jobs in all have arrived, then a little longer to catch any extra. */
+    async waitForJobs(count, settleMs = 1500) {
+      const until = Date.now() + ARRIVAL_MS;
+      while (jobs.length < count) {
+        assert.ok(Date.now() < until, `expected ${count} jobs, got ${jobs.length}`);
+        await new Promise((resolve) => {
+          waiters.push(resolve);
+          setTimeout(resolve, 250);
+        });
+      }
+      await new Promise((resolve) => setTimeout(resolve, settleMs));
+      return jobs.splice(0);
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------
+// A private CUPS scheduler in a folder of its own, reached through CUPS_SERVER.
+
+function findProgram(name) {
+  for (const folder of [...(process.env.PATH ?? "").split(":"), "/usr/sbin", "/sbin", "/usr/bin"]) {
+    try {
+      accessSync(join(folder, name), constants.X_OK);
+      return join(folder, name);
+    } catch {
+      /* next */
+    }
+  }
+  return null;
+}
+
+async function startCupsd() {
+  const folder = mkdtempSync("/tmp/vantrel-cupsd-");
+  chmodSync(folder, 0o755);
+  for (const sub of ["spool", "spool/tmp", "cache", "state", "log"]) mkdirSync(join(folder, sub), { recursive: true });
+  const socket = join(folder, "cups.sock");
+  writeFileSync(
+    join(folder, "cupsd.conf"),
+    `Listen ${socket}\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultShared No\n` +
+      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n",
+  );
+  let files =
+    `ServerRoot ${folder}\nRequestRoot ${folder}/spool\nCacheDir ${folder}/cache\nStateDir ${folder}/state\n` +
+    `TempDir ${folder}/spool/tmp\nAccessLog ${folder}/log/access_log\nErrorLog ${folder}/log/error_log\n` +
+    `PageLog ${folder}/log/page_log\nPrintcap ${folder}/printcap\n`;
+  if (process.getuid() !== 0) {
+    const user = execFileSync("id", ["-un"]).toString().trim();
+    const group = execFileSync("id", ["-gn"]).toString().trim();
+    files += `User ${user}\nGroup ${group}\nSystemGroup ${group}\n`;
+  }
+  writeFileSync(join(folder, "cups-files.conf"), files);
+  const env = { ...process.env, CUPS_SERVER: socket, CUPS_SERVERROOT: folder, HOME: folder };
+  delete env.LPDEST;
+  delete env.PRINTER;
+  const daemon = spawn(findProgram("cupsd"), ["-f", "-c", join(folder, "cupsd.conf"), "-s", join(folder, "cups-files.conf")], {
+    env,
+    stdio: "ignore",
+  });
+  const until = Date.now() + 20000;
+  for (;;) {
+    const up = await new Promise((resolve) => {
+      const probe = createConnection(socket, () => {
+        probe.end();
+        resolve(true);
+      });
+      probe.on("error", () => resolve(false));
+    });
+    if (up) break;
+    assert.ok(Date.now() < until, `cupsd did not start: ${readLog(folder)}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const lpadmin = (...args) => execFileSync(findProgram("lpadmin"), args, { env, stdio: ["ignore", "ignore", "pipe"] });
+  return {
+    env,
+    addRawQueue: (name, port) => lpadmin("-p", name, "-E", "-v", `socket://127.0.0.1:${port}`, "-m", "raw"),
+    setDefault: (name) => lpadmin("-d", name),
+    stop() {
+      daemon.kill("SIGTERM");
+      removeScratch(folder);
+    },
+  };
+}
+
+function readLog(folder) {
+  try {
+    return readFileSync(join(folder, "log/error_log"), "utf8");
+  } catch {
+    return "";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What the printers received, read back
+
+/** The one-bit picture of an ESC/POS stream's GS v 0 bands. */
+function decodeRaster(bytes) {
+  let width = 0;
+  const rows = [];
+  for (let at = 0; at + 8 <= bytes.length; ) {
+    if (bytes[at] === 0x1d && bytes[at + 1] === 0x76 && bytes[at + 2] === 0x30) {
+      const widthBytes = bytes[at + 4] | (bytes[at + 5] << 8);
+      const height = bytes[at + 6] | (bytes[at + 7] << 8);
+      width = widthBytes * 8;
+      const data = bytes.subarray(at + 8, at + 8 + widthBytes * height);
+      for (let row = 0; row < height; row += 1) rows.push(data.subarray(row * widthBytes, (row + 1) * widthBytes));
+      at += 8 + widthBytes * height;
+    } else at += 1;
+  }
+  const luminance = new Uint8ClampedArray(width * rows.length);
+  rows.forEach((row, y) => {
+    for (let x = 0; x < width; x += 1) luminance[y * width + x] = row[x >> 3] & (0x80 >> (x & 7)) ? 0 : 255;
+  });
+  return { width, height: rows.length, luminance };
+}
+
+function readBarcode({ width, height, luminance }) {
+  const zxing = webRequire("@zxing/library");
+  const hints = new Map([
+    [zxing.DecodeHintType.POSSIBLE_FORMATS, [zxing.BarcodeFormat.CODE_128]],
+    [zxing.DecodeHintType.TRY_HARDER, true],
+  ]);
+  const source = new zxing.RGBLuminanceSource(luminance, width, height);
+  return new zxing.MultiFormatReader().decode(new zxing.BinaryBitmap(new zxing.HybridBinarizer(source)), hints).getText();
+}
+
+async function readPdf(bytes) {
+  const pdfjs = await import(pathToFileURL(webRequire.resolve("pdfjs-dist/legacy/build/pdf.mjs")).href);
+  const standardFontDataUrl = `${join(dirname(webRequire.resolve("pdfjs-dist/package.json")), "standard_fonts")}/`;
+  const pdf = await pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false, standardFontDataUrl }).promise;
+  const { info } = await pdf.getMetadata();
+  const page = await pdf.getPage(1);
+  const text = (await page.getTextContent()).items.map((item) => item.str).join(" ");
+  const pages = pdf.numPages;
+  await pdf.destroy();
+  return { title: info.Title, pages, text };
+}
+
+/** The print probe as one classic script, built from the web app's own modules. */
+async function buildProbe() {
+  const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
+  const result = await build({
+    configFile: false,
+    root: webDir,
+    logLevel: "error",
+    resolve: { alias: { "@": webDir } },
+    define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env": "{}" },
+    build: {
+      write: false,
+      minify: false,
+      emptyOutDir: false,
+      lib: { entry: join(webDir, "e2e/shell-print-probe.ts"), formats: ["iife"], name: "shellPrintProbe", fileName: "probe" },
+    },
+  });
+  const outputs = Array.isArray(result) ? result : [result];
+  for (const output of outputs) {
+    const chunk = output.output?.find((file) => file.type === "chunk");
+    if (chunk) return chunk.code;
+  }
+  throw new Error("the print probe bundle came out empty");
+}
+
+// ---------------------------------------------------------------------------
+
+const counter = listener();
+const labels = listener();
+const network = listener();
+let cups;
+let stub;
+let shell;
+let probeBundle;
+const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+
+before(async () => {
+  if (skip) return;
+  const [counterPort, labelsPort] = await Promise.all([counter.start(), labels.start(), network.start()]);
+  cups = await startCupsd();
+  cups.addRawQueue("Counter", counterPort);
+  cups.addRawQueue("Labels", labelsPort);
+  cups.setDefault("Counter");
+
+  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
+  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
+    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: stub.stdout });
+  const [bundle] = await Promise.all([
+    buildProbe(),
+    new Promise((resolve, reject) => {
+      stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
+      lines.on("line", (line) => {
+        if (line.startsWith("Stub server listening")) resolve();
+      });
+    }),
+  ]);
+  probeBundle = bundle;
+
+  // The program inherits this process's environment: no printer named there
+  // may stand in for the scheduler's default (an empty one counts as named).
+  delete process.env.LPDEST;
+  delete process.env.PRINTER;
+  shell = await ShellSession.start({
+    binary: process.env.VANTREL_BINARY,
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+  });
+  await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
+  await shell.type("input[name=email]", OWNER.email);
+  await shell.type("input[name=password]", OWNER.password);
+  await shell.click("button[type=submit]");
+  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+  await loadProbe();
+});
+
+after(async () => {
+  await shell?.close();
+  stub?.kill();
+  cups?.stop();
+  for (const printer of [counter, labels, network]) printer.server.close();
+});
+
+async function loadProbe() {
+  await shell.run(`${probeBundle}\nreturn typeof window.__shellPrintProbe;`);
+}
+
+/** Calls the probe in the page; a page move since the last call reloads it first. */
+async function probe(name, ...args) {
+  if (!(await shell.run("return !!window.__shellPrintProbe;"))) await loadProbe();
+  return shell.run(`return await window.__shellPrintProbe[args[0]](...args.slice(1));`, name, ...args);
+}
+
+test("80 mm receipts reach the counter by name, as the default printer, and over TCP", { skip }, async () => {
+  const cases = [
+    { bill: "TT/E2E/0001", receipt: { printerName: "Counter" }, printer: counter, renderer: "thermal_preview" },
+    { bill: "TT/E2E/0002", receipt: { matchPreview: false }, printer: counter, renderer: "thermal_canvas" },
+    {
+      bill: "TT/E2E/0003",
+      receipt: { connection: "network", host: "127.0.0.1", port: network.server.address().port, matchPreview: false },
+      printer: network,
+      renderer: "thermal_canvas",
+    },
+  ];
+  for (const { bill, receipt, printer, renderer } of cases) {
+    const { result, fallbacks } = await probe("receipt", bill, "80mm", receipt);
+    assert.deepEqual(fallbacks, [], bill);
+    assert.deepEqual(result, { ok: true, channel: "direct", copies: 1, renderer }, bill);
+    const [job, ...extra] = await printer.waitForJobs(1);
+    assert.equal(extra.length, 0, `${bill}: one job`);
+    assert.deepEqual([...job.subarray(0, 8)], [0x1d, 0x57, 0x30, 0x02, 0x1d, 0x4c, 0x00, 0x00], `${bill}: print-area header`);
+    const gsv0 = job.indexOf(Buffer.from([0x1d, 0x76, 0x30]));
+    assert.ok(gsv0 > 0, `${bill}: a raster band`);
+    assert.deepEqual([job[gsv0 + 4], job[gsv0 + 5]], [70, 0], `${bill}: 70 bytes across`);
+    const raster = decodeRaster(job);
+    assert.equal(raster.width, 560);
+    assert.equal(readBarcode(raster), await probe("barcodeOf", bill), `${bill}: the bill barcode reads back`);
+  }
+});
+
+test("the same bill asked for twice at once prints once", { skip }, async () => {
+  const renderers = await probe("receiptTwice", "TT/E2E/0004", { printerName: "Counter", matchPreview: false });
+  assert.deepEqual(renderers.sort(), ["deduped_in_flight", "thermal_canvas"]);
+  assert.equal((await counter.waitForJobs(1, 3000)).length, 1);
+});
+
+test("a TSPL batch of 3 x 3 reaches the label queue as three jobs of 4, 4 and 1 labels", { skip }, async () => {
+  const { result, sends } = await probe("labelBatch", { printerName: "Labels", language: "TSPL" });
+  assert.deepEqual(result, { ok: true, channel: "direct", copies: 9, renderer: "tspl" });
+  const jobs = await labels.waitForJobs(3);
+  assert.deepEqual(jobs.map((job) => job.toString("base64")), sends);
+});
+
+test("a ZPL batch goes over TCP to the network label printer", { skip }, async () => {
+  const { result, sends } = await probe("labelBatch", {
+    language: "ZPL",
+    connection: "network",
+    host: "127.0.0.1",
+    port: network.server.address().port,
+  });
+  assert.equal(result.renderer, "zpl");
+  const jobs = await network.waitForJobs(3);
+  assert.deepEqual(jobs.map((job) => job.toString("base64")), sends);
+});
+
+test("an A4 bill is one silent PDF of that bill on the counter printer", { skip }, async () => {
+  const { result } = await probe("receipt", "TT/E2E/A4/0005", "A4", { printerName: "Counter" });
+  assert.equal(result.renderer, "a4_pdf_silent");
+  const [job, ...extra] = await counter.waitForJobs(1);
+  assert.equal(extra.length, 0);
+  assert.equal(job.subarray(0, 5).toString(), "%PDF-");
+  const pdf = await readPdf(job);
+  assert.equal(pdf.pages, 1);
+  assert.equal(pdf.title, "TT/E2E/A4/0005");
+  assert.match(pdf.text, /TT\/E2E\/A4\/0005/);
+});
+
+test("a staff card goes once, holding both copies, to the card printer and never to the default one", { skip }, async () => {
+  const refused = await probe("card", null);
+  assert.match(refused.error ?? "", /^Card printer not configured/);
+  const printed = await probe("card", "Labels");
+  assert.equal(printed.error, null);
+  assert.deepEqual(printed.result, { ok: true, channel: "direct", copies: 2, renderer: "fargo" });
+  const [job, ...extra] = await labels.waitForJobs(1);
+  assert.equal(extra.length, 0);
+  assert.equal(job.toString("base64"), printed.bytes);
+  assert.equal((await counter.waitForJobs(0, 500)).length, 0);
+});

@@ -1,0 +1,62 @@
+// A long receipt's picture made one-bit and encoded for the printer: the part
+// of printing that runs after the picture is drawn. Prints the median for a
+// 560 x 4,000-dot picture (an 80 mm bill of about 50 cm); nothing is asserted.
+//
+// Run: cd web && npx vitest bench --run bench/escpos-raster.bench.ts
+import { performance } from "node:perf_hooks";
+
+import { bench, describe } from "vitest";
+
+import { encodeEscPosRaster } from "@/lib/printing/escpos-stream";
+import { oneBitReceiptImage, type RasterImage } from "@/lib/printing/thermal-raster";
+
+const WIDTH = 560;
+const HEIGHT = 4_000;
+
+/** Grey text-like noise on white: about 12 % ink with anti-aliased edges. */
+function receiptLikePicture(): RasterImage {
+  const data = new Uint8ClampedArray(WIDTH * HEIGHT * 4);
+  let seed = 11;
+  for (let pixel = 0; pixel < WIDTH * HEIGHT; pixel += 1) {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    const grey = seed % 8 === 0 ? seed % 200 : 255;
+    data[pixel * 4] = grey;
+    data[pixel * 4 + 1] = grey;
+    data[pixel * 4 + 2] = grey;
+    data[pixel * 4 + 3] = 255;
+  }
+  return { width: WIDTH, height: HEIGHT, data };
+}
+
+const picture = receiptLikePicture();
+
+function printBytes(): Uint8Array {
+  return encodeEscPosRaster(oneBitReceiptImage(picture), WIDTH, "80mm", { autoCut: true, openCashDrawer: true });
+}
+
+function percentile(sorted: readonly number[], share: number): number {
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))] ?? Number.NaN;
+}
+
+const timings: number[] = [];
+for (let warmUp = 0; warmUp < 5; warmUp += 1) printBytes();
+for (let sample = 0; sample < 41; sample += 1) {
+  const start = performance.now();
+  printBytes();
+  timings.push(performance.now() - start);
+}
+timings.sort((a, b) => a - b);
+console.log(
+  `threshold + padding + encodeEscPosRaster, ${WIDTH} x ${HEIGHT}: median ${percentile(timings, 0.5).toFixed(1)} ms, ` +
+    `p95 ${percentile(timings, 0.95).toFixed(1)} ms (target median under 30 ms)`,
+);
+
+let lastResult: unknown;
+
+describe(`${WIDTH} x ${HEIGHT} receipt picture`, () => {
+  bench("threshold + padding + encodeEscPosRaster", () => {
+    lastResult = printBytes();
+  });
+});
+
+export { lastResult };

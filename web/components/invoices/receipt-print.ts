@@ -1,0 +1,276 @@
+// The bill's own printing: the browser's print dialog for a bill, the PDF of a
+// bill, and `printInvoiceReceipt`, the entry of the bill screens. It lives
+// beside the bill preview because it renders one; the print runtime below
+// reaches it through the receipt services registered here.
+import { mountReceiptPreviewForCapture, unmountReceiptCaptureRoot } from "@/components/invoices/receipt-capture-mount";
+import { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
+import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import {
+  applyInvoicePrintCss,
+  clearInvoicePrintCss,
+  INVOICE_PREVIEW_ELEMENT_ID,
+  paperPageLayout,
+} from "@/lib/invoices/page-layout";
+import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
+import { rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
+import { formatInvoiceMoney, paiseToRupees } from "@/lib/money/money";
+import { captureElementToPng } from "@/lib/printing/element-capture";
+import { buildPdfFromCapture, downloadBlob, pdfFileName } from "@/lib/printing/print-browser";
+import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/printing/print-job";
+import { THERMAL_DPI, thermalLayoutFor, type PaperSize } from "@/lib/printing/print-layout";
+import { receiptPrintDedupeKey, runDeduped, runExclusivePrint } from "@/lib/printing/print-queue";
+import { printRuntime, registerReceiptJobServices } from "@/lib/printing/print-runtime";
+import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
+
+export const RECEIPT_PRINT_TEXTS = {
+  previewNotFound: "Invoice preview not found — refresh and try again",
+  browserPreviewNotFound: "Invoice preview not found — refresh the page and try again",
+} as const;
+
+const PRINT_MOUNT_CLASS = "shop-invoice-print-mount";
+const PRINTING_BODY_CLASS = "printing-shop-invoice";
+const PLACEHOLDER_TEXT = "invoice-print-placeholder";
+/** A dialog nobody closes still gives the page back. */
+const PRINT_DIALOG_LIMIT_MS = 120_000;
+
+export interface InvoiceReceiptRequest {
+  invoice?: InvoiceDoc | null;
+  template?: InvoiceTemplate | null;
+  paperSize: PaperSize;
+  printMarginMm?: number;
+  cashTender?: CashTender | null;
+  duplicateCopy?: boolean;
+  copies?: number;
+  preferBrowser?: boolean;
+  printerConfig?: unknown;
+  orgSettings?: unknown;
+  /** The bill's own id, which tells unsaved bills apart before they have numbers. */
+  clientId?: string | null;
+}
+
+export interface InvoiceReceiptCallbacks {
+  onComplete?: () => void;
+  onFallback?: (message: string) => void;
+}
+
+// ---------------------------------------------------------------------------
+// The browser's print dialog
+
+/** The bill in the browser's print dialog; resolves once the dialog has closed. */
+export async function printInvoiceInBrowser(
+  request: InvoiceReceiptRequest,
+  { onComplete }: Pick<InvoiceReceiptCallbacks, "onComplete"> = {},
+): Promise<void> {
+  const { invoice, template } = request;
+  if (!invoice || !template) {
+    onComplete?.();
+    throw new Error(RECEIPT_PRINT_TEXTS.browserPreviewNotFound);
+  }
+  const capture = await mountReceiptPreviewForCapture({
+    invoice,
+    template,
+    paperSize: request.paperSize,
+    printMarginMm: request.printMarginMm,
+    cashTender: request.cashTender ?? null,
+    duplicateCopy: request.duplicateCopy === true,
+    allowLivePreview: true,
+  });
+  applyInvoicePrintCss(paperPageLayout(request.paperSize, request.printMarginMm));
+
+  const preview = capture.element;
+  const existingMount = preview.closest<HTMLElement>(`.${PRINT_MOUNT_CLASS}`);
+  const mount = existingMount ?? preview;
+  const addedClass = !existingMount;
+  if (addedClass) mount.classList.add(PRINT_MOUNT_CLASS);
+  let placeholder: Comment | null = null;
+  if (mount.parentElement !== document.body) {
+    placeholder = document.createComment(PLACEHOLDER_TEXT);
+    mount.replaceWith(placeholder);
+    document.body.appendChild(mount);
+    mount.style.margin = "0";
+  }
+  document.body.classList.add(PRINTING_BODY_CLASS);
+
+  await runExclusivePrint(
+    () =>
+      new Promise<void>((resolve) => {
+        const printQuery = window.matchMedia?.("print");
+        let finished = false;
+        const finish = () => {
+          if (finished) return;
+          finished = true;
+          clearTimeout(timer);
+          printQuery?.removeEventListener?.("change", onMediaChange);
+          window.removeEventListener("afterprint", finish);
+          if (placeholder?.parentNode) placeholder.replaceWith(mount);
+          if (placeholder) mount.style.margin = "";
+          if (addedClass) mount.classList.remove(PRINT_MOUNT_CLASS);
+          document.body.classList.remove(PRINTING_BODY_CLASS);
+          clearInvoicePrintCss();
+          capture.cleanup();
+          unmountReceiptCaptureRoot();
+          onComplete?.();
+          resolve();
+        };
+        const onMediaChange = (event: MediaQueryListEvent) => {
+          if (!event.matches) finish();
+        };
+        const timer = setTimeout(finish, PRINT_DIALOG_LIMIT_MS);
+        printQuery?.addEventListener?.("change", onMediaChange);
+        window.addEventListener("afterprint", finish);
+        try {
+          window.print();
+        } catch {
+          finish();
+        }
+      }),
+  );
+}
+
+// ---------------------------------------------------------------------------
+// The PDF of a bill
+
+function billDateText(invoice: InvoiceDoc): string {
+  const time = Date.parse(invoice.createdAt);
+  if (Number.isNaN(time)) return invoice.createdAt;
+  return new Intl.DateTimeFormat("en-IN", { day: "2-digit", month: "2-digit", year: "numeric", timeZone: "Asia/Kolkata" }).format(
+    time,
+  );
+}
+
+/**
+ * What a reader's search finds in the PDF: the bill number as its title, and
+ * the number, date and total as invisible text over the picture of the bill.
+ * PDF standard fonts have no rupee sign, so the total is written "Rs.".
+ */
+export function invoicePdfSearchText(invoice: InvoiceDoc | null | undefined, fallbackTitle: string) {
+  if (!invoice) return { title: fallbackTitle, lines: [] };
+  const number = (invoice.billNumber ?? "").trim();
+  const total = formatInvoiceMoney(paiseToRupees(invoice.totalPaise)).replace(/₹/g, "Rs. ").replace(/[^\x20-\x7e]/g, " ");
+  return {
+    title: number || fallbackTitle,
+    lines: [number ? `Bill ${number}` : "", `Date ${billDateText(invoice)}`, `Total ${total}`].filter(Boolean),
+  };
+}
+
+async function pdfOfElement(element: HTMLElement, invoice: InvoiceDoc | null | undefined, fileName: string): Promise<Blob> {
+  const capture = await captureElementToPng(element, THERMAL_DPI);
+  return buildPdfFromCapture(capture, invoicePdfSearchText(invoice, fileName.replace(/\.pdf$/, "")));
+}
+
+/** The PDF of the bill preview on screen. */
+export async function buildInvoicePdf({
+  fileName,
+  invoice,
+}: { fileName?: string | null; invoice?: InvoiceDoc | null } = {}): Promise<{ blob: Blob; fileName: string }> {
+  const element = document.getElementById(INVOICE_PREVIEW_ELEMENT_ID);
+  if (!element) throw new Error(RECEIPT_PRINT_TEXTS.previewNotFound);
+  const name = pdfFileName(fileName);
+  return { blob: await pdfOfElement(element, invoice, name), fileName: name };
+}
+
+/** Saves the PDF of the bill on screen; the file name used. */
+export async function downloadInvoicePdf(fileName?: string | null, invoice?: InvoiceDoc | null): Promise<string> {
+  const pdf = await buildInvoicePdf({ fileName, invoice });
+  await downloadBlob(pdf.blob, pdf.fileName);
+  return pdf.fileName;
+}
+
+/**
+ * The PDF of the job's own bill, rendered off-screen: by the time a saved
+ * bill prints, the editor on screen may already show the next one.
+ */
+async function pdfOfJob(job: ReceiptPrintJob): Promise<Uint8Array> {
+  const capture = await mountReceiptPreviewForCapture({
+    invoice: job.invoice,
+    template: job.template,
+    paperSize: job.paperSize,
+    printMarginMm: job.printMarginMm,
+    cashTender: job.cashTender ?? null,
+    duplicateCopy: job.duplicateCopy === true,
+    allowLivePreview: false,
+  });
+  try {
+    const blob = await pdfOfElement(capture.element, job.invoice, pdfFileName(job.invoice.billNumber));
+    return new Uint8Array(await blob.arrayBuffer());
+  } finally {
+    capture.cleanup();
+    unmountReceiptCaptureRoot();
+  }
+}
+
+export const receiptJobServices: ReceiptJobServices = {
+  async mountForCapture(job) {
+    return mountReceiptPreviewForCapture({
+      invoice: job.invoice,
+      template: job.template,
+      paperSize: job.paperSize,
+      printMarginMm: job.printMarginMm,
+      cashTender: job.cashTender ?? null,
+      duplicateCopy: job.duplicateCopy === true,
+      allowLivePreview: false,
+    });
+  },
+  unmountCaptureRoot: unmountReceiptCaptureRoot,
+  rasterFromPreview: ({ printerConfig, ...input }) => rasterFromPreview({ ...input, printerConfig: { receipt: printerConfig } }),
+  rasterFromLayout: ({ printerConfig, ...input }) => rasterFromLayout({ ...input, printerConfig: { receipt: printerConfig } }),
+  buildJobPdf: pdfOfJob,
+  printInBrowser: (job) => printInvoiceInBrowser(job),
+};
+
+registerReceiptJobServices(receiptJobServices);
+
+// ---------------------------------------------------------------------------
+// The entry of the bill screens
+
+/**
+ * Prints a bill once however often it is asked within a few seconds: a
+ * double click, or the save handler and a manual reprint, make one print.
+ */
+export async function printInvoiceReceipt(
+  request: InvoiceReceiptRequest,
+  callbacks: InvoiceReceiptCallbacks = {},
+): Promise<PrintResult> {
+  const key = receiptPrintDedupeKey({
+    billNumber: request.invoice?.billNumber,
+    totalPaise: request.invoice?.totalPaise === undefined ? null : String(request.invoice.totalPaise),
+    duplicateCopy: request.duplicateCopy === true,
+    scope: normalizeInvoiceKind(request.invoice?.invoiceKind) === "RETAIL" ? "retail" : "tax",
+    clientId: request.clientId,
+  });
+  const run = await runDeduped(key, async (): Promise<PrintResult> => {
+    const { invoice, template } = request;
+    if (request.preferBrowser || !invoice || !template) {
+      await printInvoiceInBrowser(request, callbacks);
+      return { ok: true, channel: "browser", copies: request.copies ?? 1, renderer: "browser" };
+    }
+    const document = buildReceiptDocument({
+      invoice,
+      template,
+      printMarginMm: request.printMarginMm,
+      cashTender: request.cashTender ?? null,
+      duplicateCopy: request.duplicateCopy === true,
+      layout: thermalLayoutFor(request.paperSize, request.printMarginMm),
+      orgSettings: request.orgSettings ?? request.printerConfig,
+    });
+    const job: ReceiptPrintJob = {
+      kind: "receipt",
+      document,
+      invoice,
+      template,
+      paperSize: request.paperSize,
+      ...(request.printMarginMm === undefined ? {} : { printMarginMm: request.printMarginMm }),
+      ...(request.copies === undefined ? {} : { copies: request.copies }),
+      cashTender: request.cashTender ?? null,
+      duplicateCopy: request.duplicateCopy === true,
+    };
+    const result = await printRuntime(job, {
+      orgSettings: request.orgSettings ?? request.printerConfig,
+      ...(callbacks.onFallback ? { onFallback: callbacks.onFallback } : {}),
+    });
+    callbacks.onComplete?.();
+    return result;
+  });
+  if (run.status === "ran") return run.value;
+  return { ok: true, channel: "browser", copies: 0, renderer: run.reason === "in_flight" ? "deduped_in_flight" : "deduped" };
+}

@@ -1,0 +1,108 @@
+// A bill printed as a thermal receipt in Chromium, through the preview
+// capture and through the fixed layout: the printer bytes must decode to a
+// picture of the head's width whose bill barcode and payment QR still scan.
+import {
+  BarcodeFormat,
+  BinaryBitmap,
+  DecodeHintType,
+  HybridBinarizer,
+  MultiFormatReader,
+  RGBLuminanceSource,
+} from "@zxing/library";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { THERMAL_RASTER_TEXTS } from "@/lib/printing/thermal-raster";
+import { decodeRasterStream, type DecodedRaster } from "@/tests/support/escpos-raster";
+
+import { buildReceiptProbe, launchChromium } from "./browser";
+import type { PrintedReceipt, ReceiptProbe } from "./receipt-probe";
+
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  const [bundle, launched] = await Promise.all([buildReceiptProbe(), launchChromium()]);
+  browser = launched;
+  page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+  const pageErrors: string[] = [];
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+  await page.setContent("<!doctype html><html><head></head><body></body></html>");
+  await page.addScriptTag({ content: bundle });
+  const loaded = await page.evaluate(() => "__receiptProbe" in window);
+  if (!loaded) throw new Error(`the receipt probe did not load: ${pageErrors.join("; ")}`);
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+function callProbe<Name extends keyof ReceiptProbe>(name: Name, ...args: Parameters<ReceiptProbe[Name]>): Promise<Awaited<ReturnType<ReceiptProbe[Name]>>> {
+  return page.evaluate(
+    ([probeName, probeArgs]) => {
+      const probe = (window as unknown as { __receiptProbe: Record<string, (...values: unknown[]) => unknown> }).__receiptProbe;
+      return probe[probeName]!(...probeArgs);
+    },
+    [name, args] as const,
+  ) as Promise<Awaited<ReturnType<ReceiptProbe[Name]>>>;
+}
+
+function scan(raster: DecodedRaster, format: BarcodeFormat): string {
+  const luminance = new Uint8ClampedArray(raster.black.length);
+  for (let dot = 0; dot < luminance.length; dot += 1) luminance[dot] = raster.black[dot] ? 0 : 255;
+  const source = new RGBLuminanceSource(luminance, raster.width, raster.height);
+  const hints = new Map<DecodeHintType, unknown>([
+    [DecodeHintType.POSSIBLE_FORMATS, [format]],
+    [DecodeHintType.TRY_HARDER, true],
+  ]);
+  return new MultiFormatReader().decode(new BinaryBitmap(new HybridBinarizer(source)), hints).getText();
+}
+
+function blackShare(raster: DecodedRaster): number {
+  return raster.black.reduce((sum, dot) => sum + dot, 0) / raster.black.length;
+}
+
+describe.each([
+  ["80 mm", "the fixed layout", "printByLayout", "80mm", 560],
+  ["80 mm", "the captured preview", "printByPreview", "80mm", 560],
+  ["58 mm", "the fixed layout", "printByLayout", "58mm", 384],
+] as const)("a %s bill through %s", (_size, _name, renderer, paper, width) => {
+  let printed: PrintedReceipt;
+  let raster: DecodedRaster;
+
+  beforeAll(async () => {
+    printed = await callProbe(renderer, 8, paper as "80mm");
+    raster = decodeRasterStream(Uint8Array.from(printed.bytes));
+    if (process.env.RECEIPT_DUMP_DIR) {
+      const { writeFileSync } = await import("node:fs");
+      const pbm = Buffer.concat([Buffer.from(`P1\n${raster.width} ${raster.height}\n`), Buffer.from(Array.from(raster.black).join(" "))]);
+      writeFileSync(`${process.env.RECEIPT_DUMP_DIR}/${renderer}-${paper}.pbm`, pbm);
+    }
+  });
+
+  it("is a picture as wide as the head, in whole 8-dot bands, with a sane amount of ink", () => {
+    expect(printed.bytes.slice(0, 8)).toEqual([0x1d, 0x57, width & 0xff, width >> 8, 0x1d, 0x4c, 0x00, 0x00]);
+    expect(raster.width).toBe(width);
+    expect(raster.height % 8).toBe(0);
+    expect(raster.height).toBeGreaterThan(600);
+    const share = blackShare(raster);
+    expect(share).toBeGreaterThan(0.02);
+    expect(share).toBeLessThan(0.4);
+  });
+
+  it("keeps the bill barcode and the payment QR scannable", () => {
+    expect(printed.barcodeValue).toMatch(/^\d{12}$/);
+    expect(printed.upiUri).toMatch(/^upi:\/\/pay\?/);
+    expect(scan(raster, BarcodeFormat.CODE_128)).toBe(printed.barcodeValue);
+    expect(scan(raster, BarcodeFormat.QR_CODE)).toBe(printed.upiUri);
+  });
+});
+
+describe("a failed capture", () => {
+  it.each([
+    ["white", THERMAL_RASTER_TEXTS.previewBlank],
+    ["black", THERMAL_RASTER_TEXTS.previewBlack],
+  ])("of a %s block is refused: %s", async (colour, text) => {
+    expect(await callProbe("captureOfColour", colour)).toBe(text);
+  });
+});

@@ -1,0 +1,190 @@
+// Pictures of page elements for printing: the receipt preview as a canvas for
+// the thermal raster, or as a PNG for a PDF. The capture library is large, so
+// it is loaded on first use and, where the page allows, while it is idle.
+import { INVOICE_PREVIEW_ELEMENT_ID, THERMAL_DPI } from "./print-layout";
+
+type HtmlToImage = typeof import("html-to-image");
+type CaptureOptions = NonNullable<Parameters<HtmlToImage["toCanvas"]>[1]>;
+
+const CAPTURE_TEXTS = {
+  preloadSkipped: "[print] html-to-image preload skipped:",
+} as const;
+
+const PX_PER_MM = 3.78;
+const MIN_WIDTH_MM = 58;
+const MAX_WIDTH_MM = 210;
+const CLONE_Z_INDEX = "2147483645";
+const IDLE_PRELOAD_TIMEOUT_MS = 8_000;
+const PRELOAD_FALLBACK_DELAY_MS = 4_000;
+
+/** Blocks whose SVG codes take longest to lay out; a preview holding them gets more time to paint. */
+export const RECEIPT_CODE_BLOCK_SELECTOR = "[data-receipt-upi] svg, [data-receipt-barcode] svg";
+
+let htmlToImage: Promise<HtmlToImage> | null = null;
+let preloadScheduled = false;
+
+function loadHtmlToImage(): Promise<HtmlToImage> {
+  if (!htmlToImage) {
+    htmlToImage = import("html-to-image").catch((error: unknown) => {
+      // Forgotten, so that the next capture tries again (a chunk may load after a reconnect).
+      htmlToImage = null;
+      throw error;
+    });
+  }
+  return htmlToImage;
+}
+
+/** Loads the capture library once, when the browser is idle, so the first print does not wait for it. */
+export function preloadHtmlToImage(): void {
+  if (preloadScheduled || typeof window === "undefined") return;
+  preloadScheduled = true;
+  const load = () => {
+    loadHtmlToImage().catch((error: unknown) => {
+      preloadScheduled = false;
+      console.warn(CAPTURE_TEXTS.preloadSkipped, error);
+    });
+  };
+  if (typeof window.requestIdleCallback === "function") {
+    window.requestIdleCallback(load, { timeout: IDLE_PRELOAD_TIMEOUT_MS });
+  } else {
+    window.setTimeout(load, PRELOAD_FALLBACK_DELAY_MS);
+  }
+}
+
+export function nextAnimationFrame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+}
+
+export async function twoAnimationFrames(): Promise<void> {
+  await nextAnimationFrame();
+  await nextAnimationFrame();
+}
+
+function delay(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+/** Time for a freshly rendered preview to lay out and paint; its QR and barcode SVGs take longer. */
+export async function waitForPreviewPaint(element: Element, { fast = false }: { fast?: boolean } = {}): Promise<void> {
+  await twoAnimationFrames();
+  const withCodes = element.querySelector(RECEIPT_CODE_BLOCK_SELECTOR) !== null;
+  await delay(fast ? (withCodes ? 150 : 80) : withCodes ? 350 : 200);
+}
+
+/** The paper width the element stands for: its own attribute, else its on-screen width. */
+export function elementWidthMm(element: HTMLElement): number {
+  const declared = Number(element.dataset.paperWidthMm);
+  if (Number.isFinite(declared) && declared > 0) return declared;
+  const px = element.getBoundingClientRect().width || element.offsetWidth;
+  return Math.min(MAX_WIDTH_MM, Math.max(MIN_WIDTH_MM, px / PX_PER_MM));
+}
+
+/** The number of dots `widthMm` spans at `dpi`, at least one. */
+export function dotsForWidth(widthMm: number, dpi: number): number {
+  return Math.max(1, Math.round((dpi / 25.4) * widthMm));
+}
+
+/**
+ * A copy of the element laid out alone at the paper's width, in plain black
+ * on white and without font smoothing, so the capture does not depend on
+ * where (or whether) the original shows.
+ */
+function printClone(element: HTMLElement, widthMm: number): HTMLElement {
+  const clone = element.cloneNode(true) as HTMLElement;
+  clone.id = `${INVOICE_PREVIEW_ELEMENT_ID}-raster-clone`;
+  Object.assign(clone.style, {
+    position: "fixed",
+    left: "0",
+    top: "0",
+    margin: "0",
+    opacity: "1",
+    visibility: "visible",
+    zIndex: CLONE_Z_INDEX,
+    background: "#ffffff",
+    color: "#000000",
+    width: `${widthMm}mm`,
+    maxWidth: `${widthMm}mm`,
+    height: "auto",
+    overflow: "visible",
+    textRendering: "optimizeSpeed",
+  } satisfies Partial<CSSStyleDeclaration>);
+  clone.style.setProperty("-webkit-font-smoothing", "none");
+  clone.style.setProperty("font-smooth", "never");
+  document.body.appendChild(clone);
+  return clone;
+}
+
+interface PreparedCapture {
+  node: HTMLElement;
+  widthMm: number;
+  targetWidthPx: number;
+  options: CaptureOptions;
+  done: () => void;
+}
+
+async function prepareCapture(element: HTMLElement, dpi: number, skipClone: boolean): Promise<PreparedCapture> {
+  const widthMm = elementWidthMm(element);
+  const node = skipClone ? element : printClone(element, widthMm);
+  const done = () => {
+    if (node !== element) node.remove();
+  };
+  try {
+    await twoAnimationFrames();
+    await document.fonts?.ready;
+    const targetWidthPx = dotsForWidth(widthMm, dpi);
+    const nodeWidth = node.getBoundingClientRect().width || node.offsetWidth || targetWidthPx;
+    const width = Math.max(1, Math.ceil(nodeWidth));
+    const height = Math.max(1, node.scrollHeight);
+    const pixelRatio = Math.max(1, targetWidthPx / nodeWidth);
+    return {
+      node,
+      widthMm,
+      targetWidthPx,
+      options: { backgroundColor: "#ffffff", pixelRatio, width, height, cacheBust: false },
+      done,
+    };
+  } catch (error) {
+    done();
+    throw error;
+  }
+}
+
+/** The element drawn on a canvas at `dpi` for its paper width, on white. */
+export async function captureElementToCanvas(
+  element: HTMLElement,
+  dpi: number = THERMAL_DPI,
+  { skipClone = false }: { skipClone?: boolean } = {},
+): Promise<HTMLCanvasElement> {
+  const capture = await prepareCapture(element, dpi, skipClone);
+  try {
+    const library = await loadHtmlToImage();
+    return await library.toCanvas(capture.node, capture.options);
+  } finally {
+    capture.done();
+  }
+}
+
+export interface ElementPng {
+  dataUrl: string;
+  widthMm: number;
+  widthPx: number;
+  heightPx: number;
+}
+
+/** The element as a PNG at `dpi` for its paper width, on white (a bill's PDF page). */
+export async function captureElementToPng(element: HTMLElement, dpi: number = THERMAL_DPI): Promise<ElementPng> {
+  const capture = await prepareCapture(element, dpi, false);
+  try {
+    const library = await loadHtmlToImage();
+    const dataUrl = await library.toPng(capture.node, capture.options);
+    const ratio = capture.options.pixelRatio ?? 1;
+    return {
+      dataUrl,
+      widthMm: capture.widthMm,
+      widthPx: capture.targetWidthPx,
+      heightPx: Math.round((capture.options.height ?? 0) * ratio),
+    };
+  } finally {
+    capture.done();
+  }
+}

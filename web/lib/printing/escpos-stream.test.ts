@@ -1,0 +1,106 @@
+import { describe, expect, it } from "vitest";
+
+import { blackDotsOf, decodeRasterStream, firstDifference, hex } from "@/tests/support/escpos-raster";
+
+import { encodeEscPosRaster, withPrintAreaHeader } from "./escpos-stream";
+import { blankRaster, oneBitReceiptImage, type RasterImage } from "./thermal-raster";
+
+/** A one-bit picture from rows of "#" (black) and "." (white). */
+function picture(rows: readonly string[]): RasterImage {
+  const image = blankRaster(rows[0]!.length, rows.length);
+  rows.forEach((row, y) => {
+    [...row].forEach((cell, x) => {
+      if (cell === "#") image.data.fill(0, (y * image.width + x) * 4, (y * image.width + x) * 4 + 3);
+    });
+  });
+  return image;
+}
+
+/** A picture with a pseudo-random pattern of black and white (fixed seed). */
+function noise(width: number, height: number): RasterImage {
+  const image = blankRaster(width, height);
+  let seed = 7;
+  for (let pixel = 0; pixel < width * height; pixel += 1) {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    if (seed % 3 === 0) image.data.fill(0, pixel * 4, pixel * 4 + 3);
+  }
+  return image;
+}
+
+const HEADER_58 = "1d 57 80 01 1d 4c 00 00";
+const HEADER_80 = "1d 57 30 02 1d 4c 00 00";
+const CUT = [0x1d, 0x56, 0x01];
+const DRAWER_PULSE = [0x1b, 0x70, 0x00, 0x19, 0xfa];
+
+function contains(bytes: Uint8Array, pattern: readonly number[]): boolean {
+  for (let offset = 0; offset + pattern.length <= bytes.length; offset += 1) {
+    if (pattern.every((value, index) => bytes[offset + index] === value)) return true;
+  }
+  return false;
+}
+
+describe("encodeEscPosRaster", () => {
+  it("turns a small one-bit picture into the expected stream, byte for byte", () => {
+    const image = picture(["#.......#......#", "........########", ".#.#.#.#........"]);
+    const stream = encodeEscPosRaster(image, 16, "58mm", { autoCut: true });
+    expect(hex(stream)).toBe(
+      [
+        "1d 57 10 00 1d 4c 00 00", // print area 16 dots, no left margin
+        "1b 40 1c 2e 1b 4d 00", // initialise (and the encoder's single-byte mode and font A)
+        "1b 61 01", // centre
+        "1d 76 30 00 02 00 08 00", // GS v 0: 2 bytes a row, 8 rows (3 padded to 8)
+        "80 81 00 ff 55 00 00 00 00 00 00 00 00 00 00 00",
+        "0a 0d 1b 61 00 0a 0d 0a 0d", // end of the picture, back to the left, two blank lines
+        "1d 56 01 0a 0d", // partial cut
+      ].join(" "),
+    );
+  });
+
+  it.each([
+    ["58mm", 384, HEADER_58, 48],
+    ["80mm", 560, HEADER_80, 70],
+  ])("on %s paper sets a %i-dot print area and sends rows of %s", (paper, width, header, rowBytes) => {
+    const stream = encodeEscPosRaster(noise(width, 40), width, paper);
+    expect(hex(stream.subarray(0, 8))).toBe(header);
+    expect(decodeRasterStream(stream).bandWidthBytes).toEqual([rowBytes]);
+    expect(hex(withPrintAreaHeader(new Uint8Array([0xaa]), width))).toBe(`${header} aa`);
+  });
+
+  it.each([
+    [{}, true, false],
+    [{ autoCut: true, openCashDrawer: false }, true, false],
+    [{ autoCut: false }, false, false],
+    [{ autoCut: true, openCashDrawer: true }, true, true],
+    [{ autoCut: false, openCashDrawer: true }, false, true],
+  ])("with %j cuts: %s, opens the drawer last: %s", (settings, cut, drawer) => {
+    const stream = encodeEscPosRaster(noise(384, 16), 384, "58mm", settings);
+    const { end } = decodeRasterStream(stream);
+    // Only the bytes after the picture can be commands; picture data may hold any byte.
+    const tail = stream.subarray(end);
+    expect(contains(tail, CUT)).toBe(cut);
+    expect(hex(stream.subarray(stream.length - DRAWER_PULSE.length)) === hex(DRAWER_PULSE)).toBe(drawer);
+    expect(contains(tail, DRAWER_PULSE)).toBe(drawer);
+  });
+
+  it("sends a 1,001-row picture as 1,008 rows, the added rows white", () => {
+    const image = oneBitReceiptImage(noise(384, 1001));
+    expect(image.height).toBe(1008);
+    const decoded = decodeRasterStream(encodeEscPosRaster(image, 384, "58mm"));
+    expect(decoded.height).toBe(1008);
+    expect(decoded.black.subarray(384 * 1001).includes(1)).toBe(false);
+  });
+
+  it("gives back the thresholded picture dot for dot across the encoder's bands", () => {
+    const image = oneBitReceiptImage(noise(560, 700));
+    const decoded = decodeRasterStream(encodeEscPosRaster(image, 560, "80mm"));
+    expect(decoded.bandWidthBytes.length).toBeGreaterThan(1);
+    expect([decoded.width, decoded.height]).toEqual([560, 704]);
+    const black = blackDotsOf(image.data, image.width, image.height);
+    expect(black.includes(1)).toBe(true);
+    expect(firstDifference(decoded.black, black)).toBe(-1);
+  });
+
+  it("refuses a picture that is not as wide as the print head", () => {
+    expect(() => encodeEscPosRaster(noise(560, 8), 384, "58mm")).toThrow(/560 dots wide, the printer needs 384/);
+  });
+});

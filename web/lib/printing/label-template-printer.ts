@@ -1,0 +1,215 @@
+// Label templates as printer text: the ZPL fields and the TSPL commands of
+// one template label, at a placement (scale and offsets in millimetres) on
+// the die it prints on. The stock framing adds the job around them.
+import { shopBarcodePrintPayload } from "./barcode-values";
+import { labelBarcodeWidthDots, labelSafeText } from "./label-document";
+import { mmToDots } from "./label-dots";
+import { tsplQuoted, zplCode128Data, zplFieldData } from "./label-escapes";
+import type { LabelBarcodeElement, LabelBind, LabelTemplate, LabelTemplateElement, LabelTextElement } from "./label-template-model";
+import { fitTemplateFontMm, type LineFontsMm, resolveTemplateText } from "./label-template-text";
+
+export interface TemplatePlacement {
+  scale?: number;
+  xOffsetMm?: number;
+  yOffsetMm?: number;
+}
+
+const ZPL_TEXT_MAX = 120;
+const TSPL_TEXT_MAX = 48;
+const DEFAULT_FILL = 0.98;
+const DEFAULT_BAR_HEIGHT_RATIO = 0.88;
+
+/** Elements by ascending zIndex; equal ones keep their order. */
+export function elementsInDrawOrder(template: LabelTemplate): LabelTemplateElement[] {
+  return template.elements
+    .map((element, index) => ({ element, index }))
+    .sort((a, b) => (a.element.zIndex ?? 0) - (b.element.zIndex ?? 0) || a.index - b.index)
+    .map(({ element }) => element);
+}
+
+interface Frame {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+  scale: number;
+}
+
+function frameOf(element: LabelTemplateElement, placement: TemplatePlacement | undefined): Frame {
+  const scale = placement?.scale && placement.scale > 0 ? placement.scale : 1;
+  return {
+    x: element.x * scale + (placement?.xOffsetMm ?? 0),
+    y: element.y * scale + (placement?.yOffsetMm ?? 0),
+    w: element.w * scale,
+    h: element.h * scale,
+    scale,
+  };
+}
+
+export interface BarcodeFit {
+  format: "EAN13" | "CODE128";
+  value: string;
+  module: number;
+  widthDots: number;
+  paddingDots: number;
+  barHeightDots: number;
+  boxWidthMm: number;
+  boxHeightMm: number;
+  barHeightRatio: number;
+}
+
+/** The largest module (1..10 dots) whose barcode fills no more than the element's share of its width. */
+export function fitTemplateBarcode(element: LabelBarcodeElement, code: string, frame: { w: number; h: number }): BarcodeFit {
+  const { format, value } = shopBarcodePrintPayload(code);
+  const boxWidthMm = Math.max(4, frame.w);
+  const boxHeightMm = Math.max(3, frame.h);
+  const fill = Math.max(0.94, element.scanSafe?.widthFillRatio ?? DEFAULT_FILL);
+  const boxDots = mmToDots(boxWidthMm);
+  const target = Math.max(16, Math.round(boxDots * Math.min(1, Math.max(0.4, fill))));
+  let module = 1;
+  for (let candidate = 10; candidate >= 1; candidate -= 1) {
+    if (labelBarcodeWidthDots(value, candidate) <= target) {
+      module = candidate;
+      break;
+    }
+  }
+  const widthDots = labelBarcodeWidthDots(value, module);
+  const barHeightRatio = element.scanSafe?.barHeightRatio ?? DEFAULT_BAR_HEIGHT_RATIO;
+  return {
+    format,
+    value,
+    module,
+    widthDots,
+    paddingDots: Math.max(0, Math.floor((boxDots - widthDots) / 2)),
+    barHeightDots: Math.max(mmToDots(2.5), Math.round(mmToDots(boxHeightMm) * barHeightRatio)),
+    boxWidthMm,
+    boxHeightMm,
+    barHeightRatio,
+  };
+}
+
+function hasBarcodeText(template: LabelTemplate): boolean {
+  return template.elements.some((element) => element.type === "text" && element.bind === "barcode");
+}
+
+const ALIGN_CODE = { left: "L", center: "C", right: "R" } as const;
+
+// Printer text as the encoders write it: printable ASCII with the rupee
+// spelt out; a "^" or "~" travels hex-escaped, so it can never start a command.
+function zplTextData(text: string): string {
+  return zplFieldData(labelSafeText(text, ZPL_TEXT_MAX));
+}
+
+function zplTextField(xDots: number, yDots: number, widthMm: number, fontMm: number, align: keyof typeof ALIGN_CODE, text: string): string {
+  const f = Math.max(8, mmToDots(Math.max(0.8, fontMm)));
+  return `^FO${xDots},${yDots}^FB${Math.max(8, mmToDots(widthMm))},3,0,${ALIGN_CODE[align]}^A0N,${f},${Math.round(0.92 * f)}${zplTextData(text)}^FS`;
+}
+
+export function renderTemplateZpl(template: LabelTemplate, bind: Partial<LabelBind>, lineFonts: LineFontsMm = {}, placement?: TemplatePlacement): string[] {
+  const lines: string[] = [];
+  const boundCode = hasBarcodeText(template);
+  for (const element of elementsInDrawOrder(template)) {
+    const frame = frameOf(element, placement);
+    if (element.type === "barcode") {
+      const fit = fitTemplateBarcode(element, bind.barcode ?? "", frame);
+      if (!fit.value) continue;
+      const hri = boundCode || element.captionBind ? "N" : "Y";
+      const x = mmToDots(frame.x) + fit.paddingDots;
+      const y = mmToDots(frame.y);
+      const symbol = fit.format === "EAN13" ? `^BEN,${fit.barHeightDots},${hri},N` : `^BCN,${fit.barHeightDots},${hri},N,N`;
+      const data = fit.format === "EAN13" ? `^FD${fit.value}` : zplCode128Data(fit.value);
+      lines.push(`^FO${x},${y}^BY${fit.module}${symbol}${data}^FS`);
+      if (!boundCode && element.captionBind === "barcode") {
+        const captionY = frame.y + fit.boxHeightMm * fit.barHeightRatio + 0.6;
+        lines.push(zplTextField(mmToDots(frame.x), mmToDots(captionY), fit.boxWidthMm, Math.max(2, 0.35 * fit.boxHeightMm), "center", fit.value));
+      }
+    } else if (element.type === "text") {
+      const text = resolveTemplateText(element, bind);
+      if (!text) continue;
+      const font = fitTemplateFontMm(element, text, lineFonts) * frame.scale;
+      lines.push(zplTextField(mmToDots(frame.x), mmToDots(frame.y), frame.w, font, element.align, text));
+    }
+  }
+  return lines;
+}
+
+export interface TsplFont {
+  font: string;
+  multiplier: number;
+  charWidthDots: number;
+  heightDots: number;
+}
+
+const BITMAP_FONTS = [
+  { font: "1", width: 8, height: 12 },
+  { font: "2", width: 12, height: 20 },
+  { font: "3", width: 16, height: 24 },
+  { font: "4", width: 24, height: 32 },
+  { font: "5", width: 32, height: 48 },
+] as const;
+
+const SHAPE_RATIO = 0.62;
+
+/** The scalable font for small type (up to 254/72 mm), else the bitmap font and multiplier nearest in height. */
+export function tsplFontForMm(sizeMm: number): TsplFont {
+  const dots = mmToDots(Math.max(0.8, sizeMm));
+  if (dots <= mmToDots(254 / 72)) {
+    const multiplier = Math.min(10, Math.max(1, Math.round((72 * sizeMm) / 25.4)));
+    return { font: "0", multiplier, charWidthDots: Math.max(1, Math.round(0.58 * mmToDots((25.4 * multiplier) / 72))), heightDots: dots };
+  }
+  let best: { font: string; multiplier: number; width: number; height: number; miss: number; shape: number } | null = null;
+  for (const candidate of BITMAP_FONTS) {
+    for (let multiplier = 1; multiplier <= 10; multiplier += 1) {
+      const miss = Math.abs(candidate.height * multiplier - dots);
+      const shape = Math.abs(candidate.width / candidate.height - SHAPE_RATIO);
+      if (!best || miss < best.miss || (miss === best.miss && shape < best.shape)) {
+        best = { font: candidate.font, multiplier, width: candidate.width, height: candidate.height, miss, shape };
+      }
+    }
+  }
+  const chosen = best as NonNullable<typeof best>;
+  return { font: chosen.font, multiplier: chosen.multiplier, charWidthDots: chosen.width * chosen.multiplier, heightDots: chosen.height * chosen.multiplier };
+}
+
+function tsplText(text: string): string {
+  return labelSafeText(text, TSPL_TEXT_MAX);
+}
+
+function tsplTextLine(xDots: number, yDots: number, widthMm: number, fontMm: number, align: LabelTextElement["align"], text: string): string {
+  const font = tsplFontForMm(fontMm);
+  const printed = tsplText(text);
+  const widthDots = mmToDots(widthMm);
+  const estimated = Math.min(widthDots, printed.length * font.charWidthDots);
+  const spare = Math.max(0, widthDots - estimated);
+  const x = xDots + (align === "center" ? Math.floor(spare / 2) : align === "right" ? spare : 0);
+  return `TEXT ${x},${yDots},"${font.font}",0,${font.multiplier},${font.multiplier},${tsplQuoted(printed)}`;
+}
+
+export function renderTemplateTspl(template: LabelTemplate, bind: Partial<LabelBind>, lineFonts: LineFontsMm = {}, placement?: TemplatePlacement): string[] {
+  const lines: string[] = [];
+  const boundCode = hasBarcodeText(template);
+  for (const element of elementsInDrawOrder(template)) {
+    const frame = frameOf(element, placement);
+    if (element.type === "barcode") {
+      const fit = fitTemplateBarcode(element, bind.barcode ?? "", frame);
+      if (!fit.value) continue;
+      const hri = boundCode || element.captionBind ? 0 : 1;
+      const narrow = fit.module;
+      const wide = Math.max(narrow + 1, Math.round(2 * narrow));
+      const x = mmToDots(frame.x) + fit.paddingDots;
+      const y = mmToDots(frame.y);
+      const type = fit.format === "EAN13" ? "EAN13" : "128";
+      lines.push(`BARCODE ${x},${y},"${type}",${fit.barHeightDots},${hri},0,${narrow},${wide},${tsplQuoted(fit.value)}`);
+      if (!boundCode && element.captionBind === "barcode") {
+        const captionY = y + fit.barHeightDots + mmToDots(0.6);
+        lines.push(tsplTextLine(mmToDots(frame.x), captionY, fit.boxWidthMm, Math.max(2, 0.35 * fit.boxHeightMm), "center", fit.value));
+      }
+    } else if (element.type === "text") {
+      const text = resolveTemplateText(element, bind);
+      if (!text) continue;
+      const font = fitTemplateFontMm(element, text, lineFonts) * frame.scale;
+      lines.push(tsplTextLine(mmToDots(frame.x), mmToDots(frame.y), frame.w, font, element.align, text));
+    }
+  }
+  return lines;
+}

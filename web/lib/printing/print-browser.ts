@@ -1,0 +1,127 @@
+// Printing and saving through the browser: a whole HTML page printed from an
+// invisible frame, the PDF of a captured bill, and handing a file to the user.
+import { saveOrShareFile, type SaveFileOutcome } from "@/lib/shell/save-file";
+
+export const PRINT_BROWSER_TEXTS = {
+  browserOnly: "Print is only available in the browser",
+  timedOut: "Print timed out",
+  frameUnavailable: "Print frame unavailable",
+  dialogFailed: "Could not open print dialog",
+  loadFailed: "Could not load print preview",
+} as const;
+
+export const HIDDEN_FRAME_PRINT_TIMEOUT_MS = 120_000;
+/** Barcodes and SVGs need a moment to lay out before the dialog snapshots the page. */
+const SVG_SETTLE_MS = 400;
+const PLAIN_SETTLE_MS = 150;
+const FRAME_REMOVE_DELAY_MS = 500;
+const HAS_DRAWN_CODES = /<svg[\s>]|class=["'][^"']*label-barcode/i;
+
+/**
+ * Prints `html` from an invisible frame and resolves once the dialog is done.
+ * The frame is sandboxed without scripts: record text inside a sheet can
+ * never run in, or reach, the application's page.
+ */
+export function printHtmlInHiddenFrame(html: string, timeoutMs: number = HIDDEN_FRAME_PRINT_TIMEOUT_MS): Promise<void> {
+  if (typeof document === "undefined") return Promise.reject(new Error(PRINT_BROWSER_TEXTS.browserOnly));
+  return new Promise<void>((resolve, reject) => {
+    const frame = document.createElement("iframe");
+    frame.setAttribute("aria-hidden", "true");
+    frame.setAttribute("tabindex", "-1");
+    frame.setAttribute("sandbox", "allow-same-origin allow-modals");
+    Object.assign(frame.style, {
+      position: "fixed",
+      right: "0",
+      bottom: "0",
+      width: "0",
+      height: "0",
+      border: "0",
+      opacity: "0",
+      pointerEvents: "none",
+    });
+    let settled = false;
+    const finish = (error?: unknown) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      setTimeout(() => frame.remove(), FRAME_REMOVE_DELAY_MS);
+      if (error === undefined) resolve();
+      else reject(error instanceof Error ? error : new Error(PRINT_BROWSER_TEXTS.dialogFailed));
+    };
+    const timer = setTimeout(() => finish(new Error(PRINT_BROWSER_TEXTS.timedOut)), timeoutMs);
+    frame.addEventListener("error", () => finish(new Error(PRINT_BROWSER_TEXTS.loadFailed)));
+    frame.addEventListener("load", () => {
+      const frameWindow = frame.contentWindow;
+      if (!frameWindow) {
+        finish(new Error(PRINT_BROWSER_TEXTS.frameUnavailable));
+        return;
+      }
+      frameWindow.addEventListener("afterprint", () => finish());
+      setTimeout(
+        () => {
+          try {
+            frameWindow.focus();
+            frameWindow.print();
+          } catch (error) {
+            finish(error instanceof Error ? error : new Error(PRINT_BROWSER_TEXTS.dialogFailed));
+          }
+        },
+        HAS_DRAWN_CODES.test(html) ? SVG_SETTLE_MS : PLAIN_SETTLE_MS,
+      );
+    });
+    frame.srcdoc = html;
+    document.body.appendChild(frame);
+  });
+}
+
+/** "invoice" unless named; every run of other characters one "_"; then ".pdf". */
+export function pdfFileName(name?: string | null): string {
+  const cleaned = (name ?? "invoice").replace(/[^A-Za-z0-9_.-]+/g, "_").replace(/_+/g, "_");
+  return `${cleaned === "" ? "invoice" : cleaned}.pdf`;
+}
+
+/**
+ * Hands the file to the user. The object URL lives on until the download has
+ * started (the shared saver keeps it), so no file is reported saved that the
+ * browser never read.
+ */
+export function downloadBlob(blob: Blob, fileName: string): Promise<SaveFileOutcome> {
+  return saveOrShareFile(blob, fileName);
+}
+
+export interface CapturedPage {
+  /** A PNG data URL. */
+  dataUrl: string;
+  widthMm: number;
+  widthPx: number;
+  heightPx: number;
+}
+
+export interface PdfSearchText {
+  /** The document title. */
+  title: string;
+  /** Lines laid invisibly over the image, so a reader's search finds them. */
+  lines: string[];
+}
+
+const SEARCH_TEXT_PT = 6;
+
+/** A one-page PDF the size of the captured image, the image filling the page. */
+export async function buildPdfFromCapture(capture: CapturedPage, searchText: PdfSearchText): Promise<Blob> {
+  const { jsPDF } = await import("jspdf");
+  const widthMm = capture.widthMm;
+  const heightMm = (capture.heightPx * widthMm) / Math.max(1, capture.widthPx);
+  const pdf = new jsPDF({
+    unit: "mm",
+    format: [widthMm, heightMm],
+    orientation: heightMm >= widthMm ? "portrait" : "landscape",
+    compress: true,
+  });
+  pdf.setProperties({ title: searchText.title });
+  pdf.addImage(capture.dataUrl, "PNG", 0, 0, widthMm, heightMm, undefined, "FAST");
+  pdf.setFontSize(SEARCH_TEXT_PT);
+  searchText.lines.forEach((line, index) => {
+    pdf.text(line, 1, 3 + index * 3, { renderingMode: "invisible" });
+  });
+  return pdf.output("blob");
+}
