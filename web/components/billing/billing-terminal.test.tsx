@@ -2,7 +2,8 @@
 // The bill editor holding on to a payment taken on the card machine: it comes
 // back from the draft after a reload, every way of clearing the bill asks the
 // cashier to reverse it first (and a no keeps the bill), a hold is refused, and
-// a bill changed after the payment asks for the reversal before anything else.
+// a bill changed after the payment asks for the reversal before anything else;
+// checkout's entry point answers outcomes, and is shut for wholesale businesses.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
@@ -14,6 +15,9 @@ import { billDraftKey } from "@/lib/billing/bill-draft";
 import { TERMINAL_COLLECTION_TEXTS, type CompletedTerminalCollection, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
 import { useAuthStore } from "@/lib/session/auth-store";
+import { normalizePaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
+
+import { type BillTerminal, useBillTerminal } from "./use-bill-terminal";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -156,5 +160,29 @@ describe("bill editor with a payment taken on the card machine", () => {
     expect(posts("/api/v1/shop/held-bills")).toBe(0);
     expect(cartNames()).toEqual(["Belt"]);
     expect(collectedNotice()).toContain(PAID_TEXT);
+  });
+});
+
+describe("checkout's entry point", () => {
+  const BRIDGE = normalizePaymentTerminalConfig({ enabled: true, provider: "generic_bridge", bridgeUrl: "http://127.0.0.1:9100" });
+  let terminal: BillTerminal | null = null;
+  function Harness({ businessType }: { businessType: string }) {
+    terminal = useBillTerminal({ paymentTerminal: BRIDGE, businessType, port: port as unknown as TerminalPort });
+    return null;
+  }
+
+  it.each([
+    { businessType: "SHOPKEEPER", amountPaise: 60_000, outcome: { ok: true, fields: { paymentMethod: "UPI", terminalPayment: PAID.terminalPayment } } },
+    { businessType: "SHOPKEEPER", amountPaise: 65_000, outcome: { ok: false, kind: "collected-differs" } },
+    {
+      businessType: "WHOLESALE",
+      amountPaise: 60_000,
+      outcome: { ok: false, kind: "not-configured", notice: { title: TERMINAL_COLLECTION_TEXTS.failedFallback, description: TERMINAL_COLLECTION_TEXTS.notConfigured } },
+    },
+  ])("a $businessType business collecting $amountPaise paise with a payment already taken", async ({ businessType, amountPaise, outcome }) => {
+    await act(async () => root.render(<Harness businessType={businessType} />));
+    expect(terminal!.ready).toBe(businessType !== "WHOLESALE");
+    await act(async () => terminal!.collection.restore({ completed: PAID, open: null }));
+    expect(await terminal!.collectOnTerminal(amountPaise, "UPI")).toMatchObject(outcome);
   });
 });
