@@ -40,6 +40,7 @@ import { type LoadedBill, loadedNotice } from "@/lib/billing/bill-loading";
 import { addReturnedLines, EXCHANGE_TEXTS, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
 import { HELD_BILL_TEXTS, type HeldBill, type HoldRequest, resumedCart, resumeNeedsConfirm } from "@/lib/billing/held-bills";
 import { addCartLine } from "@/lib/billing/cart";
+import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { invoiceApiBase } from "@/lib/settings/settings-contract";
 import {
@@ -94,6 +95,9 @@ import { billingReads, clearBillingBranchCaches, isOfflineFailure } from "./bill
 import { CustomerSection } from "./customer-section";
 import { validateBillCustomer } from "@/lib/billing/customer-rules";
 import { useBillCustomer, useMembershipPreview } from "./use-bill-customer";
+import { useBillTerminal } from "./use-bill-terminal";
+import { TerminalCollectedNotice } from "./terminal-collected-notice";
+import { TerminalCollectionOverlay } from "./terminal-collection-overlay";
 import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
 
 const OFFERS_DELAY_MS = 250;
@@ -128,6 +132,8 @@ export interface BillingFormProps {
   duplicateId?: string | null;
   /** A saved bill to change: no draft, no hold. */
   editId?: string | null;
+  /** The card machine's server calls; the API's unless a test supplies others. */
+  terminalPort?: TerminalPort;
 }
 
 /**
@@ -178,7 +184,7 @@ function readQuickCash(): boolean {
   return readLocal(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
 }
 
-export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind, duplicateId = null, editId = null }: BillingFormProps) {
+export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind, duplicateId = null, editId = null, terminalPort }: BillingFormProps) {
   const orgName = useAuthStore((state) => state.activeOrganizationName) ?? "";
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const enabledModules = useAuthStore((state) => state.enabledModules);
@@ -190,6 +196,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const inventoryOn = isModuleEnabled(enabledModules, "shop_inventory");
   const kind: InvoiceKind = initialKind;
   const template = useInvoiceSettings(kind);
+  const businessType = useAuthStore((state) => state.activeBusinessType);
+  // The card machine: `billTerminal.collectOnTerminal` is checkout's entry point (see use-bill-terminal).
+  const billTerminal = useBillTerminal({ paymentTerminal: template.paymentTerminal, businessType, port: terminalPort });
+  const terminal = billTerminal.collection;
+  const { releaseForReset } = billTerminal;
   // The checkout rules: the shop's own answer, else what the organisation's settings hold.
   const checkoutQuery = useQuery({ ...billingReads.checkoutSettings(orgId ?? ""), enabled: Boolean(orgId) });
   const checkout = useMemo(() => checkoutQuery.data ?? checkoutSettingsOf(orgSettings), [checkoutQuery.data, orgSettings]);
@@ -277,7 +288,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     [],
   );
 
-  const resetBill = useCallback(() => {
+  /** Clears the bill; false when the cashier kept it because a card-machine payment was taken. */
+  const resetBill = useCallback((): boolean => {
+    if (!releaseForReset()) return false;
     setLines([]);
     resetCustomer();
     setDiscountMode("rupees");
@@ -297,7 +310,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     const activeOrg = getActiveOrganizationId();
     removeBillDraft(activeOrg);
     if (activeOrg) clearBillCustomerCaches(queryClient, activeOrg);
-  }, [resetCustomer, kind, defaultRate, template.defaultTaxIncluded, queryClient]);
+    return true;
+  }, [releaseForReset, resetCustomer, kind, defaultRate, template.defaultTaxIncluded, queryClient]);
 
   // Each new value of the counter resets once (the reset itself changes with the settings).
   const handledReset = useRef(0);
@@ -676,9 +690,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       cashReceivedRupees: Math.max(0, numberOr(cashText, 0)),
       selectedOfferId,
       offerSelectionSettled: offerSettled,
+      terminal: terminal.memory,
     }),
-    [customerName, customerPhone, customerLink, salesStaff, lines, discountMode, discountValue, billRate, method, cashText, selectedOfferId, offerSettled],
+    [customerName, customerPhone, customerLink, salesStaff, lines, discountMode, discountValue, billRate, method, cashText, selectedOfferId, offerSettled, terminal.memory],
   );
+  const restoreTerminal = terminal.restore;
   const restoreDraft = useCallback(
     (draft: BillDraft) => {
       restoredOffer.current = { id: draft.selectedOfferId, settled: draft.offerSelectionSettled };
@@ -691,9 +707,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       if (kind === "TAX") setTaxRateText(String(draft.taxRatePercent));
       if ((PAYMENT_METHODS as readonly string[]).includes(draft.paymentMethod)) setMethod(draft.paymentMethod as PaymentMethod);
       setCashText(draft.cashReceivedRupees > 0 ? String(draft.cashReceivedRupees) : "");
+      restoreTerminal(draft.terminal);
       showNotice(BILL_DRAFT_TEXTS.restored);
     },
-    [kind, salesStaffNamed, showNotice, restoreBillCustomer],
+    [kind, salesStaffNamed, showNotice, restoreBillCustomer, restoreTerminal],
   );
   useBillDraft({ orgId, enabled: !editId, fields: draftFields, onRestore: restoreDraft });
 
@@ -754,7 +771,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const holding = useRef(false);
   const holdBill = async () => {
     if (editId || holding.current) return;
-    const refusal = liveBranchRefusal();
+    // Money taken on the machine belongs to a bill being saved, not parked.
+    const refusal = billTerminal.holdRefusal() ?? liveBranchRefusal();
     if (refusal) {
       setMessage(refusal);
       return;
@@ -869,8 +887,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   };
 
   const cancelBill = () => {
-    if (billHasEntries(lines, customerName, customerPhone) && !window.confirm(BILL_EDITOR_TEXTS.cancelConfirm)) return;
-    resetBill();
+    // With a card-machine payment taken, the reset's own question (reverse it first) is the one asked.
+    const asksForPayment = terminal.memory.completed !== null;
+    if (!asksForPayment && billHasEntries(lines, customerName, customerPhone) && !window.confirm(BILL_EDITOR_TEXTS.cancelConfirm)) return;
+    if (!resetBill()) return;
     showNotice(BILL_EDITOR_TEXTS.billCancelled);
   };
 
@@ -1228,6 +1248,13 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         </dd>
       </dl>
       {selectedOffer ? <p className="text-xs">{selectedOffer.name}</p> : null}
+      <TerminalCollectedNotice
+        memory={terminal.memory}
+        amountPaise={terminalAmountPaise(amountDue.tenderDueRupees)}
+        method={method}
+        onConfirmReversed={terminal.confirmReversed}
+      />
+      <TerminalCollectionOverlay phase={terminal.phase} hint={terminal.hint} onCancel={terminal.cancelCollect} />
 
       <div className="flex flex-wrap items-center gap-2">
         <div role="group" aria-label={BILL_EDITOR_TEXTS.paymentMethod} className="flex gap-1">

@@ -1,7 +1,9 @@
 "use client";
 // The bill in progress in the tab's session storage: restored once when the
 // editor opens (an older draft is deleted), written 300 ms after the last
-// change, removed when the cart empties. Edits of saved bills keep none.
+// change, removed when the cart empties (unless a card-machine payment was
+// taken for the bill: that stays until the bill is saved or cleared). Edits of
+// saved bills keep none.
 import { useEffect, useRef } from "react";
 
 import { BILL_DRAFT_SAVE_DELAY_MS, type BillDraft, type BillDraftFields, billDraftKey, billDraftText, parseBillDraft } from "@/lib/billing/bill-draft";

@@ -31,6 +31,17 @@ const fields: BillDraftFields = {
   cashReceivedRupees: 2000,
   selectedOfferId: "offer-1",
   offerSelectionSettled: true,
+  terminal: { completed: null, open: null },
+};
+
+const paidOnMachine: BillDraftFields["terminal"] = {
+  completed: {
+    amountPaise: 129_900,
+    method: "UPI",
+    paymentMethod: "CARD",
+    terminalPayment: { provider: "paytm", externalId: "ext-1", merchantTxnId: "m-1", reference: "4471" },
+  },
+  open: { amountPaise: 50_000, method: "CARD", request: { displayHint: "Tap card", externalId: "ext-2", txnDate: "2026-03-01", merchantTxnId: "m-2", provider: "paytm" } },
 };
 
 describe("bill drafts", () => {
@@ -60,5 +71,15 @@ describe("bill drafts", () => {
     expect(parseBillDraft(JSON.stringify({ ...fields, cart: [], savedAt: now }), now)).toBeNull();
     expect(parseBillDraft("{", now)).toBeNull();
     expect(parseBillDraft(null, now)).toBeNull();
+  });
+
+  it("keep a payment taken on the card machine, even when the cart was emptied", () => {
+    const paid = { ...fields, terminal: paidOnMachine };
+    expect(parseBillDraft(billDraftText(paid, now), now)?.terminal).toEqual(paidOnMachine);
+    expect(parseBillDraft(billDraftText({ ...paid, cart: [] }, now), now)?.terminal).toEqual(paidOnMachine);
+    // An open request alone does not keep an empty bill; a malformed payment reads as none.
+    expect(billDraftText({ ...fields, cart: [], terminal: { ...paidOnMachine, completed: null } }, now)).toBeNull();
+    const broken = JSON.stringify({ ...paid, cart: [], terminal: { completed: { ...paidOnMachine.completed, amountPaise: -5 } }, savedAt: now });
+    expect(parseBillDraft(broken, now)).toBeNull();
   });
 });

@@ -1,8 +1,11 @@
 // The bill in progress kept in the tab's session storage, so that a reload
 // or a stray click away does not lose it. Only a non-empty cart is kept, for
 // 30 minutes; an edit of a saved bill never is (the saved bill is the truth).
+// A payment already taken on the card machine is kept with the draft even when
+// the cart was emptied: that money must not be forgotten by a reload.
 import { BILL_EDITOR_STORAGE_KEYS } from "@/lib/billing/bill-editor";
 import { type CartLine, normalizeCartLines } from "@/lib/billing/cart";
+import { type TerminalCollectionMemory, terminalMemoryFrom } from "@/lib/billing/terminal-collection";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 
 export const BILL_DRAFT_TEXTS = {
@@ -30,6 +33,8 @@ export interface BillDraftFields {
   cashReceivedRupees: number;
   selectedOfferId: string | null;
   offerSelectionSettled: boolean;
+  /** What the bill remembers of its card-machine payment. */
+  terminal: TerminalCollectionMemory;
 }
 
 export interface BillDraft extends BillDraftFields {
@@ -51,7 +56,7 @@ function amount(value: unknown): number {
 
 /** The stored text of a draft, or null when there is nothing worth keeping (an empty cart). */
 export function billDraftText(fields: BillDraftFields, now: number): string | null {
-  if (fields.cart.length === 0) return null;
+  if (fields.cart.length === 0 && !fields.terminal.completed) return null;
   const draft: BillDraft = { ...fields, savedAt: now };
   return JSON.stringify(draft);
 }
@@ -72,7 +77,8 @@ export function parseBillDraft(stored: string | null, now: number): BillDraft | 
   const rawLines = Array.isArray(record.cart) ? record.cart : [];
   // A line without an id could not be stepped or removed; such a draft line is dropped.
   const cart = normalizeCartLines(rawLines).filter((line) => typeof line.id === "string" && line.id !== "") as unknown as CartLine[];
-  if (cart.length === 0) return null;
+  const terminal = terminalMemoryFrom(record.terminal);
+  if (cart.length === 0 && !terminal.completed) return null;
   return {
     customerName: text(record.customerName),
     customerPhone: text(record.customerPhone),
@@ -89,6 +95,7 @@ export function parseBillDraft(stored: string | null, now: number): BillDraft | 
     cashReceivedRupees: amount(record.cashReceivedRupees),
     selectedOfferId: text(record.selectedOfferId) || null,
     offerSelectionSettled: record.offerSelectionSettled === true,
+    terminal,
     savedAt,
   };
 }

@@ -71,6 +71,12 @@ export const BILL_EDITOR_TEXTS = {
   splitCash: "Cash part",
   splitUpi: "UPI part",
   variantCount: (count: number) => ` (${count} variants)`,
+  /** `collected` is the payment in words, e.g. "₹1,250 by UPI · ref 4471". */
+  terminalResetConfirm: (collected: string) =>
+    `A payment of ${collected} was taken on the card machine for this bill. Clearing the bill does not refund it: reverse it on the machine first. Press OK only once it is reversed; Cancel keeps the bill.`,
+  terminalHoldRefused: (collected: string) =>
+    `This bill cannot be held: a payment of ${collected} was already taken on the card machine. Save the bill to finish it, or reverse the payment on the machine and confirm that here first.`,
+  terminalHoldBusy: "This bill cannot be held while the card machine is collecting its payment.",
 } as const;
 
 /** The `mode` query value, else the stored view, else the organisation's default, else "full". */
