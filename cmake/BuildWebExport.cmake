@@ -1,15 +1,28 @@
-# cmake -DWEB_DIR=... -DEXPORT_DIR=... -DSOURCES_LIST=... -DNPM=... -DSTAMP=... -P BuildWebExport.cmake
+# cmake -DWEB_DIR=... -DEXPORT_DIR=... -DSOURCES_LIST=... -DNPM=... -DSTAMP=... -DSERVER_ORIGIN=... -P BuildWebExport.cmake
 #
-# Runs `npm run build` in the web app when its export is missing or older than
-# any of its sources, then touches STAMP. A fresh build folder therefore
-# reuses an export that is already up to date instead of rebuilding it.
+# Runs `npm run build` in the web app when its export is missing, older than
+# any of its sources or built for another server origin, then touches STAMP.
+# A fresh build folder therefore reuses an export that is already up to date
+# instead of rebuilding it.
 set(marker "${EXPORT_DIR}/index.html")
+# Written by the web app's build: the origin the pages were built to call.
+set(origin_marker "${EXPORT_DIR}/server-origin.txt")
 
 function(check_export)
   set(stale FALSE PARENT_SCOPE)
   if(NOT EXISTS "${marker}")
     set(stale TRUE PARENT_SCOPE)
     set(reason "there is no export yet" PARENT_SCOPE)
+    return()
+  endif()
+  set(built_origin "")
+  if(EXISTS "${origin_marker}")
+    file(READ "${origin_marker}" built_origin)
+    string(STRIP "${built_origin}" built_origin)
+  endif()
+  if(NOT built_origin STREQUAL SERVER_ORIGIN)
+    set(stale TRUE PARENT_SCOPE)
+    set(reason "the export calls \"${built_origin}\", this build \"${SERVER_ORIGIN}\"" PARENT_SCOPE)
     return()
   endif()
   file(STRINGS "${SOURCES_LIST}" sources)
@@ -41,7 +54,8 @@ if(stale)
       "The web export must be rebuilt (${reason}), but npm was not found: run scripts/setup.sh.")
   endif()
   message(STATUS "Building the web export: ${reason}")
-  execute_process(COMMAND "${NPM}" run build WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE status)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "NEXT_PUBLIC_SERVER_ORIGIN=${SERVER_ORIGIN}" "${NPM}" run build
+                  WORKING_DIRECTORY "${WEB_DIR}" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "`npm run build` in ${WEB_DIR} failed (${status})")
   endif()

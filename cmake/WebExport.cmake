@@ -29,13 +29,20 @@ else()
   file(COPY_FILE "${web_sources_list}.new" "${web_sources_list}" ONLY_IF_DIFFERENT)
   find_program(VANTREL_NPM npm)
 
+  # The pages talk to the server origin they were built with: a changed origin
+  # is a changed source of the export.
+  set(web_origin_file "${CMAKE_BINARY_DIR}/web-export/server-origin.txt")
+  file(WRITE "${web_origin_file}.new" "${VANTREL_SERVER_ORIGIN}")
+  file(COPY_FILE "${web_origin_file}.new" "${web_origin_file}" ONLY_IF_DIFFERENT)
+
   set(web_stamp "${CMAKE_BINARY_DIR}/web-export/built.stamp")
   add_custom_command(
     OUTPUT "${web_stamp}"
     COMMAND ${CMAKE_COMMAND} "-DWEB_DIR=${VANTREL_WEB_DIR}" "-DEXPORT_DIR=${VANTREL_WEB_EXPORT_DIR}"
             "-DSOURCES_LIST=${web_sources_list}" "-DNPM=${VANTREL_NPM}" "-DSTAMP=${web_stamp}"
+            "-DSERVER_ORIGIN=${VANTREL_SERVER_ORIGIN}"
             -P "${CMAKE_SOURCE_DIR}/cmake/BuildWebExport.cmake"
-    DEPENDS ${web_sources} "${web_sources_list}" "${CMAKE_SOURCE_DIR}/cmake/BuildWebExport.cmake"
+    DEPENDS ${web_sources} "${web_sources_list}" "${web_origin_file}" "${CMAKE_SOURCE_DIR}/cmake/BuildWebExport.cmake"
     COMMENT "Checking the web export against web/"
     USES_TERMINAL
     VERBATIM)

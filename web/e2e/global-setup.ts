@@ -2,9 +2,10 @@
 // origin, build the stub server, and start it serving the export beside the
 // API. The export has the server origin compiled in, so the stub listens on
 // the port the export was built for: E2E_PORT, default 8787 (the default of
-// `npm run build`). Another port, or E2E_REBUILD=1, rebuilds the export first.
+// `npm run build`). An export built for another origin (its build records the
+// origin in out/server-origin.txt), or E2E_REBUILD=1, is rebuilt first.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -76,11 +77,20 @@ function stop(child: ChildProcess): Promise<void> {
   });
 }
 
+/** The server origin the export was built to call (written by its build), or null. */
+function exportOrigin(): string | null {
+  try {
+    return readFileSync(path.join(exportDir, "server-origin.txt"), "utf8").trim();
+  } catch {
+    return null;
+  }
+}
+
 export default async function setup(project: TestProject): Promise<() => Promise<void>> {
   const port = e2ePort();
   const origin = `http://127.0.0.1:${port}`;
 
-  const rebuild = process.env.E2E_REBUILD === "1" || port !== DEFAULT_PORT || !existsSync(path.join(exportDir, "index.html"));
+  const rebuild = process.env.E2E_REBUILD === "1" || !existsSync(path.join(exportDir, "index.html")) || exportOrigin() !== origin;
   if (rebuild) run("npm", ["run", "build"], webRoot, { ...process.env, NEXT_PUBLIC_SERVER_ORIGIN: origin });
 
   if (!existsSync(path.join(stubRoot, "node_modules"))) {
