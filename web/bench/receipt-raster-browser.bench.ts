@@ -4,12 +4,28 @@
 // picture in the browser. Prints median and p95; nothing is asserted.
 //
 // Run: cd web && npx vitest bench --run bench/receipt-raster-browser.bench.ts
+import { readdirSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
 import { bench, describe } from "vitest";
 
 import { buildReceiptProbe, launchChromium } from "@/e2e/browser";
 import type { ReceiptProbe } from "@/e2e/receipt-probe";
 
 const LINE_COUNT = 60;
+
+/** The stylesheets of a built export (web/out), so the preview is laid out as in the app; none when it is not built. */
+function exportStylesheets(): string[] {
+  const root = fileURLToPath(new URL("../out/_next/static", import.meta.url));
+  try {
+    return readdirSync(root, { recursive: true, encoding: "utf8" })
+      .filter((name) => name.endsWith(".css"))
+      .map((name) => readFileSync(path.join(root, name), "utf8"));
+  } catch {
+    return [];
+  }
+}
 
 function summary(timings: number[]): string {
   const sorted = [...timings].sort((a, b) => a - b);
@@ -21,6 +37,9 @@ const [bundle, browser] = await Promise.all([buildReceiptProbe(), launchChromium
 try {
   const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
   await page.setContent("<!doctype html><html><head></head><body></body></html>");
+  const styles = exportStylesheets();
+  for (const content of styles) await page.addStyleTag({ content });
+  console.log(styles.length > 0 ? "preview styled with the export's stylesheets" : "web/out not built: the preview is measured unstyled (taller)");
   await page.addScriptTag({ content: bundle });
   const call = <Name extends keyof ReceiptProbe>(name: Name, ...args: Parameters<ReceiptProbe[Name]>) =>
     page.evaluate(
