@@ -4,10 +4,9 @@
 // items) to one cart line; nothing is asserted.
 //
 // Run: cd web && npx vitest bench --run bench/bill-editor.bench.ts
-import { performance } from "node:perf_hooks";
-
 import { bench, describe } from "vitest";
 
+import { medianOf, timeAsyncRuns } from "@/bench/timings";
 import { type PricingLine, computeBillPricing } from "@/lib/billing/bill-pricing";
 import type { CartLine } from "@/lib/billing/cart";
 import { LocalBarcodeMap, type ScanItem, addScannedItem, createScanToCart } from "@/lib/billing/scan-to-cart";
@@ -77,20 +76,8 @@ async function oneScan() {
   await scanToCart(String(8_900_000_000_000 + scanIndex));
 }
 
-async function medianMicroseconds(run: () => unknown, samples = 1001): Promise<number> {
-  for (let warmUp = 0; warmUp < 2000; warmUp += 1) await run();
-  const timings: number[] = [];
-  for (let sample = 0; sample < samples; sample += 1) {
-    const start = performance.now();
-    await run();
-    timings.push((performance.now() - start) * 1000);
-  }
-  timings.sort((a, b) => a - b);
-  return timings[Math.floor(timings.length / 2)] ?? Number.NaN;
-}
-
-console.log(`computeBillPricing, ${LINE_COUNT}-line bill: median ${(await medianMicroseconds(priceBill)).toFixed(1)} µs`);
-console.log(`one scan to one cart line, ${MAP_SIZE} items in the local map: median ${(await medianMicroseconds(oneScan)).toFixed(1)} µs`);
+console.log(`computeBillPricing, ${LINE_COUNT}-line bill: median ${(medianOf(await timeAsyncRuns(priceBill, 1001, 2000)) * 1000).toFixed(1)} µs`);
+console.log(`one scan to one cart line, ${MAP_SIZE} items in the local map: median ${(medianOf(await timeAsyncRuns(oneScan, 1001, 2000)) * 1000).toFixed(1)} µs`);
 
 let lastResult: unknown;
 

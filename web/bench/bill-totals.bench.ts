@@ -1,9 +1,8 @@
 // A bill must price at once at the counter, however long it is. Run with
 // `npx vitest bench --run`; figures are printed, nothing is asserted.
-import { performance } from "node:perf_hooks";
-
 import { bench, describe } from "vitest";
 
+import { medianMilliseconds } from "@/bench/timings";
 import { computeSimpleBillTotals } from "@/lib/money/bill-totals";
 import { hasMultipleTaxRates, splitGst, summarizeTaxByRate, type TaxLine, taxComponentLabel, taxOnAmount } from "@/lib/money/gst";
 
@@ -50,25 +49,13 @@ function taxLinesAndSummary() {
   return taxSummary();
 }
 
-function medianMicroseconds(run: () => unknown, samples = 1001): number {
-  // Warm up long enough for the optimising compiler to have taken the code.
-  for (let warmUp = 0; warmUp < 2000; warmUp += 1) run();
-  const timings: number[] = [];
-  for (let sample = 0; sample < samples; sample += 1) {
-    const start = performance.now();
-    run();
-    timings.push((performance.now() - start) * 1000);
-  }
-  timings.sort((a, b) => a - b);
-  return timings[Math.floor(timings.length / 2)] ?? Number.NaN;
-}
-
+// 2000 warm-up runs: long enough for the optimising compiler to have taken the code.
 for (const [name, run] of [
   ["computeSimpleBillTotals", billTotals],
   ["tax summary (summarizeTaxByRate + labels)", taxSummary],
   ["tax lines + tax summary", taxLinesAndSummary],
 ] as const) {
-  console.log(`${LINE_COUNT}-line bill, ${name}: median ${medianMicroseconds(run).toFixed(1)} µs`);
+  console.log(`${LINE_COUNT}-line bill, ${name}: median ${(medianMilliseconds(run, 1001, 2000) * 1000).toFixed(1)} µs`);
 }
 
 // Results are kept so that the work cannot be dropped as unused.

@@ -3,10 +3,9 @@
 // for a 200-line bill; nothing is asserted.
 //
 // Run: cd web && npx vitest bench --run bench/invoice-documents.bench.ts
-import { performance } from "node:perf_hooks";
-
 import { bench, describe } from "vitest";
 
+import { medianMilliseconds } from "@/bench/timings";
 import { renderGstA4InvoiceHtml } from "@/lib/invoices/gst-a4-invoice";
 import { fixtureTemplate, longTaxBill } from "@/lib/invoices/invoice-fixtures";
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
@@ -24,23 +23,11 @@ function gstA4() {
   return renderGstA4InvoiceHtml({ invoice, template: a4Template });
 }
 
-function medianMilliseconds(run: () => unknown, samples = 301): number {
-  for (let warmUp = 0; warmUp < 100; warmUp += 1) run();
-  const timings: number[] = [];
-  for (let sample = 0; sample < samples; sample += 1) {
-    const start = performance.now();
-    run();
-    timings.push(performance.now() - start);
-  }
-  timings.sort((a, b) => a - b);
-  return timings[Math.floor(timings.length / 2)] ?? Number.NaN;
-}
-
 for (const [name, run] of [
   ["buildReceiptDocument", receipt],
   ["renderGstA4InvoiceHtml", gstA4],
 ] as const) {
-  console.log(`${LINE_COUNT}-line bill, ${name}: median ${medianMilliseconds(run).toFixed(3)} ms (target under 5 ms)`);
+  console.log(`${LINE_COUNT}-line bill, ${name}: median ${medianMilliseconds(run, 301, 100).toFixed(3)} ms (target under 5 ms)`);
 }
 
 let lastResult: unknown;

@@ -5,11 +5,10 @@
 // built; a DOM emulation draws barcodes many times slower); nothing is asserted.
 //
 // Run: cd web && npx vitest bench --run bench/label-templates.bench.ts
-import { performance } from "node:perf_hooks";
-
 import { bench, describe } from "vitest";
 
-import { buildLabelProbe, launchChromium } from "../e2e/browser";
+import { buildLabelProbe, launchChromium, openProbePage } from "../e2e/browser";
+import { medianMilliseconds } from "./timings";
 
 import { encodeTsplLabelBatch, encodeZplLabelBatch } from "@/lib/printing/label-encoders";
 import type { LabelDocument } from "@/lib/printing/label-document";
@@ -32,27 +31,13 @@ const runs = [
   ["TSPL", () => encodeTsplLabelBatch(documents, { paperStockId: STOCK }), 20],
 ] as const;
 
-function medianMilliseconds(run: () => unknown, samples: number): number {
-  for (let warmUp = 0; warmUp < 5; warmUp += 1) run();
-  const timings: number[] = [];
-  for (let sample = 0; sample < samples; sample += 1) {
-    const start = performance.now();
-    run();
-    timings.push(performance.now() - start);
-  }
-  timings.sort((a, b) => a - b);
-  return timings[Math.floor(timings.length / 2)] ?? Number.NaN;
-}
-
 for (const [name, run, target] of runs) {
-  console.log(`${LABEL_COUNT} full carton template labels on ${STOCK}, ${name}: median ${medianMilliseconds(run, 41).toFixed(2)} ms (target under ${target} ms)`);
+  console.log(`${LABEL_COUNT} full carton template labels on ${STOCK}, ${name}: median ${medianMilliseconds(run, 41, 5).toFixed(2)} ms (target under ${target} ms)`);
 }
 
 const [bundle, browser] = await Promise.all([buildLabelProbe(), launchChromium()]);
 try {
-  const page = await browser.newPage();
-  await page.setContent("<!doctype html><html><head></head><body></body></html>");
-  await page.addScriptTag({ content: bundle });
+  const page = await openProbePage(browser, bundle, "__labelProbe");
   const median = await page.evaluate(
     ([count]) => (window as unknown as { __labelProbe: { benchWholesaleSheet(count: number, samples: number): number } }).__labelProbe.benchWholesaleSheet(count, 41),
     [LABEL_COUNT] as const,

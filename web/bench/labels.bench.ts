@@ -1,10 +1,9 @@
 // A shelf of item labels or a pallet of carton labels must reach the printer
 // at once. Run with `npx vitest bench --run bench/labels.bench.ts`; figures
 // are printed, nothing is asserted.
-import { performance } from "node:perf_hooks";
-
 import { bench, describe } from "vitest";
 
+import { medianMilliseconds } from "@/bench/timings";
 import { buildLabelDocument, FULL_LABEL_FIELDS_DEFAULT, type LabelDocument } from "@/lib/printing/label-document";
 import { encodeTsplLabelBatch, encodeZplLabelBatch } from "@/lib/printing/label-encoders";
 
@@ -56,20 +55,8 @@ const cases = [
   ["TSPL, carton labels on the 100 x 50 die", () => encodeTsplLabelBatch(cartonLabels, STOCK)],
 ] as const;
 
-function medianMilliseconds(run: () => unknown, samples = 201): number {
-  for (let warmUp = 0; warmUp < 50; warmUp += 1) run();
-  const timings: number[] = [];
-  for (let sample = 0; sample < samples; sample += 1) {
-    const start = performance.now();
-    run();
-    timings.push(performance.now() - start);
-  }
-  timings.sort((a, b) => a - b);
-  return timings[Math.floor(timings.length / 2)] ?? Number.NaN;
-}
-
 for (const [name, run] of cases) {
-  console.log(`${LABEL_COUNT} labels, ${name}: median ${medianMilliseconds(run).toFixed(2)} ms (${run().length} bytes)`);
+  console.log(`${LABEL_COUNT} labels, ${name}: median ${medianMilliseconds(run, 201, 50).toFixed(2)} ms (${run().length} bytes)`);
 }
 
 // Results are kept so that the work cannot be dropped as unused.

@@ -6,6 +6,7 @@ import { performance } from "node:perf_hooks";
 
 import { bench, describe } from "vitest";
 
+import { medianOf, percentileOf } from "@/bench/timings";
 import { buildLabelDocument, type LabelDocument } from "@/lib/printing/label-document";
 import { createPrintRuntime } from "@/lib/printing/print-runtime";
 import { createPrintTransport } from "@/lib/printing/print-transport";
@@ -46,8 +47,7 @@ async function median(language: "ZPL" | "TSPL", samples = 101): Promise<{ median
     timings.push(run.ms);
     sends = run.sends;
   }
-  timings.sort((a, b) => a - b);
-  return { median: timings[Math.floor(samples / 2)]!, p95: timings[Math.floor(samples * 0.95)]!, sends };
+  return { median: medianOf(timings), p95: percentileOf(timings, 0.95), sends };
 }
 
 for (const language of ["TSPL", "ZPL"] as const) {

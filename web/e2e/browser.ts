@@ -174,3 +174,67 @@ export function buildLabelProbe(): Promise<string> {
     "process.env": "{}",
   });
 }
+
+/** Calls of a probe's methods from the test, answered by the page. */
+export type ProbeCaller<Probe> = <Name extends keyof Probe & string>(
+  name: Name,
+  ...args: Probe[Name] extends (...values: infer Args) => unknown ? Args : never
+) => Promise<Probe[Name] extends (...values: never[]) => infer Answer ? Awaited<Answer> : never>;
+
+/** A blank page of its own viewport that has loaded a probe bundle, which set `globalName` on the window. */
+export async function openProbePage(browser: Browser, bundle: string, globalName: string): Promise<Page> {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+  const pageErrors: string[] = [];
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+  await page.setContent("<!doctype html><html><head></head><body></body></html>");
+  await page.addScriptTag({ content: bundle });
+  const loaded = await page.evaluate((name) => name in window, globalName);
+  if (!loaded) throw new Error(`the probe ${globalName} did not load: ${pageErrors.join("; ")}`);
+  return page;
+}
+
+/** A test file's Chromium with its probe page, and the calls of the probe's methods. */
+export interface ProbePage<Probe> {
+  readonly browser: Browser;
+  readonly page: Page;
+  readonly call: ProbeCaller<Probe>;
+}
+
+/**
+ * The hooks of a test file that runs the application's modules in a blank
+ * page: one Chromium for the file, one page that has loaded the probe bundle
+ * (its page errors reported when the probe does not load), closed after the file.
+ */
+export function useProbePage<Probe>(buildBundle: () => Promise<string>, globalName: string): ProbePage<Probe> {
+  let browser: Browser | undefined;
+  let page: Page | undefined;
+  const started = <Value>(value: Value | undefined): Value => {
+    if (value === undefined) throw new Error("the probe page is used before it has loaded");
+    return value;
+  };
+  const call = ((name: string, ...args: unknown[]) =>
+    started(page).evaluate(
+      ([probeName, probeArgs, global]) => {
+        const probe = (window as unknown as Record<string, Record<string, (...values: unknown[]) => unknown>>)[global]!;
+        return probe[probeName]!(...probeArgs);
+      },
+      [name, args, globalName] as const,
+    )) as ProbeCaller<Probe>;
+  beforeAll(async () => {
+    const [bundle, launched] = await Promise.all([buildBundle(), launchChromium()]);
+    browser = launched;
+    page = await openProbePage(browser, bundle, globalName);
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  return {
+    get browser() {
+      return started(browser);
+    },
+    get page() {
+      return started(page);
+    },
+    call,
+  };
+}

@@ -1,60 +1,13 @@
 // QR codes, barcodes and the GST A4 form drawn by Chromium: every code must
 // scan back to its text, and the A4 form must fill its page as printed.
-import {
-  BarcodeFormat,
-  BinaryBitmap,
-  DecodeHintType,
-  HybridBinarizer,
-  MultiFormatReader,
-  RGBLuminanceSource,
-} from "@zxing/library";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { BarcodeFormat } from "@zxing/library";
+import { describe, expect, it } from "vitest";
 
-import { buildInvoiceProbe, launchChromium } from "./browser";
-import type { InvoiceProbe, Pixels } from "./invoice-probe";
+import { buildInvoiceProbe, useProbePage } from "./browser";
+import { readPixels } from "./code-reading";
+import type { InvoiceProbe } from "./invoice-probe";
 
-let browser: Browser;
-let page: Page;
-
-beforeAll(async () => {
-  const [bundle, launched] = await Promise.all([buildInvoiceProbe(), launchChromium()]);
-  browser = launched;
-  page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-  const pageErrors: string[] = [];
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-  await page.setContent("<!doctype html><html><head></head><body></body></html>");
-  await page.addScriptTag({ content: bundle });
-  const loaded = await page.evaluate(() => "__invoiceProbe" in window);
-  if (!loaded) throw new Error(`the invoice probe did not load: ${pageErrors.join("; ")}`);
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-function decode(pixels: Pixels | null, formats: BarcodeFormat[]): { text: string; format: BarcodeFormat } {
-  if (!pixels) throw new Error("nothing was drawn");
-  const source = new RGBLuminanceSource(Uint8ClampedArray.from(pixels.luminance), pixels.width, pixels.height);
-  const hints = new Map<DecodeHintType, unknown>([
-    [DecodeHintType.POSSIBLE_FORMATS, formats],
-    [DecodeHintType.TRY_HARDER, true],
-  ]);
-  const result = new MultiFormatReader().decode(new BinaryBitmap(new HybridBinarizer(source)), hints);
-  return { text: result.getText(), format: result.getBarcodeFormat() };
-}
-
-type ProbeCall<Name extends keyof InvoiceProbe> = Awaited<ReturnType<InvoiceProbe[Name]>>;
-
-function callProbe<Name extends keyof InvoiceProbe>(name: Name, ...args: Parameters<InvoiceProbe[Name]>): Promise<ProbeCall<Name>> {
-  return page.evaluate(
-    ([probeName, probeArgs]) => {
-      const probe = (window as unknown as { __invoiceProbe: Record<string, (...values: unknown[]) => unknown> }).__invoiceProbe;
-      return probe[probeName]!(...probeArgs);
-    },
-    [name, args] as const,
-  ) as Promise<ProbeCall<Name>>;
-}
+const { call: callProbe } = useProbePage<InvoiceProbe>(buildInvoiceProbe, "__invoiceProbe");
 
 const LINEAR = [BarcodeFormat.EAN_13, BarcodeFormat.CODE_128];
 
@@ -65,7 +18,7 @@ describe("qrCodeSvg in Chromium", () => {
     expect(markup).toMatch(/class="invoice-code-svg"/);
     expect(markup).toMatch(/<path class="invoice-code-bg" fill="#ffffff"/);
     expect(markup).toMatch(/<path class="invoice-code-ink" stroke="#000000"/);
-    expect(decode(pixels, [BarcodeFormat.QR_CODE]).text).toBe(uri);
+    expect(readPixels(pixels, [BarcodeFormat.QR_CODE]).text).toBe(uri);
   });
 
   it("draws nothing for blank text", async () => {
@@ -84,7 +37,7 @@ describe("ShopBarcode in Chromium", () => {
     const { markup, pixels } = await callProbe("shopBarcode", { value, barWidth, height: 40, showText: false }, 2);
     expect(markup).toContain("invoice-code-svg");
     expect(markup).toContain("invoice-code-ink");
-    expect(decode(pixels, LINEAR)).toEqual({ text: value, format });
+    expect(readPixels(pixels, LINEAR)).toEqual({ text: value, format });
   });
 });
 
@@ -96,7 +49,7 @@ describe("templateBarcodeSvg in Chromium", () => {
     const wide = await callProbe("templateBarcode", code, { widthMm: 200, heightMm: 12 }, 3);
     for (const drawn of [narrow, wide]) {
       expect(drawn.markup).toContain('preserveAspectRatio="xMidYMid meet"');
-      expect(decode(drawn.pixels, LINEAR).text).toBe(code);
+      expect(readPixels(drawn.pixels, LINEAR).text).toBe(code);
     }
     // Clamped to 1.35 and 2.85 px modules: the drawings differ by that ratio, less their quiet zones.
     const quiet = 2 * Math.round((0.4 * 96) / 25.4);

@@ -4,6 +4,7 @@
 import { createElement } from "react";
 import { createRoot } from "react-dom/client";
 
+import { medianMilliseconds } from "@/bench/timings";
 import { LabelTemplatePreview } from "@/components/printing/label-template-preview";
 import { BUILTIN_FULL_TEMPLATE_ID, type LabelBind, type LabelTemplate, LABEL_BIND_LABELS } from "@/lib/printing/label-template-model";
 import { LABEL_TEMPLATE_CSS, renderTemplateHtml, wrapTemplateLabelHtml } from "@/lib/printing/label-template-html";
@@ -44,18 +45,6 @@ async function frames(count: number): Promise<void> {
   for (let frame = 0; frame < count; frame += 1) await new Promise((resolve) => requestAnimationFrame(() => resolve(null)));
 }
 
-function medianMs(run: () => unknown, samples: number): number {
-  for (let warmUp = 0; warmUp < 5; warmUp += 1) run();
-  const timings: number[] = [];
-  for (let sample = 0; sample < samples; sample += 1) {
-    const start = performance.now();
-    run();
-    timings.push(performance.now() - start);
-  }
-  timings.sort((a, b) => a - b);
-  return timings[Math.floor(timings.length / 2)] ?? Number.NaN;
-}
-
 const probe = {
   /** The median time of the wholesale sheet of `count` full carton labels on their die, as the page builds them. */
   benchWholesaleSheet(count: number, samples: number): number {
@@ -64,7 +53,7 @@ const probe = {
       ...sampleTemplateDocument(BUILTIN_FULL_TEMPLATE_ID, 1, index % 2 === 0 ? "8901030865121" : `HL-2041-${index}`),
       labelTemplate: shared,
     }));
-    return medianMs(() => wholesaleLabelSheetHtml("full", documents, "die_100x50_1up"), samples);
+    return medianMilliseconds(() => wholesaleLabelSheetHtml("full", documents, "die_100x50_1up"), samples, 5);
   },
 
   labelSheet(size: "small" | "full", name: string, copies: number): string {

@@ -2,66 +2,20 @@
 // the printer renderers, sheets print at their real size (read back from the
 // PDF Chromium prints), hostile record text and template colours stay inert,
 // and the designer preview shrinks long lines as far as it may.
-import {
-  BarcodeFormat,
-  BinaryBitmap,
-  DecodeHintType,
-  HybridBinarizer,
-  MultiFormatReader,
-  RGBLuminanceSource,
-} from "@zxing/library";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { BarcodeFormat } from "@zxing/library";
+import { describe, expect, it } from "vitest";
 
 import { BUILTIN_COMPACT_TEMPLATE_ID, BUILTIN_FULL_TEMPLATE_ID, BUILTIN_POOL_TEMPLATE_ID } from "@/lib/printing/label-template-model";
 
-import { buildLabelProbe, launchChromium } from "./browser";
-import type { Pixels } from "./invoice-probe";
+import { buildLabelProbe, useProbePage } from "./browser";
+import { readPixels } from "./code-reading";
 import type { LabelProbe } from "./label-probe";
 
-let browser: Browser;
-let page: Page;
-
-beforeAll(async () => {
-  const [bundle, launched] = await Promise.all([buildLabelProbe(), launchChromium()]);
-  browser = launched;
-  page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-  const pageErrors: string[] = [];
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-  await page.setContent("<!doctype html><html><head></head><body></body></html>");
-  await page.addScriptTag({ content: bundle });
-  const loaded = await page.evaluate(() => "__labelProbe" in window);
-  if (!loaded) throw new Error(`the label probe did not load: ${pageErrors.join("; ")}`);
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-type ProbeCall<Name extends keyof LabelProbe> = Awaited<ReturnType<LabelProbe[Name]>>;
-
-function callProbe<Name extends keyof LabelProbe>(name: Name, ...args: Parameters<LabelProbe[Name]>): Promise<ProbeCall<Name>> {
-  return page.evaluate(
-    ([probeName, probeArgs]) => {
-      const probe = (window as unknown as { __labelProbe: Record<string, (...values: unknown[]) => unknown> }).__labelProbe;
-      return probe[probeName]!(...probeArgs);
-    },
-    [name, args] as const,
-  ) as Promise<ProbeCall<Name>>;
-}
+const probe = useProbePage<LabelProbe>(buildLabelProbe, "__labelProbe");
+const callProbe = probe.call;
 
 const DPI = 203;
 const pxToDots = (px: number) => (px * 25.4) / 96 / 25.4 * DPI;
-
-function decode(pixels: Pixels | null): string {
-  if (!pixels) throw new Error("nothing was drawn");
-  const source = new RGBLuminanceSource(Uint8ClampedArray.from(pixels.luminance), pixels.width, pixels.height);
-  const hints = new Map<DecodeHintType, unknown>([
-    [DecodeHintType.POSSIBLE_FORMATS, [BarcodeFormat.EAN_13, BarcodeFormat.CODE_128]],
-    [DecodeHintType.TRY_HARDER, true],
-  ]);
-  return new MultiFormatReader().decode(new BinaryBitmap(new HybridBinarizer(source)), hints).getText();
-}
 
 interface PdfPage {
   widthMm: number;
@@ -71,7 +25,7 @@ interface PdfPage {
 
 /** Prints HTML to PDF in Chromium at its own page size and reads the pages back. */
 async function printToPdf(html: string): Promise<PdfPage[]> {
-  const sheet = await browser.newPage();
+  const sheet = await probe.browser.newPage();
   try {
     await sheet.setContent(html);
     const pdf = await sheet.pdf({ preferCSSPageSize: true, printBackground: true });
@@ -125,7 +79,7 @@ describe("template labels: HTML and printer text agree", () => {
       }
     }
     expect(compared).toBeGreaterThanOrEqual(2);
-    expect(decode(drawing.barcodePixels)).toBe(code);
+    expect(readPixels(drawing.barcodePixels, [BarcodeFormat.EAN_13, BarcodeFormat.CODE_128]).text).toBe(code);
     // Left-aligned TSPL texts start at their ZPL origins.
     const tsplStarts = drawing.tspl.filter((line) => line.startsWith("TEXT ")).map((line) => /^TEXT (\d+),(\d+)/.exec(line)!.slice(1).map(Number));
     for (const line of drawing.zpl.filter((candidate) => candidate.includes(",3,0,L^"))) {
@@ -159,7 +113,7 @@ describe("label sheets printed to PDF", () => {
   });
 
   it("the download of three small labels of Blue Shirt (XL) is named after the item and holds the sheet", async () => {
-    const [download, outcome] = await Promise.all([page.waitForEvent("download"), callProbe("downloadSheet", "small", "Blue Shirt (XL)", 3)]);
+    const [download, outcome] = await Promise.all([probe.page.waitForEvent("download"), callProbe("downloadSheet", "small", "Blue Shirt (XL)", 3)]);
     expect(outcome).toBe("downloaded");
     expect(download.suggestedFilename()).toBe("Blue-Shirt-XL-small-3.html");
     const path = await download.path();
@@ -185,7 +139,7 @@ describe("hostile input in sheets", () => {
     ["a wholesale sheet with a hostile product line and template colours", "wholesaleSheet", [BUILTIN_FULL_TEMPLATE_ID, 1, "die_100x50_1up", "both", true]],
   ] as const)("%s adds no element, attribute or request", async (_name, call, args) => {
     const html = await (callProbe as (name: string, ...rest: unknown[]) => Promise<string>)(call, ...args);
-    const context = await browser.newContext();
+    const context = await probe.browser.newContext();
     const requests: string[] = [];
     const dialogs: string[] = [];
     await context.route("**/*", async (route) => {

@@ -2,63 +2,24 @@
 // what reaches the shell must be the receipt the bill asked for, once, and
 // an A4 bill's silent PDF must be that bill even when the screen already
 // shows another one.
-import { BarcodeFormat, BinaryBitmap, DecodeHintType, HybridBinarizer, MultiFormatReader, RGBLuminanceSource } from "@zxing/library";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { BarcodeFormat } from "@zxing/library";
+import { beforeEach, describe, expect, it } from "vitest";
 
 import { decodeRasterStream } from "@/tests/support/escpos-raster";
 import { readPdf } from "@/tests/support/pdf-reader";
 
-import { buildPrintProbe, launchChromium } from "./browser";
+import { buildPrintProbe, useProbePage } from "./browser";
+import { readRaster } from "./code-reading";
 import type { PrintProbe } from "./print-probe";
 
-let browser: Browser;
-let page: Page;
-
-beforeAll(async () => {
-  const [bundle, launched] = await Promise.all([buildPrintProbe(), launchChromium()]);
-  browser = launched;
-  page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-  const pageErrors: string[] = [];
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-  await page.setContent("<!doctype html><html><head></head><body></body></html>");
-  await page.addScriptTag({ content: bundle });
-  const loaded = await page.evaluate(() => "__printProbe" in window);
-  if (!loaded) throw new Error(`the print probe did not load: ${pageErrors.join("; ")}`);
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
+const { call: callProbe } = useProbePage<PrintProbe>(buildPrintProbe, "__printProbe");
 
 beforeEach(async () => {
   await callProbe("clearCalls");
 });
 
-function callProbe<Name extends keyof PrintProbe>(name: Name, ...args: Parameters<PrintProbe[Name]>): Promise<Awaited<ReturnType<PrintProbe[Name]>>> {
-  return page.evaluate(
-    ([probeName, probeArgs]) => {
-      const probe = (window as unknown as { __printProbe: Record<string, (...values: unknown[]) => unknown> }).__printProbe;
-      return probe[probeName]!(...probeArgs);
-    },
-    [name, args] as const,
-  ) as Promise<Awaited<ReturnType<PrintProbe[Name]>>>;
-}
-
 async function printCalls(command: string) {
   return (await callProbe("calls")).filter((call) => call.command === command);
-}
-
-function decodedBarcode(bytes: Uint8Array): string {
-  const raster = decodeRasterStream(bytes);
-  const luminance = new Uint8ClampedArray(raster.black.length);
-  for (let dot = 0; dot < luminance.length; dot += 1) luminance[dot] = raster.black[dot] ? 0 : 255;
-  const hints = new Map<DecodeHintType, unknown>([
-    [DecodeHintType.POSSIBLE_FORMATS, [BarcodeFormat.CODE_128]],
-    [DecodeHintType.TRY_HARDER, true],
-  ]);
-  const source = new RGBLuminanceSource(luminance, raster.width, raster.height);
-  return new MultiFormatReader().decode(new BinaryBitmap(new HybridBinarizer(source)), hints).getText();
 }
 
 describe("an 80 mm receipt to the counter printer", () => {
@@ -75,7 +36,7 @@ describe("an 80 mm receipt to the counter printer", () => {
     const bytes = Uint8Array.from(Buffer.from(String(sends[0]!.args.dataBase64), "base64"));
     expect(Array.from(bytes.slice(0, 8))).toEqual([0x1d, 0x57, 0x30, 0x02, 0x1d, 0x4c, 0x00, 0x00]);
     expect(decodeRasterStream(bytes).width).toBe(560);
-    expect(decodedBarcode(bytes)).toBe(await callProbe("barcodeOf", billNumber));
+    expect(readRaster(decodeRasterStream(bytes), BarcodeFormat.CODE_128)).toBe(await callProbe("barcodeOf", billNumber));
     expect(await callProbe("captureRootLeft")).toBe(false);
   });
 

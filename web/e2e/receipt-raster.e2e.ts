@@ -1,62 +1,17 @@
 // A bill printed as a thermal receipt in Chromium, through the preview
 // capture and through the fixed layout: the printer bytes must decode to a
 // picture of the head's width whose bill barcode and payment QR still scan.
-import {
-  BarcodeFormat,
-  BinaryBitmap,
-  DecodeHintType,
-  HybridBinarizer,
-  MultiFormatReader,
-  RGBLuminanceSource,
-} from "@zxing/library";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { BarcodeFormat } from "@zxing/library";
+import { beforeAll, describe, expect, it } from "vitest";
 
 import { THERMAL_RASTER_TEXTS } from "@/lib/printing/thermal-raster";
 import { decodeRasterStream, type DecodedRaster } from "@/tests/support/escpos-raster";
 
-import { buildReceiptProbe, launchChromium } from "./browser";
+import { buildReceiptProbe, useProbePage } from "./browser";
+import { readRaster as scan } from "./code-reading";
 import type { PrintedReceipt, ReceiptProbe } from "./receipt-probe";
 
-let browser: Browser;
-let page: Page;
-
-beforeAll(async () => {
-  const [bundle, launched] = await Promise.all([buildReceiptProbe(), launchChromium()]);
-  browser = launched;
-  page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-  const pageErrors: string[] = [];
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-  await page.setContent("<!doctype html><html><head></head><body></body></html>");
-  await page.addScriptTag({ content: bundle });
-  const loaded = await page.evaluate(() => "__receiptProbe" in window);
-  if (!loaded) throw new Error(`the receipt probe did not load: ${pageErrors.join("; ")}`);
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-function callProbe<Name extends keyof ReceiptProbe>(name: Name, ...args: Parameters<ReceiptProbe[Name]>): Promise<Awaited<ReturnType<ReceiptProbe[Name]>>> {
-  return page.evaluate(
-    ([probeName, probeArgs]) => {
-      const probe = (window as unknown as { __receiptProbe: Record<string, (...values: unknown[]) => unknown> }).__receiptProbe;
-      return probe[probeName]!(...probeArgs);
-    },
-    [name, args] as const,
-  ) as Promise<Awaited<ReturnType<ReceiptProbe[Name]>>>;
-}
-
-function scan(raster: DecodedRaster, format: BarcodeFormat): string {
-  const luminance = new Uint8ClampedArray(raster.black.length);
-  for (let dot = 0; dot < luminance.length; dot += 1) luminance[dot] = raster.black[dot] ? 0 : 255;
-  const source = new RGBLuminanceSource(luminance, raster.width, raster.height);
-  const hints = new Map<DecodeHintType, unknown>([
-    [DecodeHintType.POSSIBLE_FORMATS, [format]],
-    [DecodeHintType.TRY_HARDER, true],
-  ]);
-  return new MultiFormatReader().decode(new BinaryBitmap(new HybridBinarizer(source)), hints).getText();
-}
+const { call: callProbe } = useProbePage<ReceiptProbe>(buildReceiptProbe, "__receiptProbe");
 
 function blackShare(raster: DecodedRaster): number {
   return raster.black.reduce((sum, dot) => sum + dot, 0) / raster.black.length;

@@ -8,6 +8,7 @@ import {
   DecodeHintType,
   HybridBinarizer,
   MultiFormatReader,
+  type Result,
   RGBLuminanceSource,
 } from "@zxing/library";
 
@@ -43,14 +44,30 @@ function sizeOf(source: ImageSourceLike): { width: number; height: number } {
   return { width: source.width, height: source.height };
 }
 
+/** A ZXing reader of the given formats that tries hard. */
+export function zxingReader(formats: readonly BarcodeFormat[]): MultiFormatReader {
+  const reader = new MultiFormatReader();
+  reader.setHints(
+    new Map<DecodeHintType, unknown>([
+      [DecodeHintType.POSSIBLE_FORMATS, formats],
+      [DecodeHintType.TRY_HARDER, true],
+    ]),
+  );
+  return reader;
+}
+
+/** The code in a grey picture, one byte a pixel; throws ZXing's not-found error when nothing is readable. */
+export function readLuminance(reader: MultiFormatReader, luminance: Uint8ClampedArray, width: number, height: number): Result {
+  try {
+    return reader.decodeWithState(new BinaryBitmap(new HybridBinarizer(new RGBLuminanceSource(luminance, width, height))));
+  } finally {
+    reader.reset();
+  }
+}
+
 /** A reader that draws the frame on a canvas and decodes it with ZXing. */
 export function zxingBarcodeReader(): BarcodeReader {
-  const reader = new MultiFormatReader();
-  const hints = new Map<DecodeHintType, unknown>([
-    [DecodeHintType.POSSIBLE_FORMATS, ZXING_FORMATS],
-    [DecodeHintType.TRY_HARDER, true],
-  ]);
-  reader.setHints(hints);
+  const reader = zxingReader(ZXING_FORMATS);
   return {
     async detect(source) {
       const { width, height } = sizeOf(source);
@@ -67,13 +84,10 @@ export function zxingBarcodeReader(): BarcodeReader {
         luminance[pixel] = ((data[offset] ?? 0) * 77 + (data[offset + 1] ?? 0) * 150 + (data[offset + 2] ?? 0) * 29) >> 8;
       }
       try {
-        const result = reader.decodeWithState(new BinaryBitmap(new HybridBinarizer(new RGBLuminanceSource(luminance, width, height))));
-        return [{ rawValue: result.getText() }];
+        return [{ rawValue: readLuminance(reader, luminance, width, height).getText() }];
       } catch {
         // Nothing readable in this frame.
         return [];
-      } finally {
-        reader.reset();
       }
     },
   };
