@@ -3,15 +3,9 @@
 // discount from the membership preview, the wallet within the balance, and
 // the upgrade fee line all reach the amount due and the quote; typing another
 // mobile lets the customer go and takes their benefits off the bill.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ApiClientError } from "@/lib/api/api-errors";
-import { useAuthStore } from "@/lib/session/auth-store";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { cartNames, clearPageStorage, click, openTestShop, scriptApi, TestRoot, typeInto } from "@/tests/support/test-root";
 
 const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
@@ -46,59 +40,31 @@ const ANSWERS: Record<string, (url: URL) => unknown> = {
   "/api/v1/shop/engagement/membership/preview": () => ({ membershipDiscountRupees: 50, lineDiscountRupees: [50] }),
 };
 
+let root: TestRoot;
 let container: HTMLDivElement;
-let root: Root;
 
 beforeEach(async () => {
-  apiFetch.mockReset();
-  apiFetch.mockImplementation(async (path) => {
+  scriptApi(apiFetch, (path) => {
     const url = new URL(path, "http://x");
     const answer = ANSWERS[url.pathname];
-    if (!answer) throw new ApiClientError(404, "NOT_FOUND", `no route ${path}`);
-    return answer(url);
+    return answer && (async () => answer(url))();
   });
-  window.localStorage.setItem("activeBranchId", "branch-1");
-  useAuthStore.setState({
-    activeOrganizationId: "org-1",
-    activeOrganizationName: "Test Traders",
-    enabledModules: { shop_inventory: true, shop_membership: true, shop_wallet: true, shop_loyalty: true },
-  });
-  container = document.createElement("div");
-  document.body.appendChild(container);
-  root = createRoot(container);
-  await act(async () => {
-    root.render(
-      <QueryClientProvider client={new QueryClient()}>
-        <BillingForm view="counter" onViewChange={() => undefined} initialKind="TAX" />
-      </QueryClientProvider>,
-    );
-  });
+  openTestShop({ shop_membership: true, shop_wallet: true, shop_loyalty: true });
+  root = new TestRoot();
+  container = root.container;
+  await root.render(<BillingForm view="counter" onViewChange={() => undefined} initialKind="TAX" />);
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
-  window.localStorage.clear();
-  window.sessionStorage.clear();
+  await root.unmount();
+  clearPageStorage();
 });
 
 const byLabel = (label: string) => container.querySelector(`[aria-label="${label}"]`) as HTMLInputElement;
 const amountDue = () => container.querySelector('[data-testid="billing-amount-due"]')?.textContent;
-const cartNames = () => [...container.querySelectorAll('[data-testid="cart-line-name"]')].map((name) => name.textContent);
 const lastQuote = () => {
   const posts = apiFetch.mock.calls.filter(([path]) => path === "/api/v1/shop/invoices/quote");
   return JSON.parse(String(posts.at(-1)?.[1]?.body)) as Record<string, unknown>;
 };
-
-async function type(input: HTMLInputElement, value: string) {
-  await act(async () => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
-
-async function click(element: Element | undefined | null) {
-  await act(async () => (element as HTMLElement).click());
-}
 
 /** Generous: the lookup waits 350 ms and the quote 300 ms, and a busy machine stretches both. */
 const eventually = (check: () => void) => vi.waitFor(check, { timeout: 8_000 });
@@ -111,7 +77,7 @@ describe("bill with a linked customer", () => {
     await click(container.querySelector('[data-testid="billing-catalog-item"]'));
     await eventually(() => expect(amountDue()).toBe("₹1,000.00"));
 
-    await type(byLabel("Mobile number"), "9123456780");
+    await typeInto(byLabel("Mobile number"), "9123456780");
     await eventually(() => expect(byLabel("Customer name").value).toBe("Kiran Rao"));
     // The member's discount comes off what the line is worth after catalogue and offer.
     await eventually(() => expect(amountDue()).toBe("₹950.00"));
@@ -122,19 +88,19 @@ describe("bill with a linked customer", () => {
     // 900 asked from a wallet holding 500: 500 is paid from it.
     await eventually(() => expect(buttonStarting("Wallet")).toBeDefined());
     await click(buttonStarting("Wallet"));
-    await type(byLabel("Wallet amount"), "900");
+    await typeInto(byLabel("Wallet amount"), "900");
     await eventually(() => expect(amountDue()).toBe("₹450.00"));
     await eventually(() => expect(lastQuote()).toMatchObject({ customerId: "c-kiran", walletPaymentRupees: 500 }));
 
     await click(container.querySelector('[role="switch"][aria-label="Upgrade to Exclusive"]'));
-    expect(cartNames()).toEqual(["Bag", "Gold — upgrade"]);
+    expect(cartNames(container)).toEqual(["Bag", "Gold — upgrade"]);
     // 1000 - 50 member discount + 1500 upgrade fee - 500 wallet.
     await eventually(() => expect(amountDue()).toBe("₹1,950.00"));
     await eventually(() => expect(lastQuote()).toMatchObject({ membershipCheckout: { action: "upgrade", feeRupees: 1500 } }));
 
-    await type(byLabel("Mobile number"), "9000000001");
+    await typeInto(byLabel("Mobile number"), "9000000001");
     expect(byLabel("Customer name").value).toBe("");
-    await eventually(() => expect(cartNames()).toEqual(["Bag"]));
+    await eventually(() => expect(cartNames(container)).toEqual(["Bag"]));
     await eventually(() => expect(amountDue()).toBe("₹1,000.00"));
   });
 });

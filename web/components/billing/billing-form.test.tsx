@@ -4,18 +4,14 @@
 // dropping the item caches, and offline failures on the desktop left quiet
 // while an online failure of the offers call says so; an inventory item
 // picked in the "add item" row brings its price and tax and is stock-checked.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ApiClientError } from "@/lib/api/api-errors";
 import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
 import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
-import { useAuthStore } from "@/lib/session/auth-store";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { cartNames, clearPageStorage, openTestShop, scriptApi, TestRoot, typeInto } from "@/tests/support/test-root";
 
 const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
 const shell = vi.hoisted(() => ({ desktop: false }));
@@ -37,8 +33,8 @@ const ITEMS = [
 
 type Answer = (init?: RequestInit) => Promise<unknown>;
 let answers: Record<string, Answer>;
+let root: TestRoot;
 let container: HTMLDivElement;
-let root: Root;
 let drafts: InvoiceDoc[];
 
 function calls(path: string): number {
@@ -46,14 +42,7 @@ function calls(path: string): number {
 }
 
 async function render(view: "counter" | "full") {
-  const client = new QueryClient();
-  await act(async () => {
-    root.render(
-      <QueryClientProvider client={client}>
-        <BillingForm view={view} onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
-      </QueryClientProvider>,
-    );
-  });
+  await root.render(<BillingForm view={view} onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />);
 }
 
 const catalogItems = () => [...container.querySelectorAll('[data-testid="billing-catalog-item"]')].map((button) => button.textContent?.split(" · ")[0]);
@@ -61,17 +50,8 @@ const tabButton = (label: string) => [...container.querySelectorAll('[role="tab"
 const byLabel = (label: string) => container.querySelector(`[aria-label="${label}"]`) as HTMLInputElement;
 const buttonNamed = (text: string) => [...container.querySelectorAll("button")].find((button) => button.textContent === text) as HTMLButtonElement;
 
-async function type(input: HTMLInputElement, value: string) {
-  await act(async () => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
-
-const cartNames = () => [...container.querySelectorAll('[data-testid="cart-line-name"]')].map((name) => name.textContent);
 
 beforeEach(() => {
-  apiFetch.mockReset();
   shell.desktop = false;
   drafts = [];
   answers = {
@@ -83,21 +63,14 @@ beforeEach(() => {
     "/api/v1/shop/offers/preview": async () => ({ applicableOffers: [], offerDiscountRupees: 0 }),
     "/api/v1/shop/invoices/quote": async () => ({ quote: null }),
   };
-  apiFetch.mockImplementation((path, init) => {
-    const answer = answers[path];
-    return answer ? answer(init) : Promise.reject(new ApiClientError(404, "NOT_FOUND", `no route ${path}`));
-  });
-  window.localStorage.setItem("activeBranchId", "branch-1");
-  useAuthStore.setState({ activeOrganizationId: "org-1", activeOrganizationName: "Test Traders", enabledModules: { shop_inventory: true } });
-  container = document.createElement("div");
-  document.body.appendChild(container);
-  root = createRoot(container);
+  scriptApi(apiFetch, (path, init) => answers[path]?.(init));
+  openTestShop();
+  root = new TestRoot();
+  container = root.container;
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
-  window.localStorage.clear();
-  window.sessionStorage.clear();
+  await root.unmount();
+  clearPageStorage();
 });
 
 describe("bill editor", () => {
@@ -114,14 +87,14 @@ describe("bill editor", () => {
     await act(async () => tabButton("Caps")!.click());
     expect(catalogItems()).toEqual(["Cap"]);
     await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
-    expect(cartNames()).toEqual(["Cap"]);
+    expect(cartNames(container)).toEqual(["Cap"]);
   });
 
   it("a branch change clears the bill and reads the branch's inventory again at once", async () => {
     await render("counter");
     await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
     await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
-    expect(cartNames()).toEqual(["Shirt"]);
+    expect(cartNames(container)).toEqual(["Shirt"]);
 
     answers["/api/v1/shop/inventory?for=billing"] = async () => ({ items: [ITEMS[1]], meta: {} });
     window.localStorage.setItem("activeBranchId", "branch-2");
@@ -129,7 +102,7 @@ describe("bill editor", () => {
       window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: "branch-2" } }));
     });
     await vi.waitFor(() => expect(catalogItems()).toEqual(["Cap"]));
-    expect(cartNames()).toEqual([]);
+    expect(cartNames(container)).toEqual([]);
     expect(calls("/api/v1/shop/inventory?for=billing")).toBe(2);
   });
 
@@ -158,20 +131,20 @@ describe("bill editor", () => {
     await render("full");
     await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
     await act(async () => buttonNamed(BILL_EDITOR_TEXTS.pickFromInventory).click());
-    await type(byLabel(BILL_EDITOR_TEXTS.searchProducts), "shi");
+    await typeInto(byLabel(BILL_EDITOR_TEXTS.searchProducts), "shi");
     const option = [...container.querySelectorAll('[role="option"]')].find((row) => row.textContent === "Shirt") as HTMLElement;
     await act(async () => option.click());
     await vi.waitFor(() => expect(byLabel(BILL_EDITOR_TEXTS.itemName).value).toBe("Shirt"));
     expect(byLabel(BILL_EDITOR_TEXTS.price).value).toBe("500");
 
-    await type(byLabel(BILL_EDITOR_TEXTS.quantity), "6");
+    await typeInto(byLabel(BILL_EDITOR_TEXTS.quantity), "6");
     await act(async () => buttonNamed(BILL_EDITOR_TEXTS.addItem).click());
     expect(container.querySelector('[data-testid="billing-alert"]')?.textContent).toBe("Only 5 pcs left for Shirt");
-    expect(cartNames()).toEqual([]);
+    expect(cartNames(container)).toEqual([]);
 
-    await type(byLabel(BILL_EDITOR_TEXTS.quantity), "2");
+    await typeInto(byLabel(BILL_EDITOR_TEXTS.quantity), "2");
     await act(async () => buttonNamed(BILL_EDITOR_TEXTS.addItem).click());
-    expect(cartNames()).toEqual(["Shirt"]);
+    expect(cartNames(container)).toEqual(["Shirt"]);
     // 2 x 500 with the item's 18 % GST.
     expect(container.querySelector('[data-testid="billing-amount-due"]')?.textContent).toBe("₹1,180.00");
     expect(byLabel(BILL_EDITOR_TEXTS.itemName).value).toBe("");

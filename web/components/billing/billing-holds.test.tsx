@@ -3,16 +3,11 @@
 // API: a draft restored within 30 minutes and deleted after, a saved bill
 // copied from an id that could break the path, an edit that neither drafts
 // nor holds, and a resume into a started bill that is declined.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ApiClientError } from "@/lib/api/api-errors";
 import { BILL_DRAFT_TEXTS, billDraftKey } from "@/lib/billing/bill-draft";
-import { useAuthStore } from "@/lib/session/auth-store";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { cartNames, clearPageStorage, openTestShop, scriptApi, TestRoot } from "@/tests/support/test-root";
 
 const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
@@ -34,20 +29,13 @@ const HOLD = {
 };
 
 let answers: Record<string, (init?: RequestInit) => Promise<unknown>>;
+let root: TestRoot;
 let container: HTMLDivElement;
-let root: Root;
 
 async function render(props: { duplicateId?: string; editId?: string } = {}) {
-  await act(async () => {
-    root.render(
-      <QueryClientProvider client={new QueryClient()}>
-        <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" {...props} />
-      </QueryClientProvider>,
-    );
-  });
+  await root.render(<BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" {...props} />);
 }
 
-const cartNames = () => [...container.querySelectorAll('[data-testid="cart-line-name"]')].map((name) => name.textContent);
 const noticeText = () => container.querySelector('[data-testid="billing-notice"]')?.textContent ?? null;
 const buttonNamed = (text: string) => [...container.querySelectorAll("button")].find((button) => button.textContent === text || button.getAttribute("aria-label") === text) as HTMLButtonElement | undefined;
 const calls = (path: string, method = "GET") => apiFetch.mock.calls.filter(([called, init]) => called === path && (init?.method ?? "GET") === method).length;
@@ -57,7 +45,6 @@ function storedDraft(savedAt: number) {
 }
 
 beforeEach(() => {
-  apiFetch.mockReset();
   answers = {
     "/api/v1/shop/inventory?for=billing": async () => ({ items: ITEMS, meta: {} }),
     "/api/v1/shop/tax-invoices/counter": async () => ({ previewNumber: "INV-0042" }),
@@ -66,21 +53,14 @@ beforeEach(() => {
     "/api/v1/shop/invoices/quote": async () => ({ quote: null }),
     "/api/v1/shop/held-bills": async () => ({ items: [] }),
   };
-  apiFetch.mockImplementation((path, init) => {
-    const answer = answers[path];
-    return answer ? answer(init) : Promise.reject(new ApiClientError(404, "NOT_FOUND", `no route ${path}`));
-  });
-  window.localStorage.setItem("activeBranchId", "branch-1");
-  useAuthStore.setState({ activeOrganizationId: "org-1", activeOrganizationName: "Test Traders", enabledModules: { shop_inventory: true } });
-  container = document.createElement("div");
-  document.body.appendChild(container);
-  root = createRoot(container);
+  scriptApi(apiFetch, (path, init) => answers[path]?.(init));
+  openTestShop();
+  root = new TestRoot();
+  container = root.container;
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
-  window.localStorage.clear();
-  window.sessionStorage.clear();
+  await root.unmount();
+  clearPageStorage();
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
@@ -93,7 +73,7 @@ describe("bill editor drafts and loading", () => {
     vi.useFakeTimers({ toFake: ["Date"], now: Date.parse("2026-03-01T10:00:00Z") });
     window.sessionStorage.setItem(billDraftKey("org-1"), storedDraft(Date.now() - age * 60_000));
     await render();
-    expect(cartNames()).toEqual(restored ? ["Belt"] : []);
+    expect(cartNames(container)).toEqual(restored ? ["Belt"] : []);
     expect(noticeText()).toBe(restored ? BILL_DRAFT_TEXTS.restored : null);
     if (restored) {
       expect(buttonNamed("UPI")?.getAttribute("aria-pressed")).toBe("true");
@@ -110,7 +90,7 @@ describe("bill editor drafts and loading", () => {
       sale: { id: "a/../b?c", customerName: "Sharma Motors", discountPercent: 10, items: [{ id: "old", name: "Brake Pad Set", qty: 2, priceRupees: 1250 }] },
     });
     await render({ duplicateId: "a/../b?c" });
-    await vi.waitFor(() => expect(cartNames()).toEqual(["Brake Pad Set"]));
+    await vi.waitFor(() => expect(cartNames(container)).toEqual(["Brake Pad Set"]));
     expect(noticeText()).toBe("Bill duplicatedReview items and save as a new invoice");
     expect((container.querySelector('[aria-label="Customer name"]') as HTMLInputElement).value).toBe("Sharma Motors");
     expect((container.querySelector('[aria-label="Discount %"]') as HTMLInputElement).value).toBe("10");
@@ -119,7 +99,7 @@ describe("bill editor drafts and loading", () => {
   it("an edit of a saved bill keeps no draft and offers no hold", async () => {
     answers["/api/v1/shop/tax-invoices/sale-9"] = async () => ({ sale: { id: "sale-9", billNumber: "INV-0009", items: [{ name: "Cap", qty: 1, priceRupees: 199 }] } });
     await render({ editId: "sale-9" });
-    await vi.waitFor(() => expect(cartNames()).toEqual(["Cap"]));
+    await vi.waitFor(() => expect(cartNames(container)).toEqual(["Cap"]));
     expect(noticeText()).toBe("Editing invoiceINV-0009");
     expect(buttonNamed("Hold")).toBeUndefined();
     await new Promise((resolve) => setTimeout(resolve, 400));
@@ -130,12 +110,11 @@ describe("bill editor drafts and loading", () => {
   it("adds the handed-over item once, with its notice, and drafts it even when the editor closes at once", async () => {
     window.sessionStorage.setItem("tovani:scan-add-item", JSON.stringify({ name: "Socks", qty: 3, priceRupees: 99, inventoryItemId: "item-socks" }));
     await render();
-    expect(cartNames()).toEqual(["Socks"]);
+    expect(cartNames(container)).toEqual(["Socks"]);
     expect(noticeText()).toBe("Added from scan");
     expect(window.sessionStorage.getItem("tovani:scan-add-item")).toBeNull();
     // Closed well within the 300 ms the draft waits for.
-    await act(async () => root.unmount());
-    root = createRoot(container);
+    await root.reload();
     expect(JSON.parse(window.sessionStorage.getItem(billDraftKey("org-1")) ?? "{}").cart).toMatchObject([{ name: "Socks", qty: 3 }]);
   });
 
@@ -147,7 +126,7 @@ describe("bill editor drafts and loading", () => {
     await vi.waitFor(() => expect(buttonNamed("Resume Hold #1")).toBeDefined());
     await act(async () => buttonNamed("Resume Hold #1")!.click());
     expect(confirm).toHaveBeenCalledWith("This will add the held items to your current bill. Continue?");
-    expect(cartNames()).toEqual(["Socks"]);
+    expect(cartNames(container)).toEqual(["Socks"]);
     expect(calls("/api/v1/shop/held-bills", "PATCH")).toBe(0);
     expect(buttonNamed("Resume Hold #1")).toBeDefined();
   });

@@ -4,22 +4,18 @@
 // cashier to reverse it first (and a no keeps the bill), a hold is refused, and
 // a bill changed after the payment asks for the reversal before anything else;
 // checkout's entry point answers outcomes, and is shut for wholesale businesses.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { QueryClient } from "@tanstack/react-query";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { ApiClientError } from "@/lib/api/api-errors";
 import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
 import { billDraftKey } from "@/lib/billing/bill-draft";
 import { TERMINAL_COLLECTION_TEXTS, type CompletedTerminalCollection, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
-import { useAuthStore } from "@/lib/session/auth-store";
 import { normalizePaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
+import { cartNames, clearPageStorage, openTestShop, scriptApi, TestRoot } from "@/tests/support/test-root";
 
 import { type BillTerminal, useBillTerminal } from "./use-bill-terminal";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
@@ -38,22 +34,18 @@ const PAID: CompletedTerminalCollection = {
 };
 const PAID_TEXT = "₹600 by UPI · ref R-77";
 
+let root: TestRoot;
 let container: HTMLDivElement;
-let root: Root;
 let client: QueryClient;
 let port: { request: ReturnType<typeof vi.fn>; status: ReturnType<typeof vi.fn> };
 
 async function render(resetCounter = 0) {
-  await act(async () => {
-    root.render(
-      <QueryClientProvider client={client}>
-        <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" resetCounter={resetCounter} terminalPort={port as unknown as TerminalPort} />
-      </QueryClientProvider>,
-    );
-  });
+  await root.render(
+    <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" resetCounter={resetCounter} terminalPort={port as unknown as TerminalPort} />,
+    client,
+  );
 }
 
-const cartNames = () => [...container.querySelectorAll('[data-testid="cart-line-name"]')].map((name) => name.textContent);
 const collectedNotice = () =>
   [...container.querySelectorAll('[role="status"]')].find((node) => node.textContent?.startsWith(TERMINAL_COLLECTION_TEXTS.collectedTitle))?.textContent ?? null;
 const buttonNamed = (text: string) => [...container.querySelectorAll("button")].find((button) => button.textContent === text) as HTMLButtonElement | undefined;
@@ -61,7 +53,6 @@ const storedDraft = () => JSON.parse(window.sessionStorage.getItem(billDraftKey(
 const posts = (path: string) => apiFetch.mock.calls.filter(([called, init]) => called === path && init?.method === "POST").length;
 
 beforeEach(() => {
-  apiFetch.mockReset();
   const answers: Record<string, () => Promise<unknown>> = {
     "/api/v1/shop/inventory?for=billing": async () => ({ items: [], meta: {} }),
     "/api/v1/shop/tax-invoices/counter": async () => ({ previewNumber: "INV-0042" }),
@@ -70,9 +61,8 @@ beforeEach(() => {
     "/api/v1/shop/invoices/quote": async () => ({ quote: null }),
     "/api/v1/shop/held-bills": async () => ({ items: [] }),
   };
-  apiFetch.mockImplementation((path) => answers[path]?.() ?? Promise.reject(new ApiClientError(404, "NOT_FOUND", `no route ${path}`)));
+  scriptApi(apiFetch, (path) => answers[path]?.());
   port = { request: vi.fn(), status: vi.fn() };
-  window.localStorage.setItem("activeBranchId", "branch-1");
   window.sessionStorage.setItem(
     billDraftKey("org-1"),
     JSON.stringify({
@@ -84,17 +74,14 @@ beforeEach(() => {
       savedAt: Date.now(),
     }),
   );
-  useAuthStore.setState({ activeOrganizationId: "org-1", activeOrganizationName: "Test Traders", enabledModules: { shop_inventory: true } });
+  openTestShop();
   client = new QueryClient();
-  container = document.createElement("div");
-  document.body.appendChild(container);
-  root = createRoot(container);
+  root = new TestRoot();
+  container = root.container;
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
-  window.localStorage.clear();
-  window.sessionStorage.clear();
+  await root.unmount();
+  clearPageStorage();
   vi.restoreAllMocks();
   // Nothing here may push an amount to the machine or ask it anything.
   expect(port.request).not.toHaveBeenCalled();
@@ -104,12 +91,11 @@ afterEach(async () => {
 describe("bill editor with a payment taken on the card machine", () => {
   it("brings the payment back from the draft, again after a reload, and asks for its reversal once the bill changes", async () => {
     await render();
-    expect(cartNames()).toEqual(["Belt"]);
+    expect(cartNames(container)).toEqual(["Belt"]);
     expect(collectedNotice()).toBe(`${TERMINAL_COLLECTION_TEXTS.collectedTitle}: ${PAID_TEXT}`);
 
     // A reload: the draft written on the way out still holds the payment.
-    await act(async () => root.unmount());
-    root = createRoot(container);
+    await root.reload();
     expect(storedDraft()?.terminal).toEqual({ completed: PAID, open: null });
     await render();
     expect(collectedNotice()).toContain(PAID_TEXT);
@@ -120,7 +106,7 @@ describe("bill editor with a payment taken on the card machine", () => {
     expect(collectedNotice()).toContain(TERMINAL_COLLECTION_TEXTS.reverseFirst);
     await act(async () => buttonNamed(TERMINAL_COLLECTION_TEXTS.confirmReversed)!.click());
     expect(collectedNotice()).toBeNull();
-    expect(cartNames()).toEqual(["Belt"]);
+    expect(cartNames(container)).toEqual(["Belt"]);
     await vi.waitFor(() => expect(storedDraft()?.terminal).toEqual({ completed: null, open: null }));
   });
 
@@ -141,14 +127,14 @@ describe("bill editor with a payment taken on the card machine", () => {
     await clear(1);
     expect(confirm).toHaveBeenCalledTimes(1);
     expect(confirm).toHaveBeenCalledWith(BILL_EDITOR_TEXTS.terminalResetConfirm(PAID_TEXT));
-    expect(cartNames()).toEqual(["Belt"]);
+    expect(cartNames(container)).toEqual(["Belt"]);
     expect(collectedNotice()).toContain(PAID_TEXT);
     expect(storedDraft()?.terminal).toEqual({ completed: PAID, open: null });
 
     confirm.mockReturnValue(true);
     await clear(2);
     expect(confirm).toHaveBeenCalledTimes(2);
-    expect(cartNames()).toEqual([]);
+    expect(cartNames(container)).toEqual([]);
     expect(collectedNotice()).toBeNull();
     await vi.waitFor(() => expect(storedDraft()).toBeNull());
   });
@@ -158,7 +144,7 @@ describe("bill editor with a payment taken on the card machine", () => {
     await act(async () => buttonNamed("Hold")!.click());
     expect(container.querySelector('[data-testid="billing-alert"]')?.textContent).toBe(BILL_EDITOR_TEXTS.terminalHoldRefused(PAID_TEXT));
     expect(posts("/api/v1/shop/held-bills")).toBe(0);
-    expect(cartNames()).toEqual(["Belt"]);
+    expect(cartNames(container)).toEqual(["Belt"]);
     expect(collectedNotice()).toContain(PAID_TEXT);
   });
 });
@@ -180,7 +166,7 @@ describe("checkout's entry point", () => {
       outcome: { ok: false, kind: "not-configured", notice: { title: TERMINAL_COLLECTION_TEXTS.failedFallback, description: TERMINAL_COLLECTION_TEXTS.notConfigured } },
     },
   ])("a $businessType business collecting $amountPaise paise with a payment already taken", async ({ businessType, amountPaise, outcome }) => {
-    await act(async () => root.render(<Harness businessType={businessType} />));
+    await root.renderBare(<Harness businessType={businessType} />);
     expect(terminal!.ready).toBe(businessType !== "WHOLESALE");
     await act(async () => terminal!.collection.restore({ completed: PAID, open: null }));
     expect(await terminal!.collectOnTerminal(amountPaise, "UPI")).toMatchObject(outcome);

@@ -2,14 +2,10 @@
 // "Redeem gift card": a short code is refused without asking the server, an
 // unknown code says so, and a found card's code (upper case, as typed, "/"
 // and all) is what the bill keeps.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ApiClientError } from "@/lib/api/api-errors";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { click, TestRoot, typeInto } from "@/tests/support/test-root";
 
 const apiFetch = vi.hoisted(() => vi.fn<(path: string) => Promise<unknown>>());
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
@@ -19,8 +15,7 @@ vi.mock("@/lib/api/api-client", async (importOriginal) => ({
 
 const { GiftCardDialog } = await import("./gift-card-dialog");
 
-let container: HTMLDivElement;
-let root: Root;
+let root: TestRoot;
 const applied: string[] = [];
 
 beforeEach(async () => {
@@ -30,50 +25,32 @@ beforeEach(async () => {
     if (new URL(path, "http://x").searchParams.get("code") === "GIFT-25/A1") return { code: "GIFT-25/A1", balanceRupees: 750 };
     throw new ApiClientError(404, "NOT_FOUND", "Gift card not found");
   });
-  container = document.createElement("div");
-  document.body.appendChild(container);
-  root = createRoot(container);
-  await act(async () => {
-    root.render(
-      <QueryClientProvider client={new QueryClient()}>
-        <GiftCardDialog orgId="org-1" open onOpenChange={() => undefined} appliedCode="" onApply={(code) => applied.push(code)} money={(rupees) => `₹${rupees}`} />
-      </QueryClientProvider>,
-    );
-  });
+  root = new TestRoot();
+  await root.render(
+    <GiftCardDialog orgId="org-1" open onOpenChange={() => undefined} appliedCode="" onApply={(code) => applied.push(code)} money={(rupees) => `₹${rupees}`} />,
+  );
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  container.remove();
+  await root.unmount();
 });
 
 const field = () => document.querySelector('[aria-label="Gift card code"]') as HTMLInputElement;
 const button = (text: string) => [...document.querySelectorAll("button")].find((candidate) => candidate.textContent === text) as HTMLButtonElement;
 const error = () => document.querySelector('[data-testid="gift-card-error"]')?.textContent ?? null;
 
-async function type(value: string) {
-  await act(async () => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(field(), value);
-    field().dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
-
-async function click(target: HTMLElement) {
-  await act(async () => target.click());
-}
-
 describe("gift card dialog", () => {
   it("refuses a short code, reports an unknown one and keeps a found card's code", async () => {
-    await type("gc1");
+    await typeInto(field(), "gc1");
     await click(button("Lookup"));
     expect(error()).toBe("Enter at least 4 characters");
     expect(apiFetch).not.toHaveBeenCalled();
 
-    await type("gift-25/a2");
+    await typeInto(field(), "gift-25/a2");
     await click(button("Lookup"));
     await vi.waitFor(() => expect(error()).toBe("Gift card not found"), { timeout: 5_000 });
     expect(button("Apply gift card").disabled).toBe(true);
 
-    await type("gift-25/a1");
+    await typeInto(field(), "gift-25/a1");
     expect(field().value).toBe("GIFT-25/A1");
     await click(button("Lookup"));
     await vi.waitFor(() => expect(document.querySelector('[data-testid="gift-card-found"]')?.textContent).toBe("GIFT-25/A1 · Balance ₹750"), { timeout: 5_000 });

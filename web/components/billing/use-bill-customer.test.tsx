@@ -6,12 +6,10 @@
 // the cursor in the name field once; suggestions are asked only while the
 // list is open; a restored bill keeps its customer until another mobile is
 // typed.
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { TestRoot } from "@/tests/support/test-root";
 
 const apiFetch = vi.hoisted(() => vi.fn<(path: string) => Promise<unknown>>());
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
@@ -25,8 +23,7 @@ type Customer = ReturnType<typeof useBillCustomer>;
 const KIRAN = { id: "c-kiran", name: "Kiran Rao", phone: "9123456780", gstin: "29ABCDE1234F1Z5", lastBillingAddress: "12 MG Road" };
 const MODULES = { shop_loyalty: true, shop_membership: true };
 
-let container: HTMLDivElement;
-let root: Root;
+let root: TestRoot;
 let current: Customer;
 
 function Harness() {
@@ -61,21 +58,12 @@ beforeEach(async () => {
     if (path.startsWith("/api/v1/shop/customers?")) return { items: [KIRAN], hasMore: false, nextCursor: null };
     return null;
   });
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => {
-    root.render(
-      <QueryClientProvider client={new QueryClient()}>
-        <Harness />
-      </QueryClientProvider>,
-    );
-  });
+  root = new TestRoot();
+  await root.render(<Harness />);
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+afterEach(async () => {
+  await root.unmount();
   vi.useRealTimers();
 });
 
@@ -135,7 +123,7 @@ describe("customer lookup by mobile", () => {
   });
 
   it("puts the cursor in the blank name field once for an unknown number; the answer is kept for the next ask", async () => {
-    const name = container.querySelector("input") as HTMLInputElement;
+    const name = root.container.querySelector("input") as HTMLInputElement;
     await typePhone("9000000001");
     await settle(CUSTOMER_LOOKUP_DELAY_MS);
     expect(document.activeElement).toBe(name);
