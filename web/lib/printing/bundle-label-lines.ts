@@ -3,22 +3,13 @@
 // bind that label templates draw from.
 import { numberOrNull, recordText } from "@/lib/money/loose-numbers";
 
+import type { WholesaleSplitText } from "./label-document";
 import { emptyLabelBind, LABEL_BIND_FIELDS, type LabelBind, type LabelBindField } from "./label-template-model";
 import { lineFontsByField, type LineFontsMm, productLineFontsMm } from "./label-template-text";
 import { cartonToggles, type WholesaleLabelFieldToggles, type WholesaleLabelSettings } from "./wholesale-label-settings";
 
-export interface BundleLabelLines {
-  partNumber: string;
-  leftLines: readonly string[];
-  mrpMain: string | null;
-  mrpSub: string | null;
-  qtyLine: string;
-  packMonthLine: string;
-  packByLine: string | null;
-  supplierLine: string | null;
-  hsnLine: string | null;
-  companyLine?: string | null;
-}
+/** The lines built here are what a wholesale label document carries as its text. */
+export type BundleLabelLines = WholesaleSplitText;
 
 export interface BundleLabelFields {
   partNumber?: string | null;

@@ -224,6 +224,22 @@ const FULL_TEMPLATE: LabelTemplate = {
   ],
 };
 
+/** The barcode of a 48 mm strip label, its number printed under the bars. */
+function stripBarcode(y: number, h: number): LabelBarcodeElement {
+  return {
+    type: "barcode",
+    id: "barcode",
+    bind: "barcode",
+    x: 5,
+    y,
+    w: 34,
+    h,
+    zIndex: 1,
+    captionBind: "barcode",
+    scanSafe: { ...SCAN_SAFE_PRESETS.standard, widthFillRatio: 0.96 },
+  };
+}
+
 const COMPACT_TEMPLATE: LabelTemplate = {
   id: BUILTIN_COMPACT_TEMPLATE_ID,
   name: "Bundle compact strip 48×14",
@@ -235,18 +251,7 @@ const COMPACT_TEMPLATE: LabelTemplate = {
   requirements: { humanReadableBarcode: true },
   elements: [
     text({ id: "qty", bind: "qtyLine", x: 1, y: 0.5, w: 46, h: 4, fontMm: 3.2, fontWeight: 800, align: "center" }),
-    {
-      type: "barcode",
-      id: "barcode",
-      bind: "barcode",
-      x: 5,
-      y: 4,
-      w: 34,
-      h: 5.8,
-      zIndex: 1,
-      captionBind: "barcode",
-      scanSafe: { ...SCAN_SAFE_PRESETS.standard, widthFillRatio: 0.96 },
-    },
+    stripBarcode(4, 5.8),
   ],
 };
 
@@ -261,18 +266,7 @@ const POOL_TEMPLATE: LabelTemplate = {
   requirements: { humanReadableBarcode: true },
   elements: [
     text({ id: "company", bind: "companyLine", x: 1, y: 0.3, w: 46, h: 3, fontMm: 3.4, fontWeight: 700, align: "center" }),
-    {
-      type: "barcode",
-      id: "barcode",
-      bind: "barcode",
-      x: 5,
-      y: 3.8,
-      w: 34,
-      h: 7.5,
-      zIndex: 1,
-      captionBind: "barcode",
-      scanSafe: { ...SCAN_SAFE_PRESETS.standard, widthFillRatio: 0.96 },
-    },
+    stripBarcode(3.8, 7.5),
   ],
 };
 

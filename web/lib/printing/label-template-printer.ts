@@ -105,7 +105,26 @@ function zplTextField(xDots: number, yDots: number, widthMm: number, fontMm: num
   return `^FO${xDots},${yDots}^FB${Math.max(8, mmToDots(widthMm))},3,0,${ALIGN_CODE[align]}^A0N,${f},${Math.round(0.92 * f)}${zplTextData(text)}^FS`;
 }
 
-export function renderTemplateZpl(template: LabelTemplate, bind: Partial<LabelBind>, lineFonts: LineFontsMm = {}, placement?: TemplatePlacement): string[] {
+/** How one printer language writes a template's barcode, the number under it, and its text. */
+interface TemplateDialect {
+  barcode(fit: BarcodeFit, xDots: number, yDots: number, humanReadable: boolean): string;
+  /** Where the number printed under the bars starts, in dots. */
+  captionYDots(fit: BarcodeFit, frame: Frame, yDots: number): number;
+  text(xDots: number, yDots: number, widthMm: number, fontMm: number, align: LabelTextElement["align"], text: string): string;
+}
+
+/**
+ * The template's elements in draw order as printer commands: a barcode whose
+ * value does not fit, or a text that resolves to nothing, prints nothing; the
+ * printer writes a barcode's number itself unless the template prints it.
+ */
+function renderTemplate(
+  dialect: TemplateDialect,
+  template: LabelTemplate,
+  bind: Partial<LabelBind>,
+  lineFonts: LineFontsMm,
+  placement: TemplatePlacement | undefined,
+): string[] {
   const lines: string[] = [];
   const boundCode = hasBarcodeText(template);
   for (const element of elementsInDrawOrder(template)) {
@@ -113,24 +132,35 @@ export function renderTemplateZpl(template: LabelTemplate, bind: Partial<LabelBi
     if (element.type === "barcode") {
       const fit = fitTemplateBarcode(element, bind.barcode ?? "", frame);
       if (!fit.value) continue;
-      const hri = boundCode || element.captionBind ? "N" : "Y";
-      const x = mmToDots(frame.x) + fit.paddingDots;
       const y = mmToDots(frame.y);
-      const symbol = fit.format === "EAN13" ? `^BEN,${fit.barHeightDots},${hri},N` : `^BCN,${fit.barHeightDots},${hri},N,N`;
-      const data = fit.format === "EAN13" ? `^FD${fit.value}` : zplCode128Data(fit.value);
-      lines.push(`^FO${x},${y}^BY${fit.module}${symbol}${data}^FS`);
+      lines.push(dialect.barcode(fit, mmToDots(frame.x) + fit.paddingDots, y, !(boundCode || element.captionBind)));
       if (!boundCode && element.captionBind === "barcode") {
-        const captionY = frame.y + fit.boxHeightMm * fit.barHeightRatio + 0.6;
-        lines.push(zplTextField(mmToDots(frame.x), mmToDots(captionY), fit.boxWidthMm, Math.max(2, 0.35 * fit.boxHeightMm), "center", fit.value));
+        const captionY = dialect.captionYDots(fit, frame, y);
+        lines.push(dialect.text(mmToDots(frame.x), captionY, fit.boxWidthMm, Math.max(2, 0.35 * fit.boxHeightMm), "center", fit.value));
       }
     } else if (element.type === "text") {
       const text = resolveTemplateText(element, bind);
       if (!text) continue;
       const font = fitTemplateFontMm(element, text, lineFonts) * frame.scale;
-      lines.push(zplTextField(mmToDots(frame.x), mmToDots(frame.y), frame.w, font, element.align, text));
+      lines.push(dialect.text(mmToDots(frame.x), mmToDots(frame.y), frame.w, font, element.align, text));
     }
   }
   return lines;
+}
+
+const ZPL_DIALECT: TemplateDialect = {
+  barcode(fit, x, y, humanReadable) {
+    const hri = humanReadable ? "Y" : "N";
+    const symbol = fit.format === "EAN13" ? `^BEN,${fit.barHeightDots},${hri},N` : `^BCN,${fit.barHeightDots},${hri},N,N`;
+    const data = fit.format === "EAN13" ? `^FD${fit.value}` : zplCode128Data(fit.value);
+    return `^FO${x},${y}^BY${fit.module}${symbol}${data}^FS`;
+  },
+  captionYDots: (fit, frame) => mmToDots(frame.y + fit.boxHeightMm * fit.barHeightRatio + 0.6),
+  text: zplTextField,
+};
+
+export function renderTemplateZpl(template: LabelTemplate, bind: Partial<LabelBind>, lineFonts: LineFontsMm = {}, placement?: TemplatePlacement): string[] {
+  return renderTemplate(ZPL_DIALECT, template, bind, lineFonts, placement);
 }
 
 export interface TsplFont {
@@ -185,31 +215,17 @@ function tsplTextLine(xDots: number, yDots: number, widthMm: number, fontMm: num
   return `TEXT ${x},${yDots},"${font.font}",0,${font.multiplier},${font.multiplier},${tsplQuoted(printed)}`;
 }
 
+const TSPL_DIALECT: TemplateDialect = {
+  barcode(fit, x, y, humanReadable) {
+    const narrow = fit.module;
+    const wide = Math.max(narrow + 1, Math.round(2 * narrow));
+    const type = fit.format === "EAN13" ? "EAN13" : "128";
+    return `BARCODE ${x},${y},"${type}",${fit.barHeightDots},${humanReadable ? 1 : 0},0,${narrow},${wide},${tsplQuoted(fit.value)}`;
+  },
+  captionYDots: (fit, _frame, y) => y + fit.barHeightDots + mmToDots(0.6),
+  text: tsplTextLine,
+};
+
 export function renderTemplateTspl(template: LabelTemplate, bind: Partial<LabelBind>, lineFonts: LineFontsMm = {}, placement?: TemplatePlacement): string[] {
-  const lines: string[] = [];
-  const boundCode = hasBarcodeText(template);
-  for (const element of elementsInDrawOrder(template)) {
-    const frame = frameOf(element, placement);
-    if (element.type === "barcode") {
-      const fit = fitTemplateBarcode(element, bind.barcode ?? "", frame);
-      if (!fit.value) continue;
-      const hri = boundCode || element.captionBind ? 0 : 1;
-      const narrow = fit.module;
-      const wide = Math.max(narrow + 1, Math.round(2 * narrow));
-      const x = mmToDots(frame.x) + fit.paddingDots;
-      const y = mmToDots(frame.y);
-      const type = fit.format === "EAN13" ? "EAN13" : "128";
-      lines.push(`BARCODE ${x},${y},"${type}",${fit.barHeightDots},${hri},0,${narrow},${wide},${tsplQuoted(fit.value)}`);
-      if (!boundCode && element.captionBind === "barcode") {
-        const captionY = y + fit.barHeightDots + mmToDots(0.6);
-        lines.push(tsplTextLine(mmToDots(frame.x), captionY, fit.boxWidthMm, Math.max(2, 0.35 * fit.boxHeightMm), "center", fit.value));
-      }
-    } else if (element.type === "text") {
-      const text = resolveTemplateText(element, bind);
-      if (!text) continue;
-      const font = fitTemplateFontMm(element, text, lineFonts) * frame.scale;
-      lines.push(tsplTextLine(mmToDots(frame.x), mmToDots(frame.y), frame.w, font, element.align, text));
-    }
-  }
-  return lines;
+  return renderTemplate(TSPL_DIALECT, template, bind, lineFonts, placement);
 }

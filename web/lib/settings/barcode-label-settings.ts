@@ -2,25 +2,12 @@
 // organisation keeps a choice in shop.barcodeLabel; a device may keep its own
 // copy (its label printer may differ), which wins while it can be read.
 
+import { FULL_LABEL_FIELDS_DEFAULT, LABEL_FIELD_FLAGS, type LabelFieldFlag, type LabelFieldFlags } from "@/lib/printing/label-document";
 import { readLocal } from "@/lib/shell/local-storage";
 
-export const BARCODE_LABEL_FIELDS = [
-  "showShopName",
-  "showProductName",
-  "showSize",
-  "showColor",
-  "showVariant",
-  "showSku",
-  "showDescription",
-  "showPrice",
-  "showMrp",
-  "showBarcodeText",
-  "showUnit",
-  "showLogo",
-] as const;
-
-export type BarcodeLabelField = (typeof BARCODE_LABEL_FIELDS)[number];
-export type BarcodeLabelFieldSet = Record<BarcodeLabelField, boolean>;
+/** The fields an item label can show are the label document's; a set says which are on. */
+export type BarcodeLabelField = LabelFieldFlag;
+export type BarcodeLabelFieldSet = LabelFieldFlags;
 
 export interface BarcodeLabelSettings {
   small: BarcodeLabelFieldSet;
@@ -71,14 +58,14 @@ export const SMALL_LABEL_EDITOR_FIELDS: readonly BarcodeLabelField[] = FULL_LABE
 
 function fieldSet(on: readonly BarcodeLabelField[]): BarcodeLabelFieldSet {
   const set = {} as BarcodeLabelFieldSet;
-  for (const field of BARCODE_LABEL_FIELDS) set[field] = on.includes(field);
+  for (const field of LABEL_FIELD_FLAGS) set[field] = on.includes(field);
   return set;
 }
 
 export function defaultBarcodeLabelSettings(): BarcodeLabelSettings {
   return {
     small: fieldSet(["showShopName", "showProductName", "showSize", "showPrice"]),
-    full: fieldSet(BARCODE_LABEL_FIELDS.filter((field) => field !== "showSku" && field !== "showUnit")),
+    full: { ...FULL_LABEL_FIELDS_DEFAULT },
   };
 }
 
@@ -90,7 +77,7 @@ function mergeFieldSet(defaults: BarcodeLabelFieldSet, stored: unknown): Barcode
   const record = recordOf(stored);
   const merged = { ...defaults };
   if (!record) return merged;
-  for (const field of BARCODE_LABEL_FIELDS) {
+  for (const field of LABEL_FIELD_FLAGS) {
     const value = record[field];
     if (typeof value === "boolean") merged[field] = value;
   }
