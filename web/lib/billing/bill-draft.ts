@@ -5,6 +5,7 @@
 // the cart was emptied: that money must not be forgotten by a reload.
 import { BILL_EDITOR_STORAGE_KEYS } from "@/lib/billing/bill-editor";
 import { type CartLine, normalizeCartLines } from "@/lib/billing/cart";
+import { amountOf, parseStoredRecord, textOf } from "@/lib/billing/loose-records";
 import { type TerminalCollectionMemory, terminalMemoryFrom } from "@/lib/billing/terminal-collection";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 
@@ -46,14 +47,6 @@ export function billDraftKey(orgId: string): string {
   return `${BILL_EDITOR_STORAGE_KEYS.draftPrefix}${orgId}`;
 }
 
-function text(value: unknown): string {
-  return typeof value === "string" ? value : "";
-}
-
-function amount(value: unknown): number {
-  return typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : 0;
-}
-
 /** The stored text of a draft, or null when there is nothing worth keeping (an empty cart). */
 export function billDraftText(fields: BillDraftFields, now: number): string | null {
   if (fields.cart.length === 0 && !fields.terminal.completed) return null;
@@ -63,15 +56,8 @@ export function billDraftText(fields: BillDraftFields, now: number): string | nu
 
 /** The stored draft when it is readable and younger than 30 minutes; null otherwise. */
 export function parseBillDraft(stored: string | null, now: number): BillDraft | null {
-  if (!stored) return null;
-  let value: unknown;
-  try {
-    value = JSON.parse(stored);
-  } catch {
-    return null;
-  }
-  if (typeof value !== "object" || value === null || Array.isArray(value)) return null;
-  const record = value as Record<string, unknown>;
+  const record = parseStoredRecord(stored);
+  if (!record) return null;
   const savedAt = typeof record.savedAt === "number" ? record.savedAt : Number.NaN;
   if (!Number.isFinite(savedAt) || savedAt > now || now - savedAt >= BILL_DRAFT_LIFETIME_MS) return null;
   const rawLines = Array.isArray(record.cart) ? record.cart : [];
@@ -80,20 +66,20 @@ export function parseBillDraft(stored: string | null, now: number): BillDraft | 
   const terminal = terminalMemoryFrom(record.terminal);
   if (cart.length === 0 && !terminal.completed) return null;
   return {
-    customerName: text(record.customerName),
-    customerPhone: text(record.customerPhone),
-    customerGstin: text(record.customerGstin),
-    selectedCustomerId: text(record.selectedCustomerId) || null,
-    salesBoyName: text(record.salesBoyName),
+    customerName: textOf(record.customerName),
+    customerPhone: textOf(record.customerPhone),
+    customerGstin: textOf(record.customerGstin),
+    selectedCustomerId: textOf(record.selectedCustomerId) || null,
+    salesBoyName: textOf(record.salesBoyName),
     cart,
     discountMode: record.discountMode === "percent" ? "percent" : "rupees",
-    discountRupees: amount(record.discountRupees),
-    discountPercent: amount(record.discountPercent),
-    taxRatePercent: amount(record.taxRatePercent),
-    paymentMethod: text(record.paymentMethod) || "CASH",
-    paidRupees: amount(record.paidRupees),
-    cashReceivedRupees: amount(record.cashReceivedRupees),
-    selectedOfferId: text(record.selectedOfferId) || null,
+    discountRupees: amountOf(record.discountRupees),
+    discountPercent: amountOf(record.discountPercent),
+    taxRatePercent: amountOf(record.taxRatePercent),
+    paymentMethod: textOf(record.paymentMethod) || "CASH",
+    paidRupees: amountOf(record.paidRupees),
+    cashReceivedRupees: amountOf(record.cashReceivedRupees),
+    selectedOfferId: textOf(record.selectedOfferId) || null,
     offerSelectionSettled: record.offerSelectionSettled === true,
     terminal,
     savedAt,

@@ -3,8 +3,10 @@
 // the customer, sales person, payment, discount, tax and lines (under new
 // ids); an edit also keeps the bill's number, GST A4 extras and date.
 import { type CartLine, type NewCartLine, newCartLineId, normalizeCartLines } from "@/lib/billing/cart";
+import { parseStoredRecord, recordOf, trimmedText } from "@/lib/billing/loose-records";
 import { type ScanItem, scannedItemLine } from "@/lib/billing/scan-to-cart";
 import { type GstA4Meta, parseGstA4Meta } from "@/lib/money/gst-a4-meta";
+import { numberOrNull } from "@/lib/money/loose-numbers";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 
 export const BILL_LOADING_TEXTS = {
@@ -45,19 +47,6 @@ export interface LoadedBill {
   billIssuedAt?: string;
 }
 
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
-
-function text(value: unknown): string {
-  return typeof value === "string" ? value.trim() : "";
-}
-
-function numberOf(value: unknown): number | null {
-  const number = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : Number.NaN;
-  return Number.isFinite(number) ? number : null;
-}
-
 /** The sale of an answer: the record itself, or under `sale` / `invoice`. */
 function saleRecord(answer: unknown): Record<string, unknown> | null {
   const record = recordOf(answer);
@@ -67,32 +56,32 @@ function saleRecord(answer: unknown): Record<string, unknown> | null {
 /** The bill a saved sale gives the editor, or null when the answer holds no sale. */
 export function loadedBillOf(answer: unknown, mode: "duplicate" | "edit"): LoadedBill | null {
   const sale = saleRecord(answer);
-  if (!sale || !text(sale.id)) return null;
+  if (!sale || !trimmedText(sale.id)) return null;
   const pricing = recordOf(sale.pricingJson) ?? {};
   const rawLines = Array.isArray(sale.items) ? sale.items : Array.isArray(sale.lines) ? sale.lines : [];
   // A saved line's id belongs to the saved bill; the editor's lines get their own.
   const lines = normalizeCartLines(rawLines).map((line) => ({ ...line, id: newCartLineId() })) as unknown as CartLine[];
-  const percent = numberOf(sale.discountPercent) ?? 0;
-  const rupees = numberOf(sale.discountRupees) ?? numberOf(pricing.storeDiscountRupees) ?? 0;
+  const percent = numberOrNull(sale.discountPercent) ?? 0;
+  const rupees = numberOrNull(sale.discountRupees) ?? numberOrNull(pricing.storeDiscountRupees) ?? 0;
   const staff = recordOf(sale.staff);
   const bill: LoadedBill = {
-    customerName: text(sale.customerName),
-    customerPhone: text(sale.customerPhone),
-    customerGstin: text(sale.customerGstin),
-    customerId: text(sale.customerId) || null,
-    salesBoyName: text(sale.salesBoyName) || text(staff?.name),
-    staffId: text(sale.staffId) || text(staff?.id) || null,
-    paymentMethod: text(sale.paymentMethod) || "CASH",
+    customerName: trimmedText(sale.customerName),
+    customerPhone: trimmedText(sale.customerPhone),
+    customerGstin: trimmedText(sale.customerGstin),
+    customerId: trimmedText(sale.customerId) || null,
+    salesBoyName: trimmedText(sale.salesBoyName) || trimmedText(staff?.name),
+    staffId: trimmedText(sale.staffId) || trimmedText(staff?.id) || null,
+    paymentMethod: trimmedText(sale.paymentMethod) || "CASH",
     discountMode: percent > 0 ? "percent" : "rupees",
     discountValue: Math.max(0, percent > 0 ? percent : rupees),
-    taxRatePercent: numberOf(sale.taxRatePercent) ?? numberOf(pricing.taxRatePercent),
+    taxRatePercent: numberOrNull(sale.taxRatePercent) ?? numberOrNull(pricing.taxRatePercent),
     lines,
   };
   if (mode === "edit") {
-    bill.billNumber = text(sale.billNumber);
+    bill.billNumber = trimmedText(sale.billNumber);
     const meta = parseGstA4Meta(sale.gstA4Meta ?? pricing.gstA4Meta);
     if (meta) bill.gstA4Meta = meta;
-    const issuedAt = text(sale.billIssuedAt) || text(sale.createdAt);
+    const issuedAt = trimmedText(sale.billIssuedAt) || trimmedText(sale.createdAt);
     if (issuedAt) bill.billIssuedAt = issuedAt;
   }
   return bill;
@@ -110,14 +99,7 @@ export function loadedNotice(mode: "duplicate" | "edit", bill: LoadedBill): { ti
  * when the text is not one.
  */
 export function handedOverLine(stored: string | null): NewCartLine | null {
-  if (!stored) return null;
-  let value: unknown;
-  try {
-    value = JSON.parse(stored);
-  } catch {
-    return null;
-  }
-  const record = recordOf(value);
+  const record = parseStoredRecord(stored);
   if (!record) return null;
   if (typeof record.priceRupees === "number" || typeof record.inventoryItemId === "string") {
     const line = normalizeCartLines([{ qty: 1, ...record }])[0];
@@ -126,6 +108,6 @@ export function handedOverLine(stored: string | null): NewCartLine | null {
     return rest;
   }
   if (typeof record.id !== "string" || record.id === "") return null;
-  const qty = numberOf(record.qty);
-  return scannedItemLine(value as ScanItem, qty !== null && qty > 0 ? qty : 1);
+  const qty = numberOrNull(record.qty);
+  return scannedItemLine(record as unknown as ScanItem, qty !== null && qty > 0 ? qty : 1);
 }

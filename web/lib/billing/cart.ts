@@ -17,11 +17,8 @@ export interface ExchangeSource {
   inventoryItemId?: string;
 }
 
-/** What a bill line says of the goods: a cart line and a posted sale line both carry it. */
-export interface LineGoods {
-  name: string;
-  qty: number;
-  priceRupees: number;
+/** Which goods a line is: the stock item and product, and the details printed with them. */
+export interface GoodsDetails {
   inventoryItemId?: string;
   productId?: string;
   barcode?: string;
@@ -30,6 +27,15 @@ export interface LineGoods {
   color?: string;
   variantLabel?: string;
   unit?: string;
+}
+
+export const GOODS_DETAIL_FIELDS = ["inventoryItemId", "productId", "barcode", "sku", "size", "color", "variantLabel", "unit"] as const satisfies readonly (keyof GoodsDetails)[];
+
+/** What a bill line says of the goods: a cart line and a posted sale line both carry it. */
+export interface LineGoods extends GoodsDetails {
+  name: string;
+  qty: number;
+  priceRupees: number;
   skipBillDiscounts?: boolean;
 }
 

@@ -4,6 +4,7 @@
 // query URL-encoded, so a phone like "98765&x=1" or a code with "/" asks for
 // exactly what was typed and nothing else.
 import type { BillingView } from "@/lib/billing/bill-editor";
+import { textOf } from "@/lib/billing/loose-records";
 import {
   indianLocalMobileDigits,
   validateCustomerName,
@@ -138,21 +139,17 @@ export function giftCardLookupPath(code: string): string {
   return withQuery(CUSTOMER_PATHS.giftCardLookup, { code });
 }
 
-function text(value: unknown): string {
-  return typeof value === "string" ? value : "";
-}
-
 /** A customer record from an answer, or null when it carries no id. */
 export function toBillCustomerRecord(value: unknown): BillCustomerRecord | null {
   if (typeof value !== "object" || value === null) return null;
   const record = value as Record<string, unknown>;
-  const id = text(record.id);
+  const id = textOf(record.id);
   if (id === "") return null;
   return {
     id,
-    name: text(record.name),
-    phone: text(record.phone) || null,
-    gstin: text(record.gstin) || null,
-    lastBillingAddress: text(record.lastBillingAddress).trim() || null,
+    name: textOf(record.name),
+    phone: textOf(record.phone) || null,
+    gstin: textOf(record.gstin) || null,
+    lastBillingAddress: textOf(record.lastBillingAddress).trim() || null,
   };
 }

@@ -2,7 +2,9 @@
 // prefix and a sequence, or by the barcode printed on the receipt) and taking
 // back, within what that bill still has returnable, the lines the customer
 // brings in. They join the cart as exchange-in lines carrying their source.
-import { type CartLine, type NewCartLine, addExchangeInLines, roundQty } from "@/lib/billing/cart";
+import { type CartLine, GOODS_DETAIL_FIELDS, type GoodsDetails, type NewCartLine, addExchangeInLines, roundQty } from "@/lib/billing/cart";
+import { recordOf, trimmedText } from "@/lib/billing/loose-records";
+import { numberOrNull } from "@/lib/money/loose-numbers";
 import { roundToPaise } from "@/lib/money/money";
 
 export const EXCHANGE_TEXTS = {
@@ -79,7 +81,7 @@ export interface ExchangeSale {
   customerName: string | null;
 }
 
-export interface ReturnableLine {
+export interface ReturnableLine extends GoodsDetails {
   lineKey: string;
   productName: string;
   originalQty: number;
@@ -87,37 +89,19 @@ export interface ReturnableLine {
   remainingQty: number;
   unitPriceRupees: number;
   listUnitPriceRupees: number;
-  inventoryItemId?: string;
-  productId?: string;
-  barcode?: string;
-  sku?: string;
-  size?: string;
-  color?: string;
-  variantLabel?: string;
-  unit?: string;
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
-
-function text(value: unknown): string {
-  return typeof value === "string" ? value.trim() : "";
 }
 
 function quantity(value: unknown): number {
-  const number = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : Number.NaN;
-  return Number.isFinite(number) && number > 0 ? roundQty(number) : 0;
+  const number = numberOrNull(value);
+  return number !== null && number > 0 ? roundQty(number) : 0;
 }
 
 export function parseExchangeSale(answer: unknown): ExchangeSale | null {
   const record = recordOf(recordOf(answer)?.sale) ?? recordOf(answer);
-  const id = text(record?.id);
+  const id = trimmedText(record?.id);
   if (!record || !id) return null;
-  return { id, billNumber: text(record.billNumber), customerName: text(record.customerName) || null };
+  return { id, billNumber: trimmedText(record.billNumber), customerName: trimmedText(record.customerName) || null };
 }
-
-const DETAIL_FIELDS = ["inventoryItemId", "productId", "barcode", "sku", "size", "color", "variantLabel", "unit"] as const;
 
 export function parseReturnableLines(answer: unknown): ReturnableLine[] {
   const record = recordOf(answer);
@@ -125,7 +109,7 @@ export function parseReturnableLines(answer: unknown): ReturnableLine[] {
   const lines: ReturnableLine[] = [];
   for (const entry of raw) {
     const row = recordOf(entry);
-    const lineKey = text(row?.lineKey);
+    const lineKey = trimmedText(row?.lineKey);
     if (!row || !lineKey) continue;
     const originalQty = quantity(row.originalQty);
     const returnedQty = quantity(row.returnedQty);
@@ -134,15 +118,15 @@ export function parseReturnableLines(answer: unknown): ReturnableLine[] {
     const unitPriceRupees = roundToPaise(quantity(row.unitPriceRupees));
     const line: ReturnableLine = {
       lineKey,
-      productName: text(row.productName) || text(row.displayName) || text(row.name) || EXCHANGE_TEXTS.itemFallback,
+      productName: trimmedText(row.productName) || trimmedText(row.displayName) || trimmedText(row.name) || EXCHANGE_TEXTS.itemFallback,
       originalQty,
       returnedQty,
       remainingQty,
       unitPriceRupees,
       listUnitPriceRupees: roundToPaise(quantity(row.listUnitPriceRupees)) || unitPriceRupees,
     };
-    for (const field of DETAIL_FIELDS) {
-      const value = text(row[field]);
+    for (const field of GOODS_DETAIL_FIELDS) {
+      const value = trimmedText(row[field]);
       if (value) line[field] = value;
     }
     lines.push(line);
@@ -189,7 +173,7 @@ export function addReturnedLines(
     const qty = Math.min(chosen.get(line.lineKey) ?? 0, line.remainingQty);
     if (!(qty > 0)) continue;
     const added: NewCartLine = { name: line.productName, qty, priceRupees: line.unitPriceRupees };
-    for (const field of DETAIL_FIELDS) if (line[field]) added[field] = line[field];
+    for (const field of GOODS_DETAIL_FIELDS) if (line[field]) added[field] = line[field];
     added.exchangeSource = {
       shopSaleId: sale.id,
       lineKey: line.lineKey,

@@ -3,6 +3,7 @@
 // the highest) and the server's record replaces it; a hold the server refused
 // leaves the list as it was. Each hold past its expiry is announced once.
 import { type CartLine, type NewCartLine, addCartLines, normalizeCartLines } from "@/lib/billing/cart";
+import { amountOf, recordOf, textOf } from "@/lib/billing/loose-records";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 
 export const HELD_BILLS_PATH = "/api/v1/shop/held-bills";
@@ -38,22 +39,6 @@ export interface HeldBillPricing {
   offerSelectionSettled: boolean;
 }
 
-export interface HeldBill {
-  id: string;
-  holdNumber: number;
-  customerName: string;
-  customerPhone: string;
-  customerGstin: string;
-  salesBoyName: string;
-  customerId: string | null;
-  cartJson: CartLine[];
-  pricingJson: HeldBillPricing;
-  createdAt: string;
-  expiresAt: string;
-  /** Shown before the server has answered; it cannot be resumed or cancelled yet. */
-  pending?: boolean;
-}
-
 /** What the editor hands over to hold: the body of the POST. */
 export interface HoldRequest {
   customerName: string;
@@ -65,16 +50,14 @@ export interface HoldRequest {
   pricingJson: HeldBillPricing;
 }
 
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
-
-function text(value: unknown): string {
-  return typeof value === "string" ? value : "";
-}
-
-function amount(value: unknown): number {
-  return typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : 0;
+/** A hold as the server keeps it: what was handed over, numbered, with its times. */
+export interface HeldBill extends HoldRequest {
+  id: string;
+  holdNumber: number;
+  createdAt: string;
+  expiresAt: string;
+  /** Shown before the server has answered; it cannot be resumed or cancelled yet. */
+  pending?: boolean;
 }
 
 /** A JSON column may come back as text or as the value itself. */
@@ -91,33 +74,33 @@ export function parseHeldBillPricing(value: unknown): HeldBillPricing {
   const record = recordOf(jsonValue(value)) ?? {};
   return {
     discountMode: record.discountMode === "percent" ? "percent" : "rupees",
-    discountRupees: amount(record.discountRupees),
-    discountPercent: amount(record.discountPercent),
-    taxRatePercent: amount(record.taxRatePercent),
+    discountRupees: amountOf(record.discountRupees),
+    discountPercent: amountOf(record.discountPercent),
+    taxRatePercent: amountOf(record.taxRatePercent),
     taxIncluded: record.taxIncluded === true,
-    selectedOfferId: text(record.selectedOfferId) || null,
+    selectedOfferId: textOf(record.selectedOfferId) || null,
     offerSelectionSettled: record.offerSelectionSettled === true,
   };
 }
 
 export function parseHeldBill(value: unknown): HeldBill | null {
   const record = recordOf(value);
-  const id = text(record?.id);
+  const id = textOf(record?.id);
   const holdNumber = typeof record?.holdNumber === "number" ? record.holdNumber : Number.NaN;
   if (!record || !id || !Number.isInteger(holdNumber)) return null;
   const lines = jsonValue(record.cartJson);
   return {
     id,
     holdNumber,
-    customerName: text(record.customerName),
-    customerPhone: text(record.customerPhone),
-    customerGstin: text(record.customerGstin),
-    salesBoyName: text(record.salesBoyName),
-    customerId: text(record.customerId) || null,
+    customerName: textOf(record.customerName),
+    customerPhone: textOf(record.customerPhone),
+    customerGstin: textOf(record.customerGstin),
+    salesBoyName: textOf(record.salesBoyName),
+    customerId: textOf(record.customerId) || null,
     cartJson: normalizeCartLines(Array.isArray(lines) ? lines : []) as unknown as CartLine[],
     pricingJson: parseHeldBillPricing(record.pricingJson),
-    createdAt: text(record.createdAt),
-    expiresAt: text(record.expiresAt),
+    createdAt: textOf(record.createdAt),
+    expiresAt: textOf(record.expiresAt),
   };
 }
 

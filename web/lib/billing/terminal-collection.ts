@@ -7,6 +7,7 @@
 // is saved or the cashier says it was reversed on the machine; a request that
 // was cancelled, timed out or lost its connection stays remembered too, and
 // the next attempt asks about it before pushing another amount.
+import { recordOf } from "@/lib/billing/loose-records";
 import { formatPaise, rupeesToPaise } from "@/lib/money/money";
 
 export const TERMINAL_COLLECTION_TEXTS = {
@@ -206,10 +207,6 @@ function collectedDiffersError(completed: CompletedTerminalCollection): Terminal
     "collected-differs",
     `${TERMINAL_COLLECTION_TEXTS.collectedTitle}: ${collectedPaymentText(completed)}. ${TERMINAL_COLLECTION_TEXTS.reverseFirst}`,
   );
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 function stringField(record: Record<string, unknown>, key: string): string | null {
