@@ -176,12 +176,9 @@ export async function downloadInvoicePdf(fileName?: string | null, invoice?: Inv
   return pdf.fileName;
 }
 
-/**
- * The PDF of the job's own bill, rendered off-screen: by the time a saved
- * bill prints, the editor on screen may already show the next one.
- */
-async function pdfOfJob(job: ReceiptPrintJob): Promise<Uint8Array> {
-  const capture = await mountReceiptPreviewForCapture({
+/** The job's own receipt preview, mounted off-screen for capture (never the live one on screen). */
+function mountJobForCapture(job: ReceiptPrintJob): ReturnType<typeof mountReceiptPreviewForCapture> {
+  return mountReceiptPreviewForCapture({
     invoice: job.invoice,
     template: job.template,
     paperSize: job.paperSize,
@@ -190,6 +187,14 @@ async function pdfOfJob(job: ReceiptPrintJob): Promise<Uint8Array> {
     duplicateCopy: job.duplicateCopy === true,
     allowLivePreview: false,
   });
+}
+
+/**
+ * The PDF of the job's own bill, rendered off-screen: by the time a saved
+ * bill prints, the editor on screen may already show the next one.
+ */
+async function pdfOfJob(job: ReceiptPrintJob): Promise<Uint8Array> {
+  const capture = await mountJobForCapture(job);
   try {
     const blob = await pdfOfElement(capture.element, job.invoice, pdfFileName(job.invoice.billNumber));
     return new Uint8Array(await blob.arrayBuffer());
@@ -200,17 +205,7 @@ async function pdfOfJob(job: ReceiptPrintJob): Promise<Uint8Array> {
 }
 
 export const receiptJobServices: ReceiptJobServices = {
-  async mountForCapture(job) {
-    return mountReceiptPreviewForCapture({
-      invoice: job.invoice,
-      template: job.template,
-      paperSize: job.paperSize,
-      printMarginMm: job.printMarginMm,
-      cashTender: job.cashTender ?? null,
-      duplicateCopy: job.duplicateCopy === true,
-      allowLivePreview: false,
-    });
-  },
+  mountForCapture: mountJobForCapture,
   unmountCaptureRoot: unmountReceiptCaptureRoot,
   rasterFromPreview: ({ printerConfig, ...input }) => rasterFromPreview({ ...input, printerConfig: { receipt: printerConfig } }),
   rasterFromLayout: ({ printerConfig, ...input }) => rasterFromLayout({ ...input, printerConfig: { receipt: printerConfig } }),
