@@ -1,16 +1,12 @@
 // The customer on the bill in Chromium against the stub server: a saved
 // customer's mobile links them (name, GSTIN, benefits), another mobile lets
 // them go again with their name and GSTIN.
-import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { openBillPage } from "./bill-page";
+import { postToStub, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
-
-const OWNER_EMAIL = "owner@testtraders.test";
-const FIXTURE_PASSWORD = "stub-password-1";
-const BILL_PAGE = `${origin}/shop/b/_/invoices/new/`;
 
 // The lookup waits 350 ms after the last key; a busy machine adds to that.
 const POLL = { timeout: 10_000 };
@@ -23,16 +19,9 @@ beforeEach(async () => {
   });
 });
 
-async function billPage(): Promise<Page> {
-  const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
-  await page.goto(`${BILL_PAGE}?mode=full`);
-  await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
-  return page;
-}
-
 describe("customer on the bill", () => {
   it("links the saved customer of a typed mobile and lets them go when another mobile is typed", async () => {
-    const page = await billPage();
+    const page = await openBillPage(chrome, origin, "full");
     const name = page.getByLabel("Customer name", { exact: true });
     const phone = page.getByLabel("Mobile number", { exact: true });
     const gstin = page.getByLabel("Customer GSTIN", { exact: true });

@@ -4,16 +4,12 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { billPageUrl, CAP, cartLineTexts, fieldScan, MAIN_BRANCH, ownerPage, SHIRT } from "./bill-page";
+import { postToStub, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
-const OWNER_EMAIL = "owner@testtraders.test";
-const FIXTURE_PASSWORD = "stub-password-1";
-const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
-const BILL_PAGE = `${origin}/shop/b/_/invoices/new/`;
-const SHIRT = "8901000000017";
-const CAP = "8901000000024";
+const BILL_PAGE = billPageUrl(origin);
 
 const chrome = useBrowser(origin, { resetAfter: true });
 beforeEach(async () => {
@@ -33,10 +29,6 @@ function testSurface<Data = unknown>(path: string, body?: unknown): Promise<Data
   return postToStub<Data>(origin, `/__test${path}`, body);
 }
 
-function signedInPage(): Promise<Page> {
-  return signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
-}
-
 /**
  * A keyboard-wedge scanner: the code's key presses back to back, then Enter,
  * with no field focused. They are dispatched inside the page so that a busy
@@ -51,37 +43,26 @@ async function wedgeScan(page: Page, code: string): Promise<void> {
   }, code);
 }
 
-async function fieldScan(page: Page, code: string): Promise<void> {
-  const field = page.getByLabel("Scan barcode", { exact: true });
-  await field.fill(code);
-  await field.press("Enter");
-}
-
-const lineTexts = (page: Page) =>
-  page.getByTestId("cart-line").evaluateAll((rows) =>
-    rows.map((row) => `${row.querySelector('[data-testid="cart-line-name"]')?.textContent} x${row.querySelector('[data-testid="cart-line-qty"]')?.textContent}`),
-  );
-
 describe("counter billing", () => {
   it("opens the counter view asked for, scans into merged lines, refuses stock that is not there and previews the totals", async () => {
-    const page = await signedInPage();
+    const page = await ownerPage(chrome, origin);
     await page.evaluate(() => localStorage.setItem("tovani:invoice-billing-view", "full"));
     await page.goto(`${BILL_PAGE}?mode=counter`);
     const form = page.locator('[data-billing-view="counter"]');
     await form.waitFor({ state: "visible" });
     await fieldScan(page, SHIRT);
-    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x1"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1"]);
     await wedgeScan(page, SHIRT);
     await fieldScan(page, CAP);
-    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x2", "Cap x1"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x2", "Cap x1"]);
 
     await wedgeScan(page, SHIRT);
-    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
     await wedgeScan(page, SHIRT);
     await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("No stock left for Shirt");
     await page.getByRole("button", { name: "Increase Shirt" }).click();
     await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("Only 3 pcs left for Shirt");
-    expect(await lineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
+    expect(await cartLineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
 
     await fieldScan(page, "8909999999999");
     await expect.poll(() => page.getByTestId("billing-alert").textContent()).toBe("No product for this barcode");
@@ -102,7 +83,7 @@ describe("counter billing", () => {
     expect(await search.inputValue()).toBe("cap");
     await page.getByRole("option", { name: "Cap" }).waitFor({ state: "visible" });
     await search.press("Enter");
-    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
 
     // The editor's keys: F10 pays by UPI, F2 goes back to the scan field.
     await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
@@ -114,7 +95,7 @@ describe("counter billing", () => {
     // The bill in progress outlives a reload of the tab.
     await page.reload();
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
-    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
   });
 
   it("refuses to bill while viewing All branches", async () => {
@@ -122,7 +103,7 @@ describe("counter billing", () => {
       settings: { branchSharing: { enabled: true, preset: "shared", customers: "SHARED", inventory: "ISOLATED", udhaar: "ISOLATED" } },
     });
     // This PC was never prepared for offline billing, so even the desktop hub may not bill "All branches".
-    const page = await signedInPage();
+    const page = await ownerPage(chrome, origin);
     // With branches shared and no branch remembered, the owner's frame opens on "All branches".
     await page.evaluate(() => {
       localStorage.removeItem("activeBranchId");
@@ -154,7 +135,7 @@ describe("counter billing", () => {
         offerDiscountRupees: 50,
       },
     });
-    const page = await signedInPage();
+    const page = await ownerPage(chrome, origin);
     await page.goto(`${BILL_PAGE}?mode=counter`);
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
     await fieldScan(page, SHIRT);

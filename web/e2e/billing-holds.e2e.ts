@@ -5,16 +5,11 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { CAP, cartLineTexts, fieldScan, MAIN_BRANCH, openBillPage, SHIRT } from "./bill-page";
+import { postToStub, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
-const OWNER_EMAIL = "owner@testtraders.test";
-const FIXTURE_PASSWORD = "stub-password-1";
-const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
-const BILL_PAGE = `${origin}/shop/b/_/invoices/new/`;
-const SHIRT = "8901000000017";
-const CAP = "8901000000024";
 
 const chrome = useBrowser(origin, { resetAfter: true });
 beforeEach(async () => {
@@ -30,52 +25,34 @@ beforeEach(async () => {
   });
 });
 
-async function billPage(view: "counter" | "full"): Promise<Page> {
-  const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
-  await page.goto(`${BILL_PAGE}?mode=${view}`);
-  await page.locator(`[data-billing-view="${view}"]`).waitFor({ state: "visible" });
-  return page;
-}
-
-async function scan(page: Page, code: string): Promise<void> {
-  const field = page.getByLabel("Scan barcode", { exact: true });
-  await field.fill(code);
-  await field.press("Enter");
-}
-
-const lineTexts = (page: Page) =>
-  page.getByTestId("cart-line").evaluateAll((rows) =>
-    rows.map((row) => `${row.querySelector('[data-testid="cart-line-name"]')?.textContent} x${row.querySelector('[data-testid="cart-line-qty"]')?.textContent}`),
-  );
-
 const notice = (page: Page) => page.getByTestId("billing-notice").textContent();
 
 describe("held bills", () => {
   it("holds a bill, clears the editor, and resumes it into a new bill after asking", async () => {
-    const page = await billPage("full");
-    await scan(page, SHIRT);
-    await scan(page, SHIRT);
-    await scan(page, CAP);
+    const page = await openBillPage(chrome, origin, "full");
+    await fieldScan(page, SHIRT);
+    await fieldScan(page, SHIRT);
+    await fieldScan(page, CAP);
     await page.getByLabel("Customer name", { exact: true }).fill("Ravi Traders");
     await page.getByLabel("Discount ₹", { exact: true }).fill("25");
-    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x2", "Cap x1"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x2", "Cap x1"]);
 
     await page.getByRole("button", { name: "Hold", exact: true }).click();
     await expect.poll(() => notice(page)).toBe("Hold #1Resume from Pause (history) in the header when ready.");
-    await expect.poll(() => lineTexts(page)).toEqual([]);
+    await expect.poll(() => cartLineTexts(page)).toEqual([]);
     expect(await page.getByLabel("Customer name", { exact: true }).inputValue()).toBe("");
     const card = page.getByTestId("held-bill");
     await expect.poll(() => card.getByTestId("held-bill-line").allTextContents()).toEqual(["Shirt", "Cap"]);
 
     // The next customer's bill has begun: resuming asks, then merges by the cart's rule.
-    await scan(page, SHIRT);
+    await fieldScan(page, SHIRT);
     const questions: string[] = [];
     page.once("dialog", (dialog) => {
       questions.push(dialog.message());
       void dialog.accept();
     });
     await page.getByRole("button", { name: "Resume Hold #1" }).click();
-    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
     expect(questions).toEqual(["This will add the held items to your current bill. Continue?"]);
     expect(await page.getByLabel("Customer name", { exact: true }).inputValue()).toBe("Ravi Traders");
     expect(await page.getByLabel("Discount ₹", { exact: true }).inputValue()).toBe("25");
@@ -91,8 +68,8 @@ describe("held bills", () => {
 
 describe("exchanges", () => {
   it("starts an exchange from a stored bill within what it has left to return", async () => {
-    const page = await billPage("full");
-    await scan(page, SHIRT);
+    const page = await openBillPage(chrome, origin, "full");
+    await fieldScan(page, SHIRT);
     await page.getByRole("button", { name: "Exchange", exact: true }).click();
     const dialog = page.getByTestId("exchange-dialog");
     // The bill number starts from the next number's prefix ("MAIN/T/0001" on the stub).
@@ -119,7 +96,7 @@ describe("exchanges", () => {
     await expect.poll(() => dialog.getByTestId("exchange-value").textContent()).toBe("₹3,400.00 on this bill");
     await dialog.getByRole("button", { name: "Add to invoice" }).click();
 
-    await expect.poll(() => lineTexts(page)).toEqual(["Shirt x1", "Brake Pad Set x2", "Engine Oil 1L x2"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1", "Brake Pad Set x2", "Engine Oil 1L x2"]);
     // The preview is the exchange document naming the bill the goods came from.
     await expect.poll(() => page.getByTestId("bill-preview").textContent()).toContain("INV-0041");
   });

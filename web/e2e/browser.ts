@@ -50,6 +50,12 @@ async function buildProbe(entry: string, name: string, define: Record<string, st
       write: false,
       minify: false,
       emptyOutDir: false,
+      // The components' "use client" markers mean nothing in a plain bundle.
+      rollupOptions: {
+        onwarn(warning, warn) {
+          if (warning.code !== "MODULE_LEVEL_DIRECTIVE") warn(warning);
+        },
+      },
       lib: { entry: path.join(e2eDir, entry), formats: ["iife"], name, fileName: name },
     },
   });
@@ -70,6 +76,24 @@ async function buildProbe(entry: string, name: string, define: Record<string, st
 export function buildHostProbe(serverOrigin: string): Promise<string> {
   return buildProbe("host-probe.ts", "hostProbeBundle", {
     "process.env.NEXT_PUBLIC_SERVER_ORIGIN": JSON.stringify(serverOrigin),
+  });
+}
+
+/** The session probe (bootstrap and local sales through the session store) as one classic script. */
+export function buildSessionProbe(serverOrigin: string): Promise<string> {
+  return buildProbe("session-probe.ts", "sessionProbeBundle", {
+    "process.env.NEXT_PUBLIC_SERVER_ORIGIN": JSON.stringify(serverOrigin),
+    // React (under the session store) reads NODE_ENV, which no page defines.
+    "process.env.NODE_ENV": JSON.stringify("production"),
+  });
+}
+
+/** The card machine probe (the settings editor mounted on a signed-in page) as one classic script. */
+export function buildCardMachineProbe(serverOrigin: string): Promise<string> {
+  return buildProbe("card-machine-probe.ts", "cardMachineProbeBundle", {
+    "process.env.NEXT_PUBLIC_SERVER_ORIGIN": JSON.stringify(serverOrigin),
+    // Under the test runner the bundler compiles JSX for development; React must match.
+    "process.env.NODE_ENV": JSON.stringify("development"),
   });
 }
 

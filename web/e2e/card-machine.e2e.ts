@@ -2,19 +2,13 @@
 // once is stored on the server, and saving again without retyping it keeps
 // it (the connection test still passes) while the key never shows up in the
 // page's storage, the fake shell's memory or the server's request log.
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-
 import type { Page } from "playwright-core";
-import { build } from "vite";
 import { beforeAll, describe, expect, inject, it } from "vitest";
 
-import { newShellContext, postToStub, SHELL_USER_AGENT, useBrowser } from "./browser";
+import { buildCardMachineProbe, newShellContext, postToStub, SHELL_USER_AGENT, useBrowser } from "./browser";
 import type { CardMachineProbe } from "./card-machine-probe";
 
 const origin = inject("stubOrigin");
-const e2eDir = fileURLToPath(new URL(".", import.meta.url));
-const webRoot = path.resolve(e2eDir, "..");
 
 const OWNER_EMAIL = "owner@testtraders.test";
 const TEST_TRADERS_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
@@ -25,44 +19,11 @@ type ProbeWindow = Window & {
   __fakeShell: { state(): unknown };
 };
 
-async function buildCardMachineProbe(): Promise<string> {
-  const result = await build({
-    configFile: false,
-    root: webRoot,
-    logLevel: "warn",
-    resolve: { alias: { "@": webRoot } },
-    define: {
-      "process.env.NEXT_PUBLIC_SERVER_ORIGIN": JSON.stringify(origin),
-      // Under the test runner the bundler compiles JSX for development; React must match.
-      "process.env.NODE_ENV": JSON.stringify("development"),
-    },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      // The components' "use client" markers mean nothing in a plain bundle.
-      rollupOptions: {
-        onwarn(warning, warn) {
-          if (warning.code !== "MODULE_LEVEL_DIRECTIVE") warn(warning);
-        },
-      },
-      lib: { entry: path.join(e2eDir, "card-machine-probe.ts"), formats: ["iife"], name: "cardMachineProbeBundle", fileName: "card-machine-probe" },
-    },
-  });
-  for (const output of Array.isArray(result) ? result : [result]) {
-    if ("output" in output) {
-      const chunk = output.output.find((file) => file.type === "chunk");
-      if (chunk && chunk.type === "chunk") return chunk.code;
-    }
-  }
-  throw new Error("the card machine probe bundle came out empty");
-}
-
 const use = useBrowser(origin);
 let probeScript: string;
 
 beforeAll(async () => {
-  probeScript = await buildCardMachineProbe();
+  probeScript = await buildCardMachineProbe(origin);
 });
 
 async function openSettings(): Promise<Page> {

@@ -2,19 +2,13 @@
 // server: the session survives a reload through the shell's token file, and
 // the shop's local data comes back from the shell's snapshot after the
 // webview's IndexedDB is wiped.
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { build } from "vite";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 
-import { launchChromium, newShellContext, resetStub, SHELL_USER_AGENT } from "./browser";
+import { buildSessionProbe, launchChromium, newShellContext, resetStub, SHELL_USER_AGENT } from "./browser";
 import type { SessionProbe, SessionReport } from "./session-probe";
 
 const origin = inject("stubOrigin");
-const e2eDir = fileURLToPath(new URL(".", import.meta.url));
-const webRoot = path.resolve(e2eDir, "..");
 
 const OWNER_EMAIL = "owner@testtraders.test";
 const FIXTURE_PASSWORD = "stub-password-1";
@@ -29,34 +23,6 @@ type ProbeWindow = Window & {
     calls(): Array<{ command: string; args: Record<string, unknown> }>;
   };
 };
-
-/** The session probe as one classic script, built from the application's modules. */
-async function buildSessionProbe(serverOrigin: string): Promise<string> {
-  const result = await build({
-    configFile: false,
-    root: webRoot,
-    logLevel: "warn",
-    resolve: { alias: { "@": webRoot } },
-    // React (under the session store) reads NODE_ENV, which no page defines.
-    define: {
-      "process.env.NEXT_PUBLIC_SERVER_ORIGIN": JSON.stringify(serverOrigin),
-      "process.env.NODE_ENV": JSON.stringify("production"),
-    },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      lib: { entry: path.join(e2eDir, "session-probe.ts"), formats: ["iife"], name: "sessionProbeBundle", fileName: "session-probe" },
-    },
-  });
-  for (const output of Array.isArray(result) ? result : [result]) {
-    if ("output" in output) {
-      const chunk = output.output.find((file) => file.type === "chunk");
-      if (chunk && chunk.type === "chunk") return chunk.code;
-    }
-  }
-  throw new Error("the session probe bundle came out empty");
-}
 
 let browser: Browser;
 let probeScript: string;
