@@ -3,7 +3,8 @@
 // read only while shown and filtering the catalogue, a branch change
 // dropping the item caches, and offline failures on the desktop left quiet
 // while an online failure of the offers call says so; an inventory item
-// picked in the "add item" row brings its price and tax and is stock-checked.
+// picked in the "add item" row brings its price and tax and is stock-checked;
+// a code typed while the previous scan is looked up is not wiped by it.
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -125,6 +126,21 @@ describe("bill editor", () => {
     // The amount due is the one worked out here: 500 + 18 % GST.
     expect(container.querySelector('[data-testid="billing-amount-due"]')?.textContent).toBe("₹590.00");
     expect(JSON.stringify(drafts.at(-1))).toContain(number);
+  });
+
+  it("a code typed while the previous scan is still looked up stays in the scan field", async () => {
+    let answerLookup: (value: unknown) => void = () => undefined;
+    answers["/api/v1/shop/inventory/lookup?barcode=8901000000031"] = () => new Promise((resolve) => (answerLookup = resolve));
+    await render("counter");
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+    const field = byLabel(BILL_EDITOR_TEXTS.scanLabel);
+    await typeInto(field, "8901000000031");
+    await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    expect(field.value).toBe("");
+    await typeInto(field, "89010000");
+    await act(async () => answerLookup({ item: { id: "item-belt", name: "Belt", barcode: "8901000000031", sellPaise: 30_000, quantity: 4 } }));
+    await vi.waitFor(() => expect(cartNames(container)).toEqual(["Belt"]));
+    expect(field.value).toBe("89010000");
   });
 
   it("an item picked in the add item row brings its price and tax, and its stock limits the quantity", async () => {

@@ -433,8 +433,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         showMessage: setMessage,
         openNameSearch: setNameSearch,
-        resetScanInput: () => {
-          setScanText("");
+        resetScanInput: (scannedText) => {
+          setScanText((current) => (current === scannedText ? "" : current));
           focusScanInput(scanInput.current);
         },
       }),
@@ -1018,8 +1018,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           onKeyDown={(event) => {
             if (event.key === "Enter") {
               event.preventDefault();
-              const text = scanText;
-              if (text.trim() !== "") void scanToCart(text);
+              // The code leaves the field as it is submitted, so the next one can be typed while this one is looked up.
+              const text = event.currentTarget.value;
+              if (text.trim() === "") return;
+              setScanText("");
+              void scanToCart(text);
             }
           }}
         />

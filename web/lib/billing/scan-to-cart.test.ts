@@ -86,6 +86,7 @@ describe("scanToCart", () => {
     expect(searches).toEqual(["blue shirt"]);
     expect(messages).toEqual(["No product for this barcode"]);
     expect(deps.resetScanInput).toHaveBeenCalledTimes(1);
+    expect(deps.resetScanInput).toHaveBeenCalledWith("8901111111111");
   });
 
   it("reports a failed lookup and goes on with the next scan", async () => {

@@ -186,8 +186,12 @@ export interface ScanToCartDeps {
   addItem: (item: ScanItem) => string | null;
   showMessage: (message: string) => void;
   openNameSearch: (query: string) => void;
-  /** Clears the scan input and focuses it again. */
-  resetScanInput: () => void;
+  /**
+   * Clears the scan input of the scanned text and focuses it again. Scans
+   * queue up behind a slow lookup, so by then the cashier (or the scanner)
+   * may already have typed the next code: only the text of this scan is cleared.
+   */
+  resetScanInput: (scannedText: string) => void;
 }
 
 /**
@@ -215,14 +219,14 @@ export function createScanToCart(deps: ScanToCartDeps): (text: string) => Promis
         const reason = error instanceof Error && error.message.trim() !== "" ? error.message.trim() : "";
         const message = reason ? SCAN_TEXTS.noProductWithReason(reason) : SCAN_TEXTS.noProduct;
         deps.showMessage(message);
-        deps.resetScanInput();
+        deps.resetScanInput(text);
         return { kind: "not-found", message };
       }
     }
     if (!item) {
       if (isBarcode) {
         deps.showMessage(SCAN_TEXTS.noProduct);
-        deps.resetScanInput();
+        deps.resetScanInput(text);
         return { kind: "not-found", message: SCAN_TEXTS.noProduct };
       }
       deps.openNameSearch(code);
@@ -230,7 +234,7 @@ export function createScanToCart(deps: ScanToCartDeps): (text: string) => Promis
     }
     deps.barcodeMap.remember(item);
     const stockMessage = deps.addItem(item);
-    deps.resetScanInput();
+    deps.resetScanInput(text);
     if (stockMessage) {
       deps.showMessage(stockMessage);
       return { kind: "stock", item, message: stockMessage };
