@@ -1,4 +1,5 @@
 // Chromium for browser tests, the fake shell bridge, and the host probe.
+import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -88,6 +89,18 @@ export function buildReceiptProbe(): Promise<string> {
     "process.env.NODE_ENV": JSON.stringify("development"),
     "process.env": "{}",
   });
+}
+
+/** The stylesheets of the built export (web/out), so a page lays bills out as the app does; none when it is not built. */
+export function exportStylesheets(): string[] {
+  const root = path.join(webRoot, "out", "_next", "static");
+  try {
+    return readdirSync(root, { recursive: true, encoding: "utf8" })
+      .filter((name) => name.endsWith(".css"))
+      .map((name) => readFileSync(path.join(root, name), "utf8"));
+  } catch {
+    return [];
+  }
 }
 
 /** A POST to the stub server (its /__test surface in tests), answering the envelope's data. */

@@ -2,6 +2,8 @@
 // fixed bill through both thermal renderers in the browser and hands back the
 // printer bytes, the values its codes must scan to, and timings for the
 // benchmark.
+import { toCanvas } from "html-to-image";
+
 import { mountReceiptPreviewForCapture } from "@/components/invoices/receipt-capture-mount";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { fixtureTemplate, longTaxBill } from "@/lib/invoices/invoice-fixtures";
@@ -48,13 +50,35 @@ async function printByPreview(lineCount: number, _paper: "80mm" = "80mm"): Promi
 
 /** The error text of capturing a plain block of one colour, or null when it printed. */
 async function captureOfColour(colour: string): Promise<string | null> {
+  return captureOfBlock({ height: "120mm", background: colour });
+}
+
+/**
+ * The error text of capturing a white block whose only ink is a thick outline
+ * (a property no bill uses, so the capture copies it only when it copies every
+ * property), or null when it printed.
+ */
+async function captureOfOutline(): Promise<string | null> {
+  // From a stylesheet: inline styles travel with the copied element whatever the capture copies.
+  const sheet = document.createElement("style");
+  sheet.textContent = ".probe-outlined { outline: 6mm solid #000000; outline-offset: -6mm; }";
+  document.head.appendChild(sheet);
+  try {
+    return await captureOfBlock({ height: "120mm" }, "probe-outlined");
+  } finally {
+    sheet.remove();
+  }
+}
+
+async function captureOfBlock(contentStyle: Partial<CSSStyleDeclaration>, contentClass = ""): Promise<string | null> {
   const element = document.createElement("div");
   element.id = INVOICE_PREVIEW_ELEMENT_ID;
   element.dataset.paperWidthMm = "80";
   Object.assign(element.style, { width: "80mm" });
-  // The capture paints the root white, as paper; the colour is the content's.
+  // The capture paints the root white, as paper; the ink is the content's.
   const content = document.createElement("div");
-  Object.assign(content.style, { height: "120mm", background: colour });
+  Object.assign(content.style, contentStyle);
+  content.className = contentClass;
   element.appendChild(content);
   document.body.appendChild(element);
   try {
@@ -77,10 +101,28 @@ async function timings(run: () => Promise<unknown>, runs: number): Promise<numbe
   return result;
 }
 
+/**
+ * Makes every later capture in this page copy all computed style properties,
+ * as the capture library does when not given a list: it keeps the first list
+ * it sees for the page, so a first capture without one sets it.
+ */
+async function copyEveryStyleProperty(): Promise<void> {
+  const element = document.createElement("div");
+  element.textContent = ".";
+  document.body.appendChild(element);
+  try {
+    await toCanvas(element, { width: 8, height: 8 });
+  } finally {
+    element.remove();
+  }
+}
+
 const probe = {
   printByLayout,
   printByPreview,
   captureOfColour,
+  captureOfOutline,
+  copyEveryStyleProperty,
 
   /** Milliseconds of `runs` layout prints of a `lineCount`-line bill, its codes preloaded as the billing screen does. */
   async timeLayout(lineCount: number, runs: number): Promise<number[]> {

@@ -15,36 +15,51 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { THERMAL_RASTER_TEXTS } from "@/lib/printing/thermal-raster";
 import { decodeRasterStream, type DecodedRaster } from "@/tests/support/escpos-raster";
 
-import { buildReceiptProbe, launchChromium } from "./browser";
+import { buildReceiptProbe, exportStylesheets, launchChromium } from "./browser";
 import type { PrintedReceipt, ReceiptProbe } from "./receipt-probe";
 
 let browser: Browser;
+let bundle: string;
 let page: Page;
 
-beforeAll(async () => {
-  const [bundle, launched] = await Promise.all([buildReceiptProbe(), launchChromium()]);
-  browser = launched;
-  page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+/** A blank page with the receipt probe loaded, styled with `styles`. */
+async function probePage(styles: readonly string[] = []): Promise<Page> {
+  const opened = await browser.newPage({ viewport: { width: 1200, height: 900 } });
   const pageErrors: string[] = [];
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-  await page.setContent("<!doctype html><html><head></head><body></body></html>");
-  await page.addScriptTag({ content: bundle });
-  const loaded = await page.evaluate(() => "__receiptProbe" in window);
+  opened.on("pageerror", (error) => pageErrors.push(error.message));
+  await opened.setContent("<!doctype html><html><head></head><body></body></html>");
+  for (const content of styles) await opened.addStyleTag({ content });
+  await opened.addScriptTag({ content: bundle });
+  const loaded = await opened.evaluate(() => "__receiptProbe" in window);
   if (!loaded) throw new Error(`the receipt probe did not load: ${pageErrors.join("; ")}`);
+  return opened;
+}
+
+beforeAll(async () => {
+  [bundle, browser] = await Promise.all([buildReceiptProbe(), launchChromium()]);
+  page = await probePage();
 });
 
 afterAll(async () => {
   await browser?.close();
 });
 
-function callProbe<Name extends keyof ReceiptProbe>(name: Name, ...args: Parameters<ReceiptProbe[Name]>): Promise<Awaited<ReturnType<ReceiptProbe[Name]>>> {
-  return page.evaluate(
+function callOn<Name extends keyof ReceiptProbe>(
+  target: Page,
+  name: Name,
+  ...args: Parameters<ReceiptProbe[Name]>
+): Promise<Awaited<ReturnType<ReceiptProbe[Name]>>> {
+  return target.evaluate(
     ([probeName, probeArgs]) => {
       const probe = (window as unknown as { __receiptProbe: Record<string, (...values: unknown[]) => unknown> }).__receiptProbe;
       return probe[probeName]!(...probeArgs);
     },
     [name, args] as const,
   ) as Promise<Awaited<ReturnType<ReceiptProbe[Name]>>>;
+}
+
+function callProbe<Name extends keyof ReceiptProbe>(name: Name, ...args: Parameters<ReceiptProbe[Name]>): Promise<Awaited<ReturnType<ReceiptProbe[Name]>>> {
+  return callOn(page, name, ...args);
 }
 
 function scan(raster: DecodedRaster, format: BarcodeFormat): string {
@@ -104,5 +119,35 @@ describe("a failed capture", () => {
     ["black", THERMAL_RASTER_TEXTS.previewBlack],
   ])("of a %s block is refused: %s", async (colour, text) => {
     expect(await callProbe("captureOfColour", colour)).toBe(text);
+  });
+});
+
+describe("the preview capture's short list of style properties", () => {
+  // Pages styled as the app (the export is built for browser tests): one
+  // capturing as the app does, one copying every computed property.
+  let listed: Page;
+  let everything: Page;
+
+  beforeAll(async () => {
+    const styles = exportStylesheets();
+    if (styles.length === 0) throw new Error("web/out is not built: the preview cannot be styled as in the app");
+    [listed, everything] = await Promise.all([probePage(styles), probePage(styles)]);
+    await callOn(everything, "copyEveryStyleProperty");
+  });
+
+  it("leaves out what no bill uses, unless every property is copied", async () => {
+    expect(await callOn(listed, "captureOfOutline")).toBe(THERMAL_RASTER_TEXTS.previewBlank);
+    expect(await callOn(everything, "captureOfOutline")).toBeNull();
+  });
+
+  it("prints the styled bill dot for dot as when every property is copied", async () => {
+    const [short, full] = await Promise.all([callOn(listed, "printByPreview", 24), callOn(everything, "printByPreview", 24)]);
+    const shortRaster = decodeRasterStream(Uint8Array.from(short.bytes));
+    const fullRaster = decodeRasterStream(Uint8Array.from(full.bytes));
+    expect([shortRaster.width, shortRaster.height]).toEqual([fullRaster.width, fullRaster.height]);
+    expect(blackShare(fullRaster)).toBeGreaterThan(0.02);
+    let differing = 0;
+    for (let dot = 0; dot < fullRaster.black.length; dot += 1) if (shortRaster.black[dot] !== fullRaster.black[dot]) differing += 1;
+    expect(differing).toBe(0);
   });
 });
