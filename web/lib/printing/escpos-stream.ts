@@ -33,8 +33,9 @@ export function withPrintAreaHeader(bytes: Uint8Array, widthDots: number): Uint8
 }
 
 /** Opaque black and white as whole RGBA pixels in this machine's byte order. */
-const BLACK_WORD = new Uint32Array(new Uint8ClampedArray([0, 0, 0, 255]).buffer)[0]!;
-const WHITE_WORD = 0xffffffff;
+// Signed, as read through Int32Array: the engine keeps these as small integers.
+const BLACK_WORD = new Int32Array(new Uint8ClampedArray([0, 0, 0, 255]).buffer)[0]!;
+const WHITE_WORD = 0xffffffff | 0;
 
 /**
  * Whether a pixel that is neither opaque black, opaque white nor fully
@@ -60,7 +61,7 @@ function rasterBands(image: RasterImage): Uint8Array[] {
   const { width, height, data } = image;
   const rowBytes = Math.ceil(width / 8);
   const paddedHeight = Math.ceil(height / 8) * 8;
-  const words = data.byteOffset % 4 === 0 ? new Uint32Array(data.buffer, data.byteOffset, width * height) : null;
+  const words = data.byteOffset % 4 === 0 ? new Int32Array(data.buffer, data.byteOffset, width * height) : null;
   const flattened = new Uint8ClampedArray(3);
   const bands: Uint8Array[] = [];
   for (let start = 0; start < paddedHeight; start += BAND_ROWS) {
