@@ -44,6 +44,8 @@ try {
   console.log(`  of which mounting the preview off-screen: ${summary(parts.mount)}; capture and encoding: ${summary(parts.raster)}`);
   await call("timeEncode", 560, 4_000, 3);
   console.log(`threshold + padding + encodeEscPosRaster in Chromium, 560 x 4000: ${summary(await call("timeEncode", 560, 4_000, 21))} (target median under 30 ms)`);
+  await call("timeEncode", 560, 4_000, 3, true);
+  console.log(`  the same, thresholded in place as the receipt renderers do: ${summary(await call("timeEncode", 560, 4_000, 21, true))}`);
 } finally {
   await browser.close();
 }

@@ -11,7 +11,7 @@ import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { preloadReceiptImages, rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
 import { encodeEscPosRaster } from "@/lib/printing/escpos-stream";
 import { INVOICE_PREVIEW_ELEMENT_ID } from "@/lib/printing/print-layout";
-import { oneBitReceiptImage } from "@/lib/printing/thermal-raster";
+import { oneBitReceiptImage, RECEIPT_THRESHOLD } from "@/lib/printing/thermal-raster";
 
 const PRINTER_CONFIG = { receipt: { autoCut: true, openCashDrawer: false } };
 const template = fixtureTemplate({ paperSize: "80mm", showBarcode: true });
@@ -131,8 +131,12 @@ const probe = {
     return timings(() => rasterFromLayout({ document, thermalPaper: "80mm", printerConfig: PRINTER_CONFIG }), runs);
   },
 
-  /** Milliseconds of `runs` threshold + padding + encoding of a `width` x `height` canvas picture with some ink. */
-  async timeEncode(width: number, height: number, runs: number): Promise<number[]> {
+  /**
+   * Milliseconds of `runs` threshold + padding + encoding of a `width` x `height`
+   * canvas picture with some ink; with `inPlace`, thresholded in a fresh read of
+   * the canvas (not timed) as the receipt renderers do.
+   */
+  async timeEncode(width: number, height: number, runs: number, inPlace = false): Promise<number[]> {
     const canvas = new OffscreenCanvas(width, height);
     const context = canvas.getContext("2d")!;
     context.fillStyle = "#ffffff";
@@ -141,7 +145,14 @@ const probe = {
     context.font = "12px Arial, sans-serif";
     for (let y = 12; y < height; y += 16) context.fillText(`Cotton shirt ${y} \u20b9${y}.00 HSN 6109`, 8, y);
     const picture = context.getImageData(0, 0, width, height);
-    return timings(async () => encodeEscPosRaster(oneBitReceiptImage(picture), width, "80mm", { autoCut: true }), runs);
+    const result: number[] = [];
+    for (let index = 0; index < runs; index += 1) {
+      const source = inPlace ? context.getImageData(0, 0, width, height) : picture;
+      const start = performance.now();
+      encodeEscPosRaster(oneBitReceiptImage(source, RECEIPT_THRESHOLD, { inPlace }), width, "80mm", { autoCut: true });
+      result.push(performance.now() - start);
+    }
+    return result;
   },
 
   /** Milliseconds of the mount and of the capture-and-encode of one preview print, `runs` times. */
