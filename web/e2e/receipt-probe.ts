@@ -36,16 +36,21 @@ async function printByLayout(lineCount: number, paper: "58mm" | "80mm" = "80mm")
   return { bytes: Array.from(bytes), barcodeValue: document.barcode?.value ?? null, upiUri: document.upiQr?.uri ?? null };
 }
 
-async function printByPreview(lineCount: number, _paper: "80mm" = "80mm"): Promise<PrintedReceipt> {
-  const invoice = fixedBill(lineCount);
-  const document = documentOf(invoice);
+/** The printer bytes of the bill's preview, mounted off-screen and captured. */
+async function previewBytes(invoice: InvoiceDoc): Promise<Uint8Array> {
   const capture = await mountReceiptPreviewForCapture({ invoice, template, paperSize: "80mm", allowLivePreview: false });
   try {
-    const bytes = await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", paperSize: "80mm", printerConfig: PRINTER_CONFIG });
-    return { bytes: Array.from(bytes), barcodeValue: document.barcode?.value ?? null, upiUri: document.upiQr?.uri ?? null };
+    return await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", paperSize: "80mm", printerConfig: PRINTER_CONFIG });
   } finally {
     capture.cleanup();
   }
+}
+
+async function printByPreview(lineCount: number, _paper: "80mm" = "80mm"): Promise<PrintedReceipt> {
+  const invoice = fixedBill(lineCount);
+  const document = documentOf(invoice);
+  const bytes = await previewBytes(invoice);
+  return { bytes: Array.from(bytes), barcodeValue: document.barcode?.value ?? null, upiUri: document.upiQr?.uri ?? null };
 }
 
 /** The error text of capturing a plain block of one colour, or null when it printed. */
@@ -177,7 +182,8 @@ const probe = {
 
   /** Milliseconds of `runs` preview prints (mount off-screen, capture, encode) of a `lineCount`-line bill. */
   async timePreview(lineCount: number, runs: number): Promise<number[]> {
-    return timings(() => printByPreview(lineCount), runs);
+    const invoice = fixedBill(lineCount);
+    return timings(() => previewBytes(invoice), runs);
   },
 };
 
