@@ -129,10 +129,15 @@ describe("encodeEscPosRaster", () => {
   });
 
   it.each([
-    ["58mm", 21, 300],
-    ["80mm", 560, 523],
-  ])("on %s paper packs a %i x %i picture of any pixels exactly as the encoder's own image path", (paper, width, height) => {
-    const image = anyPixels(width, height);
+    ["58mm", 21, 300, 0],
+    ["80mm", 560, 523, 0],
+    ["58mm", 384, 40, 1],
+  ])("on %s paper packs a %i x %i picture of any pixels (at byte offset %i) exactly as the encoder's own image path", (paper, width, height, offset) => {
+    const pixels = anyPixels(width, height);
+    // Pixels not on a 4-byte boundary cannot be read as whole words.
+    const data = new Uint8ClampedArray(new ArrayBuffer(pixels.data.length + offset), offset, pixels.data.length);
+    data.set(pixels.data);
+    const image = { width, height, data };
     const expected = encoderImageStream(image, paper);
     const stream = encodeEscPosRaster(image, width, paper);
     expect(decodeRasterStream(stream).bandWidthBytes.length).toBe(Math.ceil(Math.ceil(height / 8) * 8 / 255));

@@ -9,6 +9,11 @@ import { type RasterImage } from "./thermal-raster";
 /** ESC p 0: pulse pin 2 for 50 ms on, 500 ms off. */
 const DRAWER_PULSE = [0x1b, 0x70, 0x00, 0x19, 0xfa] as const;
 const BLANK_LINES_BEFORE_CUT = 2;
+
+const STREAM_TEXTS = {
+  wrongWidth: (width: number, widthDots: number) => `Receipt picture is ${width} dots wide, the printer needs ${widthDots}.`,
+  commandsOutOfOrder: "Receipt stream could not be assembled: the printer commands are not in the expected order.",
+} as const;
 /** ESC a 1 ahead of the picture; after it, the line end the encoder puts after a picture and ESC a 0. */
 const CENTRE = [0x1b, 0x61, 0x01] as const;
 const PICTURE_END = [0x0a, 0x0d, 0x1b, 0x61, 0x00] as const;
@@ -32,8 +37,10 @@ export function withPrintAreaHeader(bytes: Uint8Array, widthDots: number): Uint8
   return out;
 }
 
-/** Opaque black and white as whole RGBA pixels in this machine's byte order. */
-// Signed, as read through Int32Array: the engine keeps these as small integers.
+/**
+ * Opaque black and white as whole RGBA pixels in this machine's byte order,
+ * signed as read through Int32Array (the engine keeps them small integers).
+ */
 const BLACK_WORD = new Int32Array(new Uint8ClampedArray([0, 0, 0, 255]).buffer)[0]!;
 const WHITE_WORD = 0xffffffff | 0;
 
@@ -77,10 +84,13 @@ function rasterBands(image: RasterImage): Uint8Array[] {
         let byte = 0;
         for (let bit = 0; bit < dots; bit += 1) {
           const pixel = rowStart + x + bit;
-          const word = words ? words[pixel]! : -1;
-          const ink =
-            word === BLACK_WORD ||
-            (word !== WHITE_WORD && word !== 0 && greyIsInk(data, pixel * 4, flattened));
+          let ink: boolean;
+          if (words) {
+            const word = words[pixel]!;
+            ink = word === BLACK_WORD || (word !== WHITE_WORD && word !== 0 && greyIsInk(data, pixel * 4, flattened));
+          } else {
+            ink = greyIsInk(data, pixel * 4, flattened);
+          }
           if (ink) byte |= 0x80 >> bit;
         }
         band[out] = byte;
@@ -103,7 +113,7 @@ function spliced(stream: Uint8Array, offset: number, bands: readonly Uint8Array[
   const around = [...CENTRE, ...PICTURE_END];
   const seam = stream.subarray(offset - CENTRE.length, offset + PICTURE_END.length);
   if (seam.length !== around.length || seam.some((value, index) => value !== around[index])) {
-    throw new Error("Receipt stream could not be assembled: the printer commands are not in the expected order.");
+    throw new Error(STREAM_TEXTS.commandsOutOfOrder);
   }
   let length = stream.length;
   for (const band of bands) length += band.length;
@@ -131,7 +141,7 @@ export function encodeEscPosRaster(
   receiptSettings: ReceiptStreamSettings = {},
 ): Uint8Array {
   if (image.width !== widthDots) {
-    throw new Error(`Receipt picture is ${image.width} dots wide, the printer needs ${widthDots}.`);
+    throw new Error(STREAM_TEXTS.wrongWidth(image.width, widthDots));
   }
   const options = { language: "esc-pos", columns: receiptColumns(paper), imageMode: "raster" } as const;
   const encoder = new ReceiptPrinterEncoder(options);
