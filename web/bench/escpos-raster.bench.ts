@@ -8,7 +8,7 @@ import { performance } from "node:perf_hooks";
 import { bench, describe } from "vitest";
 
 import { encodeEscPosRaster } from "@/lib/printing/escpos-stream";
-import { oneBitReceiptImage, type RasterImage } from "@/lib/printing/thermal-raster";
+import { oneBitReceiptImage, RECEIPT_THRESHOLD, type RasterImage } from "@/lib/printing/thermal-raster";
 
 const WIDTH = 560;
 const HEIGHT = 4_000;
@@ -38,17 +38,41 @@ function percentile(sorted: readonly number[], share: number): number {
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * share))] ?? Number.NaN;
 }
 
-const timings: number[] = [];
-for (let warmUp = 0; warmUp < 5; warmUp += 1) printBytes();
-for (let sample = 0; sample < 41; sample += 1) {
-  const start = performance.now();
-  printBytes();
-  timings.push(performance.now() - start);
+/** As the receipt renderers print: thresholded in place in a fresh read of the canvas (the copy is not timed). */
+function printBytesInPlace(fresh: RasterImage): Uint8Array {
+  return encodeEscPosRaster(oneBitReceiptImage(fresh, RECEIPT_THRESHOLD, { inPlace: true }), WIDTH, "80mm", { autoCut: true, openCashDrawer: true });
 }
-timings.sort((a, b) => a - b);
-console.log(
-  `threshold + padding + encodeEscPosRaster, ${WIDTH} x ${HEIGHT}: median ${percentile(timings, 0.5).toFixed(1)} ms, ` +
-    `p95 ${percentile(timings, 0.95).toFixed(1)} ms (target median under 30 ms)`,
+
+function sampled(run: () => number): number[] {
+  const timings: number[] = [];
+  for (let warmUp = 0; warmUp < 5; warmUp += 1) run();
+  for (let sample = 0; sample < 41; sample += 1) timings.push(run());
+  return timings.sort((a, b) => a - b);
+}
+
+function report(label: string, timings: readonly number[]): void {
+  console.log(
+    `${label}, ${WIDTH} x ${HEIGHT}: median ${percentile(timings, 0.5).toFixed(1)} ms, ` +
+      `p95 ${percentile(timings, 0.95).toFixed(1)} ms (target median under 30 ms)`,
+  );
+}
+
+report(
+  "threshold + padding + encodeEscPosRaster",
+  sampled(() => {
+    const start = performance.now();
+    printBytes();
+    return performance.now() - start;
+  }),
+);
+report(
+  "the same, thresholded in place as the receipt renderers do",
+  sampled(() => {
+    const fresh = { width: WIDTH, height: HEIGHT, data: picture.data.slice() };
+    const start = performance.now();
+    printBytesInPlace(fresh);
+    return performance.now() - start;
+  }),
 );
 
 let lastResult: unknown;

@@ -4,28 +4,12 @@
 // picture in the browser. Prints median and p95; nothing is asserted.
 //
 // Run: cd web && npx vitest bench --run bench/receipt-raster-browser.bench.ts
-import { readdirSync, readFileSync } from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-
 import { bench, describe } from "vitest";
 
-import { buildReceiptProbe, launchChromium } from "@/e2e/browser";
+import { buildReceiptProbe, exportStylesheets, launchChromium } from "@/e2e/browser";
 import type { ReceiptProbe } from "@/e2e/receipt-probe";
 
 const LINE_COUNT = 60;
-
-/** The stylesheets of a built export (web/out), so the preview is laid out as in the app; none when it is not built. */
-function exportStylesheets(): string[] {
-  const root = fileURLToPath(new URL("../out/_next/static", import.meta.url));
-  try {
-    return readdirSync(root, { recursive: true, encoding: "utf8" })
-      .filter((name) => name.endsWith(".css"))
-      .map((name) => readFileSync(path.join(root, name), "utf8"));
-  } catch {
-    return [];
-  }
-}
 
 function summary(timings: number[]): string {
   const sorted = [...timings].sort((a, b) => a - b);
@@ -60,6 +44,8 @@ try {
   console.log(`  of which mounting the preview off-screen: ${summary(parts.mount)}; capture and encoding: ${summary(parts.raster)}`);
   await call("timeEncode", 560, 4_000, 3);
   console.log(`threshold + padding + encodeEscPosRaster in Chromium, 560 x 4000: ${summary(await call("timeEncode", 560, 4_000, 21))} (target median under 30 ms)`);
+  await call("timeEncode", 560, 4_000, 3, true);
+  console.log(`  the same, thresholded in place as the receipt renderers do: ${summary(await call("timeEncode", 560, 4_000, 21, true))}`);
 } finally {
   await browser.close();
 }

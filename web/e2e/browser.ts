@@ -1,4 +1,5 @@
 // Chromium for browser tests, the fake shell bridge, and the host probe.
+import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -122,6 +123,18 @@ export function buildPrintProbe(): Promise<string> {
   });
 }
 
+/** The stylesheets of the built export (web/out), so a page lays bills out as the app does; none when it is not built. */
+export function exportStylesheets(): string[] {
+  const root = path.join(webRoot, "out", "_next", "static");
+  try {
+    return readdirSync(root, { recursive: true, encoding: "utf8" })
+      .filter((name) => name.endsWith(".css"))
+      .map((name) => readFileSync(path.join(root, name), "utf8"));
+  } catch {
+    return [];
+  }
+}
+
 /** A POST to the stub server (its /__test surface in tests), answering the envelope's data. */
 export async function postToStub<Data = unknown>(origin: string, path: string, body?: unknown): Promise<Data> {
   const response = await fetch(`${origin}${path}`, {
@@ -206,11 +219,12 @@ export type ProbeCaller<Probe> = <Name extends keyof Probe & string>(
 ) => Promise<Probe[Name] extends (...values: never[]) => infer Answer ? Awaited<Answer> : never>;
 
 /** A blank page of its own viewport that has loaded a probe bundle, which set `globalName` on the window. */
-export async function openProbePage(browser: Browser, bundle: string, globalName: string): Promise<Page> {
+export async function openProbePage(browser: Browser, bundle: string, globalName: string, styles: readonly string[] = []): Promise<Page> {
   const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
   const pageErrors: string[] = [];
   page.on("pageerror", (error) => pageErrors.push(error.message));
   await page.setContent("<!doctype html><html><head></head><body></body></html>");
+  for (const content of styles) await page.addStyleTag({ content });
   await page.addScriptTag({ content: bundle });
   const loaded = await page.evaluate((name) => name in window, globalName);
   if (!loaded) throw new Error(`the probe ${globalName} did not load: ${pageErrors.join("; ")}`);

@@ -306,9 +306,18 @@ interface TextStyle {
   colour?: string;
 }
 
-/** Draws a receipt top to bottom on a canvas that grows as needed. */
+type DrawStep = (context: Context2D) => void;
+
+/**
+ * Lays a receipt out top to bottom, recording the drawing; the canvas is made
+ * once the height is known, exactly as tall as the picture read from it, and
+ * the drawing replayed on it. (A canvas guessed tall enough cost more to
+ * allocate than everything drawn on it, and growing one means copying it.)
+ */
 class ReceiptPainter {
-  private surface: Surface;
+  /** Text is measured here, in the font the drawing will use. */
+  private readonly measurer: Context2D;
+  private readonly steps: DrawStep[] = [];
   y: number;
   readonly left: number;
   readonly right: number;
@@ -316,10 +325,9 @@ class ReceiptPainter {
 
   constructor(
     readonly width: number,
-    initialHeight: number,
     readonly layout: PrintLayout,
   ) {
-    this.surface = newSurface(width, Math.max(1, initialHeight), RASTER_TEXTS.layoutNoContext);
+    this.measurer = newSurface(1, 1, RASTER_TEXTS.layoutNoContext).context;
     this.y = this.dots(layout.marginMm);
     const padding = this.dots(layout.marginMm + layout.safeInsetMm);
     this.left = padding;
@@ -327,33 +335,36 @@ class ReceiptPainter {
     this.contentWidth = Math.max(1, this.right - this.left);
   }
 
-  get context(): Context2D {
-    return this.surface.context;
+  private draw(step: DrawStep): void {
+    this.steps.push(step);
   }
 
   dots(mm: number): number {
     return dotsOfMm(mm, this.layout.dpi);
   }
 
-  /** Makes room for `extra` more rows below the pen. */
-  private ensure(extra: number): void {
-    const needed = Math.ceil(this.y + extra);
-    const height = this.surface.canvas.height;
-    if (needed <= height) return;
-    const grown = newSurface(this.width, Math.max(needed, height * 2), RASTER_TEXTS.layoutNoContext);
-    grown.context.drawImage(this.surface.canvas, 0, 0);
-    this.surface = grown;
-  }
-
   private use({ size, bold, colour }: TextStyle): number {
-    this.context.font = `${bold ? "bold " : ""}${size}px ${RASTER_TEXTS.fontFamily}`;
-    this.context.fillStyle = colour ?? "#000000";
-    this.context.textBaseline = "top";
+    const font = `${bold ? "bold " : ""}${size}px ${RASTER_TEXTS.fontFamily}`;
+    const fill = colour ?? "#000000";
+    this.measurer.font = font;
+    this.draw((context) => {
+      context.font = font;
+      context.fillStyle = fill;
+      context.textBaseline = "top";
+    });
     return Math.round(1.35 * size);
   }
 
   private measure(text: string): number {
-    return this.context.measureText(text).width;
+    return this.measurer.measureText(text).width;
+  }
+
+  private text(text: string, x: number, y: number, align: CanvasTextAlign, maxWidth?: number): void {
+    this.draw((context) => {
+      context.textAlign = align;
+      if (maxWidth === undefined) context.fillText(text, x, y);
+      else context.fillText(text, x, y, maxWidth);
+    });
   }
 
   gap(mm: number): void {
@@ -361,25 +372,23 @@ class ReceiptPainter {
   }
 
   rule(thickness: number): void {
-    this.ensure(thickness + 3);
-    this.context.fillStyle = "#000000";
-    this.context.fillRect(this.left, this.y, this.contentWidth, thickness);
+    const { left, y, contentWidth } = this;
+    this.draw((context) => {
+      context.fillStyle = "#000000";
+      context.fillRect(left, y, contentWidth, thickness);
+    });
     this.y += thickness + 3;
   }
 
   centred(text: string, style: TextStyle): void {
     const lineHeight = this.use(style);
-    this.ensure(lineHeight);
-    this.context.textAlign = "center";
-    this.context.fillText(text, this.left + this.contentWidth / 2, this.y, this.contentWidth);
+    this.text(text, this.left + this.contentWidth / 2, this.y, "center", this.contentWidth);
     this.y += lineHeight;
   }
 
   leftLine(text: string, style: TextStyle, indent = 0): void {
     const lineHeight = this.use(style);
-    this.ensure(lineHeight);
-    this.context.textAlign = "left";
-    this.context.fillText(text, this.left + indent, this.y, this.contentWidth - indent);
+    this.text(text, this.left + indent, this.y, "left", this.contentWidth - indent);
     this.y += lineHeight;
   }
 
@@ -422,30 +431,26 @@ class ReceiptPainter {
 
   row(label: string, value: string, style: TextStyle): void {
     const lineHeight = this.use(style);
-    this.ensure(lineHeight);
     const shown = this.fit(value, this.contentWidth * ROW_VALUE_SHARE);
     const labelWidth = Math.max(1, this.contentWidth - this.measure(shown) - 4);
-    this.context.textAlign = "left";
-    this.context.fillText(label, this.left, this.y, labelWidth);
-    this.context.textAlign = "right";
-    this.context.fillText(shown, this.right, this.y);
+    this.text(label, this.left, this.y, "left", labelWidth);
+    this.text(shown, this.right, this.y, "right");
     this.y += lineHeight;
   }
 
   textAt(text: string, x: number, align: CanvasTextAlign, style: TextStyle, y: number = this.y, maxWidth?: number): void {
     this.use(style);
-    this.context.textAlign = align;
-    if (maxWidth === undefined) this.context.fillText(text, x, y);
-    else this.context.fillText(text, x, y, Math.max(1, maxWidth));
+    this.text(text, x, y, align, maxWidth === undefined ? undefined : Math.max(1, maxWidth));
   }
 
   /** Draws `image` centred at `width` x `height` and advances past it. */
   image(image: CanvasImageSource, width: number, height: number, advance: number): { x: number; y: number } {
-    this.ensure(advance);
     const x = Math.round(this.left + (this.contentWidth - width) / 2);
     const y = this.y;
-    this.context.imageSmoothingEnabled = false;
-    this.context.drawImage(image, x, y, width, height);
+    this.draw((context) => {
+      context.imageSmoothingEnabled = false;
+      context.drawImage(image, x, y, width, height);
+    });
     this.y += advance;
     return { x, y };
   }
@@ -453,18 +458,21 @@ class ReceiptPainter {
   /** Thresholds one area of the canvas at `level` in place (a logo's soft edges). */
   thresholdArea(x: number, y: number, width: number, height: number, level: number): void {
     if (width < 1 || height < 1) return;
-    const area = this.context.getImageData(x, y, width, height);
-    const oneBit = thresholdImage(area, level);
-    area.data.set(oneBit.data);
-    this.context.putImageData(area, x, y);
+    this.draw((context) => {
+      const area = context.getImageData(x, y, width, height);
+      const oneBit = thresholdImage(area, level);
+      area.data.set(oneBit.data);
+      context.putImageData(area, x, y);
+    });
   }
 
   /** The picture from the top to the pen plus the bottom margin. */
   read(): RasterImage {
-    // Read in whole 8-dot bands: the rows below the margin are untouched canvas, which prints as paper.
+    // Whole 8-dot bands: the rows below the margin are untouched canvas, which prints as paper.
     const height = bandHeightOf(Math.max(1, Math.ceil(this.y + this.dots(this.layout.marginMm))));
-    this.ensure(height - this.y);
-    return readPixels(this.surface, this.width, height, RASTER_TEXTS.layoutUnreadable);
+    const surface = newSurface(this.width, height, RASTER_TEXTS.layoutNoContext);
+    for (const step of this.steps) step(surface.context);
+    return readPixels(surface, this.width, height, RASTER_TEXTS.layoutUnreadable);
   }
 }
 
@@ -517,26 +525,13 @@ function drawTotals(painter: ReceiptPainter, rows: readonly ReceiptTotalRow[], s
   }
 }
 
-/**
- * A canvas height the receipt will most likely fit in: at least three paper
- * widths, more for a long bill. Growing a drawn canvas means copying it, and
- * the height left over is never read.
- */
-function roomFor(doc: ReceiptDocument, dpi: number, sizes: TextSizes): number {
-  const line = Math.round(1.35 * sizes.item);
-  const items = doc.lineItems.length + doc.replacementItems.length;
-  const rows = doc.metaRows.length + (doc.returnBlock ?? doc.totals).length;
-  const codes = doc.upiQr || doc.irnQr || doc.barcode ? dotsOfMm(80, dpi) : 0;
-  return Math.max(dotsOfMm(3 * doc.layout.widthMm, dpi), (5 * items + rows + 40) * line + codes);
-}
-
 /** The receipt document drawn with the fixed thermal layout, as an ESC/POS raster stream. */
 export async function rasterFromLayout({ document: doc, thermalPaper, printerConfig }: RasterFromLayoutInput): Promise<Uint8Array> {
   const width = thermalWidthDots(thermalPaper);
   const layout = doc.layout;
   const dpi = layout.dpi || THERMAL_DPI;
   const sizes = layout.compact ? COMPACT_SIZES : SHEET_SIZES;
-  const painter = new ReceiptPainter(width, roomFor(doc, dpi, sizes), { ...layout, dpi });
+  const painter = new ReceiptPainter(width, { ...layout, dpi });
   const small: TextStyle = { size: sizes.small };
   const emphasis: TextStyle = { size: sizes.emphasis };
 

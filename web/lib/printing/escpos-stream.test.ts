@@ -1,8 +1,10 @@
+import ReceiptPrinterEncoder from "@point-of-sale/receipt-printer-encoder";
 import { describe, expect, it } from "vitest";
 
 import { blackDotsOf, decodeRasterStream, firstDifference, hex } from "@/tests/support/escpos-raster";
 
 import { encodeEscPosRaster, withPrintAreaHeader } from "./escpos-stream";
+import { receiptColumns } from "./print-layout";
 import { blankRaster, oneBitReceiptImage, type RasterImage } from "./thermal-raster";
 
 /** A one-bit picture from rows of "#" (black) and "." (white). */
@@ -25,6 +27,32 @@ function noise(width: number, height: number): RasterImage {
     if (seed % 3 === 0) image.data.fill(0, pixel * 4, pixel * 4 + 3);
   }
   return image;
+}
+
+/** Any RGBA: grey, coloured and translucent pixels among blank paper and solid ink (fixed seed). */
+function anyPixels(width: number, height: number): RasterImage {
+  const image = blankRaster(width, height);
+  let seed = 5;
+  for (let index = 0; index < image.data.length; index += 1) {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    if (index % 4 === 0 && seed % 4 !== 0) {
+      // Three pixels in four are paper, ink or clear; the rest keep random channels.
+      const kind = seed % 3;
+      image.data.set(kind === 0 ? [255, 255, 255, 255] : kind === 1 ? [0, 0, 0, 255] : [0, 0, 0, 0], index);
+      index += 3;
+      continue;
+    }
+    image.data[index] = (seed >> 8) & 0xff;
+  }
+  return image;
+}
+
+/** The stream as the encoder's own image path makes it (flatten on white, threshold at 128, pack), for comparison. */
+function encoderImageStream(image: RasterImage, paper: string): Uint8Array {
+  const encoder = new ReceiptPrinterEncoder({ language: "esc-pos", columns: receiptColumns(paper), imageMode: "raster" });
+  const pixels = { width: image.width, height: image.height, data: image.data.slice() };
+  encoder.initialize().align("center").image(pixels, image.width, image.height, "threshold", 128).newline(2).cut("partial");
+  return withPrintAreaHeader(encoder.encode(), image.width);
 }
 
 const HEADER_58 = "1d 57 80 01 1d 4c 00 00";
@@ -98,6 +126,23 @@ describe("encodeEscPosRaster", () => {
     const black = blackDotsOf(image.data, image.width, image.height);
     expect(black.includes(1)).toBe(true);
     expect(firstDifference(decoded.black, black)).toBe(-1);
+  });
+
+  it.each([
+    ["58mm", 21, 300, 0],
+    ["80mm", 560, 523, 0],
+    ["58mm", 384, 40, 1],
+  ])("on %s paper packs a %i x %i picture of any pixels (at byte offset %i) exactly as the encoder's own image path", (paper, width, height, offset) => {
+    const pixels = anyPixels(width, height);
+    // Pixels not on a 4-byte boundary cannot be read as whole words.
+    const data = new Uint8ClampedArray(new ArrayBuffer(pixels.data.length + offset), offset, pixels.data.length);
+    data.set(pixels.data);
+    const image = { width, height, data };
+    const expected = encoderImageStream(image, paper);
+    const stream = encodeEscPosRaster(image, width, paper);
+    expect(decodeRasterStream(stream).bandWidthBytes.length).toBe(Math.ceil(Math.ceil(height / 8) * 8 / 255));
+    expect(firstDifference(stream, expected)).toBe(-1);
+    expect(stream.length).toBe(expected.length);
   });
 
   it("refuses a picture that is not as wide as the print head", () => {

@@ -29,8 +29,14 @@ export function blankRaster(width: number, height: number): RasterImage {
   return { width, height, data };
 }
 
-const OPAQUE_BLACK = 0xff000000;
-const OPAQUE_WHITE = 0xffffffff;
+// As signed words: pixel words are read and written through Int32Array, whose
+// values stay small integers for the engine (unsigned words of opaque pixels
+// do not, and were boxed one by one).
+const OPAQUE_BLACK = 0xff000000 | 0;
+const OPAQUE_WHITE = 0xffffffff | 0;
+
+/** Whether whole pixels read as words hold red in the low byte (every machine a browser runs on). */
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
 /**
  * Each pixel of `image` opaque black or opaque white into `target` (which may
@@ -40,21 +46,30 @@ const OPAQUE_WHITE = 0xffffffff;
 function thresholdInto(image: RasterImage, level: number, target: Uint8ClampedArray): void {
   const count = image.width * image.height;
   const source = image.data;
-  const out = new Uint32Array(target.buffer, target.byteOffset, count);
-  // Whole pixels are read at once where the pixels are aligned (always, for canvas pixels).
-  const words = source.byteOffset % 4 === 0 ? new Uint32Array(source.buffer, source.byteOffset, count) : null;
+  const out = new Int32Array(target.buffer, target.byteOffset, count);
   // In thousandths, so that a grey exactly at the level compares exactly (0.299 + 0.587 + 0.114 is not 1 in floating point).
   const levelThousandths = level * 1000;
-  for (let pixel = 0, index = 0; pixel < count; pixel += 1, index += 4) {
-    // Most of a receipt is blank paper (fully transparent or opaque white): settled without arithmetic.
-    const word = words ? words[pixel] : -1;
-    if (word === 0 || word === OPAQUE_WHITE) {
-      out[pixel] = OPAQUE_WHITE;
-      continue;
+  if (LITTLE_ENDIAN && source.byteOffset % 4 === 0) {
+    // Whole pixels are read at once where the pixels are aligned (always, for canvas pixels).
+    const words = new Int32Array(source.buffer, source.byteOffset, count);
+    for (let pixel = 0; pixel < count; pixel += 1) {
+      const word = words[pixel]!;
+      // Most of a receipt is blank paper (fully transparent or opaque white): settled without arithmetic.
+      if (word === 0 || word === OPAQUE_WHITE) {
+        out[pixel] = OPAQUE_WHITE;
+        continue;
+      }
+      const ink =
+        (word >>> 24) >= TRANSPARENT_BELOW &&
+        299 * (word & 0xff) + 587 * ((word >>> 8) & 0xff) + 114 * ((word >>> 16) & 0xff) < levelThousandths;
+      out[pixel] = ink ? OPAQUE_BLACK : OPAQUE_WHITE;
     }
+    return;
+  }
+  for (let pixel = 0, index = 0; pixel < count; pixel += 1, index += 4) {
     const ink =
-      source[index + 3] >= TRANSPARENT_BELOW &&
-      299 * source[index] + 587 * source[index + 1] + 114 * source[index + 2] < levelThousandths;
+      source[index + 3]! >= TRANSPARENT_BELOW &&
+      299 * source[index]! + 587 * source[index + 1]! + 114 * source[index + 2]! < levelThousandths;
     out[pixel] = ink ? OPAQUE_BLACK : OPAQUE_WHITE;
   }
 }
