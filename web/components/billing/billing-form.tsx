@@ -210,7 +210,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   );
 
   const [branchId, setBranchId] = useState<string | null | undefined>(undefined);
-  const [lines, setLines] = useState<CartLine[]>([]);
+  const [lines, setLinesState] = useState<CartLine[]>([]);
   const [message, setMessage] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
@@ -264,8 +264,15 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const clientId = useRef(newSaleClientId());
   const scanInput = useRef<HTMLInputElement>(null);
   const barcodeMap = useRef(new LocalBarcodeMap());
+  // The cart as last set, for handlers that run between renders (queued scans,
+  // resumes). Only the setter below writes it: a render may be computed from an
+  // older state and thrown away, so it must never write the ref itself.
   const linesRef = useRef(lines);
-  linesRef.current = lines;
+  const setLines = useCallback((next: CartLine[] | ((current: CartLine[]) => CartLine[])) => {
+    const value = typeof next === "function" ? next(linesRef.current) : next;
+    linesRef.current = value;
+    setLinesState(value);
+  }, []);
 
   useEffect(() => setQuickCash(readQuickCash()), []);
 
@@ -407,7 +414,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     barcodeMap.current.remember(item);
     const staff = salesStaffRef.current;
     const result = addScannedItem(linesRef.current, item, barcodeMap.current, staff ? { staffId: staff.id, staffName: staff.name } : undefined);
-    linesRef.current = result.lines;
     setLines(result.lines);
     return result.error;
   }, []);
@@ -744,7 +750,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     const line = takeHandedOverLine();
     if (!line) return;
     const next = addCartLine(linesRef.current, line);
-    linesRef.current = next;
     setLines(next);
     showNotice(HANDED_OVER_TEXTS.addedFromScan);
   }, [showNotice]);
@@ -813,7 +818,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       return;
     }
     const next = resumedCart(linesRef.current, resumed);
-    linesRef.current = next;
     const pricingChoice = resumed.pricingJson;
     if (pricingChoice.offerSelectionSettled) restoredOffer.current = { id: pricingChoice.selectedOfferId, settled: true };
     setLines(next);
@@ -867,7 +871,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setMessage(result.error);
       return;
     }
-    linesRef.current = result.lines;
     setLines(result.lines);
     setManual({ name: "", price: "", qty: "1" });
     setPicked(null);
@@ -978,7 +981,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         cart={lines}
         onAdd={(sale, returnable, chosen) => {
           const next = addReturnedLines(linesRef.current, sale, returnable, chosen);
-          linesRef.current = next;
           setLines(next);
         }}
       />
