@@ -146,6 +146,19 @@ describe("customer lookup by mobile", () => {
     expect(current.selectedCustomerId).toBe("c-kiran");
   });
 
+  it("keeps a customer the cashier unlinked off the bill while the same mobile stays", async () => {
+    await typePhone("9123456780");
+    await settle(CUSTOMER_LOOKUP_DELAY_MS);
+    expect(current.selectedCustomerId).toBe("c-kiran");
+    await act(async () => current.unlinkCustomer());
+    await settle(CUSTOMER_LOOKUP_DELAY_MS * 3);
+    expect([current.selectedCustomerId, current.customerName, current.customerPhone]).toEqual([null, "", "9123456780"]);
+    await typePhone("912345678");
+    await typePhone("9123456780");
+    await settle(CUSTOMER_LOOKUP_DELAY_MS);
+    expect(current.selectedCustomerId).toBe("c-kiran");
+  });
+
   it("links nobody when the answer comes for a number no longer on the bill", async () => {
     let answer: (value: unknown) => void = () => undefined;
     apiFetch.mockImplementation(() => new Promise((resolve) => (answer = resolve)));

@@ -120,7 +120,8 @@ export function useBillCustomer({
   const nameInputRef = useRef<HTMLInputElement | null>(null);
   // The mobile for which the name field was focused; once per number.
   const focusedFor = useRef<string | null>(null);
-  // A restored bill keeps the customer it was saved with: its own number is not looked up again.
+  // A restored bill keeps the customer it was saved with, and an unlinked customer stays unlinked:
+  // this number is not looked up again until another one is typed.
   const restoredMobile = useRef<string | null>(null);
   const live = useRef({ name: customerName, phone: customerPhone, selected: selectedCustomer, orgId });
   live.current = { name: customerName, phone: customerPhone, selected: selectedCustomer, orgId };
@@ -134,12 +135,18 @@ export function useBillCustomer({
   // Another customer, other benefits: nothing chosen for the last one carries over.
   useEffect(() => setBenefits(NO_BENEFITS), [selectedCustomerId]);
 
-  const unlinkCustomer = useCallback(() => {
+  const letGoOfCustomer = useCallback(() => {
     setSelected(null);
     setName("");
     setCustomerGstin("");
     setCustomerAddress("");
   }, []);
+
+  // The cashier let the customer go: the mobile still on the bill must not link them again.
+  const unlinkCustomer = useCallback(() => {
+    restoredMobile.current = indianLocalMobileDigits(live.current.phone) || null;
+    letGoOfCustomer();
+  }, [letGoOfCustomer]);
 
   const linkCustomer = useCallback((customer: BillCustomerRecord) => {
     setSelected(customer);
@@ -155,10 +162,10 @@ export function useBillCustomer({
   const setCustomerPhone = useCallback(
     (text: string) => {
       // A different number is a different customer: the linked one lets go of the bill.
-      if (live.current.selected) unlinkCustomer();
+      if (live.current.selected) letGoOfCustomer();
       setPhone(text);
     },
-    [unlinkCustomer],
+    [letGoOfCustomer],
   );
 
   const restoreCustomer = useCallback<BillCustomer["restoreCustomer"]>((fields) => {
