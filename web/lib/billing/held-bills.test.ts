@@ -7,6 +7,7 @@ import {
   type HoldRequest,
   dueReminders,
   heldBillPreviews,
+  nextExpiryDelay,
   parseHeldBill,
   placeHold,
   resumedCart,
@@ -145,6 +146,15 @@ describe("reminders and resuming", () => {
     expect(at("2026-03-01T10:01:00Z")).toEqual([]);
     expect(at("2026-03-01T10:06:00Z")).toEqual([2]);
     expect(at("2026-03-01T11:00:00Z")).toEqual([]);
+  });
+
+  it("waits for the next expiry no longer than a timer can, so a far-off hold never spins the reminder check", () => {
+    const now = Date.parse("2026-03-01T10:00:00Z");
+    const list = [hold(1, undefined, { expiresAt: "2026-03-01T09:00:00Z" }), hold(2, undefined, { expiresAt: "2026-03-01T10:05:00Z" })];
+    expect(nextExpiryDelay(list, now)).toBe(5 * 60_000);
+    const farOff = nextExpiryDelay([hold(3, undefined, { expiresAt: "2026-06-01T10:00:00Z" })], now);
+    expect(farOff).toBeGreaterThan(0);
+    expect(farOff).toBeLessThanOrEqual(2_147_483_647);
   });
 
   it("merges a hold into a non-empty cart by the cart's rule, keeping its lines as they were", () => {

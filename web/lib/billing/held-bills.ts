@@ -157,7 +157,10 @@ export function dueReminders(list: readonly HeldBill[], now: number, announced: 
   });
 }
 
-/** Milliseconds until the next hold still to expire, or null when none will. */
+// A longer timer delay overflows and fires at once; a later expiry is simply checked again then.
+const LONGEST_TIMER_MS = 2_147_483_647;
+
+/** Milliseconds until the next hold still to expire (at most the longest timer), or null when none will. */
 export function nextExpiryDelay(list: readonly HeldBill[], now: number): number | null {
   let soonest: number | null = null;
   for (const hold of list) {
@@ -165,7 +168,7 @@ export function nextExpiryDelay(list: readonly HeldBill[], now: number): number 
     if (!Number.isFinite(expiresAt) || expiresAt <= now) continue;
     soonest = soonest === null ? expiresAt - now : Math.min(soonest, expiresAt - now);
   }
-  return soonest;
+  return soonest === null ? null : Math.min(soonest, LONGEST_TIMER_MS);
 }
 
 export interface HoldDeps {
