@@ -12,6 +12,7 @@
 // `memory` is plain data for the bill draft; `initialMemory` or `restore` take it back.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 
+import { ApiClientError } from "@/lib/api/api-errors";
 import {
   TerminalCollector,
   type CompletedTerminalCollection,
@@ -21,10 +22,21 @@ import {
 } from "@/lib/billing/terminal-collection";
 import { fetchTerminalPaymentStatus, requestTerminalPayment } from "@/lib/settings/settings-client";
 
-/** The server's card-machine routes. */
+/**
+ * The server's card-machine routes. A request the server no longer knows
+ * (404) can never complete: it reads as expired with the server's text, so a
+ * remembered request that was lost does not block every later collection.
+ */
 export const apiTerminalPort: TerminalPort = {
   request: (amountPaise) => requestTerminalPayment(amountPaise),
-  status: (request) => fetchTerminalPaymentStatus(request),
+  status: async (request) => {
+    try {
+      return await fetchTerminalPaymentStatus(request);
+    } catch (error) {
+      if (error instanceof ApiClientError && error.status === 404) return { status: "EXPIRED", message: error.message };
+      throw error;
+    }
+  },
 };
 
 export interface UseTerminalCollectionOptions {
