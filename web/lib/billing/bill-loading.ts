@@ -3,6 +3,7 @@
 // the customer, sales person, payment, discount, tax and lines (under new
 // ids); an edit also keeps the bill's number, GST A4 extras and date.
 import { type CartLine, type NewCartLine, newCartLineId, normalizeCartLines } from "@/lib/billing/cart";
+import { MEMBERSHIP_LINE_ID } from "@/lib/billing/line-amounts";
 import { parseStoredRecord, recordOf, trimmedText } from "@/lib/billing/loose-records";
 import { type ScanItem, scannedItemLine } from "@/lib/billing/scan-to-cart";
 import { type GstA4Meta, parseGstA4Meta } from "@/lib/money/gst-a4-meta";
@@ -60,7 +61,11 @@ export function loadedBillOf(answer: unknown, mode: "duplicate" | "edit"): Loade
   const pricing = recordOf(sale.pricingJson) ?? {};
   const rawLines = Array.isArray(sale.items) ? sale.items : Array.isArray(sale.lines) ? sale.lines : [];
   // A saved line's id belongs to the saved bill; the editor's lines get their own.
-  const lines = normalizeCartLines(rawLines).map((line) => ({ ...line, id: newCartLineId() })) as unknown as CartLine[];
+  // A copy sells the goods again: goods the old bill took back, and its
+  // membership fee (chosen afresh for the new bill), are not copied.
+  const lines = normalizeCartLines(rawLines)
+    .filter((line) => mode === "edit" || (line.lineRole !== "EXCHANGE_IN" && line.id !== MEMBERSHIP_LINE_ID))
+    .map((line) => ({ ...line, id: newCartLineId() })) as unknown as CartLine[];
   const percent = numberOrNull(sale.discountPercent) ?? 0;
   const rupees = numberOrNull(sale.discountRupees) ?? numberOrNull(pricing.storeDiscountRupees) ?? 0;
   const staff = recordOf(sale.staff);

@@ -177,6 +177,30 @@ describe("a time-out", () => {
     expect(machine.requests).toHaveLength(1);
   });
 
+  it("refuses a new amount while an earlier request for another amount still waits, and pushes it once that one ended", async () => {
+    const machine = scriptedMachine([inQueue, inQueue, inQueue, { status: "CANCELLED", message: "Cancelled on terminal" }], [paidByUpi]);
+    const collector = new TerminalCollector(machine.port);
+    const first = settle(collector.collectTerminalPayment(40_000, "UPI", true));
+    await vi.advanceTimersByTimeAsync(3_000);
+    collector.cancelCollect();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(first.error?.message).toBe(`${TEXTS.cancelled}${TEXTS.checkMachineSuffix}`);
+
+    // The bill changed: the first request may still be paid on the machine, so nothing new goes out.
+    const changed = settle(collector.collectTerminalPayment(45_000, "UPI", true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(changed.error).toMatchObject({ kind: "earlier-waiting" });
+    expect(changed.error?.message).toContain("₹400 by UPI");
+    expect(machine.requests).toHaveLength(1);
+    expect(collector.getState().memory.open?.request.externalId).toBe("ext-1");
+
+    // Cancelled on the machine: the new amount is pushed.
+    const again = settle(collector.collectTerminalPayment(45_000, "UPI", true));
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(again.value?.terminalPayment.externalId).toBe("ext-2");
+    expect(machine.requests.map((request) => request.amountPaise)).toEqual(["40000", "45000"]);
+  });
+
   it("drops an earlier request the machine declined and pushes a fresh one", async () => {
     const machine = scriptedMachine([inQueue, { status: "FAILED", message: "Timed out on terminal" }], [paidByUpi]);
     const collector = new TerminalCollector(machine.port);

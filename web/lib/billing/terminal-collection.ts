@@ -27,6 +27,8 @@ export const TERMINAL_COLLECTION_TEXTS = {
   collectedTitle: "Paid on card machine",
   reverseFirst: "The bill changed after this payment. Reverse it on the machine, then confirm, before a new amount is sent.",
   confirmReversed: "I reversed it on the machine",
+  earlierWaitingTitle: "Still waiting on card machine",
+  cancelEarlierFirst: "Cancel it on the machine, or let the customer finish it, before a new amount is sent.",
 } as const;
 
 /** Polls of one request at most; the first after FIRST_POLL_DELAY_MS, each later one after POLL_INTERVAL_MS. */
@@ -97,6 +99,7 @@ export type TerminalFailureKind =
   | "wrong-method"
   | "invalid-amount"
   | "collected-differs"
+  | "earlier-waiting"
   | "cancelled"
   | "kept-after-cancel"
   | "timed-out"
@@ -396,7 +399,8 @@ export class TerminalCollector {
    * An earlier request whose outcome never arrived (cancelled, timed out, lost
    * connection) may have been paid since. Ask once: a completed one is kept;
    * one still waiting for this same amount and method is polled on instead of
-   * pushing the amount again; anything else is dropped.
+   * pushing the amount again, and one waiting for another amount or method
+   * refuses the new amount until it has ended; anything else is dropped.
    */
   private async settleEarlierRequest(amountPaise: number, method: TerminalMethod): Promise<EarlierRequest> {
     const earlier = this.state.memory.open;
@@ -407,7 +411,14 @@ export class TerminalCollector {
       if (collectedPaymentDiffers(this.state.memory, amountPaise, method)) throw collectedDiffersError(completed);
       return { kind: "paid", completed };
     }
-    if (outcome.kind === "pending" && earlier.amountPaise === amountPaise && earlier.method === method) return { kind: "waiting", open: earlier };
+    if (outcome.kind === "pending") {
+      if (earlier.amountPaise === amountPaise && earlier.method === method) return { kind: "waiting", open: earlier };
+      // The customer may still pay that amount: a second request beside it could charge them twice.
+      throw new TerminalCollectionError(
+        "earlier-waiting",
+        `${TERMINAL_COLLECTION_TEXTS.earlierWaitingTitle}: ${formatPaise(earlier.amountPaise)} by ${earlier.method}. ${TERMINAL_COLLECTION_TEXTS.cancelEarlierFirst}`,
+      );
+    }
     this.remember({ open: null });
     return { kind: "none" };
   }
