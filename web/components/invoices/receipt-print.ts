@@ -56,7 +56,13 @@ export interface InvoiceReceiptCallbacks {
 // ---------------------------------------------------------------------------
 // The browser's print dialog
 
-/** The bill in the browser's print dialog; resolves once the dialog has closed. */
+/**
+ * The bill in the browser's print dialog; resolves once the dialog has closed.
+ * Everything from mounting the bill to putting the page back happens inside
+ * the one-dialog-at-a-time chain: a bill waiting for an earlier dialog must
+ * not have its mount, print styles or the shared capture root torn down by
+ * that dialog's clean-up.
+ */
 export async function printInvoiceInBrowser(
   request: InvoiceReceiptRequest,
   { onComplete }: Pick<InvoiceReceiptCallbacks, "onComplete"> = {},
@@ -66,15 +72,32 @@ export async function printInvoiceInBrowser(
     onComplete?.();
     throw new Error(RECEIPT_PRINT_TEXTS.browserPreviewNotFound);
   }
-  const capture = await mountReceiptPreviewForCapture({
-    invoice,
-    template,
-    paperSize: request.paperSize,
-    printMarginMm: request.printMarginMm,
-    cashTender: request.cashTender ?? null,
-    duplicateCopy: request.duplicateCopy === true,
-    allowLivePreview: true,
-  });
+  await runExclusivePrint(() => printInDialog(request, invoice, template, onComplete));
+}
+
+async function printInDialog(
+  request: InvoiceReceiptRequest,
+  invoice: InvoiceDoc,
+  template: InvoiceTemplate,
+  onComplete: (() => void) | undefined,
+): Promise<void> {
+  let capture: Awaited<ReturnType<typeof mountReceiptPreviewForCapture>>;
+  try {
+    capture = await mountReceiptPreviewForCapture({
+      invoice,
+      template,
+      paperSize: request.paperSize,
+      printMarginMm: request.printMarginMm,
+      cashTender: request.cashTender ?? null,
+      duplicateCopy: request.duplicateCopy === true,
+      allowLivePreview: true,
+    });
+  } catch (error) {
+    // A preview that never built leaves no half-made capture root behind.
+    unmountReceiptCaptureRoot();
+    onComplete?.();
+    throw error;
+  }
   applyInvoicePrintCss(paperPageLayout(request.paperSize, request.printMarginMm));
 
   const preview = capture.element;
@@ -91,40 +114,37 @@ export async function printInvoiceInBrowser(
   }
   document.body.classList.add(PRINTING_BODY_CLASS);
 
-  await runExclusivePrint(
-    () =>
-      new Promise<void>((resolve) => {
-        const printQuery = window.matchMedia?.("print");
-        let finished = false;
-        const finish = () => {
-          if (finished) return;
-          finished = true;
-          clearTimeout(timer);
-          printQuery?.removeEventListener?.("change", onMediaChange);
-          window.removeEventListener("afterprint", finish);
-          if (placeholder?.parentNode) placeholder.replaceWith(mount);
-          if (placeholder) mount.style.margin = "";
-          if (addedClass) mount.classList.remove(PRINT_MOUNT_CLASS);
-          document.body.classList.remove(PRINTING_BODY_CLASS);
-          clearInvoicePrintCss();
-          capture.cleanup();
-          unmountReceiptCaptureRoot();
-          onComplete?.();
-          resolve();
-        };
-        const onMediaChange = (event: MediaQueryListEvent) => {
-          if (!event.matches) finish();
-        };
-        const timer = setTimeout(finish, PRINT_DIALOG_LIMIT_MS);
-        printQuery?.addEventListener?.("change", onMediaChange);
-        window.addEventListener("afterprint", finish);
-        try {
-          window.print();
-        } catch {
-          finish();
-        }
-      }),
-  );
+  await new Promise<void>((resolve) => {
+    const printQuery = window.matchMedia?.("print");
+    let finished = false;
+    const finish = () => {
+      if (finished) return;
+      finished = true;
+      clearTimeout(timer);
+      printQuery?.removeEventListener?.("change", onMediaChange);
+      window.removeEventListener("afterprint", finish);
+      if (placeholder?.parentNode) placeholder.replaceWith(mount);
+      if (placeholder) mount.style.margin = "";
+      if (addedClass) mount.classList.remove(PRINT_MOUNT_CLASS);
+      document.body.classList.remove(PRINTING_BODY_CLASS);
+      clearInvoicePrintCss();
+      capture.cleanup();
+      unmountReceiptCaptureRoot();
+      onComplete?.();
+      resolve();
+    };
+    const onMediaChange = (event: MediaQueryListEvent) => {
+      if (!event.matches) finish();
+    };
+    const timer = setTimeout(finish, PRINT_DIALOG_LIMIT_MS);
+    printQuery?.addEventListener?.("change", onMediaChange);
+    window.addEventListener("afterprint", finish);
+    try {
+      window.print();
+    } catch {
+      finish();
+    }
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -116,3 +116,22 @@ export function runExclusivePrint<Value>(task: () => Value | Promise<Value>): Pr
   );
   return run;
 }
+
+// ---------------------------------------------------------------------------
+// The page's one off-screen capture root
+
+let captureChain: Promise<unknown> = Promise.resolve();
+
+/**
+ * One bill at a time in the off-screen capture root: receipts for two
+ * printers, or a silent PDF beside a thermal receipt, would otherwise render
+ * into the same root, and one could capture (or remove) the other's bill.
+ */
+export function runExclusiveCapture<Value>(task: () => Value | Promise<Value>): Promise<Value> {
+  const run = captureChain.then(task, task);
+  captureChain = run.then(
+    () => undefined,
+    () => undefined,
+  );
+  return run;
+}

@@ -249,4 +249,41 @@ describe("receipt jobs", () => {
     await expect(runtime.print(receiptJob("80mm"))).rejects.toMatchObject({ code: "no_printer" });
     expect(log.at(-1)).toBe("unmount");
   });
+
+  it("lets one bill at a time use the capture root, even for receipts to two printers and a silent PDF", async () => {
+    const host = fakePrintHost();
+    const tick = () => new Promise((resolve) => setTimeout(resolve, 1));
+    const { services, log } = fakeReceiptServices({
+      async mountForCapture(job) {
+        log.push(`mount ${job.invoice.billNumber}`);
+        await tick();
+        return { element: {} as HTMLElement, cleanup: () => undefined };
+      },
+      async rasterFromPreview() {
+        await tick();
+        log.push("preview raster");
+        return new TextEncoder().encode("PREVIEW");
+      },
+      async buildJobPdf(job) {
+        log.push(`pdf ${job.invoice.billNumber}`);
+        await tick();
+        log.push("pdf done");
+        return new TextEncoder().encode("%PDF");
+      },
+    });
+    const kitchen = orgSettings({ receipt: { printerName: "Kitchen" } });
+    const billOf = (paper: PaperSize, number: string) => {
+      const job = receiptJob(paper);
+      job.invoice = { ...job.invoice, billNumber: number };
+      return job;
+    };
+    await Promise.all([
+      runtimeOver(host, counter, { receiptServices: services }).print(billOf("80mm", "A")),
+      runtimeOver(host, kitchen, { receiptServices: services }).print(billOf("80mm", "B")),
+      runtimeOver(host, counter, { receiptServices: services }).print(billOf("A4", "C")),
+    ]);
+    // Whatever the order, each bill's use of the root ends before the next begins.
+    const uses = log.join("|").split(/\|(?=mount |pdf [A-Z])/);
+    expect(uses.sort()).toEqual(["mount A|preview raster|unmount", "mount B|preview raster|unmount", "pdf C|pdf done"]);
+  });
 });

@@ -24,7 +24,7 @@ import type {
   ReceiptPrintJob,
 } from "./print-job";
 import { resolveThermalPaper } from "./print-layout";
-import { enqueuePrinterJob, printerQueueKey } from "./print-queue";
+import { enqueuePrinterJob, printerQueueKey, runExclusiveCapture } from "./print-queue";
 import { pagePrintTransport, type PrintTransport } from "./print-transport";
 import { resolveDirectPrinterConfig } from "./printer-config";
 import {
@@ -117,7 +117,7 @@ export function createPrintRuntime(options: PrintRuntimeOptions = {}): PrintRunt
 
     if (job.paperSize === "A4" && host.isNativeShell() && host.hasShellIpc() && channel === "direct") {
       const profile = printerProfiles.resolve("receipt", orgSettings);
-      const pdf = await services.buildJobPdf(job);
+      const pdf = await runExclusiveCapture(() => services.buildJobPdf(job));
       await transport.printSilentPdf(profile.printerName, pdf);
       return { ok: true, channel: "direct", copies, renderer: "a4_pdf_silent" };
     }
@@ -134,30 +134,34 @@ export function createPrintRuntime(options: PrintRuntimeOptions = {}): PrintRunt
     );
     const sendCopies = Math.max(1, job.copies ?? 1);
     return queued(profile, async () => {
-      try {
-        let renderer: "thermal_preview" | "thermal_canvas" = "thermal_canvas";
-        let bytes: Uint8Array | null = null;
-        if (config.receipt.matchPreview !== false) {
-          try {
-            const { element } = await services.mountForCapture(job);
-            bytes = await services.rasterFromPreview({
-              element,
-              thermalPaper,
-              paperSize: job.paperSize,
-              printMarginMm: job.printMarginMm,
-              printerConfig: config.receipt,
-            });
-            renderer = "thermal_preview";
-          } catch (error) {
-            options.onFallback?.(errorMessage(error) ?? PRINT_RUNTIME_TEXTS.previewCaptureFailed);
+      // The capture root is the page's one: the bill is rendered and the root
+      // removed (in every case) before the next bill may use it; only the
+      // bytes go on to the printer.
+      const { bytes, renderer } = await runExclusiveCapture(async () => {
+        try {
+          if (config.receipt.matchPreview !== false) {
+            try {
+              const { element } = await services.mountForCapture(job);
+              const captured = await services.rasterFromPreview({
+                element,
+                thermalPaper,
+                paperSize: job.paperSize,
+                printMarginMm: job.printMarginMm,
+                printerConfig: config.receipt,
+              });
+              return { bytes: captured, renderer: "thermal_preview" as const };
+            } catch (error) {
+              options.onFallback?.(errorMessage(error) ?? PRINT_RUNTIME_TEXTS.previewCaptureFailed);
+            }
           }
+          const drawn = await services.rasterFromLayout({ document: job.document, thermalPaper, printerConfig: config.receipt });
+          return { bytes: drawn, renderer: "thermal_canvas" as const };
+        } finally {
+          services.unmountCaptureRoot();
         }
-        bytes ??= await services.rasterFromLayout({ document: job.document, thermalPaper, printerConfig: config.receipt });
-        await transport.sendRawCopies(profile, bytes, sendCopies, "receipt");
-        return { ok: true as const, channel: "direct" as const, copies: sendCopies, renderer };
-      } finally {
-        services.unmountCaptureRoot();
-      }
+      });
+      await transport.sendRawCopies(profile, bytes, sendCopies, "receipt");
+      return { ok: true as const, channel: "direct" as const, copies: sendCopies, renderer };
     });
   }
 
