@@ -234,9 +234,15 @@ export function dotsForWidth(widthMm: number, dpi: number): number {
  * on white and without font smoothing, so the capture does not depend on
  * where (or whether) the original shows.
  */
+/** Marks a bill's paper frame as the preview a receipt may be captured from. */
+const PREVIEW_ROOT_ATTRIBUTE = "data-receipt-preview-root";
+
 function printClone(element: HTMLElement, widthMm: number): HTMLElement {
   const clone = element.cloneNode(true) as HTMLElement;
   clone.id = `${INVOICE_PREVIEW_ELEMENT_ID}-raster-clone`;
+  // The copy is no preview: a print looking for the bill's preview must not find
+  // it (it is removed as soon as the capture ends).
+  for (const marked of [clone, ...clone.querySelectorAll<HTMLElement>(`[${PREVIEW_ROOT_ATTRIBUTE}]`)]) marked.removeAttribute(PREVIEW_ROOT_ATTRIBUTE);
   Object.assign(clone.style, {
     position: "fixed",
     left: "0",

@@ -219,6 +219,13 @@ describe("printer text of record fields", () => {
     await expect(zpl).toMatchFileSnapshot(`${GOLDENS}/hostile-text.zpl`);
     await expect(tspl).toMatchFileSnapshot(`${GOLDENS}/hostile-text.tspl`);
   });
+
+  it("refuses a TSPL barcode it could only send as raw bytes outside printable ASCII", () => {
+    const document = buildLabelDocument({ data: shopItem({ barcode: "SHIRT-\u20b9500", priceLabel: null }), size: "small" });
+    expect(() => tsplLabelString(document)).toThrow('The barcode "SHIRT-₹500" has characters a label printer cannot print');
+    // ZPL has its own escape: the same value travels hex-escaped, never raw.
+    expect(zplLabelString(document)).not.toMatch(/[^\x0a\x0d\x20-\x7e]/);
+  });
 });
 
 describe("pair framing", () => {

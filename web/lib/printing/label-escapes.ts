@@ -42,3 +42,20 @@ const TSPL_QUOTE = /"/g;
 export function tsplQuoted(text: string): string {
   return `"${text.replace(TSPL_QUOTE, '\\["]')}"`;
 }
+
+const PRINTABLE_ASCII = /^[\x20-\x7e]*$/;
+
+export const LABEL_ESCAPE_TEXTS = {
+  unprintableBarcode: (value: string) =>
+    `The barcode "${value}" has characters a label printer cannot print: use letters, digits and symbols only.`,
+} as const;
+
+/**
+ * A TSPL barcode value, quoted. TSPL has no escape for bytes outside
+ * printable ASCII, and changing the value would print another code, so such a
+ * value is refused with a clear error instead of being sent raw.
+ */
+export function tsplBarcodeValue(value: string): string {
+  if (!PRINTABLE_ASCII.test(value)) throw new Error(LABEL_ESCAPE_TEXTS.unprintableBarcode(value));
+  return tsplQuoted(value);
+}

@@ -10,7 +10,7 @@ import {
   type LabelDocument,
   type LabelLineEmphasis,
 } from "@/lib/printing/label-document";
-import { tsplQuoted, zplCode128Data, zplFieldData } from "@/lib/printing/label-escapes";
+import { tsplBarcodeValue, tsplQuoted, zplCode128Data, zplFieldData } from "@/lib/printing/label-escapes";
 
 const TEXT_TOP = 8;
 const SIDE_MARGIN = 8;
@@ -136,7 +136,7 @@ export function tsplPlainFields(document: LabelDocument, offset: number): string
     const type = barcode.format === "EAN13" ? "EAN13" : "128";
     const wide = layout.full ? 8 : 6;
     fields.push(
-      `BARCODE ${barcode.x + offset},${barcode.y},"${type}",${barcode.height},1,0,${MODULE},${wide},${tsplQuoted(barcode.value)}`,
+      `BARCODE ${barcode.x + offset},${barcode.y},"${type}",${barcode.height},1,0,${MODULE},${wide},${tsplBarcodeValue(barcode.value)}`,
     );
   }
   return fields;

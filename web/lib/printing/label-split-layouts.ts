@@ -11,7 +11,7 @@ import {
   type LabelDocument,
   type WholesaleSplitText,
 } from "@/lib/printing/label-document";
-import { tsplQuoted, zplCode128Data, zplFieldData } from "@/lib/printing/label-escapes";
+import { tsplBarcodeValue, tsplQuoted, zplCode128Data, zplFieldData } from "@/lib/printing/label-escapes";
 
 const SPLIT_TEXT_MAX = 100;
 
@@ -150,7 +150,7 @@ function tsplText(x: number, y: number, multiplier: number, text: string | null 
 
 function tsplBarcode(x: number, y: number, height: number, narrow: number, wide: number, value: string): string[] {
   if (!value) return [];
-  return [`BARCODE ${x},${y},"128",${height},0,0,${narrow},${wide},${tsplQuoted(value)}`];
+  return [`BARCODE ${x},${y},"128",${height},0,0,${narrow},${wide},${tsplBarcodeValue(value)}`];
 }
 
 function tsplStrip(document: LabelDocument, text: WholesaleSplitText): string[] {

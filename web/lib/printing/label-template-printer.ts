@@ -4,7 +4,7 @@
 import { shopBarcodePrintPayload } from "./barcode-values";
 import { labelBarcodeWidthDots, labelSafeText } from "./label-document";
 import { mmToDots } from "./label-dots";
-import { tsplQuoted, zplCode128Data, zplFieldData } from "./label-escapes";
+import { tsplBarcodeValue, tsplQuoted, zplCode128Data, zplFieldData } from "./label-escapes";
 import type { LabelBarcodeElement, LabelBind, LabelTemplate, LabelTemplateElement, LabelTextElement } from "./label-template-model";
 import { fitTemplateFontMm, type LineFontsMm, resolveTemplateText } from "./label-template-text";
 
@@ -220,7 +220,7 @@ const TSPL_DIALECT: TemplateDialect = {
     const narrow = fit.module;
     const wide = Math.max(narrow + 1, Math.round(2 * narrow));
     const type = fit.format === "EAN13" ? "EAN13" : "128";
-    return `BARCODE ${x},${y},"${type}",${fit.barHeightDots},${humanReadable ? 1 : 0},0,${narrow},${wide},${tsplQuoted(fit.value)}`;
+    return `BARCODE ${x},${y},"${type}",${fit.barHeightDots},${humanReadable ? 1 : 0},0,${narrow},${wide},${tsplBarcodeValue(fit.value)}`;
   },
   captionYDots: (fit, _frame, y) => y + fit.barHeightDots + mmToDots(0.6),
   text: tsplTextLine,
