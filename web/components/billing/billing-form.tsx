@@ -136,16 +136,6 @@ export interface BillingFormProps {
   terminalPort?: TerminalPort;
 }
 
-/**
- * The bill's customer beyond the name and phone fields: the GSTIN and the
- * linked customer. Holds, drafts and loaded bills carry them; the customer
- * section is where they are entered and linked.
- */
-interface BillCustomerLink {
-  customerGstin: string;
-  selectedCustomerId: string | null;
-}
-
 
 /** The saved bill being changed: its number, GST A4 extras and date stay with it. */
 interface EditedBill {
@@ -225,7 +215,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const billCustomer = useBillCustomer({ orgId, enabledModules });
   const { customerName, customerPhone } = billCustomer;
   const resetCustomer = billCustomer.reset;
-  const customerLink: BillCustomerLink = { customerGstin: billCustomer.customerGstin, selectedCustomerId: billCustomer.selectedCustomerId };
   const restoreCustomer = billCustomer.restoreCustomer;
   // Drafts, holds and loaded bills bring the customer back as they left: linked when they were, without a new lookup.
   const restoreBillCustomer = useCallback(
@@ -683,8 +672,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     () => ({
       customerName,
       customerPhone,
-      customerGstin: customerLink.customerGstin,
-      selectedCustomerId: customerLink.selectedCustomerId,
+      customerGstin: billCustomer.customerGstin,
+      selectedCustomerId: billCustomer.selectedCustomerId,
       salesBoyName: salesStaff?.name ?? "",
       cart: lines,
       discountMode,
@@ -698,7 +687,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       offerSelectionSettled: offerSettled,
       terminal: terminal.memory,
     }),
-    [customerName, customerPhone, customerLink, salesStaff, lines, discountMode, discountValue, billRate, method, cashText, selectedOfferId, offerSettled, terminal.memory],
+    [customerName, customerPhone, billCustomer.customerGstin, billCustomer.selectedCustomerId, salesStaff, lines, discountMode, discountValue, billRate, method, cashText, selectedOfferId, offerSettled, terminal.memory],
   );
   const restoreTerminal = terminal.restore;
   const restoreDraft = useCallback(
@@ -785,9 +774,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     const request: HoldRequest = {
       customerName: customerName.trim(),
       customerPhone: customerPhone.trim(),
-      customerGstin: customerLink.customerGstin.trim(),
+      customerGstin: billCustomer.customerGstin.trim(),
       salesBoyName: salesStaff?.name ?? "",
-      customerId: customerLink.selectedCustomerId,
+      customerId: billCustomer.selectedCustomerId,
       cartJson: linesRef.current,
       pricingJson: {
         discountMode,
