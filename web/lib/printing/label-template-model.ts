@@ -240,15 +240,20 @@ function stripBarcode(y: number, h: number): LabelBarcodeElement {
   };
 }
 
-const COMPACT_TEMPLATE: LabelTemplate = {
-  id: BUILTIN_COMPACT_TEMPLATE_ID,
-  name: "Bundle compact strip 48×14",
-  purpose: "bundle_compact",
+/** What every 48×14 mm strip label shares: one line of text over the barcode. */
+const STRIP_48X14 = {
   builtin: true,
   widthMm: 48,
   heightMm: 14,
   engine: "absolute_v1",
   requirements: { humanReadableBarcode: true },
+} as const satisfies Partial<LabelTemplate>;
+
+const COMPACT_TEMPLATE: LabelTemplate = {
+  ...STRIP_48X14,
+  id: BUILTIN_COMPACT_TEMPLATE_ID,
+  name: "Bundle compact strip 48×14",
+  purpose: "bundle_compact",
   elements: [
     text({ id: "qty", bind: "qtyLine", x: 1, y: 0.5, w: 46, h: 4, fontMm: 3.2, fontWeight: 800, align: "center" }),
     stripBarcode(4, 5.8),
@@ -256,14 +261,10 @@ const COMPACT_TEMPLATE: LabelTemplate = {
 };
 
 const POOL_TEMPLATE: LabelTemplate = {
+  ...STRIP_48X14,
   id: BUILTIN_POOL_TEMPLATE_ID,
   name: "Packing pool strip 48×14",
   purpose: "pool",
-  builtin: true,
-  widthMm: 48,
-  heightMm: 14,
-  engine: "absolute_v1",
-  requirements: { humanReadableBarcode: true },
   elements: [
     text({ id: "company", bind: "companyLine", x: 1, y: 0.3, w: 46, h: 3, fontMm: 3.4, fontWeight: 700, align: "center" }),
     stripBarcode(3.8, 7.5),
