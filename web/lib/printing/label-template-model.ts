@@ -58,6 +58,16 @@ export function emptyLabelBind(): LabelBind {
   return Object.fromEntries(LABEL_BIND_FIELDS.map((field) => [field, ""])) as LabelBind;
 }
 
+/** A stored bind as a full one: only the known fields, each as text ("" when missing or not text). */
+export function labelBindOf(stored: Readonly<Record<string, unknown>>): LabelBind {
+  const bind = emptyLabelBind();
+  for (const field of LABEL_BIND_FIELDS) {
+    const value = stored[field];
+    bind[field] = typeof value === "string" ? value : "";
+  }
+  return bind;
+}
+
 // Colours reach CSS: only a hex colour or a plain colour name may pass, so a
 // stored value can never carry a second declaration or a url().
 const SAFE_COLOR = /^(#(?:[0-9a-f]{3}|[0-9a-f]{4}|[0-9a-f]{6}|[0-9a-f]{8})|[a-z]{3,20})$/i;
