@@ -6,45 +6,27 @@ import { bench, describe } from "vitest";
 import { medianMilliseconds } from "@/bench/timings";
 import { buildLabelDocument, FULL_LABEL_FIELDS_DEFAULT, type LabelDocument } from "@/lib/printing/label-document";
 import { encodeTsplLabelBatch, encodeZplLabelBatch } from "@/lib/printing/label-encoders";
+import { shopItem, wholesaleLabel } from "@/tests/support/label-samples";
 
 const LABEL_COUNT = 100;
 
 const shopLabels: LabelDocument[] = Array.from({ length: LABEL_COUNT }, (_, index) =>
   buildLabelDocument({
-    data: {
+    data: shopItem({
       name: `Cotton Shirt ${index}`,
       barcode: index % 2 === 0 ? "8901030865121" : `SH-${1000 + index}`,
       priceLabel: `Rate   ₹${400 + index} /-`,
-      productSize: "XL",
-      color: "Blue",
-      branding: { shopName: "Sharma Stores", brandName: "Sharma", logoUrl: null },
       fields: { ...FULL_LABEL_FIELDS_DEFAULT, showColor: false },
-    },
+    }),
     size: "small",
   }),
 );
 
-const cartonLabels: LabelDocument[] = Array.from({ length: LABEL_COUNT }, (_, index) => ({
-  ...buildLabelDocument({
-    data: { name: "Head Lamp", barcode: `BR2041-${index}`, branding: { shopName: "Sharma", brandName: null, logoUrl: null } },
-    size: "full",
-  }),
-  widthMm: 100,
-  heightMm: 50,
-  template: "wholesale_tarnwick_split",
-  wholesaleTarnwickLayout: "split",
-  wholesaleTarnwick: {
-    partNumber: `BR-${2041 + index}`,
-    leftLines: ["HEAD LAMP", "ASSEMBLY FRONT", "RED"],
-    mrpMain: "M.R.P = ₹1,250/-\u00a0EACH · BOX ₹12,500/-",
-    mrpSub: "(Including All Taxes)",
-    qtyLine: "QTY : 10 PCS",
-    packMonthLine: "PKG. MONTH : 03/2026",
-    packByLine: "PACKED BY : K7",
-    supplierLine: null,
-    hsnLine: null,
-  },
-}));
+// Each carton its own part number and barcode, so no label repeats the last one.
+const cartonLabels: LabelDocument[] = Array.from({ length: LABEL_COUNT }, (_, index) => {
+  const carton = wholesaleLabel("split", { barcode: `BR2041-${index}` });
+  return { ...carton, wholesaleTarnwick: carton.wholesaleTarnwick && { ...carton.wholesaleTarnwick, partNumber: `BR-${2041 + index}` } };
+});
 
 const STOCK = { paperStockId: "die_100x50_1up" } as const;
 

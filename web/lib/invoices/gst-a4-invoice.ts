@@ -19,6 +19,7 @@ import { GST_STATE_NAMES, gstinStateCode, normalizeStateCode } from "@/lib/vocab
 import type { SaleLine } from "@/lib/offline/local-db-types";
 import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { qrCodeSvg } from "@/lib/printing/code-svg";
+import { escapeHtml } from "@/lib/printing/html-text";
 import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
 import { isLinePricedPricing, type SalePricing } from "@/lib/money/sale-pricing";
 import type { InvoiceTemplate, PaperSize, WholesaleInvoiceColumn } from "@/lib/settings/shop-settings";
@@ -97,20 +98,6 @@ const NOISE = 0.0005;
 /** Tax bills on sheets print as the GST A4 form; everything else as a receipt. */
 export function usesGstA4Layout(invoiceKind: unknown, paperSize: unknown): boolean {
   return normalizeInvoiceKind(invoiceKind) !== "RETAIL" && (paperSize === "A4" || paperSize === "A4_HALF");
-}
-
-const ESCAPES: Readonly<Record<string, string>> = {
-  "&": "&amp;",
-  "<": "&lt;",
-  ">": "&gt;",
-  '"': "&quot;",
-  "'": "&#39;",
-};
-
-/** Text safe in element content and in quoted attributes of either quote. */
-export function escapeHtml(text: unknown): string {
-  const value = typeof text === "string" ? text : typeof text === "number" ? String(text) : "";
-  return value.replace(/[&<>"']/g, (char) => ESCAPES[char] ?? char);
 }
 
 export function gstA4MetaOf(invoice: InvoiceDoc): GstA4Meta {

@@ -1,22 +1,16 @@
 // The fixed grid carton label (100 x 50 mm at full scale) as HTML, and the
-// small helpers shared by every label page: escaping, label/value cells and
+// small helpers shared by every label page: label/value cells and
 // the type scale that fits a carton's text to its label.
 import { drawBarcode, fitSvgToBox } from "./barcode-svg";
 import { shopBarcodePrintPayload } from "./barcode-values";
 import type { BundleLabelLines } from "./bundle-label-lines";
 import { markBarcodeSvgInk } from "./code-svg";
+import { escapeHtml } from "./html-text";
 import { productLineFontsMm, splitProductLine } from "./label-template-text";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const PX_PER_MM = 96 / 25.4;
 export const LABEL_ACCENT_COLOR = "#e60000";
-
-const HTML_ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
-
-/** Text for HTML content or a quoted attribute; the single quote too, so no value can leave its attribute. */
-export function escapeHtml(text: unknown): string {
-  return String(text ?? "").replace(/[&<>"']/g, (char) => HTML_ESCAPES[char] as string);
-}
 
 export interface LabelValue {
   label: string;

@@ -9,8 +9,9 @@ import { shopBarcodePrintPayload } from "./barcode-values";
 import { bindFromLines, type BundleLabelLines } from "./bundle-label-lines";
 import { markBarcodeSvgInk } from "./code-svg";
 import { buildLabelDocument, clampCopies, expandLabelCopies, type LabelDocument, LABEL_SIZES, type LabelSize, type ShopLabelData } from "./label-document";
-import { escapeHtml, fitBundleLabel, TARNWICK_GRID_CSS, tarnwickBarcodeSvg, tarnwickGridLabelHtml } from "./label-grid-html";
-import { emptyLabelBind, LABEL_BIND_FIELDS, type LabelBind, type LabelTemplate, labelTemplateSchema } from "./label-template-model";
+import { fitBundleLabel, TARNWICK_GRID_CSS, tarnwickBarcodeSvg, tarnwickGridLabelHtml } from "./label-grid-html";
+import { escapeHtml } from "./html-text";
+import { type LabelBind, labelBindOf, type LabelTemplate, labelTemplateSchema } from "./label-template-model";
 import { LABEL_TEMPLATE_CSS, renderTemplateHtml, wrapTemplateLabelHtml } from "./label-template-html";
 import { migrateLabelTemplate, resolveLabelTemplate } from "./label-template-settings";
 import { lineFontsByField, productLineFontsMm } from "./label-template-text";
@@ -285,13 +286,7 @@ function documentTemplate(document: LabelDocument, draw: SheetDrawers): LabelTem
 }
 
 function documentBind(document: LabelDocument, lines: Partial<BundleLabelLines>): LabelBind {
-  if (!document.labelBind) return bindFromLines(document.barcode, lines);
-  const bind = emptyLabelBind();
-  for (const field of LABEL_BIND_FIELDS) {
-    const value = document.labelBind[field];
-    bind[field] = typeof value === "string" ? value : "";
-  }
-  return bind;
+  return document.labelBind ? labelBindOf(document.labelBind) : bindFromLines(document.barcode, lines);
 }
 
 function onlyBarcode(lines: Partial<BundleLabelLines>): boolean {

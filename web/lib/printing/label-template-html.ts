@@ -6,7 +6,8 @@
 // languages.
 import { type TemplateBarcodeOptions, templateBarcodeSvg } from "./barcode-svg";
 import type { BundleLabelLines } from "./bundle-label-lines";
-import { accentHtml, escapeHtml, mrpAccent, productLineAccent, tarnwickBarcodeSvg, tarnwickGridLabelHtml } from "./label-grid-html";
+import { accentHtml, mrpAccent, productLineAccent, tarnwickBarcodeSvg, tarnwickGridLabelHtml } from "./label-grid-html";
+import { escapeHtml } from "./html-text";
 import { isProductLineField, type LabelBind, type LabelTemplate, type LabelTextElement, safeTemplateColor } from "./label-template-model";
 import { elementsInDrawOrder } from "./label-template-printer";
 import { fitTemplateFontMm, type LineFontsMm, resolveTemplateText, splitProductLine } from "./label-template-text";

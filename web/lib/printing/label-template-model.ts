@@ -58,6 +58,16 @@ export function emptyLabelBind(): LabelBind {
   return Object.fromEntries(LABEL_BIND_FIELDS.map((field) => [field, ""])) as LabelBind;
 }
 
+/** A stored bind as a full one: only the known fields, each as text ("" when missing or not text). */
+export function labelBindOf(stored: Readonly<Record<string, unknown>>): LabelBind {
+  const bind = emptyLabelBind();
+  for (const field of LABEL_BIND_FIELDS) {
+    const value = stored[field];
+    bind[field] = typeof value === "string" ? value : "";
+  }
+  return bind;
+}
+
 // Colours reach CSS: only a hex colour or a plain colour name may pass, so a
 // stored value can never carry a second declaration or a url().
 const SAFE_COLOR = /^(#(?:[0-9a-f]{3}|[0-9a-f]{4}|[0-9a-f]{6}|[0-9a-f]{8})|[a-z]{3,20})$/i;
@@ -240,15 +250,20 @@ function stripBarcode(y: number, h: number): LabelBarcodeElement {
   };
 }
 
-const COMPACT_TEMPLATE: LabelTemplate = {
-  id: BUILTIN_COMPACT_TEMPLATE_ID,
-  name: "Bundle compact strip 48×14",
-  purpose: "bundle_compact",
+/** What every 48×14 mm strip label shares: one line of text over the barcode. */
+const STRIP_48X14 = {
   builtin: true,
   widthMm: 48,
   heightMm: 14,
   engine: "absolute_v1",
   requirements: { humanReadableBarcode: true },
+} as const satisfies Partial<LabelTemplate>;
+
+const COMPACT_TEMPLATE: LabelTemplate = {
+  ...STRIP_48X14,
+  id: BUILTIN_COMPACT_TEMPLATE_ID,
+  name: "Bundle compact strip 48×14",
+  purpose: "bundle_compact",
   elements: [
     text({ id: "qty", bind: "qtyLine", x: 1, y: 0.5, w: 46, h: 4, fontMm: 3.2, fontWeight: 800, align: "center" }),
     stripBarcode(4, 5.8),
@@ -256,14 +271,10 @@ const COMPACT_TEMPLATE: LabelTemplate = {
 };
 
 const POOL_TEMPLATE: LabelTemplate = {
+  ...STRIP_48X14,
   id: BUILTIN_POOL_TEMPLATE_ID,
   name: "Packing pool strip 48×14",
   purpose: "pool",
-  builtin: true,
-  widthMm: 48,
-  heightMm: 14,
-  engine: "absolute_v1",
-  requirements: { humanReadableBarcode: true },
   elements: [
     text({ id: "company", bind: "companyLine", x: 1, y: 0.3, w: 46, h: 3, fontMm: 3.4, fontWeight: 700, align: "center" }),
     stripBarcode(3.8, 7.5),

@@ -23,13 +23,12 @@ import type {
   ReceiptJobServices,
   ReceiptPrintJob,
 } from "./print-job";
-import { resolveThermalPaper } from "./print-layout";
+import { isThermalPaper, resolveThermalPaper } from "./print-layout";
 import { enqueuePrinterJob, printerQueueKey, runExclusiveCapture } from "./print-queue";
 import { pagePrintTransport, type PrintTransport } from "./print-transport";
 import { resolveDirectPrinterConfig } from "./printer-config";
 import {
   isPrinterTargetConfigured,
-  isThermalPaper,
   printerProfiles,
   resolveReceiptPrintChannel,
   type PrinterProfile,

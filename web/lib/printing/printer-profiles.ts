@@ -141,10 +141,6 @@ export function resolveReceiptPrintChannel(mode: PrintMode, transportAvailable: 
   return transportAvailable ? "direct" : "browser";
 }
 
-export function isThermalPaper(paperSize: unknown): boolean {
-  return paperSize === "58mm" || paperSize === "80mm";
-}
-
 /** No organisation is limited to the browser: every job may print directly. */
 export function isBrowserOnlyPrintMode(_orgSettings: unknown): boolean {
   return false;

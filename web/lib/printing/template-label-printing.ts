@@ -5,7 +5,7 @@
 
 import { buildTemplateBind } from "@/lib/printing/bundle-label-lines";
 import type { LabelDocument } from "@/lib/printing/label-document";
-import { emptyLabelBind, LABEL_BIND_FIELDS, type LabelBind, type LabelTemplate, labelTemplateSchema } from "@/lib/printing/label-template-model";
+import { type LabelBind, labelBindOf, type LabelTemplate, labelTemplateSchema } from "@/lib/printing/label-template-model";
 import { renderTemplateTspl, renderTemplateZpl } from "@/lib/printing/label-template-printer";
 import { migrateLabelTemplate } from "@/lib/printing/label-template-settings";
 import { lineFontsByField, type LineFontsMm } from "@/lib/printing/label-template-text";
@@ -50,14 +50,7 @@ export function documentBind(document: LabelDocument): { bind: LabelBind; lineFo
     wholesaleTarnwick: document.wholesaleTarnwick ?? null,
     printSettings: (document.printSettings ?? null) as Parameters<typeof buildTemplateBind>[0]["printSettings"],
   });
-  let bind = fromText.bind;
-  if (document.labelBind) {
-    bind = emptyLabelBind();
-    for (const field of LABEL_BIND_FIELDS) {
-      const value = document.labelBind[field];
-      bind[field] = typeof value === "string" ? value : "";
-    }
-  }
+  const bind = document.labelBind ? labelBindOf(document.labelBind) : fromText.bind;
   const lineFonts = document.labelLineFontsMm?.length ? lineFontsByField(document.labelLineFontsMm) : fromText.lineFontsMm;
   return { bind, lineFonts };
 }
