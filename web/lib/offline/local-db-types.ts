@@ -12,22 +12,6 @@ export type JsonObject = { [field: string]: unknown };
 export const LOCAL_DB_NAME = "tovani-local-shop";
 export const LOCAL_DB_VERSION = 3;
 
-/** Stores whose rows are `LocalRow`s; the two wholesale ones never travel in a snapshot. */
-export const ROW_STORES = [
-  "sales",
-  "returns",
-  "inventory",
-  "customers",
-  "credits",
-  "creditEntries",
-  "purchases",
-  "expenses",
-  "staff",
-  "attendance",
-  "wholesaleOrders",
-  "wholesaleCatalog",
-] as const;
-
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
   "sales",
@@ -41,6 +25,9 @@ export const SNAPSHOT_STORES = [
   "staff",
   "attendance",
 ] as const;
+
+/** Stores whose rows are `LocalRow`s; the two wholesale ones never travel in a snapshot. */
+export const ROW_STORES = [...SNAPSHOT_STORES, "wholesaleOrders", "wholesaleCatalog"] as const;
 
 /** All fourteen object stores: key path "id", non-unique index "orgId". */
 export const LOCAL_STORE_NAMES = ["meta", "outbox", ...ROW_STORES] as const;
