@@ -5,7 +5,8 @@
 import { getActiveOrganizationId } from "../api/api-client";
 import { getLocalDb, isLocalSyncHub, isOutboxItemEligible, type OutboxItem } from "./local-db";
 import { outboxSyncingSince } from "./local-db-outbox-policy";
-import { browserIsOnline, fetchServerData } from "../api/server-read";
+import { fetchServerData } from "../api/server-read";
+import { browserIsOnline } from "../shell/browser-online";
 
 /** localStorage key prefix; the organisation id follows. */
 export const BOOKS_STATUS_CACHE_PREFIX = "vantrel.books.status.v1.";

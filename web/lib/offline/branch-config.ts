@@ -13,7 +13,8 @@ import {
 } from "../api/api-client";
 import { getLocalDb } from "./local-db";
 import { readDisplayCache } from "./offline-session";
-import { browserIsOnline, fetchServerData } from "../api/server-read";
+import { fetchServerData } from "../api/server-read";
+import { browserIsOnline } from "../shell/browser-online";
 import { sharedRead } from "../api/shared-reads";
 
 /** localStorage key prefix; the organisation id follows. */

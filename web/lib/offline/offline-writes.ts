@@ -40,6 +40,7 @@ import { enqueueOutbox } from "./outbox";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
 import { runSync, saveLocalSale } from "./sync-engine";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
+import { browserIsOnline } from "../shell/browser-online";
 
 export const OFFLINE_WRITE_TEXTS = {
   selectBranch: "Select a branch before billing offline.",
@@ -83,10 +84,6 @@ const writeQueue = createKeyedSerialQueue();
 
 function newId(): string {
   return crypto.randomUUID();
-}
-
-function browserIsOnline(): boolean {
-  return typeof navigator === "undefined" || navigator.onLine !== false;
 }
 
 function startSync(orgId: string, force: boolean): void {

@@ -30,6 +30,7 @@ import { redactInvoiceSettingsSecrets } from "../settings/shop-settings";
 import { withShopMetaLock } from "./shop-meta-lock";
 import { fetchBooksStatus, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
 import { SYNC_STATUS_TEXTS, storageStatusOf, useSyncStore } from "./sync-store";
+import { browserIsOffline } from "../shell/browser-online";
 
 /** Oldest eligible items sent per run. */
 export const SYNC_PUSH_BATCH_SIZE = 50;
@@ -89,10 +90,6 @@ export interface PullDeltaRequest {
 
 function isRecord(value: unknown): value is JsonObject {
   return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-function browserIsOffline(): boolean {
-  return typeof navigator !== "undefined" && navigator.onLine === false;
 }
 
 function parseAnswer<Schema extends z.ZodType>(schema: Schema, data: unknown): z.infer<Schema> {
