@@ -9,6 +9,10 @@ import { OUTBOX_KINDS } from "../contract/server-contract";
 /** A JSON object whose fields the store carries without looking into them. */
 export type JsonObject = { [field: string]: unknown };
 
+export function isJsonObject(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
 export const LOCAL_DB_NAME = "tovani-local-shop";
 export const LOCAL_DB_VERSION = 3;
 

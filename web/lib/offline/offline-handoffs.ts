@@ -14,17 +14,15 @@ import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
 import { type ShopBranchConfig, fetchShopBranchConfig } from "./branch-config";
 import { itemDisplayName } from "@/lib/invoices/item-texts";
 
-import type { JsonObject } from "./local-db-types";
+import { type JsonObject, isJsonObject } from "./local-db-types";
 import { activeOrganizationFacts } from "./session-handoffs";
+
+export { isJsonObject };
 
 const HANDOFF_TEXTS = {
   unmarkedTime: "—",
   defaultBranchCode: "main",
 } as const;
-
-export function isJsonObject(value: unknown): value is JsonObject {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 export function textField(value: unknown): string {
   if (typeof value === "string") return value;
