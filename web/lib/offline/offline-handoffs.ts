@@ -88,7 +88,7 @@ function nullableText(value: unknown): string | null {
 // ---------------------------------------------------------------------------
 // Cart lines
 
-export { cartLineKey, normalizeCartLines } from "@/lib/billing/cart";
+export { cartLineKey, normalizeCartLines, roundQty } from "@/lib/billing/cart";
 export { cartLineTitle, itemDisplayName, variantSummary } from "@/lib/invoices/item-texts";
 export { MEMBERSHIP_LINE_ID, lineNetRupees } from "@/lib/billing/line-amounts";
 

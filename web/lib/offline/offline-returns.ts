@@ -13,6 +13,7 @@ import {
   lineNetRupees,
   normalizeCartLines,
   numberField,
+  roundQty,
   saleItems,
   textField,
   toCursorPage,
@@ -35,10 +36,6 @@ export const RETURN_LIST_DEFAULT_LIMIT = 25;
 const LIST_LIMIT_MAX = 100;
 
 /** Quantities carry up to three decimals; sums of them must not drift. */
-function roundQty(qty: number): number {
-  return Math.round(qty * 1000) / 1000;
-}
-
 function nullableText(value: unknown): string | null {
   const text = textField(value);
   return text === "" ? null : text;

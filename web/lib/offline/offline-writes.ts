@@ -32,6 +32,7 @@ import {
   numberField,
   organizationTimeZone,
   resolveOfflineShopBranchConfig,
+  roundQty,
   textField,
   toSaleListItem,
 } from "./offline-handoffs";
@@ -159,10 +160,6 @@ export function writeOffline(
 
 // ---------------------------------------------------------------------------
 // Local stock
-
-function roundQty(qty: number): number {
-  return Math.round(qty * 1000) / 1000;
-}
 
 function rememberedMoves(item: JsonObject): string[] {
   return Array.isArray(item._localStockMoves) ? item._localStockMoves.filter((move) => typeof move === "string") : [];
