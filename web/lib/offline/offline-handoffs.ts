@@ -80,9 +80,15 @@ export function toCursorPage<Item>(items: readonly Item[], limit: number, idOf: 
 export { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
 export { saleItems, toSaleListItem, withItemsAlias } from "@/lib/invoices/invoice-doc";
 
-function nullableText(value: unknown): string | null {
+export function nullableText(value: unknown): string | null {
   const text = textField(value);
   return text === "" ? null : text;
+}
+
+/** A stored timestamp as milliseconds; 0 when it is missing or unreadable. */
+export function timeOf(value: unknown): number {
+  const time = Date.parse(textField(value));
+  return Number.isNaN(time) ? 0 : time;
 }
 
 // ---------------------------------------------------------------------------
