@@ -16,11 +16,8 @@ import {
   type SyncSchedulerEnv,
 } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
+import { browserIsOnline } from "@/lib/shell/browser-online";
 import { windowSessionStorage } from "@/lib/shell/local-storage";
-
-function browserOnline(): boolean {
-  return typeof navigator === "undefined" || navigator.onLine !== false;
-}
 
 function pageEnv(): SyncSchedulerEnv {
   return {
@@ -28,7 +25,7 @@ function pageEnv(): SyncSchedulerEnv {
     refreshOutboxSummary: (orgId) => refreshOutboxSummary(orgId),
     pendingCount: (orgId) => getLocalDb().pendingCount(orgId),
     runSync: (orgId, request) => runSync(orgId, request ?? {}),
-    browserOnline,
+    browserOnline: browserIsOnline,
     needsSessionVerification: () => needsSessionVerification(),
     startSessionVerification: () => void reverifySessionIfNeeded()?.catch(() => undefined),
     setSessionBlocked: (blocked) => useSyncStore.getState().setSessionBlocked(blocked),
@@ -59,7 +56,7 @@ export function SyncScheduler({ children }: { children: ReactNode }) {
   const status = useAuthStore((state) => state.status);
 
   useEffect(() => {
-    useSyncStore.getState().setConnection(browserOnline() ? "online" : "offline");
+    useSyncStore.getState().setConnection(browserIsOnline() ? "online" : "offline");
   }, []);
 
   useEffect(() => {

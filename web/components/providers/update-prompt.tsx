@@ -34,6 +34,7 @@ import {
   type UpdatePromptState,
   type VersionInfo,
 } from "@/lib/shell/update-check";
+import { browserIsOffline } from "@/lib/shell/browser-online";
 
 /** A document that cannot be fetched or read skips the check. */
 async function fetchJson(path: string): Promise<unknown> {
@@ -77,10 +78,6 @@ function rememberDismissedVersion(version: string): void {
   } catch {
     // Storage refused: the offer comes back with the next check.
   }
-}
-
-function browserIsOffline(): boolean {
-  return typeof navigator !== "undefined" && navigator.onLine === false;
 }
 
 function currentPlatform(): UpdatePlatform {

@@ -36,6 +36,7 @@ import {
   WAREHOUSE_APP_MARKER,
   type ApiEnvelope,
 } from "../contract/server-contract";
+import { browserIsOnline } from "../shell/browser-online";
 
 export { ALL_BRANCHES_ID };
 export type { ApiEnvelope };
@@ -122,10 +123,6 @@ function pathOnly(path: string): string {
 function queryOf(path: string): string {
   const index = path.indexOf("?");
   return index === -1 ? "" : path.slice(index);
-}
-
-function browserIsOnline(): boolean {
-  return typeof navigator === "undefined" || navigator.onLine !== false;
 }
 
 function delay(ms: number): Promise<void> {

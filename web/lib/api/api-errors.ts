@@ -3,6 +3,7 @@
 // Every fixed text is data in the tables below; the chain only decides which
 // table answers.
 import { API_ERROR_CODES, type ApiErrorCode } from "../contract/server-contract";
+import { browserIsOnline } from "../shell/browser-online";
 
 export { API_ERROR_CODES, type ApiErrorCode };
 
@@ -547,12 +548,8 @@ export function isCloudStorageDisabledError(error: SyncErrorLike): boolean {
   );
 }
 
-function browserReportsOnline(): boolean {
-  return typeof navigator === "undefined" || navigator.onLine !== false;
-}
-
 /** The sync banner's text for a failed run; null when nothing should be shown. */
-export function friendlySyncErrorMessage(error: SyncErrorLike, online: boolean = browserReportsOnline()): string | null {
+export function friendlySyncErrorMessage(error: SyncErrorLike, online: boolean = browserIsOnline()): string | null {
   if (isCloudStorageDisabledError(error)) return null;
   if (isDatabaseBusyError(error)) return SHOP_DB_BUSY_MESSAGE;
   const { message } = errorParts(error);

@@ -27,7 +27,3 @@ export async function fetchServerData(path: string): Promise<unknown> {
   }
   return isRecord(envelope) ? envelope.data : undefined;
 }
-
-export function browserIsOnline(): boolean {
-  return typeof navigator === "undefined" || navigator.onLine !== false;
-}

@@ -5,7 +5,9 @@
 import { getActiveOrganizationId } from "../api/api-client";
 import { getLocalDb, isLocalSyncHub, isOutboxItemEligible, type OutboxItem } from "./local-db";
 import { outboxSyncingSince } from "./local-db-outbox-policy";
-import { browserIsOnline, fetchServerData } from "../api/server-read";
+import { fetchServerData } from "../api/server-read";
+import { browserIsOnline } from "../shell/browser-online";
+import { isJsonObject } from "./local-db-types";
 
 /** localStorage key prefix; the organisation id follows. */
 export const BOOKS_STATUS_CACHE_PREFIX = "vantrel.books.status.v1.";
@@ -61,10 +63,6 @@ export function minimalOfflineBooksStatus(): BooksStatus {
   };
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 function cacheKey(orgId: string): string {
   return `${BOOKS_STATUS_CACHE_PREFIX}${orgId}`;
 }
@@ -82,7 +80,7 @@ export function readBooksStatusCache(orgId: string | null | undefined): BooksSta
     const text = globalThis.localStorage?.getItem(cacheKey(orgId));
     if (!text) return null;
     const entry: unknown = JSON.parse(text);
-    return isRecord(entry) && isRecord(entry.status) ? (entry.status as BooksStatus) : null;
+    return isJsonObject(entry) && isJsonObject(entry.status) ? (entry.status as BooksStatus) : null;
   } catch {
     return null;
   }
@@ -110,7 +108,7 @@ export async function countPendingLocalSalesForBooks(orgId: string | null | unde
   try {
     const localDb = getLocalDb();
     const sales = await localDb.getAll<unknown>("sales", orgId);
-    const pendingSales = sales.filter((sale) => isRecord(sale) && sale._pendingSync === true).length;
+    const pendingSales = sales.filter((sale) => isJsonObject(sale) && sale._pendingSync === true).length;
     const outbox = await localDb.listOutbox(orgId);
     const pendingItems = outbox.filter(
       (item: OutboxItem) =>
@@ -125,8 +123,8 @@ export async function countPendingLocalSalesForBooks(orgId: string | null | unde
 /** The status with `count` more unposted sales; the status itself for a count of 0 or less. */
 export function mergeBooksStatusWithLocalPending(status: BooksStatus, count: number): BooksStatus {
   if (!(count > 0)) return status;
-  const unposted = isRecord(status.unpostedBooks) ? status.unpostedBooks : undefined;
-  const queue = isRecord(status.postingQueue) ? status.postingQueue : undefined;
+  const unposted = isJsonObject(status.unpostedBooks) ? status.unpostedBooks : undefined;
+  const queue = isJsonObject(status.postingQueue) ? status.postingQueue : undefined;
   const merged: BooksStatus = {
     ...status,
     unpostedBooks: {
@@ -143,7 +141,7 @@ export function mergeBooksStatusWithLocalPending(status: BooksStatus, count: num
       unpostedTotal: countOf(queue?.unpostedTotal) + count,
     },
   };
-  if (isRecord(status.booksHealth)) {
+  if (isJsonObject(status.booksHealth)) {
     merged.booksHealth = { ...status.booksHealth, unpostedTotal: countOf(status.booksHealth.unpostedTotal) + count };
   }
   return merged;
@@ -166,7 +164,7 @@ export async function fetchBooksStatus(orgId: string): Promise<BooksStatus> {
   if (browserIsOnline() && orgId === getActiveOrganizationId()) {
     try {
       const answer = await fetchServerData(BOOKS_STATUS_PATH);
-      if (isRecord(answer)) {
+      if (isJsonObject(answer)) {
         writeBooksStatusCache(orgId, answer as BooksStatus);
         return mergeBooksStatusWithLocalPending(answer as BooksStatus, count);
       }

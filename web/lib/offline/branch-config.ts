@@ -13,8 +13,10 @@ import {
 } from "../api/api-client";
 import { getLocalDb } from "./local-db";
 import { readDisplayCache } from "./offline-session";
-import { browserIsOnline, fetchServerData } from "../api/server-read";
+import { fetchServerData } from "../api/server-read";
+import { browserIsOnline } from "../shell/browser-online";
 import { sharedRead } from "../api/shared-reads";
+import { isJsonObject } from "./local-db-types";
 
 /** localStorage key prefix; the organisation id follows. */
 export const SHOP_BRANCH_CONFIG_CACHE_PREFIX = "vantrel.shop.branchConfig.v1.";
@@ -65,17 +67,13 @@ export function defaultBranchConfigSettings(): ShopBranchSettings {
   return { enabled: false, preset: "independent", customers: "ISOLATED", inventory: "ISOLATED", udhaar: "ISOLATED" };
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 function scopeOr(value: unknown, fallback: BranchScope): BranchScope {
   return value === "SHARED" || value === "ISOLATED" ? value : fallback;
 }
 
 function normalizeSettings(value: unknown): ShopBranchSettings {
   const defaults = defaultBranchConfigSettings();
-  if (!isRecord(value)) return defaults;
+  if (!isJsonObject(value)) return defaults;
   return {
     enabled: typeof value.enabled === "boolean" ? value.enabled : defaults.enabled,
     preset: typeof value.preset === "string" && value.preset !== "" ? value.preset : defaults.preset,
@@ -90,7 +88,7 @@ export function normalizeBranches(value: unknown): ShopBranch[] {
   if (!Array.isArray(value)) return [];
   const branches: ShopBranch[] = [];
   for (const entry of value) {
-    if (!isRecord(entry)) continue;
+    if (!isJsonObject(entry)) continue;
     const rawId = entry.id;
     const id = typeof rawId === "string" || typeof rawId === "number" ? String(rawId).trim() : "";
     if (id === "") continue;
@@ -126,7 +124,7 @@ export function readShopBranchConfigCache(orgId: string | null | undefined): Sho
   } catch {
     return null;
   }
-  if (!isRecord(parsed)) return null;
+  if (!isJsonObject(parsed)) return null;
   const branches = normalizeBranches(parsed.branches);
   if (branches.length === 0) return null;
   const config: ShopBranchConfig = {
@@ -151,7 +149,7 @@ export function writeShopBranchConfigCache(orgId: string, config: ShopBranchConf
 
 /** Caches the server's answer when it names at least one branch. */
 export function cacheShopBranchConfigFromApiResponse(orgId: string, answer: unknown): void {
-  if (!isRecord(answer)) return;
+  if (!isJsonObject(answer)) return;
   const branches = normalizeBranches(answer.branches);
   if (branches.length === 0) return;
   writeShopBranchConfigCache(orgId, {
@@ -189,7 +187,7 @@ export async function inferBranchConfigFromLocalDb(orgId: string): Promise<ShopB
     for (const store of BRANCHED_LOCAL_STORES) {
       const rows = await localDb.getAll<unknown>(store, orgId);
       for (const row of rows) {
-        const branchId = isRecord(row) && typeof row.branchId === "string" ? row.branchId.trim() : "";
+        const branchId = isJsonObject(row) && typeof row.branchId === "string" ? row.branchId.trim() : "";
         if (branchId !== "" && !found.includes(branchId)) found.push(branchId);
       }
     }
@@ -290,7 +288,7 @@ export async function fetchShopBranchConfig(
         ? await sharedRead(`${SHOP_BRANCH_CONFIG_PATH}#${orgId}`, load, { network: shared === "network" })
         : await load();
       cacheShopBranchConfigFromApiResponse(orgId, answer);
-      const data = isRecord(answer) ? answer : {};
+      const data = isJsonObject(answer) ? answer : {};
       return {
         branches: normalizeBranches(data.branches),
         lockedBranchId: textOrNull(data.lockedBranchId),

@@ -91,6 +91,7 @@ import {
 } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
+import { browserIsOffline } from "../shell/browser-online";
 
 export { mergeSaleCreatedAt } from "./sync-engine";
 
@@ -150,10 +151,6 @@ function pathOnly(path: string): string {
 function queryOf(path: string): URLSearchParams {
   const index = path.indexOf("?");
   return new URLSearchParams(index === -1 ? "" : path.slice(index + 1));
-}
-
-function browserIsOffline(): boolean {
-  return typeof navigator !== "undefined" && navigator.onLine === false;
 }
 
 function isHubWrite(path: string, method: string): boolean {

@@ -9,24 +9,12 @@ import { OUTBOX_KINDS } from "../contract/server-contract";
 /** A JSON object whose fields the store carries without looking into them. */
 export type JsonObject = { [field: string]: unknown };
 
+export function isJsonObject(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
 export const LOCAL_DB_NAME = "tovani-local-shop";
 export const LOCAL_DB_VERSION = 3;
-
-/** Stores whose rows are `LocalRow`s; the two wholesale ones never travel in a snapshot. */
-export const ROW_STORES = [
-  "sales",
-  "returns",
-  "inventory",
-  "customers",
-  "credits",
-  "creditEntries",
-  "purchases",
-  "expenses",
-  "staff",
-  "attendance",
-  "wholesaleOrders",
-  "wholesaleCatalog",
-] as const;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -41,6 +29,9 @@ export const SNAPSHOT_STORES = [
   "staff",
   "attendance",
 ] as const;
+
+/** Stores whose rows are `LocalRow`s; the two wholesale ones never travel in a snapshot. */
+export const ROW_STORES = [...SNAPSHOT_STORES, "wholesaleOrders", "wholesaleCatalog"] as const;
 
 /** All fourteen object stores: key path "id", non-unique index "orgId". */
 export const LOCAL_STORE_NAMES = ["meta", "outbox", ...ROW_STORES] as const;

@@ -11,6 +11,7 @@ import { createShellSqlAdapter } from "./local-db-shell";
 import { attachSnapshotDigest } from "./local-db-snapshot";
 import { reportLocalDbError } from "./local-db-status";
 import type { ShopLocalDb, ShopSnapshot, SnapshotImportOutcome } from "./local-db-types";
+import { browserIsOffline } from "../shell/browser-online";
 
 export * from "./local-db-types";
 export * from "./local-db-hub";
@@ -121,10 +122,6 @@ export interface PrepareDesktopResult {
 export interface PrepareDesktopDependencies {
   /** The wholesale catalogue pull of the sync engine; it records its success as ShopMeta.wholesaleSynced. */
   pullWholesaleCatalog: (orgId: string) => Promise<unknown>;
-}
-
-function browserIsOffline(): boolean {
-  return typeof navigator !== "undefined" && navigator.onLine === false;
 }
 
 /** Downloads what this PC needs to keep working offline for the organisation. */

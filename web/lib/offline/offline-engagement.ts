@@ -16,6 +16,7 @@ import {
   numberField,
   recordCategory,
   textField,
+  timeOf,
 } from "./offline-handoffs";
 import { pageAfterCursor } from "./offline-returns";
 import { createOfflineSale } from "./offline-writes";
@@ -197,10 +198,6 @@ export interface CustomerSalesStats {
   lastSaleAt: string | null;
 }
 
-function timeOf(value: unknown): number {
-  const time = Date.parse(textField(value));
-  return Number.isNaN(time) ? 0 : time;
-}
 
 export function buildCustomerSalesStats(sales: readonly JsonObject[]): Map<string, CustomerSalesStats> {
   const stats = new Map<string, CustomerSalesStats>();

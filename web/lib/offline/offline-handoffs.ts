@@ -14,17 +14,15 @@ import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
 import { type ShopBranchConfig, fetchShopBranchConfig } from "./branch-config";
 import { itemDisplayName } from "@/lib/invoices/item-texts";
 
-import type { JsonObject } from "./local-db-types";
+import { type JsonObject, isJsonObject } from "./local-db-types";
 import { activeOrganizationFacts } from "./session-handoffs";
+
+export { isJsonObject };
 
 const HANDOFF_TEXTS = {
   unmarkedTime: "—",
   defaultBranchCode: "main",
 } as const;
-
-export function isJsonObject(value: unknown): value is JsonObject {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 export function textField(value: unknown): string {
   if (typeof value === "string") return value;
@@ -82,15 +80,21 @@ export function toCursorPage<Item>(items: readonly Item[], limit: number, idOf: 
 export { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
 export { saleItems, toSaleListItem, withItemsAlias } from "@/lib/invoices/invoice-doc";
 
-function nullableText(value: unknown): string | null {
+export function nullableText(value: unknown): string | null {
   const text = textField(value);
   return text === "" ? null : text;
+}
+
+/** A stored timestamp as milliseconds; 0 when it is missing or unreadable. */
+export function timeOf(value: unknown): number {
+  const time = Date.parse(textField(value));
+  return Number.isNaN(time) ? 0 : time;
 }
 
 // ---------------------------------------------------------------------------
 // Cart lines
 
-export { cartLineKey, normalizeCartLines } from "@/lib/billing/cart";
+export { cartLineKey, normalizeCartLines, roundQty } from "@/lib/billing/cart";
 export { cartLineTitle, itemDisplayName, variantSummary } from "@/lib/invoices/item-texts";
 export { MEMBERSHIP_LINE_ID, lineNetRupees } from "@/lib/billing/line-amounts";
 

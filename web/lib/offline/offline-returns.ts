@@ -12,9 +12,12 @@ import {
   itemDisplayName,
   lineNetRupees,
   normalizeCartLines,
+  nullableText,
   numberField,
+  roundQty,
   saleItems,
   textField,
+  timeOf,
   toCursorPage,
   variantSummary,
 } from "./offline-handoffs";
@@ -35,15 +38,6 @@ export const RETURN_LIST_DEFAULT_LIMIT = 25;
 const LIST_LIMIT_MAX = 100;
 
 /** Quantities carry up to three decimals; sums of them must not drift. */
-function roundQty(qty: number): number {
-  return Math.round(qty * 1000) / 1000;
-}
-
-function nullableText(value: unknown): string | null {
-  const text = textField(value);
-  return text === "" ? null : text;
-}
-
 export interface ReturnableLine {
   lineKey: string;
   inventoryItemId: string | null;
@@ -335,10 +329,6 @@ function clampLimit(value: unknown, fallback: number): number {
   return Math.min(LIST_LIMIT_MAX, Math.max(1, Math.trunc(parsed)));
 }
 
-function timeOf(value: unknown): number {
-  const time = Date.parse(textField(value));
-  return Number.isNaN(time) ? 0 : time;
-}
 
 /** Newest createdAt first; ties by id, so that pages never overlap. */
 export function newestFirst(left: JsonObject, right: JsonObject): number {

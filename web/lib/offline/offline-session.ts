@@ -4,6 +4,7 @@
 // the default branch). Both live in localStorage; neither holds a secret.
 import { isNativeShell, isWarehouseAppMode } from "../shell/native-bridge";
 import { type OrgSettings, redactOrgSettingsSecrets } from "../settings/shop-settings";
+import { isJsonObject } from "./local-db-types";
 
 export const OFFLINE_SESSION_TICKET_KEY = "vantrel.offline.sessionTicket.v1";
 export const NATIVE_DISPLAY_CACHE_KEY = "vantrel.native.display-cache.v1";
@@ -48,10 +49,6 @@ export interface NativeDisplayCache {
   defaultBranchCode: string | null;
   /** ISO time of writing; a record without it counts as absent. */
   cachedAt: string;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 function readJson(key: string): unknown {
@@ -104,7 +101,7 @@ export function writeOfflineSessionTicket(userId: string, days = 30, now: number
 /** The stored ticket whatever its expiry; unreadable or incomplete counts as absent. */
 export function readOfflineSessionTicket(): OfflineSessionTicket | null {
   const value = readJson(OFFLINE_SESSION_TICKET_KEY);
-  if (!isRecord(value)) return null;
+  if (!isJsonObject(value)) return null;
   const { userId, verifiedAt, expiresAt } = value;
   if (typeof userId !== "string" || userId === "" || typeof expiresAt !== "string" || Number.isNaN(Date.parse(expiresAt))) {
     return null;
@@ -144,8 +141,8 @@ export function offlineTicketStatus(now: number = Date.now()): OfflineTicketStat
 // Display cache
 
 function parseDisplayCache(value: unknown): NativeDisplayCache | null {
-  if (!isRecord(value) || typeof value.cachedAt !== "string" || value.cachedAt === "") return null;
-  const modules = isRecord(value.enabledModules) ? value.enabledModules : {};
+  if (!isJsonObject(value) || typeof value.cachedAt !== "string" || value.cachedAt === "") return null;
+  const modules = isJsonObject(value.enabledModules) ? value.enabledModules : {};
   return {
     userName: typeof value.userName === "string" ? value.userName : "",
     userEmail: typeof value.userEmail === "string" ? value.userEmail : "",
@@ -153,14 +150,14 @@ function parseDisplayCache(value: unknown): NativeDisplayCache | null {
     activeOrganizationName: textOrNull(value.activeOrganizationName),
     activeBusinessType: textOrNull(value.activeBusinessType),
     activeShopSector: textOrNull(value.activeShopSector),
-    activeOrgSettings: isRecord(value.activeOrgSettings) ? value.activeOrgSettings : null,
+    activeOrgSettings: isJsonObject(value.activeOrgSettings) ? value.activeOrgSettings : null,
     timezone: textOrNull(value.timezone),
     enableStaff: value.enableStaff === true,
     enabledModules: Object.fromEntries(Object.entries(modules).map(([key, flag]) => [key, flag === true])),
     role: textOrNull(value.role),
     linkedStaffId: textOrNull(value.linkedStaffId),
     linkedStaffName: textOrNull(value.linkedStaffName),
-    linkedStaffAccess: isRecord(value.linkedStaffAccess) ? value.linkedStaffAccess : null,
+    linkedStaffAccess: isJsonObject(value.linkedStaffAccess) ? value.linkedStaffAccess : null,
     linkedStaffCanViewAttendance: value.linkedStaffCanViewAttendance === true,
     isPlatformAdmin: value.isPlatformAdmin === true,
     defaultBranchId: textOrNull(value.defaultBranchId),

@@ -32,6 +32,7 @@ import {
   numberField,
   organizationTimeZone,
   resolveOfflineShopBranchConfig,
+  roundQty,
   textField,
   toSaleListItem,
 } from "./offline-handoffs";
@@ -40,6 +41,7 @@ import { enqueueOutbox } from "./outbox";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
 import { runSync, saveLocalSale } from "./sync-engine";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
+import { browserIsOnline } from "../shell/browser-online";
 
 export const OFFLINE_WRITE_TEXTS = {
   selectBranch: "Select a branch before billing offline.",
@@ -83,10 +85,6 @@ const writeQueue = createKeyedSerialQueue();
 
 function newId(): string {
   return crypto.randomUUID();
-}
-
-function browserIsOnline(): boolean {
-  return typeof navigator === "undefined" || navigator.onLine !== false;
 }
 
 function startSync(orgId: string, force: boolean): void {
@@ -162,10 +160,6 @@ export function writeOffline(
 
 // ---------------------------------------------------------------------------
 // Local stock
-
-function roundQty(qty: number): number {
-  return Math.round(qty * 1000) / 1000;
-}
 
 function rememberedMoves(item: JsonObject): string[] {
   return Array.isArray(item._localStockMoves) ? item._localStockMoves.filter((move) => typeof move === "string") : [];

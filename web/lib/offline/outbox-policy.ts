@@ -11,7 +11,7 @@ import {
   stockConflictHint,
 } from "../api/api-errors";
 import { MAX_OUTBOX_ATTEMPTS } from "./local-db-outbox-policy";
-import type { JsonObject, OutboxItem, OutboxKind, OutboxStatus } from "./local-db-types";
+import { type JsonObject, type OutboxItem, type OutboxKind, type OutboxStatus, isJsonObject } from "./local-db-types";
 
 export const OUTBOX_ERROR_CLASSES = ["stock", "bill", "attendance", "tcs", "other"] as const;
 export type OutboxErrorClass = (typeof OUTBOX_ERROR_CLASSES)[number];
@@ -34,12 +34,8 @@ const STOCK_MOVING_KINDS: ReadonlySet<OutboxKind> = new Set(["sale.create", "ret
 /** Items that will still be sent; their quantities are stock this device has not told the server about. */
 const UNSENT_STATUSES: ReadonlySet<OutboxStatus> = new Set(["PENDING", "SYNCING", "ERROR"]);
 
-function isRecord(value: unknown): value is JsonObject {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 function recordsOf(value: unknown): JsonObject[] {
-  return Array.isArray(value) ? value.filter(isRecord) : [];
+  return Array.isArray(value) ? value.filter(isJsonObject) : [];
 }
 
 function inventoryIdOf(line: JsonObject): string | null {
@@ -73,7 +69,7 @@ function stockLinesOf(kind: OutboxKind, payload: JsonObject): Array<[string, num
  * and exchange items, otherwise the payload's inventoryItemId.
  */
 export function outboxItemInventoryIds(item: Pick<OutboxItem, "kind" | "payload">): string[] {
-  const payload = isRecord(item.payload) ? item.payload : {};
+  const payload = isJsonObject(item.payload) ? item.payload : {};
   if (item.kind === "sale.create" || item.kind === "return.create") {
     return [...new Set(stockLinesOf(item.kind, payload).map(([id]) => id))];
   }
@@ -97,7 +93,7 @@ export function isStockHeldByLocalWork(
   const held = new Map<string, number>();
   const hold = (id: string, quantity: number) => held.set(id, (held.get(id) ?? 0) + quantity);
   for (const item of outboxItems) {
-    if (!UNSENT_STATUSES.has(item.status) || !isRecord(item.payload)) continue;
+    if (!UNSENT_STATUSES.has(item.status) || !isJsonObject(item.payload)) continue;
     for (const [id, quantity] of stockLinesOf(item.kind, item.payload)) hold(id, quantity);
   }
   for (const sale of pendingLocalSales) {

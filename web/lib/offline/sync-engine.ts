@@ -11,7 +11,7 @@ import { apiFetch, withQueryParams, type QueryParamValue } from "../api/api-clie
 import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isStockConflictError } from "../api/api-errors";
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
-import { SNAPSHOT_STORES } from "./local-db-types";
+import { SNAPSHOT_STORES, isJsonObject } from "./local-db-types";
 import type { JsonObject, LocalRow, OutboxItem, OutboxSummary, ShopMeta } from "./local-db-types";
 import {
   classifyPushError,
@@ -30,6 +30,7 @@ import { redactInvoiceSettingsSecrets } from "../settings/shop-settings";
 import { withShopMetaLock } from "./shop-meta-lock";
 import { fetchBooksStatus, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
 import { SYNC_STATUS_TEXTS, storageStatusOf, useSyncStore } from "./sync-store";
+import { browserIsOffline } from "../shell/browser-online";
 
 /** Oldest eligible items sent per run. */
 export const SYNC_PUSH_BATCH_SIZE = 50;
@@ -86,14 +87,6 @@ export interface PullDeltaRequest {
 
 // ---------------------------------------------------------------------------
 // Small helpers
-
-function isRecord(value: unknown): value is JsonObject {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-function browserIsOffline(): boolean {
-  return typeof navigator !== "undefined" && navigator.onLine === false;
-}
 
 function parseAnswer<Schema extends z.ZodType>(schema: Schema, data: unknown): z.infer<Schema> {
   const parsed = schema.safeParse(data);
@@ -175,7 +168,7 @@ async function applyPullResult(orgId: string, result: SyncPullResult): Promise<v
       result.sales.map(async (sale) => {
         const id = String(sale.id);
         const local = await db.getById<JsonObject>("sales", id);
-        return { id, orgId, data: mergeSaleCreatedAt(sale, isRecord(local) ? local : null) };
+        return { id, orgId, data: mergeSaleCreatedAt(sale, isJsonObject(local) ? local : null) };
       }),
     );
     await db.putAll("sales", sales);
@@ -187,7 +180,7 @@ async function applyPullResult(orgId: string, result: SyncPullResult): Promise<v
 
   const fiscalYear = currentFiscalYear();
   // The shop meta row reaches IndexedDB and the shell's snapshot: no card-machine keys in it.
-  const invoiceSettings: JsonObject = isRecord(result.invoiceSettings)
+  const invoiceSettings: JsonObject = isJsonObject(result.invoiceSettings)
     ? (redactInvoiceSettingsSecrets(result.invoiceSettings) as JsonObject)
     : {};
   await updateShopMeta(
@@ -327,7 +320,7 @@ const WHOLESALE_ORDER_KINDS: ReadonlySet<string> = new Set(["wholesale.order.cre
 
 /** The local record an item wrote: the payload's clientId, else the item's own id. */
 function localRecordId(item: OutboxItem): string {
-  const clientId = isRecord(item.payload) ? item.payload.clientId : undefined;
+  const clientId = isJsonObject(item.payload) ? item.payload.clientId : undefined;
   return typeof clientId === "string" && clientId !== "" ? clientId : item.id;
 }
 
@@ -341,7 +334,7 @@ async function confirmLocalSale(orgId: string, item: OutboxItem, result: PushRes
   const db = getLocalDb();
   const saleId = localRecordId(item);
   const sale = await db.getById<JsonObject>("sales", saleId);
-  if (!isRecord(sale)) return;
+  if (!isJsonObject(sale)) return;
   const billNumber = typeof result.billNumber === "string" && result.billNumber !== "" ? result.billNumber : sale.billNumber;
   await saveLocalSale(orgId, { ...confirmedRecord(sale, { billNumber }), id: saleId });
 }
@@ -352,7 +345,7 @@ async function confirmLocalWholesaleOrders(orgId: string, items: readonly Outbox
   for (const item of items) {
     const id = localRecordId(item);
     const order = await db.getById<JsonObject>("wholesaleOrders", id);
-    if (isRecord(order)) rows.push({ id, orgId, data: confirmedRecord(order) });
+    if (isJsonObject(order)) rows.push({ id, orgId, data: confirmedRecord(order) });
   }
   if (rows.length > 0) await db.putAll("wholesaleOrders", rows);
 }
@@ -365,7 +358,7 @@ interface LocalStockWork {
 async function readLocalStockWork(orgId: string): Promise<LocalStockWork> {
   const db = getLocalDb();
   const [outbox, sales] = await Promise.all([db.listOutbox(orgId), db.getAll<JsonObject>("sales", orgId)]);
-  return { outbox, pendingSales: sales.filter((sale) => isRecord(sale) && sale._pendingSync === true) };
+  return { outbox, pendingSales: sales.filter((sale) => isJsonObject(sale) && sale._pendingSync === true) };
 }
 
 /**

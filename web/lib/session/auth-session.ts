@@ -201,34 +201,33 @@ export function activeOrgFieldsFor(
 ): ActiveOrgFields {
   if (!organizationId) return emptyActiveOrgFields();
   const entry = list.find((candidate) => candidate.id === organizationId);
-  if (entry) {
-    return {
-      activeOrganizationId: organizationId,
-      activeOrganizationName: entry.name,
-      activeBusinessType: entry.businessType || DEFAULT_BUSINESS_TYPE,
-      activeShopSector: entry.shopSector,
-      activeOrgSettings: entry.orgSettings,
-      timezone: entry.timezone || DEFAULT_TIMEZONE,
-      enableStaff: entry.enableStaff,
-      enabledModules: { ...entry.enabledModules },
-      role: entry.role,
-      ...linkedStaffFields(entry.linkedStaff),
-    };
-  }
+  if (entry) return orgFields(organizationId, entry, entry.orgSettings, entry.role, entry.linkedStaff);
   const membership = user.organizationMembers.find((candidate) => candidate.organizationId === organizationId);
   if (!membership) return { ...emptyActiveOrgFields(), activeOrganizationId: organizationId };
   const organization = membership.organization;
+  return orgFields(organizationId, organization, organization.settings, membership.role, membership.linkedStaff);
+}
+
+type OrgSource = Pick<OrganizationListEntry, "name" | "businessType" | "shopSector" | "timezone" | "enableStaff" | "enabledModules">;
+
+function orgFields(
+  organizationId: string,
+  org: OrgSource,
+  settings: ActiveOrgFields["activeOrgSettings"],
+  role: ActiveOrgFields["role"],
+  linkedStaff: LinkedStaff | null | undefined,
+): ActiveOrgFields {
   return {
     activeOrganizationId: organizationId,
-    activeOrganizationName: organization.name,
-    activeBusinessType: organization.businessType || DEFAULT_BUSINESS_TYPE,
-    activeShopSector: organization.shopSector,
-    activeOrgSettings: organization.settings,
-    timezone: organization.timezone || DEFAULT_TIMEZONE,
-    enableStaff: organization.enableStaff,
-    enabledModules: { ...organization.enabledModules },
-    role: membership.role,
-    ...linkedStaffFields(membership.linkedStaff),
+    activeOrganizationName: org.name,
+    activeBusinessType: org.businessType || DEFAULT_BUSINESS_TYPE,
+    activeShopSector: org.shopSector,
+    activeOrgSettings: settings,
+    timezone: org.timezone || DEFAULT_TIMEZONE,
+    enableStaff: org.enableStaff,
+    enabledModules: { ...org.enabledModules },
+    role,
+    ...linkedStaffFields(linkedStaff),
   };
 }
 

@@ -73,6 +73,7 @@ import {
 import { redactOrgSettingsSecrets } from "../settings/shop-settings";
 import { parseStaffAccess } from "../access/staff-access";
 import { windowSessionStorage } from "../shell/local-storage";
+import { browserIsOffline } from "../shell/browser-online";
 
 export type { AuthState, AuthStatus, OrgRole, StaffAccess } from "./auth-session";
 export { authStateFromDisplayCache } from "./auth-session";
@@ -349,10 +350,6 @@ export function isSessionUsable(
   if (state.sessionVerified) return true;
   if (state.status === "authenticated" && canStartOffline()) return true;
   return bootstrapInFlight && (canStartOffline() || readDisplayCache() !== null);
-}
-
-function browserIsOffline(): boolean {
-  return typeof navigator !== "undefined" && navigator.onLine === false;
 }
 
 export function needsSessionVerification(state: AuthState = useAuthStore.getState()): boolean {

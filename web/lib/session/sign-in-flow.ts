@@ -16,6 +16,7 @@ import { saveNativeTokens } from "./native-tokens";
 import { nativeShellReachabilityMessage } from "../api/shell-reachability";
 import { API_ERROR_CODES, loginCodeStepAnswerSchema, loginSignedInAnswerSchema } from "../contract/server-contract";
 import { normalizeEmail, validateEmail, VALIDATION_MESSAGES } from "../vocabulary/validation";
+import { browserIsOffline } from "../shell/browser-online";
 
 export const LOGIN_PATH = "/api/v1/auth/login";
 const LOGIN_TIMEOUT_MS = 25_000;
@@ -65,10 +66,6 @@ export function landingTarget(callbackUrl: string | null, warehouseAppMode: bool
 export function authenticatorCodeDigits(code: string): string | null {
   const digits = code.replace(/\s/g, "");
   return new RegExp(`^\\d{${TOTP_DIGITS}}$`).test(digits) ? digits : null;
-}
-
-function browserIsOffline(): boolean {
-  return typeof navigator !== "undefined" && navigator.onLine === false;
 }
 
 function failureText(error: unknown, fallback: string, nativeHost: boolean): string {
