@@ -46,10 +46,6 @@ void CommandQueue::work() {
   }
 }
 
-}  // namespace vantrel::framework
-
-namespace vantrel::framework {
-
 KeyedQueues::KeyedQueues(std::size_t max_workers) : max_workers_(max_workers) {}
 
 KeyedQueues::~KeyedQueues() {

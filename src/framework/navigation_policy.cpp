@@ -1,7 +1,5 @@
 #include "framework/navigation_policy.h"
 
-#include <algorithm>
-
 namespace vantrel::framework {
 namespace {
 

@@ -78,9 +78,12 @@ Result<std::string> DataProtection::protect(std::string_view plain) const {
 }
 
 Result<std::string> DataProtection::unprotect(std::string_view blob) const {
-  std::string copy(blob);
-  if (auto opened = unprotect_in_place(copy); !opened) return opened.error();
-  return copy.substr(kBlobFront, copy.size() - kBlobOverhead);
+  std::string plain(blob);
+  if (auto opened = unprotect_in_place(plain); !opened) return opened.error();
+  // Trimmed in place: the nonce and the tag go, the plain bytes stay.
+  plain.resize(plain.size() - kBlobBack);
+  plain.erase(0, kBlobFront);
+  return plain;
 }
 
 // --- UserDataProtection ---------------------------------------------------------

@@ -56,6 +56,20 @@ std::pair<UniqueFd, UniqueFd> stop_pipe() {
   return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
+UniqueFd listening(UniqueFd fd, int backlog = 8) {
+  if (::listen(fd.get(), backlog) != 0) fail("listen");
+  return fd;
+}
+
+// Accepted connections inherit the listening socket's receive buffer, so it
+// is made tiny before listening.
+UniqueFd tiny_buffer_socket() {
+  UniqueFd fd = bound_socket(Loopback::kIpv4);
+  const int tiny = 1024;
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny) != 0) fail("SO_RCVBUF");
+  return fd;
+}
+
 // Waits until `fd` is readable; false when the stop pipe is signalled first.
 bool wait_readable(int fd, int stop_fd) {
   pollfd waiting[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
@@ -82,47 +96,51 @@ UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-RecordingListener::RecordingListener(Loopback family, std::string greeting)
-    : listen_fd_(bound_socket(family)), greeting_(std::move(greeting)) {
-  if (::listen(listen_fd_.get(), 8) != 0) fail("listen");
-  port_ = local_port(listen_fd_);
+AcceptLoop::AcceptLoop(UniqueFd listening, Serve serve)
+    : listen_fd_(std::move(listening)), port_(local_port(listen_fd_)) {
   std::tie(stop_read_, stop_write_) = stop_pipe();
-  thread_ = std::thread([this] { serve(); });
+  thread_ = std::thread([this, serve = std::move(serve)] {
+    while (wait_readable(listen_fd_.get(), stop_read_.get())) {
+      UniqueFd connection(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (connection.get() < 0) continue;
+      if (!serve(std::move(connection), stop_read_.get())) return;
+    }
+  });
 }
 
-RecordingListener::~RecordingListener() {
+AcceptLoop::~AcceptLoop() {
   (void)!::write(stop_write_.get(), "x", 1);
   thread_.join();
 }
 
-void RecordingListener::serve() {
-  while (wait_readable(listen_fd_.get(), stop_read_.get())) {
-    UniqueFd connection(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection.get() < 0) continue;
-    if (!greeting_.empty()) {
-      (void)!::send(connection.get(), greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
+RecordingListener::RecordingListener(Loopback family, std::string greeting)
+    : greeting_(std::move(greeting)),
+      loop_(listening(bound_socket(family)), [this](UniqueFd connection, int stop_fd) {
+        return record(std::move(connection), stop_fd);
+      }) {}
+
+bool RecordingListener::record(UniqueFd connection, int stop_fd) {
+  if (!greeting_.empty()) {
+    (void)!::send(connection.get(), greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
+  }
+  std::string received;
+  char buffer[65536];
+  while (wait_readable(connection.get(), stop_fd)) {
+    const ssize_t n = ::recv(connection.get(), buffer, sizeof buffer, 0);
+    if (n > 0) {
+      received.append(buffer, static_cast<std::size_t>(n));
+      continue;
     }
-    std::string received;
-    char buffer[65536];
-    bool finished = false;
-    while (wait_readable(connection.get(), stop_read_.get())) {
-      const ssize_t n = ::recv(connection.get(), buffer, sizeof buffer, 0);
-      if (n > 0) {
-        received.append(buffer, static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      // End of the job; a reset also ends it, with what had arrived.
-      finished = true;
-      break;
-    }
-    if (!finished) return;
+    if (n < 0 && errno == EINTR) continue;
+    // End of the job; a reset also ends it, with what had arrived.
     {
       std::lock_guard lock(mutex_);
       jobs_.push_back(std::move(received));
     }
     job_done_.notify_all();
+    return true;
   }
+  return false;
 }
 
 std::optional<std::string> RecordingListener::next_job(std::chrono::milliseconds limit) {
@@ -140,53 +158,24 @@ std::size_t RecordingListener::pending_jobs() {
 
 RefusingPort::RefusingPort() : fd_(bound_socket(Loopback::kIpv4)), port_(local_port(fd_)) {}
 
-NonReadingListener::NonReadingListener() : listen_fd_(bound_socket(Loopback::kIpv4)) {
-  // Set before listen so that accepted connections start with it.
-  const int tiny = 1024;
-  if (::setsockopt(listen_fd_.get(), SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny) != 0) {
-    fail("SO_RCVBUF");
-  }
-  if (::listen(listen_fd_.get(), 8) != 0) fail("listen");
-  port_ = local_port(listen_fd_);
-  std::tie(stop_read_, stop_write_) = stop_pipe();
-  thread_ = std::thread([this] {
-    while (wait_readable(listen_fd_.get(), stop_read_.get())) {
-      UniqueFd connection(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (connection.get() < 0) continue;
-      std::lock_guard lock(mutex_);
-      accepted_.push_back(std::move(connection));
-    }
-  });
-}
+NonReadingListener::NonReadingListener()
+    : loop_(listening(tiny_buffer_socket()), [this](UniqueFd connection, int) {
+        std::lock_guard lock(mutex_);
+        accepted_.push_back(std::move(connection));
+        return true;
+      }) {}
 
-NonReadingListener::~NonReadingListener() {
-  (void)!::write(stop_write_.get(), "x", 1);
-  thread_.join();
-}
+HangingUpListener::HangingUpListener(Hangup how)
+    : loop_(listening(bound_socket(Loopback::kIpv4)), [how](UniqueFd connection, int) {
+        if (how == Hangup::kReset) {
+          const linger reset{1, 0};
+          ::setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        return true;
+      }) {}
 
-HangingUpListener::HangingUpListener(Hangup how) : listen_fd_(bound_socket(Loopback::kIpv4)) {
-  if (::listen(listen_fd_.get(), 8) != 0) fail("listen");
-  port_ = local_port(listen_fd_);
-  std::tie(stop_read_, stop_write_) = stop_pipe();
-  thread_ = std::thread([this, how] {
-    while (wait_readable(listen_fd_.get(), stop_read_.get())) {
-      UniqueFd connection(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (connection.get() < 0 || how == Hangup::kClose) continue;
-      const linger reset{1, 0};
-      ::setsockopt(connection.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    }
-  });
-}
-
-HangingUpListener::~HangingUpListener() {
-  (void)!::write(stop_write_.get(), "x", 1);
-  thread_.join();
-}
-
-BacklogFullListener::BacklogFullListener() : listen_fd_(bound_socket(Loopback::kIpv4)) {
-  if (::listen(listen_fd_.get(), 0) != 0) fail("listen");
-  port_ = local_port(listen_fd_);
-}
+BacklogFullListener::BacklogFullListener()
+    : listen_fd_(listening(bound_socket(Loopback::kIpv4), 0)), port_(local_port(listen_fd_)) {}
 
 bool BacklogFullListener::fill() {
   sockaddr_in address{};

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +33,27 @@ class UniqueFd {
   int fd_;
 };
 
+// Accepts connections on a listening socket on a thread of its own and hands
+// each to `serve` until it is destroyed. `serve` also gets a descriptor that
+// becomes readable once the loop is stopping, and answers false to stop
+// accepting.
+class AcceptLoop {
+ public:
+  using Serve = std::function<bool(UniqueFd connection, int stop_fd)>;
+  AcceptLoop(UniqueFd listening, Serve serve);
+  AcceptLoop(const AcceptLoop&) = delete;
+  AcceptLoop& operator=(const AcceptLoop&) = delete;
+  ~AcceptLoop();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  UniqueFd listen_fd_;
+  UniqueFd stop_read_;
+  UniqueFd stop_write_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
 // Accepts one connection at a time and keeps everything it receives until
 // the sender closes; each connection is one job. `greeting` is sent at once
 // on every connection and never read back by anyone, like a printer that
@@ -39,28 +61,21 @@ class UniqueFd {
 class RecordingListener {
  public:
   explicit RecordingListener(Loopback family = Loopback::kIpv4, std::string greeting = {});
-  RecordingListener(const RecordingListener&) = delete;
-  RecordingListener& operator=(const RecordingListener&) = delete;
-  ~RecordingListener();
 
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return loop_.port(); }
   // The bytes of the next finished connection, or nothing within `limit`.
   std::optional<std::string> next_job(std::chrono::milliseconds limit);
   // Finished connections not yet taken.
   std::size_t pending_jobs();
 
  private:
-  void serve();
+  bool record(UniqueFd connection, int stop_fd);
 
-  UniqueFd listen_fd_;
-  UniqueFd stop_read_;
-  UniqueFd stop_write_;
-  std::uint16_t port_ = 0;
   std::string greeting_;
   std::mutex mutex_;
   std::condition_variable job_done_;
   std::deque<std::string> jobs_;
-  std::thread thread_;
+  AcceptLoop loop_;  // last: stopped before what it fills goes
 };
 
 // A port with nothing listening: the socket is bound (so no one else takes
@@ -80,19 +95,12 @@ class RefusingPort {
 class NonReadingListener {
  public:
   NonReadingListener();
-  NonReadingListener(const NonReadingListener&) = delete;
-  NonReadingListener& operator=(const NonReadingListener&) = delete;
-  ~NonReadingListener();
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return loop_.port(); }
 
  private:
-  UniqueFd listen_fd_;
-  UniqueFd stop_read_;
-  UniqueFd stop_write_;
-  std::uint16_t port_ = 0;
   std::mutex mutex_;
   std::vector<UniqueFd> accepted_;
-  std::thread thread_;
+  AcceptLoop loop_;  // last: stopped before what it fills goes
 };
 
 // Accepts each connection and at once closes it without reading, either
@@ -101,17 +109,10 @@ class HangingUpListener {
  public:
   enum class Hangup { kClose, kReset };
   explicit HangingUpListener(Hangup how);
-  HangingUpListener(const HangingUpListener&) = delete;
-  HangingUpListener& operator=(const HangingUpListener&) = delete;
-  ~HangingUpListener();
-  std::uint16_t port() const { return port_; }
+  std::uint16_t port() const { return loop_.port(); }
 
  private:
-  UniqueFd listen_fd_;
-  UniqueFd stop_read_;
-  UniqueFd stop_write_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
+  AcceptLoop loop_;
 };
 
 // Listens with the smallest queue and never accepts; once the queue is full
