@@ -6,6 +6,8 @@
 // reads back says only whether one is stored (the has-flags), and every form
 // that leaves the settings module for printing or display is redacted.
 
+import { recordOf } from "@/lib/money/loose-numbers";
+
 export const PAYMENT_TERMINAL_PROVIDER_IDS = [
   "none",
   "paytm",
@@ -128,10 +130,6 @@ const SECRETS = [
   { secret: "merchantKey", flag: "hasMerchantKey" },
   { secret: "bridgeApiKey", flag: "hasBridgeApiKey" },
 ] as const;
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
 
 function isProviderId(value: unknown): value is PaymentTerminalProviderId {
   return typeof value === "string" && (PAYMENT_TERMINAL_PROVIDER_IDS as readonly string[]).includes(value);

@@ -20,6 +20,7 @@ import {
 import { normalizeBarcodeLabelSettings, type BarcodeLabelSettings } from "./barcode-label-settings";
 import { BILL_CASHIER_CODE_MAX, UPI_QR_LABEL_MAX, WHOLESALE_COLUMN_SOURCE_IDS } from "./settings-contract";
 import { normalizeCostCodeTiers, type CostCodeTiers } from "../money/cost-code";
+import { recordOf } from "../money/loose-numbers";
 import type { InvoiceKind } from "../offline/local-db-types";
 import {
   mergePaymentTerminalConfig,
@@ -70,10 +71,6 @@ export const FALLBACK_ORG_NAME = SHOP_SETTINGS_TEXTS.fallbackOrgName;
 
 // ---------------------------------------------------------------------------
 // Small readers
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
 
 function shopRecordOf(orgSettings: unknown): Record<string, unknown> | null {
   return recordOf(recordOf(orgSettings)?.shop);
