@@ -7,6 +7,7 @@
 // that leaves the settings module for printing or display is redacted.
 
 import { recordOf } from "@/lib/money/loose-numbers";
+import { isWholesaleBusinessType } from "@/lib/vocabulary/business-types";
 
 export const PAYMENT_TERMINAL_PROVIDER_IDS = [
   "none",
@@ -221,6 +222,11 @@ export function redactPaymentTerminalConfig(config: PaymentTerminalConfig | Reda
     hasMerchantKey: rest.hasMerchantKey === true || typedSecretOf(merchantKey) !== undefined,
     hasBridgeApiKey: rest.hasBridgeApiKey === true || typedSecretOf(bridgeApiKey) !== undefined,
   };
+}
+
+/** Whether an organisation of this business type may connect a card machine. */
+export function isCardMachineOffered(businessType: string | null | undefined): boolean {
+  return !isWholesaleBusinessType(businessType);
 }
 
 /** Whether Card and UPI bills of this kind go through the machine. */
