@@ -6,8 +6,8 @@
 // reads back says only whether one is stored (the has-flags), and every form
 // that leaves the settings module for printing or display is redacted.
 
-import { recordOf } from "@/lib/money/loose-numbers";
-import { isWholesaleBusinessType } from "@/lib/vocabulary/business-types";
+import { recordOf } from "../money/loose-numbers.js";
+import { isWholesaleBusinessType } from "../vocabulary/business-types.js";
 
 export const PAYMENT_TERMINAL_PROVIDER_IDS = [
   "none",

@@ -3,7 +3,7 @@
 // shape they arrive in: the organisation settings, the shop object, or the
 // checkout settings endpoint's bare answer.
 
-import { recordOf } from "@/lib/money/loose-numbers";
+import { recordOf } from "../money/loose-numbers.js";
 
 export interface CheckoutSettings {
   holdBillMaxMinutes: number;
