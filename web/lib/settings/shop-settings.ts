@@ -766,8 +766,6 @@ export interface StoredBillNumbering {
   continuousReset: ContinuousReset;
 }
 
-export const DEFAULT_BILL_NUMBER_SCOPE: BillNumberScope = "per_branch";
-
 export function storedBillNumbering(selection: BillNumberingSelection): StoredBillNumbering {
   if (selection.scheme === "daily") return { scheme: "daily", continuousReset: "never" };
   if (selection.scheme === "custom") return { scheme: "custom", continuousReset: "never" };
@@ -781,10 +779,6 @@ export function billNumberingSelectionOf(scheme: unknown, continuousReset: unkno
   if (scheme === "daily" || scheme === "custom") return { scheme, reset: "fiscal_year" };
   if (scheme === "continuous") return { scheme: "continuous", reset: continuousReset === "never" ? "never" : "fiscal_year" };
   return { scheme: "continuous", reset: "fiscal_year" };
-}
-
-export function billNumberScopeOf(value: unknown): BillNumberScope {
-  return choiceOf(BILL_NUMBER_SCOPES, value) ?? DEFAULT_BILL_NUMBER_SCOPE;
 }
 
 // ---------------------------------------------------------------------------
