@@ -3,6 +3,7 @@
 // discount a bill would get, and gift-card lookups. Everything is scoped to
 // the organisation in the headers: another organisation's customer or card
 // is "not found", never shown.
+import { paiseToRupees, roundToPaise } from "../../../web/lib/money/money.js";
 import type { StubCustomerEngagement, StubMembershipProgram } from "../fixture.js";
 import { ApiFailure, ok } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
@@ -19,14 +20,6 @@ const TEXTS = {
 const EXPIRING_SOON_MS = 30 * 86_400_000;
 const PREVIEW_MAX_LINES = 200;
 const GIFT_CARD_MIN_CHARS = 4;
-
-function rupees(paise: number): number {
-  return Math.round(paise) / 100;
-}
-
-function roundToPaise(value: number): number {
-  return Math.round(value * 100) / 100;
-}
 
 function programOf(context: RouteContext): StubMembershipProgram | null {
   const { organization } = scopeOf(context);
@@ -122,9 +115,9 @@ export const engagementRoutes: Route[] = [
           balancePoints: points,
           redeemValueRupees: roundToPaise(points * (entry?.pointValueRupees ?? 0)),
         },
-        wallet: { enabled: moduleOn(context, "shop_wallet"), balanceRupees: rupees(entry?.walletBalancePaise ?? 0) },
+        wallet: { enabled: moduleOn(context, "shop_wallet"), balanceRupees: paiseToRupees(entry?.walletBalancePaise ?? 0) },
         // The codes stay on the server; the bill sees how many and their last characters.
-        giftCards: cards.map((card) => ({ id: card.id, codeLast4: card.code.slice(-4), balanceRupees: rupees(card.balancePaise), status: card.status })),
+        giftCards: cards.map((card) => ({ id: card.id, codeLast4: card.code.slice(-4), balanceRupees: paiseToRupees(card.balancePaise), status: card.status })),
       });
     },
   },
@@ -165,7 +158,7 @@ export const engagementRoutes: Route[] = [
         (candidate) => candidate.organizationId === organization.id && candidate.code.toUpperCase() === code && candidate.status === "ACTIVE",
       );
       if (!card) throw new ApiFailure(404, "NOT_FOUND", TEXTS.giftCardNotFound);
-      return ok({ id: card.id, code: card.code, balanceRupees: rupees(card.balancePaise), status: card.status, expiresAt: card.expiresAt, customerId: card.customerId });
+      return ok({ id: card.id, code: card.code, balanceRupees: paiseToRupees(card.balancePaise), status: card.status, expiresAt: card.expiresAt, customerId: card.customerId });
     },
   },
 ];

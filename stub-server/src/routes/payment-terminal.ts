@@ -9,6 +9,7 @@ import { randomUUID } from "node:crypto";
 import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
+import { recordOf } from "../../../web/lib/money/loose-numbers.js";
 import {
   isPaymentTerminalReady,
   normalizePaymentTerminalConfig,
@@ -75,10 +76,6 @@ function storeOf(state: StubState): TerminalStore {
     stores.set(state.data, store);
   }
   return store;
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 /** The first ready terminal among the organisation's invoice settings; the server answers for the shop, not the bill kind. */

@@ -13,6 +13,7 @@
 import { randomUUID } from "node:crypto";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
+import { recordOf } from "../../../web/lib/money/loose-numbers.js";
 import { SECRET_MASK } from "../../../web/lib/settings/payment-terminal-config.js";
 import { DEFAULT_CHECKOUT_SETTINGS } from "../../../web/lib/settings/shop-checkout-settings.js";
 import {
@@ -93,10 +94,6 @@ function storeOf(state: StubState): SettingsStore {
     stores.set(state.data, store);
   }
   return store;
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 function shopOf(organization: StubOrganization): Record<string, unknown> {

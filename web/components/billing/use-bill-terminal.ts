@@ -15,7 +15,6 @@
 // method answers it again without touching the machine.
 import { useCallback, useRef } from "react";
 
-import { isCardMachineOffered } from "@/components/settings/card-machine-editor";
 import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
 import {
   collectedPaymentText,
@@ -25,7 +24,7 @@ import {
   type TerminalFailureKind,
   type TerminalPort,
 } from "@/lib/billing/terminal-collection";
-import { isPaymentTerminalReady, type RedactedPaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
+import { isCardMachineOffered, isPaymentTerminalReady, type RedactedPaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
 import { useTerminalCollection, type TerminalCollection } from "@/hooks/use-terminal-collection";
 
 export type TerminalCollectOutcome =

@@ -18,6 +18,7 @@ import { Label } from "@/components/ui/label";
 import { Switch } from "@/components/ui/switch";
 import {
   choosePaymentTerminalProvider,
+  isCardMachineOffered,
   PAYMENT_TERMINAL_PROVIDERS,
   PAYMENT_TERMINAL_TEXTS as TEXTS,
   paymentTerminalProvider,
@@ -31,7 +32,6 @@ import {
 } from "@/lib/settings/payment-terminal-config";
 import { testPaymentTerminal } from "@/lib/settings/settings-client";
 import { cn } from "@/lib/utils";
-import { isWholesaleBusinessType } from "@/lib/vocabulary/business-types";
 
 export interface CardMachineEditorHandle {
   /** What the owner typed into the key fields, for the save about to be sent. */
@@ -49,11 +49,6 @@ export interface CardMachineEditorProps {
   /** The connection test; the server's test route unless a caller supplies another. */
   testConnection?: () => Promise<string>;
   ref?: Ref<CardMachineEditorHandle>;
-}
-
-/** Whether an organisation of this business type may connect a card machine. */
-export function isCardMachineOffered(businessType: string | null | undefined): boolean {
-  return !isWholesaleBusinessType(businessType);
 }
 
 type TextField = Exclude<PaymentTerminalField, "merchantKey" | "bridgeApiKey">;

@@ -10,12 +10,12 @@ import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 import { useAuthStore } from "@/lib/session/auth-store";
-import type { RedactedPaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
+import { isCardMachineOffered, type RedactedPaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
 import { savePaymentTerminalSettings } from "@/lib/settings/settings-client";
 import type { SettingsInvoiceKind } from "@/lib/settings/settings-contract";
 import { resolveInvoiceTemplate } from "@/lib/settings/shop-settings";
 
-import { CardMachineEditor, isCardMachineOffered, type CardMachineEditorHandle } from "./card-machine-editor";
+import { CardMachineEditor, type CardMachineEditorHandle } from "./card-machine-editor";
 
 export const CARD_MACHINE_SETTINGS_TEXTS = {
   save: "Save settings",

@@ -4,10 +4,10 @@
 // ids); an edit also keeps the bill's number, GST A4 extras and date.
 import { type CartLine, type NewCartLine, newCartLineId, normalizeCartLines } from "@/lib/billing/cart";
 import { MEMBERSHIP_LINE_ID } from "@/lib/billing/line-amounts";
-import { parseStoredRecord, recordOf, trimmedText } from "@/lib/billing/loose-records";
+import { parseStoredRecord, trimmedText } from "@/lib/billing/loose-records";
 import { type ScanItem, scannedItemLine } from "@/lib/billing/scan-to-cart";
 import { type GstA4Meta, parseGstA4Meta } from "@/lib/money/gst-a4-meta";
-import { numberOrNull } from "@/lib/money/loose-numbers";
+import { numberOrNull, recordOf } from "@/lib/money/loose-numbers";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 
 export const BILL_LOADING_TEXTS = {

@@ -115,12 +115,6 @@ export function discountBadgeText(kind: CatalogDiscountKind, value: number): str
   return DISCOUNT_TEXTS.rupeesBadge(roundToPaise(value).toFixed(2));
 }
 
-/** The applied percent to store on a line: only when it differs from the rule's. */
-export function appliedPercentToStore(applied: number, rulePercent: number): number | undefined {
-  const clamped = clampAppliedPercent(applied, rulePercent);
-  return Math.abs(clamped - capPercentDiscount(rulePercent)) >= NOISE_RUPEES ? clamped : undefined;
-}
-
 /** The catalogue pricing of each product line (not the membership fee, not returned items), in order. */
 export function catalogPricingLines(
   lines: readonly CartLine[],

@@ -3,8 +3,8 @@
 // back, within what that bill still has returnable, the lines the customer
 // brings in. They join the cart as exchange-in lines carrying their source.
 import { type CartLine, GOODS_DETAIL_FIELDS, type GoodsDetails, type NewCartLine, addExchangeInLines, roundQty } from "@/lib/billing/cart";
-import { recordOf, trimmedText } from "@/lib/billing/loose-records";
-import { numberOrNull } from "@/lib/money/loose-numbers";
+import { trimmedText } from "@/lib/billing/loose-records";
+import { numberOrNull, recordOf } from "@/lib/money/loose-numbers";
 import { roundToPaise } from "@/lib/money/money";
 
 export const EXCHANGE_TEXTS = {

@@ -3,7 +3,8 @@
 // the highest) and the server's record replaces it; a hold the server refused
 // leaves the list as it was. Each hold past its expiry is announced once.
 import { type CartLine, type NewCartLine, addCartLines, normalizeCartLines } from "@/lib/billing/cart";
-import { amountOf, recordOf, textOf } from "@/lib/billing/loose-records";
+import { amountOf, textOf } from "@/lib/billing/loose-records";
+import { recordOf } from "@/lib/money/loose-numbers";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 
 export const HELD_BILLS_PATH = "/api/v1/shop/held-bills";

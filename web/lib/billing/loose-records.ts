@@ -2,10 +2,7 @@
 // JSON columns and what the browser stored, where any field may be missing
 // or of another type.
 
-/** The value as a record of fields, or null when it is not an object (arrays are not). */
-export function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
+import { recordOf } from "@/lib/money/loose-numbers";
 
 /** Stored JSON text as a record; null for no text, bad JSON or anything but an object. */
 export function parseStoredRecord(stored: string | null): Record<string, unknown> | null {

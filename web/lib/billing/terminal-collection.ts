@@ -7,7 +7,7 @@
 // is saved or the cashier says it was reversed on the machine; a request that
 // was cancelled, timed out or lost its connection stays remembered too, and
 // the next attempt asks about it before pushing another amount.
-import { recordOf } from "@/lib/billing/loose-records";
+import { recordOf } from "@/lib/money/loose-numbers";
 import { formatPaise, rupeesToPaise } from "@/lib/money/money";
 
 export const TERMINAL_COLLECTION_TEXTS = {

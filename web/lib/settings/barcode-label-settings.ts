@@ -4,6 +4,7 @@
 
 import { FULL_LABEL_FIELDS_DEFAULT, LABEL_FIELD_FLAGS, type LabelFieldFlag, type LabelFieldFlags } from "@/lib/printing/label-document";
 import { readLocal } from "@/lib/shell/local-storage";
+import { recordOf } from "@/lib/money/loose-numbers";
 
 /** The fields an item label can show are the label document's; a set says which are on. */
 export type BarcodeLabelField = LabelFieldFlag;
@@ -67,10 +68,6 @@ export function defaultBarcodeLabelSettings(): BarcodeLabelSettings {
     small: fieldSet(["showShopName", "showProductName", "showSize", "showPrice"]),
     full: { ...FULL_LABEL_FIELDS_DEFAULT },
   };
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 function mergeFieldSet(defaults: BarcodeLabelFieldSet, stored: unknown): BarcodeLabelFieldSet {

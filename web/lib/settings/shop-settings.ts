@@ -20,6 +20,7 @@ import {
 import { normalizeBarcodeLabelSettings, type BarcodeLabelSettings } from "./barcode-label-settings";
 import { BILL_CASHIER_CODE_MAX, UPI_QR_LABEL_MAX, WHOLESALE_COLUMN_SOURCE_IDS } from "./settings-contract";
 import { normalizeCostCodeTiers, type CostCodeTiers } from "../money/cost-code";
+import { recordOf } from "../money/loose-numbers";
 import type { InvoiceKind } from "../offline/local-db-types";
 import {
   mergePaymentTerminalConfig,
@@ -70,10 +71,6 @@ export const FALLBACK_ORG_NAME = SHOP_SETTINGS_TEXTS.fallbackOrgName;
 
 // ---------------------------------------------------------------------------
 // Small readers
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
 
 function shopRecordOf(orgSettings: unknown): Record<string, unknown> | null {
   return recordOf(recordOf(orgSettings)?.shop);
@@ -769,8 +766,6 @@ export interface StoredBillNumbering {
   continuousReset: ContinuousReset;
 }
 
-export const DEFAULT_BILL_NUMBER_SCOPE: BillNumberScope = "per_branch";
-
 export function storedBillNumbering(selection: BillNumberingSelection): StoredBillNumbering {
   if (selection.scheme === "daily") return { scheme: "daily", continuousReset: "never" };
   if (selection.scheme === "custom") return { scheme: "custom", continuousReset: "never" };
@@ -784,10 +779,6 @@ export function billNumberingSelectionOf(scheme: unknown, continuousReset: unkno
   if (scheme === "daily" || scheme === "custom") return { scheme, reset: "fiscal_year" };
   if (scheme === "continuous") return { scheme: "continuous", reset: continuousReset === "never" ? "never" : "fiscal_year" };
   return { scheme: "continuous", reset: "fiscal_year" };
-}
-
-export function billNumberScopeOf(value: unknown): BillNumberScope {
-  return choiceOf(BILL_NUMBER_SCOPES, value) ?? DEFAULT_BILL_NUMBER_SCOPE;
 }
 
 // ---------------------------------------------------------------------------
