@@ -1,6 +1,6 @@
 // Barcode texts as shops type, store, print and scan them, and the 12-digit
 // barcode that lets a printed bill be scanned back.
-import { recordText } from "@/lib/money/loose-numbers";
+import { recordOf, recordText } from "@/lib/money/loose-numbers";
 import { normalizeCostCode } from "@/lib/money/cost-code";
 
 export const SHOP_BARCODE_MAX_LENGTH = 64;
@@ -89,10 +89,6 @@ export function billBarcodeValue(billNumber: unknown, invoiceKind: BillKind = "T
 export function isBillBarcodeValue(text: unknown): boolean {
   const digits = recordText(text).replace(/\D/g, "");
   return /^(\d0|0\d)\d{10}$/.test(digits);
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 /** The organisation settings' `shop` part. */

@@ -1,6 +1,7 @@
 // The organisation's label templates: the repairs applied to every template
 // read (built-in or stored), the slots that choose which template serves
 // full cartons, compact strips and packing pools, and the lookups.
+import { recordOf } from "@/lib/money/loose-numbers";
 import {
   BUILTIN_COMPACT_TEMPLATE_ID,
   BUILTIN_FULL_TEMPLATE_ID,
@@ -188,10 +189,6 @@ export function migrateLabelTemplate(source: LabelTemplate): LabelTemplate {
   if (template.engine === "tarnwick_grid_v1") template = migrateGrid(template);
   if (!template.builtin) template = repairLayout(template);
   return template;
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 function storedId(value: unknown): string {

@@ -9,6 +9,7 @@
 // every read and every merge, never only on write, so a reader always gets
 // valid settings.
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
+import { recordOf } from "@/lib/money/loose-numbers";
 
 export const PRINT_MODES = ["browser", "direct", "auto"] as const;
 export type PrintMode = (typeof PRINT_MODES)[number];
@@ -128,10 +129,6 @@ const LABEL_FIELDS: { [Field in keyof LabelPrinterSettings]-?: Reader<LabelPrint
   host: optionalText,
   port: normalizePrinterPort,
 };
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
 
 function normalizeWith<Settings extends object>(
   fields: { [Field in keyof Settings]-?: Reader<Settings[Field]> },

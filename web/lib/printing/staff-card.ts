@@ -5,6 +5,7 @@ import { FULL_LABEL_FIELDS_DEFAULT, type ShopLabelData } from "./label-document"
 import { encodeLabelText, tsplLabelText, zplLabelText } from "./label-encoders";
 import type { LabelLanguage } from "./printer-config";
 import { toPrintableAscii } from "./printer-text";
+import { recordOf } from "@/lib/money/loose-numbers";
 
 export interface StaffBadgeFields {
   showName: boolean;
@@ -41,10 +42,6 @@ export interface StaffBadgeDocument {
 const CARD_WIDTH_MM = 85.6;
 const CARD_HEIGHT_MM = 54;
 const MAX_CARD_COPIES = 50;
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-}
 
 function trimmedOrNull(value: string | null | undefined): string | null {
   const text = (value ?? "").trim();

@@ -2,6 +2,7 @@
 // differ from the next counter's): line mode, margin, alignment, stock size
 // and which carton fields print.
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
+import { recordOf } from "@/lib/money/loose-numbers";
 
 export const WHOLESALE_LABEL_FIELDS = [
   "showPartNumber",
@@ -80,10 +81,6 @@ export function clampExtraMarginMm(value: unknown): number {
   const number = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : Number.NaN;
   if (!Number.isFinite(number)) return 0;
   return Math.round(Math.min(30, Math.max(0, number)) * 10) / 10;
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 /** The default toggles with the stored booleans over them. */
