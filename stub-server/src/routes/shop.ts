@@ -5,7 +5,6 @@ import { randomUUID } from "node:crypto";
 import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
-import { indianLocalMobileDigits } from "../../../web/lib/vocabulary/validation.js";
 import type { StubCustomer } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
@@ -22,6 +21,14 @@ const MAX_PAGE_LIMIT = 100;
 const TEXTS = {
   phoneRequired: "phone must be a 10-digit mobile number",
 } as const;
+
+/** The 10-digit local mobile of a phone text (a 91 country code or a trunk 0 dropped), or "". */
+function localMobile(text: string | null): string {
+  let digits = (text ?? "").replace(/\D/g, "");
+  if (digits.length === 12 && digits.startsWith("91")) digits = digits.slice(2);
+  else if (digits.length === 11 && digits.startsWith("0")) digits = digits.slice(1);
+  return digits.length === 10 ? digits : "";
+}
 
 /** Every word of the search is found in the name, the phone or the GSTIN. */
 function matchesSearch(customer: StubCustomer, words: readonly string[]): boolean {
@@ -63,10 +70,10 @@ export const shopRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const { organization } = scopeOf(context);
-      const mobile = indianLocalMobileDigits(context.request.query.get("phone"));
+      const mobile = localMobile(context.request.query.get("phone"));
       if (mobile === "") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.phoneRequired);
       const customer = context.state.data.customers.find(
-        (candidate) => candidate.organizationId === organization.id && indianLocalMobileDigits(candidate.phone) === mobile,
+        (candidate) => candidate.organizationId === organization.id && localMobile(candidate.phone) === mobile,
       );
       if (!customer) return ok(null);
       return ok({

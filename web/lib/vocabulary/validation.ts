@@ -1,6 +1,6 @@
 // What users may type: validators that answer the message to show (or null),
 // normalisers, and filters applied while a field is being typed in.
-import { EMAIL_PATTERN, GSTIN_FORMAT_HINT, GSTIN_PATTERN, INPUT_LIMITS } from "./input-limits.js";
+import { EMAIL_PATTERN, GSTIN_FORMAT_HINT, GSTIN_PATTERN, INPUT_LIMITS } from "@/lib/vocabulary/input-limits";
 
 const L = INPUT_LIMITS;
 
