@@ -13,6 +13,7 @@
 //
 // A failed save keeps the payment: the next collect for the same amount and
 // method answers it again without touching the machine.
+import { isCardMachineOffered } from "@/lib/settings/card-machine-offer";
 import { useCallback, useRef } from "react";
 
 import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
@@ -24,7 +25,7 @@ import {
   type TerminalFailureKind,
   type TerminalPort,
 } from "@/lib/billing/terminal-collection";
-import { isCardMachineOffered, isPaymentTerminalReady, type RedactedPaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
+import { isPaymentTerminalReady, type RedactedPaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
 import { useTerminalCollection, type TerminalCollection } from "@/hooks/use-terminal-collection";
 
 export type TerminalCollectOutcome =

@@ -16,9 +16,9 @@ import { FieldHint } from "@/components/ui/field-hint";
 import { fieldClasses, Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Switch } from "@/components/ui/switch";
+import { isCardMachineOffered } from "@/lib/settings/card-machine-offer";
 import {
   choosePaymentTerminalProvider,
-  isCardMachineOffered,
   PAYMENT_TERMINAL_PROVIDERS,
   PAYMENT_TERMINAL_TEXTS as TEXTS,
   paymentTerminalProvider,

@@ -4,13 +4,14 @@
 // over the session's copy of the settings, and "Save settings". The invoice
 // settings form can instead mount the editor itself and put
 // `paymentTerminalSaveBody` into its own save.
+import { isCardMachineOffered } from "@/lib/settings/card-machine-offer";
 import { useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { isCardMachineOffered, type RedactedPaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
+import type { RedactedPaymentTerminalConfig } from "@/lib/settings/payment-terminal-config";
 import { savePaymentTerminalSettings } from "@/lib/settings/settings-client";
 import type { SettingsInvoiceKind } from "@/lib/settings/settings-contract";
 import { resolveInvoiceTemplate } from "@/lib/settings/shop-settings";

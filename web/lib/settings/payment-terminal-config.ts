@@ -6,9 +6,6 @@
 // reads back says only whether one is stored (the has-flags), and every form
 // that leaves the settings module for printing or display is redacted.
 
-import { recordOf } from "../money/loose-numbers.js";
-import { isWholesaleBusinessType } from "../vocabulary/business-types.js";
-
 export const PAYMENT_TERMINAL_PROVIDER_IDS = [
   "none",
   "paytm",
@@ -132,6 +129,11 @@ const SECRETS = [
   { secret: "bridgeApiKey", flag: "hasBridgeApiKey" },
 ] as const;
 
+// The stub server compiles this module on its own, so it keeps its imports to none.
+function recordOf(value: unknown): Record<string, unknown> | null {
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+}
+
 function isProviderId(value: unknown): value is PaymentTerminalProviderId {
   return typeof value === "string" && (PAYMENT_TERMINAL_PROVIDER_IDS as readonly string[]).includes(value);
 }
@@ -222,11 +224,6 @@ export function redactPaymentTerminalConfig(config: PaymentTerminalConfig | Reda
     hasMerchantKey: rest.hasMerchantKey === true || typedSecretOf(merchantKey) !== undefined,
     hasBridgeApiKey: rest.hasBridgeApiKey === true || typedSecretOf(bridgeApiKey) !== undefined,
   };
-}
-
-/** Whether an organisation of this business type may connect a card machine. */
-export function isCardMachineOffered(businessType: string | null | undefined): boolean {
-  return !isWholesaleBusinessType(businessType);
 }
 
 /** Whether Card and UPI bills of this kind go through the machine. */

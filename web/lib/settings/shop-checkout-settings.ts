@@ -3,8 +3,6 @@
 // shape they arrive in: the organisation settings, the shop object, or the
 // checkout settings endpoint's bare answer.
 
-import { recordOf } from "../money/loose-numbers.js";
-
 export interface CheckoutSettings {
   holdBillMaxMinutes: number;
   invoiceReviewBeforeSubmit: boolean;
@@ -58,6 +56,11 @@ const CHECKOUT_TEXTS = {
 
 /** The bill screens always offer the live preview; the settings only decide whether it opens before saving. */
 export const LIVE_PREVIEW_AVAILABLE = true;
+
+// The stub server compiles this module on its own, so it keeps its imports to none.
+function recordOf(value: unknown): Record<string, unknown> | null {
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+}
 
 /** Whole minutes in 1..1440; anything that is not a number gives the default 30. */
 export function clampHoldBillMinutes(value: unknown): number {
