@@ -212,14 +212,14 @@ export const FIXTURE_IDS = {
   mainBranch: "b1c2d3e4-0001-4000-8000-000000000001",
   godownBranch: "b1c2d3e4-0002-4000-8000-000000000002",
   rivalBranch: "b1c2d3e4-0003-4000-8000-000000000003",
-  owner: "u0000000-0000-4000-8000-000000000001",
-  cashier: "u0000000-0000-4000-8000-000000000002",
-  partner: "u0000000-0000-4000-8000-000000000003",
-  rivalOwner: "u0000000-0000-4000-8000-000000000004",
-  cashierStaff: "s0000000-0000-4000-8000-000000000001",
+  owner: "a0000000-0000-4000-8000-000000000001",
+  cashier: "a0000000-0000-4000-8000-000000000002",
+  partner: "a0000000-0000-4000-8000-000000000003",
+  rivalOwner: "a0000000-0000-4000-8000-000000000004",
+  cashierStaff: "f0000000-0000-4000-8000-000000000001",
   storedBill: "e0000000-0000-4000-8000-000000000041",
   returnedBill: "e0000000-0000-4000-8000-000000000040",
-  packerStaff: "s0000000-0000-4000-8000-000000000002",
+  packerStaff: "f0000000-0000-4000-8000-000000000002",
   memberCustomer: "c0000000-0000-4000-8000-000000000003",
   rivalCustomer: "c0000000-0000-4000-8000-000000000004",
 } as const;
@@ -349,7 +349,7 @@ export function createFixture(): FixtureData {
     ],
     items: [
       {
-        id: "i0000000-0000-4000-8000-000000000001",
+        id: "d0000000-0000-4000-8000-000000000001",
         organizationId: testTraders,
         branchId: mainBranch,
         name: "Brake Pad Set",
@@ -361,7 +361,7 @@ export function createFixture(): FixtureData {
         quantity: 40,
       },
       {
-        id: "i0000000-0000-4000-8000-000000000002",
+        id: "d0000000-0000-4000-8000-000000000002",
         organizationId: testTraders,
         branchId: mainBranch,
         name: "Engine Oil 1L",
@@ -373,7 +373,7 @@ export function createFixture(): FixtureData {
         quantity: 120,
       },
       {
-        id: "i0000000-0000-4000-8000-000000000003",
+        id: "d0000000-0000-4000-8000-000000000003",
         organizationId: testTraders,
         branchId: godownBranch,
         name: "Spark Plug",
@@ -445,7 +445,7 @@ export function createFixture(): FixtureData {
     ],
     giftCards: [
       {
-        id: "g0000000-0000-4000-8000-000000000001",
+        id: "90000000-0000-4000-8000-000000000001",
         organizationId: testTraders,
         customerId: FIXTURE_IDS.memberCustomer,
         code: "GIFT-2025/A1",
@@ -454,7 +454,7 @@ export function createFixture(): FixtureData {
         expiresAt: null,
       },
       {
-        id: "g0000000-0000-4000-8000-000000000002",
+        id: "90000000-0000-4000-8000-000000000002",
         organizationId: rivalWholesale,
         customerId: null,
         code: "RIVAL-GIFT",
@@ -487,21 +487,21 @@ export function createFixture(): FixtureData {
         createdAt: "2025-01-10T06:15:00.000Z",
         items: [
           {
-            lineKey: "inv:i0000000-0000-4000-8000-000000000001:1250",
+            lineKey: "inv:d0000000-0000-4000-8000-000000000001:1250",
             name: "Brake Pad Set",
             qty: 2,
             priceRupees: 1250,
-            inventoryItemId: "i0000000-0000-4000-8000-000000000001",
+            inventoryItemId: "d0000000-0000-4000-8000-000000000001",
             barcode: "8901234500011",
             sku: "BPS-100",
             unit: "set",
           },
           {
-            lineKey: "inv:i0000000-0000-4000-8000-000000000002:450",
+            lineKey: "inv:d0000000-0000-4000-8000-000000000002:450",
             name: "Engine Oil 1L",
             qty: 3,
             priceRupees: 450,
-            inventoryItemId: "i0000000-0000-4000-8000-000000000002",
+            inventoryItemId: "d0000000-0000-4000-8000-000000000002",
             barcode: "8901234500028",
             sku: "EO-1L",
             unit: "pc",
@@ -531,11 +531,11 @@ export function createFixture(): FixtureData {
         createdAt: "2025-01-09T11:40:00.000Z",
         items: [
           {
-            lineKey: "inv:i0000000-0000-4000-8000-000000000002:450",
+            lineKey: "inv:d0000000-0000-4000-8000-000000000002:450",
             name: "Engine Oil 1L",
             qty: 2,
             priceRupees: 450,
-            inventoryItemId: "i0000000-0000-4000-8000-000000000002",
+            inventoryItemId: "d0000000-0000-4000-8000-000000000002",
             barcode: "8901234500028",
             sku: "EO-1L",
             unit: "pc",
@@ -544,8 +544,8 @@ export function createFixture(): FixtureData {
       },
     ],
     saleReturns: [
-      { organizationId: testTraders, saleId: FIXTURE_IDS.storedBill, lineKey: "inv:i0000000-0000-4000-8000-000000000002:450", qty: 1 },
-      { organizationId: testTraders, saleId: FIXTURE_IDS.returnedBill, lineKey: "inv:i0000000-0000-4000-8000-000000000002:450", qty: 2 },
+      { organizationId: testTraders, saleId: FIXTURE_IDS.storedBill, lineKey: "inv:d0000000-0000-4000-8000-000000000002:450", qty: 1 },
+      { organizationId: testTraders, saleId: FIXTURE_IDS.returnedBill, lineKey: "inv:d0000000-0000-4000-8000-000000000002:450", qty: 2 },
     ],
     heldBills: [],
   };

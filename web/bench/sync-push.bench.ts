@@ -22,7 +22,7 @@ vi.mock("@/lib/api/api-handoffs", async (importOriginal) => ({
 
 const BILLS_PER_PUSH = 50;
 const ORG = FIXTURE_IDS.testTraders;
-const ENGINE_OIL = "i0000000-0000-4000-8000-000000000002";
+const ENGINE_OIL = "d0000000-0000-4000-8000-000000000002";
 
 interface Fixture {
   stub: RunningStub;

@@ -22,7 +22,7 @@ import { installFreshHandoffs } from "./support/session-page";
 
 const SHELL_PAGE = "vantrel://app.localhost/billing/index.html";
 const ORG = FIXTURE_IDS.testTraders;
-const BRAKE_PADS = "i0000000-0000-4000-8000-000000000001"; // 40 in stock on the stub
+const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001"; // 40 in stock on the stub
 const SALES_PATH = "/api/v1/shop/sales";
 const RETURNS_PATH = "/api/v1/shop/returns";
 const PUSH_PATH = "/api/v1/sync/push";

@@ -37,7 +37,7 @@ describe("billing reads", () => {
   it("lists the branch's billing inventory with its meta, and refuses All branches", async () => {
     const reply = await call("GET", "/api/v1/shop/inventory?for=billing");
     const items = reply.body.data?.items as { id: string }[];
-    expect(items.map((item) => item.id).sort()).toEqual(["i0000000-0000-4000-8000-000000000001", "i0000000-0000-4000-8000-000000000002", "tee-m", "tee-s"]);
+    expect(items.map((item) => item.id).sort()).toEqual(["d0000000-0000-4000-8000-000000000001", "d0000000-0000-4000-8000-000000000002", "tee-m", "tee-s"]);
     expect(reply.body.data?.meta).toEqual({ searchMode: false, totalCount: 4 });
     const all = await call("GET", "/api/v1/shop/inventory?for=billing", undefined, "all");
     expect([all.status, all.body.error?.message]).toEqual([

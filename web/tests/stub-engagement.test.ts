@@ -90,7 +90,7 @@ describe("engagement", () => {
       },
       loyalty: { enabled: true, balancePoints: 120, redeemValueRupees: 120 },
       wallet: { enabled: true, balanceRupees: 500 },
-      giftCards: [{ id: "g0000000-0000-4000-8000-000000000001", codeLast4: "5/A1", balanceRupees: 1000, status: "ACTIVE" }],
+      giftCards: [{ id: "90000000-0000-4000-8000-000000000001", codeLast4: "5/A1", balanceRupees: 1000, status: "ACTIVE" }],
     });
     expect(JSON.stringify(reply.data)).not.toContain("GIFT-2025");
   });

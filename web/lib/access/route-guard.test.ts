@@ -27,7 +27,7 @@ function guardState(overrides: Partial<RouteGuardState> = {}): RouteGuardState {
   };
 }
 
-const STAFF_ID = "s0000000-0000-4000-8000-000000000001";
+const STAFF_ID = "f0000000-0000-4000-8000-000000000001";
 
 function linkedStaff(role: RouteGuardState["role"], record: Record<string, unknown>, businessType = "WHOLESALE") {
   return guardState({ role, businessType, linkedStaffId: STAFF_ID, linkedStaffAccess: parseStaffAccess(record) });

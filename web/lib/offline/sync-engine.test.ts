@@ -23,8 +23,8 @@ vi.mock("../api/api-handoffs", async (importOriginal) => ({
 
 const SHELL_PAGE = "vantrel://app.localhost/dashboard/index.html";
 const ORG = FIXTURE_IDS.testTraders;
-const BRAKE_PADS = "i0000000-0000-4000-8000-000000000001"; // 40 in stock on the stub
-const ENGINE_OIL = "i0000000-0000-4000-8000-000000000002"; // 120 in stock
+const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001"; // 40 in stock on the stub
+const ENGINE_OIL = "d0000000-0000-4000-8000-000000000002"; // 120 in stock
 const NOT_ENOUGH_STOCK_HINT = "Not enough stock on the server. Refresh inventory from cloud, adjust quantities, then retry.";
 const STOCK_CONFLICT_MESSAGE =
   "Stock changed on another device. Open Settings → Storage → Repair full catalog from cloud, then retry sync.";
