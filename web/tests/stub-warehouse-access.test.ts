@@ -147,6 +147,7 @@ describe("joining with the code", () => {
     expect((await joinWith(await newAccount("other@example.test"), "WRONG7XY")).status).toBe(400);
 
     await stub.advanceClock(JOIN_CODE_LOCK_MS + 1000);
-    expect((await joinWith(token, ONBOARDING_FIXTURE.warehouseJoinCode)).status).toBe(200);
+    const fresh = (await stub.tokens(ONBOARDING_FIXTURE.warehouseAllowedEmail)).accessToken;
+    expect((await joinWith(fresh, ONBOARDING_FIXTURE.warehouseJoinCode)).status).toBe(200);
   });
 });
