@@ -17,17 +17,18 @@ export interface WholesaleOfficeFacts {
 }
 
 /** Old office addresses and where each lives now; the address is replaced, not added to. */
-export const WHOLESALE_REDIRECTS: Readonly<Record<string, string>> = {
+export const WHOLESALE_REDIRECTS = {
   "/wholesale/inventory": "/shop/inventory",
   "/wholesale/manufacturing": "/warehouse/manufacturing",
   "/wholesale/packaging": "/warehouse/packaging",
   "/wholesale/production": "/warehouse/packaging",
-};
+} as const satisfies Readonly<Record<string, string>>;
 
 /** Where an old office address now lives; null for every other path. */
 export function wholesaleRedirectTarget(path: string): string | null {
   const target = routePath(path);
-  return Object.hasOwn(WHOLESALE_REDIRECTS, target) ? (WHOLESALE_REDIRECTS[target] ?? null) : null;
+  const redirects: Readonly<Record<string, string>> = WHOLESALE_REDIRECTS;
+  return Object.hasOwn(redirects, target) ? (redirects[target] ?? null) : null;
 }
 
 /**
