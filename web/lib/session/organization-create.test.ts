@@ -105,6 +105,17 @@ describe("joining a warehouse", () => {
     expect(await join.joinWarehouse(ONBOARDING_FIXTURE.warehouseJoinCode)).toMatchObject({ kind: "joined", landingPath: "/warehouse" });
   });
 
+  it("tells a worker who tried five wrong codes to wait, in the server's words", async () => {
+    await signInNewAccount(ONBOARDING_FIXTURE.warehouseAllowedEmail);
+    for (let attempt = 0; attempt < 5; attempt += 1) {
+      expect(await join.joinWarehouse(`WRONG${attempt}`)).toMatchObject({ kind: "refused" });
+    }
+    expect(await join.joinWarehouse(ONBOARDING_FIXTURE.warehouseJoinCode)).toEqual({
+      kind: "refused",
+      alert: { kind: "error", message: "Too many tries — wait 15 minutes and ask your owner for the code." },
+    });
+  });
+
   it("refuses a worker whose address is not on the owner's list", async () => {
     await signInNewAccount("stranger@example.test");
     const outcome = await join.joinWarehouse(ONBOARDING_FIXTURE.warehouseJoinCode);
