@@ -64,23 +64,51 @@ export interface WholesaleTab {
   exact: boolean;
 }
 
-const TABS: readonly (WholesaleTab & { shown: (role: Role, access: StaffAccess | null | undefined) => boolean })[] = [
-  { key: "orders", label: WHOLESALE_TAB_TEXTS.partyOrders, href: "/wholesale/orders", exact: false, shown: (role, access) => canPlacePartyOrders(access, role) },
-  { key: "parties", label: WHOLESALE_TAB_TEXTS.parties, href: "/wholesale/parties", exact: false, shown: (role, access) => canViewParties(access, role) },
-  { key: "reports", label: WHOLESALE_TAB_TEXTS.reports, href: "/wholesale/reports", exact: false, shown: (role, access) => canViewWholesaleReports(access, role) },
-  { key: "invoice", label: WHOLESALE_TAB_TEXTS.invoice, href: "/wholesale/settings", exact: true, shown: (role, access) => canPlacePartyOrders(access, role) },
+type TabRule = (role: Role, access: StaffAccess | null | undefined) => boolean;
+
+const canPrintOrManageLabels: TabRule = (role, access) =>
+  role === "OWNER" ||
+  role === "PARTNER" ||
+  roleHasPermission(role, "wholesale.packaging.manage") ||
+  roleHasPermission(role, "wholesale.inventory.manage") ||
+  (access?.canUseWarehouse === true &&
+    (warehouseRoleCan(access.warehouseRole, "print") || warehouseRoleCan(access.warehouseRole, "manage")));
+
+const TABS: readonly (WholesaleTab & { shown: TabRule })[] = [
+  {
+    key: "orders",
+    label: WHOLESALE_TAB_TEXTS.partyOrders,
+    href: "/wholesale/orders",
+    exact: false,
+    shown: (role, access) => canPlacePartyOrders(access, role),
+  },
+  {
+    key: "parties",
+    label: WHOLESALE_TAB_TEXTS.parties,
+    href: "/wholesale/parties",
+    exact: false,
+    shown: (role, access) => canViewParties(access, role),
+  },
+  {
+    key: "reports",
+    label: WHOLESALE_TAB_TEXTS.reports,
+    href: "/wholesale/reports",
+    exact: false,
+    shown: (role, access) => canViewWholesaleReports(access, role),
+  },
+  {
+    key: "invoice",
+    label: WHOLESALE_TAB_TEXTS.invoice,
+    href: "/wholesale/settings",
+    exact: true,
+    shown: (role, access) => canPlacePartyOrders(access, role),
+  },
   {
     key: "labels",
     label: WHOLESALE_TAB_TEXTS.packagingLabels,
     href: "/warehouse/settings/label-templates",
     exact: false,
-    shown: (role, access) =>
-      role === "OWNER" ||
-      role === "PARTNER" ||
-      roleHasPermission(role, "wholesale.packaging.manage") ||
-      roleHasPermission(role, "wholesale.inventory.manage") ||
-      (access?.canUseWarehouse === true &&
-        (warehouseRoleCan(access.warehouseRole, "print") || warehouseRoleCan(access.warehouseRole, "manage"))),
+    shown: canPrintOrManageLabels,
   },
 ];
 
