@@ -315,7 +315,11 @@ function counterRoutes(kind: SettingsInvoiceKind): Route[] {
         const { nextNumber } = parseBody(counterSetRequestSchema, context.request.body);
         const branch = counterBranch(context.state, scope, kind);
         const issued = highestIssued(context.state, scope, kind, branch);
-        if (nextNumber <= issued) throw new ApiFailure(409, "CONFLICT", TEXTS.numberAlreadyUsed(issued));
+        if (nextNumber <= issued) {
+          // As a field issue, so the page shows the server's own words.
+          const message = TEXTS.numberAlreadyUsed(issued);
+          throw new ApiFailure(400, "VALIDATION_ERROR", message, [{ path: ["nextNumber"], code: "custom", message }]);
+        }
         storeOf(context.state).counters.set(counterKey(scope.organization, kind, branch), nextNumber);
         return ok(counterAnswer(kind, branch, nextNumber));
       },
