@@ -14,10 +14,11 @@ const WARM_UPS = 5;
 
 // The figures are for React as the app ships it: the probe is bundled as a
 // production build, which the bundler decides from NODE_ENV (the test runner's is "test").
-const runnerEnv = process.env.NODE_ENV;
-process.env.NODE_ENV = "production";
+const env = process.env as Record<string, string | undefined>;
+const runnerEnv = env.NODE_ENV;
+env.NODE_ENV = "production";
 const [bundle, browser] = await Promise.all([buildSettingsPreviewProbe(), launchChromium()]).finally(() => {
-  process.env.NODE_ENV = runnerEnv;
+  env.NODE_ENV = runnerEnv;
 });
 try {
   const page = await openProbePage(browser, bundle, "__settingsPreviewProbe", exportStylesheets());
