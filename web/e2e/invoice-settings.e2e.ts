@@ -52,6 +52,13 @@ async function openSettings(email = OWNER_EMAIL): Promise<Page> {
   return page;
 }
 
+/** Retail bills opened on this device, as the Developer Mode unlock leaves them. */
+async function unlockRetail(page: Page): Promise<void> {
+  await page.evaluate((organizationId) => {
+    sessionStorage.setItem(`tovani:dev-mode:${organizationId}`, JSON.stringify({ code: "e2e", expiresAt: Date.now() + 3_600_000 }));
+  }, TEST_TRADERS_ID);
+}
+
 async function openTab(page: Page, name: string): Promise<void> {
   await page.getByRole("tab", { name }).click();
 }
@@ -89,6 +96,11 @@ describe("the invoice settings page", () => {
     const deviceCopy = await page.evaluate(() => localStorage.getItem("orvane.printer.directConfig"));
     expect(JSON.parse(deviceCopy ?? "null")).toMatchObject({ receipt: { mode: "auto" }, label: { language: "TSPL" } });
 
+    // Without retail bills on this device the retail page leads back to the tax one.
+    await page.goto(`${SETTINGS_PAGE}retail/`);
+    await page.waitForURL(/\/invoices\/settings\/(index\.html)?$/);
+    await page.getByRole("heading", { name: "Tax invoice settings" }).waitFor();
+    await unlockRetail(page);
     await page.getByTestId("invoice-kind-switch").click();
     await page.getByRole("heading", { name: "Retail invoice settings" }).waitFor();
     expect(await page.getByLabel("Header title").inputValue()).toBe("Retail Bill · Bill of Supply");
@@ -164,6 +176,7 @@ describe("the invoice settings page", () => {
     await openTab(page, "Bill numbering");
     expect(await page.getByRole("button", { name: "Set", exact: true }).isDisabled()).toBe(true);
 
+    await unlockRetail(page);
     await page.getByTestId("invoice-kind-switch").click();
     await page.getByRole("heading", { name: "Retail invoice settings" }).waitFor();
     await openTab(page, "Bill numbering");

@@ -4,11 +4,12 @@
 // organisation's settings, its tabs, the save sequence and the live preview.
 // Only a manager may save; the page shows everybody else the same form
 // disabled, and the server refuses them as well.
-import { usePathname } from "next/navigation";
+import { usePathname, useRouter } from "next/navigation";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { useGuardedRun, useUnsavedChangesGuard } from "@/components/providers/unsaved-changes";
 import { useToast } from "@/components/providers/toast-provider";
+import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { CardMachineEditor, type CardMachineEditorHandle } from "@/components/settings/card-machine-editor";
 import { AppVersionBadge } from "@/components/ui/app-version-badge";
 import { Button } from "@/components/ui/button";
@@ -38,6 +39,7 @@ import {
   saveWholesaleInvoiceColumns,
 } from "@/lib/settings/settings-client";
 import type { InvoiceCounter, SettingsBranch } from "@/lib/settings/settings-contract";
+import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
 import { branchKeyFromPath, shopBranchPath } from "@/lib/shell/shop-branch";
 import { cn } from "@/lib/utils";
 
@@ -76,6 +78,8 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
   const branchKey = branchKeyFromPath(pathname ?? "") ?? "_";
   const { toast } = useToast();
   const guardedRun = useGuardedRun();
+  const router = useRouter();
+  const retailAccess = useRetailBillAccess();
 
   const isManager = isOrgManager(role);
   const wholesale = businessType === "WHOLESALE";
@@ -102,6 +106,14 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
     setFormState(state);
     setBaseline(stableSnapshot(formSnapshotValue(state)));
   }, [orgSettings, kind, wholesale, discards]);
+
+  // Retail bills are not open on this device: their settings page leads to the tax one.
+  const retailClosed = kind === "RETAIL" && retailAccess.ready && !retailAccess.canAccess;
+  useEffect(() => {
+    if (!retailClosed) return;
+    const taxPage = shopBranchPath(branchKey, "/invoices/settings");
+    if (!navigateBundledShellRoute(taxPage)) router.replace(taxPage);
+  }, [retailClosed, branchKey, router]);
 
   useEffect(() => {
     if (tab === "card" && !cardOffered) setTab("shop");
@@ -225,7 +237,7 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
     [seriesBranch?.defaultUpiVpa, seriesBranch?.defaultShowUpiQrOnInvoice],
   );
 
-  if (!form) {
+  if (!form || retailClosed) {
     return <p className="p-6 text-sm text-neutral-600">{T.loading}</p>;
   }
 
