@@ -119,7 +119,7 @@ test("Refresh lists the queues with the default marked; the test receipt and lab
   await shell.run(`localStorage.setItem("orvane.print.devicePrinterIds", JSON.stringify({ label: "Labels" }));
     location.assign(args[0]);`, SETTINGS_PAGE);
   await shell.waitFor("return [...document.querySelectorAll('h1')].some((h) => h.textContent === 'Tax invoice settings');", 20000);
-  await clickText("button[role=tab]", "Printing");
+  await shell.click(`button[role=tab][title="Printing"]`);
   await clickText("button", "Refresh");
   await shell.waitFor(
     `const select = [...document.querySelectorAll("label")].find((l) => l.textContent === "Printer (this device)");
