@@ -17,6 +17,7 @@ const PARTNER_EMAIL = "partner@testtraders.test";
 const PASSWORD = "stub-password-1";
 const TEST_TRADERS_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+const MERCHANT_KEY = "mk-live-settings-5521";
 const SETTINGS_PAGE = `${origin}/shop/b/_/invoices/settings/`;
 
 const chrome = useBrowser(origin);
@@ -156,8 +157,35 @@ describe("the invoice settings page", () => {
     await chrome.context?.close();
     await postToStub(origin, "/__test/organization", { businessType: "SHOPKEEPER" });
     page = await openSettings();
+    await page.getByLabel("Your GSTIN").fill("27AAPFU0939F1ZV");
+    // Saved first: with unsaved edits a tab change would ask what to do with them.
+    await page.getByRole("button", { name: "Save settings" }).click();
+    await toast(page, "Tax invoice settings saved");
     await openTab(page, "Card machine");
-    await page.getByRole("button", { name: "Paytm EDC" }).waitFor();
+    await page.getByRole("button", { name: "Paytm EDC" }).click();
+    await page.fill('input[name="mid"]', "MID-TT-01");
+    await page.fill('input[name="clientId"]', "POS-TT");
+    await page.fill('input[name="merchantKey"]', MERCHANT_KEY);
+    await clearRequests();
+    await page.getByRole("button", { name: "Save settings" }).click();
+    // The typed key went out in the save only: the field is empty and nothing on the page keeps it.
+    await expect.poll(() => page.getAttribute('input[name="merchantKey"]', "placeholder")).toBe("********");
+    expect(await page.inputValue('input[name="merchantKey"]')).toBe("");
+    const kept = await page.evaluate(() => JSON.stringify([{ ...localStorage }, { ...sessionStorage }]));
+    expect(kept).not.toContain(MERCHANT_KEY);
+
+    // Saved again without retyping, the stored key travels as the mask.
+    await page.fill('input[name="terminalId"]', "TID-7");
+    await page.getByRole("button", { name: "Save settings" }).click();
+    const taxSaves = async () =>
+      (await requests()).filter((request) => request.method === "PATCH" && request.path === "/api/v1/shop/tax-invoices/settings");
+    await expect.poll(async () => (await taxSaves()).length).toBe(2);
+    const saves = (await requests()).filter((request) => request.method === "PATCH" && request.path === "/api/v1/shop/tax-invoices/settings");
+    expect(saves.map((request) => (request.body as { invoice: { paymentTerminal: unknown } }).invoice.paymentTerminal)).toEqual([
+      expect.objectContaining({ provider: "paytm", merchantKey: "[redacted]", mid: "MID-TT-01" }),
+      expect.objectContaining({ provider: "paytm", merchantKey: "[redacted]", hasMerchantKey: true }),
+    ]);
+    expect(JSON.stringify(await requests())).not.toContain(MERCHANT_KEY);
   });
 
   it("lets the cashier who heads the branch set the next retail number but not the tax one", async () => {
