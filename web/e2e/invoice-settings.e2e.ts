@@ -118,6 +118,31 @@ describe("the invoice settings page", () => {
     expect(writes(await requests()).slice(0, 2)).toEqual(["PATCH /api/v1/shop/checkout-settings", "PATCH /api/v1/shop/tax-invoices/settings"]);
   });
 
+  it("stops a save at the step that failed, reports no success and keeps the edits", async () => {
+    const page = await openSettings();
+    await page.getByLabel("Your GSTIN").fill("27AAPFU0939F1ZV");
+    await page.getByLabel("Display name").fill("Kept Name");
+    await postToStub(origin, "/__test/faults", { method: "PATCH", path: "/api/v1/wholesale/settings/invoice", status: 500, times: 1 });
+    await clearRequests();
+    await page.getByRole("button", { name: "Save settings" }).click();
+    await page.getByText(/^Invoice settings saved, but saving the GST A4 columns failed: /).waitFor();
+    expect(await page.getByText("Tax invoice settings saved", { exact: true }).count()).toBe(0);
+    expect(await page.getByLabel("Display name").inputValue()).toBe("Kept Name");
+    expect(writes(await requests()).slice(0, 2)).toEqual(["PATCH /api/v1/shop/tax-invoices/settings", "PATCH /api/v1/wholesale/settings/invoice"]);
+
+    // A failed checkout save stops the sequence before the settings are sent.
+    await page.getByRole("button", { name: "Save settings" }).click();
+    await toast(page, "Tax invoice settings saved");
+    await openTab(page, "Invoice & checkout");
+    await page.getByRole("switch", { name: "Collect billing address" }).click();
+    await postToStub(origin, "/__test/faults", { method: "PATCH", path: "/api/v1/shop/checkout-settings", status: 500, times: 1 });
+    await clearRequests();
+    await page.getByRole("button", { name: "Save settings" }).click();
+    await page.getByText("Could not save checkout settings").waitFor();
+    expect(writes(await requests())).toEqual(["PATCH /api/v1/shop/checkout-settings"]);
+    expect(await page.getByRole("switch", { name: "Collect billing address" }).getAttribute("aria-checked")).toBe("true");
+  });
+
   it("lists the shell's printers on Refresh and sends each test to the shell with the expected bytes", async () => {
     await postToStub(origin, "/__test/shop-settings", { shop: { fargoCardPrintEnabled: true } });
     const page = await openSettings();
