@@ -18,7 +18,7 @@ function Harness({ kind }: { kind: "TAX" | "RETAIL" }) {
   return createElement(
     "div",
     { style: { display: "grid", gridTemplateColumns: "1fr 1fr", gap: "24px", width: "1400px" } },
-    createElement(ShopTab, { kind, form, setForm, disabled: false, orgName: "Test Traders" }),
+    createElement(ShopTab, { kind, form, setForm, disabled: false, orgName: "Test Traders", logoNote: null }),
     createElement(InvoiceSettingsPreview, {
       kind,
       orgName: "Test Traders",

@@ -3,7 +3,7 @@
 // The tabs that work on the server directly rather than through "Save
 // settings": bill numbering (its next number), branch and personal UPI ids,
 // and the WhatsApp delivery switch.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
 import { Button } from "@/components/ui/button";
@@ -401,7 +401,7 @@ function MyUpiAccounts({
 // ---------------------------------------------------------------------------
 // WhatsApp
 
-export function WhatsAppTab({ isManager, logHref }: { isManager: boolean; logHref: string }) {
+export function WhatsAppTab({ isManager, logLink }: { isManager: boolean; /** "View delivery log", linking to the branch's page. */ logLink: ReactNode }) {
   const { toast } = useToast();
   const [config, setConfig] = useState<WhatsAppConfig | null | "failed">(null);
   useEffect(() => {
@@ -444,9 +444,7 @@ export function WhatsAppTab({ isManager, logHref }: { isManager: boolean; logHre
             disabled={!config.enabled || !isManager}
             onChange={(value) => void autoSend(value)}
           />
-          <a className="underline" href={logHref}>
-            {W.log}
-          </a>
+          {logLink}
         </div>
       )}
     </SettingsCard>

@@ -2,7 +2,7 @@
 
 // The tabs that edit the form's fields: checkout rules and owner controls,
 // shop details, and the receipt layout.
-import { useEffect, useImperativeHandle, useState, type Ref } from "react";
+import { useEffect, useImperativeHandle, useState, type ReactNode, type Ref } from "react";
 
 import { useUnsavedChangesGuard } from "@/components/providers/unsaved-changes";
 import { WholesaleColumnsEditor } from "@/components/settings/wholesale-columns-editor";
@@ -175,7 +175,14 @@ export function CheckoutTab({
 // ---------------------------------------------------------------------------
 // Shop details
 
-export function ShopTab({ kind, form, setForm, disabled, orgName }: FormTabProps & { orgName: string | null }) {
+export function ShopTab({
+  kind,
+  form,
+  setForm,
+  disabled,
+  orgName,
+  logoNote,
+}: FormTabProps & { orgName: string | null; /** The logo note, linking to the organisation settings. */ logoNote: ReactNode }) {
   const set = useFieldSetter(setForm);
   const fields = form.fields;
   const [phoneError, setPhoneError] = useState<string | null>(null);
@@ -231,11 +238,7 @@ export function ShopTab({ kind, form, setForm, disabled, orgName }: FormTabProps
           <SwitchField label={S.eInvoice} checked={fields.eInvoiceEligible} disabled={disabled} onChange={(value) => set("eInvoiceEligible", value)} />
         </>
       ) : null}
-      <p className="text-xs text-neutral-600 sm:col-span-2">
-        <a className="underline" href={S.organizationSettingsHref}>
-          {S.logoNote}
-        </a>
-      </p>
+      <p className="text-xs text-neutral-600 sm:col-span-2">{logoNote}</p>
     </div>
   );
 }

@@ -11,6 +11,7 @@ import { useGuardedRun, useUnsavedChangesGuard } from "@/components/providers/un
 import { useToast } from "@/components/providers/toast-provider";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { CardMachineEditor, type CardMachineEditorHandle } from "@/components/settings/card-machine-editor";
+import { AppLink } from "@/components/ui/app-link";
 import { AppVersionBadge } from "@/components/ui/app-version-badge";
 import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
@@ -70,7 +71,7 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const orgName = useAuthStore((state) => state.activeOrganizationName);
   const businessType = useAuthStore((state) => state.activeBusinessType);
-  const shopSector = useAuthStore((state) => (state as { activeShopSector?: string | null }).activeShopSector ?? null);
+  const shopSector = useAuthStore((state) => state.activeShopSector ?? null);
   const role = useAuthStore((state) => state.role);
   const staffId = useAuthStore((state) => state.linkedStaffId ?? null);
   const organizationId = useAuthStore((state) => state.activeOrganizationId);
@@ -250,21 +251,21 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
     <div className="flex flex-col gap-4 p-4" data-invoice-settings-kind={kind}>
       <header className="flex flex-col gap-2 sm:flex-row sm:items-start sm:justify-between">
         <div>
-          <a className="text-sm underline" href={shopBranchPath(branchKey, kind === "TAX" ? "/invoices" : "/invoices/retail")}>
+          <AppLink className="text-sm underline" href={shopBranchPath(branchKey, kind === "TAX" ? "/invoices" : "/invoices/retail")}>
             {T.back[kind]}
-          </a>
+          </AppLink>
           <h1 className="text-2xl font-semibold">{T.title[kind]}</h1>
           <p className="text-sm text-neutral-600">{T.subtitle}</p>
         </div>
         <div className="flex items-center gap-2">
           <AppVersionBadge />
-          <a
+          <AppLink
             className="text-sm underline"
             data-testid="invoice-kind-switch"
             href={shopBranchPath(branchKey, otherKind === "RETAIL" ? "/invoices/settings/retail" : "/invoices/settings")}
           >
             {T.switchTo[kind]}
-          </a>
+          </AppLink>
           <Button type="button" onClick={() => void save()} disabled={disabled}>
             {saving ? T.saving : T.save}
           </Button>
@@ -291,7 +292,20 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
       <div className="grid gap-6 lg:grid-cols-[minmax(0,1fr)_minmax(0,1fr)]">
         <div role="tabpanel" className="min-w-0">
           {tab === "checkout" ? <CheckoutTab form={form} setForm={setForm} isManager={isManager} ref={checkoutCard} /> : null}
-          {tab === "shop" ? <ShopTab kind={kind} form={form} setForm={setForm} disabled={disabled} orgName={orgName} /> : null}
+          {tab === "shop" ? (
+            <ShopTab
+              kind={kind}
+              form={form}
+              setForm={setForm}
+              disabled={disabled}
+              orgName={orgName}
+              logoNote={
+                <AppLink className="underline" href={T.shop.organizationSettingsHref}>
+                  {T.shop.logoNote}
+                </AppLink>
+              }
+            />
+          ) : null}
           {tab === "receipt" ? (
             <ReceiptTab
               kind={kind}
@@ -336,7 +350,16 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
               staffId={staffId}
             />
           ) : null}
-          {tab === "whatsapp" ? <WhatsAppTab isManager={isManager} logHref={shopBranchPath(branchKey, T.whatsapp.logPath)} /> : null}
+          {tab === "whatsapp" ? (
+            <WhatsAppTab
+              isManager={isManager}
+              logLink={
+                <AppLink className="underline" href={shopBranchPath(branchKey, T.whatsapp.logPath)}>
+                  {T.whatsapp.log}
+                </AppLink>
+              }
+            />
+          ) : null}
         </div>
         <InvoiceSettingsPreview
           kind={kind}
