@@ -37,6 +37,8 @@ export interface StubBranch {
   code: string;
   name: string;
   isDefault: boolean;
+  /** The staff profile that heads the branch; a head may set the branch's next retail bill number. */
+  headStaffId?: string | null;
 }
 
 export interface StubMembership {
@@ -309,7 +311,7 @@ export function createFixture(): FixtureData {
       },
     ],
     branches: [
-      { id: mainBranch, organizationId: testTraders, code: "main", name: "Main Shop", isDefault: true },
+      { id: mainBranch, organizationId: testTraders, code: "main", name: "Main Shop", isDefault: true, headStaffId: FIXTURE_IDS.cashierStaff },
       { id: godownBranch, organizationId: testTraders, code: "godown", name: "Godown", isDefault: false },
       { id: rivalBranch, organizationId: rivalWholesale, code: "main", name: "Rival Main", isDefault: true },
     ],

@@ -4,15 +4,14 @@
 // CUPS scheduler's raw queues and a loopback network printer byte for byte.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { accessSync, constants, chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { createConnection, createServer } from "node:net";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { findProgram, listener, startCupsd } from "./private-printers.mjs";
+import { ShellSession } from "./webdriver.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const webDir = join(repo, "web");
@@ -22,119 +21,6 @@ const webRequire = createRequire(join(webDir, "package.json"));
 const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
 const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
 const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
-const ARRIVAL_MS = 20000;
-
-// ---------------------------------------------------------------------------
-// Loopback printers: each connection is one job; its bytes are kept whole.
-
-function listener() {
-  const jobs = [];
-  const waiters = [];
-  const server = createServer((socket) => {
-    const chunks = [];
-    socket.on("data", (chunk) => chunks.push(chunk));
-    socket.on("end", () => {
-      jobs.push(Buffer.concat(chunks));
-      for (const wake of waiters.splice(0)) wake();
-    });
-  });
-  return {
-    server,
-    jobs,
-    async start() {
-      await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-      return server.address().port;
-    },
-    /** Waits until `count` jobs in all have arrived, then a little longer to catch any extra. */
-    async waitForJobs(count, settleMs = 1500) {
-      const until = Date.now() + ARRIVAL_MS;
-      while (jobs.length < count) {
-        assert.ok(Date.now() < until, `expected ${count} jobs, got ${jobs.length}`);
-        await new Promise((resolve) => {
-          waiters.push(resolve);
-          setTimeout(resolve, 250);
-        });
-      }
-      await new Promise((resolve) => setTimeout(resolve, settleMs));
-      return jobs.splice(0);
-    },
-  };
-}
-
-// ---------------------------------------------------------------------------
-// A private CUPS scheduler in a folder of its own, reached through CUPS_SERVER.
-
-function findProgram(name) {
-  for (const folder of [...(process.env.PATH ?? "").split(":"), "/usr/sbin", "/sbin", "/usr/bin"]) {
-    try {
-      accessSync(join(folder, name), constants.X_OK);
-      return join(folder, name);
-    } catch {
-      /* next */
-    }
-  }
-  return null;
-}
-
-async function startCupsd() {
-  const folder = mkdtempSync("/tmp/vantrel-cupsd-");
-  chmodSync(folder, 0o755);
-  for (const sub of ["spool", "spool/tmp", "cache", "state", "log"]) mkdirSync(join(folder, sub), { recursive: true });
-  const socket = join(folder, "cups.sock");
-  writeFileSync(
-    join(folder, "cupsd.conf"),
-    `Listen ${socket}\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultShared No\n` +
-      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n",
-  );
-  let files =
-    `ServerRoot ${folder}\nRequestRoot ${folder}/spool\nCacheDir ${folder}/cache\nStateDir ${folder}/state\n` +
-    `TempDir ${folder}/spool/tmp\nAccessLog ${folder}/log/access_log\nErrorLog ${folder}/log/error_log\n` +
-    `PageLog ${folder}/log/page_log\nPrintcap ${folder}/printcap\n`;
-  if (process.getuid() !== 0) {
-    const user = execFileSync("id", ["-un"]).toString().trim();
-    const group = execFileSync("id", ["-gn"]).toString().trim();
-    files += `User ${user}\nGroup ${group}\nSystemGroup ${group}\n`;
-  }
-  writeFileSync(join(folder, "cups-files.conf"), files);
-  const env = { ...process.env, CUPS_SERVER: socket, CUPS_SERVERROOT: folder, HOME: folder };
-  delete env.LPDEST;
-  delete env.PRINTER;
-  const daemon = spawn(findProgram("cupsd"), ["-f", "-c", join(folder, "cupsd.conf"), "-s", join(folder, "cups-files.conf")], {
-    env,
-    stdio: "ignore",
-  });
-  const until = Date.now() + 20000;
-  for (;;) {
-    const up = await new Promise((resolve) => {
-      const probe = createConnection(socket, () => {
-        probe.end();
-        resolve(true);
-      });
-      probe.on("error", () => resolve(false));
-    });
-    if (up) break;
-    assert.ok(Date.now() < until, `cupsd did not start: ${readLog(folder)}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  const lpadmin = (...args) => execFileSync(findProgram("lpadmin"), args, { env, stdio: ["ignore", "ignore", "pipe"] });
-  return {
-    env,
-    addRawQueue: (name, port) => lpadmin("-p", name, "-E", "-v", `socket://127.0.0.1:${port}`, "-m", "raw"),
-    setDefault: (name) => lpadmin("-d", name),
-    stop() {
-      daemon.kill("SIGTERM");
-      removeScratch(folder);
-    },
-  };
-}
-
-function readLog(folder) {
-  try {
-    return readFileSync(join(folder, "log/error_log"), "utf8");
-  } catch {
-    return "";
-  }
-}
 
 // ---------------------------------------------------------------------------
 // What the printers received, read back

@@ -123,6 +123,14 @@ export function buildPrintProbe(): Promise<string> {
   });
 }
 
+/** The invoice settings preview probe (the shop tab beside its live preview) as one classic script. */
+export function buildSettingsPreviewProbe(): Promise<string> {
+  return buildProbe("settings-preview-probe.ts", "settingsPreviewProbeBundle", {
+    "process.env.NODE_ENV": JSON.stringify("production"),
+    "process.env": "{}",
+  });
+}
+
 /** The stylesheets of the built export (web/out), so a page lays bills out as the app does; none when it is not built. */
 export function exportStylesheets(): string[] {
   const root = path.join(webRoot, "out", "_next", "static");

@@ -97,9 +97,27 @@ describe("who may save", () => {
     await call();
   });
 
-  it.each(ENDPOINTS)("%s: a cashier is refused", async (_name, call) => {
+  // The fixture's cashier heads the main branch: the counters of that branch and
+  // the messaging state are theirs to read, the retail series theirs to set.
+  const OPEN_TO_THE_BRANCH_HEAD = new Set(["GET tax counter", "POST retail counter", "GET messaging config"]);
+
+  it.each(ENDPOINTS.filter(([name]) => !OPEN_TO_THE_BRANCH_HEAD.has(name)))("%s: a cashier is refused", async (_name, call) => {
     await signIn(FIXTURE_EMAILS.cashier);
     await expect(call()).rejects.toMatchObject({ status: 403, code: "FORBIDDEN" });
+  });
+
+  it.each(ENDPOINTS.filter(([name]) => name.startsWith("PATCH")))("%s: a partner is refused", async (_name, call) => {
+    await signIn(FIXTURE_EMAILS.partner);
+    await expect(call()).rejects.toMatchObject({ status: 403, code: "FORBIDDEN" });
+  });
+
+  it("lets the head of the current branch read both series and set the retail one, never the tax one", async () => {
+    await signIn(FIXTURE_EMAILS.cashier);
+    expect((await settings.fetchInvoiceCounter("TAX")).next).toBe(42);
+    expect(await settings.setInvoiceCounter("RETAIL", 15)).toMatchObject({ next: 15 });
+    await expect(settings.setInvoiceCounter("TAX", 60)).rejects.toMatchObject({ status: 403, code: "FORBIDDEN" });
+    expect(await settings.fetchWhatsAppConfig()).toMatchObject({ configured: true });
+    await expect(settings.saveWhatsAppAutoSend(true)).rejects.toMatchObject({ status: 403 });
   });
 
   it("lets a cashier keep their own UPI accounts, but not another's, whatever staff id the body names", async () => {
@@ -201,11 +219,24 @@ describe("the settings answer", () => {
 describe("bill counters", () => {
   it("are kept per kind and branch: a POST is read back by the GET of the same series only", async () => {
     await signIn(FIXTURE_EMAILS.owner);
-    expect(await settings.setInvoiceCounter("TAX", 42)).toEqual({ next: 42, previewNumber: "MAIN/T/0042" });
-    expect(await settings.fetchInvoiceCounter("TAX")).toEqual({ next: 42, previewNumber: "MAIN/T/0042" });
+    expect(await settings.setInvoiceCounter("TAX", 50)).toEqual({ next: 50, previewNumber: "MAIN/T/0050" });
+    expect(await settings.fetchInvoiceCounter("TAX")).toEqual({ next: 50, previewNumber: "MAIN/T/0050" });
     expect((await settings.fetchInvoiceCounter("RETAIL")).next).toBe(1);
     client.setActiveBranchId(FIXTURE_IDS.godownBranch);
     expect((await settings.fetchInvoiceCounter("TAX")).next).toBe(1);
+  });
+
+  it("refuse a next number at or below one already issued, the fixture's bills included", async () => {
+    await signIn(FIXTURE_EMAILS.owner);
+    // The main branch has issued tax bill INV-0041.
+    expect(await settings.fetchInvoiceCounter("TAX")).toMatchObject({ next: 42 });
+    for (const taken of [41, 12]) {
+      await expect(settings.setInvoiceCounter("TAX", taken)).rejects.toMatchObject({
+        status: 400,
+        message: "Bill number 41 is already used — the next number must be 42 or more",
+      });
+    }
+    expect((await settings.fetchInvoiceCounter("TAX")).next).toBe(42);
   });
 
   it.each([0, -3, 2.5, "abc", ""])("refuses %j as the next number before sending it", async (value) => {

@@ -34,7 +34,14 @@ const IST_OFFSET_MS = 330 * 60_000;
 function branchesOf(state: StubState, organization: StubOrganization, branches: readonly StubBranch[]) {
   return branches
     .filter((branch) => branch.organizationId === organization.id)
-    .map((branch) => ({ id: branch.id, code: branch.code, name: branch.name, isDefault: branch.isDefault, ...branchUpiOf(state, branch.id) }));
+    .map((branch) => ({
+      id: branch.id,
+      code: branch.code,
+      name: branch.name,
+      isDefault: branch.isDefault,
+      headStaffId: branch.headStaffId ?? null,
+      ...branchUpiOf(state, branch.id),
+    }));
 }
 
 function sharingSettingsOf(organization: StubOrganization): BranchSharingSettings {

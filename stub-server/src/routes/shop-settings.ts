@@ -33,21 +33,30 @@ import {
   type StaffUpiAccount,
   type WhatsAppConfig,
 } from "../../../web/lib/settings/settings-contract.js";
+import { z } from "zod";
+
 import { cleanBillCode } from "../../../web/lib/vocabulary/bill-number-template.js";
-import type { FixtureData, StubBranch, StubOrganization } from "../fixture.js";
+import { FIXTURE_IDS, type FixtureData, type StubBranch, type StubOrganization } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { setRetailUnlockPassword } from "./onboarding-invites.js";
 
 const TEXTS = {
   branchNotFound: "Branch not found",
   staffNotFound: "Staff not found",
+  organizationNotFound: "Organization not found",
   accountNotFound: "UPI account not found",
   staffIdRequired: "staffId is required",
   notYourAccount: "You can only change your own UPI accounts",
   branchUnavailable: "Branch is not available to you",
   whatsappNotProvisioned: "WhatsApp is not provisioned for this shop",
+  counterReadRefused: "Only the owner or the branch head can view bill numbering",
+  counterSetRefused: "Only the owner or the branch head can set the next retail number",
+  taxCounterOwnerOnly: "Tax bill numbering can only be changed by the owner.",
+  numberAlreadyUsed: (issued: number) =>
+    `Bill number ${issued} is already used — the next number must be ${issued + 1} or more`,
 } as const;
 
 /** Members holding the manager right ("org.manage"). */
@@ -236,6 +245,52 @@ function counterAnswer(kind: SettingsInvoiceKind, branch: StubBranch | null, nex
   return { next, previewNumber: `${code}/${kind === "RETAIL" ? "R" : "T"}/${String(next).padStart(4, "0")}` };
 }
 
+/** The request's own branch (not the series' branch): its head may work its retail series. */
+function headsRequestBranch(scope: OrganizationScope): boolean {
+  const branch = scope.branch;
+  const staffId = scope.membership.linkedStaffId;
+  return branch !== null && branch !== "all" && staffId !== null && branch.headStaffId === staffId;
+}
+
+/** Managers read every series; a branch head reads the series of the branch they head. */
+function assertMayReadCounter(scope: OrganizationScope): void {
+  if (!isManager(scope) && !headsRequestBranch(scope)) throw new ApiFailure(403, "FORBIDDEN", TEXTS.counterReadRefused);
+}
+
+/** Managers set every series; a branch head only the retail one, as the page offers it. */
+function assertMaySetCounter(scope: OrganizationScope, kind: SettingsInvoiceKind): void {
+  if (isManager(scope)) return;
+  if (kind === "RETAIL" && headsRequestBranch(scope)) return;
+  throw new ApiFailure(403, "FORBIDDEN", kind === "RETAIL" ? TEXTS.counterSetRefused : TEXTS.taxCounterOwnerOnly);
+}
+
+/** The trailing number of a bill number ("INV-0041" -> 41), or 0 without one. */
+function billSequence(billNumber: string): number {
+  const digits = /(\d+)\D*$/.exec(billNumber)?.[1];
+  return digits === undefined ? 0 : Number(digits);
+}
+
+/**
+ * The highest sequence already issued in the series: bills of the kind at the
+ * series' branch (any branch for an org-wide series). A number at or below it
+ * would print a second bill with the same number.
+ */
+function highestIssued(state: StubState, scope: OrganizationScope, kind: SettingsInvoiceKind, branch: StubBranch | null): number {
+  const global = recordOf(scope.organization.settings.shop)?.[`${kindPrefix(kind)}BillNumberScope`] === "global";
+  let highest = 0;
+  for (const sale of state.data.sales) {
+    if (sale.organizationId !== scope.organization.id || sale.invoiceKind !== kind) continue;
+    if (!global && branch !== null && sale.branchId !== branch.id) continue;
+    highest = Math.max(highest, billSequence(sale.billNumber));
+  }
+  return highest;
+}
+
+function nextOf(state: StubState, scope: OrganizationScope, kind: SettingsInvoiceKind, branch: StubBranch | null): number {
+  const stored = storeOf(state).counters.get(counterKey(scope.organization, kind, branch));
+  return Math.max(stored ?? 1, highestIssued(state, scope, kind, branch) + 1);
+}
+
 function counterRoutes(kind: SettingsInvoiceKind): Route[] {
   const path = `${invoiceApiBase(kind)}${SETTINGS_PATHS.counterSuffix}`;
   return [
@@ -243,22 +298,28 @@ function counterRoutes(kind: SettingsInvoiceKind): Route[] {
       method: "GET",
       path,
       access: "organization",
-      roles: MANAGER_ROLES,
       handle: (context) => {
         const scope = scopeOf(context);
+        assertMayReadCounter(scope);
         const branch = counterBranch(context.state, scope, kind);
-        return ok(counterAnswer(kind, branch, storeOf(context.state).counters.get(counterKey(scope.organization, kind, branch)) ?? 1));
+        return ok(counterAnswer(kind, branch, nextOf(context.state, scope, kind, branch)));
       },
     },
     {
       method: "POST",
       path,
       access: "organization",
-      roles: MANAGER_ROLES,
       handle: (context) => {
         const scope = scopeOf(context);
+        assertMaySetCounter(scope, kind);
         const { nextNumber } = parseBody(counterSetRequestSchema, context.request.body);
         const branch = counterBranch(context.state, scope, kind);
+        const issued = highestIssued(context.state, scope, kind, branch);
+        if (nextNumber <= issued) {
+          // As a field issue, so the page shows the server's own words.
+          const message = TEXTS.numberAlreadyUsed(issued);
+          throw new ApiFailure(400, "VALIDATION_ERROR", message, [{ path: ["nextNumber"], code: "custom", message }]);
+        }
         storeOf(context.state).counters.set(counterKey(scope.organization, kind, branch), nextNumber);
         return ok(counterAnswer(kind, branch, nextNumber));
       },
@@ -504,7 +565,7 @@ export const shopSettingsRoutes: Route[] = [
     method: "GET",
     path: SETTINGS_PATHS.whatsappConfig,
     access: "organization",
-    roles: MANAGER_ROLES,
+    // The settings page shows the integration's state to every member; only managers change it.
     handle: (context) => ok(whatsappOf(context.state, scopeOf(context).organization.id)),
   },
   {
@@ -520,6 +581,33 @@ export const shopSettingsRoutes: Route[] = [
       if (!current) throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.whatsappNotProvisioned);
       current.autoSendInvoices = autoSendInvoices;
       return ok(whatsappOf(state, organization.id));
+    },
+  },
+];
+
+// ---------------------------------------------------------------------------
+// Test surface
+
+const shopSettingsChangeSchema = z.object({
+  organizationId: z.string().min(1).optional(),
+  shop: z.record(z.string(), z.unknown()),
+});
+
+export const shopSettingsTestRoutes: Route[] = [
+  {
+    // Sets keys of an organisation's shop settings (default Test Traders),
+    // e.g. the card-printing switch the operations team turns on; the other keys stay.
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/shop-settings`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const change = parseBody(shopSettingsChangeSchema, request.body);
+      const id = change.organizationId ?? FIXTURE_IDS.testTraders;
+      const organization = state.data.organizations.find((candidate) => candidate.id === id);
+      if (!organization) throw new ApiFailure(404, "NOT_FOUND", TEXTS.organizationNotFound);
+      Object.assign(shopOf(organization), change.shop);
+      absorbSettingsSecrets(state, organization);
+      return ok({ shop: structuredClone(organization.settings.shop) });
     },
   },
 ];

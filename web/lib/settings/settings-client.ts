@@ -31,6 +31,7 @@ import {
   paymentTerminalStatusAnswerSchema,
   paymentTerminalTestAnswerSchema,
   SETTINGS_PATHS,
+  settingsBranchListAnswerSchema,
   STAFF_UPI_LABEL_MAX,
   staffUpiListAnswerSchema,
   UPI_QR_LABEL_MAX,
@@ -41,6 +42,7 @@ import {
   type PaymentTerminalRequestAnswer,
   type PaymentTerminalStatusAnswer,
   type PaymentTerminalStatusRequest,
+  type SettingsBranch,
   type SettingsInvoiceKind,
   type StaffUpiAccount,
   type StaffUpiSaveRequest,
@@ -187,6 +189,11 @@ export async function saveWholesaleInvoiceColumns(organizationId: string, column
 
 // ---------------------------------------------------------------------------
 // Branch UPI
+
+/** The organisation's branches with each one's head, UPI id and QR switch. */
+export async function fetchSettingsBranches(): Promise<SettingsBranch[]> {
+  return settingsBranchListAnswerSchema.parse(await apiFetch(SETTINGS_PATHS.branches)).branches;
+}
 
 /** Sets the branch's default UPI id; a blank one clears it, anything else must be a valid id. */
 export async function saveBranchUpi(branchId: string, upiVpa: string | null): Promise<void> {

@@ -13,6 +13,7 @@ export const SETTINGS_PATHS = {
   counterSuffix: "/counter",
   checkoutSettings: "/api/v1/shop/checkout-settings",
   wholesaleInvoiceSettings: "/api/v1/wholesale/settings/invoice",
+  branches: "/api/v1/shop/branches",
   branchPrefix: "/api/v1/shop/branches/",
   staffUpi: "/api/v1/shop/staff-upi",
   whatsappConfig: "/api/v1/shop/whatsapp/config",
@@ -110,6 +111,19 @@ export const branchUpiPatchRequestSchema = z.union([
   z.object({ defaultShowUpiQrOnInvoice: z.boolean() }),
 ]);
 export type BranchUpiPatchRequest = z.infer<typeof branchUpiPatchRequestSchema>;
+
+/** A branch as the settings page lists it: its head, UPI id and QR switch with it. */
+export const settingsBranchSchema = z.looseObject({
+  id: z.string(),
+  code: z.string(),
+  name: z.string().optional(),
+  isDefault: z.boolean(),
+  headStaffId: z.string().nullable().optional(),
+  defaultUpiVpa: z.string().nullable().optional(),
+  defaultShowUpiQrOnInvoice: z.boolean().optional(),
+});
+export type SettingsBranch = z.infer<typeof settingsBranchSchema>;
+export const settingsBranchListAnswerSchema = z.looseObject({ branches: z.array(settingsBranchSchema) });
 
 // ---------------------------------------------------------------------------
 // Staff UPI accounts

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { InvoiceSettingsPage } from "@/components/settings/invoice-settings/invoice-settings-page";
 
-export default function InvoiceSettingsPage() {
-  return <PagePlaceholder title="Invoice settings" />;
+export default function TaxInvoiceSettingsPage() {
+  return <InvoiceSettingsPage kind="TAX" />;
 }

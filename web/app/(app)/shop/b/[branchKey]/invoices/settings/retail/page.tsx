@@ -1,0 +1,5 @@
+import { InvoiceSettingsPage } from "@/components/settings/invoice-settings/invoice-settings-page";
+
+export default function RetailInvoiceSettingsPage() {
+  return <InvoiceSettingsPage kind="RETAIL" />;
+}
