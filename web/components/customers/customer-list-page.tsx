@@ -46,7 +46,7 @@ import { toStaticExportHref } from "@/lib/shell/native-bridge";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 import { customerDisplayName } from "@/lib/vocabulary/validation";
 
-import { NativeSelect } from "./native-select";
+import { NativeSelect } from "@/components/ui/native-select";
 
 export function CustomerListPage() {
   const moduleOn = useModuleOn();

@@ -35,7 +35,7 @@ import {
 } from "@/lib/customers/customer-profile";
 import { useAuthStore } from "@/lib/session/auth-store";
 
-import { NativeSelect } from "./native-select";
+import { NativeSelect } from "@/components/ui/native-select";
 
 /** One key per attempt: a second press (or a repeat after a lost answer) is the same sale. */
 function newAttemptKey(): string {

@@ -1,7 +1,7 @@
 "use client";
 // A labelled native select for page filters: keyboard and test friendly, and
 // styled like the kit's fields.
-import { fieldClasses } from "@/components/ui/input";
+import { fieldClasses } from "./input";
 import { cn } from "@/lib/utils";
 
 export interface NativeSelectProps<Value extends string> {
