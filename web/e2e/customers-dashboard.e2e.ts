@@ -49,7 +49,8 @@ describe("customers", () => {
   it("lists, searches, opens a profile, edits it, and refuses to delete a customer with bills", async () => {
     const page = await ownerPage(chrome, origin);
     await page.goto(CUSTOMERS);
-    await expect.poll(() => rowNames(page), POLL).toEqual(["Sharma Motors · 9876543210", "Kiran Rao · 9123456780", "Gupta Auto Parts · 9876501234"]);
+    // Last bill first; customers without bills follow in id order.
+    await expect.poll(() => rowNames(page), POLL).toEqual(["Sharma Motors · 9876543210", "Gupta Auto Parts · 9876501234", "Kiran Rao · 9123456780"]);
     expect(await page.getByTestId("customer-count").textContent()).toBe("3 customers");
     const firstRow = page.getByTestId("customer-row").first();
     expect(await firstRow.textContent()).toContain("Maharashtra");
@@ -82,7 +83,7 @@ describe("customers", () => {
 
     await page.goto(CUSTOMERS);
     await expect.poll(() => rowNames(page), POLL).toContain("Sharma Motors · 9876543210");
-    await page.getByTestId("customer-row").first().getByRole("link", { name: "View profile" }).click();
+    await page.getByTestId("customer-row").filter({ hasText: "Sharma Motors" }).getByRole("link", { name: "View profile" }).click();
     await page.getByRole("heading", { name: "Sharma Motors · 9876543210" }).waitFor();
     await page.getByRole("button", { name: "Delete", exact: true }).click();
     await page.getByRole("button", { name: "Delete customer" }).click();
@@ -112,6 +113,11 @@ describe("dashboard", () => {
   });
 
   it("shows a cashier without party-order rights neither counters nor the panel", async () => {
+    // In a wholesale business the cashier works in the office pages, not in cashier mode.
+    await postToStub(origin, "/__test/organization", {
+      businessType: "WHOLESALE",
+      enabledModules: { shop_sales: true, wholesale_inventory: true, wholesale_orders: true },
+    });
     chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
     const page = await chrome.context.newPage();
     await page.goto(`${origin}/login/`);

@@ -281,7 +281,7 @@ export const engagementRoutes: Route[] = [
       const body = parseBody(membershipSellSchema, context.request.body);
       requirePermission(context, body.action === "renew" ? "engagement.membership.renew" : "engagement.membership.create");
       const program = programOf(context);
-      if (!program?.enabled) throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.programNotEnabled);
+      if (!program?.enabled) throw new ApiFailure(400, "PROGRAM_DISABLED", TEXTS.programNotEnabled);
       const customer = customerIn(context, body.customerId);
       const row = engagementRowFor(context, customer.id, customer.organizationId);
       const now = context.state.now();
@@ -294,11 +294,11 @@ export const engagementRoutes: Route[] = [
       const name = type === "YEARLY" ? program.yearlyName : program.lifetimeName;
 
       if (body.action === "enroll") {
-        if (current && currentStatus !== "EXPIRED") throw new ApiFailure(409, "CONFLICT", TEXTS.alreadyMember);
+        if (current && currentStatus !== "EXPIRED") throw new ApiFailure(409, "MEMBERSHIP_EXISTS", TEXTS.alreadyMember);
       } else {
         const wanted = body.membershipId ?? current?.id ?? null;
-        if (!current || !wanted || wanted !== current.id) throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.activeMembershipRequired);
-        if (current.type === "LIFETIME") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.lifetimeCannotRenew);
+        if (!current || !wanted || wanted !== current.id) throw new ApiFailure(400, "MEMBERSHIP_NOT_RENEWABLE", TEXTS.activeMembershipRequired);
+        if (current.type === "LIFETIME") throw new ApiFailure(400, "MEMBERSHIP_NOT_RENEWABLE", TEXTS.lifetimeCannotRenew);
       }
 
       const { organization } = scopeOf(context);
@@ -372,9 +372,9 @@ export const engagementRoutes: Route[] = [
       requirePermission(context, "engagement.wallet.topup");
       const body = parseBody(walletTopUpSchema, context.request.body);
       const customer = customerIn(context, body.customerId);
-      if (!moduleOn(context, "shop_wallet")) throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.walletNotActive);
+      if (!moduleOn(context, "shop_wallet")) throw new ApiFailure(400, "WALLET_INACTIVE", TEXTS.walletNotActive);
       const row = engagementRowFor(context, customer.id, customer.organizationId);
-      if (row.walletActive === false) throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.walletNotActive);
+      if (row.walletActive === false) throw new ApiFailure(400, "WALLET_INACTIVE", TEXTS.walletNotActive);
       row.walletBalancePaise += Math.round(body.amountRupees * 100);
       return ok({ customerId: customer.id, balancePaise: String(row.walletBalancePaise) }, 201);
     },

@@ -319,7 +319,8 @@ export const shopRoutes: Route[] = [
         row.membership !== null ||
         (engagement?.walletBalancePaise ?? 0) > 0 ||
         (engagement?.loyaltyPoints ?? 0) > 0;
-      if (held) throw new ApiFailure(409, "CONFLICT", TEXTS.cannotDelete);
+      // A code of its own: the page shows the server's sentence, not a generic conflict text.
+      if (held) throw new ApiFailure(409, "CUSTOMER_IN_USE", TEXTS.cannotDelete);
       const data = context.state.data;
       data.customers = data.customers.filter((customer) => customer.id !== row.customer.id);
       data.customerEngagement = data.customerEngagement.filter((entry) => entry.customerId !== row.customer.id);
