@@ -1,5 +1,8 @@
 #include "storage/token_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -38,9 +41,12 @@ Status clear_native_tokens(const platform::KnownFolders& folders) {
   const std::filesystem::path target = *data_folder / kTokenFileName;
   std::error_code ec;
   if (!std::filesystem::exists(target, ec)) return ok_status();
-  std::filesystem::remove(target, ec);
-  if (ec) return error(ec.message());
-  return ok_status();
+  // Only the file is deleted: a folder that stands at its name is not the
+  // session's to remove, so it is reported ("Is a directory") and left.
+  if (::unlink(target.c_str()) == 0) return ok_status();
+  const int err = errno;
+  if (err == ENOENT) return ok_status();
+  return error(std::system_category().message(err));
 }
 
 }  // namespace vantrel::storage

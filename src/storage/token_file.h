@@ -31,6 +31,8 @@ Status save_native_tokens(const platform::KnownFolders& folders,
 Result<std::optional<std::string>> load_native_tokens(const platform::KnownFolders& folders,
                                                       const platform::DataProtection& protection);
 
+// Deletes the token file; nothing there is no error. Anything else at its
+// name (a folder) is left and its I/O error text answered.
 Status clear_native_tokens(const platform::KnownFolders& folders);
 
 }  // namespace vantrel::storage

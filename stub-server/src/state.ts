@@ -69,6 +69,17 @@ const REDACTED_BODY_FIELDS: ReadonlySet<string> = new Set([
   "retailUnlockPassword",
 ]);
 
+/** Routes whose body carries a secret under a name that is harmless elsewhere. */
+const REDACTED_FIELDS_BY_PATH: Readonly<Record<string, readonly string[]>> = {
+  "/api/v1/wholesale/warehouse/join": ["code"],
+};
+
+function redactForPath(path: string, body: unknown): unknown {
+  const fields = REDACTED_FIELDS_BY_PATH[path];
+  if (!fields || typeof body !== "object" || body === null || Array.isArray(body)) return body;
+  return Object.fromEntries(Object.entries(body).map(([key, value]) => [key, fields.includes(key) ? "[redacted]" : value]));
+}
+
 /** The body with every secret field replaced, however deep it sits (card-machine keys ride inside the invoice settings). */
 function redact(body: unknown): unknown {
   if (Array.isArray(body)) return body.map(redact);
@@ -219,6 +230,6 @@ export class StubState {
   }
 
   logRequest(entry: Omit<LoggedRequest, "seq" | "at">): void {
-    this.requestLog.push({ ...entry, body: redact(entry.body), seq: this.nextLogSeq++, at: new Date(this.now()).toISOString() });
+    this.requestLog.push({ ...entry, body: redact(redactForPath(entry.path, entry.body)), seq: this.nextLogSeq++, at: new Date(this.now()).toISOString() });
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "storage/protected_file.h"
@@ -86,6 +87,47 @@ TEST_F(TokenFileTest, SaveFailuresKeepThePreviousFile) {
   EXPECT_EQ(missing.error_text(),
             "invalid args `payload` for command `save_native_tokens`: invalid type: null, "
             "expected a string");
+}
+
+// Clearing deletes the token file and nothing else: whatever else stands at
+// its name is reported with the I/O error text and left as it was.
+TEST_F(TokenFileTest, ClearDeletesOnlyTheFile) {
+  struct Case {
+    std::string name;
+    std::function<void()> plant;
+    Result<Json> expected;
+    bool entry_kept;
+  };
+  const fs::path other = scratch_.path() / "other.txt";
+  const std::vector<Case> cases = {
+      {"nothing there", [] {}, Json(nullptr), false},
+      {"the token file", [&] { write_bytes(token_file(), "{\"t\":1}"); }, Json(nullptr), false},
+      {"an empty folder", [&] { fs::create_directories(token_file()); },
+       error(std::string("Is a directory")), true},
+      {"a folder with a file", [&] { write_bytes(token_file() / "inside.txt", "kept"); },
+       error(std::string("Is a directory")), true},
+      {"a link to another file",
+       [&] {
+         write_bytes(other, "kept");
+         fs::create_symlink(other, token_file());
+       },
+       Json(nullptr), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(token_file());
+    fs::create_directories(data_folder());
+    c.plant();
+    auto reply = invoke("clear_native_tokens");
+    ASSERT_EQ(reply.ok(), c.expected.ok()) << (reply ? reply->dump() : reply.error_text());
+    if (reply) {
+      EXPECT_EQ(*reply, *c.expected);
+    } else {
+      EXPECT_EQ(reply.error_text(), c.expected.error_text());
+    }
+    EXPECT_EQ(fs::exists(fs::symlink_status(token_file())), c.entry_kept);
+  }
+  EXPECT_EQ(read_bytes(other), "kept") << "a link is removed, never what it points at";
 }
 
 TEST_F(TokenFileTest, UnresolvedDataFolderIsReported) {

@@ -9,13 +9,21 @@ import {
   setWarehouseLanguage,
   type WarehouseLanguage,
 } from "@/lib/vocabulary/warehouse-language";
+import { warehouseText, type WarehouseTextKey, type WarehouseTextValues } from "@/lib/warehouse/warehouse-texts";
+
+export interface WarehouseLanguageState {
+  language: WarehouseLanguage;
+  setLanguage: (language: WarehouseLanguage) => void;
+  /** The floor text of the key in the current language, placeholders filled. */
+  t: (key: WarehouseTextKey, values?: WarehouseTextValues) => string;
+}
 
 /**
  * The device's warehouse language. Starts at the default and reads the stored
  * value once mounted (the static page is the same for everyone), then follows
  * changes from this page and from other tabs.
  */
-export function useWarehouseLanguage(): { language: WarehouseLanguage; setLanguage: (language: WarehouseLanguage) => void } {
+export function useWarehouseLanguage(): WarehouseLanguageState {
   const [language, setState] = useState<WarehouseLanguage>("hinglish");
   useEffect(() => {
     const sync = () => setState(getWarehouseLanguage());
@@ -31,5 +39,9 @@ export function useWarehouseLanguage(): { language: WarehouseLanguage; setLangua
     };
   }, []);
   const setLanguage = useCallback((next: WarehouseLanguage) => setWarehouseLanguage(next), []);
-  return { language, setLanguage };
+  const t = useCallback(
+    (key: WarehouseTextKey, values?: WarehouseTextValues) => warehouseText(language, key, values),
+    [language],
+  );
+  return { language, setLanguage, t };
 }

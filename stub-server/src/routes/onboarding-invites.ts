@@ -1,10 +1,10 @@
 // Becoming a member: registration, e-mail verification, password reset,
 // invitations (organisation, staff login and work-order partners), creating
-// the first organisation, joining a warehouse with its code, and the
-// Developer Mode unlock of retail bills.
+// the first organisation, and the Developer Mode unlock of retail bills
+// (joining a warehouse with its code lives in warehouse-access).
 //
 // What these routes remember beyond the fixture's records (tokens of the
-// mails they "send", pending invitations, join codes, unlock codes) lives
+// mails they "send", pending invitations, unlock codes) lives
 // beside the fixture data and is replaced with it, so a reset of the stub
 // starts it over too. Mails are not sent: they are kept in an outbox that
 // in-process tests read with `sentMailOf`.
@@ -19,7 +19,6 @@ import {
   retailUnlockRequestSchema,
   STAFF_LOGIN_INVITATION_PURPOSE,
   verifyEmailRequestSchema,
-  warehouseJoinRequestSchema,
   type Invitation,
 } from "../../../web/lib/contract/server-contract.js";
 import { authenticate } from "../access.js";
@@ -46,8 +45,6 @@ export const ONBOARDING_TEXTS = {
   invitationForAnotherEmail: "This invitation was sent to a different email address",
   invalidGstin: "Enter a valid GSTIN",
   orgLimit: "You already have the maximum number of organizations",
-  invalidJoinCode: "Invalid organization code",
-  notOnAllowlist: "Your email is not on this organization's warehouse access list",
 } as const;
 
 /** How long a password reset link stays valid. */
@@ -83,20 +80,12 @@ interface StoredInvitation extends Invitation {
   acceptedBy: string | null;
 }
 
-interface AllowedWarehouseEmail {
-  organizationId: string;
-  email: string;
-  role: OrgRole;
-}
-
 interface OnboardingStore {
   unverifiedUserIds: Set<string>;
   verifyTokens: Map<string, string>;
   resetTokens: Map<string, { userId: string; expiresAt: number }>;
   invitations: Map<string, StoredInvitation>;
   projectInvites: Map<string, "joined" | "pending_approval">;
-  warehouseJoinCodes: Map<string, string>;
-  warehouseAllowlist: AllowedWarehouseEmail[];
   /** SHA-256 of each organisation's unlock code; the code itself is never kept. */
   retailUnlockHashes: Map<string, Buffer>;
   outbox: SentMail[];
@@ -147,10 +136,6 @@ function initialStore(): OnboardingStore {
       [ONBOARDING_FIXTURE.projectInviteJoined, "joined"],
       [ONBOARDING_FIXTURE.projectInvitePending, "pending_approval"],
     ]),
-    warehouseJoinCodes: new Map([[ONBOARDING_FIXTURE.warehouseJoinCode, FIXTURE_IDS.testTraders]]),
-    warehouseAllowlist: [
-      { organizationId: FIXTURE_IDS.testTraders, email: ONBOARDING_FIXTURE.warehouseAllowedEmail, role: "CASHIER" },
-    ],
     retailUnlockHashes: new Map([[FIXTURE_IDS.testTraders, sha256(ONBOARDING_FIXTURE.retailUnlockCode)]]),
     outbox: [],
   };
@@ -246,7 +231,7 @@ function addLinkedStaff(state: StubState, organizationId: string, user: StubUser
 const ROLES_WITH_STAFF_PROFILE: ReadonlySet<OrgRole> = new Set(["CASHIER", "VIEWER", "LABEL_PRINTER"]);
 
 /** Adds the membership unless the user already has one there; answers whether one was added. */
-function addMembership(
+export function addMembership(
   state: StubState,
   user: StubUser,
   organizationId: string,
@@ -441,25 +426,6 @@ export const onboardingInviteRoutes: Route[] = [
     path: "/api/v1/organizations",
     access: "user",
     handle: createOrganization,
-  },
-  {
-    method: "POST",
-    path: "/api/v1/wholesale/warehouse/join",
-    access: "user",
-    handle: (context) => {
-      const { state, request } = context;
-      const store = storeOf(state);
-      const user = sessionOf(context).user;
-      const code = parseBody(warehouseJoinRequestSchema, request.body).code.replace(/\s+/g, "").toUpperCase();
-      const organizationId = store.warehouseJoinCodes.get(code);
-      if (!organizationId) throw new ApiFailure(400, "VALIDATION_ERROR", ONBOARDING_TEXTS.invalidJoinCode);
-      const allowed = store.warehouseAllowlist.find(
-        (entry) => entry.organizationId === organizationId && entry.email === user.email.toLowerCase(),
-      );
-      if (!allowed) throw new ApiFailure(403, "FORBIDDEN", ONBOARDING_TEXTS.notOnAllowlist);
-      addMembership(state, user, organizationId, allowed.role, { canUseWarehouse: true, warehouseRole: "WAREHOUSE_OPERATOR" });
-      return ok({ organizationId, landingPath: "/warehouse" });
-    },
   },
   {
     method: "POST",

@@ -11,7 +11,6 @@ import { apiFetch } from "@/lib/api/api-client";
 import { sidebarBrandingOf } from "@/lib/frame/app-navigation";
 import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
 import { setWarehouseAppMode } from "@/lib/shell/warehouse-app-mode";
-import { WAREHOUSE_LANGUAGE_TEXTS } from "@/lib/vocabulary/warehouse-language";
 import {
   isWarehouseNavItemActive,
   WAREHOUSE_BACK_TO_APP,
@@ -200,18 +199,17 @@ export function WarehouseFrame({ children }: { children: ReactNode }) {
 
 /** Switches the floor screens between English and Hinglish on this device. */
 function WarehouseLanguageButton() {
-  const { language, setLanguage } = useWarehouseLanguage();
-  const texts = WAREHOUSE_LANGUAGE_TEXTS[language];
+  const { language, setLanguage, t } = useWarehouseLanguage();
   return (
     <button
       type="button"
       data-testid="warehouse-language"
-      aria-label={texts.language}
+      aria-label={t("language")}
       onClick={() => setLanguage(language === "en" ? "hinglish" : "en")}
       className="flex items-center gap-3 rounded-md px-3 py-2 text-left text-sm font-medium text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800"
     >
       <Languages className="size-4" aria-hidden />
-      {language === "en" ? texts.langEnglish : texts.langHinglish}
+      {language === "en" ? t("langEnglish") : t("langHinglish")}
     </button>
   );
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import {
   homeRouteFor,
+  isInviteOrJoinPath,
   isRouteAllowed,
   isRouteStateReady,
   resolveLandingRoute,
@@ -114,6 +115,27 @@ describe("homeRouteFor", () => {
   });
 });
 
+describe("isInviteOrJoinPath", () => {
+  it.each<[string, boolean]>([
+    ["/invite/_", true],
+    ["/invite/_/?nativeId=abc", true],
+    ["/invite/", true],
+    ["/invite", false],
+    ["/invite?token=abc", false],
+    ["/invitex/_", false],
+    ["/project-invite/_/", true],
+    ["/project-invite", false],
+    ["/onboarding", true],
+    ["/onboarding/?step=2", true],
+    ["/warehouse/join", true],
+    ["/warehouse/join/", true],
+    ["/warehouse", false],
+    ["/dashboard?next=/invite/_", false],
+  ])("%s: %s", (path, expected) => {
+    expect(isInviteOrJoinPath(path)).toBe(expected);
+  });
+});
+
 describe("isRouteAllowed", () => {
   const shopCashier = linkedStaff("CASHIER", { canBill: true }, "SHOPKEEPER");
   const labelPrinter = guardState({ role: "LABEL_PRINTER", linkedStaffId: STAFF_ID });
@@ -122,6 +144,8 @@ describe("isRouteAllowed", () => {
   it.each([
     ["onboarding, for a label printer", "/onboarding", labelPrinter, true],
     ["an invitation, for a shop cashier", "/invite/_/?nativeId=abc", shopCashier, true],
+    ["the invitation folder without a token, for a shop cashier", "/invite/", shopCashier, true],
+    ["a bare /invite, for a shop cashier", "/invite", shopCashier, false],
     ["the console, for a member", "/ops", guardState(), false],
     ["below the console, for a member", "/ops/organizations", guardState(), false],
     ["the console, for a platform administrator", "/ops/organizations", guardState({ isPlatformAdmin: true }), true],
@@ -155,6 +179,7 @@ describe("resolveLandingRoute", () => {
     ["no target", undefined, guardState({ role: "VIEWER" }), "/dashboard"],
     ["a refused target", "/wholesale/orders", linkedStaff("VIEWER", {}), "/staff/me"],
     ["an invitation", "/invite/_", linkedStaff("VIEWER", {}), "/invite/_"],
+    ["a bare /invite, refused", "/invite", linkedStaff("VIEWER", {}), "/staff/me"],
   ])("%s", (_name, path, state, expected) => {
     expect(resolveLandingRoute(path, state)).toBe(expected);
   });

@@ -63,6 +63,9 @@ export const LEGACY_PROJECT_PATHS: readonly string[] = [
   "/expenses",
 ];
 
+/** Paths open to every signed-in member, whatever the role: the invitation pages need their token segment. */
+const INVITE_OR_JOIN_PREFIXES: readonly string[] = ["/invite/", "/project-invite/", "/onboarding", "/warehouse/join"];
+
 /**
  * A target from outside the code, made safe to navigate to: a same-origin
  * path of the application without its query, else the fallback.
@@ -74,14 +77,11 @@ export function safeCallbackPath(path: string | null | undefined, fallback = DEF
   return queryStart === -1 ? safe : safe.slice(0, queryStart);
 }
 
+/** An invitation page (always with its token segment), onboarding or joining a warehouse. */
 export function isInviteOrJoinPath(path: string): boolean {
-  const target = routePath(path);
-  return (
-    isPathUnder(target, "/invite") ||
-    isPathUnder(target, "/project-invite") ||
-    target.startsWith("/onboarding") ||
-    target.startsWith("/warehouse/join")
-  );
+  const end = path.search(/[?#]/);
+  const target = end === -1 ? path : path.slice(0, end);
+  return INVITE_OR_JOIN_PREFIXES.some((prefix) => target.startsWith(prefix));
 }
 
 function isOwnerOrPartner(role: string | null | undefined): boolean {
@@ -177,11 +177,12 @@ function businessOwnsPath(path: string, businessType: string | null): boolean {
 }
 
 export function isRouteAllowed(path: string, state: RouteGuardState): boolean {
-  const target = routePath(safeCallbackPath(path, DEFAULT_HOME_ROUTE));
+  const safe = safeCallbackPath(path, DEFAULT_HOME_ROUTE);
+  const target = routePath(safe);
   const unbranched = routePath(unbranchedShopPath(target));
   const { role, businessType, linkedStaffAccess: access } = state;
 
-  if (isInviteOrJoinPath(target)) return true;
+  if (isInviteOrJoinPath(safe)) return true;
   if (target.startsWith("/ops")) return state.isPlatformAdmin;
   if (isWarehousePath(target) && !canOpenWarehouse(role, access.canUseWarehouse)) return false;
   if (isPathUnder(unbranched, "/shop/invoices/settings") && isOwnerOrPartner(role)) return true;

@@ -166,3 +166,45 @@ describe("wholesale staff sessions", () => {
     expect(wholesaleStaffRouteAllowed("/warehouse", "LABEL_PRINTER", defaultStaffAccess())).toBe(false);
   });
 });
+
+describe("edge cases of the warehouse and office rules", () => {
+  it.each([
+    ["/warehouse/settings/label-templates", "PRINT_ONLY", true],
+    ["/warehouse/settings/label-templates/_", "HISTORY_VIEWER", false],
+    ["/warehouse/settings/suppliers", "PRINT_ONLY", true],
+    ["/warehouse/packers", "WAREHOUSE_SUPERVISOR", true],
+    ["/warehouse/packers", "RECEIVER", false],
+    ["/warehouse/receive/history?day=1", "HISTORY_VIEWER", true],
+    ["/warehouse/manufacturing", "PACKER", false],
+    ["/warehouse/settings/access/", "WAREHOUSE_SUPERVISOR", true],
+  ])("warehouse page %s for %s: %s", (path, warehouseRole, expected) => {
+    expect(warehouseRouteAllowed(path, "VIEWER", warehouseRole)).toBe(expected);
+  });
+
+  it.each([
+    ["/warehouse/settings/access", { warehouseRole: "WAREHOUSE_SUPERVISOR" }, true],
+    ["/warehouse/settings/access", { warehouseRole: "WAREHOUSE_OPERATOR" }, false],
+    ["/warehouse/settings/label-templates", { warehouseRole: "PRINT_ONLY" }, true],
+    ["/shop/b/_/reports", { canViewCustomers: true }, true],
+    ["/shop/reports", {}, false],
+    ["/shop/scan", { canBill: true }, true],
+    ["/login?callbackUrl=%2Fwarehouse", {}, true],
+    ["/onboarding/x", {}, true],
+    ["/wholesale/settings/", { canPlacePartyOrders: true }, true],
+    ["/wholesale/inventory", { canManageInventory: true }, false],
+  ])("office page %s with %j: %s", (path, record, expected) => {
+    expect(wholesaleStaffRouteAllowed(path, "CASHIER", parseStaffAccess(record))).toBe(expected);
+  });
+
+  it.each([
+    ["a partner, in app mode", "PARTNER", {}, true, true],
+    ["a viewer who may use the warehouse", "VIEWER", { canUseWarehouse: true }, false, true],
+    ["a packer who also places party orders", "CASHIER", { warehouseRole: "PACKER", canPlacePartyOrders: true }, false, true],
+    // The app mode never holds someone in a workspace whose pages all refuse them.
+    ["an accountant, in app mode", "ACCOUNTANT", {}, true, false],
+  ])("%s: workspace user %s", (_name, role, record, appMode, expected) => {
+    const access = parseStaffAccess(record);
+    const input = { role, businessType: "WHOLESALE", canUseWarehouse: access.canUseWarehouse, linkedStaffAccess: access };
+    expect(isWarehouseWorkspaceUser(input, appMode)).toBe(expected);
+  });
+});

@@ -325,3 +325,22 @@ describe("the other entry points", () => {
     expect([blob.type, await blob.text()]).toEqual(["application/zip", "PK-zip"]);
   });
 });
+
+describe("reachability", () => {
+  it("notes the cloud reachable when the browser comes back online", async () => {
+    const pageEvents = new EventTarget();
+    const added = vi.spyOn(pageEvents, "addEventListener");
+    Object.assign(window, { addEventListener: pageEvents.addEventListener.bind(pageEvents) });
+    vi.resetModules();
+    const fresh = await import("./api-client");
+
+    expect(added.mock.calls).toEqual([["online", fresh.noteCloudReachable]]);
+    expect(() => pageEvents.dispatchEvent(new Event("online"))).not.toThrow();
+  });
+
+  it("loads without a page to listen on (a server render)", async () => {
+    vi.stubGlobal("window", undefined);
+    vi.resetModules();
+    await expect(import("./api-client")).resolves.toHaveProperty("noteCloudReachable");
+  });
+});

@@ -110,8 +110,14 @@ export function setActiveBranchCode(code: string | null): void {
 /** Called after a read got no answer or a server error; a place for reachability tracking. */
 export function noteCloudUnreachable(): void {}
 
-/** Called after every successful answer; a place for reachability tracking. */
+/** Called after every successful answer and when the browser comes back online; a place for reachability tracking. */
 export function noteCloudReachable(): void {}
+
+// A connection that comes back is news for the same tracking as an answer.
+// Adding the same listener again (a module loaded twice) adds nothing.
+if (typeof window !== "undefined" && typeof window.addEventListener === "function") {
+  window.addEventListener("online", noteCloudReachable);
+}
 
 // ---------------------------------------------------------------------------
 // Pieces of a request

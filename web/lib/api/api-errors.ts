@@ -339,7 +339,7 @@ const VALIDATION_TEXTS = {
 
 /** Texts of the RATE_LIMITED rule. */
 const RATE_LIMIT_TEXTS = {
-  shownAsIs: ["Daily email limit", "Too many emails sent to this address"],
+  shownAsIs: ["Daily email limit", "Too many emails sent to this address", "Too many tries — wait"],
   retryMarker: "Try again in",
   seconds: (count: number) => `Too many attempts. Try again in ${count} ${count === 1 ? "second" : "seconds"}.`,
   minutes: (count: number) => `Too many attempts. Try again in ${count} ${count === 1 ? "minute" : "minutes"}.`,

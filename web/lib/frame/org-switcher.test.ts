@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { maxOrganizationsPerUser } from "@/lib/session/auth-session";
 import { orgListFacts, orgRowDetail, orgSwitcherIsLabelOnly, orgSwitcherLabel, switchOutcome, type OrgSwitcherRow } from "./org-switcher";
 
 const ROW: OrgSwitcherRow = {
@@ -21,7 +22,8 @@ const ROW: OrgSwitcherRow = {
 describe("the organisation switcher", () => {
   it("reads the limits from the list, else one organisation per account", () => {
     expect(orgListFacts({ organizations: [ROW], maxOrganizations: 3, canCreateMore: true })).toMatchObject({ max: 3, canCreateMore: true });
-    expect(orgListFacts({ organizations: [ROW] })).toMatchObject({ max: 1, canCreateMore: false });
+    expect(orgListFacts({ organizations: [ROW] })).toMatchObject({ max: maxOrganizationsPerUser, canCreateMore: false });
+    expect(maxOrganizationsPerUser).toBe(1);
     expect(orgListFacts({ organizations: "nope" })).toBeNull();
     expect(orgSwitcherIsLabelOnly({ rows: [ROW], canCreateMore: false })).toBe(true);
     expect(orgSwitcherIsLabelOnly({ rows: [ROW], canCreateMore: true })).toBe(false);

@@ -2,7 +2,7 @@
 // the server's list), how many organisations the user may have, what the
 // button says, and what a switch answer turns into. The answer's redirect is
 // a navigation target from outside the code, so it passes the in-app check.
-import { organizationListFromMemberships } from "@/lib/session/auth-session";
+import { maxOrganizationsPerUser, organizationListFromMemberships } from "@/lib/session/auth-session";
 import type { SetActiveOrgInput } from "@/lib/session/auth-store";
 import { businessTypeConfig } from "@/lib/vocabulary/business-types";
 import { safeInAppPath } from "@/lib/shell/in-app-path";
@@ -27,9 +27,6 @@ export const NEW_ORGANIZATION_ROUTE = "/onboarding?new=1";
 export const SWITCH_LANDING_FALLBACK = "/dashboard";
 const DEFAULT_TIME_ZONE = "Asia/Kolkata";
 
-/** Organisations one account may have in this edition. */
-export const MAX_ORGANIZATIONS_PER_USER = 1;
-
 export type OrgSwitcherRow = OrganizationListEntry;
 
 /** The rows the session already knows: the user's memberships. */
@@ -52,7 +49,7 @@ export function orgListFacts(answer: unknown): OrgListFacts | null {
 }
 
 export function orgLimits(rows: OrgSwitcherRow[], maxOrganizations: unknown, canCreateMore: unknown): OrgListFacts {
-  const max = typeof maxOrganizations === "number" && Number.isFinite(maxOrganizations) ? maxOrganizations : MAX_ORGANIZATIONS_PER_USER;
+  const max = typeof maxOrganizations === "number" && Number.isFinite(maxOrganizations) ? maxOrganizations : maxOrganizationsPerUser;
   return { rows, max, canCreateMore: typeof canCreateMore === "boolean" ? canCreateMore : rows.length < max };
 }
 

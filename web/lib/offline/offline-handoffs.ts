@@ -187,3 +187,8 @@ export { resolveLocalBooksStatus } from "./books-status";
 export function fetchShopBranchConfigOffline(orgId: string): Promise<ShopBranchConfig> {
   return fetchShopBranchConfig(orgId, { preferNetwork: false });
 }
+
+// ---------------------------------------------------------------------------
+// Warehouse floor
+
+export { translateWarehouseServerMessage } from "@/lib/warehouse/warehouse-server-messages";

@@ -89,6 +89,8 @@ describe("stock held by local work", () => {
     ["an unsent sale of the item", ["i1"], [saleOf("i1", 2)], [], true],
     ["a sale that already went", ["i1"], [saleOf("i1", 2, "DONE")], [], false],
     ["a dead or dismissed sale", ["i1"], [saleOf("i1", 2, "DEAD"), saleOf("i1", 2, "DISMISSED")], [], false],
+    ["a dismissed sale, which is never sent", ["i1"], [saleOf("i1", 5, "DISMISSED")], [], false],
+    ["a sale being sent now", ["i1"], [saleOf("i1", 1, "SYNCING")], [], true],
     ["a failing sale still to be retried", ["i1"], [saleOf("i1", 1, "ERROR")], [], true],
     ["only one of two items held", ["i1", "i2"], [saleOf("i1", 3)], [], false],
     [

@@ -31,7 +31,13 @@ const ATTENDANCE_KINDS: ReadonlySet<OutboxKind> = new Set([
 ]);
 const STOCK_MOVING_KINDS: ReadonlySet<OutboxKind> = new Set(["sale.create", "return.create", "stock.adjust"]);
 
-/** Items that will still be sent; their quantities are stock this device has not told the server about. */
+/**
+ * Items that will still be sent; their quantities are stock this device has
+ * not told the server about. A DISMISSED item is never sent (nothing brings
+ * it back), so it holds nothing: counting it would keep a conflicting
+ * adjustment retrying for work that will never land. A DEAD item may still
+ * be retried by hand, but until then it is not coming either.
+ */
 const UNSENT_STATUSES: ReadonlySet<OutboxStatus> = new Set(["PENDING", "SYNCING", "ERROR"]);
 
 function recordsOf(value: unknown): JsonObject[] {

@@ -5,6 +5,7 @@
 import type { z } from "zod";
 
 import type { NativeDisplayCache, OrgSettings } from "../offline/offline-session";
+import { isWholesaleEdition } from "../vocabulary/edition";
 import { defaultStaffAccess, parseStaffAccess, type StaffAccess } from "../access/staff-access";
 import {
   isSessionInvalidStatus,
@@ -24,6 +25,24 @@ type LinkedStaff = z.infer<typeof linkedStaffSchema>;
 
 export const DEFAULT_BUSINESS_TYPE = "CONTRACTOR";
 export const DEFAULT_TIMEZONE = "Asia/Kolkata";
+
+/** Organisations one account may belong to: one in the wholesale edition, three in the other. */
+export const maxOrganizationsPerUser: number = isWholesaleEdition() ? 1 : 3;
+
+/**
+ * Account words that stand where a person's name was never given; a display
+ * cache carrying one of these is not shown as if it named the user.
+ */
+export const PLACEHOLDER_USER_NAMES: readonly string[] = [
+  "admin",
+  "administrator",
+  "owner",
+  "partner",
+  "user",
+  "member",
+  "staff",
+  "cashier",
+];
 
 export const AUTH_TEXTS = {
   offlineContinue: "Could not refresh your session. Some actions are paused until you reconnect.",
@@ -135,6 +154,30 @@ export function authStateFromDisplayCache(cache: NativeDisplayCache): AuthState 
     error: null,
     initialized: true,
   };
+}
+
+/** A person's name: not blank, not an account word, not the member's role (any case). */
+export function isPersonUserName(userName: string | null | undefined, role: string | null | undefined): boolean {
+  const name = (userName ?? "").trim().toLowerCase();
+  if (name === "" || PLACEHOLDER_USER_NAMES.includes(name)) return false;
+  return name !== (role ?? "").trim().toLowerCase();
+}
+
+/**
+ * Whether a loading bootstrap shows the display cache at once: in a native
+ * host, for the organisation that becomes active, when the cache names a
+ * person (a placeholder would greet the user by an account word).
+ */
+export function shouldApplyDisplayCacheWhileLoading(facts: {
+  nativeHost: boolean;
+  status: AuthStatus;
+  cache: Pick<NativeDisplayCache, "activeOrganizationId" | "userName" | "role"> | null;
+  activeOrganizationId: string | null;
+}): boolean {
+  const { nativeHost, status, cache, activeOrganizationId } = facts;
+  if (!nativeHost || status !== "loading" || !cache) return false;
+  if (cache.activeOrganizationId === null || cache.activeOrganizationId !== activeOrganizationId) return false;
+  return isPersonUserName(cache.userName, cache.role);
 }
 
 // ---------------------------------------------------------------------------

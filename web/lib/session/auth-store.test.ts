@@ -10,7 +10,14 @@ import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-serve
 import { installFreshHandoffs } from "@/tests/support/session-page";
 
 import type * as ApiClient from "../api/api-client";
-import { AUTH_TEXTS, decideBootstrapFailure, type BootstrapFailureFacts } from "./auth-session";
+import {
+  AUTH_TEXTS,
+  decideBootstrapFailure,
+  isPersonUserName,
+  shouldApplyDisplayCacheWhileLoading,
+  type AuthState,
+  type BootstrapFailureFacts,
+} from "./auth-session";
 import type * as AuthStore from "./auth-store";
 import type * as NativeTokens from "./native-tokens";
 import type * as OfflineSession from "../offline/offline-session";
@@ -212,6 +219,108 @@ describe("bootstrap", () => {
     expect(client.getActiveOrganizationId()).toBe(FIXTURE_IDS.testTraders);
     expect(client.getActiveBranchId()).toBe(FIXTURE_IDS.mainBranch);
     expect(auth.pendingFirstCatalogPulls()).toEqual([FIXTURE_IDS.testTraders]);
+  });
+});
+
+describe("the display cache while loading", () => {
+  it.each<[string, string, string | null, boolean]>([
+    ["a person's name", "Asha Mehta", "OWNER", true],
+    ["a name that starts with an account word", "Owner Singh", "OWNER", true],
+    ["no name", "", "OWNER", false],
+    ["a blank name", "   ", "OWNER", false],
+    ["an account word in capitals", "ADMIN", "OWNER", false],
+    ["another account word", "Administrator", null, false],
+    ["the role, as a word of the list", "cashier", "CASHIER", false],
+    ["the role, not a word of the list", "Accountant", "ACCOUNTANT", false],
+    ["the role with spaces around", " label_printer ", "LABEL_PRINTER", false],
+  ])("%s: %j", (_name, userName, role, person) => {
+    expect(isPersonUserName(userName, role)).toBe(person);
+  });
+
+  const cache = { activeOrganizationId: "org-1", userName: "Asha Mehta", role: "OWNER" };
+  it.each<[string, Partial<Parameters<typeof shouldApplyDisplayCacheWhileLoading>[0]>, boolean]>([
+    ["a loading native host, same organisation", {}, true],
+    ["a browser", { nativeHost: false }, false],
+    ["a session already authenticated", { status: "authenticated" }, false],
+    ["a cache of another organisation", { activeOrganizationId: "org-2" }, false],
+    ["no active organisation", { activeOrganizationId: null, cache: { ...cache, activeOrganizationId: null } }, false],
+    ["no cache", { cache: null }, false],
+    ["a cache naming an account word", { cache: { ...cache, userName: "staff" } }, false],
+  ])("%s", (_name, facts, applied) => {
+    expect(
+      shouldApplyDisplayCacheWhileLoading({ nativeHost: true, status: "loading", cache, activeOrganizationId: "org-1", ...facts }),
+    ).toBe(applied);
+  });
+
+  it.each([
+    ["shows a cache naming a person at once", "Asha M.", "OWNER", true],
+    ["does not show a cache naming an account word", "Staff", "OWNER", false],
+    ["does not show a cache naming the role", "Viewer", "VIEWER", false],
+  ])("%s, then the server's answer", async (_name, userName, role, shown) => {
+    await storeTokens();
+    seedOfflineSession();
+    offline.clearOfflineSessionTicket();
+    offline.updateDisplayCache({ userName, role });
+    const seen: AuthState[] = [];
+    const unsubscribe = auth.useAuthStore.subscribe((state) => seen.push(state));
+    await auth.useAuthStore.getState().bootstrap();
+    unsubscribe();
+
+    const fromCache = seen.filter((state) => state.user?.id === "");
+    expect(fromCache.length > 0).toBe(shown);
+    if (shown) expect(fromCache[0]).toMatchObject({ status: "authenticated", sessionVerified: false, user: { name: userName } });
+    expect(auth.useAuthStore.getState()).toMatchObject({ status: "authenticated", sessionVerified: true, user: { name: "Asha Mehta" } });
+  });
+});
+
+describe("merging a partial shop settings save", () => {
+  const stored = {
+    brandName: "Test Traders",
+    invoice: { billPrefix: "OLD", footerText: "Thanks", showLogo: false, storeCode: "TT" },
+  };
+  const signedInWith = (settings: Record<string, unknown> | null) =>
+    auth.useAuthStore.setState({ activeOrganizationId: FIXTURE_IDS.testTraders, activeOrgSettings: settings });
+
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    [
+      "a prefix alone keeps the other invoice fields",
+      { invoice: { billPrefix: " abc " } },
+      { ...stored, invoice: { ...stored.invoice, billPrefix: "ABC" } },
+    ],
+    ["a blank prefix", { invoice: { billPrefix: "" } }, { ...stored, invoice: { ...stored.invoice, billPrefix: "INV" } }],
+    ["a store code", { invoice: { storeCode: " ab-1x9 " } }, { ...stored, invoice: { ...stored.invoice, storeCode: "AB1X" } }],
+    ["a cashier code", { billCashierCode: "7a!" }, { ...stored, billCashierCode: "7A" }],
+    ["a blank brand name", { brandName: "  " }, { invoice: stored.invoice }],
+    [
+      "a checkout switch",
+      { checkout: { requireCustomerPhone: true } },
+      { ...stored, checkout: { requireCustomerPhone: true } },
+    ],
+  ])("%s", (_name, patch, shop) => {
+    seedOfflineSession();
+    signedInWith({ shop: stored, modules: { staff: true } });
+    auth.useAuthStore.getState().mergeActiveOrgShopSettings(patch);
+
+    const expected = { shop, modules: { staff: true } };
+    expect(auth.useAuthStore.getState().activeOrgSettings).toEqual(expected);
+    expect(offline.readDisplayCache()?.activeOrgSettings).toEqual(expected);
+  });
+
+  it("re-derives the local-first flag from the merged settings", async () => {
+    const hub = await import("../offline/local-db");
+    signedInWith({ shop: stored });
+    auth.useAuthStore.getState().mergeActiveOrgShopSettings({ webHubLocalFirstSales: true });
+    expect(hub.isWebHubLocalFirstEnabled()).toBe(true);
+    auth.useAuthStore.getState().mergeActiveOrgShopSettings({ webHubLocalFirstSales: false });
+    expect(hub.isWebHubLocalFirstEnabled()).toBe(false);
+  });
+
+  it("changes nothing while the organisation has no settings", () => {
+    seedOfflineSession();
+    signedInWith(null);
+    auth.useAuthStore.getState().mergeActiveOrgShopSettings({ brandName: "New" });
+    expect(auth.useAuthStore.getState().activeOrgSettings).toBeNull();
+    expect(offline.readDisplayCache()?.activeOrgSettings).toEqual({ shop: { brandName: "Test Traders" } });
   });
 });
 

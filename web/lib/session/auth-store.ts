@@ -33,6 +33,7 @@ import {
   memberOrganizationIdsOf,
   organizationListFromMemberships,
   pickActiveOrganizationId,
+  shouldApplyDisplayCacheWhileLoading,
   type AuthState,
   type OrgRole,
   type OrgSettings,
@@ -70,7 +71,7 @@ import {
   type OrganizationListEntry,
   type SessionUser,
 } from "../contract/server-contract";
-import { redactOrgSettingsSecrets } from "../settings/shop-settings";
+import { applyShopSettingsPatch, redactOrgSettingsSecrets, type ShopSettingsPatch } from "../settings/shop-settings";
 import { parseStaffAccess } from "../access/staff-access";
 import { windowSessionStorage } from "../shell/local-storage";
 import { browserIsOffline } from "../shell/browser-online";
@@ -184,7 +185,8 @@ export interface AuthActions {
   /** Switches the active organisation; refused (false) for one the signed-in user does not belong to. */
   setActiveOrg: (input: SetActiveOrgInput) => boolean;
   updateUser: (changes: Partial<SessionUser>) => void;
-  mergeActiveOrgShopSettings: (changes: Record<string, unknown>) => void;
+  /** Merges a partial save into the active organisation's shop settings, checked as the settings readers check them. */
+  mergeActiveOrgShopSettings: (changes: ShopSettingsPatch) => void;
   /** Replaces the active organisation's settings with the server's answer, secrets removed. */
   replaceActiveOrgSettings: (settings: OrgSettings) => void;
   markAuthenticating: () => void;
@@ -247,8 +249,8 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
   mergeActiveOrgShopSettings: (changes) => {
     const settings = get().activeOrgSettings;
     if (!settings) return;
-    const shop = { ...(shopSettingsOf(settings) ?? {}), ...changes };
-    const merged = redactOrgSettingsSecrets({ ...settings, shop });
+    // Key by key, so a partial invoice patch keeps the other invoice fields.
+    const merged = redactOrgSettingsSecrets(applyShopSettingsPatch(settings, changes));
     set({ activeOrgSettings: merged });
     if (isNativeShell()) updateDisplayCache({ activeOrgSettings: merged });
     syncWebHubLocalFirstFromOrgSettings(shopSettingsOf(merged));
@@ -544,7 +546,15 @@ async function runBootstrap(epoch: number, useKept: boolean): Promise<void> {
       firstMembershipId: user.organizationMembers[0]?.organizationId ?? null,
     });
     const cache = readDisplayCache();
-    if (cache && cache.activeOrganizationId !== activeId) clearDisplayCache();
+    if (cache && cache.activeOrganizationId !== activeId) {
+      clearDisplayCache();
+    } else if (
+      cache &&
+      shouldApplyDisplayCacheWhileLoading({ nativeHost, status: store.getState().status, cache, activeOrganizationId: activeId })
+    ) {
+      // The page shows what it last showed while the organisation's fields are read.
+      store.setState(authStateFromDisplayCache(cache));
+    }
     const activeFields = activeOrgFieldsFor(activeId, user, list);
     const fields = { ...activeFields, activeOrgSettings: redactOrgSettingsSecrets(activeFields.activeOrgSettings) };
 

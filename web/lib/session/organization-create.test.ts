@@ -93,6 +93,29 @@ describe("joining a warehouse", () => {
     expect(auth.useAuthStore.getState().linkedStaffAccess).toMatchObject({ canUseWarehouse: true, warehouseRole: "WAREHOUSE_OPERATOR" });
   });
 
+  it("lands in the warehouse when the server names a landing page outside the application", async () => {
+    await signInNewAccount(ONBOARDING_FIXTURE.warehouseAllowedEmail);
+    await stub.fault({
+      path: "/api/v1/wholesale/warehouse/join",
+      status: 200,
+      contentType: "application/json",
+      body: JSON.stringify({ data: { organizationId: FIXTURE_IDS.testTraders, landingPath: "//evil.example/warehouse" } }),
+      times: 1,
+    });
+    expect(await join.joinWarehouse(ONBOARDING_FIXTURE.warehouseJoinCode)).toMatchObject({ kind: "joined", landingPath: "/warehouse" });
+  });
+
+  it("tells a worker who tried five wrong codes to wait, in the server's words", async () => {
+    await signInNewAccount(ONBOARDING_FIXTURE.warehouseAllowedEmail);
+    for (let attempt = 0; attempt < 5; attempt += 1) {
+      expect(await join.joinWarehouse(`WRONG${attempt}`)).toMatchObject({ kind: "refused" });
+    }
+    expect(await join.joinWarehouse(ONBOARDING_FIXTURE.warehouseJoinCode)).toEqual({
+      kind: "refused",
+      alert: { kind: "error", message: "Too many tries — wait 15 minutes and ask your owner for the code." },
+    });
+  });
+
   it("refuses a worker whose address is not on the owner's list", async () => {
     await signInNewAccount("stranger@example.test");
     const outcome = await join.joinWarehouse(ONBOARDING_FIXTURE.warehouseJoinCode);

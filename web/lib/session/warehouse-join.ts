@@ -2,6 +2,7 @@
 // the page's words, the code as typed and as sent, and the join itself.
 import { apiFetch, setActiveOrganizationId } from "../api/api-client";
 import { formAlertFromError, type FormAlert } from "../api/form-alert";
+import { safeInAppPath } from "../shell/in-app-path";
 import { useAuthStore } from "./auth-store";
 import { warehouseJoinAnswerSchema } from "../contract/server-contract";
 
@@ -66,5 +67,7 @@ export async function joinWarehouse(typedCode: string): Promise<WarehouseJoinOut
   if (!parsed.success) return { kind: "refused", alert: { kind: "error", message: WAREHOUSE_JOIN_TEXTS.joinFailed } };
   setActiveOrganizationId(parsed.data.organizationId);
   await useAuthStore.getState().bootstrap();
-  return { kind: "joined", organizationId: parsed.data.organizationId, landingPath: parsed.data.landingPath ?? WAREHOUSE_HOME };
+  // The server's landing path is followed only when it is a page of this application.
+  const landingPath = safeInAppPath(parsed.data.landingPath) ?? WAREHOUSE_HOME;
+  return { kind: "joined", organizationId: parsed.data.organizationId, landingPath };
 }

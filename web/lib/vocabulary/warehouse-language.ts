@@ -6,12 +6,6 @@ export type WarehouseLanguage = "en" | "hinglish";
 export const WAREHOUSE_LANGUAGE_KEY = "orvane.warehouse.language";
 export const WAREHOUSE_LANGUAGE_EVENT = "warehouse-language";
 
-/** The button's words, in each language. */
-export const WAREHOUSE_LANGUAGE_TEXTS: Record<WarehouseLanguage, { langEnglish: string; langHinglish: string; language: string }> = {
-  en: { langEnglish: "English", langHinglish: "Hinglish", language: "Language" },
-  hinglish: { langEnglish: "English", langHinglish: "Hinglish", language: "Bhasha" },
-};
-
 export function readWarehouseLanguage(stored: string | null | undefined): WarehouseLanguage {
   return stored === "en" ? "en" : "hinglish";
 }

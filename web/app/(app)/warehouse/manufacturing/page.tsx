@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ManufacturingPaused } from "@/components/warehouse/manufacturing-paused";
 
 export default function ManufacturingPage() {
-  return <PagePlaceholder title="Manufacturing" />;
+  return <ManufacturingPaused />;
 }

@@ -1,5 +1,6 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WholesaleRedirect } from "@/components/wholesale/wholesale-redirect";
+import { WHOLESALE_REDIRECTS } from "@/lib/warehouse/wholesale-office";
 
 export default function WholesaleManufacturingPage() {
-  return <PagePlaceholder title="Manufacturing" />;
+  return <WholesaleRedirect to={WHOLESALE_REDIRECTS["/wholesale/manufacturing"]} />;
 }

@@ -1,5 +1,6 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WholesaleRedirect } from "@/components/wholesale/wholesale-redirect";
+import { WHOLESALE_REDIRECTS } from "@/lib/warehouse/wholesale-office";
 
 export default function WholesaleProductionPage() {
-  return <PagePlaceholder title="Bundles & labels" />;
+  return <WholesaleRedirect to={WHOLESALE_REDIRECTS["/wholesale/production"]} />;
 }

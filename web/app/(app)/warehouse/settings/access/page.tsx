@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WarehouseAccessSettings } from "@/components/warehouse/warehouse-access-settings";
 
 export default function WarehouseAccessPage() {
-  return <PagePlaceholder title="Warehouse access" />;
+  return <WarehouseAccessSettings />;
 }

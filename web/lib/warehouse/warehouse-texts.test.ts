@@ -1,0 +1,72 @@
+import { describe, expect, it } from "vitest";
+
+import { translateWarehouseServerMessage as handedOff } from "@/lib/offline/offline-handoffs";
+
+import { translateWarehouseServerMessage, WAREHOUSE_SERVER_MESSAGES } from "./warehouse-server-messages";
+import { fillWarehouseText, WAREHOUSE_TEXT_KEYS, WAREHOUSE_TEXTS, warehouseText } from "./warehouse-texts";
+
+const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
+
+describe("the floor text tables", () => {
+  it("hold the same 152 keys in the same order, none empty", () => {
+    expect(new Set(WAREHOUSE_TEXT_KEYS).size).toBe(152);
+    for (const table of Object.values(WAREHOUSE_TEXTS)) {
+      expect(Object.keys(table)).toEqual([...WAREHOUSE_TEXT_KEYS]);
+      for (const key of WAREHOUSE_TEXT_KEYS) expect(table[key].trim(), key).not.toBe("");
+    }
+  });
+
+  it("give every key the same placeholders in both languages", () => {
+    for (const key of WAREHOUSE_TEXT_KEYS) {
+      expect(placeholders(WAREHOUSE_TEXTS.hinglish[key]), key).toEqual(placeholders(WAREHOUSE_TEXTS.en[key]));
+    }
+  });
+
+  it("fill every occurrence of a placeholder and leave unknown names as written", () => {
+    expect(fillWarehouseText("{count} of {count} ({other})", { count: 3 })).toBe("3 of 3 ({other})");
+    expect(warehouseText("en", "partialRejected", { ok: 2, rejected: 1, reason: "Bundle not found" })).toBe(
+      "2 added, 1 rejected. Bundle not found",
+    );
+    expect(warehouseText("hinglish", "cartonPaused", { code: "PKG-7", status: "Hold" })).toBe("PKG-7 Hold hai");
+    expect(warehouseText("en", "removeReasonDamagedValue")).toBe("Damaged goods");
+  });
+});
+
+describe("server refusals in the floor's language", () => {
+  it("has the eighteen known texts", () => {
+    expect(Object.keys(WAREHOUSE_SERVER_MESSAGES)).toHaveLength(18);
+  });
+
+  it.each([
+    ["Galat saman — ye item is slip par nahi hai", "Wrong item — it is not on this slip", "Galat saman — ye item is slip par nahi hai"],
+    [
+      "SLIP_LINE_FULL",
+      "This item is already complete on the slip. Scan the same barcode again or tap Add extra.",
+      "Ye item slip par poora ho chuka hai. Extra ke liye wahi barcode dubara scan karo ya Add extra dabao.",
+    ],
+    [
+      "Extra saman — slip se zyada ho jayega",
+      "This item is already complete on the slip. Scan the same barcode again or tap Add extra.",
+      "Ye item slip par poora ho chuka hai. Extra ke liye wahi barcode dubara scan karo ya Add extra dabao.",
+    ],
+    ["Ye carton pehle se load hai", "This packaging is already loaded", "Ye packaging pehle se load hai"],
+    ["This bundle is already in a packaging", "This bundle is already in a packaging", "Ye bundle pehle se packaging mein hai"],
+    ["Ye bundle ab pack nahi ho sakta", "This bundle cannot be packed now", "Ye bundle ab pack nahi ho sakta"],
+    ["  Bundle not found \n", "Bundle not found", "Bundle nahi mila"],
+    [
+      "Packaging already loaded — use return flow",
+      "Packaging already loaded — cannot remove here",
+      "Packaging load ho chuki — yahan se nahi nikal sakte",
+    ],
+    [" Ye bundle pehle se packaging PKG-0042 mein hai ", "This bundle is already in packaging PKG-0042", "Ye bundle pehle se packaging PKG-0042 mein hai"],
+    ["  Server busy, try later ", "  Server busy, try later ", "  Server busy, try later "],
+    ["constructor", "constructor", "constructor"],
+  ])("%j", (message, en, hinglish) => {
+    expect(translateWarehouseServerMessage("en", message)).toBe(en);
+    expect(translateWarehouseServerMessage("hinglish", message)).toBe(hinglish);
+  });
+
+  it("is what the offline layer hands on", () => {
+    expect(handedOff).toBe(translateWarehouseServerMessage);
+  });
+});
