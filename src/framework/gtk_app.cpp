@@ -32,6 +32,7 @@
 #include "framework/app.h"
 #include "framework/call_router.h"
 #include "framework/command_queue.h"
+#include "framework/downloads.h"
 #include "framework/gobject_ptr.h"
 #include "framework/json_reader.h"
 #include "framework/navigation_policy.h"
@@ -549,6 +550,7 @@ Status GtkApp::create_window() {
       webkit_web_context_new_with_website_data_manager(data_manager.get()));
   G_GNUC_END_IGNORE_DEPRECATIONS
 
+  save_downloads_to_downloads_folder(web_context.get());
   webkit_web_context_register_uri_scheme(web_context.get(), build::kEmbeddedScheme,
                                          &GtkApp::on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());

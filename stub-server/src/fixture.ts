@@ -29,6 +29,8 @@ export interface StubOrganization {
   enabledModules: Record<string, boolean>;
   settings: Record<string, unknown>;
   timezone: string;
+  /** When a manager marked the set-up checklist done; null while it is open. */
+  onboardingCompleteAt?: string | null;
 }
 
 export interface StubBranch {
@@ -83,6 +85,8 @@ export interface StubCustomer {
   createdAt: string;
   /** The delivery address of the customer's newest bill that had one. */
   lastBillingAddress?: string | null;
+  /** Credit the customer still owes (udhaar). */
+  udhaarPaise?: number;
 }
 
 /** A customer's standing with the shop's engagement programmes. */
@@ -90,6 +94,7 @@ export interface StubCustomerEngagement {
   customerId: string;
   organizationId: string;
   membership: {
+    id?: string;
     type: "YEARLY" | "LIFETIME";
     membershipNumber: string;
     cardNumber: string | null;
@@ -99,6 +104,56 @@ export interface StubCustomerEngagement {
   /** Rupees one point is worth when redeemed. */
   pointValueRupees: number;
   walletBalancePaise: number;
+  /** False while the wallet is switched off for this customer. */
+  walletActive?: boolean;
+  lifetimeEarned?: number;
+  lifetimeRedeemed?: number;
+}
+
+/** One change to a customer's loyalty points. */
+export interface StubLoyaltyEntry {
+  id: string;
+  organizationId: string;
+  customerId: string;
+  type: string;
+  description: string | null;
+  points: number;
+  balanceAfter: number;
+  createdAt: string;
+}
+
+/** A party order as the dashboard's summary reads it. */
+export interface StubWholesaleOrder {
+  id: string;
+  organizationId: string;
+  orderNumber: string;
+  partyName: string;
+  status: string;
+  packedQtyPcs: number;
+  loadedQtyPcs: number;
+  requiredQtyPcs: number;
+  createdAt: string;
+}
+
+/** A food-delivery platform's payout, recorded against the channel's sales. */
+export interface StubPayout {
+  id: string;
+  organizationId: string;
+  channel: string;
+  periodStart: string;
+  periodEnd: string;
+  grossPaise: number;
+  commissionPaise: number;
+  netPayoutPaise: number;
+  status: string;
+  createdAt: string;
+}
+
+export interface StubChannelSettings {
+  organizationId: string;
+  swiggyCommissionPercent: number;
+  zomatoCommissionPercent: number;
+  packagingChargePaise: number;
 }
 
 export interface StubMembershipProgram {
@@ -200,6 +255,10 @@ export interface FixtureData {
   sales: StubSale[];
   saleReturns: StubSaleReturn[];
   heldBills: StubHeldBill[];
+  loyaltyLedger: StubLoyaltyEntry[];
+  wholesaleOrders: StubWholesaleOrder[];
+  payouts: StubPayout[];
+  channelSettings: StubChannelSettings[];
 }
 
 /** Password of every fixture account (test data of a test double). */
@@ -426,10 +485,19 @@ export function createFixture(): FixtureData {
       {
         customerId: FIXTURE_IDS.memberCustomer,
         organizationId: testTraders,
-        membership: { type: "YEARLY", membershipNumber: "1001", cardNumber: null, expiresAt: "2099-03-31T18:29:59.000Z" },
+        membership: {
+          id: "5a000000-0000-4000-8000-000000000001",
+          type: "YEARLY",
+          membershipNumber: "1001",
+          cardNumber: null,
+          expiresAt: "2099-03-31T18:29:59.000Z",
+        },
         loyaltyPoints: 120,
         pointValueRupees: 1,
         walletBalancePaise: 50_000,
+        walletActive: true,
+        lifetimeEarned: 150,
+        lifetimeRedeemed: 30,
       },
     ],
     membershipPrograms: [
@@ -550,5 +618,64 @@ export function createFixture(): FixtureData {
       { organizationId: testTraders, saleId: FIXTURE_IDS.returnedBill, lineKey: "inv:d0000000-0000-4000-8000-000000000002:450", qty: 2 },
     ],
     heldBills: [],
+    loyaltyLedger: [
+      {
+        id: "1e000000-0000-4000-8000-000000000001",
+        organizationId: testTraders,
+        customerId: FIXTURE_IDS.memberCustomer,
+        type: "EARN",
+        description: "Invoice INV-0039",
+        points: 150,
+        balanceAfter: 150,
+        createdAt: "2025-01-08T07:00:00.000Z",
+      },
+      {
+        id: "1e000000-0000-4000-8000-000000000002",
+        organizationId: testTraders,
+        customerId: FIXTURE_IDS.memberCustomer,
+        type: "REDEEM",
+        description: null,
+        points: -30,
+        balanceAfter: 120,
+        createdAt: "2025-01-09T08:00:00.000Z",
+      },
+    ],
+    wholesaleOrders: [
+      {
+        id: "0d000000-0000-4000-8000-000000000001",
+        organizationId: testTraders,
+        orderNumber: "PO-101",
+        partyName: "Sharma Motors",
+        status: "OPEN",
+        packedQtyPcs: 4,
+        loadedQtyPcs: 0,
+        requiredQtyPcs: 10,
+        createdAt: "2025-01-11T05:00:00.000Z",
+      },
+      {
+        id: "0d000000-0000-4000-8000-000000000002",
+        organizationId: testTraders,
+        orderNumber: "PO-100",
+        partyName: "Gupta Auto Parts",
+        status: "LOADED",
+        packedQtyPcs: 6,
+        loadedQtyPcs: 6,
+        requiredQtyPcs: 6,
+        createdAt: "2025-01-10T05:00:00.000Z",
+      },
+      {
+        id: "0d000000-0000-4000-8000-000000000003",
+        organizationId: testTraders,
+        orderNumber: "PO-099",
+        partyName: "Sharma Motors",
+        status: "COMPLETED",
+        packedQtyPcs: 2,
+        loadedQtyPcs: 2,
+        requiredQtyPcs: 2,
+        createdAt: "2025-01-09T05:00:00.000Z",
+      },
+    ],
+    payouts: [],
+    channelSettings: [],
   };
 }

@@ -22,6 +22,8 @@ export interface Answer {
   status: number;
   /** Serialised as JSON; undefined sends no body. */
   body?: unknown;
+  /** Sent as it is instead of a JSON body (a file download); give its Content-Type in headers. */
+  text?: string;
   headers?: Record<string, string>;
 }
 
@@ -79,7 +81,9 @@ export function writeAnswer(response: ServerResponse, answer: Answer, extraHeade
   if (response.headersSent || response.destroyed) return;
   const headers: Record<string, string> = { ...extraHeaders, ...answer.headers };
   let payload: string | undefined;
-  if (answer.body !== undefined) {
+  if (answer.text !== undefined) {
+    payload = answer.text;
+  } else if (answer.body !== undefined) {
     payload = JSON.stringify(answer.body);
     headers["Content-Type"] ??= "application/json; charset=utf-8";
   }

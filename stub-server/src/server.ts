@@ -15,7 +15,10 @@ import { billHoldsSalesRoutes } from "./routes/bill-holds-sales.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
+import { channelRoutes } from "./routes/channels.js";
+import { dashboardRoutes } from "./routes/dashboard.js";
 import { engagementRoutes } from "./routes/engagement.js";
+import { inventoryAnalyticsRoutes } from "./routes/inventory-analytics.js";
 import { onboardingInviteRoutes } from "./routes/onboarding-invites.js";
 import { notificationRoutes, notificationTestRoutes } from "./routes/notifications.js";
 import { organizationRoutes } from "./routes/organizations.js";
@@ -36,7 +39,7 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes, ...dashboardRoutes, ...channelRoutes, ...inventoryAnalyticsRoutes];
 const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes, ...shopSettingsTestRoutes];
 
 const SERVER_TEXTS = {

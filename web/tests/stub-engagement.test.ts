@@ -80,6 +80,7 @@ describe("engagement", () => {
     expect(reply.data).toEqual({
       membership: {
         status: "ACTIVE",
+        membershipId: "5a000000-0000-4000-8000-000000000001",
         type: "YEARLY",
         name: "Silver membership",
         discountLabel: "Silver membership 5%",
@@ -88,9 +89,18 @@ describe("engagement", () => {
         expiresAt: "2099-03-31T18:29:59.000Z",
         isLifetime: false,
       },
-      loyalty: { enabled: true, balancePoints: 120, redeemValueRupees: 120 },
-      wallet: { enabled: true, balanceRupees: 500 },
-      giftCards: [{ id: "90000000-0000-4000-8000-000000000001", codeLast4: "5/A1", balanceRupees: 1000, status: "ACTIVE" }],
+      loyalty: { enabled: true, balancePoints: 120, redeemValueRupees: 120, lifetimeEarned: 150, lifetimeRedeemed: 30 },
+      wallet: { enabled: true, isActive: true, balanceRupees: 500, balancePaise: "50000" },
+      giftCards: [
+        {
+          id: "90000000-0000-4000-8000-000000000001",
+          codeLast4: "5/A1",
+          balanceRupees: 1000,
+          balancePaise: "100000",
+          expiresAt: null,
+          status: "ACTIVE",
+        },
+      ],
     });
     expect(JSON.stringify(reply.data)).not.toContain("GIFT-2025");
   });

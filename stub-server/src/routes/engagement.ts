@@ -3,9 +3,14 @@
 // discount a bill would get, and gift-card lookups. Everything is scoped to
 // the organisation in the headers: another organisation's customer or card
 // is "not found", never shown.
+import { randomUUID } from "node:crypto";
+
+import { z } from "zod";
+
+import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { paiseToRupees, roundToPaise } from "../../../web/lib/money/money.js";
-import type { StubCustomerEngagement, StubMembershipProgram } from "../fixture.js";
-import { ApiFailure, ok } from "../http.js";
+import type { StubCustomerEngagement, StubMembershipProgram, StubSale } from "../fixture.js";
+import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 
 const TEXTS = {
@@ -15,7 +20,39 @@ const TEXTS = {
   tooManyItems: "items may hold at most 200 lines",
   codeTooShort: "Enter at least 4 characters",
   giftCardNotFound: "Gift card not found",
+  insufficientPermissions: "Insufficient permissions",
+  programNotEnabled: "Membership program is not enabled",
+  alreadyMember: "Customer already has an active membership. Renew or upgrade instead.",
+  activeMembershipRequired: "Active membership is required to renew",
+  lifetimeCannotRenew: "Lifetime memberships cannot be renewed",
+  walletNotActive: "Store wallet is not active for this customer",
+  enrollmentNote: (name: string) => `Membership enrollment — ${name}`,
+  renewalNote: (name: string) => `Membership renewal — ${name}`,
+  renewalSuffix: " — renewal",
 } as const;
+
+const LEDGER_DEFAULT_LIMIT = 10;
+const LEDGER_MAX_LIMIT = 100;
+const DEFAULT_EXTEND_DAYS = 365;
+const DAY_MS = 86_400_000;
+
+const membershipSellSchema = z.object({
+  customerId: z.string().trim().min(1, TEXTS.customerIdRequired),
+  type: z.enum(["YEARLY", "LIFETIME"]).default("YEARLY"),
+  action: z.enum(["enroll", "renew"]),
+  membershipId: z.string().trim().nullable().optional(),
+  // Absent or null: the programme's fee for the action; only a given 0 sells free.
+  feeRupees: z.number().min(0).max(10_000_000).nullable().optional(),
+  extendDays: z.number().int().min(1).max(3650).optional(),
+  cardNumber: z.string().trim().max(40).nullable().optional(),
+  paymentMethod: z.string().trim().min(1).default("CASH"),
+});
+
+const walletTopUpSchema = z.object({
+  customerId: z.string().trim().min(1, TEXTS.customerIdRequired),
+  amountRupees: z.number().gt(0, "Amount must be above 0").max(10_000_000),
+  paymentMethod: z.string().trim().min(1).default("CASH"),
+});
 
 const EXPIRING_SOON_MS = 30 * 86_400_000;
 const PREVIEW_MAX_LINES = 200;
@@ -37,7 +74,7 @@ function engagementOf(context: RouteContext, customerId: string): StubCustomerEn
   return context.state.data.customerEngagement.find((entry) => entry.customerId === customerId) ?? null;
 }
 
-function membershipStatus(expiresAt: string | null, now: number): "ACTIVE" | "EXPIRING_SOON" | "EXPIRED" {
+export function membershipStatus(expiresAt: string | null, now: number): "ACTIVE" | "EXPIRING_SOON" | "EXPIRED" {
   if (expiresAt === null) return "ACTIVE";
   const left = Date.parse(expiresAt) - now;
   if (left <= 0) return "EXPIRED";
@@ -51,6 +88,45 @@ function discountBasisPoints(program: StubMembershipProgram | null, type: "YEARL
 
 function moduleOn(context: RouteContext, key: string): boolean {
   return scopeOf(context).organization.enabledModules[key] === true;
+}
+
+/** The programme's fees in rupees, as the membership sale and the page read them. */
+function programFees(program: StubMembershipProgram | null) {
+  const rupees = (paise: number | null | undefined) => (typeof paise === "number" ? paiseToRupees(paise) : null);
+  return {
+    enrollFeeRupees: rupees(program?.yearlyFeePaise),
+    lifetimeFeeRupees: rupees(program?.lifetimeFeePaise),
+    renewFeeRupees: rupees(program?.yearlyFeePaise),
+  };
+}
+
+function requirePermission(context: RouteContext, key: string): void {
+  if (!roleHasPermission(scopeOf(context).membership.role, key)) throw new ApiFailure(403, "FORBIDDEN", TEXTS.insufficientPermissions);
+}
+
+/** The customer's engagement row, made on first use. */
+function engagementRowFor(context: RouteContext, customerId: string, organizationId: string): StubCustomerEngagement {
+  const existing = engagementOf(context, customerId);
+  if (existing) return existing;
+  const row: StubCustomerEngagement = {
+    customerId,
+    organizationId,
+    membership: null,
+    loyaltyPoints: 0,
+    pointValueRupees: 0,
+    walletBalancePaise: 0,
+    walletActive: true,
+  };
+  context.state.data.customerEngagement.push(row);
+  return row;
+}
+
+/** A branch to book a programme bill at: the one in the headers, else the default one. */
+function saleBranchId(context: RouteContext): string {
+  const { organization, branch } = scopeOf(context);
+  if (branch && branch !== "all") return branch.id;
+  const branches = context.state.data.branches.filter((candidate) => candidate.organizationId === organization.id);
+  return (branches.find((candidate) => candidate.isDefault) ?? branches[0])?.id ?? "";
 }
 
 interface PreviewLine {
@@ -81,7 +157,10 @@ export const engagementRoutes: Route[] = [
     method: "GET",
     path: "/api/v1/shop/engagement/membership/program",
     access: "organization",
-    handle: (context) => ok(programOf(context) ?? { enabled: false }),
+    handle: (context) => {
+      const program = programOf(context);
+      return ok(program ? { ...program, ...programFees(program) } : { enabled: false });
+    },
   },
   {
     method: "GET",
@@ -102,6 +181,7 @@ export const engagementRoutes: Route[] = [
       return ok({
         membership: {
           status,
+          membershipId: member?.id ?? null,
           type: member?.type ?? null,
           name,
           discountLabel: basisPoints > 0 && name ? `${name} ${basisPoints / 100}%` : null,
@@ -114,10 +194,24 @@ export const engagementRoutes: Route[] = [
           enabled: moduleOn(context, "shop_loyalty"),
           balancePoints: points,
           redeemValueRupees: roundToPaise(points * (entry?.pointValueRupees ?? 0)),
+          lifetimeEarned: entry?.lifetimeEarned ?? 0,
+          lifetimeRedeemed: entry?.lifetimeRedeemed ?? 0,
         },
-        wallet: { enabled: moduleOn(context, "shop_wallet"), balanceRupees: paiseToRupees(entry?.walletBalancePaise ?? 0) },
+        wallet: {
+          enabled: moduleOn(context, "shop_wallet"),
+          isActive: moduleOn(context, "shop_wallet") && (entry?.walletActive ?? true),
+          balanceRupees: paiseToRupees(entry?.walletBalancePaise ?? 0),
+          balancePaise: String(entry?.walletBalancePaise ?? 0),
+        },
         // The codes stay on the server; the bill sees how many and their last characters.
-        giftCards: cards.map((card) => ({ id: card.id, codeLast4: card.code.slice(-4), balanceRupees: paiseToRupees(card.balancePaise), status: card.status })),
+        giftCards: cards.map((card) => ({
+          id: card.id,
+          codeLast4: card.code.slice(-4),
+          balanceRupees: paiseToRupees(card.balancePaise),
+          balancePaise: String(card.balancePaise),
+          expiresAt: card.expiresAt,
+          status: card.status,
+        })),
       });
     },
   },
@@ -159,6 +253,130 @@ export const engagementRoutes: Route[] = [
       );
       if (!card) throw new ApiFailure(404, "NOT_FOUND", TEXTS.giftCardNotFound);
       return ok({ id: card.id, code: card.code, balanceRupees: paiseToRupees(card.balancePaise), status: card.status, expiresAt: card.expiresAt, customerId: card.customerId });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/shop/engagement/loyalty/customers/:id/ledger",
+    access: "organization",
+    handle: (context) => {
+      const customer = customerIn(context, context.params.id ?? "");
+      const asked = Number.parseInt(context.request.query.get("limit") ?? "", 10);
+      const limit = Number.isFinite(asked) && asked > 0 ? Math.min(asked, LEDGER_MAX_LIMIT) : LEDGER_DEFAULT_LIMIT;
+      const entries = context.state.data.loyaltyLedger
+        .filter((entry) => entry.customerId === customer.id && entry.organizationId === customer.organizationId)
+        .sort((a, b) => b.createdAt.localeCompare(a.createdAt))
+        .slice(0, limit)
+        .map(({ organizationId: _organization, customerId: _customer, ...view }) => view);
+      return ok(entries);
+    },
+  },
+  {
+    // A membership is sold only with a bill: the sale books the fee, the
+    // membership starts or extends with it.
+    method: "POST",
+    path: "/api/v1/shop/engagement/membership/sell",
+    access: "organization",
+    handle: (context) => {
+      const body = parseBody(membershipSellSchema, context.request.body);
+      requirePermission(context, body.action === "renew" ? "engagement.membership.renew" : "engagement.membership.create");
+      const program = programOf(context);
+      if (!program?.enabled) throw new ApiFailure(400, "PROGRAM_DISABLED", TEXTS.programNotEnabled);
+      const customer = customerIn(context, body.customerId);
+      const row = engagementRowFor(context, customer.id, customer.organizationId);
+      const now = context.state.now();
+      const current = row.membership;
+      const currentStatus = current ? membershipStatus(current.expiresAt, now) : "NONE";
+      const type = body.action === "renew" ? "YEARLY" : body.type;
+      const fees = programFees(program);
+      const programFee = body.action === "renew" ? fees.renewFeeRupees : type === "LIFETIME" ? fees.lifetimeFeeRupees : fees.enrollFeeRupees;
+      const fee = roundToPaise(body.feeRupees ?? programFee ?? 0);
+      const name = type === "YEARLY" ? program.yearlyName : program.lifetimeName;
+
+      if (body.action === "enroll") {
+        if (current && currentStatus !== "EXPIRED") throw new ApiFailure(409, "MEMBERSHIP_EXISTS", TEXTS.alreadyMember);
+      } else {
+        const wanted = body.membershipId ?? current?.id ?? null;
+        if (!current || !wanted || wanted !== current.id) throw new ApiFailure(400, "MEMBERSHIP_NOT_RENEWABLE", TEXTS.activeMembershipRequired);
+        if (current.type === "LIFETIME") throw new ApiFailure(400, "MEMBERSHIP_NOT_RENEWABLE", TEXTS.lifetimeCannotRenew);
+      }
+
+      const { organization } = scopeOf(context);
+      const billCount = context.state.data.sales.filter((sale) => sale.organizationId === organization.id).length;
+      const sale: StubSale = {
+        id: randomUUID(),
+        organizationId: organization.id,
+        branchId: saleBranchId(context),
+        invoiceKind: "RETAIL",
+        billNumber: `RB-${String(billCount + 1).padStart(4, "0")}`,
+        status: "COMPLETED",
+        customerId: customer.id,
+        customerName: customer.name,
+        customerPhone: customer.phone,
+        customerGstin: customer.gstin,
+        staffId: null,
+        salesBoyName: null,
+        paymentMethod: body.paymentMethod,
+        discountPercent: 0,
+        discountRupees: 0,
+        taxRatePercent: 0,
+        taxIncluded: false,
+        gstA4Meta: null,
+        totalRupees: fee,
+        createdAt: new Date(now).toISOString(),
+        items: [
+          {
+            lineKey: `service:${body.action}`,
+            name: body.action === "renew" ? `${name}${TEXTS.renewalSuffix}` : name,
+            qty: 1,
+            priceRupees: fee,
+            inventoryItemId: null,
+            barcode: null,
+            sku: null,
+            unit: null,
+          },
+        ],
+      };
+      context.state.data.sales.push(sale);
+
+      if (body.action === "enroll") {
+        row.membership = {
+          id: randomUUID(),
+          type,
+          membershipNumber: current?.membershipNumber ?? `P-${sale.id.replace(/-/g, "").slice(0, 8).toUpperCase()}`,
+          cardNumber: body.cardNumber ?? null,
+          expiresAt: type === "YEARLY" ? new Date(now + DEFAULT_EXTEND_DAYS * DAY_MS).toISOString() : null,
+        };
+      } else if (current) {
+        const expiry = Date.parse(current.expiresAt ?? "");
+        const base = Number.isFinite(expiry) && expiry > now ? expiry : now;
+        current.expiresAt = new Date(base + (body.extendDays ?? DEFAULT_EXTEND_DAYS) * DAY_MS).toISOString();
+      }
+      const membership = row.membership;
+      return ok(
+        {
+          sale: { id: sale.id, billNumber: sale.billNumber, totalRupees: sale.totalRupees },
+          membership: { id: membership?.id ?? null, membershipNumber: membership?.membershipNumber ?? null, type: membership?.type ?? type, status: "ACTIVE" },
+          membershipNumber: membership?.membershipNumber ?? null,
+          billNumber: sale.billNumber,
+        },
+        201,
+      );
+    },
+  },
+  {
+    method: "POST",
+    path: "/api/v1/shop/engagement/wallet/top-up",
+    access: "organization",
+    handle: (context) => {
+      requirePermission(context, "engagement.wallet.topup");
+      const body = parseBody(walletTopUpSchema, context.request.body);
+      const customer = customerIn(context, body.customerId);
+      if (!moduleOn(context, "shop_wallet")) throw new ApiFailure(400, "WALLET_INACTIVE", TEXTS.walletNotActive);
+      const row = engagementRowFor(context, customer.id, customer.organizationId);
+      if (row.walletActive === false) throw new ApiFailure(400, "WALLET_INACTIVE", TEXTS.walletNotActive);
+      row.walletBalancePaise += Math.round(body.amountRupees * 100);
+      return ok({ customerId: customer.id, balancePaise: String(row.walletBalancePaise) }, 201);
     },
   },
 ];

@@ -4,6 +4,12 @@
 // billing screen's, so that a product sits in the same place online and off.
 
 import type { JsonObject } from "./local-db-types";
+import {
+  analyticsWindowOf,
+  computeInventoryAnalytics,
+  type AnalyticsSoldLine,
+  type InventoryAnalytics,
+} from "../inventory/inventory-analytics";
 import { rupeesToPaise, toPaiseBigInt } from "../money/money";
 import {
   type CursorPage,
@@ -15,6 +21,7 @@ import {
   numberField,
   productKeyOf,
   productNameMatches,
+  saleItems,
   textField,
 } from "./offline-handoffs";
 import { pageAfterCursor } from "./offline-returns";
@@ -222,4 +229,45 @@ export function localPickerVariantsForProduct(items: readonly JsonObject[], prod
       sellPaise: item.sellPaise === null || item.sellPaise === undefined ? null : textField(item.sellPaise),
       costPaise: item.costPaise === null || item.costPaise === undefined ? null : textField(item.costPaise),
     }));
+}
+
+/**
+ * Stock insights from the branch's items and the stored bills: what sold in
+ * the window (bill lines linked to an item), and the stock snapshot.
+ */
+export function localInventoryAnalytics(
+  items: readonly JsonObject[],
+  sales: readonly JsonObject[],
+  branchId: string | null,
+  daysText: string | null,
+  now: number = Date.now(),
+): InventoryAnalytics {
+  const inBranch = (sale: JsonObject) => {
+    if (!branchId || branchId === "all") return true;
+    const own = textField(sale.branchId);
+    return own === "" || own === branchId;
+  };
+  const lines: AnalyticsSoldLine[] = [];
+  for (const sale of sales) {
+    const status = textField(sale.status) || "COMPLETED";
+    if (status !== "COMPLETED" || !inBranch(sale)) continue;
+    const soldAt = Date.parse(textField(sale.createdAt) || textField(sale.soldAt));
+    if (Number.isNaN(soldAt)) continue;
+    for (const line of saleItems(sale) as unknown as JsonObject[]) {
+      const inventoryItemId = textField(line.inventoryItemId);
+      const qty = numberField(line.qty) ?? 0;
+      if (!inventoryItemId || !(qty > 0)) continue;
+      const lineTotal = numberField(line.lineTotalRupees);
+      lines.push({ inventoryItemId, qty, amountRupees: lineTotal ?? qty * (numberField(line.priceRupees) ?? 0), soldAt });
+    }
+  }
+  const stock = items.map((item) => ({
+    id: idOf(item),
+    label: itemDisplayName(item) || INVENTORY_TEXTS.defaultItemName,
+    quantity: numberField(item.quantity) ?? 0,
+    sellPaise: item.sellPaise === null || item.sellPaise === undefined ? null : Number(toPaiseBigInt(item.sellPaise as string | number)),
+    barcode: textField(item.barcode) || null,
+    reorderLevel: numberField(item.reorderLevel) ?? 0,
+  }));
+  return computeInventoryAnalytics(stock, lines, analyticsWindowOf(daysText), now);
 }

@@ -137,6 +137,25 @@ describe("the local API's routes", () => {
     ["a preview without customer", "/api/v1/shop/engagement/membership/preview", (value) => expect(value).toEqual({ error: "customerId is required" })],
     ["a route it does not serve", "/api/v1/shop/offers", (value) => expect(value).toEqual({ error: LOCAL_API_TEXTS.needsInternet })],
     ["inventory tools", "/api/v1/shop/inventory/tools/export", (value) => expect(value).toEqual({ error: LOCAL_API_TEXTS.needsInternet })],
+    ["the customer export, which needs the server", "/api/v1/shop/customers/export", (value) => expect(value).toEqual({ error: LOCAL_API_TEXTS.needsInternet })],
+    [
+      "a range given as from/to alone, as the reports hub asks",
+      "/api/v1/shop/dashboard?from=2025-06-01&to=2025-06-01&invoiceKind=ALL",
+      // 120 bills that day; the 20 of the other branch are not counted.
+      (value) => expect(value).toMatchObject({ period: "range", invoiceCount: 100, salesPaise: "1000000" }),
+    ],
+    ["today, with no bills yet", "/api/v1/shop/dashboard?period=today", (value) => expect(value).toMatchObject({ period: "today", invoiceCount: 0 })],
+    [
+      "customers of one GST state, and those without GSTIN",
+      "/api/v1/shop/customers?all=1&state=27",
+      (value) => expect(ids(value)).toEqual(["cust-ravi"]),
+    ],
+    ["customers without a GSTIN", "/api/v1/shop/customers?all=1&state=none&sort=name&sortDir=asc", (value) => expect(ids(value)).toEqual(["cust-asha"])],
+    [
+      "stock insights of the branch, not an item called analytics",
+      "/api/v1/shop/inventory/analytics?days=7",
+      (value) => expect(value).toMatchObject({ snapshot: { skuCount: 2 }, topSellers: [], bottomSellers: [{ stockQty: 10 }, { stockQty: 10 }] }),
+    ],
   ])("answers %s", async (_case, path, check) => {
     check(await answer(path));
   });

@@ -41,6 +41,7 @@ import {
   lookupInventoryByBarcode,
   paginatedInventory,
   searchLocalInventoryForBilling,
+  localInventoryAnalytics,
 } from "./local-api-inventory";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
@@ -473,7 +474,9 @@ const ROUTES: readonly LocalRoute[] = [
   }),
   route("GET", "/api/v1/shop/dashboard", async ({ orgId, query }) => {
     const requested = query.get("period") ?? "";
-    const period = ["week", "month", "date", "range"].includes(requested) ? requested : "today";
+    // The reports hub sends a range as from/to alone, without a period.
+    const asRange = requested === "" && Boolean(query.get("from")) && Boolean(query.get("to"));
+    const period = asRange ? "range" : ["week", "month", "date", "range"].includes(requested) ? requested : "today";
     const bounds = resolveShopDashboardBounds(
       period,
       query.get("date"),
@@ -541,6 +544,9 @@ const ROUTES: readonly LocalRoute[] = [
     if (!item) throw new Error(LOCAL_API_TEXTS.noProductForBarcode);
     return item;
   }),
+  route("GET", "/api/v1/shop/inventory/analytics", async ({ orgId, query }) =>
+    localInventoryAnalytics(await inventoryInScope(orgId), await allOf(orgId, "sales"), activeBranchFilter(), query.get("days")),
+  ),
   route("GET", "/api/v1/shop/inventory(?:/(?!tools(?:/|$)).*)?", inventoryAnswer),
   route("GET", "/api/v1/shop/categories", async ({ orgId }) => deriveLocalCatalogCategories(await allOf(orgId, "inventory"))),
   route("GET", "/api/v1/shop/engagement/membership/program", async ({ orgId }) =>
@@ -563,7 +569,7 @@ const ROUTES: readonly LocalRoute[] = [
       customerId: textField(body.customerId),
       type: body.type === "LIFETIME" ? "LIFETIME" : "YEARLY",
       action: "enroll",
-      feeRupees: numberField(body.feeRupees) ?? 0,
+      feeRupees: numberField(body.feeRupees),
       paymentMethod: "CASH",
       clientId: textField(body.clientId) || null,
     }),
@@ -584,7 +590,7 @@ const ROUTES: readonly LocalRoute[] = [
       membershipId,
       type: "YEARLY",
       action: "renew",
-      feeRupees: numberField(body.feeRupees) ?? 0,
+      feeRupees: numberField(body.feeRupees),
       extendDays: numberField(body.extendDays) ?? 365,
       paymentMethod: "CASH",
       clientId: textField(body.clientId) || null,
@@ -636,6 +642,10 @@ const ROUTES: readonly LocalRoute[] = [
       lastBillingAddress: withAddress ? textField(withAddress.deliveryAddress).trim() : null,
     };
   }),
+  // The export is a file the server writes; it is no customer id.
+  route("GET", "/api/v1/shop/customers/export", async () => {
+    throw new Error(LOCAL_API_TEXTS.needsInternet);
+  }),
   route("GET", `/api/v1/shop/customers/${segment}`, async ({ orgId }, [id]) => {
     const customerId = decodeSegment(id ?? "");
     const customer = await customerOf(customerId);
@@ -654,6 +664,7 @@ const ROUTES: readonly LocalRoute[] = [
       sort: oneOf<CustomerSort>(query.get("sort"), ["lastSale", "name", "bills", "amount"], "lastSale"),
       sortDir: query.get("sortDir") === "asc" ? "asc" : "desc",
       spendFilter: oneOf<SpendFilter>(query.get("spend"), ["all", "with_bills", "without_bills"], "all"),
+      state: query.get("state"),
       salesStats: buildCustomerSalesStats(await allOf(orgId, "sales")),
       invoiceSettings: settings,
     });

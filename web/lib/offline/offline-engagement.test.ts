@@ -233,6 +233,21 @@ describe("selling a membership offline", () => {
     await expect(sellMembershipOffline(SHOP_ORG, { customerId: "cust-asha", action: "enroll" })).rejects.toThrow(ENGAGEMENT_TEXTS.programNotEnabled);
   });
 
+  it.each([
+    ["an enrolment", { customerId: "cust-asha", action: "enroll" }, "49900"],
+    ["an enrolment typed free", { customerId: "cust-asha", action: "enroll", feeRupees: 0 }, "0"],
+  ])("bills %s without a fee at the programme's fee, and one given as 0 free", async (_case, input, totalPaise) => {
+    const sold = await sellMembershipOffline(SHOP_ORG, input);
+    expect(await storedRow("sales", sold.sale.id)).toMatchObject({ totalPaise });
+  });
+
+  it("bills a renewal without a fee at the programme's renewal fee", async () => {
+    const membership = { status: "ACTIVE", membershipId: "m-1", membershipNumber: "P-OLD", type: "YEARLY", expiresAt: new Date(Date.now() + 5 * DAY_MS).toISOString() };
+    await getLocalDb().putOne("customers", { id: "cust-ravi", orgId: SHOP_ORG, data: memberCustomer("cust-ravi", membership) });
+    const sold = await sellMembershipOffline(SHOP_ORG, { customerId: "cust-ravi", action: "renew", feeRupees: null });
+    expect(await storedRow("sales", sold.sale.id)).toMatchObject({ totalPaise: "29900" });
+  });
+
   it("asked twice with one client id sells one membership", async () => {
     const input = { customerId: "cust-asha", action: "enroll", feeRupees: 499, clientId: "mem-sale-1" };
     const first = await sellMembershipOffline(SHOP_ORG, input);

@@ -239,6 +239,8 @@ export interface CustomerPageQuery {
   sort?: CustomerSort;
   sortDir?: "asc" | "desc";
   spendFilter?: SpendFilter;
+  /** "" or absent: every state; "none": no GSTIN; else a two-digit GST state code. */
+  state?: string | null;
   salesStats: ReadonlyMap<string, CustomerSalesStats>;
   invoiceSettings: unknown;
 }
@@ -307,6 +309,14 @@ function compareValues(left: number | string, right: number | string): number {
   return Number(left) - Number(right);
 }
 
+/** "none": customers without a GSTIN; a two-digit code: GSTINs of that state; blank: everyone. */
+function passesState(customer: JsonObject, state: string | null | undefined): boolean {
+  const wanted = (state ?? "").trim();
+  if (wanted === "") return true;
+  const code = textField(customer.gstin).trim().slice(0, 2);
+  return wanted === "none" ? code === "" : code === wanted;
+}
+
 export function listLocalCustomersPage(customers: readonly JsonObject[], query: CustomerPageQuery): CursorPage<JsonObject> {
   const limit = query.listAll ? clamp(query.limit, 1, 2000, 500) : clamp(query.limit, 1, 100, 25);
   const membershipFilter = query.membership ?? "all";
@@ -323,6 +333,7 @@ export function listLocalCustomersPage(customers: readonly JsonObject[], query: 
     if (!passesMembership(engagement, membershipFilter)) continue;
     if (query.spendFilter === "with_bills" && !((stats?.count ?? 0) > 0)) continue;
     if (query.spendFilter === "without_bills" && (stats?.count ?? 0) > 0) continue;
+    if (!passesState(customer, query.state)) continue;
     if (search && !matchesSearch(entry, search)) continue;
     entries.push(entry);
   }
@@ -578,7 +589,7 @@ export interface SellMembershipInput {
   type?: MembershipType | string;
   action: MembershipAction | string;
   membershipId?: string | null;
-  feeRupees?: number;
+  feeRupees?: number | null;
   extendDays?: number;
   cardNumber?: string | null;
   paymentMethod?: string | null;
@@ -647,8 +658,12 @@ export async function sellMembershipOffline(orgId: string, input: SellMembership
   const settings = membershipSettings(invoiceSettings) ?? {};
   const type: MembershipType = input.type === "LIFETIME" ? "LIFETIME" : "YEARLY";
   const name = tierName(settings, type);
-  const fee = Math.max(0, numberField(input.feeRupees) ?? 0);
   const action = input.action === "renew" || input.action === "upgrade" ? input.action : "enroll";
+  // No fee given: the programme's fee for the action, as the server bills it;
+  // only a fee given as 0 sells free.
+  const program = membershipProgramFromMeta(invoiceSettings);
+  const programFee = action === "enroll" ? program.enrollFeeRupees : (program.renewFeeRupees ?? program.enrollFeeRupees);
+  const fee = Math.max(0, numberField(input.feeRupees) ?? programFee ?? 0);
   let membershipId = textField(input.membershipId).trim() || current.membership.membershipId;
   if (action === "enroll") {
     if (isMember(current)) throw new Error(ENGAGEMENT_TEXTS.alreadyMember);

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { DashboardPage } from "@/components/dashboard/dashboard-page";
 
-export default function DashboardPage() {
-  return <PagePlaceholder title="Dashboard" />;
+export default function DashboardRoute() {
+  return <DashboardPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { CustomerListPage } from "@/components/customers/customer-list-page";
 
 export default function CustomersPage() {
-  return <PagePlaceholder title="Customers" />;
+  return <CustomerListPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ReportsHubPage } from "@/components/reports/reports-hub-page";
 
 export default function ReportsPage() {
-  return <PagePlaceholder title="Reports" />;
+  return <ReportsHubPage />;
 }

@@ -1,4 +1,4 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { CustomerProfilePage } from "@/components/customers/customer-profile-page";
 import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
@@ -7,6 +7,6 @@ export function generateStaticParams() {
   return staticParams("id");
 }
 
-export default function CustomerProfilePage() {
-  return <PagePlaceholder title="Customer" />;
+export default function CustomerProfileRoute() {
+  return <CustomerProfilePage />;
 }

@@ -1,0 +1,155 @@
+// The customer pages, the dashboard and the reports hub in Chromium against
+// the stub server: list, search, profile, edit, a refused delete and the CSV
+// export; the dashboard for an owner and for a cashier without party-order
+// rights; the reports period sent as a range.
+import type { Page } from "playwright-core";
+import { beforeEach, describe, expect, inject, it } from "vitest";
+
+import { FIXTURE_PASSWORD, OWNER_EMAIL, ownerPage } from "./bill-page";
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+
+const origin = inject("stubOrigin");
+const POLL = { timeout: 10_000 };
+const CUSTOMERS = `${origin}/shop/b/_/customers/`;
+const CASHIER_EMAIL = "cashier@testtraders.test";
+
+const chrome = useBrowser(origin, { resetAfter: true });
+
+beforeEach(async () => {
+  await postToStub(origin, "/__test/organization", {
+    businessType: "SHOPKEEPER",
+    enabledModules: {
+      shop_sales: true,
+      shop_inventory: true,
+      shop_membership: true,
+      shop_loyalty: true,
+      shop_wallet: true,
+      shop_gift_cards: true,
+      wholesale_orders: true,
+    },
+  });
+});
+
+interface LoggedRequest {
+  method: string;
+  path: string;
+  query: string;
+}
+
+async function requests(path: string): Promise<LoggedRequest[]> {
+  const log = (await (await fetch(`${origin}/__test/requests`)).json()) as { data: { requests: LoggedRequest[] } };
+  return log.data.requests.filter((request) => request.path === path);
+}
+
+function rowNames(page: Page): Promise<string[]> {
+  return page.getByTestId("customer-row").evaluateAll((rows) => rows.map((row) => row.querySelector("td span")?.textContent ?? ""));
+}
+
+describe("customers", () => {
+  it("lists, searches, opens a profile, edits it, and refuses to delete a customer with bills", async () => {
+    const page = await ownerPage(chrome, origin);
+    await page.goto(CUSTOMERS);
+    // Last bill first; customers without bills follow in id order.
+    await expect.poll(() => rowNames(page), POLL).toEqual(["Sharma Motors · 9876543210", "Gupta Auto Parts · 9876501234", "Kiran Rao · 9123456780"]);
+    expect(await page.getByTestId("customer-count").textContent()).toBe("3 customers");
+    const firstRow = page.getByTestId("customer-row").first();
+    expect(await firstRow.textContent()).toContain("Maharashtra");
+
+    await page.getByLabel("Search name, phone, GSTIN or membership #").fill("  kiran ");
+    await expect.poll(() => rowNames(page), POLL).toEqual(["Kiran Rao · 9123456780"]);
+    expect(await page.getByTestId("customer-row").first().textContent()).toContain("Yearly #1001");
+    const searches = (await requests("/api/v1/shop/customers")).map((request) => new URLSearchParams(request.query));
+    expect(searches.at(-1)?.get("q")).toBe("kiran");
+    expect(searches.at(-1)?.get("all")).toBeNull();
+    expect(searches[0]?.get("all")).toBe("1");
+    expect(searches[0]?.get("membership")).toBe("all");
+
+    await page.getByRole("link", { name: "View profile" }).click();
+    await page.getByRole("heading", { name: "Kiran Rao · 9123456780" }).waitFor();
+    const cards = page.getByTestId("engagement-card");
+    await expect.poll(() => cards.count(), POLL).toBe(4);
+    await expect.poll(() => cards.nth(0).textContent(), POLL).toContain("#1001");
+    await expect.poll(() => cards.nth(1).textContent(), POLL).toContain("120 pts");
+    expect(await cards.nth(1).textContent()).toContain("Redeem");
+    expect(await cards.nth(2).textContent()).toContain("₹500");
+    expect(await cards.nth(3).textContent()).toContain("•••• 5/A1");
+
+    await page.getByRole("button", { name: "Edit customer" }).click();
+    await page.getByLabel("Name", { exact: true }).fill("Kiran Rao Jr");
+    await page.getByLabel("Phone (optional)").fill("98-7654 abc 3210 99");
+    expect(await page.getByLabel("Phone (optional)").inputValue()).toBe("9876543210");
+    await page.getByRole("button", { name: "Save", exact: true }).click();
+    await page.getByRole("heading", { name: "Kiran Rao Jr · 9876543210" }).waitFor();
+
+    await page.goto(CUSTOMERS);
+    await expect.poll(() => rowNames(page), POLL).toContain("Sharma Motors · 9876543210");
+    await page.getByTestId("customer-row").filter({ hasText: "Sharma Motors" }).getByRole("link", { name: "View profile" }).click();
+    await page.getByRole("heading", { name: "Sharma Motors · 9876543210" }).waitFor();
+    await page.getByRole("button", { name: "Delete", exact: true }).click();
+    await page.getByRole("button", { name: "Delete customer" }).click();
+    await expect
+      .poll(() => page.getByRole("alert").first().textContent(), POLL)
+      .toBe("This customer has invoices, udhaar, membership, wallet, or loyalty balance and cannot be removed.");
+    expect(page.url()).toContain("/customers/_/");
+  });
+
+  it("saves the export as shop-customers.csv", async () => {
+    const page = await ownerPage(chrome, origin);
+    await page.goto(CUSTOMERS);
+    await page.getByTestId("customer-row").first().waitFor();
+    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Export CSV" }).click()]);
+    expect(download.suggestedFilename()).toBe("shop-customers.csv");
+  });
+});
+
+describe("dashboard", () => {
+  it("shows an owner the party-order counters and panel", async () => {
+    const page = await ownerPage(chrome, origin);
+    const counters = page.getByTestId("party-order-counter");
+    await expect.poll(() => counters.allTextContents(), POLL).toEqual(["2", "1", "1"]);
+    expect(await page.getByTestId("party-orders").textContent()).toContain("PO-101 · Sharma Motors");
+    expect(await page.getByTestId("quick-tiles").textContent()).toContain("New bill");
+    await expect.poll(() => page.getByTestId("sales-tiles").textContent(), POLL).toContain("Today's sales");
+  });
+
+  it("shows a cashier without party-order rights neither counters nor the panel", async () => {
+    // In a wholesale business the cashier works in the office pages, not in cashier mode.
+    await postToStub(origin, "/__test/organization", {
+      businessType: "WHOLESALE",
+      enabledModules: { shop_sales: true, wholesale_inventory: true, wholesale_orders: true },
+    });
+    chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+    const page = await chrome.context.newPage();
+    await page.goto(`${origin}/login/`);
+    await page.fill('input[name="email"]', CASHIER_EMAIL);
+    await page.fill('input[name="password"]', FIXTURE_PASSWORD);
+    // A cashier may land on another page first; the dashboard is opened directly.
+    await Promise.all([page.waitForURL((url) => !url.pathname.startsWith("/login")), page.click('button[type="submit"]')]);
+    await page.goto(`${origin}/dashboard/`);
+    await page.getByRole("heading", { name: "Dashboard" }).waitFor();
+    await page.getByTestId("more-links").waitFor();
+    expect(await page.getByTestId("party-orders").count()).toBe(0);
+    expect(await page.getByTestId("party-order-counter").count()).toBe(0);
+    expect(await requests("/api/v1/wholesale/orders")).toEqual([]);
+  });
+});
+
+describe("reports", () => {
+  it("sends a range as from/to without period, and a preset as period", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    await page.goto(`${origin}/shop/b/_/reports/`);
+    await page.getByTestId("period-summary").waitFor();
+    await page.getByRole("button", { name: "Range", exact: true }).click();
+    await page.getByRole("button", { name: "Today", exact: true }).click();
+    await expect
+      .poll(async () => (await requests("/api/v1/shop/dashboard")).map((request) => request.query), POLL)
+      .toEqual(expect.arrayContaining([expect.stringMatching(/^\?period=today&invoiceKind=ALL$/)]));
+    const queries = (await requests("/api/v1/shop/dashboard")).map((request) => new URLSearchParams(request.query));
+    const range = queries.find((query) => query.has("from"));
+    expect(range?.get("period")).toBeNull();
+    expect(range?.get("from")).toMatch(/^\d{4}-\d{2}-01$/);
+    expect(range?.get("to")).toMatch(/^\d{4}-\d{2}-\d{2}$/);
+    expect(queries[0]?.get("period")).toBe("month");
+    await page.getByTestId("inventory-analytics").waitFor();
+  });
+});

@@ -1,0 +1,151 @@
+// Stock insights for the analytics side panel: the answer's shape, how it is
+// computed from stock items and sold lines (the stub server and the offline
+// answer share this), and the panel's texts and display rules.
+//
+// The stub server imports this module, so it stays free of imports.
+
+export const ANALYTICS_WINDOWS = [7, 30, 90] as const;
+export type AnalyticsWindow = (typeof ANALYTICS_WINDOWS)[number];
+export const DEFAULT_ANALYTICS_WINDOW: AnalyticsWindow = 30;
+/** Rows in each ranked list. */
+export const ANALYTICS_LIST_SIZE = 5;
+/** A quantity at or above this means unlimited stock: it has no units or value to count. */
+export const ANALYTICS_UNLIMITED_STOCK = 9999;
+const DAY_MS = 86_400_000;
+
+export const INVENTORY_ANALYTICS_TEXTS = {
+  snapshot: "Stock snapshot",
+  skus: "SKUs",
+  units: "Units",
+  stockValue: "Stock value",
+  alerts: "Alerts",
+  stockOk: "Stock OK",
+  low: (count: number) => `${count} low`,
+  noBarcode: (count: number) => `${count} no barcode`,
+  topSellers: "Top sellers",
+  sold: (qty: number) => `${qty} sold`,
+  noTopSellers: "No linked inventory sales in this period. Sell from stock at counter to track.",
+  slowMovers: "Slow movers",
+  slowMoversWindow: (days: number) => `In stock · ${days}d`,
+  inStock: (qty: number) => `${qty} in stock`,
+  noSlowMovers: "No in-stock items to rank yet.",
+  slowMoversNote: "Items with the fewest sales while still in stock — consider promos or less reordering.",
+  loading: "Loading insights...",
+  failed: "Failed to load insights",
+  windowLabel: (days: number) => `${days}d`,
+} as const;
+
+export interface AnalyticsSnapshot {
+  skuCount: number;
+  totalUnits: number;
+  stockValueRupees: number;
+  lowStockCount: number;
+  noBarcodeCount: number;
+}
+
+export interface AnalyticsSeller {
+  itemId: string;
+  label: string;
+  qtySold: number;
+  revenueRupees: number;
+  stockQty: number;
+}
+
+export interface InventoryAnalytics {
+  snapshot: AnalyticsSnapshot;
+  topSellers: AnalyticsSeller[];
+  bottomSellers: AnalyticsSeller[];
+}
+
+export interface AnalyticsStockItem {
+  id: string;
+  label: string;
+  quantity: number;
+  sellPaise: number | null;
+  barcode: string | null;
+  reorderLevel: number;
+}
+
+export interface AnalyticsSoldLine {
+  inventoryItemId: string;
+  qty: number;
+  /** What the line brought in, in rupees. */
+  amountRupees: number;
+  soldAt: number;
+}
+
+/** 7, 30 or 90 from the query; anything else is the default window. */
+export function analyticsWindowOf(text: string | number | null | undefined): AnalyticsWindow {
+  const days = Number(text);
+  return (ANALYTICS_WINDOWS as readonly number[]).includes(days) ? (days as AnalyticsWindow) : DEFAULT_ANALYTICS_WINDOW;
+}
+
+export function inventoryAnalyticsPath(days: AnalyticsWindow): string {
+  return `/api/v1/shop/inventory/analytics?days=${days}`;
+}
+
+function round2(value: number): number {
+  return Math.round(value * 100) / 100;
+}
+
+/** Snapshot of the stock and the best and slowest sellers of the last `days` days. */
+export function computeInventoryAnalytics(
+  items: readonly AnalyticsStockItem[],
+  lines: readonly AnalyticsSoldLine[],
+  days: AnalyticsWindow,
+  now: number,
+): InventoryAnalytics {
+  const since = now - days * DAY_MS;
+  const sold = new Map<string, { qty: number; revenue: number }>();
+  for (const line of lines) {
+    if (!(line.soldAt >= since && line.soldAt <= now) || !(line.qty > 0)) continue;
+    const entry = sold.get(line.inventoryItemId) ?? { qty: 0, revenue: 0 };
+    entry.qty += line.qty;
+    entry.revenue += line.amountRupees;
+    sold.set(line.inventoryItemId, entry);
+  }
+  const counted = (item: AnalyticsStockItem) => (item.quantity >= ANALYTICS_UNLIMITED_STOCK ? 0 : Math.max(0, item.quantity));
+  const sellers: AnalyticsSeller[] = items.map((item) => ({
+    itemId: item.id,
+    label: item.label,
+    qtySold: round2(sold.get(item.id)?.qty ?? 0),
+    revenueRupees: round2(sold.get(item.id)?.revenue ?? 0),
+    stockQty: item.quantity,
+  }));
+  const byLabel = (a: AnalyticsSeller, b: AnalyticsSeller) => a.label.localeCompare(b.label) || a.itemId.localeCompare(b.itemId);
+  return {
+    snapshot: {
+      skuCount: items.length,
+      totalUnits: round2(items.reduce((sum, item) => sum + counted(item), 0)),
+      stockValueRupees: round2(items.reduce((sum, item) => sum + ((item.sellPaise ?? 0) / 100) * counted(item), 0)),
+      lowStockCount: items.filter((item) => item.reorderLevel > 0 && item.quantity <= item.reorderLevel).length,
+      noBarcodeCount: items.filter((item) => !(item.barcode ?? "").trim()).length,
+    },
+    topSellers: sellers
+      .filter((seller) => seller.qtySold > 0)
+      .sort((a, b) => b.qtySold - a.qtySold || b.revenueRupees - a.revenueRupees || byLabel(a, b))
+      .slice(0, ANALYTICS_LIST_SIZE),
+    bottomSellers: sellers
+      .filter((seller) => seller.stockQty > 0)
+      .sort((a, b) => a.qtySold - b.qtySold || b.stockQty - a.stockQty || byLabel(a, b))
+      .slice(0, ANALYTICS_LIST_SIZE),
+  };
+}
+
+/** The alert line: "<n> low" or "Stock OK", then "<n> no barcode" when some lack one. */
+export function analyticsAlertTexts(snapshot: AnalyticsSnapshot): string[] {
+  const texts: string[] = [
+    snapshot.lowStockCount > 0 ? INVENTORY_ANALYTICS_TEXTS.low(snapshot.lowStockCount) : INVENTORY_ANALYTICS_TEXTS.stockOk,
+  ];
+  if (snapshot.noBarcodeCount > 0) texts.push(INVENTORY_ANALYTICS_TEXTS.noBarcode(snapshot.noBarcodeCount));
+  return texts;
+}
+
+/** The small texts of one ranked row: sold count, revenue when above 0, stock when asked and above 0. */
+export function sellerRowFacts(seller: AnalyticsSeller, withStock: boolean): { sold: string; revenueRupees: number | null; stock: string | null } {
+  return {
+    sold: INVENTORY_ANALYTICS_TEXTS.sold(seller.qtySold),
+    revenueRupees: seller.revenueRupees > 0 ? seller.revenueRupees : null,
+    stock: withStock && seller.stockQty > 0 ? INVENTORY_ANALYTICS_TEXTS.inStock(seller.stockQty) : null,
+  };
+}

@@ -1,0 +1,209 @@
+// The stub's customer registry, programme sales and summaries as the customer
+// pages, the dashboard and the reports hub call them: what only managers may
+// do is refused to others, exports cannot carry formulas, a membership is
+// never sold free by accident, and "today" is the organisation's day.
+import { beforeEach, describe, expect, it } from "vitest";
+
+import type { OrgRole } from "@/lib/access/org-permissions";
+
+import { FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
+
+const stub = useStub();
+const SHARMA = "c0000000-0000-4000-8000-000000000001";
+const GUPTA = "c0000000-0000-4000-8000-000000000002";
+const KIRAN = FIXTURE_IDS.memberCustomer;
+
+interface Reply {
+  status: number;
+  data: unknown;
+  error?: { code: string; message: string };
+  text: string;
+  headers: Headers;
+}
+
+async function call(method: string, path: string, options: { as?: keyof typeof FIXTURE_EMAILS; body?: unknown; key?: string } = {}): Promise<Reply> {
+  const { accessToken } = await stub.tokens(FIXTURE_EMAILS[options.as ?? "owner"]);
+  const headers: Record<string, string> = {
+    Authorization: `Bearer ${accessToken}`,
+    "X-Organization-Id": FIXTURE_IDS.testTraders,
+    "X-Branch-Id": FIXTURE_IDS.mainBranch,
+  };
+  if (options.body !== undefined) headers["Content-Type"] = "application/json";
+  if (options.key) headers["Idempotency-Key"] = options.key;
+  const response = await fetch(`${stub.origin}${path}`, {
+    method,
+    headers,
+    body: options.body === undefined ? undefined : JSON.stringify(options.body),
+  });
+  const text = await response.text();
+  let envelope: { data?: unknown; error?: Reply["error"] } = {};
+  try {
+    envelope = JSON.parse(text) as typeof envelope;
+  } catch {
+    envelope = {};
+  }
+  return { status: response.status, data: envelope.data, error: envelope.error, text, headers: response.headers };
+}
+
+function setRole(email: "cashier" | "partner", role: OrgRole): void {
+  const userId = email === "cashier" ? FIXTURE_IDS.cashier : FIXTURE_IDS.partner;
+  const membership = stub.server.state.data.memberships.find((candidate) => candidate.userId === userId);
+  if (!membership) throw new Error("fixture membership missing");
+  membership.role = role;
+}
+
+beforeEach(async () => {
+  await postTestSurface(stub, "/organization", {
+    businessType: "SHOPKEEPER",
+    enabledModules: { shop_sales: true, shop_membership: true, shop_loyalty: true, shop_wallet: true, shop_gift_cards: true },
+  });
+});
+
+describe("manager-only routes", () => {
+  const writes: Array<[string, string, string, unknown]> = [
+    ["customer edit", "PATCH", `/api/v1/shop/customers/${GUPTA}`, { name: "Gupta Auto", phone: null, gstin: null }],
+    ["customer delete", "DELETE", `/api/v1/shop/customers/${GUPTA}`, undefined],
+    ["customer export", "GET", "/api/v1/shop/customers/export", undefined],
+    ["membership sale", "POST", "/api/v1/shop/engagement/membership/sell", { customerId: GUPTA, type: "YEARLY", action: "enroll", paymentMethod: "CASH" }],
+    ["wallet top-up", "POST", "/api/v1/shop/engagement/wallet/top-up", { customerId: KIRAN, amountRupees: 100, paymentMethod: "CASH" }],
+    ["setup complete", "PATCH", "/api/v1/organizations", { onboardingComplete: true }],
+    ["channel settings", "PUT", "/api/v1/shop/channels", { swiggyCommissionPercent: 20, zomatoCommissionPercent: 20, packagingChargePaise: 0 }],
+    ["payouts", "GET", "/api/v1/shop/payouts", undefined],
+  ];
+  // What each role gets, in the order of the routes above.
+  const expected: Record<"owner" | "partner" | "cashier", number[]> = {
+    owner: [200, 200, 200, 201, 201, 200, 200, 200],
+    partner: [403, 403, 403, 201, 201, 403, 200, 200],
+    cashier: [403, 403, 403, 201, 403, 403, 403, 403],
+  };
+
+  it.each(["owner", "partner", "cashier"] as const)("answer the %s as its rights say", async (as) => {
+    const statuses: number[] = [];
+    for (const [, method, path, body] of writes) {
+      await stub.reset();
+      await postTestSurface(stub, "/organization", { businessType: "SHOPKEEPER", enabledModules: { shop_sales: true, shop_wallet: true, shop_membership: true } });
+      statuses.push((await call(method, path, { as, body })).status);
+    }
+    expect(statuses).toEqual(expected[as]);
+  });
+
+  it("refuses a cashier the membership sale once its role lacks the create right", async () => {
+    setRole("cashier", "VIEWER");
+    const answer = await call("POST", "/api/v1/shop/engagement/membership/sell", {
+      as: "cashier",
+      body: { customerId: GUPTA, type: "YEARLY", action: "enroll" },
+    });
+    expect([answer.status, answer.error?.message]).toEqual([403, "Insufficient permissions"]);
+  });
+});
+
+describe("the customer registry", () => {
+  it("lists with rows, filters and sorting", async () => {
+    const all = (await call("GET", "/api/v1/shop/customers?all=1&limit=25&sort=name&sortDir=asc&spend=all")).data as { items: Array<Record<string, unknown>> };
+    expect(all.items.map((row) => row.name)).toEqual(["Gupta Auto Parts", "Kiran Rao", "Sharma Motors"]);
+    expect(all.items[2]).toMatchObject({ _count: { sales: 1 }, totalSpendPaise: "449300", lastSaleAt: "2025-01-10T06:15:00.000Z", activeMembership: null });
+    expect(all.items[1]).toMatchObject({ activeMembership: { type: "YEARLY", membershipNumber: "1001" } });
+    const names = async (query: string) =>
+      ((await call("GET", `/api/v1/shop/customers?${query}`)).data as { items: Array<{ name: string }> }).items.map((row) => row.name).sort();
+    expect(await names("all=1&state=27")).toEqual(["Sharma Motors"]);
+    expect(await names("all=1&state=none")).toEqual(["Gupta Auto Parts"]);
+    expect(await names("all=1&spend=with_bills")).toEqual(["Sharma Motors"]);
+    expect(await names("all=1&membership=members")).toEqual(["Kiran Rao"]);
+    expect(await names("all=1&membership=none")).toEqual(["Gupta Auto Parts", "Sharma Motors"]);
+    expect(await names("q=1001")).toEqual(["Kiran Rao"]);
+  });
+
+  it("exports a CSV in which no text cell starts a formula", async () => {
+    stub.server.state.data.customers.push(
+      { id: "c0000000-0000-4000-8000-0000000000f1", organizationId: FIXTURE_IDS.testTraders, name: "=HYPERLINK(\"http://x\")", phone: "+919812345678", gstin: null, createdAt: "2025-01-01T00:00:00.000Z" },
+      { id: "c0000000-0000-4000-8000-0000000000f2", organizationId: FIXTURE_IDS.testTraders, name: "@SUM(A1)", phone: null, gstin: null, createdAt: "2025-01-01T00:00:00.000Z" },
+    );
+    const answer = await call("GET", "/api/v1/shop/customers/export");
+    expect(answer.status).toBe(200);
+    expect(answer.headers.get("content-type")).toContain("text/csv");
+    const lines = answer.text.trim().split("\r\n");
+    expect(lines[0]).toBe("Name,Phone,GSTIN,Invoices,Amount spent (Rs),Last bill,Membership");
+    expect(lines).toContain(`"'=HYPERLINK(""http://x"")",'+919812345678,,0,0.00,,`);
+    expect(lines).toContain("'@SUM(A1),,,0,0.00,,");
+    expect(lines).toContain("Sharma Motors,9876543210,27AAPFU0939F1ZV,1,4493.00,2025-01-10,");
+  });
+
+  it("edits, refuses to delete a customer with bills or balances, and deletes one without", async () => {
+    const edited = await call("PATCH", `/api/v1/shop/customers/${GUPTA}`, { body: { name: "  Gupta Auto  ", phone: "9000000001", gstin: "29abcde1234f1z5" } });
+    expect(edited.data).toMatchObject({ name: "Gupta Auto", phone: "9000000001", gstin: "29ABCDE1234F1Z5" });
+    expect((await call("PATCH", `/api/v1/shop/customers/${GUPTA}`, { body: { name: "" } })).status).toBe(400);
+    for (const id of [SHARMA, KIRAN]) {
+      const refused = await call("DELETE", `/api/v1/shop/customers/${id}`);
+      expect([refused.status, refused.error?.message]).toEqual([409, "This customer has invoices, udhaar, membership, wallet, or loyalty balance and cannot be removed."]);
+    }
+    expect((await call("DELETE", `/api/v1/shop/customers/${GUPTA}`)).status).toBe(200);
+    expect((await call("GET", `/api/v1/shop/customers/${GUPTA}`)).status).toBe(404);
+  });
+});
+
+describe("programme sales", () => {
+  it("bills a blank fee at the programme's fee, a typed 0 free, and one bill for a repeated key", async () => {
+    const sell = (body: Record<string, unknown>, key?: string) =>
+      call("POST", "/api/v1/shop/engagement/membership/sell", { body: { customerId: GUPTA, type: "LIFETIME", action: "enroll", paymentMethod: "CASH", ...body }, key });
+    const first = await sell({}, "sale-key-1");
+    const again = await sell({}, "sale-key-1");
+    expect(first.status).toBe(201);
+    expect(again.data).toEqual(first.data);
+    const saleId = (first.data as { sale: { id: string; totalRupees: number } }).sale;
+    expect(saleId.totalRupees).toBe(1999);
+    expect(stub.server.state.data.sales.filter((sale) => sale.customerId === GUPTA)).toHaveLength(1);
+
+    const free = await call("POST", "/api/v1/shop/engagement/membership/sell", {
+      body: { customerId: SHARMA, type: "YEARLY", action: "enroll", feeRupees: 0, paymentMethod: "CASH" },
+    });
+    expect((free.data as { sale: { totalRupees: number } }).sale.totalRupees).toBe(0);
+  });
+
+  it("renews a year at the renewal fee and refuses to enrol a member again", async () => {
+    const engagement = (await call("GET", `/api/v1/shop/customers/${KIRAN}/engagement`)).data as { membership: { membershipId: string } };
+    const renewed = await call("POST", "/api/v1/shop/engagement/membership/sell", {
+      body: { customerId: KIRAN, type: "YEARLY", action: "renew", membershipId: engagement.membership.membershipId, extendDays: 365, paymentMethod: "CASH" },
+    });
+    expect((renewed.data as { sale: { totalRupees: number } }).sale.totalRupees).toBe(499);
+    const again = await call("POST", "/api/v1/shop/engagement/membership/sell", { body: { customerId: KIRAN, type: "YEARLY", action: "enroll" } });
+    expect([again.status, again.error?.message]).toEqual([409, "Customer already has an active membership. Renew or upgrade instead."]);
+  });
+
+  it("tops up the wallet and answers the ledger newest first", async () => {
+    const topped = await call("POST", "/api/v1/shop/engagement/wallet/top-up", { body: { customerId: KIRAN, amountRupees: 250.5, paymentMethod: "CASH" } });
+    expect(topped.data).toMatchObject({ balancePaise: "75050" });
+    expect((await call("POST", "/api/v1/shop/engagement/wallet/top-up", { body: { customerId: KIRAN, amountRupees: 0 } })).status).toBe(400);
+    const ledger = (await call("GET", `/api/v1/shop/engagement/loyalty/customers/${KIRAN}/ledger?limit=10`)).data as Array<{ type: string }>;
+    expect(ledger.map((entry) => entry.type)).toEqual(["REDEEM", "EARN"]);
+  });
+});
+
+describe("summaries", () => {
+  it("counts today's bills on the organisation's calendar, and a from/to range without period", async () => {
+    // 00:30 on 10 January in India is still 9 January in UTC; the stored bill was made at 11:45 that day.
+    await postTestSurface(stub, "/clock", { now: "2025-01-09T19:00:00.000Z" });
+    const today = (await call("GET", "/api/v1/shop/dashboard?period=today&invoiceKind=TAX")).data;
+    expect(today).toMatchObject({ period: "today", invoiceCount: 1, salesPaise: "449300", paymentSplit: { UPI: 1 } });
+    const range = (await call("GET", "/api/v1/shop/dashboard?from=2025-01-09&to=2025-01-10&invoiceKind=ALL")).data;
+    expect(range).toMatchObject({ period: "range", invoiceCount: 2, topCustomer: { name: "Sharma Motors", orderCount: 1 } });
+  });
+
+  it("answers the set-up checklist and marks it done", async () => {
+    const status = (await call("GET", "/api/v1/organizations/setup-status")).data as { requiredComplete: boolean; onboardingCompleteAt: string | null };
+    expect(status).toMatchObject({ requiredComplete: true, onboardingCompleteAt: null });
+    await call("PATCH", "/api/v1/organizations", { body: { onboardingComplete: true } });
+    expect(((await call("GET", "/api/v1/organizations/setup-status")).data as { onboardingCompleteAt: string | null }).onboardingCompleteAt).not.toBeNull();
+  });
+
+  it("answers party orders and stock insights of the branch", async () => {
+    const orders = (await call("GET", "/api/v1/wholesale/orders")).data as { orders: Array<{ orderNumber: string }> };
+    expect(orders.orders.map((order) => order.orderNumber)).toEqual(["PO-101", "PO-100", "PO-099"]);
+    await postTestSurface(stub, "/clock", { now: "2025-01-20T06:00:00.000Z" });
+    const insights = (await call("GET", "/api/v1/shop/inventory/analytics?days=30")).data as { snapshot: { skuCount: number }; topSellers: Array<{ label: string; qtySold: number }> };
+    expect(insights.snapshot.skuCount).toBe(2);
+    expect(insights.topSellers.map((seller) => [seller.label, seller.qtySold])).toEqual([
+      ["Engine Oil 1L", 5],
+      ["Brake Pad Set", 2],
+    ]);
+  });
+});
