@@ -166,6 +166,48 @@ export interface StubSaleReturn {
   qty: number;
 }
 
+/** One line of a return receipt: goods taken back, or (isExchangeIn) replacement goods handed out. */
+export interface StubReturnReceiptLine {
+  id: string;
+  lineKey: string | null;
+  inventoryItemId: string | null;
+  productName: string;
+  size: string | null;
+  sku: string | null;
+  barcode: string | null;
+  originalQty: number;
+  returnQty: number;
+  unitPricePaise: number;
+  lineRefundPaise: number;
+  isExchangeIn: boolean;
+}
+
+/** A return or exchange made against a stored bill; amounts are paise as text. */
+export interface StubReturnReceipt {
+  id: string;
+  organizationId: string;
+  branchId: string;
+  shopSaleId: string;
+  returnNumber: string;
+  type: "RETURN" | "EXCHANGE";
+  reason: string;
+  notes: string | null;
+  refundMethod: string;
+  returnValuePaise: string;
+  exchangeValuePaise: string;
+  additionalPaidPaise: string;
+  refundAmountPaise: string;
+  customerName: string | null;
+  customerPhone: string | null;
+  /** The new bill that carried an exchange's replacement goods. */
+  linkedExchangeSaleId: string | null;
+  staffId: string | null;
+  staffName: string | null;
+  createdByUserId: string | null;
+  createdAt: string;
+  lines: StubReturnReceiptLine[];
+}
+
 /** A bill parked at a branch until it is resumed, cancelled or dropped after expiry. */
 export interface StubHeldBill {
   id: string;
@@ -197,6 +239,7 @@ export interface FixtureData {
   giftCards: StubGiftCard[];
   sales: StubSale[];
   saleReturns: StubSaleReturn[];
+  returnReceipts: StubReturnReceipt[];
   heldBills: StubHeldBill[];
 }
 
@@ -547,6 +590,7 @@ export function createFixture(): FixtureData {
       { organizationId: testTraders, saleId: FIXTURE_IDS.storedBill, lineKey: "inv:d0000000-0000-4000-8000-000000000002:450", qty: 1 },
       { organizationId: testTraders, saleId: FIXTURE_IDS.returnedBill, lineKey: "inv:d0000000-0000-4000-8000-000000000002:450", qty: 2 },
     ],
+    returnReceipts: [],
     heldBills: [],
   };
 }
