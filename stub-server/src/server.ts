@@ -21,6 +21,8 @@ import { notificationRoutes, notificationTestRoutes } from "./routes/notificatio
 import { organizationRoutes } from "./routes/organizations.js";
 import { paymentTerminalRoutes, paymentTerminalTestRoutes } from "./routes/payment-terminal.js";
 import { returnsRoutes } from "./routes/returns.js";
+import { returnsListRoutes } from "./routes/returns-list.js";
+import { invoiceHistoryRoutes, invoiceHistoryTestRoutes } from "./routes/invoice-history.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopSettingsRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
@@ -36,8 +38,8 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...returnsRoutes];
-const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...returnsRoutes, ...invoiceHistoryRoutes, ...returnsListRoutes];
+const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes, ...invoiceHistoryTestRoutes];
 
 const SERVER_TEXTS = {
   notFound: "Not found",

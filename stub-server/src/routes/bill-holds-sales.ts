@@ -10,6 +10,7 @@ import { z } from "zod";
 import type { StubBranch, StubHeldBill, StubSale, StubSaleLine } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
+import { invoiceRecordOfKind } from "./invoice-history.js";
 import { checkoutOf } from "./shop-settings.js";
 
 const TEXTS = {
@@ -123,11 +124,7 @@ function invoiceRoutes(base: string, kind: StubSale["invoiceKind"]): Route[] {
       method: "GET",
       path: `${base}/:id`,
       access: "organization",
-      handle: (context) => {
-        const sale = saleById(context, context.params.id ?? "");
-        if (sale.invoiceKind !== kind) throw new ApiFailure(404, "NOT_FOUND", TEXTS.invoiceNotFound);
-        return ok({ sale: saleView(sale) });
-      },
+      handle: (context) => ok({ sale: invoiceRecordOfKind(context, kind, context.params.id ?? "") }),
     },
   ];
 }
