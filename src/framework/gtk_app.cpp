@@ -36,6 +36,7 @@
 #include "framework/json_reader.h"
 #include "framework/navigation_policy.h"
 #include "framework/page_server.h"
+#include "platform/default_browser.h"
 #include "platform/known_folders.h"
 
 namespace vantrel::framework {
@@ -128,12 +129,8 @@ std::string reply_text(const Result<Json>& result) {
 
 // Hands a link that wants a new window to the desktop's default browser.
 void open_outside(const std::string& url) {
-  GError* err = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err)) {
-    g_warning("could not open %s in the default browser: %s", url.c_str(),
-              err != nullptr ? err->message : "unknown error");
-    g_clear_error(&err);
-  }
+  const Status opened = platform::open_in_default_browser(url);
+  if (!opened) g_warning("%s: %s", opened.error_text().c_str(), url.c_str());
 }
 
 // The program file as it is at start-up. Once an update has replaced it,
