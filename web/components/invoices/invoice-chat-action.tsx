@@ -29,6 +29,7 @@ import {
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
 import { formatPaise } from "@/lib/money/money";
+import { pdfFileName } from "@/lib/printing/print-browser";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 
 import { errorText, WhatsAppStatusBadge } from "./invoice-pages-common";
@@ -91,6 +92,9 @@ export function InvoiceChatAction({ kind, saleId, invoice, shopName, organizatio
     else toast({ title: CHAT.sendQueued, description: CHAT.sendQueuedBody });
   };
 
+  // The chat window opens first, inside the click: a browser (and the desktop
+  // program) lets a page open a window only while the user's click is fresh,
+  // and building the PDF takes longer than that.
   const shareByHand = async () => {
     const lines = shareMessageLines({
       shopName,
@@ -100,22 +104,31 @@ export function InvoiceChatAction({ kind, saleId, invoice, shopName, organizatio
       paymentMethod: invoice.paymentMethod ?? null,
     });
     const message = lines.join("\n");
-    const pdf = await buildInvoicePdf({ fileName: invoice.billNumber, invoice });
+    const fileName = pdfFileName(invoice.billNumber);
     const number = chatPhoneNumber(invoice.customerPhone);
     if (number) {
+      openOutside(chatLink(number, `${message}\n\n${CHAT.attachHere(fileName)}`));
+      const pdf = await buildInvoicePdf({ fileName: invoice.billNumber, invoice });
       await saveOrShareFile(pdf.blob, pdf.fileName);
-      openOutside(chatLink(number, `${message}\n\n${CHAT.attachHere(pdf.fileName)}`));
       toast({ title: CHAT.opening, description: CHAT.openingBody(invoice.customerPhone ?? number) });
       return;
     }
-    const file = new File([pdf.blob], pdf.fileName, { type: "application/pdf" });
-    if (typeof navigator.canShare === "function" && typeof navigator.share === "function" && navigator.canShare({ files: [file] })) {
-      await navigator.share({ text: message, files: [file] });
-      toast({ title: CHAT.shareTitle, description: CHAT.shareBody });
+    if (typeof navigator.canShare === "function" && typeof navigator.share === "function") {
+      const pdf = await buildInvoicePdf({ fileName: invoice.billNumber, invoice });
+      const file = new File([pdf.blob], pdf.fileName, { type: "application/pdf" });
+      if (navigator.canShare({ files: [file] })) {
+        await navigator.share({ text: message, files: [file] });
+        toast({ title: CHAT.shareTitle, description: CHAT.shareBody });
+        return;
+      }
+      await saveOrShareFile(pdf.blob, pdf.fileName);
+      openOutside(chatLink(null, `${message}\n\n${CHAT.attachSaved(pdf.fileName)}`));
+      toast({ title: CHAT.pdfReady, description: CHAT.pdfReadyBody });
       return;
     }
+    openOutside(chatLink(null, `${message}\n\n${CHAT.attachSaved(fileName)}`));
+    const pdf = await buildInvoicePdf({ fileName: invoice.billNumber, invoice });
     await saveOrShareFile(pdf.blob, pdf.fileName);
-    openOutside(chatLink(null, `${message}\n\n${CHAT.attachSaved(pdf.fileName)}`));
     toast({ title: CHAT.pdfReady, description: CHAT.pdfReadyBody });
   };
 

@@ -38,6 +38,7 @@ import {
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
 import { formatPaise } from "@/lib/money/money";
+import { toStaticExportHref } from "@/lib/shell/native-bridge";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { invoiceAdminPolicyOf } from "@/lib/settings/shop-checkout-settings";
@@ -256,7 +257,8 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
     showPendingDeleteBanner(entry, () => refreshInvoiceLists(queryClient, organizationId));
   };
 
-  const billHref = (row: InvoiceRow) => shopPath(invoicePagePath(kind, row.id));
+  // The stored form of the bill's path ("_" and nativeId): the export has no page per bill.
+  const billHref = (row: InvoiceRow) => toStaticExportHref(shopPath(invoicePagePath(kind, row.id)));
   const toggle = (id: string, on: boolean) =>
     setSelected((current) => {
       const next = new Set(current);

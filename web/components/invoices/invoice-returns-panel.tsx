@@ -8,6 +8,9 @@ import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import { RETURN_TEXTS as TEXTS, returnLineTexts, returnMoneyText, type ReturnListLine } from "@/lib/invoices/invoice-returns";
 import { formatPaise } from "@/lib/money/money";
+import { getLocalDb } from "@/lib/offline/local-db";
+import { isLocalSyncHub } from "@/lib/offline/local-db-hub";
+import { listLocalReturnsPage } from "@/lib/offline/offline-returns";
 
 interface ReturnItem {
   id: string;
@@ -24,13 +27,35 @@ function dateText(iso: string): string {
   return Number.isNaN(time) ? iso : new Intl.DateTimeFormat("en-IN", { dateStyle: "medium" }).format(time);
 }
 
+/**
+ * Returns made on this device that the server has not received yet: on the
+ * desktop a return is written locally first and reaches the server's list
+ * only once synced, so the panel shows both.
+ */
+async function pendingLocalReturns(organizationId: string, saleId: string): Promise<ReturnItem[]> {
+  if (!isLocalSyncHub()) return [];
+  const records = await getLocalDb().getAll<Record<string, unknown>>("returns", organizationId);
+  const pending = records.filter((record) => record?._pendingSync === true);
+  return listLocalReturnsPage(pending, new Map(), { shopSaleId: saleId, limit: 100 }).items as unknown as ReturnItem[];
+}
+
+async function returnsOfBill(organizationId: string, saleId: string): Promise<ReturnItem[]> {
+  const [server, local] = await Promise.all([
+    apiFetch<{ items?: ReturnItem[] }>(`/api/v1/shop/returns?shopSaleId=${encodeURIComponent(saleId)}`),
+    pendingLocalReturns(organizationId, saleId).catch(() => []),
+  ]);
+  const serverItems = server.items ?? [];
+  const known = new Set(serverItems.map((item) => item.id));
+  return [...local.filter((item) => !known.has(item.id)), ...serverItems];
+}
+
 export function InvoiceReturnsPanel({ organizationId, saleId, returnHref }: { organizationId: string; saleId: string; returnHref: (id: string) => string }) {
   const returns = useQuery({
     queryKey: queryKeys.modules.shop.returns(organizationId, { sale: saleId }),
-    queryFn: () => apiFetch<{ items?: ReturnItem[] }>(`/api/v1/shop/returns?shopSaleId=${encodeURIComponent(saleId)}`),
+    queryFn: () => returnsOfBill(organizationId, saleId),
     enabled: Boolean(saleId),
   });
-  const items = returns.data?.items ?? [];
+  const items = returns.data ?? [];
   if (items.length === 0) return null;
   return (
     <Card data-testid="returns-panel">
