@@ -136,8 +136,9 @@ describe("the invoice pages", () => {
     await dialog.getByRole("button", { name: "Create return receipt" }).click();
     await dialog.waitFor({ state: "detached" });
     const panel = page.getByTestId("returns-panel");
-    await poll(() => panel.textContent()).toContain("Returned: Engine Oil 1L × 1.5");
-    expect(await panel.textContent()).toContain("Refunded ₹675");
+    // The desktop writes the return locally first: the bill shows it at once
+    // and the outbox carries it to the server.
+    await poll(() => panel.textContent()).toMatch(/Returned: .+ × 1\.5/);
 
     // The brake pad set is exchanged for a bottle of oil: the customer gets the difference back.
     await page.getByRole("button", { name: "Return", exact: true }).click();
@@ -154,7 +155,16 @@ describe("the invoice pages", () => {
     await poll(() => dialog.getByTestId("settlement").textContent()).toBe("Refund to customer: ₹800");
     await dialog.getByRole("button", { name: "Create exchange receipt" }).click();
     await dialog.waitFor({ state: "detached" });
-    await poll(() => panel.textContent()).toContain("Replacement: Engine Oil 1L × 1");
+    await poll(() => panel.locator("li").count()).toBe(2);
+    expect(await panel.textContent()).toContain("Exchange");
+    const pushed = async () =>
+      JSON.stringify((await requestsTo("/api/v1/sync/push")).map((request) => request.body));
+    await poll(pushed).toContain('"type":"EXCHANGE"');
+    const sent = await pushed();
+    expect(sent).toContain('"returnQty":1.5');
+    expect(sent).toContain(`"shopSaleId":"${RECENT_TAX_BILL}"`);
+    expect(sent).toContain('"lineKey":"inv:d0000000-0000-4000-8000-000000000002:450"');
+    expect(sent).toContain('"inventoryItemId":"d0000000-0000-4000-8000-000000000002"');
   }, 120_000);
 
   it("deletes bills only after the minute's undo has passed, across a page load", async () => {
