@@ -252,6 +252,7 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
@@ -382,6 +383,16 @@ void GtkApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointe
   auto* app = static_cast<GtkApp*>(self);
   app->committed_url_ = uri != nullptr ? uri : "";
   ++app->page_;
+}
+
+// window.open() asks for a new web view here rather than through the new-window
+// policy (which only links with a target see). The shell has one window: an
+// https address goes to the default browser and no view is made.
+GtkWidget* GtkApp::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string url = uri != nullptr ? uri : "";
+  if (new_window_verdict(url) == NavigationVerdict::kOpenOutside) open_outside(url);
+  return nullptr;
 }
 
 gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -611,6 +622,7 @@ Status GtkApp::create_window() {
                                           automation ? TRUE : FALSE, nullptr));
   g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
+  g_signal_connect(webview_, "create", G_CALLBACK(&GtkApp::on_create), this);
 
   const auto& icon = context_.default_window_icon;
   GObjectPtr<GdkPixbuf> icon_pixbuf(
