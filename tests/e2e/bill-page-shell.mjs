@@ -197,8 +197,12 @@ function standInBrowserHome() {
 
 export const skipReason = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
 
-/** Everything up and the owner on the bill INV-0042; `close()` ends it all. */
-export async function openBillInProgram() {
+/**
+ * Everything up and the owner on the bill INV-0042; `close()` ends it all.
+ * `matchPreview` false has the receipt drawn from its layout instead of
+ * captured from the preview (the printer setting of that name).
+ */
+export async function openBillInProgram({ matchPreview = true } = {}) {
   const counter = listener();
   const cups = await startCupsd();
   cups.addRawQueue("Counter", await counter.start());
@@ -220,7 +224,7 @@ export async function openBillInProgram() {
       shop: {
         brandName: "Test Traders",
         invoice: { paperSize: "80mm" },
-        printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter" } },
+        printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview } },
       },
     },
   });
