@@ -384,7 +384,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
               {errorText(list.error, TEXTS.loadFailed)}
             </p>
           ) : list.isPending ? (
-            <p className="text-muted-foreground text-sm">{TEXTS.loadMore}…</p>
+            <p className="text-muted-foreground text-sm">{TEXTS.loadingList}</p>
           ) : rows.length === 0 ? (
             empty
           ) : narrow ? (

@@ -61,6 +61,7 @@ export const INVOICE_PAGE_TEXTS = {
   none: "—",
   today: "Today",
   loadFailed: "Failed to load invoices",
+  loadingList: "Loading invoices…",
   noMatch: "No invoices match your search",
   noMatchHint: "Try a different bill number or customer name.",
   noMatchHintStaff: "Try a different bill number.",
