@@ -37,6 +37,7 @@
 #include "framework/json_reader.h"
 #include "framework/navigation_policy.h"
 #include "framework/page_server.h"
+#include "platform/default_browser.h"
 #include "platform/known_folders.h"
 
 namespace vantrel::framework {
@@ -129,12 +130,8 @@ std::string reply_text(const Result<Json>& result) {
 
 // Hands a link that wants a new window to the desktop's default browser.
 void open_outside(const std::string& url) {
-  GError* err = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err)) {
-    g_warning("could not open %s in the default browser: %s", url.c_str(),
-              err != nullptr ? err->message : "unknown error");
-    g_clear_error(&err);
-  }
+  const Status opened = platform::open_in_default_browser(url);
+  if (!opened) g_warning("%s: %s", opened.error_text().c_str(), url.c_str());
 }
 
 // The program file as it is at start-up. Once an update has replaced it,
@@ -256,6 +253,7 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
@@ -386,6 +384,16 @@ void GtkApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointe
   auto* app = static_cast<GtkApp*>(self);
   app->committed_url_ = uri != nullptr ? uri : "";
   ++app->page_;
+}
+
+// window.open() asks for a new web view here rather than through the new-window
+// policy (which only links with a target see). The shell has one window: an
+// https address goes to the default browser and no view is made.
+GtkWidget* GtkApp::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string url = uri != nullptr ? uri : "";
+  if (new_window_verdict(url) == NavigationVerdict::kOpenOutside) open_outside(url);
+  return nullptr;
 }
 
 gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -616,6 +624,7 @@ Status GtkApp::create_window() {
                                           automation ? TRUE : FALSE, nullptr));
   g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
+  g_signal_connect(webview_, "create", G_CALLBACK(&GtkApp::on_create), this);
 
   const auto& icon = context_.default_window_icon;
   GObjectPtr<GdkPixbuf> icon_pixbuf(

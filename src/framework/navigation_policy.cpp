@@ -34,10 +34,7 @@ NavigationVerdict navigation_verdict(std::string_view url, std::string_view embe
 
 NavigationVerdict new_window_verdict(std::string_view url) {
   const std::string scheme = scheme_of(url);
-  if (scheme == "https" || scheme == "http" || scheme == "mailto") {
-    return NavigationVerdict::kOpenOutside;
-  }
-  return NavigationVerdict::kRefuse;
+  return scheme == "https" ? NavigationVerdict::kOpenOutside : NavigationVerdict::kRefuse;
 }
 
 std::vector<std::string> page_api_url_patterns(std::string_view embedded_origin,

@@ -22,8 +22,9 @@ enum class NavigationVerdict {
 NavigationVerdict navigation_verdict(std::string_view url, std::string_view embedded_origin);
 
 // A page asking for a new window (a link with target "_blank",
-// window.open): web and mail links go to the desktop's default browser;
-// anything else is refused.
+// window.open): https addresses go to the desktop's default browser; plain
+// http, mail and every other scheme are refused, so that a page can neither
+// send the user to an unencrypted site nor start another program.
 NavigationVerdict new_window_verdict(std::string_view url);
 
 // The URL patterns of the pages that get the page API (and its per-run

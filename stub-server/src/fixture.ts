@@ -213,6 +213,14 @@ export interface StubSale {
   totalRupees: number;
   createdAt: string;
   items: StubSaleLine[];
+  /** The member who ran the bill at the till; a cashier's history shows only their own. */
+  createdByUserId?: string | null;
+  /** "PAID" unless the bill was left partly paid. */
+  paymentStatus?: string;
+  paidAmountPaise?: string | null;
+  notes?: string | null;
+  /** Set once an owner or partner corrected the sales staff. */
+  staffCorrection?: { correctedAt: string } | null;
 }
 
 /** Quantities already taken back from a stored bill's line. */
@@ -221,6 +229,48 @@ export interface StubSaleReturn {
   saleId: string;
   lineKey: string;
   qty: number;
+}
+
+/** One line of a return receipt: goods taken back, or (isExchangeIn) replacement goods handed out. */
+export interface StubReturnReceiptLine {
+  id: string;
+  lineKey: string | null;
+  inventoryItemId: string | null;
+  productName: string;
+  size: string | null;
+  sku: string | null;
+  barcode: string | null;
+  originalQty: number;
+  returnQty: number;
+  unitPricePaise: number;
+  lineRefundPaise: number;
+  isExchangeIn: boolean;
+}
+
+/** A return or exchange made against a stored bill; amounts are paise as text. */
+export interface StubReturnReceipt {
+  id: string;
+  organizationId: string;
+  branchId: string;
+  shopSaleId: string;
+  returnNumber: string;
+  type: "RETURN" | "EXCHANGE";
+  reason: string;
+  notes: string | null;
+  refundMethod: string;
+  returnValuePaise: string;
+  exchangeValuePaise: string;
+  additionalPaidPaise: string;
+  refundAmountPaise: string;
+  customerName: string | null;
+  customerPhone: string | null;
+  /** The new bill that carried an exchange's replacement goods. */
+  linkedExchangeSaleId: string | null;
+  staffId: string | null;
+  staffName: string | null;
+  createdByUserId: string | null;
+  createdAt: string;
+  lines: StubReturnReceiptLine[];
 }
 
 /** A bill parked at a branch until it is resumed, cancelled or dropped after expiry. */
@@ -254,6 +304,7 @@ export interface FixtureData {
   giftCards: StubGiftCard[];
   sales: StubSale[];
   saleReturns: StubSaleReturn[];
+  returnReceipts: StubReturnReceipt[];
   heldBills: StubHeldBill[];
   loyaltyLedger: StubLoyaltyEntry[];
   wholesaleOrders: StubWholesaleOrder[];
@@ -279,6 +330,10 @@ export const FIXTURE_IDS = {
   rivalOwner: "a0000000-0000-4000-8000-000000000004",
   cashierStaff: "f0000000-0000-4000-8000-000000000001",
   storedBill: "e0000000-0000-4000-8000-000000000041",
+  recentTaxBill: "e0000000-0000-4000-8000-000000000042",
+  cashierTaxBill: "e0000000-0000-4000-8000-000000000043",
+  recentRetailBill: "e0000000-0000-4000-8000-000000000044",
+  oldRetailBill: "e0000000-0000-4000-8000-000000000045",
   returnedBill: "e0000000-0000-4000-8000-000000000040",
   packerStaff: "f0000000-0000-4000-8000-000000000002",
   memberCustomer: "c0000000-0000-4000-8000-000000000003",
@@ -305,6 +360,120 @@ const WHOLESALE_MODULES: Record<string, boolean> = {
 };
 
 const FIXTURE_CREATED_AT = "2025-01-06T04:30:00.000Z";
+
+const HOUR_MS = 3600_000;
+
+/**
+ * Recent bills are dated back from the moment the fixture is made, so that
+ * edit windows, "today" and the 24-hour staff correction hold whenever the
+ * tests run.
+ */
+function hoursAgo(hours: number): string {
+  return new Date(Date.now() - hours * HOUR_MS).toISOString();
+}
+
+const OIL = {
+  name: "Engine Oil 1L",
+  inventoryItemId: "d0000000-0000-4000-8000-000000000002",
+  barcode: "8901234500028",
+  sku: "EO-1L",
+  unit: "pc",
+} as const;
+
+const BRAKE_PADS = {
+  name: "Brake Pad Set",
+  inventoryItemId: "d0000000-0000-4000-8000-000000000001",
+  barcode: "8901234500011",
+  sku: "BPS-100",
+  unit: "set",
+} as const;
+
+/** The invoice pages' bills: recent ones of each kind, one by the cashier, one retail bill past 45 days. */
+function invoiceHistoryBills(): StubSale[] {
+  const { testTraders, mainBranch } = FIXTURE_IDS;
+  const common = {
+    organizationId: testTraders,
+    branchId: mainBranch,
+    status: "COMPLETED" as const,
+    customerGstin: null,
+    discountPercent: 0,
+    discountRupees: 0,
+    taxRatePercent: 18,
+    taxIncluded: true,
+    gstA4Meta: null,
+  };
+  return [
+    {
+      ...common,
+      id: FIXTURE_IDS.recentTaxBill,
+      invoiceKind: "TAX",
+      billNumber: "INV-0042",
+      customerId: "c0000000-0000-4000-8000-000000000002",
+      customerName: "Gupta Auto Parts",
+      customerPhone: "9876501234",
+      staffId: FIXTURE_IDS.cashierStaff,
+      salesBoyName: "Ravi Kumar",
+      paymentMethod: "CASH",
+      totalRupees: 2150,
+      createdAt: hoursAgo(2),
+      createdByUserId: FIXTURE_IDS.owner,
+      items: [
+        { ...BRAKE_PADS, lineKey: `inv:${BRAKE_PADS.inventoryItemId}:1250`, qty: 1, priceRupees: 1250 },
+        { ...OIL, lineKey: `inv:${OIL.inventoryItemId}:450`, qty: 2, priceRupees: 450 },
+      ],
+    },
+    {
+      ...common,
+      id: FIXTURE_IDS.cashierTaxBill,
+      invoiceKind: "TAX",
+      billNumber: "INV-0043",
+      customerId: null,
+      customerName: null,
+      customerPhone: null,
+      staffId: FIXTURE_IDS.cashierStaff,
+      salesBoyName: "Ravi Kumar",
+      paymentMethod: "UPI",
+      totalRupees: 450,
+      createdAt: hoursAgo(1),
+      createdByUserId: FIXTURE_IDS.cashier,
+      items: [{ ...OIL, lineKey: `inv:${OIL.inventoryItemId}:450`, qty: 1, priceRupees: 450 }],
+    },
+    {
+      ...common,
+      id: FIXTURE_IDS.recentRetailBill,
+      invoiceKind: "RETAIL",
+      billNumber: "R-0007",
+      customerId: FIXTURE_IDS.memberCustomer,
+      customerName: "Kiran Rao",
+      customerPhone: "9123456780",
+      staffId: null,
+      salesBoyName: null,
+      paymentMethod: "CASH",
+      totalRupees: 900,
+      createdAt: hoursAgo(3),
+      createdByUserId: FIXTURE_IDS.owner,
+      paymentStatus: "PARTIALLY_PAID",
+      paidAmountPaise: "50000",
+      items: [{ ...OIL, lineKey: `inv:${OIL.inventoryItemId}:450`, qty: 2, priceRupees: 450 }],
+    },
+    {
+      ...common,
+      id: FIXTURE_IDS.oldRetailBill,
+      invoiceKind: "RETAIL",
+      billNumber: "R-0001",
+      customerId: null,
+      customerName: null,
+      customerPhone: null,
+      staffId: null,
+      salesBoyName: null,
+      paymentMethod: "CASH",
+      totalRupees: 1250,
+      createdAt: hoursAgo(60 * 24),
+      createdByUserId: FIXTURE_IDS.owner,
+      items: [{ ...BRAKE_PADS, lineKey: `inv:${BRAKE_PADS.inventoryItemId}:1250`, qty: 1, priceRupees: 1250 }],
+    },
+  ];
+}
 
 export function createFixture(): FixtureData {
   const { testTraders, rivalWholesale, mainBranch, godownBranch, rivalBranch } = FIXTURE_IDS;
@@ -612,11 +781,13 @@ export function createFixture(): FixtureData {
           },
         ],
       },
+      ...invoiceHistoryBills(),
     ],
     saleReturns: [
       { organizationId: testTraders, saleId: FIXTURE_IDS.storedBill, lineKey: "inv:d0000000-0000-4000-8000-000000000002:450", qty: 1 },
       { organizationId: testTraders, saleId: FIXTURE_IDS.returnedBill, lineKey: "inv:d0000000-0000-4000-8000-000000000002:450", qty: 2 },
     ],
+    returnReceipts: [],
     heldBills: [],
     loyaltyLedger: [
       {

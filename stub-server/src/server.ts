@@ -23,6 +23,9 @@ import { onboardingInviteRoutes } from "./routes/onboarding-invites.js";
 import { notificationRoutes, notificationTestRoutes } from "./routes/notifications.js";
 import { organizationRoutes } from "./routes/organizations.js";
 import { paymentTerminalRoutes, paymentTerminalTestRoutes } from "./routes/payment-terminal.js";
+import { returnsRoutes } from "./routes/returns.js";
+import { returnsListRoutes } from "./routes/returns-list.js";
+import { invoiceHistoryRoutes, invoiceHistoryTestRoutes } from "./routes/invoice-history.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
@@ -39,8 +42,38 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes, ...dashboardRoutes, ...channelRoutes, ...inventoryAnalyticsRoutes];
-const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes, ...shopSettingsTestRoutes];
+const API_ROUTES: readonly Route[] = [
+  ...systemRoutes,
+  ...authRoutes,
+  ...organizationRoutes,
+  ...shopRoutes,
+  ...shopSettingsRoutes,
+  ...branchesBooksRoutes,
+  ...syncRoutes,
+  ...onboardingInviteRoutes,
+  ...cashierSearchRoutes,
+  ...notificationRoutes,
+  ...billingRoutes,
+  ...paymentTerminalRoutes,
+  ...engagementRoutes,
+  ...billHoldsSalesRoutes,
+  ...warehouseAccessRoutes,
+  ...dashboardRoutes,
+  ...channelRoutes,
+  ...inventoryAnalyticsRoutes,
+  ...returnsRoutes,
+  ...invoiceHistoryRoutes,
+  ...returnsListRoutes,
+];
+const TEST_ROUTES: readonly Route[] = [
+  ...testSurfaceRoutes,
+  ...cashierSearchTestRoutes,
+  ...notificationTestRoutes,
+  ...billingTestRoutes,
+  ...paymentTerminalTestRoutes,
+  ...shopSettingsTestRoutes,
+  ...invoiceHistoryTestRoutes,
+];
 
 const SERVER_TEXTS = {
   notFound: "Not found",

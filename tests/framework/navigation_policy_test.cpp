@@ -41,12 +41,13 @@ TEST(NavigationPolicy, OnlyOurPagesHttpsAndEmptyDocumentsLoad) {
   }
 }
 
-TEST(NavigationPolicy, NewWindowsOpenWebAndMailLinksOutside) {
+TEST(NavigationPolicy, NewWindowsOpenHttpsLinksOutsideOnly) {
   using V = NavigationVerdict;
   const std::vector<std::pair<std::string, V>> cases = {
       {"https://vantrel.example/terms", V::kOpenOutside},
-      {"http://example.com/", V::kOpenOutside},
-      {"mailto:help@vantrel.example", V::kOpenOutside},
+      {"HTTPS://wa.me/919876543210?text=Bill%20%23INV-1", V::kOpenOutside},
+      {"http://example.com/", V::kRefuse},
+      {"mailto:help@vantrel.example", V::kRefuse},
       {"file:///etc/passwd", V::kRefuse},
       {"vantrel://app.localhost/", V::kRefuse},
       {"javascript:alert(1)", V::kRefuse},

@@ -7,9 +7,10 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
-import type { StubBranch, StubHeldBill, StubSale } from "../fixture.js";
+import type { StubBranch, StubHeldBill, StubSale, StubSaleLine } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
+import { invoiceRecordOfKind } from "./invoice-history.js";
 import { checkoutOf } from "./shop-settings.js";
 
 const TEXTS = {
@@ -44,7 +45,7 @@ const holdActionSchema = z.object({
 });
 
 /** The one branch billing works in; "All branches" or none is refused. */
-function billingBranch(context: RouteContext): StubBranch {
+export function billingBranch(context: RouteContext): StubBranch {
   const { branch } = scopeOf(context);
   if (branch === "all" || branch === null) throw new ApiFailure(400, "INVALID_BRANCH", TEXTS.singleBranch);
   return branch;
@@ -71,8 +72,13 @@ function branchSales(context: RouteContext, branch: StubBranch): StubSale[] {
   return context.state.data.sales.filter((sale) => sale.organizationId === branch.organizationId && sale.branchId === branch.id);
 }
 
+/** A stored bill of the branch, or null. */
+export function branchSaleById(context: RouteContext, branch: StubBranch, id: string): StubSale | null {
+  return branchSales(context, branch).find((candidate) => candidate.id === id) ?? null;
+}
+
 function saleById(context: RouteContext, id: string): StubSale {
-  const sale = branchSales(context, billingBranch(context)).find((candidate) => candidate.id === id);
+  const sale = branchSaleById(context, billingBranch(context), id);
   if (!sale) throw new ApiFailure(404, "NOT_FOUND", TEXTS.invoiceNotFound);
   return sale;
 }
@@ -92,14 +98,19 @@ function matchesReceiptBarcode(sale: StubSale, code: string): boolean {
   return kindMatches && digits(sale.billNumber).slice(-10).padStart(10, "0") === code.slice(2);
 }
 
-function returnedQty(context: RouteContext, sale: StubSale, lineKey: string): number {
+export function returnedQty(context: RouteContext, sale: StubSale, lineKey: string): number {
   return context.state.data.saleReturns
     .filter((entry) => entry.organizationId === sale.organizationId && entry.saleId === sale.id && entry.lineKey === lineKey)
     .reduce((sum, entry) => sum + entry.qty, 0);
 }
 
-function roundQty(qty: number): number {
+export function roundQty(qty: number): number {
   return Math.round((qty + Number.EPSILON) * 1000) / 1000;
+}
+
+/** What one unit of a stored line refunds: its price after the bill's percentage discount. */
+export function saleLineRefundRupees(sale: StubSale, line: StubSaleLine): number {
+  return sale.discountPercent > 0 ? Math.round(line.priceRupees * (100 - sale.discountPercent)) / 100 : line.priceRupees;
 }
 
 function saleView(sale: StubSale) {
@@ -113,11 +124,7 @@ function invoiceRoutes(base: string, kind: StubSale["invoiceKind"]): Route[] {
       method: "GET",
       path: `${base}/:id`,
       access: "organization",
-      handle: (context) => {
-        const sale = saleById(context, context.params.id ?? "");
-        if (sale.invoiceKind !== kind) throw new ApiFailure(404, "NOT_FOUND", TEXTS.invoiceNotFound);
-        return ok({ sale: saleView(sale) });
-      },
+      handle: (context) => ok({ sale: invoiceRecordOfKind(context, kind, context.params.id ?? "") }),
     },
   ];
 }
@@ -203,7 +210,7 @@ export const billHoldsSalesRoutes: Route[] = [
       const sale = saleById(context, context.params.saleId ?? "");
       const lines = sale.items.map((line) => {
         const returned = roundQty(Math.min(line.qty, returnedQty(context, sale, line.lineKey)));
-        const unitPriceRupees = sale.discountPercent > 0 ? Math.round(line.priceRupees * (100 - sale.discountPercent)) / 100 : line.priceRupees;
+        const unitPriceRupees = saleLineRefundRupees(sale, line);
         return {
           lineKey: line.lineKey,
           inventoryItemId: line.inventoryItemId,

@@ -419,7 +419,7 @@ export function provisionWhatsApp(state: StubState, organizationId: string, conf
   storeOf(state).whatsapp.set(organizationId, { ...UNPROVISIONED_WHATSAPP, configured: true, enabled: true, ...config });
 }
 
-function whatsappOf(state: StubState, organizationId: string): WhatsAppConfig {
+export function whatsappOf(state: StubState, organizationId: string): WhatsAppConfig {
   return structuredClone(storeOf(state).whatsapp.get(organizationId) ?? UNPROVISIONED_WHATSAPP);
 }
 

@@ -14,6 +14,7 @@ import { routePath } from "@/lib/shell/in-app-path";
 import { useSidebarStore } from "@/lib/frame/sidebar-store";
 import { cn } from "@/lib/utils";
 import { usesWarehouseShell } from "@/lib/access/warehouse-access";
+import { PendingInvoiceDeletes } from "@/components/invoices/pending-invoice-deletes";
 
 import { BulkDeleteBanner, CloudOnlyOfflineBanner, LocalDataBanner, OfflineReadinessBanner, SyncBanner } from "./banners";
 import { MobileBottomNav } from "./mobile-bottom-nav";
@@ -68,6 +69,7 @@ function FrameMain({ children }: { children: ReactNode }) {
   return (
     <>
       <BulkDeleteBanner />
+      <PendingInvoiceDeletes />
       <SyncScheduler>
         <SyncBanner />
         <OfflineReadinessBanner />

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { InvoiceHistoryPage } from "@/components/invoices/invoice-history-page";
 
 export default function InvoicesPage() {
-  return <PagePlaceholder title="Invoices" />;
+  return <InvoiceHistoryPage />;
 }

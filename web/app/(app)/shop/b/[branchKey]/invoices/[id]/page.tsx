@@ -1,4 +1,4 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { InvoiceDetailPage } from "@/components/invoices/invoice-detail-page";
 import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
@@ -7,6 +7,6 @@ export function generateStaticParams() {
   return staticParams("id");
 }
 
-export default function InvoiceDetailPage() {
-  return <PagePlaceholder title="Invoice" />;
+export default function InvoiceDetailRoute() {
+  return <InvoiceDetailPage />;
 }

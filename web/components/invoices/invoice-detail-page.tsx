@@ -1,0 +1,329 @@
+"use client";
+// One saved bill ("invoices/<id>", "invoices/retail/<id>"), shown exactly as
+// it prints, with what the server allows the user to do with it: a PDF, a
+// spreadsheet, the chat app, a duplicate reprint, returns and exchanges, a
+// staff correction, editing and a permanent delete.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { Suspense, useEffect, useMemo, useState } from "react";
+
+import { InvoiceChatAction } from "@/components/invoices/invoice-chat-action";
+import { InvoicePreview, invoicePreviewChoice } from "@/components/invoices/invoice-preview";
+import { ReceiptPaperFrame } from "@/components/invoices/receipt-paper-frame";
+import { buildInvoicePdf } from "@/components/invoices/receipt-print";
+import { useInvoicePrint } from "@/components/invoices/use-invoice-print";
+import { useToast } from "@/components/providers/toast-provider";
+import { AppLink } from "@/components/ui/app-link";
+import { Badge } from "@/components/ui/badge";
+import { Button } from "@/components/ui/button";
+import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import { useRetailBillAccess } from "@/hooks/use-dev-mode";
+import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
+import { useRouteRecordId } from "@/hooks/use-route-record-id";
+import { useShopAccess } from "@/hooks/use-shop-access";
+import { apiFetch } from "@/lib/api/api-client";
+import { queryKeys } from "@/lib/api/query-keys";
+import { invoiceDocFromSale } from "@/lib/invoices/invoice-doc";
+import {
+  billLabel,
+  bulkDeleteOutcome,
+  customerCellText,
+  INVOICE_PAGE_TEXTS as TEXTS,
+  invoiceApiBase,
+  invoicePagePath,
+  invoiceRecordPath,
+  newBillPagePath,
+  paymentStatusBadge,
+  type InvoicePageKind,
+} from "@/lib/invoices/invoice-history-rules";
+import { formatPaise, formatQty } from "@/lib/money/money";
+import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { useShopBranchKey } from "@/lib/session/use-shop-branch";
+import { saveOrShareFile } from "@/lib/shell/save-file";
+
+import { errorText, TypedDeleteDialog, useGoTo, useInvoicePageKind } from "./invoice-pages-common";
+import { InvoiceReturnDialog } from "./invoice-return-dialog";
+import { InvoiceReturnsPanel } from "./invoice-returns-panel";
+import { refreshInvoiceLists } from "./pending-invoice-deletes";
+import { SalesStaffCard } from "./sales-staff-card";
+
+type BillRecord = Record<string, unknown> & {
+  id?: string;
+  paymentStatus?: string;
+  paidAmountPaise?: string | number | null;
+  canEditInvoice?: boolean;
+  editBlockedReason?: string | null;
+  canDeletePermanently?: boolean;
+  canReassignStaff?: boolean;
+  staffCorrection?: { correctedAt?: string } | null;
+  salesBoyName?: string | null;
+};
+
+function recordOf(answer: unknown): BillRecord | null {
+  if (typeof answer !== "object" || answer === null) return null;
+  const wrapped = (answer as { sale?: unknown }).sale;
+  return (typeof wrapped === "object" && wrapped !== null ? wrapped : answer) as BillRecord;
+}
+
+/** Two frames, so the duplicate marking is on screen before the print captures it. */
+function afterTwoFrames(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+}
+
+function dateTimeText(iso: string): string {
+  const time = Date.parse(iso);
+  return Number.isNaN(time) ? iso : new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short" }).format(time);
+}
+
+function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
+  const id = useRouteRecordId("id");
+  const goTo = useGoTo();
+  const { shopPath } = useShopBranchKey();
+  const { toast } = useToast();
+  const queryClient = useQueryClient();
+  const access = useShopAccess();
+  const retail = useRetailBillAccess();
+  const organizationId = useAuthStore((state) => state.activeOrganizationId) ?? "";
+  const orgName = useAuthStore((state) => state.activeOrganizationName) ?? "";
+  const orgSettings = useAuthStore((state) => state.activeOrgSettings);
+  const userName = useAuthStore((state) => state.user?.name ?? null);
+  const [duplicate, setDuplicate] = useState(false);
+  const [busy, setBusy] = useState<string | null>(null);
+  const [deleting, setDeleting] = useState(false);
+  const [returning, setReturning] = useState(false);
+
+  const isNew = id === "new";
+  const retailBlocked = pathKind === "RETAIL" && retail.ready && !retail.canAccess;
+  useEffect(() => {
+    if (isNew) goTo(shopPath(newBillPagePath(pathKind)));
+    else if (retailBlocked) goTo(shopPath(invoicePagePath("TAX")));
+  }, [isNew, retailBlocked, goTo, shopPath, pathKind]);
+
+  const detailKey = queryKeys.modules.shop.invoices(organizationId, { detail: id });
+  const bill = useQuery({
+    queryKey: detailKey,
+    queryFn: async () => recordOf(await apiFetch<unknown>(invoiceRecordPath(pathKind, id))),
+    enabled: Boolean(organizationId && id) && !isNew && !retailBlocked,
+  });
+  const record = bill.data ?? null;
+  const kind: InvoicePageKind = record?.invoiceKind === "RETAIL" ? "RETAIL" : pathKind;
+  const template = useInvoiceSettings(kind);
+  const doc = useMemo(
+    () => (record ? invoiceDocFromSale(record, { orgName, cashierName: userName }) : null),
+    [record, orgName, userName],
+  );
+  const { printInvoice, printing, PrintLayer } = useInvoicePrint({
+    invoice: doc,
+    invoiceKind: kind,
+    clientId: id,
+    onComplete: () => setDuplicate(false),
+  });
+
+  if (isNew || retailBlocked) return null;
+  const backLink = (
+    <Button asChild variant="outline" size="sm">
+      <AppLink href={shopPath(invoicePagePath(pathKind))}>{TEXTS.backToInvoices}</AppLink>
+    </Button>
+  );
+  if (bill.isPending) return <p className="p-6 text-sm">{TEXTS.loadingInvoice}</p>;
+  if (bill.isError) {
+    return (
+      <div className="flex flex-col items-start gap-3 p-6">
+        <p role="alert" className="text-sm text-red-600">
+          {errorText(bill.error, TEXTS.failedInvoice)}
+        </p>
+        {backLink}
+      </div>
+    );
+  }
+  if (!record || !doc) {
+    return (
+      <div className="flex flex-col items-start gap-3 p-6">
+        <p className="text-sm">{TEXTS.notFound}</p>
+        {backLink}
+      </div>
+    );
+  }
+
+  const billNumber = doc.billNumber ?? null;
+  const payment = paymentStatusBadge(record.paymentStatus);
+  const gstA4 = invoicePreviewChoice(doc, template) === "gst-a4";
+
+  const act = async (name: string, work: () => Promise<void>, failure: string) => {
+    setBusy(name);
+    try {
+      await work();
+    } catch (error) {
+      toast({ title: failure, description: errorText(error), variant: "destructive" });
+    } finally {
+      setBusy(null);
+    }
+  };
+
+  const downloadPdf = () =>
+    act(
+      "pdf",
+      async () => {
+        const pdf = await buildInvoicePdf({ fileName: billNumber, invoice: doc });
+        await saveOrShareFile(pdf.blob, pdf.fileName);
+        toast({ title: TEXTS.pdfDownloaded, description: pdf.fileName });
+      },
+      TEXTS.pdfFailed,
+    );
+
+  const downloadExcel = () =>
+    act(
+      "excel",
+      async () => {
+        const { invoiceSpreadsheetBlob, spreadsheetFileName } = await import("@/lib/invoices/invoice-spreadsheet");
+        const fileName = spreadsheetFileName(billNumber);
+        await saveOrShareFile(await invoiceSpreadsheetBlob(doc), fileName);
+        toast({ title: TEXTS.excelDownloaded, description: fileName });
+      },
+      TEXTS.excelFailed,
+    );
+
+  const printDuplicate = async () => {
+    setDuplicate(true);
+    try {
+      await afterTwoFrames();
+      await printInvoice({ duplicateCopy: true });
+    } finally {
+      setDuplicate(false);
+    }
+  };
+
+  const deleteBill = () =>
+    act(
+      "delete",
+      async () => {
+        setDeleting(false);
+        const answer = await apiFetch<unknown>(`${invoiceApiBase(kind)}/bulk-delete`, { method: "POST", body: JSON.stringify({ ids: [id] }) });
+        const outcome = bulkDeleteOutcome(answer, 1);
+        if (outcome.kind !== "done") throw new Error(outcome.message);
+        queryClient.removeQueries({ queryKey: detailKey });
+        refreshInvoiceLists(queryClient, organizationId);
+        toast({ title: TEXTS.deleted(kind), description: billNumber ?? TEXTS.removedPermanently });
+        goTo(shopPath(invoicePagePath(kind)));
+      },
+      TEXTS.couldNotDelete,
+    );
+
+  const customer = customerCellText(doc.customerName, null);
+  const items = doc.items;
+  return (
+    <main className="mx-auto flex w-full max-w-7xl flex-col gap-4 p-4" data-testid="invoice-detail" data-kind={kind}>
+      <header className="flex flex-wrap items-center gap-3">
+        {backLink}
+        <h1 className="text-xl font-semibold" data-testid="bill-number">
+          {billNumber ?? TEXTS.invoice}
+        </h1>
+        {payment ? <Badge variant="outline">{payment}</Badge> : null}
+        <strong className="ml-auto text-lg">{formatPaise(doc.totalPaise)}</strong>
+        <p className="text-muted-foreground w-full text-sm">
+          {dateTimeText(doc.createdAt)} · {customer} · {doc.paymentMethod ?? ""}
+        </p>
+      </header>
+      <div className="flex flex-col gap-4 lg:flex-row">
+        <div className="shrink-0 overflow-auto rounded-md border bg-white p-2" style={{ width: gstA4 ? 420 : 400 }} data-testid="bill-preview">
+          <ReceiptPaperFrame
+            paperSize={template.paperSize}
+            printMarginMm={template.printMarginMm}
+            invoiceKind={kind}
+            identity={receiptPrintIdentity({ billNumber, totalPaise: String(doc.totalPaise), invoiceKind: kind })}
+          >
+            <InvoicePreview invoice={doc} template={template} duplicateCopy={duplicate} orgSettings={orgSettings} elementId={null} />
+          </ReceiptPaperFrame>
+        </div>
+        <div className="flex min-w-0 flex-1 flex-col gap-4">
+          <div className="flex flex-wrap items-start gap-2" data-testid="bill-actions">
+            <Button variant="outline" size="sm" disabled={busy === "pdf"} onClick={() => void downloadPdf()}>
+              {TEXTS.pdf}
+            </Button>
+            <Button variant="outline" size="sm" disabled={busy === "excel"} onClick={() => void downloadExcel()}>
+              {TEXTS.excel}
+            </Button>
+            <InvoiceChatAction kind={kind} saleId={id} invoice={doc} shopName={orgName || doc.orgName} organizationId={organizationId} />
+            <Button variant="outline" size="sm" disabled={printing || duplicate} onClick={() => void printDuplicate()}>
+              {TEXTS.duplicate}
+            </Button>
+            {access.canProcessReturns ? (
+              <>
+                <Button variant="outline" size="sm" onClick={() => setReturning(true)}>
+                  {TEXTS.returnAction}
+                </Button>
+                <Button asChild variant="ghost" size="sm">
+                  <AppLink href={shopPath("/returns")}>{TEXTS.history}</AppLink>
+                </Button>
+              </>
+            ) : null}
+            {record.canEditInvoice ? (
+              <Button asChild variant="outline" size="sm">
+                <AppLink href={`${shopPath(newBillPagePath(kind))}?edit=${encodeURIComponent(id)}`}>{TEXTS.edit}</AppLink>
+              </Button>
+            ) : record.editBlockedReason ? (
+              <p className="text-muted-foreground self-center text-xs" data-testid="edit-blocked">
+                {record.editBlockedReason}
+              </p>
+            ) : null}
+            {record.canDeletePermanently ? (
+              <Button variant="destructive" size="sm" disabled={busy === "delete"} onClick={() => setDeleting(true)}>
+                {TEXTS.deleteAction}
+              </Button>
+            ) : null}
+          </div>
+          <Card>
+            <CardHeader>
+              <CardTitle>{TEXTS.lineItems(items.length)}</CardTitle>
+            </CardHeader>
+            <CardContent>
+              <ul className="flex flex-col gap-1 text-sm" data-testid="line-items">
+                {items.map((line, index) => (
+                  <li key={`${index}-${String(line.name)}`} className="flex justify-between gap-2">
+                    <span>{String(line.name ?? "")}</span>
+                    <span>
+                      {formatQty(Number(line.qty) || 0)} × ₹{(Number(line.priceRupees) || 0).toFixed(2)}
+                    </span>
+                  </li>
+                ))}
+              </ul>
+            </CardContent>
+          </Card>
+          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} returnHref={(returnId) => shopPath(`/returns/${encodeURIComponent(returnId)}`)} />
+          <SalesStaffCard
+            organizationId={organizationId}
+            saleId={id}
+            salesBoyName={record.salesBoyName ?? null}
+            correctedAt={record.staffCorrection?.correctedAt ?? null}
+            canReassign={record.canReassignStaff === true}
+            onChanged={() => {
+              void queryClient.invalidateQueries({ queryKey: detailKey });
+              refreshInvoiceLists(queryClient, organizationId);
+            }}
+          />
+          {payment ? <p className="text-sm">{TEXTS.paidOf(formatPaise(record.paidAmountPaise ?? 0), formatPaise(doc.totalPaise))}</p> : null}
+        </div>
+      </div>
+      <TypedDeleteDialog
+        open={deleting}
+        onOpenChange={setDeleting}
+        title={TEXTS.singleDeleteTitle(kind)}
+        body={TEXTS.singleDeleteBody(kind, billLabel(billNumber, id))}
+        confirmLabel={TEXTS.deleteAction}
+        busy={busy === "delete"}
+        onConfirm={() => void deleteBill()}
+      />
+      <InvoiceReturnDialog open={returning} onOpenChange={setReturning} saleId={id} billLabel={billLabel(billNumber, id)} organizationId={organizationId} />
+      <PrintLayer />
+    </main>
+  );
+}
+
+export function InvoiceDetailPage() {
+  const kind = useInvoicePageKind();
+  return (
+    <Suspense fallback={<p className="p-6 text-sm">{TEXTS.loadingInvoice}</p>}>
+      <BillView pathKind={kind} />
+    </Suspense>
+  );
+}

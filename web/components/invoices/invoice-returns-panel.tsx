@@ -1,0 +1,88 @@
+"use client";
+// The returns and exchanges made against one bill.
+import { useQuery } from "@tanstack/react-query";
+
+import { AppLink } from "@/components/ui/app-link";
+import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import { apiFetch } from "@/lib/api/api-client";
+import { queryKeys } from "@/lib/api/query-keys";
+import { RETURN_TEXTS as TEXTS, returnLineTexts, returnMoneyText, type ReturnListLine } from "@/lib/invoices/invoice-returns";
+import { formatPaise } from "@/lib/money/money";
+import { getLocalDb } from "@/lib/offline/local-db";
+import { isLocalSyncHub } from "@/lib/offline/local-db-hub";
+import { listLocalReturnsPage } from "@/lib/offline/offline-returns";
+
+interface ReturnItem {
+  id: string;
+  returnNumber: string;
+  type: "RETURN" | "EXCHANGE";
+  createdAt: string;
+  lines: ReturnListLine[];
+  refundAmountPaise: string | number;
+  additionalPaidPaise: string | number;
+}
+
+function dateText(iso: string): string {
+  const time = Date.parse(iso);
+  return Number.isNaN(time) ? iso : new Intl.DateTimeFormat("en-IN", { dateStyle: "medium" }).format(time);
+}
+
+/**
+ * Returns made on this device that the server has not received yet: on the
+ * desktop a return is written locally first and reaches the server's list
+ * only once synced, so the panel shows both.
+ */
+async function pendingLocalReturns(organizationId: string, saleId: string): Promise<ReturnItem[]> {
+  if (!isLocalSyncHub()) return [];
+  const records = await getLocalDb().getAll<Record<string, unknown>>("returns", organizationId);
+  const pending = records.filter((record) => record?._pendingSync === true);
+  return listLocalReturnsPage(pending, new Map(), { shopSaleId: saleId, limit: 100 }).items as unknown as ReturnItem[];
+}
+
+async function returnsOfBill(organizationId: string, saleId: string): Promise<ReturnItem[]> {
+  const [server, local] = await Promise.all([
+    apiFetch<{ items?: ReturnItem[] }>(`/api/v1/shop/returns?shopSaleId=${encodeURIComponent(saleId)}`),
+    pendingLocalReturns(organizationId, saleId).catch(() => []),
+  ]);
+  const serverItems = server.items ?? [];
+  const known = new Set(serverItems.map((item) => item.id));
+  return [...local.filter((item) => !known.has(item.id)), ...serverItems];
+}
+
+export function InvoiceReturnsPanel({ organizationId, saleId, returnHref }: { organizationId: string; saleId: string; returnHref: (id: string) => string }) {
+  const returns = useQuery({
+    queryKey: queryKeys.modules.shop.returns(organizationId, { sale: saleId }),
+    queryFn: () => returnsOfBill(organizationId, saleId),
+    enabled: Boolean(saleId),
+  });
+  const items = returns.data ?? [];
+  if (items.length === 0) return null;
+  return (
+    <Card data-testid="returns-panel">
+      <CardHeader>
+        <CardTitle>{TEXTS.panelTitle}</CardTitle>
+      </CardHeader>
+      <CardContent>
+        <ul className="flex flex-col gap-2 text-sm">
+          {items.map((item) => {
+            const texts = returnLineTexts(item.lines ?? []);
+            return (
+              <li key={item.id} className="rounded-md border p-2">
+                <div className="flex flex-wrap gap-2">
+                  <AppLink href={returnHref(item.id)} className="font-medium hover:underline">
+                    {item.returnNumber}
+                  </AppLink>
+                  <span>{item.type === "EXCHANGE" ? TEXTS.exchangeWord : TEXTS.returnWord}</span>
+                  <span className="text-muted-foreground">{dateText(item.createdAt)}</span>
+                </div>
+                <p>{texts.returned}</p>
+                {texts.replacement ? <p>{texts.replacement}</p> : null}
+                <p>{returnMoneyText(Number(item.refundAmountPaise) || 0, Number(item.additionalPaidPaise) || 0, (paise) => formatPaise(paise))}</p>
+              </li>
+            );
+          })}
+        </ul>
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,259 @@
+// The rules of the invoice history and the bill page that do not need React:
+// which kind a path shows, where its requests go, which bills an owner may
+// pick for permanent deletion, the typed confirmation word and the delivery
+// badge. Every fixed text of the two pages lives in INVOICE_PAGE_TEXTS.
+import type { InvoiceEditWindow } from "@/lib/settings/shop-checkout-settings";
+
+export type InvoicePageKind = "TAX" | "RETAIL";
+
+/** The word a user types before bills are removed for good. */
+export const DELETE_CONFIRM_WORD = "confirm";
+
+/** How long a confirmed bulk delete waits for an undo. */
+export const BULK_DELETE_DELAY_MS = 60_000;
+
+export const INVOICE_LIST_PAGE_SIZE = 25;
+export const INVOICE_SEARCH_DEBOUNCE_MS = 300;
+export const WHATSAPP_LOG_REFRESH_MS = 15_000;
+export const RESEND_HINT_REFRESH_MS = 30_000;
+export const CASHIER_SUMMARY_STALE_MS = 30_000;
+
+const DAY_MS = 24 * 3600_000;
+
+export const INVOICE_PAGE_TEXTS = {
+  moduleOff: (label: string) => `Turn on ${label} in Manage Organization → Features.`,
+  retailUnavailable: "Retail invoice history is not available.",
+  backToTax: "Back to tax invoices",
+  myBills: "My bills",
+  myBillsSubtitle: "Bills you ran at the till",
+  myBillsDescription: "Invoices you created as cashier — search by bill number. Sales credit for commission is under My sales.",
+  taxTitle: "Tax invoices",
+  taxSubtitle: "GST tax invoices",
+  retailTitle: "Retail invoices",
+  retailSubtitle: "Bill-of-supply retail bills — separate numbering from tax invoices",
+  staffCardTitle: "Bills you ran at the till",
+  retailCardTitle: "Recent retail invoices",
+  taxCardTitle: "Recent tax invoices",
+  searchStaff: "Search bill number",
+  searchAll: "Search invoice or customer",
+  filteredByCustomer: "Filtered by customer",
+  clearFilter: "Clear filter",
+  counterTitle: "Your counter",
+  counterNote: "Bills you ran at this branch — up to the last 30 days only.",
+  counterBills: "Bills",
+  counterItems: "Items sold",
+  counterTotal: "Total",
+  columns: {
+    bill: "Bill #",
+    branch: "Branch",
+    date: "Date",
+    customer: "Customer",
+    payment: "Payment",
+    soldBy: "Sold by",
+    whatsapp: "WhatsApp",
+    total: "Total",
+    view: "View / Print",
+    viewItems: "View items",
+  },
+  syncPending: "Sync pending",
+  staffUpdated: "Staff updated by owner",
+  walkIn: "Walk-in",
+  none: "—",
+  today: "Today",
+  loadFailed: "Failed to load invoices",
+  loadingList: "Loading invoices…",
+  noMatch: "No invoices match your search",
+  noMatchHint: "Try a different bill number or customer name.",
+  noMatchHintStaff: "Try a different bill number.",
+  noTax: "No tax invoices yet",
+  noTaxHint: "Tax invoices you create appear here and feed books / P&L.",
+  noRetail: "No retail invoices yet",
+  noRetailHint: "Retail bills you create appear here only — not in tax history or books.",
+  newTax: "New tax invoice",
+  newRetail: "New retail invoice",
+  customers: "Customers",
+  invoiceSettings: "Invoice settings",
+  taxInvoices: "Tax invoices",
+  selectAll: "Select all",
+  selected: (count: number) => `${count} selected`,
+  deletePermanently: "Delete permanently",
+  clearSelection: "Clear selection",
+  bulkDeleteTitle: (count: number, kind: InvoicePageKind) =>
+    `Permanently delete ${kind === "RETAIL" ? "retail" : "tax"} ${count === 1 ? "invoice" : "invoices"}?`,
+  bulkDeleteBody: (kind: InvoicePageKind) =>
+    `Hard delete — this cannot be recovered. Stock will be restored${kind === "RETAIL" ? "" : " and books entries removed"} and these bills will be removed from history. Type confirm below to prove you mean it.`,
+  bulkDeleteButton: (count: number) => `Delete ${count} bill${count === 1 ? "" : "s"}`,
+  bannerLabel: (kind: InvoicePageKind) => (kind === "RETAIL" ? "retail invoice" : "tax invoice"),
+  deleteFailed: "Delete failed",
+  couldNotDelete: "Could not delete invoice",
+  partialDelete: (deleted: number, total: number, firstError: string) => `Deleted ${deleted} of ${total} — ${firstError}`,
+  cancel: "Cancel",
+  loadMore: "Load more",
+  // The bill page
+  loadingInvoice: "Loading invoice...",
+  failedInvoice: "Failed to load invoice",
+  backToInvoices: "Back to invoices",
+  notFound: "Invoice not found",
+  invoice: "Invoice",
+  pdf: "PDF",
+  excel: "Excel",
+  whatsapp: "WhatsApp",
+  resendWhatsapp: "Resend WA",
+  duplicate: "Duplicate",
+  returnAction: "Return",
+  history: "History",
+  edit: "Edit",
+  deleteAction: "Delete",
+  lineItems: (count: number) => `Line items (${count})`,
+  paidOf: (paid: string, total: string) => `Paid ${paid} of ${total}`,
+  pdfDownloaded: "PDF downloaded",
+  pdfFailed: "Could not download PDF",
+  excelDownloaded: "Excel downloaded",
+  excelFailed: "Could not download Excel",
+  singleDeleteTitle: (kind: InvoicePageKind) => `Permanently delete this ${kind === "RETAIL" ? "retail bill" : "tax invoice"}?`,
+  singleDeleteBody: (kind: InvoicePageKind, bill: string) =>
+    `Hard delete — this cannot be recovered. Bill ${bill} will be removed permanently, stock restored${kind === "RETAIL" ? "" : ", and books entries removed"}. Type confirm to proceed.`,
+  deleted: (kind: InvoicePageKind) => (kind === "RETAIL" ? "Retail invoice deleted" : "Tax invoice deleted"),
+  removedPermanently: "Bill removed permanently",
+  tryAgain: "Try again",
+  loadingBilling: "Loading billing…",
+} as const;
+
+/** "RETAIL" on the retail paths ("/invoices/retail", "/invoices/retail/<id>"), else "TAX". */
+export function invoiceKindOfPagePath(pathname: string): InvoicePageKind {
+  return /\/invoices\/retail(?:\/|$)/.test(pathname) ? "RETAIL" : "TAX";
+}
+
+export function invoiceApiBase(kind: InvoicePageKind): string {
+  return kind === "RETAIL" ? "/api/v1/shop/retail-invoices" : "/api/v1/shop/tax-invoices";
+}
+
+/** A request path for one bill; the id is a path segment, never pasted raw. */
+export function invoiceRecordPath(kind: InvoicePageKind, id: string, rest = ""): string {
+  return `${invoiceApiBase(kind)}/${encodeURIComponent(id)}${rest}`;
+}
+
+export interface InvoiceListQuery {
+  q: string;
+  customerId: string | null;
+  cashierToday: boolean;
+  cursor: string | null;
+  limit?: number;
+}
+
+export function invoiceListPath(kind: InvoicePageKind, query: InvoiceListQuery): string {
+  const params = new URLSearchParams();
+  const q = query.q.trim();
+  if (q) params.set("q", q);
+  if (query.customerId) params.set("customerId", query.customerId);
+  if (query.cashierToday) params.set("cashierToday", "1");
+  params.set("limit", String(query.limit ?? INVOICE_LIST_PAGE_SIZE));
+  if (query.cursor) params.set("cursor", query.cursor);
+  return `${invoiceApiBase(kind)}?${params.toString()}`;
+}
+
+/** Page paths of the two kinds inside a branch (relative to the branch root). */
+export function invoicePagePath(kind: InvoicePageKind, id?: string): string {
+  const root = kind === "RETAIL" ? "/invoices/retail" : "/invoices";
+  return id === undefined ? root : `${root}/${encodeURIComponent(id)}`;
+}
+
+export function newBillPagePath(kind: InvoicePageKind): string {
+  return kind === "RETAIL" ? "/invoices/retail/new" : "/invoices/new";
+}
+
+export interface BulkDeleteSelectability {
+  isOrgManager: boolean;
+  allowEdit: boolean;
+  editWindow: InvoiceEditWindow;
+  createdAt: string;
+  now: number;
+}
+
+/**
+ * A bill may be picked for permanent deletion by a manager, when the policy
+ * allows editing and the bill was made within the edit window. A bill dated
+ * ahead of the clock lies outside every counted window.
+ */
+export function canSelectForBulkDelete({ isOrgManager, allowEdit, editWindow, createdAt, now }: BulkDeleteSelectability): boolean {
+  if (!isOrgManager || !allowEdit) return false;
+  if (editWindow === "all") return true;
+  const created = Date.parse(createdAt);
+  if (Number.isNaN(created)) return false;
+  const age = now - created;
+  return age >= 0 && age <= editWindow * DAY_MS;
+}
+
+/** The typed word, trimmed and in any case, must be the confirmation word. */
+export function isDeleteWordTyped(typed: string): boolean {
+  return typed.trim().toLowerCase() === DELETE_CONFIRM_WORD;
+}
+
+export interface BulkDeleteAnswer {
+  deleted: number;
+  errors: Array<{ message: string }>;
+}
+
+export type BulkDeleteOutcome =
+  | { kind: "done" }
+  | { kind: "partial"; message: string }
+  | { kind: "failed"; message: string };
+
+/**
+ * What a bulk delete answer means. Some bills may be gone while others were
+ * refused: that is said as such, never as a bare failure after bills went.
+ */
+export function bulkDeleteOutcome(answer: unknown, requested: number): BulkDeleteOutcome {
+  const record = typeof answer === "object" && answer !== null ? (answer as Record<string, unknown>) : {};
+  const deleted = typeof record.deleted === "number" && Number.isFinite(record.deleted) ? record.deleted : 0;
+  const errors = Array.isArray(record.errors) ? record.errors : [];
+  if (errors.length === 0) return { kind: "done" };
+  const first = errors[0] as { message?: unknown } | null;
+  const message =
+    first && typeof first.message === "string" && first.message.trim() ? first.message : INVOICE_PAGE_TEXTS.couldNotDelete;
+  if (deleted > 0) return { kind: "partial", message: INVOICE_PAGE_TEXTS.partialDelete(deleted, requested, message) };
+  return { kind: "failed", message };
+}
+
+export interface DeliveryBadge {
+  label: string;
+  destructive: boolean;
+}
+
+/** The chat delivery status as a badge; nothing without a status. */
+export function whatsAppStatusBadge(status: string | null | undefined): DeliveryBadge | null {
+  if (!status) return null;
+  switch (status) {
+    case "QUEUED":
+      return { label: "WhatsApp queued", destructive: false };
+    case "SUBMITTED":
+    case "SENT":
+      return { label: "WhatsApp sent", destructive: false };
+    case "DELIVERED":
+      return { label: "Delivered", destructive: false };
+    case "READ":
+      return { label: "Read", destructive: false };
+    case "FAILED":
+      return { label: "WhatsApp failed", destructive: true };
+    default:
+      return { label: status, destructive: false };
+  }
+}
+
+/** The payment status badge: only when not paid, lower case, underscores as spaces. */
+export function paymentStatusBadge(status: string | null | undefined): string | null {
+  if (!status || status === "PAID") return null;
+  return status.toLowerCase().replace(/_/g, " ");
+}
+
+/** "<name> · <phone>", the name alone, or "Walk-in". */
+export function customerCellText(name: string | null | undefined, phone: string | null | undefined): string {
+  const parts = [name?.trim(), phone?.trim()].filter((part): part is string => Boolean(part));
+  if (!name?.trim()) return INVOICE_PAGE_TEXTS.walkIn;
+  return parts.join(" · ");
+}
+
+/** The bill's name in dialogs: its number, else the first 8 characters of its id. */
+export function billLabel(billNumber: string | null | undefined, id: string): string {
+  return billNumber?.trim() || id.slice(0, 8);
+}
