@@ -20,6 +20,7 @@ import { onboardingInviteRoutes } from "./routes/onboarding-invites.js";
 import { notificationRoutes, notificationTestRoutes } from "./routes/notifications.js";
 import { organizationRoutes } from "./routes/organizations.js";
 import { paymentTerminalRoutes, paymentTerminalTestRoutes } from "./routes/payment-terminal.js";
+import { productRoutes } from "./routes/products.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopSettingsRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
@@ -35,7 +36,7 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...productRoutes];
 const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes];
 
 const SERVER_TEXTS = {
