@@ -442,7 +442,7 @@ export function validateProductForm(values: ProductFormValues, context: ProductF
   const automatic = isAutomaticPartMode(values, context.partScheme);
   const ownCode = (row: VariantRow) => !(automatic && takesAutomaticNumber(row, values));
 
-  const seen = new Set<string>();
+  const seen = new Map<string, VariantRow>();
   for (const row of rows) {
     const key = JSON.stringify([
       row.size.trim().toLowerCase(),
@@ -452,8 +452,9 @@ export function validateProductForm(values: ProductFormValues, context: ProductF
       typedAmount(row.costRupees),
       context.partScheme ? (ownCode(row) ? rowJoinedPart(row, values) : row.rowId) : "",
     ]);
-    if (seen.has(key)) return PRODUCT_FORM_TEXTS.listedTwice(rowLabel(row));
-    seen.add(key);
+    const earlier = seen.get(key);
+    if (earlier) return PRODUCT_FORM_TEXTS.listedTwice(rowLabel(earlier));
+    seen.set(key, row);
   }
 
   const barcodes = new Set<string>();
