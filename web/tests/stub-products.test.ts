@@ -62,7 +62,8 @@ describe("creating products on the stub", () => {
   });
 
   it("lets only members who manage inventory create products: a cashier needs it on the staff profile", async () => {
-    expect((await call("POST", "/api/v1/shop/products", product(), FIXTURE_EMAILS.cashier)).status).toBe(403);
+    const refused = await call("POST", "/api/v1/shop/products", product(), FIXTURE_EMAILS.cashier);
+    expect([refused.status, refused.body.error?.message]).toEqual([403, "Not allowed to manage inventory"]);
     await postTestSurface(stub, "/seed", {
       staff: [{ id: FIXTURE_IDS.cashierStaff, name: "Ravi Kumar", role: "Cashier", phone: null, status: "ACTIVE", branchId: FIXTURE_IDS.mainBranch, access: { canBill: true, canManageInventory: true } }],
     });

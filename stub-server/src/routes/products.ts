@@ -24,6 +24,7 @@ export const PRODUCT_TEXTS = {
   barcodeTaken: (code: string, name: string) => `Barcode ${code} is already used by ${name}`,
   sequenceFull: (stem: string) => `No automatic part numbers are left for ${stem}`,
   nameRequired: "Product name is required",
+  notAllowed: "Not allowed to manage inventory",
 } as const;
 
 /** Items sold without counting stock are stored with this many. */
@@ -187,7 +188,7 @@ export const productRoutes: Route[] = [
     path: "/api/v1/shop/products",
     access: "organization",
     handle: (context) => {
-      if (!mayManageInventory(context)) throw new ApiFailure(403, "FORBIDDEN", ACCESS_TEXTS.insufficientPermissions);
+      if (!mayManageInventory(context)) throw new ApiFailure(403, "FORBIDDEN", PRODUCT_TEXTS.notAllowed);
       const { state, request } = context;
       const { organization } = scopeOf(context);
       const body = parseBody(productCreateSchema, request.body);

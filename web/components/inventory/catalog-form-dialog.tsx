@@ -157,7 +157,7 @@ export function CatalogFormDialog({
                 <tr key={row.rowId} data-testid="catalog-row" className="align-top">
                   <td className="p-1">
                     <Input aria-label={`${LABELS.variant} ${index + 1}`} value={row.name} onChange={(event) => setRow(row.rowId, { name: event.target.value })} />
-                    {part !== "" && isCountedCatalogRow(row) ? <p className="mt-0.5 text-xs text-neutral-500">{CATALOG_FORM_TEXTS.rowCodes(part)}</p> : null}
+                    {part !== "" && isCountedCatalogRow(row, values) ? <p className="mt-0.5 text-xs text-neutral-500">{CATALOG_FORM_TEXTS.rowCodes(part)}</p> : null}
                   </td>
                   <td className="p-1">
                     <Input aria-label={`${LABELS.suffix} ${index + 1}`} value={row.suffix} onChange={(event) => setRow(row.rowId, { suffix: partNumberInput(event.target.value) })} />

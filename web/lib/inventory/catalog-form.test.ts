@@ -20,6 +20,9 @@ describe("catalogue checks", () => {
   it.each<[string, CatalogFormValues, string | null]>([
     ["blank name", catalog([{ mrp: "10" }], { name: " " }), CATALOG_FORM_TEXTS.nameRequired],
     ["no counted row", catalog([{ pack: "" }, { pack: "" }]), CATALOG_FORM_TEXTS.noRow],
+    ["untouched rows on the default pack", catalog([{ pack: "10" }, { pack: "10" }]), CATALOG_FORM_TEXTS.noRow],
+    ["one filled row and one untouched", catalog([{ name: "Black", mrp: "10" }, {}]), null],
+    ["a row with only another pack", catalog([{ name: "Black", mrp: "10" }, { pack: "20" }]), 'MRP per piece is required for "variant"'],
     ["a row without MRP", catalog([{ name: "Black", mrp: "10" }, { name: "Red", mrp: "" }]), 'MRP per piece is required for "Red"'],
     ["an unnamed row with MRP 0", catalog([{ mrp: "0" }]), 'MRP per piece is required for "variant"'],
     ["the same part and pack twice", catalog([{ suffix: "A", mrp: "10" }, { suffix: "a", mrp: "12" }]), "Duplicate part + box packing: KLT-89-A · 10 pcs"],

@@ -91,8 +91,15 @@ export function withoutRow(values: CatalogFormValues, rowId: string): CatalogFor
   return { ...values, rows: values.rows.filter((row) => row.rowId !== rowId) };
 }
 
-export function isCountedCatalogRow(row: CatalogRow): boolean {
-  return [row.name, row.suffix, row.mrp, row.pack].some((field) => field.trim() !== "");
+/**
+ * A row counts when anything is typed in it. Every new row starts with the
+ * default packing, so a pack counts only where it differs from that default:
+ * otherwise the untouched second row would demand an MRP.
+ */
+export function isCountedCatalogRow(row: CatalogRow, values: Pick<CatalogFormValues, "defaultPack">): boolean {
+  if ([row.name, row.suffix, row.mrp].some((field) => field.trim() !== "")) return true;
+  const pack = row.pack.trim();
+  return pack !== "" && pack !== values.defaultPack.trim();
 }
 
 /** The row's own pack above 0, else the default above 0, else 10. */
@@ -109,7 +116,7 @@ export function catalogRowPart(row: CatalogRow, values: Pick<CatalogFormValues, 
 
 export function validateCatalogForm(values: CatalogFormValues): string | null {
   if (values.name.trim() === "") return CATALOG_FORM_TEXTS.nameRequired;
-  const rows = values.rows.filter(isCountedCatalogRow);
+  const rows = values.rows.filter((row) => isCountedCatalogRow(row, values));
   if (rows.length === 0) return CATALOG_FORM_TEXTS.noRow;
   for (const row of rows) {
     const mrp = typedAmount(row.mrp);
@@ -131,7 +138,7 @@ export function validateCatalogForm(values: CatalogFormValues): string | null {
 export function buildCatalogCreateRequest(values: CatalogFormValues): ProductCreateRequest {
   const basePart = normalizePartNumber(values.basePart);
   const barcoded = new Set<string>();
-  const variants: ProductVariantRequest[] = values.rows.filter(isCountedCatalogRow).map((row) => {
+  const variants: ProductVariantRequest[] = values.rows.filter((row) => isCountedCatalogRow(row, values)).map((row) => {
     const part = catalogRowPart(row, values);
     const pack = catalogRowPack(row, values);
     // One barcode per part: a part repeated with another pack gets a generated one.
