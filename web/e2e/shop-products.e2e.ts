@@ -51,6 +51,15 @@ describe("the shop's branch", () => {
     await expect(page.evaluate(() => (window as unknown as { branchEvents: unknown[] }).branchEvents)).resolves.toEqual([{ branchId: MAIN_BRANCH }]);
   });
 
+  it("puts an unbranched shop address under the branch, keeping its query", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    await page.evaluate(() => localStorage.removeItem("activeBranchCode"));
+    await page.goto(`${origin}/shop/inventory/?view=low`);
+    await page.waitForURL((url) => INVENTORY_PAGE.test(url.pathname) && url.search === "?view=low");
+    await page.getByRole("heading", { name: "Inventory" }).waitFor();
+    await expect(activeBranch(page)).resolves.toEqual([MAIN_BRANCH, "main"]);
+  });
+
   it("puts a cashier locked to the godown in the godown, where creating a product is refused", async () => {
     await postToStub(origin, "/__test/membership", { email: CASHIER_EMAIL, branchIds: [GODOWN_BRANCH] });
     const page = await signedInShellPage(chrome, origin, CASHIER_EMAIL, FIXTURE_PASSWORD);

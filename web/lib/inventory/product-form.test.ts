@@ -94,6 +94,9 @@ describe("discount and net of a row", () => {
     expect([withNet.discountValue, withNet.netRupees]).toEqual(["25", "150"]);
     expect(withRowPercent(withNet, "10")).toMatchObject({ discountValue: "10", netRupees: "" });
     expect(withRowPercent(withNet, "250")).toMatchObject({ discountValue: "100" });
+    expect(withRowPercent(withNet, "12.")).toMatchObject({ discountValue: "12." });
+    expect(withRowPercent(withNet, "12.345")).toMatchObject({ discountValue: "12.35" });
+    expect(withRowPercent(withNet, "abc")).toMatchObject({ discountValue: "25" });
   });
 
   it("keeps a net without a sell price as typed; a new sell price re-derives the percent or drops the net", () => {

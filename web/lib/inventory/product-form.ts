@@ -228,11 +228,15 @@ export function hsnSacInput(text: string): string {
   return text.replace(/\D/g, "").slice(0, HSN_SAC_MAX_DIGITS);
 }
 
+const PERCENT_TYPING = /^\d{1,3}(\.\d{0,2})?$/;
+
 /** Typed "Disc %": the percent (0–100, two decimals) replaces any net price. */
 export function withRowPercent(row: VariantRow, typed: string): VariantRow {
-  const value = typedNumber(typed);
-  const percent = value === null ? "" : formatPercentValue(value);
-  return { ...row, discountValue: typed.trim() === "" ? "" : percent, netRupees: "" };
+  const text = typed.trim();
+  // A percent being typed ("12.") stays as it is while it is still a valid one.
+  if (text === "" || (PERCENT_TYPING.test(text) && Number(text) <= 100)) return { ...row, discountValue: text, netRupees: "" };
+  const value = typedNumber(text);
+  return { ...row, discountValue: value === null ? row.discountValue : formatPercentValue(value), netRupees: "" };
 }
 
 function rowSell(row: VariantRow, values: Pick<ProductFormValues, "defaultSellRupees">): number {
