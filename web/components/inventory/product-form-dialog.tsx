@@ -102,6 +102,7 @@ const LABELS = {
   hsnSac: "HSN / SAC",
   expiry: "Expiry date",
   colour: "Colour",
+  axis: "Variant type",
   suffix: "Part suffix",
   pack: "Pcs / pack",
   part: "Part",
@@ -414,6 +415,11 @@ export function ProductFormDialog({ open, onOpenChange, sectors, wholesale, onSa
 
           {values.hasVariants ? (
             <div className="flex flex-col gap-2">
+              {partScheme ? null : (
+                <Field label={LABELS.axis} htmlFor="product-axis">
+                  <Input id="product-axis" className="max-w-48" value={values.variantAxis} onChange={(event) => set({ variantAxis: event.target.value })} />
+                </Field>
+              )}
               <div className="flex flex-wrap gap-1">
                 {partScheme
                   ? PACK_SIZE_PRESETS.map((pack) => (

@@ -8,6 +8,7 @@ import { usePageRoute } from "@/components/app-shell/use-page-route";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { getActiveBranchCode, getActiveBranchId, setActiveBranchCode, setActiveBranchId } from "@/lib/api/api-client";
 import {
+  activeBranchForRoute,
   announceActiveBranch,
   businessHasShopPages,
   REFUSED_BRANCH_TARGET,
@@ -37,7 +38,8 @@ export function ShopBranchLayout({ children }: { children: ReactNode }) {
 
   const resolution = useMemo(() => {
     if (!config || config.branches.length === 0) return null;
-    return resolveBranchRoute({ key, config, activeBranchId: getActiveBranchId(), activeBranchCode: getActiveBranchCode() });
+    const activeBranchId = activeBranchForRoute(config, getActiveBranchId());
+    return resolveBranchRoute({ key, config, activeBranchId, activeBranchCode: getActiveBranchCode() });
   }, [config, key]);
 
   const resolvedId = resolution ? resolutionBranchId(resolution) : null;
@@ -63,8 +65,8 @@ export function ShopBranchLayout({ children }: { children: ReactNode }) {
       setActiveBranchId(resolvedId);
     }
     if (resolvedId) announceActiveBranch(resolvedId);
-    // The announcement depends on the branch only, not on each new answer object.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Keyed by the branch only, not by each new answer object, so a refetch
+    // that names the same branch sets and announces nothing again.
   }, [shopBusiness, resolution?.kind, resolvedId, key]);
 
   if (shopBusiness === null) return <GateMessage text={SHOP_ROUTE_TEXTS.loading} />;

@@ -4,6 +4,7 @@ import { defaultStaffAccess } from "@/lib/access/staff-access";
 import type { ShopBranch } from "@/lib/offline/branch-config";
 
 import {
+  activeBranchForRoute,
   announceActiveBranch,
   branchedShopAddress,
   branchHomeTarget,
@@ -59,6 +60,24 @@ describe("resolving a branch page's key", () => {
     expect(unresolvedBranchTarget(branches, "b-godown", false)).toBe("/shop/b/godown/invoices/new");
     expect(unresolvedBranchTarget(branches, null, false)).toBe("/shop/b/main/invoices/new");
     expect(unresolvedBranchTarget(branches, null)).toBe("/shop/b/_/invoices/new");
+  });
+});
+
+describe("the active branch a page resolves with", () => {
+  const shared = (lockedBranchId: string | null, canViewAllBranches = true) => ({
+    ...config(lockedBranchId, canViewAllBranches),
+    settings: { enabled: true, preset: "one_shop", customers: "SHARED" as const, inventory: "ISOLATED" as const, udhaar: "SHARED" as const },
+  });
+  const separate = { ...shared(null), settings: { ...shared(null).settings, enabled: false } };
+  it.each([
+    ["nothing stored, branches shared: all, as the frame chooses", shared(null), null, "all"],
+    ["an unknown branch stored, branches shared: all", shared(null), "gone", "all"],
+    ["a branch stored, branches shared: that branch", shared(null), "b-godown", "b-godown"],
+    ["nothing stored, branches separate: nothing (the default follows)", separate, null, null],
+    ["nothing stored, shared but all not allowed", shared(null, false), null, null],
+    ["a locked member: the stored id, for the lock to decide", shared("b-godown", false), "b-main", "b-main"],
+  ])("%s", (_name, given, stored, expected) => {
+    expect(activeBranchForRoute(given, stored)).toBe(expected);
   });
 });
 

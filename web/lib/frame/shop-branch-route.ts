@@ -18,7 +18,7 @@ import {
 } from "@/lib/shell/shop-branch";
 import { isShopBusinessType, isWholesaleBusinessType } from "@/lib/vocabulary/business-types";
 
-import { BRANCH_CHANGED_EVENT } from "./branch-switcher";
+import { BRANCH_CHANGED_EVENT, branchSwitcherConfig, chooseActiveBranch } from "./branch-switcher";
 
 export const SHOP_ROUTE_TEXTS = {
   loading: "Loading...",
@@ -106,6 +106,16 @@ function pickForPlaceholder({ config, activeBranchId, activeBranchCode }: Branch
     (code === "" ? undefined : config.branches.find((branch) => branch.code.toLowerCase() === code)) ??
     defaultOrFirst(config.branches)
   );
+}
+
+/**
+ * The active branch a page resolves with: the stored one, except where the
+ * frame's branch switcher puts a device with nothing usable stored on "All
+ * branches" (branches shared and all may be viewed), so that the page and the
+ * frame agree on the branch.
+ */
+export function activeBranchForRoute(config: ShopBranchConfig, storedId: string | null): string | null {
+  return chooseActiveBranch(branchSwitcherConfig(config), storedId) === ALL_BRANCHES_ID ? ALL_BRANCHES_ID : storedId;
 }
 
 /** The first rule that applies to the key: the placeholder, "all", a branch code, a branch id; else unresolved. */

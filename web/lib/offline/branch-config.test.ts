@@ -213,6 +213,8 @@ describe("applyActiveBranchFromConfig", () => {
   it.each<[string, string | null, Given, [string | null, string | null]]>([
     ["keeps an active branch of the list, with its code", "b1", unlocked, ["b1", "north"]],
     ["replaces all branches by the default", "all", unlocked, ["b2", "hq"]],
+    ["keeps all branches for a member who may view them", "all", { ...unlocked, canViewAllBranches: true }, ["all", null]],
+    ["replaces all branches for a member who may not", "all", { ...unlocked, canViewAllBranches: false }, ["b2", "hq"]],
     ["replaces an unknown branch by the default", "gone", unlocked, ["b2", "hq"]],
     ["puts a locked member in their branch over another active one", "b1", config, ["b3", "locked"]],
     ["puts a locked member in their branch over the default", "all", config, ["b3", "locked"]],
