@@ -22,9 +22,9 @@ function newKey(): string {
 
 /**
  * Sends a product once: while a save runs another is refused, and every
- * attempt of the same form carries the same idempotency key, so a repeated
+ * attempt with the same body carries the same idempotency key, so a repeated
  * press or a retry after a lost answer cannot create the product twice. The
- * key changes once a save succeeded (`reset`).
+ * key changes with the body and once a save succeeded.
  */
 export function useProductCreate() {
   const queryClient = useQueryClient();
@@ -32,19 +32,25 @@ export function useProductCreate() {
   const [saving, setSaving] = useState(false);
   const running = useRef(false);
   const key = useRef(newKey());
+  const sentBody = useRef<string | null>(null);
 
   const create = useCallback(
     async (request: ProductCreateRequest): Promise<CreatedProduct | null> => {
       if (running.current) return null;
       running.current = true;
+      // A changed form is another write; only the same product sent again keeps its key.
+      const body = JSON.stringify(request);
+      if (body !== sentBody.current) key.current = newKey();
+      sentBody.current = body;
       setSaving(true);
       try {
         const created = await apiFetch<CreatedProduct>(PRODUCTS_PATH, {
           method: "POST",
           headers: { "Content-Type": "application/json", [API_HEADERS.idempotencyKey]: key.current },
-          body: JSON.stringify(request),
+          body,
         });
         key.current = newKey();
+        sentBody.current = null;
         if (organizationId) {
           // The product and inventory lists, the analytics and the notification badge all change.
           void queryClient.invalidateQueries({ queryKey: queryKeys.modules.shop.all(organizationId) });
@@ -62,6 +68,7 @@ export function useProductCreate() {
 
   const reset = useCallback(() => {
     key.current = newKey();
+    sentBody.current = null;
   }, []);
 
   return { create, saving, reset };
