@@ -63,6 +63,12 @@ export interface StubStaff {
   access: Record<string, unknown> | null;
 }
 
+/**
+ * An inventory item of a branch: one variant of a product. The product's name,
+ * brand and category keys are copied onto each of its items, as the server's
+ * inventory rows carry them; items seeded without a product stand for
+ * themselves (the readers fall back to the item's own id and name).
+ */
 export interface StubItem {
   id: string;
   organizationId: string;
@@ -74,6 +80,43 @@ export interface StubItem {
   sellPaise: number;
   costPaise: number;
   quantity: number;
+  productId?: string;
+  productName?: string;
+  brand?: string | null;
+  categoryKey?: string | null;
+  subCategoryKey?: string | null;
+  itemKind?: string;
+  variantLabel?: string | null;
+  size?: string | null;
+  color?: string | null;
+  reorderLevel?: number;
+  attributes?: Record<string, string>;
+}
+
+/** A catalogue product; its variants are the items that name it by productId. */
+export interface StubProduct {
+  id: string;
+  organizationId: string;
+  name: string;
+  itemKind: string;
+  brand: string | null;
+  categoryKey: string | null;
+  subCategoryKey: string | null;
+  description: string | null;
+  supplierName: string | null;
+  batchNo: string | null;
+  hsnSac: string | null;
+  unit: string;
+  hasVariants: boolean;
+  variantAxis: string | null;
+  defaultSellPaise: number | null;
+  defaultCostPaise: number | null;
+  defaultReorderLevel: number;
+  discountKind: string | null;
+  discountValue: number | null;
+  defaultGstRatePercent: number | null;
+  attributes: Record<string, string>;
+  createdAt: string;
 }
 
 export interface StubCustomer {
@@ -297,6 +340,7 @@ export interface FixtureData {
   branches: StubBranch[];
   memberships: StubMembership[];
   staff: StubStaff[];
+  products: StubProduct[];
   items: StubItem[];
   customers: StubCustomer[];
   customerEngagement: StubCustomerEngagement[];
@@ -337,6 +381,9 @@ export const FIXTURE_IDS = {
   returnedBill: "e0000000-0000-4000-8000-000000000040",
   packerStaff: "f0000000-0000-4000-8000-000000000002",
   memberCustomer: "c0000000-0000-4000-8000-000000000003",
+  brakePadProduct: "d1000000-0000-4000-8000-000000000001",
+  engineOilProduct: "d1000000-0000-4000-8000-000000000002",
+  sparkPlugProduct: "d1000000-0000-4000-8000-000000000003",
   rivalCustomer: "c0000000-0000-4000-8000-000000000004",
 } as const;
 
@@ -475,6 +522,40 @@ function invoiceHistoryBills(): StubSale[] {
   ];
 }
 
+function fixtureProduct(
+  id: string,
+  organizationId: string,
+  name: string,
+  unit: string,
+  categoryKey: string,
+  subCategoryKey: string,
+): StubProduct {
+  return {
+    id,
+    organizationId,
+    name,
+    itemKind: "PRODUCT",
+    brand: null,
+    categoryKey,
+    subCategoryKey,
+    description: null,
+    supplierName: null,
+    batchNo: null,
+    hsnSac: null,
+    unit,
+    hasVariants: false,
+    variantAxis: null,
+    defaultSellPaise: null,
+    defaultCostPaise: null,
+    defaultReorderLevel: 0,
+    discountKind: null,
+    discountValue: null,
+    defaultGstRatePercent: null,
+    attributes: {},
+    createdAt: FIXTURE_CREATED_AT,
+  };
+}
+
 export function createFixture(): FixtureData {
   const { testTraders, rivalWholesale, mainBranch, godownBranch, rivalBranch } = FIXTURE_IDS;
   return {
@@ -577,12 +658,22 @@ export function createFixture(): FixtureData {
         access: null,
       },
     ],
+    products: [
+      fixtureProduct(FIXTURE_IDS.brakePadProduct, testTraders, "Brake Pad Set", "set", "spare-parts", "brake"),
+      fixtureProduct(FIXTURE_IDS.engineOilProduct, testTraders, "Engine Oil 1L", "pc", "lubricants", "engine-oil"),
+      fixtureProduct(FIXTURE_IDS.sparkPlugProduct, testTraders, "Spark Plug", "pc", "spare-parts", "engine"),
+    ],
     items: [
       {
         id: "d0000000-0000-4000-8000-000000000001",
         organizationId: testTraders,
         branchId: mainBranch,
         name: "Brake Pad Set",
+        productId: FIXTURE_IDS.brakePadProduct,
+        productName: "Brake Pad Set",
+        brand: null,
+        categoryKey: "spare-parts",
+        subCategoryKey: "brake",
         sku: "BPS-100",
         barcode: "8901234500011",
         unit: "set",
@@ -595,6 +686,11 @@ export function createFixture(): FixtureData {
         organizationId: testTraders,
         branchId: mainBranch,
         name: "Engine Oil 1L",
+        productId: FIXTURE_IDS.engineOilProduct,
+        productName: "Engine Oil 1L",
+        brand: null,
+        categoryKey: "lubricants",
+        subCategoryKey: "engine-oil",
         sku: "EO-1L",
         barcode: "8901234500028",
         unit: "pc",
@@ -607,6 +703,11 @@ export function createFixture(): FixtureData {
         organizationId: testTraders,
         branchId: godownBranch,
         name: "Spark Plug",
+        productId: FIXTURE_IDS.sparkPlugProduct,
+        productName: "Spark Plug",
+        brand: null,
+        categoryKey: "spare-parts",
+        subCategoryKey: "engine",
         sku: "SP-4",
         barcode: "8901234500035",
         unit: "pc",

@@ -26,6 +26,7 @@ import { paymentTerminalRoutes, paymentTerminalTestRoutes } from "./routes/payme
 import { returnsRoutes } from "./routes/returns.js";
 import { returnsListRoutes } from "./routes/returns-list.js";
 import { invoiceHistoryRoutes, invoiceHistoryTestRoutes } from "./routes/invoice-history.js";
+import { productRoutes } from "./routes/products.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
@@ -64,6 +65,7 @@ const API_ROUTES: readonly Route[] = [
   ...returnsRoutes,
   ...invoiceHistoryRoutes,
   ...returnsListRoutes,
+  ...productRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,

@@ -148,7 +148,7 @@ export const billingRoutes: Route[] = [
     path: "/api/v1/shop/categories",
     access: "organization",
     handle: (context) => {
-      const categories = [...new Set(branchItems(context).map((item) => textOf(item.category)).filter(Boolean))];
+      const categories = [...new Set(branchItems(context).map((item) => textOf(item.categoryKey) || textOf(item.category)).filter(Boolean))];
       return ok({ categories: categories.map((name) => ({ key: name, name })) });
     },
   },

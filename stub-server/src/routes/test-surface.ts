@@ -44,6 +44,12 @@ const tokenRequestSchema = z.object({
   accessExpiresIn: z.number().positive().optional(),
 });
 
+const membershipChangeSchema = z.object({
+  email: z.string().min(1),
+  organizationId: z.string().min(1).optional(),
+  branchIds: z.array(z.string().min(1)).nullable().optional(),
+});
+
 const desktopUpdateSchema = z.object({ update: desktopUpdateManifestSchema.nullable() });
 
 /** Seeded records replace those with the same id and default to Test Traders. */
@@ -76,6 +82,34 @@ export const testSurfaceRoutes: Route[] = [
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
       return ok({ items: state.data.items.length, customers: state.data.customers.length, staff: state.data.staff.length });
+    },
+  },
+  {
+    // Limits a member to some branches (null: every branch); one branch locks them to it.
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/membership`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const change = parseBody(membershipChangeSchema, request.body);
+      const user = state.findUserByEmail(change.email);
+      const organizationId = change.organizationId ?? FIXTURE_IDS.testTraders;
+      const membership = state.data.memberships.find((row) => row.userId === user?.id && row.organizationId === organizationId);
+      if (!membership) throw new ApiFailure(404, "NOT_FOUND", "Membership not found");
+      if (change.branchIds !== undefined) membership.branchIds = change.branchIds === null ? null : [...change.branchIds];
+      return ok({ membership: structuredClone(membership) });
+    },
+  },
+  {
+    // The catalogue as stored: every product of the organisation with its variants.
+    method: "GET",
+    path: `${TEST_SURFACE_PREFIX}/products`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const organizationId = request.query.get("organizationId") ?? FIXTURE_IDS.testTraders;
+      const products = state.data.products
+        .filter((product) => product.organizationId === organizationId)
+        .map((product) => ({ ...product, variants: state.data.items.filter((item) => item.productId === product.id) }));
+      return ok({ products: structuredClone(products) });
     },
   },
   {

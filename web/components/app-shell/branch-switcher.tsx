@@ -10,7 +10,6 @@ import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover
 import { getActiveBranchId, setActiveBranchCode, setActiveBranchId } from "@/lib/api/api-client";
 import {
   BRANCH_CHANGE_INVALIDATED_KEYS,
-  BRANCH_CHANGED_EVENT,
   BRANCH_SWITCHER_TEXTS,
   branchButtonLabel,
   branchKeyForChoice,
@@ -20,6 +19,7 @@ import {
   isBranchSwitcherShown,
   offersAllBranches,
 } from "@/lib/frame/branch-switcher";
+import { announceActiveBranch } from "@/lib/frame/shop-branch-route";
 import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
 import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
 import { branchDisplayName, isBranchShopPath, shopBranchPath, shopSubPath } from "@/lib/shell/shop-branch";
@@ -62,7 +62,7 @@ export function BranchSwitcher({ compact = false, className }: { compact?: boole
       const target = shopBranchPath(key, shopSubPath(pathname));
       if (!navigateBundledShellRoute(target)) router.push(target);
     }
-    window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: id } }));
+    announceActiveBranch(id);
   };
 
   const row = (id: string, name: string, detail: string | null) => (

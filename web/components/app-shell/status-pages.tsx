@@ -1,6 +1,8 @@
 "use client";
 
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
+
+import { isUnbranchedShopRoute, UnbranchedShopRedirect } from "@/components/shop/unbranched-shop-redirect";
 
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
@@ -10,6 +12,7 @@ import { shopHref } from "@/lib/shell/shop-branch";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 
 import { useReplaceRoute } from "./use-app-route";
+import { usePageRoute } from "./use-page-route";
 
 export const STATUS_PAGE_TEXTS = {
   errorTitle: "Something went wrong",
@@ -40,8 +43,22 @@ export function AppErrorView({ error, reset }: { error: Error & { digest?: strin
   );
 }
 
+/** An unbranched shop address is put under its branch first; the view only shows when that fails. */
+function useUnbranchedShopGate(): { redirecting: boolean; giveUp: () => void } {
+  const route = usePageRoute();
+  const [givenUp, setGivenUp] = useState(false);
+  const giveUp = useCallback(() => setGivenUp(true), []);
+  return { redirecting: isUnbranchedShopRoute(route) && !givenUp, giveUp };
+}
+
 /** A signed-in page that does not exist for this login: a signed-in user goes home at once. */
 export function AppNotFoundView() {
+  const { redirecting, giveUp } = useUnbranchedShopGate();
+  if (redirecting) return <UnbranchedShopRedirect onGiveUp={giveUp} />;
+  return <AppNotFoundHome />;
+}
+
+function AppNotFoundHome() {
   const status = useAuthStore((state) => state.status);
   const { branchKey } = useShopBranchKey();
   const replace = useReplaceRoute();
@@ -76,6 +93,8 @@ export function AppNotFoundView() {
 
 /** The application-wide page for addresses that lead nowhere. */
 export function PageNotFoundView() {
+  const { redirecting, giveUp } = useUnbranchedShopGate();
+  if (redirecting) return <UnbranchedShopRedirect onGiveUp={giveUp} />;
   return (
     <main className="mx-auto flex max-w-md flex-col gap-3 px-6 py-16">
       <h1 className="text-xl font-semibold">{STATUS_PAGE_TEXTS.notFoundTitle}</h1>

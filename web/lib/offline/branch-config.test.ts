@@ -208,11 +208,18 @@ describe("applyActiveBranchFromConfig", () => {
     ],
     lockedBranchId: "b3",
   };
+  const unlocked = { ...config, lockedBranchId: null };
   type Given = Parameters<typeof BranchConfig.applyActiveBranchFromConfig>[0];
   it.each<[string, string | null, Given, [string | null, string | null]]>([
-    ["keeps an active branch of the list, with its code", "b1", config, ["b1", "north"]],
-    ["replaces all branches by the default", "all", config, ["b2", "hq"]],
-    ["replaces an unknown branch by the default", "gone", config, ["b2", "hq"]],
+    ["keeps an active branch of the list, with its code", "b1", unlocked, ["b1", "north"]],
+    ["replaces all branches by the default", "all", unlocked, ["b2", "hq"]],
+    ["keeps all branches for a member who may view them", "all", { ...unlocked, canViewAllBranches: true }, ["all", null]],
+    ["replaces all branches for a member who may not", "all", { ...unlocked, canViewAllBranches: false }, ["b2", "hq"]],
+    ["replaces an unknown branch by the default", "gone", unlocked, ["b2", "hq"]],
+    ["puts a locked member in their branch over another active one", "b1", config, ["b3", "locked"]],
+    ["puts a locked member in their branch over the default", "all", config, ["b3", "locked"]],
+    ["keeps a locked member's active branch", "b3", config, ["b3", "locked"]],
+    ["takes the default when the locked branch is not listed", null, { ...config, lockedBranchId: "elsewhere" }, ["b2", "hq"]],
     ["takes the locked branch without a default", null, { ...config, branches: config.branches.map((b) => ({ ...b, isDefault: false })) }, ["b3", "locked"]],
     ["takes the first without default or lock", null, { branches: config.branches.slice(0, 1), lockedBranchId: null }, ["b1", "north"]],
   ])("%s", async (_name, active, given, expected) => {

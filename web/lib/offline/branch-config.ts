@@ -230,20 +230,25 @@ export async function resolveOfflineShopBranchConfig(orgId: string, now: number 
 }
 
 /**
- * Makes a branch of the configuration active: the active one keeps its place
- * (its code refreshed), otherwise the default, the locked or the first.
+ * Makes a branch of the configuration active: the branch a member is locked
+ * to always (any other would be refused by every shop page), else the active
+ * one keeps its place (its code refreshed; "All branches" where allowed),
+ * otherwise the default or the first.
  */
-export function applyActiveBranchFromConfig(config: Pick<ShopBranchConfig, "branches" | "lockedBranchId">): void {
+export function applyActiveBranchFromConfig(
+  config: Pick<ShopBranchConfig, "branches" | "lockedBranchId"> & Partial<Pick<ShopBranchConfig, "canViewAllBranches">>,
+): void {
+  const locked = config.lockedBranchId ? config.branches.find((branch) => branch.id === config.lockedBranchId) : undefined;
   const activeId = getActiveBranchId();
+  // "All branches", chosen by a member who may view them, survives a refresh
+  // of the configuration (the catalogue pull seeds it on every start).
+  if (activeId === ALL_BRANCHES_ID && config.canViewAllBranches === true && !config.lockedBranchId) return;
   const active = activeId && activeId !== ALL_BRANCHES_ID ? config.branches.find((branch) => branch.id === activeId) : undefined;
-  if (active) {
+  if (active && (!locked || active.id === locked.id)) {
     setActiveBranchCode(active.code.toLowerCase());
     return;
   }
-  const chosen =
-    config.branches.find((branch) => branch.isDefault) ??
-    config.branches.find((branch) => branch.id === config.lockedBranchId) ??
-    config.branches[0];
+  const chosen = locked ?? config.branches.find((branch) => branch.isDefault) ?? config.branches[0];
   if (!chosen) return;
   setActiveBranchId(chosen.id);
   setActiveBranchCode(chosen.code.toLowerCase());

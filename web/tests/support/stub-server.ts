@@ -114,7 +114,7 @@ export function useStub(): RunningStub {
  */
 export async function callAs<Body>(
   stub: RunningStub,
-  request: { method: string; path: string; body?: unknown; email: string; branchId?: string },
+  request: { method: string; path: string; body?: unknown; email: string; branchId?: string; headers?: Record<string, string> },
 ): Promise<{ status: number; body: Body }> {
   const { accessToken } = await stub.tokens(request.email);
   const response = await fetch(`${stub.origin}${request.path}`, {
@@ -124,6 +124,7 @@ export async function callAs<Body>(
       "Content-Type": "application/json",
       "X-Organization-Id": FIXTURE_IDS.testTraders,
       ...(request.branchId === undefined ? {} : { "X-Branch-Id": request.branchId }),
+      ...request.headers,
     },
     body: request.body === undefined ? undefined : JSON.stringify(request.body),
   });

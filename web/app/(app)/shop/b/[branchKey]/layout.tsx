@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 
+import { ShopBranchLayout } from "@/components/shop/shop-branch-layout";
 import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
@@ -9,6 +10,6 @@ export function generateStaticParams() {
   return staticParams("branchKey");
 }
 
-export default function ShopBranchLayout({ children }: { children: ReactNode }) {
-  return children;
+export default function ShopBranchRouteLayout({ children }: { children: ReactNode }) {
+  return <ShopBranchLayout>{children}</ShopBranchLayout>;
 }

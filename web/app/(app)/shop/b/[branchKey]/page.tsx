@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ShopBranchHome } from "@/components/shop/shop-branch-home";
 
 export default function ShopBranchHomePage() {
-  return <PagePlaceholder title="Shop" />;
+  return <ShopBranchHome />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { InventoryPage } from "@/components/inventory/inventory-page";
 
-export default function InventoryPage() {
-  return <PagePlaceholder title="Inventory" />;
+export default function InventoryRoutePage() {
+  return <InventoryPage />;
 }
