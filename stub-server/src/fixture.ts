@@ -455,7 +455,8 @@ function invoiceHistoryBills(): StubSale[] {
       id: FIXTURE_IDS.recentTaxBill,
       invoiceKind: "TAX",
       billNumber: "INV-0042",
-      customerId: "c0000000-0000-4000-8000-000000000002",
+      // Named on the bill only: the customer pages' fixture counts stay those of the registry's own bills.
+      customerId: null,
       customerName: "Gupta Auto Parts",
       customerPhone: "9876501234",
       staffId: FIXTURE_IDS.cashierStaff,
@@ -490,7 +491,7 @@ function invoiceHistoryBills(): StubSale[] {
       id: FIXTURE_IDS.recentRetailBill,
       invoiceKind: "RETAIL",
       billNumber: "R-0007",
-      customerId: FIXTURE_IDS.memberCustomer,
+      customerId: null,
       customerName: "Kiran Rao",
       customerPhone: "9123456780",
       staffId: null,

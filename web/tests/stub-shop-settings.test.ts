@@ -113,7 +113,7 @@ describe("who may save", () => {
 
   it("lets the head of the current branch read both series and set the retail one, never the tax one", async () => {
     await signIn(FIXTURE_EMAILS.cashier);
-    expect((await settings.fetchInvoiceCounter("TAX")).next).toBe(42);
+    expect((await settings.fetchInvoiceCounter("TAX")).next).toBe(44);
     expect(await settings.setInvoiceCounter("RETAIL", 15)).toMatchObject({ next: 15 });
     await expect(settings.setInvoiceCounter("TAX", 60)).rejects.toMatchObject({ status: 403, code: "FORBIDDEN" });
     expect(await settings.fetchWhatsAppConfig()).toMatchObject({ configured: true });
@@ -221,22 +221,23 @@ describe("bill counters", () => {
     await signIn(FIXTURE_EMAILS.owner);
     expect(await settings.setInvoiceCounter("TAX", 50)).toEqual({ next: 50, previewNumber: "MAIN/T/0050" });
     expect(await settings.fetchInvoiceCounter("TAX")).toEqual({ next: 50, previewNumber: "MAIN/T/0050" });
-    expect((await settings.fetchInvoiceCounter("RETAIL")).next).toBe(1);
+    // The main branch has issued retail bill R-0007.
+    expect((await settings.fetchInvoiceCounter("RETAIL")).next).toBe(8);
     client.setActiveBranchId(FIXTURE_IDS.godownBranch);
     expect((await settings.fetchInvoiceCounter("TAX")).next).toBe(1);
   });
 
   it("refuse a next number at or below one already issued, the fixture's bills included", async () => {
     await signIn(FIXTURE_EMAILS.owner);
-    // The main branch has issued tax bill INV-0041.
-    expect(await settings.fetchInvoiceCounter("TAX")).toMatchObject({ next: 42 });
-    for (const taken of [41, 12]) {
+    // The main branch's last tax bill is INV-0043.
+    expect(await settings.fetchInvoiceCounter("TAX")).toMatchObject({ next: 44 });
+    for (const taken of [43, 12]) {
       await expect(settings.setInvoiceCounter("TAX", taken)).rejects.toMatchObject({
         status: 400,
-        message: "Bill number 41 is already used — the next number must be 42 or more",
+        message: "Bill number 43 is already used — the next number must be 44 or more",
       });
     }
-    expect((await settings.fetchInvoiceCounter("TAX")).next).toBe(42);
+    expect((await settings.fetchInvoiceCounter("TAX")).next).toBe(44);
   });
 
   it.each([0, -3, 2.5, "abc", ""])("refuses %j as the next number before sending it", async (value) => {
