@@ -7,15 +7,20 @@ vi.mock("./sync-engine", async (importOriginal) => ({
   ...(await importOriginal<typeof import("./sync-engine")>()),
   runSync: vi.fn(async () => undefined),
 }));
-vi.mock("./outbox", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./outbox")>();
-  return { ...real, enqueueOutbox: vi.fn(real.enqueueOutbox) };
-});
 
 import { setActiveBranchId } from "../api/api-client";
 import { getLocalDb } from "./local-db";
 import type { JsonObject } from "./local-db-types";
-import { FISCAL_YEAR, ITEM_IDS, MAIN_BRANCH, SHOP_ORG, saleLine, seedShop, storedRow } from "./offline-fixtures";
+import {
+  FISCAL_YEAR,
+  ITEM_IDS,
+  MAIN_BRANCH,
+  SHOP_ORG,
+  failNextOutboxPut,
+  saleLine,
+  seedShop,
+  storedRow,
+} from "./offline-fixtures";
 import {
   OFFLINE_WRITE_TEXTS,
   adjustStockOffline,
@@ -26,7 +31,6 @@ import {
   createWholesaleDraftOffline,
   ensureClientBillingBranchId,
 } from "./offline-writes";
-import { enqueueOutbox } from "./outbox";
 import { runSync } from "./sync-engine";
 
 const CLIENT_ID = "0f6b1c1e-3d1a-4c55-9d1e-7f1f6f0a0001";
@@ -60,7 +64,6 @@ beforeEach(async () => {
 afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
-  vi.mocked(enqueueOutbox).mockClear();
   vi.mocked(runSync).mockClear();
 });
 
@@ -100,7 +103,7 @@ describe("an offline sale", () => {
   });
 
   it("finishes on a repeat what a failed first write left undone, without a second number or stock move", async () => {
-    vi.mocked(enqueueOutbox).mockRejectedValueOnce(new Error("Local shop database transaction was aborted"));
+    failNextOutboxPut();
     await expect(createOfflineSale(SHOP_ORG, shirtSale())).rejects.toThrow("transaction was aborted");
     expect(await outbox()).toHaveLength(0);
 
