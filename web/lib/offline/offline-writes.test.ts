@@ -288,3 +288,26 @@ describe("other offline writes", () => {
     expect(item).toMatchObject({ id: "wo-1", kind: "wholesale.order.draft" });
   });
 });
+
+describe("a write that fails before its outbox item is stored", () => {
+  /** Everything a write could have touched, to compare before and after. */
+  async function deviceState(): Promise<unknown> {
+    const db = getLocalDb();
+    const stores = ["sales", "customers", "inventory", "purchases", "attendance", "wholesaleOrders", "outbox"] as const;
+    const rows = await Promise.all(stores.map((store) => db.getAll(store, SHOP_ORG)));
+    return { rows, meta: await db.getMeta(SHOP_ORG) };
+  }
+
+  it.each<[string, () => Promise<unknown>]>([
+    ["a bill (with a new customer and stock moves)", () => createOfflineSale(SHOP_ORG, shirtSale({ customerPhone: "9988776655" }))],
+    ["a stock count", () => adjustStockOffline(SHOP_ORG, ITEM_IDS.shirt, 4, { clientId: "count-1" })],
+    ["a purchase", () => createPurchaseOffline(SHOP_ORG, { clientId: "purchase-1", billNumber: "P-1" })],
+    ["a wholesale draft", () => createWholesaleDraftOffline(SHOP_ORG, { clientId: "draft-1", partyName: "Kumar" })],
+    ["an attendance check-in", () => applyBarcodeScanOffline({ orgId: SHOP_ORG, userId: "local-user", barcode: "SA-1234", eventId: "ev-x" })],
+  ])("leaves nothing of %s behind", async (_name, write) => {
+    const before = await deviceState();
+    failNextOutboxPut();
+    await expect(write()).rejects.toThrow("transaction was aborted");
+    expect(await deviceState()).toEqual(before);
+  });
+});
