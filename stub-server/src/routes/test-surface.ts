@@ -24,6 +24,7 @@ const faultSchema = z.object({
   contentType: z.string().optional(),
   delayMs: z.number().int().min(0).max(120_000).optional(),
   drop: z.boolean().optional(),
+  afterHandling: z.boolean().optional(),
   times: z.number().int().positive().optional(),
 });
 
@@ -123,6 +124,7 @@ export const testSurfaceRoutes: Route[] = [
         contentType: fault.contentType ?? null,
         delayMs: fault.delayMs ?? 0,
         drop: fault.drop ?? false,
+        afterHandling: fault.afterHandling ?? false,
         remaining: fault.times ?? null,
       });
       return ok({ id: added.id }, 201);

@@ -469,6 +469,23 @@ describe("stock after a crash", () => {
     expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.stockVersion).toBe(stockVersionOf(stub.server.state, ORG, BRAKE_PADS));
   });
 
+  it("sends again a bill whose push the server recorded but whose answer was lost, and the server keeps one", async () => {
+    await engine.pullFullCatalog(ORG);
+    await offlineSale("sale-3", [{ inventoryItemId: BRAKE_PADS, qty: 3 }]);
+    await stub.fault({ method: "POST", path: "/api/v1/sync/push", afterHandling: true, drop: true, times: 1 });
+
+    await engine.runSync(ORG, { force: true });
+    expect((await outboxEntry("sale-3"))?.status).toBe("PENDING");
+    expect(stubItemQuantity(BRAKE_PADS)).toBe(37);
+
+    await engine.runSync(ORG, { force: true });
+    expect((await outboxEntry("sale-3"))?.status).toBe("DONE");
+    expect(syncRecordsOf(stub.server.state, ORG).sales.filter((sale) => sale.id === "sale-3")).toHaveLength(1);
+    expect(stubItemQuantity(BRAKE_PADS)).toBe(37);
+    expect(await db.getById<JsonObject>("sales", "sale-3")).toMatchObject({ billNumber: "TT-S-000001" });
+    expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(37);
+  });
+
   it.each(["PENDING", "SYNCING", "ERROR"] as const)("a pull keeps the local stock of an item a %s bill moves", async (state) => {
     await engine.pullFullCatalog(ORG);
     await offlineSale("sale-2", [{ inventoryItemId: BRAKE_PADS, qty: 4 }]);
