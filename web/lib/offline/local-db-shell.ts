@@ -37,6 +37,8 @@ interface PendingSave {
   timer: ReturnType<typeof setTimeout>;
   /** When the first write the save waits for was made (epoch ms). */
   firstUnsavedAt: number;
+  /** When the timer fires (epoch ms). */
+  dueAt: number;
 }
 
 /**
@@ -91,7 +93,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
   // One load per organisation for the page's life; a failed load is dropped
   // so that the next use tries again.
   private readonly loads = new Map<string, Promise<void>>();
-  private readonly saveTimers = new Map<string, PendingSave & { dueAt: number }>();
+  private readonly saveTimers = new Map<string, PendingSave>();
   private readonly saveChains = new Map<string, Promise<void>>();
   private repairGeneration = 0;
   private pageHandlersInstalled = false;
