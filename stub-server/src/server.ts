@@ -237,6 +237,7 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
       return;
     }
 
+    let fault: Fault | null = null;
     if (isApi) {
       state.logRequest({
         method,
@@ -245,8 +246,8 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
         headers: lowerCaseHeaders(request),
         body: parsed.body,
       });
-      const fault = state.takeFault(method, url.pathname);
-      if (fault && (await applyFault(fault, response, cors))) return;
+      fault = state.takeFault(method, url.pathname);
+      if (fault && !fault.afterHandling && (await applyFault(fault, response, cors))) return;
     }
 
     let answer: Answer;
@@ -255,6 +256,9 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
     } catch (error) {
       answer = failureAnswer(error);
     }
+    // The request has been handled (and any write recorded): only its answer is held.
+    if (fault?.afterHandling && (await applyFault(fault, response, cors))) return;
+    if (response.destroyed) return;
     writeAnswer(response, answer, cors);
   }
 

@@ -33,6 +33,12 @@ export interface Fault {
   delayMs: number;
   /** Close the connection without an answer. */
   drop: boolean;
+  /**
+   * Handle the request first (the write happens and is recorded), then hold
+   * the answer for delayMs and send it, or drop it: a server that took a
+   * change whose answer never reached the device.
+   */
+  afterHandling: boolean;
   /** Requests still to be hit; null for every request. */
   remaining: number | null;
 }

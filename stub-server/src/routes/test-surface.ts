@@ -10,6 +10,7 @@ import { FIXTURE_IDS } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route } from "../router.js";
 import { totpCode } from "../totp.js";
+import { stockVersionOf, syncRecordsOf } from "./sync.js";
 
 export const TEST_SURFACE_PREFIX = "/__test";
 
@@ -24,6 +25,7 @@ const faultSchema = z.object({
   contentType: z.string().optional(),
   delayMs: z.number().int().min(0).max(120_000).optional(),
   drop: z.boolean().optional(),
+  afterHandling: z.boolean().optional(),
   times: z.number().int().positive().optional(),
 });
 
@@ -157,6 +159,7 @@ export const testSurfaceRoutes: Route[] = [
         contentType: fault.contentType ?? null,
         delayMs: fault.delayMs ?? 0,
         drop: fault.drop ?? false,
+        afterHandling: fault.afterHandling ?? false,
         remaining: fault.times ?? null,
       });
       return ok({ id: added.id }, 201);
@@ -169,6 +172,26 @@ export const testSurfaceRoutes: Route[] = [
     handle: ({ state }) => {
       state.faults.length = 0;
       return ok({ cleared: true });
+    },
+  },
+  {
+    // What the sync routes hold for an organisation: the bills pushed to it
+    // and its items' stock, for tests of the real program to compare with
+    // what the device shows.
+    method: "GET",
+    path: `${TEST_SURFACE_PREFIX}/sync-state`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const organizationId = request.query.get("organizationId") ?? FIXTURE_IDS.testTraders;
+      const sales = syncRecordsOf(state, organizationId).sales.map((sale) => ({
+        id: sale.id,
+        billNumber: sale.billNumber ?? null,
+        localBillNumber: sale.localBillNumber ?? null,
+      }));
+      const items = state.data.items
+        .filter((item) => item.organizationId === organizationId)
+        .map((item) => ({ id: item.id, quantity: item.quantity, stockVersion: stockVersionOf(state, organizationId, item.id) }));
+      return ok({ sales, items });
     },
   },
   {

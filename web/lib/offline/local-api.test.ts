@@ -7,10 +7,6 @@ vi.mock("./sync-engine", async (importOriginal) => ({
   ...(await importOriginal<typeof import("./sync-engine")>()),
   runSync: vi.fn(async () => undefined),
 }));
-vi.mock("./outbox", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./outbox")>();
-  return { ...real, enqueueOutbox: vi.fn(real.enqueueOutbox) };
-});
 
 import { apiFetch, setActiveOrganizationId } from "../api/api-client";
 import { getLocalDb, setWebHubLocalFirstEnabled } from "./local-db";
@@ -23,8 +19,17 @@ import {
   shouldUseLocalApi,
   tryLoadLocalSaleDetail,
 } from "./local-api";
-import { FISCAL_YEAR, ITEM_IDS, MAIN_BRANCH, OTHER_BRANCH, SHOP_ORG, saleLine, seedShop, storedRow } from "./offline-fixtures";
-import { enqueueOutbox } from "./outbox";
+import {
+  FISCAL_YEAR,
+  ITEM_IDS,
+  MAIN_BRANCH,
+  OTHER_BRANCH,
+  SHOP_ORG,
+  failNextOutboxPut,
+  saleLine,
+  seedShop,
+  storedRow,
+} from "./offline-fixtures";
 import { installLocalApiHandoffs } from "../session/app-handoffs";
 
 // apiFetch reaches the local API through the hand-off the root provider fills.
@@ -85,7 +90,6 @@ beforeEach(async () => {
 
 afterEach(() => {
   setWebHubLocalFirstEnabled(false);
-  vi.mocked(enqueueOutbox).mockClear();
   vi.unstubAllGlobals();
 });
 
@@ -227,13 +231,15 @@ describe("offline bills through apiFetch", () => {
     setWebHubLocalFirstEnabled(true);
     expect([shouldUseLocalApi("/api/v1/shop/sales", "POST"), shouldRetryLocalApi("/api/v1/shop/sales", "POST")]).toEqual([true, true]);
     expect(shouldUseLocalApi("/api/v1/shop/sales", "GET")).toBe(false);
-    vi.mocked(enqueueOutbox).mockRejectedValueOnce(new Error("Local shop database transaction was aborted"));
+    failNextOutboxPut();
 
     const sale = await apiFetch<JsonObject>("/api/v1/shop/sales", { method: "POST", body: body() });
 
     expect(sale.billNumber).toBe(`MAIN/${FISCAL_YEAR}/0001`);
     expect((await getLocalDb().getAll<JsonObject>("sales", SHOP_ORG)).filter((row) => row._pendingSync && row.id !== "local-pending")).toHaveLength(1);
-    expect(await getLocalDb().listOutbox(SHOP_ORG)).toHaveLength(1);
+    // One item for the bill; the seeded pending sale that had none was queued by the start-up repair.
+    const queued = (await getLocalDb().listOutbox(SHOP_ORG)).map((item) => item.id).sort();
+    expect(queued).toEqual([String(sale.id), "local-pending"].sort());
     expect((await storedRow("inventory", ITEM_IDS.shirt))?.quantity).toBe(9);
   });
 

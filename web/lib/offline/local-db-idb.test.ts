@@ -12,6 +12,9 @@ import {
 } from "./local-db-fixtures";
 import { IndexedDbShopStore, type LocalDbRepairReport } from "./local-db-idb";
 import { LOCAL_STORE_NAMES, type OutboxItem } from "./local-db-types";
+import { currentPageLifeId } from "./page-life";
+
+const THIS_PAGE = currentPageLifeId();
 
 afterEach(() => {
   vi.useRealTimers();
@@ -121,8 +124,9 @@ describe("outbox", () => {
     outboxItem(ORG_A, "pending-old", { createdAt: minutesAgo(50) }),
     outboxItem(ORG_A, "error-retry", { status: "ERROR", attempts: 3, createdAt: minutesAgo(40) }),
     outboxItem(ORG_A, "error-spent", { status: "ERROR", attempts: 8, createdAt: minutesAgo(35) }),
-    outboxItem(ORG_A, "syncing-fresh", { status: "SYNCING", createdAt: minutesAgo(1) }),
-    outboxItem(ORG_A, "syncing-stuck", { status: "SYNCING", attempts: 2, createdAt: minutesAgo(30) }),
+    // Both in flight in a push of this page's life.
+    outboxItem(ORG_A, "syncing-fresh", { status: "SYNCING", createdAt: minutesAgo(1), syncPageLife: THIS_PAGE }),
+    outboxItem(ORG_A, "syncing-stuck", { status: "SYNCING", attempts: 2, createdAt: minutesAgo(30), syncPageLife: THIS_PAGE }),
     outboxItem(ORG_A, "done", { status: "DONE", createdAt: minutesAgo(20) }),
     outboxItem(ORG_A, "dead", { status: "DEAD", attempts: 8, createdAt: minutesAgo(15) }),
     outboxItem(ORG_A, "dismissed", { status: "DISMISSED", createdAt: minutesAgo(10) }),
@@ -189,5 +193,36 @@ describe("outbox", () => {
       attempts: 3,
     });
     expect(await stateOf("syncing-fresh")).toEqual({ status: "SYNCING", lastError: null, attempts: 0 });
+  });
+
+  it("sends at once what a push of a page life that is gone left SYNCING, and waits 300 s on this page's own", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(NOW);
+    const { store } = freshStore();
+    const justNow = new Date(NOW - 1000).toISOString();
+    await store.enqueue(outboxItem(ORG_A, "killed-page", { status: "SYNCING", syncStartedAt: justNow, syncPageLife: "an-earlier-page" }));
+    await store.enqueue(outboxItem(ORG_A, "older-version", { status: "SYNCING", syncStartedAt: justNow }));
+    await store.enqueue(outboxItem(ORG_A, "live-push", { status: "SYNCING", syncStartedAt: justNow, syncPageLife: THIS_PAGE }));
+    const ids = async () => (await store.pendingOutbox(ORG_A)).map((item) => item.id).sort();
+
+    expect(await ids()).toEqual(["killed-page", "older-version"]);
+    expect((await store.outboxSummary(ORG_A)).stuck).toBe(2);
+    expect(await store.recoverStuckSyncing(ORG_A)).toBe(2);
+    expect((await store.getById<OutboxItem>("outbox", "killed-page"))?.status).toBe("PENDING");
+
+    // This page's push began 1 s before NOW.
+    vi.setSystemTime(NOW + 298_999);
+    expect(await ids()).toEqual(["killed-page", "older-version"]);
+    vi.setSystemTime(NOW + 299_000);
+    expect(await ids()).toEqual(["killed-page", "live-push", "older-version"]);
+  });
+
+  it("stamps an item taken into a push with this page's life", async () => {
+    const { store } = freshStore();
+    await store.enqueue(outboxItem(ORG_A, "sent"));
+    await store.markOutbox("sent", "SYNCING");
+    expect((await store.getById<OutboxItem>("outbox", "sent"))?.syncPageLife).toBe(THIS_PAGE);
+    await store.markOutbox("sent", "PENDING");
+    expect((await store.getById<OutboxItem>("outbox", "sent"))?.syncPageLife).toBeUndefined();
   });
 });

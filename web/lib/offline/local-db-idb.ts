@@ -8,13 +8,7 @@
 // transaction. Snapshots carry the clock, which is what lets an import tell
 // an older snapshot from a newer one.
 
-import {
-  OUTBOX_POLICY_TEXTS,
-  isOutboxItemEligible,
-  isStuckSyncing,
-  outboxSyncingSince,
-  summarizeOutbox,
-} from "./local-db-outbox-policy";
+import { OUTBOX_POLICY_TEXTS, isOutboxItemSendable, isStrandedSyncing, summarizeOutbox } from "./local-db-outbox-policy";
 import {
   SHOP_SNAPSHOT_VERSION,
   emptySnapshotKv,
@@ -29,6 +23,7 @@ import {
   SNAPSHOT_STORES,
   type LocalRow,
   type LocalStoreName,
+  type LocalWritePlan,
   type OutboxItem,
   type OutboxStatus,
   type OutboxSummary,
@@ -38,6 +33,7 @@ import {
   type ShopSnapshot,
   type SnapshotImportOutcome,
 } from "./local-db-types";
+import { currentPageLifeId } from "./page-life";
 
 export const LOCAL_DB_IDB_TEXTS = {
   noIndexedDb: "No IndexedDB",
@@ -114,8 +110,12 @@ function missingStores(db: IDBDatabase): string[] {
 }
 
 function withoutSyncStart(item: OutboxItem): OutboxItem {
-  const { syncStartedAt: _syncStartedAt, ...rest } = item;
+  const { syncStartedAt: _syncStartedAt, syncPageLife: _syncPageLife, ...rest } = item;
   return rest;
+}
+
+function readKey(store: string, id: string): string {
+  return `${store}\u0000${id}`;
 }
 
 function byCreatedAt(left: OutboxItem, right: OutboxItem): number {
@@ -127,11 +127,14 @@ export interface IndexedDbShopStoreOptions {
   /** The IndexedDB to use; by default the page's, looked up on every open. */
   factory?: IDBFactory;
   name?: string;
+  /** This page's life id (see page-life); by default the page's own. */
+  pageLifeId?: () => string;
 }
 
 export class IndexedDbShopStore implements ShopLocalDb {
   private readonly factoryOverride: IDBFactory | undefined;
   private readonly name: string;
+  private readonly pageLifeId: () => string;
   private repairInProgress: Promise<void> | null = null;
   private rescuedRowsPending: RescuedRows | null = null;
   private readonly repairListeners = new Set<(report: LocalDbRepairReport) => void>();
@@ -139,6 +142,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   constructor(options: IndexedDbShopStoreOptions = {}) {
     this.factoryOverride = options.factory;
     this.name = options.name ?? LOCAL_DB_NAME;
+    this.pageLifeId = options.pageLifeId ?? currentPageLifeId;
   }
 
   /** Called after the database had to be rebuilt; the answer unsubscribes. */
@@ -208,10 +212,9 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   async pendingOutbox(orgId: string): Promise<OutboxItem[]> {
     const now = Date.now();
+    const pageLifeId = this.pageLifeId();
     const items = await this.outboxOf(orgId);
-    return items
-      .filter((item) => isOutboxItemEligible(item.status, item.attempts, outboxSyncingSince(item), now))
-      .sort(byCreatedAt);
+    return items.filter((item) => isOutboxItemSendable(item, pageLifeId, now)).sort(byCreatedAt);
   }
 
   async listOutbox(orgId: string): Promise<OutboxItem[]> {
@@ -220,15 +223,16 @@ export class IndexedDbShopStore implements ShopLocalDb {
   }
 
   async outboxSummary(orgId: string): Promise<OutboxSummary> {
-    return summarizeOutbox(await this.listOutbox(orgId));
+    return summarizeOutbox(await this.listOutbox(orgId), Date.now(), this.pageLifeId());
   }
 
   async recoverStuckSyncing(orgId: string): Promise<number> {
     const now = Date.now();
+    const pageLifeId = this.pageLifeId();
     return this.write(["outbox", "meta"], async (tx) => {
       const outbox = tx.objectStore("outbox");
       const items = (await requestResult(outbox.index(ORG_INDEX).getAll(orgId))) as OutboxItem[];
-      const stuck = items.filter((item) => isStuckSyncing(item.status, outboxSyncingSince(item), now));
+      const stuck = items.filter((item) => isStrandedSyncing(item, pageLifeId, now));
       for (const item of stuck) {
         outbox.put({
           ...withoutSyncStart(item),
@@ -254,12 +258,16 @@ export class IndexedDbShopStore implements ShopLocalDb {
     await this.markOutbox(id, "DISMISSED", OUTBOX_POLICY_TEXTS.dismissedOnThisDevice);
   }
 
-  /** Taking an item into a push (SYNCING) records when that push began; any other status forgets it. */
+  /**
+   * Taking an item into a push (SYNCING) records when that push began and in
+   * which page life; any other status forgets both.
+   */
   async markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void> {
-    const syncStartedAt = status === "SYNCING" ? new Date().toISOString() : null;
+    const syncStart =
+      status === "SYNCING" ? { syncStartedAt: new Date().toISOString(), syncPageLife: this.pageLifeId() } : null;
     await this.updateOutboxItem(id, (item) => ({
       ...withoutSyncStart(item),
-      ...(syncStartedAt === null ? {} : { syncStartedAt }),
+      ...(syncStart ?? {}),
       status,
       lastError: lastError ?? null,
       attempts: typeof attempts === "number" ? attempts : typeof item.attempts === "number" ? item.attempts : 0,
@@ -268,6 +276,37 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   async pendingCount(orgId: string): Promise<number> {
     return (await this.pendingOutbox(orgId)).length;
+  }
+
+  async commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult> {
+    const stores = new Set<LocalStoreName>(["meta", ...plan.writes, ...plan.reads.map((read) => read.store)]);
+    return this.write([...stores], async (tx) => {
+      const found = new Map<string, unknown>();
+      await Promise.all(
+        plan.reads.map(async (read) => {
+          const row: unknown = await requestResult(tx.objectStore(read.store).get(read.id));
+          found.set(readKey(read.store, read.id), row === undefined ? null : rowPayload(row));
+        }),
+      );
+      const outcome = plan.decide({
+        get: <TData>(store: LocalStoreName, id: string) => (found.get(readKey(store, id)) ?? null) as TData | null,
+      });
+      let wrote = false;
+      if (outcome.meta) {
+        tx.objectStore("meta").put({ ...outcome.meta, id: orgId, orgId });
+        wrote = true;
+      }
+      for (const { store, row } of outcome.rows ?? []) {
+        tx.objectStore(store).put({ id: row.id, orgId: row.orgId, data: row.data });
+        wrote = true;
+      }
+      for (const item of outcome.outbox ?? []) {
+        tx.objectStore("outbox").put(item);
+        wrote = true;
+      }
+      if (wrote) await this.advanceWriteClocks(tx, [orgId]);
+      return outcome.result;
+    });
   }
 
   async writeClock(orgId: string): Promise<WriteClock> {

@@ -11,7 +11,12 @@ import { shellInvoke } from "@/lib/shell/native-bridge";
 
 import { ORG_A, ORG_B, createBrokenDatabase, freshStore, outboxItem, saleRow, shopMeta } from "./local-db-fixtures";
 import type { IndexedDbShopStore } from "./local-db-idb";
-import { LOCAL_DB_SHELL_TEXTS, SNAPSHOT_SAVE_DEBOUNCE_MS, ShellBackedShopStore } from "./local-db-shell";
+import {
+  LOCAL_DB_SHELL_TEXTS,
+  SNAPSHOT_SAVE_DEBOUNCE_MS,
+  SNAPSHOT_SAVE_MAX_WAIT_MS,
+  ShellBackedShopStore,
+} from "./local-db-shell";
 import { parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
 import { LOCAL_DB_ERROR_EVENT, getLocalDbStatus } from "./local-db-status";
 import { LOCAL_DB_NAME, type LocalDbErrorDetail, type OutboxItem, type ShopSnapshot } from "./local-db-types";
@@ -125,6 +130,54 @@ describe("saving to the shell", () => {
     await adapter.whenSavesSettled();
     expect(shell.callsOf("save_shop_db")).toHaveLength(1);
     expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(10);
+  });
+
+  it("saves every write within 5 s of it while a bill is written every second", async () => {
+    useFakeClock();
+    const start = Date.now();
+    // [time of the bill, ms after start] for every bill; a save holds those written before it began.
+    const written: Array<[string, number]> = [];
+    const savedAt: number[] = [];
+    for (let second = 0; second < 20; second += 1) {
+      const id = `bill-${second}`;
+      await adapter.putOne("sales", saleRow(ORG_A, id));
+      written.push([id, Date.now() - start]);
+      // The sync engine's bookkeeping of a failed push between bills must not hold the save back either.
+      await adapter.enqueue(outboxItem(ORG_A, id));
+      await adapter.markOutbox(id, "SYNCING");
+      await adapter.markOutbox(id, "PENDING");
+      for (let tick = 0; tick < 10; tick += 1) {
+        const before = shell.callsOf("save_shop_db").length;
+        await vi.advanceTimersByTimeAsync(100);
+        await adapter.whenSavesSettled();
+        if (shell.callsOf("save_shop_db").length > before) savedAt.push(Date.now() - start);
+      }
+    }
+    expect(SNAPSHOT_SAVE_MAX_WAIT_MS).toBe(5000);
+    expect(savedAt.length).toBeGreaterThanOrEqual(3);
+    for (const [id, at] of written) {
+      const firstSaveAfter = savedAt.find((saved) => saved >= at);
+      if (firstSaveAfter !== undefined) expect(firstSaveAfter - at, id).toBeLessThanOrEqual(SNAPSHOT_SAVE_MAX_WAIT_MS);
+    }
+    // Every bill up to the last save is in the shell's copy.
+    const lastSave = savedAt[savedAt.length - 1] ?? -1;
+    const inCopy = new Set(shell.snapshotOf(ORG_A)?.kv.sales.map((row) => row.id));
+    for (const [id, at] of written) if (at < lastSave) expect(inCopy.has(id), id).toBe(true);
+  });
+
+  it("lets bookkeeping start a save but never postpone one", async () => {
+    useFakeClock();
+    await adapter.enqueue(outboxItem(ORG_A, "bill-1"));
+    await vi.advanceTimersByTimeAsync(2000);
+    await adapter.markOutbox("bill-1", "SYNCING");
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS - 2000);
+    await adapter.whenSavesSettled();
+    expect(shell.callsOf("save_shop_db")).toHaveLength(1);
+
+    await adapter.markOutbox("bill-1", "PENDING");
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS);
+    await adapter.whenSavesSettled();
+    expect(shell.callsOf("save_shop_db")).toHaveLength(2);
   });
 
   it.each([

@@ -13,6 +13,7 @@ import { isOrganizationOfSignedInUser } from "./session-handoffs";
 import type {
   LocalRow,
   LocalStoreName,
+  LocalWritePlan,
   OutboxItem,
   OutboxStatus,
   OutboxSummary,
@@ -23,6 +24,33 @@ import type {
 
 /** Quiet time after the last write before an organisation is saved to the shell. */
 export const SNAPSHOT_SAVE_DEBOUNCE_MS = 2500;
+
+/**
+ * However writes go on, an organisation's first unsaved write reaches the
+ * shell's protected copy at most this long after it was made. The webview's
+ * storage can be lost with the program; a counter billing every two seconds
+ * would otherwise never go quiet long enough to be saved at all.
+ */
+export const SNAPSHOT_SAVE_MAX_WAIT_MS = 5000;
+
+interface PendingSave {
+  timer: ReturnType<typeof setTimeout>;
+  /** When the first write the save waits for was made (epoch ms). */
+  firstUnsavedAt: number;
+  /** When the timer fires (epoch ms). */
+  dueAt: number;
+}
+
+/**
+ * When a waiting save should run after another write at `now`: the quiet
+ * time after this write, but never later than the bound after the first
+ * unsaved one. A write that may not postpone the save leaves it as it is.
+ */
+export function snapshotSaveDueAt(now: number, firstUnsavedAt: number | null, postpone: boolean, dueAt: number | null): number {
+  if (firstUnsavedAt === null || dueAt === null) return now + SNAPSHOT_SAVE_DEBOUNCE_MS;
+  if (!postpone) return dueAt;
+  return Math.min(now + SNAPSHOT_SAVE_DEBOUNCE_MS, firstUnsavedAt + SNAPSHOT_SAVE_MAX_WAIT_MS);
+}
 
 export const LOCAL_DB_SHELL_TEXTS = {
   couldNotLoad: "Could not load encrypted shop data from this PC. Billing may be unavailable until you sign in online.",
@@ -65,7 +93,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
   // One load per organisation for the page's life; a failed load is dropped
   // so that the next use tries again.
   private readonly loads = new Map<string, Promise<void>>();
-  private readonly saveTimers = new Map<string, ReturnType<typeof setTimeout>>();
+  private readonly saveTimers = new Map<string, PendingSave>();
   private readonly saveChains = new Map<string, Promise<void>>();
   private repairGeneration = 0;
   private pageHandlersInstalled = false;
@@ -134,7 +162,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   async recoverStuckSyncing(orgId: string): Promise<number> {
     const recovered = await this.store.recoverStuckSyncing(orgId);
-    if (recovered > 0) this.scheduleSave(orgId);
+    if (recovered > 0) this.scheduleSave(orgId, false);
     return recovered;
   }
 
@@ -155,17 +183,30 @@ export class ShellBackedShopStore implements ShopLocalDb {
     }
     if (!item) return;
     await this.writeWithOrgsLoaded([item.orgId], () => this.store.markOutbox(id, status, lastError, attempts));
-    this.scheduleSave(item.orgId);
+    // The sync engine's own bookkeeping (an item taken into a push, put back
+    // after a failed one) comes with every attempt, and attempts go on every
+    // minute while the server is out of reach: it never postpones a save.
+    this.scheduleSave(item.orgId, false);
   }
 
   pendingCount(orgId: string): Promise<number> {
     return this.withOrgsLoaded([orgId], () => this.store.pendingCount(orgId));
   }
 
+  async commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult> {
+    let result: { value: TResult } | null = null;
+    await this.writeWithOrgsLoaded([orgId], async () => {
+      result = { value: await this.store.commitWrite(orgId, plan) };
+    });
+    this.scheduleSave(orgId);
+    // writeWithOrgsLoaded ran the operation at least once, or threw.
+    return (result as unknown as { value: TResult }).value;
+  }
+
   /** Cancels every waiting save timer and saves those organisations now (page hidden or unloading). */
   flushPendingSaves(): Promise<void> {
     const orgIds = [...this.saveTimers.keys()];
-    for (const timer of this.saveTimers.values()) clearTimeout(timer);
+    for (const { timer } of this.saveTimers.values()) clearTimeout(timer);
     this.saveTimers.clear();
     return Promise.all(orgIds.map((orgId) => this.saveOrgToShell(orgId))).then(() => undefined);
   }
@@ -177,7 +218,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   /** Stops the timers and page handlers; for tearing down a store that is no longer the page's. */
   dispose(): void {
-    for (const timer of this.saveTimers.values()) clearTimeout(timer);
+    for (const { timer } of this.saveTimers.values()) clearTimeout(timer);
     this.saveTimers.clear();
     this.stopWatchingRepairs();
     if (this.pageHandlersInstalled) {
@@ -198,17 +239,28 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return next;
   }
 
-  private scheduleSave(orgId: string): void {
+  /**
+   * Saves the organisation after the quiet time, within the bound after its
+   * first unsaved write. `postpone` false (bookkeeping) starts a save when
+   * none waits but never moves a waiting one later.
+   */
+  private scheduleSave(orgId: string, postpone = true): void {
     this.installPageHandlers();
+    const now = Date.now();
     const waiting = this.saveTimers.get(orgId);
-    if (waiting !== undefined) clearTimeout(waiting);
-    this.saveTimers.set(
-      orgId,
-      setTimeout(() => {
+    const dueAt = snapshotSaveDueAt(now, waiting?.firstUnsavedAt ?? null, postpone, waiting?.dueAt ?? null);
+    if (waiting !== undefined) {
+      if (dueAt === waiting.dueAt) return;
+      clearTimeout(waiting.timer);
+    }
+    const timer = setTimeout(
+      () => {
         this.saveTimers.delete(orgId);
         void this.saveOrgToShell(orgId);
-      }, SNAPSHOT_SAVE_DEBOUNCE_MS),
+      },
+      Math.max(0, dueAt - now),
     );
+    this.saveTimers.set(orgId, { timer, dueAt, firstUnsavedAt: waiting?.firstUnsavedAt ?? now });
   }
 
   private readonly handleVisibilityChange = (): void => {

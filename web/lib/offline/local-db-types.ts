@@ -106,6 +106,11 @@ export interface OutboxItem {
    * createdAt: an item created long ago and sent a moment ago is in flight.
    */
   syncStartedAt?: string;
+  /**
+   * The page life (see page-life) whose push took the item; set while
+   * SYNCING. A push of a page that no longer exists will never be answered.
+   */
+  syncPageLife?: string;
 }
 
 export interface OutboxSummary {
@@ -208,6 +213,35 @@ export interface LocalDbErrorDetail {
   message: string;
 }
 
+/** What a `commitWrite` decision can see: the records it asked to read, as of its transaction. */
+export interface LocalWriteReads {
+  /** The row's data (meta and outbox: the record itself), or null when missing. */
+  get<TData = unknown>(store: LocalStoreName, id: string): TData | null;
+}
+
+/** What a `commitWrite` decision stores, all or nothing, and answers. */
+export interface LocalWriteOutcome<TResult> {
+  /** Replaces the organisation's meta. */
+  meta?: ShopMeta;
+  rows?: ReadonlyArray<{ store: RowStoreName; row: LocalRow }>;
+  /** Outbox items stored as they are. */
+  outbox?: readonly OutboxItem[];
+  result: TResult;
+}
+
+/**
+ * A local write that must land whole: a bill, its stock moves and its outbox
+ * item. The store reads `reads`, hands them to `decide` and stores what it
+ * answers, all in one transaction: a failure (or a killed program) leaves
+ * none of it behind. `decide` runs inside the transaction and must not wait
+ * for anything; `writes` names every store it may write.
+ */
+export interface LocalWritePlan<TResult> {
+  reads: ReadonlyArray<{ store: LocalStoreName; id: string }>;
+  writes: readonly LocalStoreName[];
+  decide(found: LocalWriteReads): LocalWriteOutcome<TResult>;
+}
+
 /** The device's local shop store, whichever host adapter implements it. */
 export interface ShopLocalDb {
   ready(): Promise<void>;
@@ -228,4 +262,6 @@ export interface ShopLocalDb {
   dismissOutbox(id: string): Promise<void>;
   markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void>;
   pendingCount(orgId: string): Promise<number>;
+  /** Runs a write of the organisation as one transaction (see `LocalWritePlan`); answers its result. */
+  commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult>;
 }

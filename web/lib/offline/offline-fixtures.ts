@@ -2,7 +2,7 @@
 // writes, local API and engagement tests and the offline bill benchmark.
 // Test-only: nothing in the application imports it.
 
-import { IDBFactory } from "fake-indexeddb";
+import { IDBFactory, IDBObjectStore } from "fake-indexeddb";
 import { vi } from "vitest";
 
 import { setActiveBranchId, setActiveOrganizationId } from "../api/api-client";
@@ -117,4 +117,22 @@ export async function storedRow(store: RowStoreName, id: string): Promise<JsonOb
 
 export function saleLine(inventoryItemId: string, qty: number, priceRupees: number, name = inventoryItemId): JsonObject {
   return { name, qty, priceRupees, inventoryItemId };
+}
+
+/**
+ * Makes the next put into the outbox store fail, inside whatever transaction
+ * makes it: what a full disk or a killed program does between a record and
+ * its outbox item. Answers the spy (restored after that one failure).
+ */
+export function failNextOutboxPut(message = "Local shop database transaction was aborted") {
+  const realPut = IDBObjectStore.prototype.put;
+  const spy = vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (
+    this: IDBObjectStore,
+    ...args: Parameters<IDBObjectStore["put"]>
+  ) {
+    if (this.name !== "outbox") return realPut.apply(this, args);
+    spy.mockRestore();
+    throw new Error(message);
+  });
+  return spy;
 }

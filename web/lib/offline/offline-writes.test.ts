@@ -7,15 +7,20 @@ vi.mock("./sync-engine", async (importOriginal) => ({
   ...(await importOriginal<typeof import("./sync-engine")>()),
   runSync: vi.fn(async () => undefined),
 }));
-vi.mock("./outbox", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./outbox")>();
-  return { ...real, enqueueOutbox: vi.fn(real.enqueueOutbox) };
-});
 
 import { setActiveBranchId } from "../api/api-client";
 import { getLocalDb } from "./local-db";
 import type { JsonObject } from "./local-db-types";
-import { FISCAL_YEAR, ITEM_IDS, MAIN_BRANCH, SHOP_ORG, saleLine, seedShop, storedRow } from "./offline-fixtures";
+import {
+  FISCAL_YEAR,
+  ITEM_IDS,
+  MAIN_BRANCH,
+  SHOP_ORG,
+  failNextOutboxPut,
+  saleLine,
+  seedShop,
+  storedRow,
+} from "./offline-fixtures";
 import {
   OFFLINE_WRITE_TEXTS,
   adjustStockOffline,
@@ -26,7 +31,6 @@ import {
   createWholesaleDraftOffline,
   ensureClientBillingBranchId,
 } from "./offline-writes";
-import { enqueueOutbox } from "./outbox";
 import { runSync } from "./sync-engine";
 
 const CLIENT_ID = "0f6b1c1e-3d1a-4c55-9d1e-7f1f6f0a0001";
@@ -60,7 +64,6 @@ beforeEach(async () => {
 afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
-  vi.mocked(enqueueOutbox).mockClear();
   vi.mocked(runSync).mockClear();
 });
 
@@ -100,7 +103,7 @@ describe("an offline sale", () => {
   });
 
   it("finishes on a repeat what a failed first write left undone, without a second number or stock move", async () => {
-    vi.mocked(enqueueOutbox).mockRejectedValueOnce(new Error("Local shop database transaction was aborted"));
+    failNextOutboxPut();
     await expect(createOfflineSale(SHOP_ORG, shirtSale())).rejects.toThrow("transaction was aborted");
     expect(await outbox()).toHaveLength(0);
 
@@ -283,5 +286,28 @@ describe("other offline writes", () => {
     expect(String(order.orderNumber)).toMatch(/^DR-OFF-[0-9A-F]{8}$/);
     const [item] = await outbox();
     expect(item).toMatchObject({ id: "wo-1", kind: "wholesale.order.draft" });
+  });
+});
+
+describe("a write that fails before its outbox item is stored", () => {
+  /** Everything a write could have touched, to compare before and after. */
+  async function deviceState(): Promise<unknown> {
+    const db = getLocalDb();
+    const stores = ["sales", "customers", "inventory", "purchases", "attendance", "wholesaleOrders", "outbox"] as const;
+    const rows = await Promise.all(stores.map((store) => db.getAll(store, SHOP_ORG)));
+    return { rows, meta: await db.getMeta(SHOP_ORG) };
+  }
+
+  it.each<[string, () => Promise<unknown>]>([
+    ["a bill (with a new customer and stock moves)", () => createOfflineSale(SHOP_ORG, shirtSale({ customerPhone: "9988776655" }))],
+    ["a stock count", () => adjustStockOffline(SHOP_ORG, ITEM_IDS.shirt, 4, { clientId: "count-1" })],
+    ["a purchase", () => createPurchaseOffline(SHOP_ORG, { clientId: "purchase-1", billNumber: "P-1" })],
+    ["a wholesale draft", () => createWholesaleDraftOffline(SHOP_ORG, { clientId: "draft-1", partyName: "Kumar" })],
+    ["an attendance check-in", () => applyBarcodeScanOffline({ orgId: SHOP_ORG, userId: "local-user", barcode: "SA-1234", eventId: "ev-x" })],
+  ])("leaves nothing of %s behind", async (_name, write) => {
+    const before = await deviceState();
+    failNextOutboxPut();
+    await expect(write()).rejects.toThrow("transaction was aborted");
+    expect(await deviceState()).toEqual(before);
   });
 });

@@ -12,16 +12,20 @@
 import { getActiveBranchId } from "../api/api-client";
 import { calendarDateKey } from "../vocabulary/bill-number-template";
 import { createKeyedSerialQueue } from "./keyed-serial-queue";
-import { nextLocalBillNumber } from "./local-bill-number";
+import { currentFiscalYear, newShopMeta, takeLocalBillNumber } from "./local-bill-number";
 import { getLocalDb } from "./local-db";
 import type {
+  InvoiceKind,
   JsonObject,
+  LocalRow,
   LocalSaleRecord,
+  LocalWriteReads,
   OutboxItem,
   OutboxKind,
   RowStoreName,
   SaleLine,
   SaleListItem,
+  ShopMeta,
 } from "./local-db-types";
 import { rupeesToPaise } from "../money/money";
 import {
@@ -37,9 +41,10 @@ import {
   toSaleListItem,
 } from "./offline-handoffs";
 import { type StockMove, planOfflineReturn } from "./offline-returns";
-import { enqueueOutbox } from "./outbox";
+import { newOutboxItem } from "./outbox";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
-import { runSync, saveLocalSale } from "./sync-engine";
+import { refreshOutboxSummary, runSync } from "./sync-engine";
+import { withShopMetaLock } from "./shop-meta-lock";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
 import { browserIsOnline } from "../shell/browser-online";
 
@@ -51,6 +56,7 @@ export const OFFLINE_WRITE_TEXTS = {
   staffNotRecognized: "Staff not recognized.",
   attendanceCannotBeRecorded: "Attendance cannot be recorded.",
   clientIdOfAnotherOrganization: "This record id already belongs to another business on this device.",
+  saleChangedMeanwhile: "This bill changed on this device while it was being saved. Save it again.",
 } as const;
 
 export const ATTENDANCE_SCAN_CODES = {
@@ -102,11 +108,20 @@ function clientIdOf(payload: JsonObject): string {
   return textField(payload.clientId).trim() || newId();
 }
 
+function ownerOf(row: JsonObject): string {
+  return textField(row.organizationId) || textField(row.orgId);
+}
+
+/** Refuses a record id that another organisation's record on this device already has. */
+function checkOwner(row: JsonObject | null, orgId: string): void {
+  if (row === null) return;
+  const owner = ownerOf(row);
+  if (owner && owner !== orgId) throw new Error(OFFLINE_WRITE_TEXTS.clientIdOfAnotherOrganization);
+}
+
 async function existingRow(store: RowStoreName, id: string, orgId: string): Promise<JsonObject | null> {
   const row = await getLocalDb().getById<JsonObject>(store, id);
-  if (row === null) return null;
-  const owner = textField(row.organizationId) || textField(row.orgId);
-  if (owner && owner !== orgId) throw new Error(OFFLINE_WRITE_TEXTS.clientIdOfAnotherOrganization);
+  checkOwner(row, orgId);
   return row;
 }
 
@@ -121,25 +136,84 @@ export interface WriteOfflineOptions {
   forceSync?: boolean;
 }
 
+/** After a write queued its outbox item: the counts, then a sync when online. */
+async function afterQueued(orgId: string, forceSync: boolean): Promise<void> {
+  try {
+    await refreshOutboxSummary(orgId);
+  } catch {
+    // The change is stored; the counts catch up on the next summary.
+  }
+  startSync(orgId, forceSync);
+}
+
+/** The outbox item of a write, or none when one with its id is queued already. */
+function outboxItemUnlessQueued(
+  found: LocalWriteReads,
+  orgId: string,
+  kind: OutboxKind,
+  payload: JsonObject,
+  id: string,
+): OutboxItem[] {
+  return found.get<OutboxItem>("outbox", id) === null ? [newOutboxItem(orgId, kind, payload, id)] : [];
+}
+
+interface OfflineWriteStep {
+  /** Stored only when the store does not hold it yet (the record made first stays). */
+  row?: OfflineRow;
+  /** Stored as they are. */
+  alsoStore?: OfflineRow[];
+  /** Inventory moves applied with the write (each at most once, by its move id). */
+  stockMoves?: StockMove[];
+}
+
+/**
+ * Stores the write's records, its stock moves and its outbox item in one
+ * transaction, so that a failure or a killed program leaves either all of it
+ * or nothing: never a pending record that no outbox item will ever send.
+ * Answers whether the outbox item was new.
+ */
+async function commitOfflineWrite(
+  orgId: string,
+  kind: OutboxKind,
+  payload: JsonObject,
+  clientId: string,
+  { row, alsoStore = [], stockMoves = [] }: OfflineWriteStep,
+): Promise<boolean> {
+  const inventoryIds = [...new Set(stockMoves.map((move) => move.inventoryItemId))];
+  return getLocalDb().commitWrite(orgId, {
+    reads: [
+      ...(row ? [{ store: row.store, id: row.id }] : []),
+      ...inventoryIds.map((id) => ({ store: "inventory" as const, id })),
+      { store: "outbox", id: clientId },
+    ],
+    writes: [...(row ? [row.store] : []), ...alsoStore.map((extra) => extra.store), "inventory", "outbox"],
+    decide: (found) => {
+      const rows: Array<{ store: RowStoreName; row: LocalRow }> = [];
+      if (row) {
+        const stored = found.get<JsonObject>(row.store, row.id);
+        checkOwner(stored, orgId);
+        if (stored === null) rows.push({ store: row.store, row: { id: row.id, orgId, data: row.data } });
+      }
+      for (const extra of alsoStore) rows.push({ store: extra.store, row: { id: extra.id, orgId, data: extra.data } });
+      rows.push(...stockRowsAfterMoves(found, orgId, stockMoves));
+      const outbox = outboxItemUnlessQueued(found, orgId, kind, payload, clientId);
+      return { rows, outbox, result: outbox.length > 0 };
+    },
+  });
+}
+
 async function writeOfflineNow(
   orgId: string,
   kind: OutboxKind,
   payload: JsonObject,
   row?: OfflineRow,
   { forceSync = true }: WriteOfflineOptions = {},
+  step: Omit<OfflineWriteStep, "row"> = {},
 ): Promise<string> {
   const clientId = clientIdOf(payload);
   payload.clientId = clientId;
-  const db = getLocalDb();
-  // The record made first stays; a repeat only fills in what is missing.
-  if (row && (await existingRow(row.store, row.id, orgId)) === null) {
-    await db.putOne(row.store, { id: row.id, orgId, data: row.data });
-  }
-  const queued = await db.getById<OutboxItem>("outbox", clientId);
-  if (queued === null) {
-    await enqueueOutbox(orgId, kind, payload, clientId);
-    startSync(orgId, forceSync);
-  }
+  const queued = await commitOfflineWrite(orgId, kind, payload, clientId, { ...step, row });
+  if (queued) await afterQueued(orgId, forceSync);
   return clientId;
 }
 
@@ -166,25 +240,37 @@ function rememberedMoves(item: JsonObject): string[] {
 }
 
 /**
- * Moves an item's local stock by delta and raises its stock version. The move
- * is remembered on the item, so the same move applied again changes nothing;
- * a missing item is left alone.
+ * The item after the move: quantity by delta, stock version raised, the move
+ * remembered on the item so that the same move applied again changes
+ * nothing (answers null then).
  */
-async function applyStockMove(orgId: string, move: StockMove): Promise<void> {
-  const db = getLocalDb();
-  const item = await db.getById<JsonObject>("inventory", move.inventoryItemId);
-  if (!isJsonObject(item)) return;
+export function itemAfterStockMove(item: JsonObject, move: StockMove): JsonObject | null {
   const moves = rememberedMoves(item);
-  if (moves.includes(move.moveId)) return;
+  if (moves.includes(move.moveId)) return null;
   const quantity = numberField(item.quantity) ?? 0;
-  const updated: JsonObject = {
+  return {
     ...item,
     // An unlimited item stays unlimited: one sale must not turn it into 9998 pieces.
     quantity: quantity >= UNLIMITED_STOCK ? quantity : roundQty(quantity + move.delta),
     stockVersion: (numberField(item.stockVersion) ?? 0) + 1,
     _localStockMoves: [...moves, move.moveId].slice(-REMEMBERED_STOCK_MOVES),
   };
-  await db.putOne("inventory", { id: move.inventoryItemId, orgId, data: updated });
+}
+
+/** The inventory rows after the moves (read in the same transaction); missing items are left alone. */
+function stockRowsAfterMoves(
+  found: LocalWriteReads,
+  orgId: string,
+  moves: readonly StockMove[],
+): Array<{ store: RowStoreName; row: LocalRow }> {
+  const items = new Map<string, JsonObject>();
+  for (const move of moves) {
+    const current = items.get(move.inventoryItemId) ?? found.get<JsonObject>("inventory", move.inventoryItemId);
+    if (!isJsonObject(current)) continue;
+    const moved = itemAfterStockMove(current, move);
+    if (moved !== null) items.set(move.inventoryItemId, moved);
+  }
+  return [...items].map(([id, data]) => ({ store: "inventory" as const, row: { id, orgId, data } }));
 }
 
 // ---------------------------------------------------------------------------
@@ -207,27 +293,40 @@ export async function hasBillingBranch(orgId: string): Promise<boolean> {
   return (config?.branches.length ?? 0) > 0;
 }
 
-/** The bill's customer: the given id, else the local customer of the phone, else a new pending one. */
-export async function resolveOfflineCustomer(orgId: string, input: JsonObject): Promise<string | null> {
+interface OfflineCustomerChoice {
+  id: string;
+  /** A customer to store with the write, when none was known. */
+  newCustomer: JsonObject | null;
+}
+
+async function chooseOfflineCustomer(orgId: string, input: JsonObject): Promise<OfflineCustomerChoice | null> {
   const givenId = textField(input.customerId).trim();
-  if (givenId) return givenId;
+  if (givenId) return { id: givenId, newCustomer: null };
   const mobile = indianLocalMobileDigits(textField(input.customerPhone));
   if (mobile.length !== 10) return null;
-  const db = getLocalDb();
-  const customers = await db.getAll<JsonObject>("customers", orgId);
+  const customers = await getLocalDb().getAll<JsonObject>("customers", orgId);
   const known = customers.find((customer) => indianLocalMobileDigits(textField(customer?.phone)) === mobile);
-  if (known) return textField(known.id);
+  if (known) return { id: textField(known.id), newCustomer: null };
   const id = newId();
-  const customer: JsonObject = {
+  return {
     id,
-    name: textField(input.customerName).trim() || OFFLINE_WRITE_TEXTS.walkIn,
-    phone: mobile,
-    gstin: nullableText(input.customerGstin),
-    createdAt: new Date().toISOString(),
-    _pendingSync: true,
+    newCustomer: {
+      id,
+      name: textField(input.customerName).trim() || OFFLINE_WRITE_TEXTS.walkIn,
+      phone: mobile,
+      gstin: nullableText(input.customerGstin),
+      createdAt: new Date().toISOString(),
+      _pendingSync: true,
+    },
   };
-  await db.putOne("customers", { id, orgId, data: customer });
-  return id;
+}
+
+/** The bill's customer: the given id, else the local customer of the phone, else a new pending one. */
+export async function resolveOfflineCustomer(orgId: string, input: JsonObject): Promise<string | null> {
+  const choice = await chooseOfflineCustomer(orgId, input);
+  if (choice === null) return null;
+  if (choice.newCustomer) await getLocalDb().putOne("customers", { id: choice.id, orgId, data: choice.newCustomer });
+  return choice.id;
 }
 
 // ---------------------------------------------------------------------------
@@ -273,14 +372,31 @@ function saleAnswer(record: LocalSaleRecord): OfflineSaleAnswer {
   return { ...record, ...listRow, billNumber: record.billNumber, _pendingSync: true, createdAt: record.createdAt };
 }
 
-async function buildSaleRecord(orgId: string, clientId: string, input: JsonObject): Promise<LocalSaleRecord> {
+/** What a new bill needs from outside its transaction: the branch, the customer, the clock. */
+interface SaleContext {
+  branchId: string;
+  kind: InvoiceKind;
+  customer: OfflineCustomerChoice | null;
+  now: Date;
+  timeZone: string;
+}
+
+async function saleContext(orgId: string, input: JsonObject): Promise<SaleContext> {
   const branchId = await ensureClientBillingBranchId(orgId);
   const kind = normalizeInvoiceKind(input.invoiceKind);
-  const billNumber =
-    textField(input.billNumber).trim() || (await nextLocalBillNumber(orgId, kind, new Date(), organizationTimeZone(orgId)));
-  const customerId = await resolveOfflineCustomer(orgId, input);
+  const customer = await chooseOfflineCustomer(orgId, input);
+  return { branchId, kind, customer, now: new Date(), timeZone: organizationTimeZone(orgId) };
+}
 
-  const db = getLocalDb();
+/** The new bill's record; the bill number (when the input has none) is taken from `meta` in the same transaction. */
+function buildSaleRecord(
+  orgId: string,
+  clientId: string,
+  input: JsonObject,
+  context: SaleContext,
+  billNumber: string,
+  found: LocalWriteReads,
+): LocalSaleRecord {
   const givenLines = Array.isArray(input.items) ? input.items : Array.isArray(input.itemsJson) ? input.itemsJson : [];
   const lines: SaleLine[] = [];
   for (const given of givenLines) {
@@ -288,30 +404,30 @@ async function buildSaleRecord(orgId: string, clientId: string, input: JsonObjec
     const line = { ...given } as SaleLine;
     const inventoryItemId = textField(line.inventoryItemId);
     if (inventoryItemId) {
-      const item = await db.getById<JsonObject>("inventory", inventoryItemId);
+      const item = found.get<JsonObject>("inventory", inventoryItemId);
       line.stockVersion = numberField(item?.stockVersion) ?? 0;
     }
     lines.push(line);
   }
 
-  const isRetail = kind === "RETAIL";
+  const isRetail = context.kind === "RETAIL";
   const record: LocalSaleRecord = {
     ...input,
     id: clientId,
     clientId,
     organizationId: orgId,
-    branchId,
+    branchId: context.branchId,
     billNumber,
-    invoiceKind: kind,
+    invoiceKind: context.kind,
     taxRatePercent: isRetail ? 0 : (numberField(input.taxRatePercent) ?? 0),
     taxIncluded: isRetail ? false : input.taxIncluded === true,
     items: lines,
     itemsJson: lines,
-    createdAt: new Date().toISOString(),
+    createdAt: context.now.toISOString(),
     status: "COMPLETED",
     _pendingSync: true,
   };
-  if (customerId) record.customerId = customerId;
+  if (context.customer) record.customerId = context.customer.id;
   const totalPaise = paiseText(input.totalRupees);
   if (totalPaise !== undefined) record.totalPaise = totalPaise;
   const gstPaise = paiseText(input.gstRupees);
@@ -320,26 +436,81 @@ async function buildSaleRecord(orgId: string, clientId: string, input: JsonObjec
   return record;
 }
 
+function lineInventoryIds(input: JsonObject): string[] {
+  const lines = Array.isArray(input.items) ? input.items : Array.isArray(input.itemsJson) ? input.itemsJson : [];
+  return [...new Set(lines.filter(isJsonObject).map((line) => textField(line.inventoryItemId)).filter((id) => id !== ""))];
+}
+
+interface SaleWrite {
+  record: LocalSaleRecord;
+  queued: boolean;
+}
+
 /**
  * A bill made on this device: numbered locally, stored pending, stock lowered,
- * queued for the server. A clientId already used answers that bill.
+ * queued for the server, all in one transaction with the bill counter. A
+ * clientId already used answers that bill.
  */
 export function createOfflineSale(orgId: string, input: JsonObject): Promise<OfflineSaleAnswer> {
   return writeQueue.run(orgId, async () => {
     const clientId = clientIdOf(input);
     const stored = await existingRow("sales", clientId, orgId);
-    let record: LocalSaleRecord;
-    if (stored !== null) {
-      record = stored as LocalSaleRecord;
-      if (record._pendingSync !== true) return saleAnswer(record);
-    } else {
-      record = await buildSaleRecord(orgId, clientId, input);
-      await saveLocalSale(orgId, record);
-    }
-    for (const move of saleStockMoves(record)) await applyStockMove(orgId, move);
-    await writeOfflineNow(orgId, "sale.create", salePayload(input, record), { store: "sales", id: record.id, data: record });
-    return saleAnswer(record);
+    if (stored !== null && stored._pendingSync !== true) return saleAnswer(stored as LocalSaleRecord);
+    const context = stored === null ? await saleContext(orgId, input) : null;
+    const storedLines = stored === null ? [] : lineInventoryIds(stored);
+    const inventoryIds = [...new Set([...lineInventoryIds(input), ...storedLines])];
+    // The bill counter is read and written in the transaction, under the meta
+    // lock that the sync engine's meta updates also take.
+    const written = await withShopMetaLock(orgId, () =>
+      getLocalDb().commitWrite<SaleWrite>(orgId, {
+        reads: [
+          { store: "sales", id: clientId },
+          { store: "outbox", id: clientId },
+          { store: "meta", id: orgId },
+          ...inventoryIds.map((id) => ({ store: "inventory" as const, id })),
+        ],
+        writes: ["sales", "customers", "inventory", "outbox", "meta"],
+        decide: (found) => {
+          const current = found.get<LocalSaleRecord>("sales", clientId);
+          checkOwner(current as JsonObject | null, orgId);
+          if (current !== null && current._pendingSync !== true) return { result: { record: current, queued: false } };
+          const rows: Array<{ store: RowStoreName; row: LocalRow }> = [];
+          let meta: ShopMeta | undefined;
+          let record: LocalSaleRecord;
+          if (current !== null) {
+            record = current;
+          } else {
+            const saleFacts = context ?? fallbackSaleContext();
+            let billNumber = textField(input.billNumber).trim();
+            if (!billNumber) {
+              const fiscalYear = currentFiscalYear(saleFacts.now, saleFacts.timeZone);
+              const step = takeLocalBillNumber(
+                found.get<ShopMeta>("meta", orgId) ?? newShopMeta(orgId, fiscalYear),
+                saleFacts.kind,
+                fiscalYear,
+              );
+              meta = step.meta;
+              billNumber = step.billNumber;
+            }
+            record = buildSaleRecord(orgId, clientId, input, saleFacts, billNumber, found);
+            rows.push({ store: "sales", row: { id: clientId, orgId, data: record } });
+            const newCustomer = saleFacts.customer?.newCustomer;
+            if (newCustomer) rows.push({ store: "customers", row: { id: textField(newCustomer.id), orgId, data: newCustomer } });
+          }
+          rows.push(...stockRowsAfterMoves(found, orgId, saleStockMoves(record)));
+          const outbox = outboxItemUnlessQueued(found, orgId, "sale.create", salePayload(input, record), clientId);
+          return { meta, rows, outbox, result: { record, queued: outbox.length > 0 } };
+        },
+      }),
+    );
+    if (written.queued) await afterQueued(orgId, true);
+    return saleAnswer(written.record);
   });
+}
+
+/** Only reached when a bill stored between the first read and the transaction vanished again. */
+function fallbackSaleContext(): SaleContext {
+  throw new Error(OFFLINE_WRITE_TEXTS.saleChangedMeanwhile);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,21 +553,22 @@ export function createOfflineReturn(orgId: string, input: JsonObject): Promise<J
     const context = { id, sale: isJsonObject(sale) ? sale : null, returns: otherReturns, now: new Date() };
 
     if (stored !== null) {
-      for (const move of returnStockMoves(stored)) await applyStockMove(orgId, move);
       let payload: JsonObject = { ...input, clientId: id };
       try {
         payload = planOfflineReturn(input, context).payload;
       } catch {
         // The stored return stands; its request goes out as it was asked.
       }
-      await writeOfflineNow(orgId, "return.create", payload, { store: "returns", id, data: stored });
+      await writeOfflineNow(orgId, "return.create", payload, { store: "returns", id, data: stored }, {}, {
+        stockMoves: returnStockMoves(stored),
+      });
       return stored;
     }
 
     const plan = planOfflineReturn(input, context);
-    await db.putOne("returns", { id, orgId, data: plan.record });
-    for (const move of plan.stockMoves) await applyStockMove(orgId, move);
-    await writeOfflineNow(orgId, "return.create", plan.payload, { store: "returns", id, data: plan.record });
+    await writeOfflineNow(orgId, "return.create", plan.payload, { store: "returns", id, data: plan.record }, {}, {
+      stockMoves: plan.stockMoves,
+    });
     return plan.record;
   });
 }
@@ -417,30 +589,44 @@ export function adjustStockOffline(
   { clientId = newId() }: StockAdjustOptions = {},
 ): Promise<void> {
   return writeQueue.run(orgId, async () => {
-    const db = getLocalDb();
     const moveId = `adjust:${clientId}`;
-    const item = await db.getById<JsonObject>("inventory", inventoryItemId);
-    let versionBefore = 0;
-    if (isJsonObject(item)) {
-      const moves = rememberedMoves(item);
-      const currentVersion = numberField(item.stockVersion) ?? 0;
-      if (moves.includes(moveId)) {
-        versionBefore = Math.max(0, currentVersion - 1);
-      } else {
-        versionBefore = currentVersion;
-        await db.putOne("inventory", {
-          id: inventoryItemId,
-          orgId,
-          data: {
-            ...item,
-            quantity,
-            stockVersion: currentVersion + 1,
-            _localStockMoves: [...moves, moveId].slice(-REMEMBERED_STOCK_MOVES),
-          },
-        });
-      }
-    }
-    await writeOfflineNow(orgId, "stock.adjust", { inventoryItemId, quantity, stockVersion: versionBefore, clientId });
+    const payload: JsonObject = { inventoryItemId, quantity, stockVersion: 0, clientId };
+    const queued = await getLocalDb().commitWrite(orgId, {
+      reads: [
+        { store: "inventory", id: inventoryItemId },
+        { store: "outbox", id: clientId },
+      ],
+      writes: ["inventory", "outbox"],
+      decide: (found) => {
+        const item = found.get<JsonObject>("inventory", inventoryItemId);
+        const rows: Array<{ store: RowStoreName; row: LocalRow }> = [];
+        if (isJsonObject(item)) {
+          const moves = rememberedMoves(item);
+          const currentVersion = numberField(item.stockVersion) ?? 0;
+          if (moves.includes(moveId)) {
+            payload.stockVersion = Math.max(0, currentVersion - 1);
+          } else {
+            payload.stockVersion = currentVersion;
+            rows.push({
+              store: "inventory",
+              row: {
+                id: inventoryItemId,
+                orgId,
+                data: {
+                  ...item,
+                  quantity,
+                  stockVersion: currentVersion + 1,
+                  _localStockMoves: [...moves, moveId].slice(-REMEMBERED_STOCK_MOVES),
+                },
+              },
+            });
+          }
+        }
+        const outbox = outboxItemUnlessQueued(found, orgId, "stock.adjust", payload, clientId);
+        return { rows, outbox, result: outbox.length > 0 };
+      },
+    });
+    if (queued) await afterQueued(orgId, true);
   });
 }
 
@@ -492,25 +678,31 @@ export function updateCustomerOffline(
   editId: string = newId(),
 ): Promise<JsonObject | null> {
   return writeQueue.run(orgId, async () => {
-    const db = getLocalDb();
-    const stored = await existingRow("customers", customerId, orgId);
-    if (stored === null) return null;
     const { clientId: _editClientId, ...fields } = changes;
     void _editClientId;
-    const updatedAt = new Date().toISOString();
-    const merged: JsonObject = { ...stored, ...fields, id: customerId, updatedAt, _pendingSync: true };
-    await db.putOne("customers", { id: customerId, orgId, data: merged });
     const outboxId = editId.trim() || newId();
-    if ((await db.getById<OutboxItem>("outbox", outboxId)) === null) {
-      await enqueueOutbox(
-        orgId,
-        "customer.upsert",
-        { name: merged.name ?? null, phone: merged.phone ?? null, gstin: merged.gstin ?? null, clientId: customerId },
-        outboxId,
-      );
-      startSync(orgId, true);
-    }
-    return merged;
+    const written = await getLocalDb().commitWrite<{ merged: JsonObject | null; queued: boolean }>(orgId, {
+      reads: [
+        { store: "customers", id: customerId },
+        { store: "outbox", id: outboxId },
+      ],
+      writes: ["customers", "outbox"],
+      decide: (found) => {
+        const stored = found.get<JsonObject>("customers", customerId);
+        checkOwner(stored, orgId);
+        if (stored === null) return { result: { merged: null, queued: false } };
+        const merged: JsonObject = { ...stored, ...fields, id: customerId, updatedAt: new Date().toISOString(), _pendingSync: true };
+        const payload = { name: merged.name ?? null, phone: merged.phone ?? null, gstin: merged.gstin ?? null, clientId: customerId };
+        const outbox = outboxItemUnlessQueued(found, orgId, "customer.upsert", payload, outboxId);
+        return {
+          rows: [{ store: "customers", row: { id: customerId, orgId, data: merged } }],
+          outbox,
+          result: { merged, queued: outbox.length > 0 },
+        };
+      },
+    });
+    if (written.queued) await afterQueued(orgId, true);
+    return written.merged;
   });
 }
 
@@ -646,13 +838,13 @@ export function applyBarcodeScanOffline(input: AttendanceScanInput): Promise<Att
       }
       const attendanceId = textField(latest.id);
       const updated: JsonObject = { ...latest, checkOutAt: at, checkOutEventId: eventId, _pendingSync: true };
-      await db.putOne("attendance", { id: attendanceId, orgId, data: updated });
       await writeOfflineNow(
         orgId,
         "attendance.check_out",
         { barcode, confirmCheckout: true, eventId, deviceId, clientId: eventId, staffId, at },
         undefined,
         { forceSync: false },
+        { alsoStore: [{ store: "attendance", id: attendanceId, data: updated }] },
       );
       return {
         action: "CHECKED_OUT",
@@ -678,13 +870,13 @@ export function applyBarcodeScanOffline(input: AttendanceScanInput): Promise<Att
       checkInEventId: eventId,
       _pendingSync: true,
     };
-    await db.putOne("attendance", { id: attendanceId, orgId, data: record });
     await writeOfflineNow(
       orgId,
       "attendance.check_in",
       { barcode, eventId, deviceId, clientId: eventId, staffId, at },
       undefined,
       { forceSync: false },
+      { alsoStore: [{ store: "attendance", id: attendanceId, data: record }] },
     );
     return { action: "CHECKED_IN", staffId, staffName: staffNameOf(staff), attendanceId, checkInAt: at, eventId };
   });

@@ -3,6 +3,7 @@
 // engine sends it; the Storage page retries and dismisses what failed.
 
 import { getLocalDb } from "./local-db";
+import { newOutboxItem } from "./local-db-outbox-policy";
 import type { JsonObject, OutboxItem, OutboxKind } from "./local-db-types";
 import { isStockConflictLastError, outboxItemInventoryIds } from "./outbox-policy";
 import { pullDelta, pullFullCatalog, refreshOutboxSummary, runSync } from "./sync-engine";
@@ -12,7 +13,11 @@ export {
   MAX_OUTBOX_ATTEMPTS,
   STUCK_SYNCING_MS,
   isOutboxItemEligible,
+  isOutboxItemSendable,
+  isStrandedSyncing,
   isStuckSyncing,
+  isSyncingOfDeadPage,
+  newOutboxItem,
   outboxSyncingSince,
   summarizeOutbox,
 } from "./local-db-outbox-policy";
@@ -38,7 +43,7 @@ export async function enqueueOutbox(
   const db = getLocalDb();
   const existing = await db.getById<OutboxItem>("outbox", id);
   if (existing === null) {
-    await db.enqueue({ id, orgId, kind, payload, status: "PENDING", createdAt: new Date().toISOString(), attempts: 0 });
+    await db.enqueue(newOutboxItem(orgId, kind, payload, id));
   }
   try {
     await refreshOutboxSummary(orgId);

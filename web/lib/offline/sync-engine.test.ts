@@ -433,3 +433,70 @@ describe("pulls", () => {
     expect(new URLSearchParams(pulls[1]?.query).get("since")).toBe(meta?.wholesaleCursor);
   });
 });
+
+describe("stock after a crash", () => {
+  async function setLocalQuantity(itemId: string, quantity: number): Promise<void> {
+    const item = await db.getById<JsonObject>("inventory", itemId);
+    await db.putOne("inventory", { id: itemId, orgId: ORG, data: { ...item, quantity } });
+  }
+
+  function setStubQuantity(itemId: string, quantity: number): void {
+    const item = stub.server.state.data.items.find((candidate) => candidate.id === itemId);
+    if (item) item.quantity = quantity;
+  }
+
+  it("keeps the device's stock under a bill left SYNCING by a killed page, resends it at once, then takes the server's stock", async () => {
+    await engine.pullFullCatalog(ORG);
+    // A bill of 5 brake pads, caught mid-push when the program was killed.
+    await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 5 }]);
+    await setLocalQuantity(BRAKE_PADS, 35);
+    const item = await outboxEntry("sale-1");
+    await db.enqueue({ ...item!, status: "SYNCING", syncStartedAt: new Date().toISOString(), syncPageLife: "a-page-that-is-gone" });
+
+    // Another device sells 2 brake pads and a can of oil meanwhile.
+    setStubQuantity(BRAKE_PADS, 38);
+    setStubQuantity(ENGINE_OIL, 119);
+    await engine.pullFullCatalog(ORG);
+    expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(35);
+    expect((await db.getById<JsonObject>("inventory", ENGINE_OIL))?.quantity).toBe(119);
+
+    // No 300 s wait: the push that held it died with its page.
+    await engine.runSync(ORG, { force: true });
+    expect((await outboxEntry("sale-1"))?.status).toBe("DONE");
+    expect(stubItemQuantity(BRAKE_PADS)).toBe(33);
+    // The run that pushed the bill brought the server's stock back with it.
+    expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(33);
+    expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.stockVersion).toBe(stockVersionOf(stub.server.state, ORG, BRAKE_PADS));
+  });
+
+  it("sends again a bill whose push the server recorded but whose answer was lost, and the server keeps one", async () => {
+    await engine.pullFullCatalog(ORG);
+    await offlineSale("sale-3", [{ inventoryItemId: BRAKE_PADS, qty: 3 }]);
+    await stub.fault({ method: "POST", path: "/api/v1/sync/push", afterHandling: true, drop: true, times: 1 });
+
+    await engine.runSync(ORG, { force: true });
+    expect((await outboxEntry("sale-3"))?.status).toBe("PENDING");
+    expect(stubItemQuantity(BRAKE_PADS)).toBe(37);
+
+    await engine.runSync(ORG, { force: true });
+    expect((await outboxEntry("sale-3"))?.status).toBe("DONE");
+    expect(syncRecordsOf(stub.server.state, ORG).sales.filter((sale) => sale.id === "sale-3")).toHaveLength(1);
+    expect(stubItemQuantity(BRAKE_PADS)).toBe(37);
+    expect(await db.getById<JsonObject>("sales", "sale-3")).toMatchObject({ billNumber: "TT-S-000001" });
+    expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(37);
+  });
+
+  it.each(["PENDING", "SYNCING", "ERROR"] as const)("a pull keeps the local stock of an item a %s bill moves", async (state) => {
+    await engine.pullFullCatalog(ORG);
+    await offlineSale("sale-2", [{ inventoryItemId: BRAKE_PADS, qty: 4 }]);
+    await setLocalQuantity(BRAKE_PADS, 36);
+    const item = await outboxEntry("sale-2");
+    await db.enqueue({ ...item!, status: state, attempts: state === "ERROR" ? 1 : 0 });
+    await engine.pullFullCatalog(ORG);
+    expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(36);
+
+    await db.markOutbox("sale-2", "DEAD");
+    await engine.pullFullCatalog(ORG);
+    expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(40);
+  });
+});

@@ -12,7 +12,7 @@ import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isSto
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
 import { SNAPSHOT_STORES, isJsonObject } from "./local-db-types";
-import type { JsonObject, LocalRow, OutboxItem, OutboxSummary, ShopMeta } from "./local-db-types";
+import type { JsonObject, LocalRow, OutboxItem, OutboxKind, OutboxStatus, OutboxSummary, ShopMeta } from "./local-db-types";
 import {
   classifyPushError,
   isStockHeldByLocalWork,
@@ -27,6 +27,7 @@ import {
   wholesalePullResultSchema,
 } from "../contract/server-contract";
 import { redactInvoiceSettingsSecrets } from "../settings/shop-settings";
+import { repairOrphanedLocalWrites } from "./local-write-repair";
 import { withShopMetaLock } from "./shop-meta-lock";
 import { fetchBooksStatus, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
 import { SYNC_STATUS_TEXTS, storageStatusOf, useSyncStore } from "./sync-store";
@@ -137,9 +138,29 @@ export async function saveLocalSale<Sale extends { id: string }>(orgId: string, 
 // ---------------------------------------------------------------------------
 // Outbox summary
 
+// Once per organisation and page life: records an older version stored
+// without their outbox item get it back before anything is counted or sent.
+const localWriteRepairs = new Map<string, Promise<void>>();
+
+function repairLocalWritesOnce(orgId: string): Promise<void> {
+  let repair = localWriteRepairs.get(orgId);
+  if (!repair) {
+    repair = repairOrphanedLocalWrites(orgId).then(
+      () => undefined,
+      () => {
+        // Tried again with the next summary.
+        localWriteRepairs.delete(orgId);
+      },
+    );
+    localWriteRepairs.set(orgId, repair);
+  }
+  return repair;
+}
+
 /** Puts stuck items back in line, then shows the outbox counts in the status store. */
 export async function refreshOutboxSummary(orgId: string): Promise<OutboxSummary> {
   const db = getLocalDb();
+  await repairLocalWritesOnce(orgId);
   await db.recoverStuckSyncing(orgId);
   const summary = await db.outboxSummary(orgId);
   syncStatus().setOutboxSummary(summary);
@@ -160,6 +181,31 @@ async function getPullResult(params: Record<string, QueryParamValue>, inventoryI
   return parseAnswer(syncPullResultSchema, data);
 }
 
+/**
+ * Pulled inventory rows, with the local quantity kept for every item that
+ * unsent work on this device moves (outbox items PENDING, SYNCING or ERROR).
+ * The server's stock does not count those changes yet; taking it would show
+ * stock as if the device's own bills had never happened, until the next pull
+ * after their push. A SYNCING item counts too: its push may have died with an
+ * earlier page, or its answer may still be on the way.
+ */
+async function withLocalStockHeld(orgId: string, rows: LocalRow[]): Promise<LocalRow[]> {
+  const db = getLocalDb();
+  const unsent = (await db.listOutbox(orgId)).filter((item) => UNSENT_STATUSES.has(item.status));
+  const held = new Set(unsent.flatMap((item) => outboxItemInventoryIds(item)));
+  if (held.size === 0) return rows;
+  return Promise.all(
+    rows.map(async (row) => {
+      if (!held.has(row.id) || !isJsonObject(row.data)) return row;
+      const local = await db.getById<JsonObject>("inventory", row.id);
+      if (!isJsonObject(local)) return row;
+      const kept: JsonObject = { ...row.data, quantity: local.quantity, stockVersion: local.stockVersion };
+      if (local._localStockMoves !== undefined) kept._localStockMoves = local._localStockMoves;
+      return { ...row, data: kept };
+    }),
+  );
+}
+
 /** Writes a pull result into the local store and shows its cursor and storage figures. */
 async function applyPullResult(orgId: string, result: SyncPullResult): Promise<void> {
   const db = getLocalDb();
@@ -175,7 +221,9 @@ async function applyPullResult(orgId: string, result: SyncPullResult): Promise<v
   }
   for (const store of PULLED_ROW_STORES) {
     const records = result[store] ?? [];
-    if (records.length > 0) await db.putAll(store, rowsOf(orgId, records));
+    if (records.length === 0) continue;
+    const rows = rowsOf(orgId, records);
+    await db.putAll(store, store === "inventory" ? await withLocalStockHeld(orgId, rows) : rows);
   }
 
   const fiscalYear = currentFiscalYear();
@@ -317,6 +365,10 @@ type PushResult = z.infer<typeof syncPushAnswerSchema>["results"][number];
 
 const SETTLED_STATUSES: ReadonlySet<string> = new Set(SYNC_PUSH_SETTLED_STATUSES);
 const WHOLESALE_ORDER_KINDS: ReadonlySet<string> = new Set(["wholesale.order.create", "wholesale.order.draft"]);
+/** Kinds whose push moves the shop's stock on the server. */
+const STOCK_MOVING_KINDS: ReadonlySet<OutboxKind> = new Set(["sale.create", "return.create", "stock.adjust"]);
+/** Outbox states whose change has not reached the server as far as this device knows. */
+const UNSENT_STATUSES: ReadonlySet<OutboxStatus> = new Set(["PENDING", "SYNCING", "ERROR"]);
 
 /** The local record an item wrote: the payload's clientId, else the item's own id. */
 function localRecordId(item: OutboxItem): string {
@@ -367,12 +419,24 @@ async function readLocalStockWork(orgId: string): Promise<LocalStockWork> {
  * Items the answer leaves out stay SYNCING until they count as stuck.
  */
 export async function pushOutbox(orgId: string): Promise<SyncAffected | null> {
+  return (await pushOutboxBatch(orgId)).affected;
+}
+
+interface PushOutcome {
+  affected: SyncAffected | null;
+  /** Inventory items of stock-moving changes the server took in this push. */
+  stockMovedIds: string[];
+  /** The push took in at least one stock-moving change. */
+  movedStock: boolean;
+}
+
+async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
   const db = getLocalDb();
   await db.recoverStuckSyncing(orgId);
   const eligible = await db.pendingOutbox(orgId);
   if (eligible.length === 0) {
     await refreshOutboxSummary(orgId);
-    return null;
+    return { affected: null, stockMovedIds: [], movedStock: false };
   }
   const batch = eligible.slice(0, SYNC_PUSH_BATCH_SIZE);
   await Promise.all(batch.map((item) => db.markOutbox(item.id, "SYNCING", null, item.attempts)));
@@ -465,7 +529,12 @@ export async function pushOutbox(orgId: string): Promise<SyncAffected | null> {
   }
 
   await refreshOutboxSummary(orgId);
-  return answer.affected ?? null;
+  const moved = settled.filter(([item]) => STOCK_MOVING_KINDS.has(item.kind)).map(([item]) => item);
+  return {
+    affected: answer.affected ?? null,
+    stockMovedIds: [...new Set(moved.flatMap((item) => outboxItemInventoryIds(item)))],
+    movedStock: moved.length > 0,
+  };
 }
 
 // ---------------------------------------------------------------------------
@@ -561,7 +630,15 @@ async function runOnce(orgId: string, options: RunSyncOptions): Promise<void> {
       return;
     }
 
-    await pushOutbox(orgId);
+    const pushed = await pushOutboxBatch(orgId);
+    // The server's stock now counts the bills, returns and counts just
+    // pushed: bring it here at once rather than at the next pull-only run
+    // (the wholesale pull below does not carry the shop's stock). Items
+    // still unsent keep their local stock (see withLocalStockHeld).
+    if (pushed.movedStock) {
+      const affectedIds = pushed.affected?.inventoryIds ?? [];
+      await pullDelta(orgId, { affected: { ...pushed.affected, inventoryIds: [...new Set([...affectedIds, ...pushed.stockMovedIds])] } });
+    }
     const summary = await refreshOutboxSummary(orgId);
     // Changes still on their way would be overwritten by a pull of the rows
     // they touch; the pull waits until they are through.

@@ -21,6 +21,8 @@ export interface FaultSpec {
   contentType?: string;
   delayMs?: number;
   drop?: boolean;
+  /** Handle the request (its write is recorded), then hold or drop only the answer. */
+  afterHandling?: boolean;
   times?: number;
 }
 

@@ -1,0 +1,343 @@
+// Bills survive a killed program. The real program against the stub server is
+// killed (SIGKILL to its whole process group: the driver, the program and
+// WebKit's helpers) while a bill is being written, while a push is in flight,
+// and after the server recorded a push whose answer had not arrived; it is
+// started again with the webview's storage kept or wiped (then only the
+// shell's protected copy is left). Each time, within 60 s of the restart:
+// every bill acknowledged to the cashier is on the server exactly once, no
+// bill on the device is left pending (every one had its outbox item), local
+// bill numbers are replaced by the server's, and the device shows the
+// server's stock.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { randomUUID } from "node:crypto";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { after, before, test } from "node:test";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+import { ShellSession, removeScratch } from "./webdriver.mjs";
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const webDir = join(repo, "web");
+const stubDir = join(repo, "stub-server");
+const webRequire = createRequire(join(webDir, "package.json"));
+// The stub server must answer on the origin the program was built with.
+const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
+const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
+const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
+const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+const ENGINE_OIL = "d0000000-0000-4000-8000-000000000002";
+const PUSH = "/api/v1/sync/push";
+/** Everything must have settled this long after a restart. */
+const SETTLE_MS = 60000;
+/** The web side's bound on an unsaved write's wait for the shell's copy, and a margin for the save itself. */
+const SAVE_BOUND_MS = 5000 + 1500;
+
+// ---------------------------------------------------------------------------
+// The stub server and the probe
+
+let stub;
+let probeBundle;
+const home = mkdtempSync(join(tmpdir(), "vantrel-crash-safe-"));
+
+async function stubCall(method, path, body) {
+  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  assert.ok(response.ok, `${method} ${path}: ${JSON.stringify(json)}`);
+  return json.data;
+}
+
+const serverState = () => stubCall("GET", `/sync-state?organizationId=${ORG}`);
+const addFault = (fault) => stubCall("POST", "/faults", fault);
+const clearFaults = () => stubCall("DELETE", "/faults");
+
+/** The offline probe as one classic script, built from the web app's own modules. */
+async function buildProbe() {
+  const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
+  const result = await build({
+    configFile: false,
+    root: webDir,
+    logLevel: "error",
+    resolve: {
+      alias: [
+        // This copy of the offline modules never syncs on its own (see the probe).
+        {
+          find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/,
+          replacement: join(webDir, "e2e/shell-offline-probe-network.ts"),
+        },
+        { find: "@", replacement: webDir },
+      ],
+    },
+    define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env": "{}" },
+    build: {
+      write: false,
+      minify: false,
+      emptyOutDir: false,
+      lib: { entry: join(webDir, "e2e/shell-offline-probe.ts"), formats: ["iife"], name: "shellOfflineProbe", fileName: "probe" },
+    },
+  });
+  const outputs = Array.isArray(result) ? result : [result];
+  for (const output of outputs) {
+    const chunk = output.output?.find((file) => file.type === "chunk");
+    if (chunk) return chunk.code;
+  }
+  throw new Error("the offline probe bundle came out empty");
+}
+
+before(async () => {
+  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
+  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
+    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: stub.stdout });
+  const [bundle] = await Promise.all([
+    buildProbe(),
+    new Promise((resolve, reject) => {
+      stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
+      lines.on("line", (line) => {
+        if (line.startsWith("Stub server listening")) resolve();
+      });
+    }),
+  ]);
+  probeBundle = bundle;
+});
+
+after(async () => {
+  await shell?.close();
+  stub?.kill();
+  removeScratch(home);
+});
+
+// ---------------------------------------------------------------------------
+// The program
+
+let shell;
+
+async function poll(what, fn, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await fn().catch((error) => ({ error: String(error) }));
+    if (last === true) return;
+    assert.ok(Date.now() < until, `timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
+    await new Promise((r) => setTimeout(r, 500));
+  }
+}
+
+const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
+
+async function start({ wipeWebview = false } = {}) {
+  if (wipeWebview) rmSync(join(home, "data", "com.tovani.shop"), { recursive: true, force: true });
+  shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  return Date.now();
+}
+
+/** SIGKILL to the program's whole process group: no page handler, no save, no clean exit. */
+async function kill() {
+  const session = shell;
+  shell = null;
+  try {
+    process.kill(-session.driver.pid, "SIGKILL");
+  } catch {
+    /* already gone */
+  }
+  for (let i = 0; i < 50; i += 1) {
+    try {
+      process.kill(-session.driver.pid, 0);
+    } catch {
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function probe(name, ...args) {
+  if (!(await shell.run("return !!window.__shellOfflineProbe;"))) {
+    await shell.run(`${probeBundle}\nreturn typeof window.__shellOfflineProbe;`);
+  }
+  return shell.run(`return await window.__shellOfflineProbe[args[0]](...args.slice(1));`, name, ...args);
+}
+
+/** Acknowledged bills, by id: what the cashier was told is saved. */
+const acknowledged = new Map();
+
+async function makeBill() {
+  const clientId = randomUUID();
+  const answer = await probe("bill", { orgId: ORG, branchId: MAIN_BRANCH, clientId, inventoryItemId: ENGINE_OIL, qty: 1 });
+  acknowledged.set(clientId, { at: Date.now(), billNumber: answer.billNumber });
+  return clientId;
+}
+
+/** Starts a bill and kills the program a few milliseconds later, while the write may be half done. */
+async function killDuringBill(delayMs) {
+  const clientId = randomUUID();
+  const pending = probe("bill", { orgId: ORG, branchId: MAIN_BRANCH, clientId, inventoryItemId: ENGINE_OIL, qty: 1 }).catch(() => null);
+  await new Promise((r) => setTimeout(r, delayMs));
+  await kill();
+  await pending;
+}
+
+/** The application's scheduler pushes at once when the connection comes back. */
+const nudgeSync = () => shell.run("window.dispatchEvent(new Event('online')); return true;");
+
+const pushCount = async () => (await stubCall("GET", "/requests")).requests.filter((request) => request.path === PUSH).length;
+
+/** Nudges the application to push and waits until its push has reached the server. */
+async function pushNow() {
+  const before = await pushCount();
+  await nudgeSync();
+  await poll("a push to reach the server", async () => (await pushCount()) > before, 20000);
+}
+
+// The device's local store, read straight from IndexedDB.
+const READ_DEVICE = `
+  const [orgId, itemId] = args;
+  return await new Promise((resolve) => {
+    const open = indexedDB.open("tovani-local-shop");
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      const stores = ["sales", "outbox", "inventory"];
+      if (stores.some((store) => !db.objectStoreNames.contains(store))) { db.close(); resolve(null); return; }
+      const tx = db.transaction(stores);
+      const all = (store) => new Promise((done) => {
+        const request = tx.objectStore(store).index("orgId").getAll(orgId);
+        request.onsuccess = () => done(request.result);
+        request.onerror = () => done([]);
+      });
+      Promise.all(stores.map(all)).then(([sales, outbox, inventory]) => {
+        db.close();
+        const item = inventory.find((row) => row.id === itemId);
+        resolve({
+          sales: sales.map((row) => ({ id: row.id, billNumber: row.data.billNumber, pending: row.data._pendingSync === true })),
+          outbox: outbox.filter((row) => Array.isArray(row.id) === false).map((row) => ({ id: row.id, status: row.status })),
+          quantity: item ? item.data.quantity : null,
+        });
+      });
+    };
+  });`;
+
+async function deviceState() {
+  return shell.run(READ_DEVICE, ORG, ENGINE_OIL);
+}
+
+/**
+ * Waits until device and server agree: `mustReach` bills are on the server
+ * once each, no bill on the device is pending, each pending bill seen had its
+ * outbox item, local numbers are replaced, and the stock matches.
+ */
+async function assertSettled(startedAt, mustReach, label) {
+  const initialServerQuantity = 120;
+  let lastProblem = "";
+  await poll(`${label}: device and server to agree`, async () => {
+    const [device, server] = await Promise.all([deviceState(), serverState()]);
+    if (!device) return (lastProblem = "no local store yet");
+    const serverIds = server.sales.map((sale) => sale.id);
+    assert.equal(new Set(serverIds).size, serverIds.length, `${label}: a bill twice on the server`);
+    const item = server.items.find((row) => row.id === ENGINE_OIL);
+    // Every bill on the server moved its stock exactly once.
+    assert.equal(item.quantity, initialServerQuantity - serverIds.length, `${label}: server stock against its bills`);
+    const queued = new Set(device.outbox.map((entry) => entry.id));
+    for (const sale of device.sales) {
+      if (sale.pending) assert.ok(queued.has(sale.id), `${label}: pending bill ${sale.billNumber} has no outbox item`);
+    }
+    const missing = mustReach.filter((id) => !serverIds.includes(id));
+    if (missing.length > 0) return (lastProblem = `not on the server yet: ${missing.length}`);
+    const pending = device.sales.filter((sale) => sale.pending);
+    if (pending.length > 0) return (lastProblem = `pending on the device: ${pending.length}`);
+    const serverNumbers = new Map(server.sales.map((sale) => [sale.id, sale.billNumber]));
+    for (const sale of device.sales) {
+      if (serverNumbers.has(sale.id) && sale.billNumber !== serverNumbers.get(sale.id)) {
+        return (lastProblem = `local number ${sale.billNumber} not replaced yet`);
+      }
+    }
+    if (device.quantity !== item.quantity) return (lastProblem = `device stock ${device.quantity}, server ${item.quantity}`);
+    return true;
+  }, SETTLE_MS - (Date.now() - startedAt));
+  void lastProblem;
+}
+
+/** The acknowledged bills that must have survived a kill at `killedAt`. */
+function mustSurvive(killedAt, { wiped }) {
+  return [...acknowledged]
+    .filter(([, bill]) => !wiped || killedAt - bill.at >= SAVE_BOUND_MS)
+    .map(([id]) => id);
+}
+
+// ---------------------------------------------------------------------------
+
+test("no acknowledged bill is lost, doubled or left unsynced by a killed program", async () => {
+  await start();
+  await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
+  await shell.type("input[name=email]", OWNER.email);
+  await shell.type("input[name=password]", OWNER.password);
+  await shell.click("button[type=submit]");
+  await shell.waitForUrl(signedInPage, 20000);
+  // The first pull brings the shop's stock to the device.
+  await poll("the catalogue on the device", async () => (await deviceState())?.quantity === 120, 60000);
+
+  // (a) Killed while a bill is being written; the webview's storage kept.
+  for (let i = 0; i < 3; i += 1) await makeBill();
+  await killDuringBill(5 + Math.floor(Math.random() * 20));
+  let startedAt = await start();
+  await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "kill during a bill, storage kept");
+
+  // (b) Killed with a push in flight (the server has not taken it); storage kept.
+  await addFault({ method: "POST", path: PUSH, delayMs: 15000, times: 1 });
+  for (let i = 0; i < 2; i += 1) await makeBill();
+  await pushNow();
+  await kill();
+  await clearFaults();
+  startedAt = await start();
+  await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "push in flight, storage kept");
+
+  // (b) again, with only the shell's copy left after the kill.
+  await addFault({ method: "POST", path: PUSH, delayMs: 15000, times: 1 });
+  for (let i = 0; i < 2; i += 1) await makeBill();
+  await new Promise((r) => setTimeout(r, SAVE_BOUND_MS));
+  await pushNow();
+  let killedAt = Date.now();
+  await kill();
+  await clearFaults();
+  startedAt = await start({ wipeWebview: true });
+  await assertSettled(startedAt, mustSurvive(killedAt, { wiped: true }), "push in flight, storage wiped");
+
+  // (c) Killed after the server recorded the push, before its answer arrived.
+  await addFault({ method: "POST", path: PUSH, afterHandling: true, delayMs: 20000, times: 1 });
+  const recorded = [await makeBill(), await makeBill()];
+  await nudgeSync();
+  await poll("the server to record the push", async () => {
+    const ids = (await serverState()).sales.map((sale) => sale.id);
+    return recorded.every((id) => ids.includes(id));
+  }, 20000);
+  await kill();
+  await clearFaults();
+  startedAt = await start();
+  await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "push recorded, answer lost, storage kept");
+
+  // (a) again with the server out of reach, bills every second, and only the
+  // shell's copy left: every bill older than the save bound must survive.
+  await addFault({ method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
+  await nudgeSync();
+  for (let i = 0; i < 8; i += 1) {
+    await makeBill();
+    await new Promise((r) => setTimeout(r, 1000));
+  }
+  killedAt = Date.now();
+  await killDuringBill(5 + Math.floor(Math.random() * 20));
+  await clearFaults();
+  startedAt = await start({ wipeWebview: true });
+  const survivors = mustSurvive(killedAt, { wiped: true });
+  assert.ok(survivors.length >= acknowledged.size - 6, "most of the last run's bills are older than the save bound");
+  await assertSettled(startedAt, survivors, "kill during a bill, server out of reach, storage wiped");
+});

@@ -1,0 +1,40 @@
+// Loaded by the WebDriver into a page of the real program (bundled by
+// tests/e2e/crash-safe.test.mjs): makes bills through the offline writes the
+// counter uses, in the page's own local store and the shell's protected copy.
+// The bundle's network check always answers offline (see
+// shell-offline-probe-network.ts), so this copy of the modules never syncs:
+// the application's own sync scheduler sends the bills, as it would after a
+// bill made at the counter.
+import { getActiveBranchId, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
+import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
+import { createOfflineSale } from "@/lib/offline/offline-writes";
+import { registerOfflineSessionHandoffs } from "@/lib/offline/session-handoffs";
+
+export interface ProbeBill {
+  orgId: string;
+  branchId: string;
+  clientId: string;
+  inventoryItemId: string;
+  qty: number;
+}
+
+/** Makes one bill; answers its id and local number once the write is stored. */
+async function bill(input: ProbeBill): Promise<{ id: string; billNumber: string }> {
+  registerOfflineSessionHandoffs({
+    activeOrganization: () => ({ id: input.orgId, name: null, timeZone: null }),
+    isOrganizationOfSignedInUser: (orgId) => orgId === input.orgId,
+  });
+  setActiveOrganizationId(input.orgId);
+  const branch = getActiveBranchId();
+  if (!branch || branch === ALL_BRANCHES_ID) setActiveBranchId(input.branchId);
+  const sale = await createOfflineSale(input.orgId, {
+    clientId: input.clientId,
+    invoiceKind: "TAX",
+    paymentMethod: "CASH",
+    totalRupees: input.qty * 450,
+    items: [{ inventoryItemId: input.inventoryItemId, name: "Engine Oil 1L", qty: input.qty, priceRupees: 450 }],
+  });
+  return { id: sale.id, billNumber: sale.billNumber };
+}
+
+(window as unknown as { __shellOfflineProbe: unknown }).__shellOfflineProbe = { bill };
