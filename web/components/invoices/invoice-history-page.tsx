@@ -17,6 +17,7 @@ import { Input } from "@/components/ui/input";
 import { LoadMoreSentinel } from "@/components/ui/load-more-sentinel";
 import { PageHeader } from "@/components/ui/page-header";
 import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { useIsCurrentBranchHead } from "@/hooks/use-current-branch";
 import { useCursorInfiniteList } from "@/hooks/use-cursor-infinite-list";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { useShopAccess } from "@/hooks/use-shop-access";
@@ -169,6 +170,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
   const goTo = useGoTo();
   const { shopPath } = useShopBranchKey();
   const access = useShopAccess();
+  const isBranchHead = useIsCurrentBranchHead();
   const retail = useRetailBillAccess();
   const organizationId = useAuthStore((state) => state.activeOrganizationId) ?? "";
   const role = useAuthStore((state) => state.role);
@@ -274,7 +276,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
           <AppLink href={shopPath("/customers")}>{TEXTS.customers}</AppLink>
         </Button>
       ) : null}
-      {access.canEditInvoiceSettings ? (
+      {access.canEditInvoiceSettings || isBranchHead ? (
         <Button asChild variant="outline" size="sm">
           <AppLink href={shopPath(kind === "RETAIL" ? "/invoices/settings/retail" : "/invoices/settings")}>{TEXTS.invoiceSettings}</AppLink>
         </Button>

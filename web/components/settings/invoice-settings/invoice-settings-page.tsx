@@ -16,8 +16,8 @@ import { AppVersionBadge } from "@/components/ui/app-version-badge";
 import { Button } from "@/components/ui/button";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { isOrgManager } from "@/lib/access/org-permissions";
-import { getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
-import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
+import { useCurrentBranchId } from "@/hooks/use-current-branch";
+import { getActiveOrganizationId } from "@/lib/api/api-client";
 import { stableSnapshot } from "@/lib/frame/unsaved-changes";
 import { previewBillNumber } from "@/lib/offline/bill-number-preview";
 import { fetchBooksStatus } from "@/lib/offline/books-status";
@@ -54,17 +54,6 @@ const T = INVOICE_SETTINGS_TEXTS;
 
 function errorText(error: unknown): string | null {
   return error instanceof Error && error.message.trim() !== "" ? error.message : null;
-}
-
-function useCurrentBranchId(): string | null {
-  const [branchId, setBranchId] = useState<string | null>(() => getActiveBranchId());
-  useEffect(() => {
-    const reread = () => setBranchId(getActiveBranchId());
-    reread();
-    window.addEventListener(BRANCH_CHANGED_EVENT, reread);
-    return () => window.removeEventListener(BRANCH_CHANGED_EVENT, reread);
-  }, []);
-  return branchId;
 }
 
 export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
