@@ -29,6 +29,10 @@ export interface StubOrganization {
   enabledModules: Record<string, boolean>;
   settings: Record<string, unknown>;
   timezone: string;
+  /** Days a new job is given; 30 when never set. */
+  defaultCompletionDays?: number;
+  /** ISO time of the scheduled permanent deletion, when one is scheduled. */
+  scheduledDeletionAt?: string | null;
 }
 
 export interface StubBranch {
@@ -37,6 +41,8 @@ export interface StubBranch {
   code: string;
   name: string;
   isDefault: boolean;
+  /** The staff member who heads the branch, when one is set. */
+  headStaffId?: string | null;
 }
 
 export interface StubMembership {

@@ -18,7 +18,7 @@ type BranchSharingSettings = z.infer<typeof branchSharingSettingsSchema>;
 type BooksStatus = z.infer<typeof booksStatusSchema>;
 
 /** Where an organisation's settings keep the branch sharing choice. */
-const BRANCH_SHARING_SETTINGS_KEY = "branchSharing";
+export const BRANCH_SHARING_SETTINGS_KEY = "branchSharing";
 
 const DEFAULT_BRANCH_SHARING: BranchSharingSettings = {
   enabled: false,
@@ -34,7 +34,15 @@ const IST_OFFSET_MS = 330 * 60_000;
 function branchesOf(state: StubState, organization: StubOrganization, branches: readonly StubBranch[]) {
   return branches
     .filter((branch) => branch.organizationId === organization.id)
-    .map((branch) => ({ id: branch.id, code: branch.code, name: branch.name, isDefault: branch.isDefault, ...branchUpiOf(state, branch.id) }));
+    .map((branch) => ({
+      id: branch.id,
+      code: branch.code,
+      name: branch.name,
+      isDefault: branch.isDefault,
+      headStaffId: branch.headStaffId ?? null,
+      headStaffName: state.data.staff.find((staff) => staff.id === branch.headStaffId)?.name ?? null,
+      ...branchUpiOf(state, branch.id),
+    }));
 }
 
 function sharingSettingsOf(organization: StubOrganization): BranchSharingSettings {
