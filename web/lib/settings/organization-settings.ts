@@ -286,3 +286,111 @@ export function toggleSector(sectors: readonly string[], sector: string, on: boo
   if (sectors.length <= 1 && sectors.includes(sector)) return [...sectors];
   return sectors.filter((entry) => entry !== sector);
 }
+
+// ---------------------------------------------------------------------------
+// The Configure rows' one-line summaries
+
+export const ORGANIZATION_ROW_TEXTS = {
+  basics: "Business basics",
+  businessName: "Business name",
+  businessType: "Business type",
+  typeChangeWarning: "Changing business type resets your setup checklist. Save to apply.",
+  sectorTitle: "Shop trade / sector",
+  sectorDescription: "Turn sectors on for your shop. First enabled sector is primary.",
+  sectorDialog: "Enable every sector that applies. At least one must stay on.",
+  primarySector: "Primary sector",
+  customType: "Custom business type",
+  customTypePlaceholder: "e.g. Mobile Repair & Accessories",
+  noneSelected: "None selected",
+  industryTitle: "Wholesale industry",
+  industryDescription: "Controls product categories (spare parts, helmets, body panels — not clothing).",
+  industryDialog: "Pick the closest match for your catalog.",
+  brandingTitle: "App sidebar branding",
+  brandingDescription: "Logo and name shown in the left menu.",
+  brandingDialogTitle: "Sidebar branding",
+  brandingDialog: "See the live sidebar preview while you edit name and logo.",
+  brandingOff: "Sidebar branding off",
+  useBrand: "Use my brand in sidebar",
+  useBrandHint: "Turn off to keep the default Vantrel sidebar for this organization.",
+  sidebarName: "Sidebar display name",
+  sidebarNamePlaceholder: "Your shop name",
+  sidebarNameHint: "Leave blank to use organization name. Small label text uses a separate brand name in Shop label printing.",
+  logo: "Shop logo",
+  logoHint: "Used in the sidebar and on full-size barcode labels.",
+  removeLogo: "Remove",
+  preview: "Sidebar preview",
+  previewCaption: "How your shop name and logo appear in the left menu.",
+  previewDefault: "Default app branding when custom sidebar is off.",
+  previewFallbackName: "Your shop",
+  previewEntries: ["Home", "Bills", "Stock"],
+  featuresTitle: "Features (modules)",
+  featuresDescription: "Choose what appears in your menu — Bills, Stock, Staff, etc.",
+  featuresDialogTitle: "Features & modules",
+  featuresDialog: "Turn modules on or off for this business.",
+  noModules: "No modules enabled",
+  courierTracking: "Courier / shipment tracking",
+  courierTrackingHint: "Spreadsheet-style fields for garment and courier deliveries — tracking ID, dispatch date, CSV export, and more.",
+  deliveriesNote: "Add delivery, courier, and order-source presets on the Deliveries page (Settings).",
+  defaultsTitle: "Defaults & staff",
+  defaultsDescription: "Salary rules and staff attendance options.",
+  unmarkedDays: "Unmarked days",
+  completionDays: "Completion days",
+  staffBarcodesTitle: "Staff attendance barcodes",
+  staffBarcodesHint: "Choose what appears on printed barcode labels for your team.",
+  staffBarcodesFooter: "Generate and print barcodes from Staff → People.",
+  staffOffHint: "Turn on Staff under Features to configure barcode labels and attendance.",
+  labelsTitle: "Labels & bills",
+  labelsDescription: "Small price labels and invoice print settings.",
+  brandName: "Brand name (small labels)",
+  brandNamePlaceholder: "Your brand",
+  brandNameHint: "Optional shorthand for tiny labels. Full labels use the shop logo from sidebar branding.",
+  saveBrand: "Save brand name",
+  saving: "Saving…",
+  invoiceSettingsHint: "GSTIN, footer, and print layout live in invoice settings.",
+  openInvoiceSettings: "Open invoice & printing settings",
+  cancel: "Cancel",
+  save: "Save changes",
+  savingFooter: "Saving...",
+} as const;
+
+export const UNMARKED_POLICY_LABELS: Readonly<Record<UnmarkedDayPolicy, string>> = {
+  EXCLUDED: "Working (full month for monthly salary)",
+  PRESENT: "Present",
+  ABSENT: "Absent",
+};
+
+const UNMARKED_POLICY_SHORT: Readonly<Record<UnmarkedDayPolicy, string>> = { EXCLUDED: "Working", PRESENT: "Present", ABSENT: "Absent" };
+
+export const STAFF_BADGE_FIELD_LABELS: ReadonlyArray<readonly [keyof StaffBadgeFields, string]> = [
+  ["showName", "Staff name"],
+  ["showRole", "Role / job title"],
+  ["showPhone", "Phone number"],
+  ["showEmail", "Email address"],
+  ["showOrgName", "Organization name"],
+];
+
+export function sectorSummary(labels: readonly string[]): string {
+  return labels.length > 0 ? labels.join(" · ") : ORGANIZATION_ROW_TEXTS.noneSelected;
+}
+
+export function sidebarSummary(form: Pick<OrganizationForm, "sidebarBrandingEnabled" | "sidebarDisplayName" | "name" | "logoUrl">): string {
+  if (!form.sidebarBrandingEnabled) return ORGANIZATION_ROW_TEXTS.brandingOff;
+  const name = form.sidebarDisplayName.trim() || form.name.trim();
+  return `Sidebar: ${name}${form.logoUrl ? " · Logo set" : ""}`;
+}
+
+export function featuresSummary(onLabels: readonly string[]): string {
+  return onLabels.length > 0 ? onLabels.join(" · ") : ORGANIZATION_ROW_TEXTS.noModules;
+}
+
+export function defaultsSummary(form: Pick<OrganizationForm, "unmarkedPolicy" | "defaultCompletionDays" | "attendanceShiftRules">, staffOn: boolean): string {
+  const parts = [`Unmarked days: ${UNMARKED_POLICY_SHORT[form.unmarkedPolicy]}`, `Completion: ${form.defaultCompletionDays.trim()} days`];
+  if (staffOn) parts.push("Staff label & attendance configured");
+  const shift = form.attendanceShiftRules;
+  if (shift.enabled) parts.push(`Shift ${shift.shiftStartTime} +${shift.gracePeriodMinutes}m grace`);
+  return parts.join(" · ");
+}
+
+export function labelsSummary(brandName: string, businessName: string): string {
+  return `Label brand: ${brandName.trim() || businessName.trim() || "—"}`;
+}

@@ -119,3 +119,17 @@ export function readAttendanceGeofence(settings: unknown): AttendanceGeofence | 
   const radius = typeof radiusMeters === "number" && Number.isFinite(radiusMeters) && radiusMeters !== 0 ? radiusMeters : DEFAULT_GEOFENCE_RADIUS_METERS;
   return { latitude, longitude, radiusMeters: radius, required: stored.required === true };
 }
+
+/** Hours typed in a rule card to whole minutes, at most one day; null for blank or unreadable. */
+export function minutesFromHours(text: string): number | null {
+  if (text.trim() === "") return null;
+  const hours = Number(text);
+  if (!Number.isFinite(hours) || hours < 0) return null;
+  return Math.min(1440, Math.round(hours * 60));
+}
+
+/** Whole minutes from 0 typed in a rule card: negatives and non-numbers become 0. */
+export function wholeMinutesFromText(text: string, max = Number.POSITIVE_INFINITY): number {
+  const value = Math.floor(Number(text));
+  return Number.isFinite(value) && value > 0 ? Math.min(max, value) : 0;
+}
