@@ -4,13 +4,13 @@
 // the page shows.
 import { z } from "zod";
 
+import { BRANCH_SHARING_SETTINGS_KEY } from "../branch-sharing.js";
 import type { OrgRole, StubOrganization } from "../fixture.js";
 import { ACCESS_TEXTS } from "../access.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route } from "../router.js";
 import type { StubState } from "../state.js";
 import { membershipsOf, organizationListEntryView } from "../views.js";
-import { BRANCH_SHARING_SETTINGS_KEY } from "./branches-books.js";
 
 const OWNER_ONLY: readonly OrgRole[] = ["OWNER"];
 /** How long a scheduled deletion waits, so the owner can cancel. */
