@@ -52,6 +52,8 @@ export interface StubMembership {
   linkedStaffId: string | null;
   /** Branches the member may work in; null for every branch. */
   branchIds: string[] | null;
+  /** For accountants: reports may cover every branch. */
+  canViewAllBranches?: boolean;
 }
 
 export interface StubStaff {
