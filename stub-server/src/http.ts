@@ -22,6 +22,8 @@ export interface Answer {
   status: number;
   /** Serialised as JSON; undefined sends no body. */
   body?: unknown;
+  /** Sent as it is instead of a JSON body (downloads). */
+  raw?: Buffer;
   headers?: Record<string, string>;
 }
 
@@ -78,8 +80,10 @@ export async function readBody(request: IncomingMessage): Promise<unknown> {
 export function writeAnswer(response: ServerResponse, answer: Answer, extraHeaders: Record<string, string> = {}): void {
   if (response.headersSent || response.destroyed) return;
   const headers: Record<string, string> = { ...extraHeaders, ...answer.headers };
-  let payload: string | undefined;
-  if (answer.body !== undefined) {
+  let payload: string | Buffer | undefined;
+  if (answer.raw !== undefined) {
+    payload = answer.raw;
+  } else if (answer.body !== undefined) {
     payload = JSON.stringify(answer.body);
     headers["Content-Type"] ??= "application/json; charset=utf-8";
   }

@@ -10,6 +10,7 @@ import { authenticate, organizationScope } from "./access.js";
 import { ApiFailure, headerValue, readBody, writeAnswer, type Answer, type ParsedRequest } from "./http.js";
 import { defaultStaticDir, findRepoRoot, shellPageOrigin } from "./repo-paths.js";
 import { matchRoute, type Route, type RouteContext } from "./router.js";
+import { accountStorageRoutes } from "./routes/account-storage.js";
 import { authRoutes } from "./routes/auth.js";
 import { billHoldsSalesRoutes } from "./routes/bill-holds-sales.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
@@ -37,7 +38,7 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...memberRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...accountStorageRoutes, ...organizationRoutes, ...memberRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes];
 const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes];
 
 const SERVER_TEXTS = {
