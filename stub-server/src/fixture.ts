@@ -224,6 +224,7 @@ export const FIXTURE_IDS = {
   cashier: "a0000000-0000-4000-8000-000000000002",
   partner: "a0000000-0000-4000-8000-000000000003",
   rivalOwner: "a0000000-0000-4000-8000-000000000004",
+  platformAdmin: "a0000000-0000-4000-8000-000000000005",
   cashierStaff: "f0000000-0000-4000-8000-000000000001",
   storedBill: "e0000000-0000-4000-8000-000000000041",
   returnedBill: "e0000000-0000-4000-8000-000000000040",
@@ -237,6 +238,7 @@ export const FIXTURE_EMAILS = {
   cashier: "cashier@testtraders.test",
   partner: "partner@testtraders.test",
   rivalOwner: "owner@rival.test",
+  platformAdmin: "ops@vantrel.test",
 } as const;
 
 const WHOLESALE_MODULES: Record<string, boolean> = {
@@ -293,6 +295,16 @@ export function createFixture(): FixtureData {
         totpSecret: null,
         isPlatformAdmin: false,
       },
+      {
+        // The platform's own administrator; a viewer of one tenant so the app has an organisation to open.
+        id: FIXTURE_IDS.platformAdmin,
+        email: FIXTURE_EMAILS.platformAdmin,
+        name: "Kiran Rao",
+        phone: null,
+        password: FIXTURE_PASSWORD,
+        totpSecret: null,
+        isPlatformAdmin: true,
+      },
     ],
     organizations: [
       {
@@ -332,6 +344,7 @@ export function createFixture(): FixtureData {
       },
       { userId: FIXTURE_IDS.partner, organizationId: testTraders, role: "PARTNER", linkedStaffId: null, branchIds: null },
       { userId: FIXTURE_IDS.rivalOwner, organizationId: rivalWholesale, role: "OWNER", linkedStaffId: null, branchIds: null },
+      { userId: FIXTURE_IDS.platformAdmin, organizationId: rivalWholesale, role: "VIEWER", linkedStaffId: null, branchIds: null },
     ],
     staff: [
       {

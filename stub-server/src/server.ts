@@ -20,6 +20,7 @@ import { engagementRoutes } from "./routes/engagement.js";
 import { onboardingInviteRoutes } from "./routes/onboarding-invites.js";
 import { notificationRoutes, notificationTestRoutes } from "./routes/notifications.js";
 import { memberRoutes } from "./routes/members.js";
+import { opsRoutes } from "./routes/ops.js";
 import { organizationRoutes } from "./routes/organizations.js";
 import { paymentTerminalRoutes, paymentTerminalTestRoutes } from "./routes/payment-terminal.js";
 import { shopRoutes } from "./routes/shop.js";
@@ -38,7 +39,7 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...accountStorageRoutes, ...organizationRoutes, ...memberRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...accountStorageRoutes, ...organizationRoutes, ...opsRoutes, ...memberRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes];
 const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes];
 
 const SERVER_TEXTS = {
