@@ -13,6 +13,7 @@ import { matchRoute, type Route, type RouteContext } from "./router.js";
 import { accountStorageRoutes } from "./routes/account-storage.js";
 import { authRoutes } from "./routes/auth.js";
 import { billHoldsSalesRoutes } from "./routes/bill-holds-sales.js";
+import { branchHeadRoutes } from "./routes/branch-heads.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
@@ -39,7 +40,7 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...accountStorageRoutes, ...organizationRoutes, ...opsRoutes, ...memberRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...accountStorageRoutes, ...organizationRoutes, ...branchHeadRoutes, ...opsRoutes, ...memberRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...warehouseAccessRoutes];
 const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes];
 
 const SERVER_TEXTS = {

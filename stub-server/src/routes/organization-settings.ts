@@ -45,7 +45,6 @@ const branchSharingPatchSchema = z.object({
   inventory: branchScope,
   udhaar: branchScope,
 });
-const branchPatchSchema = z.object({ headStaffId: z.string().trim().min(1).nullable() });
 
 function isPlainRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -178,24 +177,6 @@ export const organizationSettingsRoutes: Route[] = [
       const branchCount = context.state.data.branches.filter((branch) => branch.organizationId === organization.id).length;
       organization.settings[BRANCH_SHARING_SETTINGS_KEY] = { enabled: branchCount > 1, ...body };
       return ok(organization.settings[BRANCH_SHARING_SETTINGS_KEY]);
-    },
-  },
-  {
-    method: "PATCH",
-    path: "/api/v1/shop/branches/:id",
-    access: "organization",
-    roles: OWNER_ONLY,
-    handle: (context) => {
-      const { state, params } = context;
-      const { organization } = scopeOf(context);
-      const branch = state.data.branches.find((candidate) => candidate.id === params.id && candidate.organizationId === organization.id);
-      if (!branch) throw new ApiFailure(404, "NOT_FOUND", ORGANIZATION_SETTINGS_TEXTS.branchNotFound);
-      const { headStaffId } = parseBody(branchPatchSchema, context.request.body);
-      if (headStaffId !== null && !state.data.staff.some((staff) => staff.id === headStaffId && staff.organizationId === organization.id)) {
-        throw new ApiFailure(400, "VALIDATION_ERROR", ORGANIZATION_SETTINGS_TEXTS.staffNotFound);
-      }
-      branch.headStaffId = headStaffId;
-      return ok({ id: branch.id, code: branch.code, name: branch.name, isDefault: branch.isDefault, headStaffId });
     },
   },
   {
