@@ -23,7 +23,17 @@ async function signedIn(email: string, path: string, password = PASSWORD): Promi
   await page.goto(`${origin}/login/?callbackUrl=${encodeURIComponent(path)}`);
   await page.fill('input[name="email"]', email);
   await page.fill('input[name="password"]', password);
-  await Promise.all([page.waitForURL((url) => url.pathname.startsWith(path)), page.click('button[type="submit"]')]);
+  const landed = page.waitForURL((url) => url.pathname.startsWith(path));
+  await page.click('button[type="submit"]');
+  // The partner's account has the authenticator step.
+  const codeField = page.locator('input[name="totpCode"]');
+  if (email === PARTNER) {
+    await codeField.waitFor();
+    const response = await fetch(`${origin}/__test/totp?email=${encodeURIComponent(email)}`);
+    await codeField.fill(((await response.json()) as { data: { code: string } }).data.code);
+    await page.click('button[type="submit"]');
+  }
+  await landed;
   return page;
 }
 
