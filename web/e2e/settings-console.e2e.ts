@@ -58,6 +58,24 @@ describe("settings and console", () => {
     await page.context().close();
   });
 
+  it("redirects /settings to the profile and opens every owner page", async () => {
+    await fetch(`${origin}/__test/reset`, { method: "POST" });
+    const page = await signedIn(OWNER, "/settings");
+    await page.waitForURL((url) => url.pathname.startsWith("/settings/profile"));
+    await page.getByTestId("profile-page").waitFor();
+    const nav = page.getByTestId("settings-nav");
+    for (const [label, ready] of [
+      ["Shortcuts", page.getByTestId("shortcuts-page")],
+      ["Storage & sync", page.getByTestId("storage-page")],
+      ["Attendance rules", page.getByText("Staff settings")],
+      ["Team members", page.getByText("Invite team member")],
+    ] as const) {
+      await nav.getByRole("link", { name: label }).click();
+      await ready.first().waitFor();
+    }
+    await page.context().close();
+  });
+
   it("gives a non-owner disabled controls and no footer", async () => {
     await fetch(`${origin}/__test/reset`, { method: "POST" });
     const page = await signedIn(PARTNER, "/settings/organization");
