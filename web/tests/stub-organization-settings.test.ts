@@ -53,6 +53,13 @@ describe("the organisation record", () => {
     expect((await call("GET", "/api/v1/organizations")).body.data).toEqual(before);
   });
 
+  it("takes only PNG, JPEG, WebP or SVG logos", async () => {
+    const logo = (logoUrl: string) => call("PATCH", "/api/v1/organizations", { settings: { shop: { logoUrl } } });
+    expect((await logo("data:text/html;base64,PHNjcmlwdD4=")).status).toBe(400);
+    expect((await logo("javascript:alert(1)")).status).toBe(400);
+    expect((await logo("data:image/svg+xml;base64,PHN2Zy8+")).status).toBe(200);
+  });
+
   it("refuses completion days of 0 and never deletes the primary organisation", async () => {
     expect((await call("PATCH", "/api/v1/organizations", { defaultCompletionDays: 0 })).status).toBe(400);
     const refused = await call("DELETE", `/api/v1/organizations/${FIXTURE_IDS.testTraders}`);

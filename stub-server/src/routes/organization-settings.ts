@@ -24,7 +24,19 @@ export const ORGANIZATION_SETTINGS_TEXTS = {
   nothingScheduled: "No deletion is scheduled",
   branchNotFound: "Branch not found",
   staffNotFound: "Staff member not found",
+  logoType: "Logo must be a PNG, JPEG, WebP or SVG image",
 } as const;
+
+const LOGO_DATA_URL = /^data:image\/(png|jpeg|webp|svg\+xml)[;,]/;
+
+/** A logo is an image address or a data URL of one of the logo image types; anything else is refused. */
+function checkLogo(settings: Record<string, unknown> | undefined): void {
+  const shop = settings?.shop;
+  if (!isPlainRecord(shop) || shop.logoUrl === undefined || shop.logoUrl === null) return;
+  const logo = shop.logoUrl;
+  const ok = typeof logo === "string" && (LOGO_DATA_URL.test(logo) || /^https:\/\//.test(logo));
+  if (!ok) throw new ApiFailure(400, "VALIDATION_ERROR", ORGANIZATION_SETTINGS_TEXTS.logoType);
+}
 
 const plainRecord = z.record(z.string(), z.unknown());
 
@@ -127,7 +139,9 @@ export const organizationSettingsRoutes: Route[] = [
     roles: OWNER_ONLY,
     handle: (context) => {
       const { organization } = scopeOf(context);
-      applyOrganizationPatch(organization, parseBody(organizationPatchSchema, context.request.body));
+      const body = parseBody(organizationPatchSchema, context.request.body);
+      checkLogo(body.settings);
+      applyOrganizationPatch(organization, body);
       return ok(organizationRecordView(organization));
     },
   },
