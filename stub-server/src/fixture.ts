@@ -31,6 +31,10 @@ export interface StubOrganization {
   timezone: string;
   /** When a manager marked the set-up checklist done; null while it is open. */
   onboardingCompleteAt?: string | null;
+  /** Days a new job is given; 30 when never set. */
+  defaultCompletionDays?: number;
+  /** ISO time of the scheduled permanent deletion, when one is scheduled. */
+  scheduledDeletionAt?: string | null;
 }
 
 export interface StubBranch {
@@ -50,6 +54,8 @@ export interface StubMembership {
   linkedStaffId: string | null;
   /** Branches the member may work in; null for every branch. */
   branchIds: string[] | null;
+  /** For accountants: reports may cover every branch. */
+  canViewAllBranches?: boolean;
 }
 
 export interface StubStaff {
@@ -372,6 +378,7 @@ export const FIXTURE_IDS = {
   cashier: "a0000000-0000-4000-8000-000000000002",
   partner: "a0000000-0000-4000-8000-000000000003",
   rivalOwner: "a0000000-0000-4000-8000-000000000004",
+  platformAdmin: "a0000000-0000-4000-8000-000000000005",
   cashierStaff: "f0000000-0000-4000-8000-000000000001",
   storedBill: "e0000000-0000-4000-8000-000000000041",
   recentTaxBill: "e0000000-0000-4000-8000-000000000042",
@@ -392,6 +399,7 @@ export const FIXTURE_EMAILS = {
   cashier: "cashier@testtraders.test",
   partner: "partner@testtraders.test",
   rivalOwner: "owner@rival.test",
+  platformAdmin: "ops@vantrel.test",
 } as const;
 
 const WHOLESALE_MODULES: Record<string, boolean> = {
@@ -597,6 +605,16 @@ export function createFixture(): FixtureData {
         totpSecret: null,
         isPlatformAdmin: false,
       },
+      {
+        // The platform's own administrator; a viewer of one tenant so the app has an organisation to open.
+        id: FIXTURE_IDS.platformAdmin,
+        email: FIXTURE_EMAILS.platformAdmin,
+        name: "Kiran Rao",
+        phone: null,
+        password: FIXTURE_PASSWORD,
+        totpSecret: null,
+        isPlatformAdmin: true,
+      },
     ],
     organizations: [
       {
@@ -636,6 +654,7 @@ export function createFixture(): FixtureData {
       },
       { userId: FIXTURE_IDS.partner, organizationId: testTraders, role: "PARTNER", linkedStaffId: null, branchIds: null },
       { userId: FIXTURE_IDS.rivalOwner, organizationId: rivalWholesale, role: "OWNER", linkedStaffId: null, branchIds: null },
+      { userId: FIXTURE_IDS.platformAdmin, organizationId: rivalWholesale, role: "VIEWER", linkedStaffId: null, branchIds: null },
     ],
     staff: [
       {

@@ -22,8 +22,8 @@ export interface Answer {
   status: number;
   /** Serialised as JSON; undefined sends no body. */
   body?: unknown;
-  /** Sent as it is instead of a JSON body (a file download); give its Content-Type in headers. */
-  text?: string;
+  /** Sent as it is instead of a JSON body (downloads: a file, a CSV); give its Content-Type in headers. */
+  raw?: string | Buffer;
   headers?: Record<string, string>;
 }
 
@@ -80,9 +80,9 @@ export async function readBody(request: IncomingMessage): Promise<unknown> {
 export function writeAnswer(response: ServerResponse, answer: Answer, extraHeaders: Record<string, string> = {}): void {
   if (response.headersSent || response.destroyed) return;
   const headers: Record<string, string> = { ...extraHeaders, ...answer.headers };
-  let payload: string | undefined;
-  if (answer.text !== undefined) {
-    payload = answer.text;
+  let payload: string | Buffer | undefined;
+  if (answer.raw !== undefined) {
+    payload = answer.raw;
   } else if (answer.body !== undefined) {
     payload = JSON.stringify(answer.body);
     headers["Content-Type"] ??= "application/json; charset=utf-8";

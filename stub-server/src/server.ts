@@ -10,8 +10,10 @@ import { authenticate, organizationScope } from "./access.js";
 import { ApiFailure, headerValue, readBody, writeAnswer, type Answer, type ParsedRequest } from "./http.js";
 import { defaultStaticDir, findRepoRoot, shellPageOrigin } from "./repo-paths.js";
 import { matchRoute, type Route, type RouteContext } from "./router.js";
+import { accountStorageRoutes } from "./routes/account-storage.js";
 import { authRoutes } from "./routes/auth.js";
 import { billHoldsSalesRoutes } from "./routes/bill-holds-sales.js";
+import { branchHeadRoutes } from "./routes/branch-heads.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
@@ -21,6 +23,8 @@ import { engagementRoutes } from "./routes/engagement.js";
 import { inventoryAnalyticsRoutes } from "./routes/inventory-analytics.js";
 import { onboardingInviteRoutes } from "./routes/onboarding-invites.js";
 import { notificationRoutes, notificationTestRoutes } from "./routes/notifications.js";
+import { memberRoutes } from "./routes/members.js";
+import { opsRoutes } from "./routes/ops.js";
 import { organizationRoutes } from "./routes/organizations.js";
 import { paymentTerminalRoutes, paymentTerminalTestRoutes } from "./routes/payment-terminal.js";
 import { returnsRoutes } from "./routes/returns.js";
@@ -46,7 +50,11 @@ const API_PREFIX = "/api/";
 const API_ROUTES: readonly Route[] = [
   ...systemRoutes,
   ...authRoutes,
+  ...accountStorageRoutes,
   ...organizationRoutes,
+  ...branchHeadRoutes,
+  ...opsRoutes,
+  ...memberRoutes,
   ...shopRoutes,
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,

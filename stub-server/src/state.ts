@@ -73,6 +73,8 @@ const REDACTED_BODY_FIELDS: ReadonlySet<string> = new Set([
   "merchantKey",
   "bridgeApiKey",
   "retailUnlockPassword",
+  // The messaging service's sender token, written by the console.
+  "accessToken",
 ]);
 
 /** Routes whose body carries a secret under a name that is harmless elsewhere. */

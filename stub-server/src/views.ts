@@ -55,6 +55,21 @@ export function sessionUserView(state: StubState, user: StubUser): SessionUser {
   };
 }
 
+/**
+ * What the owner may do about deleting: the user's first organisation is the
+ * primary one and is never deleted; a scheduled deletion may be cancelled.
+ */
+function deletionFacts(state: StubState, membership: StubMembership, organization: StubOrganization) {
+  const scheduledDeletionAt = organization.scheduledDeletionAt ?? null;
+  const owner = membership.role === "OWNER";
+  const primary = state.data.memberships.find((candidate) => candidate.userId === membership.userId)?.organizationId === organization.id;
+  return {
+    canDelete: owner && !primary && scheduledDeletionAt === null,
+    canCancelScheduledDeletion: owner && scheduledDeletionAt !== null,
+    scheduledDeletionAt,
+  };
+}
+
 export function organizationListEntryView(
   state: StubState,
   membership: StubMembership,
@@ -71,8 +86,6 @@ export function organizationListEntryView(
     orgSettings: structuredClone(organization.settings),
     timezone: organization.timezone,
     linkedStaff: linkedStaffView(state, membership),
-    canDelete: false,
-    canCancelScheduledDeletion: false,
-    scheduledDeletionAt: null,
+    ...deletionFacts(state, membership, organization),
   };
 }

@@ -8,6 +8,7 @@ import {
   shopBranchConfigAnswerSchema,
   shopBranchListAnswerSchema,
 } from "../../../web/lib/contract/server-contract.js";
+import { BRANCH_SHARING_SETTINGS_KEY } from "../branch-sharing.js";
 import type { StubBranch, StubMembership, StubOrganization } from "../fixture.js";
 import { ok } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
@@ -17,8 +18,6 @@ import { branchUpiOf } from "./shop-settings.js";
 type BranchSharingSettings = z.infer<typeof branchSharingSettingsSchema>;
 type BooksStatus = z.infer<typeof booksStatusSchema>;
 
-/** Where an organisation's settings keep the branch sharing choice. */
-const BRANCH_SHARING_SETTINGS_KEY = "branchSharing";
 
 const DEFAULT_BRANCH_SHARING: BranchSharingSettings = {
   enabled: false,
@@ -40,6 +39,7 @@ function branchesOf(state: StubState, organization: StubOrganization, branches: 
       name: branch.name,
       isDefault: branch.isDefault,
       headStaffId: branch.headStaffId ?? null,
+      headStaffName: state.data.staff.find((staff) => staff.id === branch.headStaffId)?.name ?? null,
       ...branchUpiOf(state, branch.id),
     }));
 }

@@ -15,11 +15,6 @@ const TEXTS = {
   setupIncomplete: "Finish the required setup steps first",
 } as const;
 
-const organizationPatchSchema = z.object({
-  onboardingComplete: z.boolean().optional(),
-  name: z.string().trim().min(2).max(100).optional(),
-});
-
 interface SetupStep {
   id: string;
   label: string;
@@ -86,19 +81,6 @@ function itemsInScope(context: RouteContext): StubItem[] {
 function reorderLevelOf(item: StubItem): number {
   const level = (item as StubItem & { reorderLevel?: number }).reorderLevel;
   return typeof level === "number" ? level : 0;
-}
-
-function organizationView(context: RouteContext) {
-  const { organization } = scopeOf(context);
-  return {
-    id: organization.id,
-    name: organization.name,
-    businessType: organization.businessType,
-    shopSector: organization.shopSector,
-    settings: organization.settings,
-    timezone: organization.timezone,
-    onboardingCompleteAt: organization.onboardingCompleteAt ?? null,
-  };
 }
 
 export const dashboardRoutes: Route[] = [
@@ -174,27 +156,6 @@ export const dashboardRoutes: Route[] = [
         requiredComplete: items.every((item) => item.optional || item.complete),
         onboardingCompleteAt: scopeOf(context).organization.onboardingCompleteAt ?? null,
       });
-    },
-  },
-  {
-    method: "GET",
-    path: "/api/v1/organizations",
-    access: "organization",
-    handle: (context) => ok(organizationView(context)),
-  },
-  {
-    method: "PATCH",
-    path: "/api/v1/organizations",
-    access: "organization",
-    handle: (context) => {
-      requireManager(context);
-      const body = parseBody(organizationPatchSchema, context.request.body);
-      const { organization } = scopeOf(context);
-      if (body.name !== undefined) organization.name = body.name;
-      if (body.onboardingComplete !== undefined) {
-        organization.onboardingCompleteAt = body.onboardingComplete ? new Date(context.state.now()).toISOString() : null;
-      }
-      return ok(organizationView(context));
     },
   },
   {

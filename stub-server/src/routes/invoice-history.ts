@@ -446,19 +446,6 @@ export const invoiceHistoryRoutes: Route[] = [
     handle: (context) => ok(staffAnswer(context, findSale(context, null, context.params.id ?? ""))),
   },
   { method: "PATCH", path: "/api/v1/shop/sales/:id/staff", access: "organization", handle: (context) => ok(reassignStaff(context)) },
-  {
-    method: "GET",
-    path: "/api/v1/staff",
-    access: "organization",
-    handle: (context) => {
-      const scope = scopeOf(context);
-      const status = context.request.query.get("status");
-      const staff = context.state.data.staff
-        .filter((member) => member.organizationId === scope.organization.id && (!status || member.status === status))
-        .map((member) => ({ id: member.id, name: member.name, role: member.role, status: member.status, branchId: member.branchId }));
-      return ok({ items: staff });
-    },
-  },
 ];
 
 /** Chat delivery statuses a test may set, as the messaging provider would report them. */

@@ -65,7 +65,7 @@ export const ONBOARDING_FIXTURE = {
   retailUnlockCode: "DEVTT2025",
 } as const;
 
-export type SentMailKind = "verify-email" | "reset-password";
+export type SentMailKind = "verify-email" | "reset-password" | "invitation";
 
 export interface SentMail {
   kind: SentMailKind;
@@ -78,6 +78,10 @@ interface StoredInvitation extends Invitation {
   /** Set for staff invitations: the access the new staff profile gets. */
   staffAccess: Record<string, unknown> | null;
   acceptedBy: string | null;
+  /** When the invitation stops working (ms); null for no limit. */
+  expiresAt?: number | null;
+  /** A shareable link: whoever signs in with it may take it up, once. */
+  link?: boolean;
 }
 
 interface OnboardingStore {
@@ -166,6 +170,38 @@ export function hasRetailUnlockPassword(state: StubState, organizationId: string
   return storeOf(state).retailUnlockHashes.has(organizationId);
 }
 
+export interface NewInvitation {
+  /** The invited address; null for a shareable link. */
+  email: string | null;
+  organizationId: string;
+  organizationName: string;
+  role: OrgRole;
+  invitedByName: string | null;
+  expiresAt: number;
+}
+
+/** Stores an organisation invitation and mails it when it names an address; answers its token. */
+export function createOrganizationInvitation(state: StubState, invitation: NewInvitation): string {
+  const store = storeOf(state);
+  const token = newToken("inv");
+  store.invitations.set(token, {
+    token,
+    email: invitation.email ?? "",
+    organizationId: invitation.organizationId,
+    organizationName: invitation.organizationName,
+    role: invitation.role,
+    purpose: null,
+    shop: null,
+    invitedByName: invitation.invitedByName,
+    staffAccess: null,
+    acceptedBy: null,
+    expiresAt: invitation.expiresAt,
+    link: invitation.email === null,
+  });
+  if (invitation.email !== null) sendMail(store, "invitation", invitation.email, token);
+  return token;
+}
+
 /** The mails the stub would have sent since the last reset, oldest first. */
 export function sentMailOf(state: StubState): readonly SentMail[] {
   return [...storeOf(state).outbox];
@@ -193,10 +229,11 @@ function sendVerification(store: OnboardingStore, user: StubUser): void {
   sendMail(store, "verify-email", user.email, token);
 }
 
-/** The invitation behind a token; unknown and used-up invitations read the same. */
-function openInvitation(store: OnboardingStore, token: string): StoredInvitation {
+/** The invitation behind a token; unknown, expired and used-up invitations read the same. */
+function openInvitation(store: OnboardingStore, token: string, now: number): StoredInvitation {
   const invitation = store.invitations.get(token);
-  if (!invitation || invitation.acceptedBy !== null) throw new ApiFailure(404, "NOT_FOUND", ONBOARDING_TEXTS.invalidInvitation);
+  const expired = typeof invitation?.expiresAt === "number" && invitation.expiresAt <= now;
+  if (!invitation || invitation.acceptedBy !== null || expired) throw new ApiFailure(404, "NOT_FOUND", ONBOARDING_TEXTS.invalidInvitation);
   return invitation;
 }
 
@@ -380,7 +417,7 @@ export const onboardingInviteRoutes: Route[] = [
     method: "GET",
     path: "/api/v1/invite/:token/accept",
     access: "public",
-    handle: ({ state, params }) => ok(invitationView(openInvitation(storeOf(state), params.token ?? ""))),
+    handle: ({ state, params }) => ok(invitationView(openInvitation(storeOf(state), params.token ?? "", state.now()))),
   },
   {
     method: "POST",
@@ -390,7 +427,7 @@ export const onboardingInviteRoutes: Route[] = [
     handle: (context) => {
       const { state, params } = context;
       const store = storeOf(state);
-      const invitation = openInvitation(store, params.token ?? "");
+      const invitation = openInvitation(store, params.token ?? "", state.now());
       let user: StubUser;
       try {
         user = authenticate(state, context.request).user;
@@ -398,7 +435,7 @@ export const onboardingInviteRoutes: Route[] = [
         throw new ApiFailure(401, "UNAUTHORIZED", ONBOARDING_TEXTS.loginToAccept);
       }
       // Only the invited address may take the invitation up.
-      if (user.email.toLowerCase() !== invitation.email.toLowerCase()) {
+      if (invitation.link !== true && user.email.toLowerCase() !== invitation.email.toLowerCase()) {
         throw new ApiFailure(403, "FORBIDDEN", ONBOARDING_TEXTS.invitationForAnotherEmail);
       }
       addMembership(state, user, invitation.organizationId, invitation.role, invitation.staffAccess ?? {});

@@ -7,6 +7,7 @@ import { ACCESS_TEXTS } from "../access.js";
 import { ApiFailure, headerValue, ok, parseBody } from "../http.js";
 import { sessionOf, type Route } from "../router.js";
 import { membershipsOf, organizationListEntryView } from "../views.js";
+import { organizationSettingsRoutes } from "./organization-settings.js";
 
 /** Organisations one account may belong to in this edition. */
 export const MAX_ORGANIZATIONS_PER_USER = 1;
@@ -52,4 +53,6 @@ export const organizationRoutes: Route[] = [
       });
     },
   },
+  // The record itself, the owner's changes and the branch settings.
+  ...organizationSettingsRoutes,
 ];

@@ -230,7 +230,7 @@ export const shopRoutes: Route[] = [
       const lines = [CUSTOMER_CSV_HEADER, ...rows.map(customerCsvCells)].map((cells) => cells.map(csvCell).join(","));
       return {
         status: 200,
-        text: `${lines.join("\r\n")}\r\n`,
+        raw: `${lines.join("\r\n")}\r\n`,
         headers: {
           "Content-Type": "text/csv; charset=utf-8",
           "Content-Disposition": `attachment; filename="${CUSTOMER_EXPORT_FILE_NAME}"`,

@@ -1,5 +1,13 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+"use client";
+
+import { useEffect } from "react";
+
+import { useReplaceRoute } from "@/components/app-shell/use-app-route";
+import { PageLoading } from "@/components/ui/page-loading";
+import { SETTINGS_ROOT_REDIRECT } from "@/lib/settings/settings-nav";
 
 export default function SettingsPage() {
-  return <PagePlaceholder title="Settings" />;
+  const replace = useReplaceRoute();
+  useEffect(() => replace(SETTINGS_ROOT_REDIRECT), [replace]);
+  return <PageLoading />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { OpsOverviewPage } from "@/components/ops/ops-pages";
 
-export default function OpsOverviewPage() {
-  return <PagePlaceholder title="Ops" />;
+export default function OpsOverviewRoute() {
+  return <OpsOverviewPage />;
 }

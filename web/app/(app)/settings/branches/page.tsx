@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { BranchSettingsPage } from "@/components/settings/branch-settings-page";
 
 export default function BranchesSettingsPage() {
-  return <PagePlaceholder title="Branches & sharing" />;
+  return <BranchSettingsPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { MembersPage } from "@/components/settings/members-page";
 
 export default function MembersSettingsPage() {
-  return <PagePlaceholder title="Team members" />;
+  return <MembersPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { OrganizationSettingsForm } from "@/components/settings/organization-settings-form";
 
 export default function OrganizationSettingsPage() {
-  return <PagePlaceholder title="Business profile" />;
+  return <OrganizationSettingsForm />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ProfilePage } from "@/components/settings/profile-page";
 
 export default function ProfileSettingsPage() {
-  return <PagePlaceholder title="Profile" />;
+  return <ProfilePage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ShortcutsPage } from "@/components/settings/shortcuts-page";
 
 export default function ShortcutsSettingsPage() {
-  return <PagePlaceholder title="Keyboard shortcuts" />;
+  return <ShortcutsPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { StaffSettingsPage } from "@/components/settings/staff-settings-page";
 
-export default function StaffSettingsPage() {
-  return <PagePlaceholder title="Attendance rules" />;
+export default function StaffSettingsRoute() {
+  return <StaffSettingsPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { StoragePage } from "@/components/settings/storage-page";
 
 export default function StorageSettingsPage() {
-  return <PagePlaceholder title="Storage & sync" />;
+  return <StoragePage />;
 }

@@ -1,5 +1,11 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
 
-export default function OpsOrganizationsPage() {
-  return <PagePlaceholder title="Organizations" />;
+import { OpsOrganizationsPage } from "@/components/ops/ops-pages";
+
+export default function OpsOrganizationsRoute() {
+  return (
+    <Suspense>
+      <OpsOrganizationsPage />
+    </Suspense>
+  );
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { OpsUsersPage } from "@/components/ops/ops-pages";
 
-export default function OpsUsersPage() {
-  return <PagePlaceholder title="Users" />;
+export default function OpsUsersRoute() {
+  return <OpsUsersPage />;
 }

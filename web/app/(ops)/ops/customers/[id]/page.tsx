@@ -1,4 +1,6 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
+
+import { OpsOrganizationPage } from "@/components/ops/ops-organization-page";
 import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
@@ -7,6 +9,10 @@ export function generateStaticParams() {
   return staticParams("id");
 }
 
-export default function OpsOrganizationPage() {
-  return <PagePlaceholder title="Organization" />;
+export default function OpsOrganizationRoute() {
+  return (
+    <Suspense>
+      <OpsOrganizationPage />
+    </Suspense>
+  );
 }

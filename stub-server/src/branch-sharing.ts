@@ -1,0 +1,2 @@
+/** Where an organisation's settings keep the branch sharing choice. */
+export const BRANCH_SHARING_SETTINGS_KEY = "branchSharing";

@@ -1,0 +1,30 @@
+import { describe, expect, it } from "vitest";
+
+import { INVITABLE_ROLES, inviteRoleLabel, memberProjectLine, memberScopeValue, scopePatch, whatsAppShareUrl } from "./members";
+
+describe("team members", () => {
+  it("offers the invitable roles in order, never OWNER", () => {
+    expect(INVITABLE_ROLES).toEqual(["PARTNER", "ACCOUNTANT", "VIEWER", "CASHIER", "LABEL_PRINTER"]);
+    expect(inviteRoleLabel("CASHIER")).toBe("Cashier — counter sales only");
+    expect(inviteRoleLabel("LABEL_PRINTER")).toBe("Label printer — print labels + suppliers only");
+  });
+
+  it.each([
+    [0, [], "Not a partner on any party order"],
+    [1, [{ name: "Sharma" }], "Partner on 1 party order: Sharma"],
+    [2, [{ name: "A" }, { name: null }], "Partner on 2 party orders: A, —"],
+  ])("describes %i projects", (count, projects, line) => {
+    expect(memberProjectLine({ partnerProjectCount: count, partnerProjects: projects }, "WHOLESALE")).toBe(line);
+  });
+
+  it("reads and writes the inventory scope", () => {
+    expect(memberScopeValue({ inventoryBranchScope: "SINGLE", inventoryBranchId: "b1" })).toBe("b1");
+    expect(memberScopeValue({ inventoryBranchScope: "SINGLE", inventoryBranchId: null })).toBe("ALL");
+    expect(scopePatch("u", "ALL")).toEqual({ userId: "u", inventoryBranchScope: "ALL" });
+    expect(scopePatch("u", "b1")).toEqual({ userId: "u", inventoryBranchScope: "SINGLE", inventoryBranchId: "b1" });
+  });
+
+  it("shares the link text URI-encoded", () => {
+    expect(whatsAppShareUrl("http://x/invite/a?b")).toBe(`https://wa.me/?text=${encodeURIComponent("Join my organization on Vantrel: http://x/invite/a?b")}`);
+  });
+});

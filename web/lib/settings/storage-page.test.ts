@@ -1,0 +1,57 @@
+import { describe, expect, it } from "vitest";
+
+import type { OutboxItem } from "@/lib/offline/local-db-types";
+import { formatStorageBytes } from "@/lib/offline/sync-store";
+
+import { categoryName, percentOf, quotaBarState, recoveryGroups, storageUsageOf } from "./storage-page";
+
+const NOW = Date.parse("2026-03-01T10:00:00Z");
+
+function item(id: string, kind: OutboxItem["kind"], status: OutboxItem["status"], lastError: string | null, attempts = 1): OutboxItem {
+  return { id, orgId: "o", kind, payload: {}, status, createdAt: "2026-03-01T09:59:00Z", lastError, attempts };
+}
+
+describe("quota bar", () => {
+  it.each([
+    ["a quota of 0", percentOf(500, 0), { fill: 0, amber: false, message: null }],
+    ["below the threshold", 50, { fill: 50, amber: false, message: null }],
+    ["at the threshold", 90, { fill: 90, amber: true, message: "near" }],
+    ["at the limit", 100, { fill: 100, amber: true, message: "full" }],
+    ["over the limit", 140, { fill: 100, amber: true, message: "full" }],
+  ])("%s", (_name, percent, state) => {
+    expect(quotaBarState(percent)).toEqual(state);
+  });
+});
+
+describe("usage figures", () => {
+  it("reads integer texts and formats sizes", () => {
+    const usage = storageUsageOf({ usedBytes: "1536", quotaBytes: 10240, fileBytes: "x", measurementPending: true });
+    expect([usage.usedBytes, usage.quotaBytes, usage.fileBytes, usage.measurementPending]).toEqual([1536, 10240, null, true]);
+    expect([0, 1536, 10240, 1073741824].map(formatStorageBytes)).toEqual(["0 B", "1.5 KB", "10 KB", "1.0 GB"]);
+    expect([categoryName("backup"), categoryName("attendance-photos"), categoryName("bill-pdfs")]).toEqual(["Cloud backups", "Attendance photos", "bill pdfs"]);
+  });
+});
+
+describe("recovery groups", () => {
+  it("groups failed and waiting entries by class in the fixed order, leaving done and dismissed out", () => {
+    const groups = recoveryGroups(
+      [
+        item("1", "stock.adjust", "ERROR", "Unknown failure"),
+        item("2", "sale.create", "DEAD", "Not enough stock for item"),
+        item("3", "attendance.check_in", "ERROR", "x"),
+        item("4", "sale.create", "PENDING", null, 0),
+        item("5", "sale.create", "DONE", null),
+        item("6", "sale.create", "DISMISSED", "bill number taken"),
+        item("7", "sale.create", "ERROR", "Bill number already used"),
+        item("8", "expense.create", "SYNCING", null),
+      ],
+      NOW,
+    );
+    expect(groups.map((group) => [group.label, group.items.map((entry) => entry.id)])).toEqual([
+      ["Stock conflicts", ["2"]],
+      ["Bill numbers", ["7"]],
+      ["Attendance", ["3"]],
+      ["Other", ["1", "4"]],
+    ]);
+  });
+});
