@@ -23,6 +23,8 @@ export interface Answer {
   /** Serialised as JSON; undefined sends no body. */
   body?: unknown;
   headers?: Record<string, string>;
+  /** False for a success that changed nothing and must not answer a repeated idempotency key. */
+  remember?: boolean;
 }
 
 /** A refusal in the contract's terms; thrown by handlers, answered as an error envelope. */

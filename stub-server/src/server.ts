@@ -21,6 +21,7 @@ import { notificationRoutes, notificationTestRoutes } from "./routes/notificatio
 import { organizationRoutes } from "./routes/organizations.js";
 import { paymentTerminalRoutes, paymentTerminalTestRoutes } from "./routes/payment-terminal.js";
 import { returnsRoutes } from "./routes/returns.js";
+import { salesCreateRoutes, salesCreateTestRoutes } from "./routes/sales-create.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopSettingsRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
@@ -36,8 +37,8 @@ export const DEFAULT_HOST = "127.0.0.1";
 
 const API_PREFIX = "/api/";
 
-const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...returnsRoutes];
-const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes];
+const API_ROUTES: readonly Route[] = [...systemRoutes, ...authRoutes, ...organizationRoutes, ...shopRoutes, ...shopSettingsRoutes, ...branchesBooksRoutes, ...syncRoutes, ...onboardingInviteRoutes, ...cashierSearchRoutes, ...notificationRoutes, ...billingRoutes, ...paymentTerminalRoutes, ...engagementRoutes, ...billHoldsSalesRoutes, ...returnsRoutes, ...salesCreateRoutes];
+const TEST_ROUTES: readonly Route[] = [...testSurfaceRoutes, ...cashierSearchTestRoutes, ...notificationTestRoutes, ...billingTestRoutes, ...paymentTerminalTestRoutes, ...salesCreateTestRoutes];
 
 const SERVER_TEXTS = {
   notFound: "Not found",
@@ -137,7 +138,7 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
     if (earlier) return { ...earlier, headers: { ...earlier.headers, [IDEMPOTENT_REPLAY_HEADER]: "true" } };
     const answer = route.handle(context);
     // Only a write that happened is remembered; a refused one may be tried again.
-    if (answer.status >= 200 && answer.status < 300) state.rememberWrite(scopeKey, answer);
+    if (answer.status >= 200 && answer.status < 300 && answer.remember !== false) state.rememberWrite(scopeKey, answer);
     return answer;
   }
 
