@@ -38,6 +38,7 @@ function input(over: Partial<SalePayloadInput> = {}): SalePayloadInput {
     checkoutStaffUpiId: null,
     benefits: {},
     amountDueRupees: 1180,
+    billTotalRupees: 1180,
     gstRupees: 180,
     pricingJson: pricing,
     gstA4Meta: { transport: "Road" },

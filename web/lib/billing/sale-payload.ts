@@ -115,7 +115,10 @@ export interface SalePayloadInput {
   /** The staff account the UPI id comes from, when it comes from staff. */
   checkoutStaffUpiId: string | null;
   benefits: BillBenefitFields;
+  /** What is left to tender (after the wallet): quick cash pays exactly this. */
   amountDueRupees: number;
+  /** The bill total: after points and exchanged goods, before the wallet. */
+  billTotalRupees: number;
   gstRupees: number;
   pricingJson: SalePricing;
   gstA4Meta: GstA4Meta | null;
@@ -202,7 +205,7 @@ export function buildSalePayload(input: SalePayloadInput): SaleCreatePayload {
   if ((input.benefits.loyaltyRedeemPoints ?? 0) > 0) payload.loyaltyRedeemPoints = input.benefits.loyaltyRedeemPoints;
   if ((input.benefits.walletPaymentRupees ?? 0) > 0) payload.walletPaymentRupees = input.benefits.walletPaymentRupees;
   if (input.benefits.giftCardCode && input.benefits.giftCardCode.trim() !== "") payload.giftCardCode = input.benefits.giftCardCode.trim();
-  payload.totalRupees = roundToPaise(input.amountDueRupees);
+  payload.totalRupees = roundToPaise(input.billTotalRupees);
   payload.gstRupees = roundToPaise(input.gstRupees);
   payload.pricingJson = structuredClone(input.pricingJson);
   if (!isRetail && input.gstA4Meta) payload.gstA4Meta = { ...input.gstA4Meta };
