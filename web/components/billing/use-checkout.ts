@@ -10,30 +10,18 @@ import { useCallback, useRef, useState, type MutableRefObject } from "react";
 
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
-import { type KotTicket, type SavedSale, createRefreshOnce, kitchenTicketOf, savedBillDoc, savedSaleOf } from "@/lib/billing/checkout-answer";
-import { CHECKOUT_TEXTS, type CheckoutFacts, checkoutVerdict, withErrorText } from "@/lib/billing/checkout-checks";
-import { newSaleClientId } from "@/lib/billing/random-ids";
-import { buildSalePayload, exchangeLinkBody, type SalePayloadInput, tcsConfirmationOf, tcsConfirmText } from "@/lib/billing/sale-payload";
-import { billNeedsTerminal, terminalAmountPaise } from "@/lib/billing/terminal-collection";
-import { API_HEADERS } from "@/lib/contract/server-contract";
+import { type KotTicket, type SavedSale, createRefreshOnce } from "@/lib/billing/checkout-answer";
+import { CHECKOUT_TEXTS, checkoutVerdict, withErrorText } from "@/lib/billing/checkout-checks";
+import { exchangeLinkBody } from "@/lib/billing/sale-payload";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
-import { invoiceApiBase } from "@/lib/settings/settings-contract";
 import { indianLocalMobileDigits } from "@/lib/vocabulary/validation";
 
+import { type CheckoutSnapshot, saveCheckedBill } from "./checkout-run";
 import type { BillTerminal } from "./use-bill-terminal";
 
-const RETURNS_PATH = "/api/v1/shop/returns";
+export type { CheckoutSnapshot };
 
-/** The bill at the moment of the press, as the editor sees it. */
-export interface CheckoutSnapshot {
-  orgId: string | null;
-  facts: CheckoutFacts;
-  payload: Omit<SalePayloadInput, "clientId" | "terminal" | "confirmTcs">;
-  liveDoc: InvoiceDoc;
-  walletUsed: boolean;
-  cashTender: CashTender | null;
-  customerId: string | null;
-}
+const RETURNS_PATH = "/api/v1/shop/returns";
 
 export interface SavedOptions {
   print: boolean;
@@ -99,19 +87,6 @@ export function useCheckout(options: CheckoutOptions): Checkout {
     }),
   );
 
-  const post = useCallback(async (payload: ReturnType<typeof buildSalePayload>): Promise<unknown> => {
-    const { kind, editId } = latest.current;
-    const base = invoiceApiBase(kind);
-    if (editId) {
-      return apiFetch(`${base}/${encodeURIComponent(editId)}`, { method: "PATCH", body: JSON.stringify(payload) });
-    }
-    return apiFetch(base, {
-      method: "POST",
-      headers: { [API_HEADERS.idempotencyKey]: payload.idempotencyKey ?? payload.clientId ?? "" },
-      body: JSON.stringify(payload),
-    });
-  }, []);
-
   const checkoutBill = useCallback(
     async (printAfterSave = true) => {
       const current = latest.current;
@@ -133,35 +108,22 @@ export function useCheckout(options: CheckoutOptions): Checkout {
       setSaving(true);
       current.setMessage(null);
       try {
-        const { facts } = snap;
-        let terminal: SalePayloadInput["terminal"] = null;
-        const amountPaise = terminalAmountPaise(facts.amountDueRupees);
-        if (billNeedsTerminal({ ready: current.terminal.ready, split: facts.split !== null, method: facts.method, amountDuePaise: amountPaise })) {
-          const outcome = await current.terminal.collectOnTerminal(amountPaise, facts.method);
-          if (!outcome.ok) {
-            current.setMessage(withErrorText(CHECKOUT_TEXTS.terminalFailed, outcome.notice.description ?? ""));
-            return;
-          }
-          terminal = outcome.fields;
-        }
-
         const isNew = !current.editId;
-        const clientId = isNew ? current.clientId.current : null;
-        let confirmed = false;
-        let answer: unknown;
-        for (;;) {
-          const payload = buildSalePayload({ ...snap.payload, lines: [...snap.payload.lines], clientId, terminal, confirmTcs: confirmed });
-          answer = await post(payload);
-          const tcs = isNew && !confirmed ? tcsConfirmationOf(answer) : null;
-          if (!tcs) break;
-          const ask = current.confirm ?? ((text: string) => window.confirm(text));
-          // Declined: the bill stays in the editor, unsaved, with its key.
-          if (!ask(tcsConfirmText(tcs))) return;
-          confirmed = true;
+        const result = await saveCheckedBill({
+          snapshot: snap,
+          kind: current.kind,
+          editId: current.editId,
+          clientId: current.clientId,
+          terminal: current.terminal,
+          confirm: current.confirm ?? ((text: string) => window.confirm(text)),
+        });
+        if (result.kind === "refused") {
+          current.setMessage(result.message);
+          return;
         }
-
-        const sale = savedSaleOf(answer) ?? {};
-        if (isNew) current.clientId.current = newSaleClientId();
+        // Declined: the bill stays in the editor, unsaved, with its key.
+        if (result.kind === "declined") return;
+        const { sale, doc, kot } = result;
         refreshOrg.current = snap.orgId;
         const mobile = indianLocalMobileDigits(snap.payload.customer.phone);
         refresh.current([
@@ -176,8 +138,6 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           ...(mobile ? [`customerByPhone\u0000${mobile}`] : []),
         ]);
 
-        const doc = savedBillDoc(snap.liveDoc, sale, { walletUsed: snap.walletUsed });
-        const kot = kitchenTicketOf(sale);
         current.onSaved?.(sale, doc, snap.cashTender, { print: printAfterSave, kot });
         if (current.view === "counter") current.onCounterSaved?.(sale, doc, { print: printAfterSave });
 
@@ -213,7 +173,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         setSaving(false);
       }
     },
-    [post],
+    [],
   );
 
   const offerChoiceSettled = useCallback(() => {
