@@ -170,21 +170,42 @@ function rememberedMoves(item: JsonObject): string[] {
  * is remembered on the item, so the same move applied again changes nothing;
  * a missing item is left alone.
  */
-async function applyStockMove(orgId: string, move: StockMove): Promise<void> {
+/**
+ * The stock moves of one write, applied together: every item is read once and
+ * all changed items are stored in one transaction (a bill of many lines is
+ * one write, not one per line). A move already applied to an item is skipped.
+ */
+async function applyStockMoves(orgId: string, moves: readonly StockMove[]): Promise<void> {
+  if (moves.length === 0) return;
   const db = getLocalDb();
-  const item = await db.getById<JsonObject>("inventory", move.inventoryItemId);
-  if (!isJsonObject(item)) return;
-  const moves = rememberedMoves(item);
-  if (moves.includes(move.moveId)) return;
-  const quantity = numberField(item.quantity) ?? 0;
-  const updated: JsonObject = {
-    ...item,
-    // An unlimited item stays unlimited: one sale must not turn it into 9998 pieces.
-    quantity: quantity >= UNLIMITED_STOCK ? quantity : roundQty(quantity + move.delta),
-    stockVersion: (numberField(item.stockVersion) ?? 0) + 1,
-    _localStockMoves: [...moves, move.moveId].slice(-REMEMBERED_STOCK_MOVES),
-  };
-  await db.putOne("inventory", { id: move.inventoryItemId, orgId, data: updated });
+  const ids = [...new Set(moves.map((move) => move.inventoryItemId))];
+  const items = await Promise.all(ids.map((id) => db.getById<JsonObject>("inventory", id)));
+  const byId = new Map<string, JsonObject>();
+  ids.forEach((id, index) => {
+    const item = items[index];
+    if (isJsonObject(item)) byId.set(id, item);
+  });
+  const changed = new Set<string>();
+  for (const move of moves) {
+    const item = byId.get(move.inventoryItemId);
+    if (!item) continue;
+    const remembered = rememberedMoves(item);
+    if (remembered.includes(move.moveId)) continue;
+    const quantity = numberField(item.quantity) ?? 0;
+    byId.set(move.inventoryItemId, {
+      ...item,
+      // An unlimited item stays unlimited: one sale must not turn it into 9998 pieces.
+      quantity: quantity >= UNLIMITED_STOCK ? quantity : roundQty(quantity + move.delta),
+      stockVersion: (numberField(item.stockVersion) ?? 0) + 1,
+      _localStockMoves: [...remembered, move.moveId].slice(-REMEMBERED_STOCK_MOVES),
+    });
+    changed.add(move.inventoryItemId);
+  }
+  if (changed.size === 0) return;
+  await db.putAll(
+    "inventory",
+    [...changed].map((id) => ({ id, orgId, data: byId.get(id) as JsonObject })),
+  );
 }
 
 // ---------------------------------------------------------------------------
@@ -282,17 +303,16 @@ async function buildSaleRecord(orgId: string, clientId: string, input: JsonObjec
 
   const db = getLocalDb();
   const givenLines = Array.isArray(input.items) ? input.items : Array.isArray(input.itemsJson) ? input.itemsJson : [];
-  const lines: SaleLine[] = [];
-  for (const given of givenLines) {
-    if (!isJsonObject(given)) continue;
-    const line = { ...given } as SaleLine;
-    const inventoryItemId = textField(line.inventoryItemId);
-    if (inventoryItemId) {
+  const lines: SaleLine[] = givenLines.filter(isJsonObject).map((given) => ({ ...given }) as SaleLine);
+  // Each line's item is read at once, not one line after another.
+  await Promise.all(
+    lines.map(async (line) => {
+      const inventoryItemId = textField(line.inventoryItemId);
+      if (!inventoryItemId) return;
       const item = await db.getById<JsonObject>("inventory", inventoryItemId);
       line.stockVersion = numberField(item?.stockVersion) ?? 0;
-    }
-    lines.push(line);
-  }
+    }),
+  );
 
   const isRetail = kind === "RETAIL";
   const record: LocalSaleRecord = {
@@ -336,7 +356,7 @@ export function createOfflineSale(orgId: string, input: JsonObject): Promise<Off
       record = await buildSaleRecord(orgId, clientId, input);
       await saveLocalSale(orgId, record);
     }
-    for (const move of saleStockMoves(record)) await applyStockMove(orgId, move);
+    await applyStockMoves(orgId, saleStockMoves(record));
     await writeOfflineNow(orgId, "sale.create", salePayload(input, record), { store: "sales", id: record.id, data: record });
     return saleAnswer(record);
   });
@@ -382,7 +402,7 @@ export function createOfflineReturn(orgId: string, input: JsonObject): Promise<J
     const context = { id, sale: isJsonObject(sale) ? sale : null, returns: otherReturns, now: new Date() };
 
     if (stored !== null) {
-      for (const move of returnStockMoves(stored)) await applyStockMove(orgId, move);
+      await applyStockMoves(orgId, returnStockMoves(stored));
       let payload: JsonObject = { ...input, clientId: id };
       try {
         payload = planOfflineReturn(input, context).payload;
@@ -395,7 +415,7 @@ export function createOfflineReturn(orgId: string, input: JsonObject): Promise<J
 
     const plan = planOfflineReturn(input, context);
     await db.putOne("returns", { id, orgId, data: plan.record });
-    for (const move of plan.stockMoves) await applyStockMove(orgId, move);
+    await applyStockMoves(orgId, plan.stockMoves);
     await writeOfflineNow(orgId, "return.create", plan.payload, { store: "returns", id, data: plan.record });
     return plan.record;
   });
