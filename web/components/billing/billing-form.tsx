@@ -1127,7 +1127,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   };
   // Checkout asked for the offer choice: it runs again once the choice is priced.
   useEffect(() => {
-    if (offerSettled && !offerChooserOpen) offerChoiceSettled();
+    if (offerSettled && !offerChooserOpen && !offersPending.current) offerChoiceSettled();
   }, [offerSettled, offerChooserOpen, offers, offerChoiceSettled]);
 
   /** Quick pay: the method is set and checkout runs, unless cash must be counted first. */

@@ -5,7 +5,7 @@
 // for the next bill; anything else keeps it, so a retry is the same sale.
 // Errors of the post are thrown for the caller's "Failed to save invoice".
 import { apiFetch } from "@/lib/api/api-client";
-import { type KotTicket, type SavedSale, kitchenTicketOf, savedBillDoc, savedSaleOf } from "@/lib/billing/checkout-answer";
+import { type KotTicket, type SavedSale, kitchenTicketOf, savedSaleOf } from "@/lib/billing/checkout-answer";
 import type { CheckoutFacts } from "@/lib/billing/checkout-checks";
 import { CHECKOUT_TEXTS, withErrorText } from "@/lib/billing/checkout-checks";
 import { newSaleClientId } from "@/lib/billing/random-ids";
@@ -13,6 +13,7 @@ import { buildSalePayload, type SaleCreatePayload, type SalePayloadInput, tcsCon
 import { billNeedsTerminal, terminalAmountPaise } from "@/lib/billing/terminal-collection";
 import { API_HEADERS } from "@/lib/contract/server-contract";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { savedBillDoc } from "@/lib/invoices/saved-bill-doc";
 import { invoiceApiBase } from "@/lib/settings/settings-contract";
 
 import type { BillTerminal } from "./use-bill-terminal";

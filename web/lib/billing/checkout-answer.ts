@@ -1,11 +1,8 @@
 // What checkout makes of the server's (or the local API's) answer to a saved
-// bill: the bill document that prints, the cash tender that prints with it,
-// the kitchen ticket, and the once-only refreshes of the screens that show
-// sales.
+// bill: the saved sale, the cash tender that prints with it, the kitchen
+// ticket, and the once-only refreshes of the screens that show sales. The
+// saved bill's document is the invoices layer's (`saved-bill-doc`).
 import { computeCashTender } from "@/lib/billing/bill-pricing";
-import { reconcilePricing } from "@/lib/billing/line-amounts";
-import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
-import type { SalePricing } from "@/lib/money/sale-pricing";
 
 export interface SavedSale {
   id?: string;
@@ -38,31 +35,15 @@ export function savedSaleOf(answer: unknown): SavedSale | null {
   return (nested ?? body) as SavedSale;
 }
 
-/**
- * The bill document after saving: the editor's document with the saved
- * number and time; the answer's pricing snapshot (when it carries one, or a
- * wallet amount was used) wins field by field, and its total is the document's.
- */
-export function savedBillDoc(live: InvoiceDoc, sale: SavedSale, options: { walletUsed: boolean }): InvoiceDoc {
-  const doc: InvoiceDoc = { ...live, billNumber: text(sale.billNumber) ?? live.billNumber ?? null };
-  const createdAt = text(sale.createdAt);
-  if (createdAt && Number.isFinite(Date.parse(createdAt))) doc.createdAt = createdAt;
-  if (text(sale.notes)) doc.notes = text(sale.notes);
-  const snapshot = record(sale.pricingJson);
-  const total = sale.totalPaise;
-  if ((snapshot || options.walletUsed) && live.pricing) {
-    const merged = { ...live.pricing } as Record<string, unknown>;
-    for (const [field, value] of Object.entries(snapshot ?? {})) if (value !== undefined && value !== null) merged[field] = value;
-    doc.pricing = reconcilePricing(merged as unknown as SalePricing, doc.items, total ?? live.totalPaise) ?? live.pricing;
-  }
-  if (total !== undefined && total !== null && String(total).trim() !== "") doc.totalPaise = total;
-  const irn = text(sale.irn);
-  if (irn) doc.einvoice = { irn, ackNo: text(sale.ackNo), signedQr: text(sale.signedQr) };
-  return doc;
+/** The cash tender printed with a cash bill (quick cash: exactly the amount due); none for other methods or a split. */
+/** Cash counted at checkout (the bill document's cash tender). */
+export interface CheckoutCashTender {
+  receivedRupees: number;
+  changeRupees: number;
+  balanceDueRupees: number;
 }
 
-/** The cash tender printed with a cash bill (quick cash: exactly the amount due); none for other methods or a split. */
-export function checkoutCashTender(input: { method: string; split: boolean; dueRupees: number; receivedRupees: number; quickCash: boolean }): CashTender | null {
+export function checkoutCashTender(input: { method: string; split: boolean; dueRupees: number; receivedRupees: number; quickCash: boolean }): CheckoutCashTender | null {
   if (input.method !== "CASH" || input.split) return null;
   const tender = computeCashTender(input.dueRupees, input.quickCash ? input.dueRupees : input.receivedRupees);
   return { receivedRupees: tender.receivedRupees, changeRupees: tender.changeRupees, balanceDueRupees: tender.balanceDueRupees };
