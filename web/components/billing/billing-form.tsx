@@ -12,6 +12,9 @@ import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId }
 import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
+import { roleHasPermission } from "@/lib/access/org-permissions";
+import { capBillIssuedAt } from "@/lib/billing/sale-payload";
+import { invoiceAdminPolicyOf } from "@/lib/settings/shop-checkout-settings";
 import {
   type ApplicableOffer,
   type InvoiceKind,
@@ -120,7 +123,25 @@ const CHECKOUT_FORM_TEXTS = {
   payAndPrint: (method: string) => `${method} · print`,
   chooseOffer: "Choose an offer for this bill",
   noOffer: "No offer",
+  billDate: "Bill date",
+  billSequence: "Bill sequence",
 } as const;
+
+/** A date-time as the date-time field shows it, in local time. */
+function localDateTimeText(date: Date): string {
+  if (Number.isNaN(date.getTime())) return "";
+  const pad = (value: number) => String(value).padStart(2, "0");
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
+}
+
+/** The custom date (capped at now; an edited bill keeps its own unless changed) and sequence, or null when neither is given. */
+function customNumberingOf(dateText: string, sequenceText: string, editedIssuedAt: string | null): { issuedAt: string | null; sequence: number | null } | null {
+  const chosen = dateText.trim() === "" ? null : new Date(dateText);
+  const issuedAt = chosen && !Number.isNaN(chosen.getTime()) ? capBillIssuedAt(chosen) : editedIssuedAt;
+  const sequence = sequenceText.trim() === "" ? null : Number(sequenceText);
+  if (issuedAt === null && (sequence === null || !Number.isFinite(sequence))) return null;
+  return { issuedAt, sequence: sequence !== null && Number.isFinite(sequence) ? sequence : null };
+}
 const PAYMENT_METHODS = ["CASH", "UPI", "CARD", "BANK", "CREDIT"] as const;
 type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 
@@ -197,6 +218,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const enabledModules = useAuthStore((state) => state.enabledModules);
   const cashierName = useAuthStore((state) => state.user?.name ?? null);
+  const memberRole = useAuthStore((state) => state.role);
   const linkedStaffId = useAuthStore((state) => state.linkedStaffId ?? null);
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const queryClient = useQueryClient();
@@ -260,6 +282,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const offersPending = useRef(false);
   const [offerChooserOpen, setOfferChooserOpen] = useState(false);
   const [kitchenTicket, setKitchenTicket] = useState<KotTicket | null>(null);
+  // A manager's own bill date ("YYYY-MM-DDTHH:mm", local time) and sequence, when the owner's policy allows them.
+  const [customDate, setCustomDate] = useState("");
+  const [customSequence, setCustomSequence] = useState("");
   const [kitchenPrinting, setKitchenPrinting] = useState(false);
   const [offerSettled, setOfferSettled] = useState(false);
   const [quote, setQuote] = useState<InvoiceQuote | null>(null);
@@ -319,6 +344,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setMethod("CASH");
     setCashText("");
     setSplit(null);
+    setCustomDate("");
+    setCustomSequence("");
     setSelectedOfferId(null);
     setOfferSettled(false);
     setQuote(null);
@@ -969,6 +996,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const money = (rupees: number) => formatInvoiceMoney(rupees, template);
   const selectedOffer = offers.list.find((offer) => offer.offerId === selectedOfferId);
 
+  // A custom bill date and sequence: a manager's, when the owner's policy allows them.
+  const customNumberingOn = roleHasPermission(memberRole, "org.manage") && invoiceAdminPolicyOf(orgSettings).allowCustomDateAndSequence;
+
   // Checkout: the bill as it stands at the press.
   const creditLedgerOn = isModuleEnabled(enabledModules, "shop_udhaar");
   const snapshotRef = useRef<(overrides?: { method?: PaymentMethod }) => CheckoutSnapshot>(() => {
@@ -1068,7 +1098,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         gstA4Meta: editedBill?.gstA4Meta ?? null,
         lines: linesRef.current,
         courier: null,
-        custom: null,
+        custom: customNumberingOn ? customNumberingOf(customDate, customSequence, editedBill?.billIssuedAt ?? null) : null,
       },
       liveDoc: { ...doc, paymentMethod: splitParts ? "UPI" : payMethod },
       walletUsed: walletPayment > 0,
@@ -1343,6 +1373,27 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
                 <input type="checkbox" checked={taxIncluded} onChange={(event) => setTaxIncluded(event.target.checked)} />
                 {BILL_EDITOR_TEXTS.taxIncluded}
               </label>
+            </div>
+          ) : null}
+          {customNumberingOn ? (
+            <div className="flex gap-2 sm:col-span-2" data-testid="billing-custom-numbering">
+              <Input
+                type="datetime-local"
+                aria-label={CHECKOUT_FORM_TEXTS.billDate}
+                max={localDateTimeText(new Date())}
+                value={customDate || (editedBill?.billIssuedAt ? localDateTimeText(new Date(editedBill.billIssuedAt)) : "")}
+                onChange={(event) => setCustomDate(event.target.value)}
+              />
+              {!editId ? (
+                <Input
+                  aria-label={CHECKOUT_FORM_TEXTS.billSequence}
+                  placeholder={CHECKOUT_FORM_TEXTS.billSequence}
+                  inputMode="numeric"
+                  className="w-32"
+                  value={customSequence}
+                  onChange={(event) => setCustomSequence(event.target.value.replace(/\D/g, ""))}
+                />
+              ) : null}
             </div>
           ) : null}
           <div className="flex gap-2 sm:col-span-2">
