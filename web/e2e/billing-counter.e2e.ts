@@ -85,9 +85,9 @@ describe("counter billing", () => {
     await search.press("Enter");
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
 
-    // The editor's keys: F10 pays by UPI, F2 goes back to the scan field.
+    // The editor's keys: 2 chooses UPI (F10 would complete the sale by UPI), F2 goes back to the scan field.
     await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    await page.keyboard.press("F10");
+    await page.keyboard.press("2");
     await expect.poll(() => page.getByRole("button", { name: "UPI", exact: true }).getAttribute("aria-pressed")).toBe("true");
     await page.keyboard.press("F2");
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");

@@ -111,6 +111,20 @@ describe("checkout from the bill editor", () => {
     expect(keyOf(saleCalls()[1]![1])).not.toBe(keyOf(init));
   });
 
+  it("pays by UPI and prints on F10 (quick pay)", async () => {
+    await render();
+    await settle();
+    await act(async () => {
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "F10", bubbles: true, cancelable: true }));
+    });
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    expect(bodyOf(saleCalls()[0]![1])).toMatchObject({ paymentMethod: "UPI", totalRupees: 600 });
+    expect(bodyOf(saleCalls()[0]![1])).not.toHaveProperty("paidRupees");
+    // No cash tender prints with a UPI bill.
+    expect(onSaved.mock.calls[0]![2]).toBeNull();
+    expect(onSaved.mock.calls[0]![3]).toMatchObject({ print: true });
+  });
+
   it("keeps the key through a failed post and shows the failure", async () => {
     saleAnswer = () => Promise.reject(new Error("Network request failed"));
     await render();
