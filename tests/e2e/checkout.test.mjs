@@ -277,15 +277,26 @@ async function addManualLine(name, price) {
     shell.run("return [...document.querySelectorAll('[data-testid=cart-line-name]')].some((node) => node.textContent === args[0]);", name), 10000);
 }
 
-/** Waits until the checks have nothing left pending (the offer preview answered or failed). */
+/**
+ * Presses Save & print `times` times in one go. Until the offer preview of the
+ * new cart has answered, checkout only says "Checking offers…" and does
+ * nothing, so the presses are repeated (all at once again) until it did more.
+ * Answers the time of the presses that went through.
+ */
 async function pressSaveAndPrint(times) {
-  await new Promise((resolve) => setTimeout(resolve, 1500));
-  const pressedAt = Date.now();
-  await shell.run(
-    "const button = document.querySelector('[data-testid=billing-save-print]'); for (let i = 0; i < args[0]; i += 1) button.click(); return true;",
-    times,
-  );
-  return pressedAt;
+  const until = Date.now() + 30000;
+  for (;;) {
+    const pressedAt = Date.now();
+    await shell.run(
+      "const button = document.querySelector('[data-testid=billing-save-print]'); for (let i = 0; i < args[0]; i += 1) button.click(); return true;",
+      times,
+    );
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const alert = await shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;");
+    if (alert !== "Checking offers…") return pressedAt;
+    assert.ok(Date.now() < until, "the offer preview never answered");
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
 }
 
 function assertReceipt(job, what) {
