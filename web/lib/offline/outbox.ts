@@ -40,9 +40,11 @@ export async function enqueueOutbox(
   if (existing === null) {
     await db.enqueue({ id, orgId, kind, payload, status: "PENDING", createdAt: new Date().toISOString(), attempts: 0 });
   }
-  // The counts read the whole outbox: the write that queued this item (a bill
-  // at the counter) does not wait for them. A failure leaves them to the next summary.
-  void refreshOutboxSummary(orgId).catch(() => undefined);
+  try {
+    await refreshOutboxSummary(orgId);
+  } catch {
+    // The change is stored; the counts catch up on the next summary.
+  }
   return id;
 }
 
