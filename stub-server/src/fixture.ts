@@ -270,6 +270,10 @@ export interface StubSale {
   notes?: string | null;
   /** Set once an owner or partner corrected the sales staff. */
   staffCorrection?: { correctedAt: string } | null;
+  /** The device's id of a bill posted or pushed by a client. */
+  clientId?: string | null;
+  /** The server's view of a posted bill beyond the fields above (pricing snapshot, payment details, ...). */
+  posted?: Record<string, unknown>;
 }
 
 /** Quantities already taken back from a stored bill's line. */

@@ -25,6 +25,8 @@ export interface Answer {
   /** Sent as it is instead of a JSON body (downloads: a file, a CSV); give its Content-Type in headers. */
   raw?: string | Buffer;
   headers?: Record<string, string>;
+  /** False for a success that changed nothing and must not answer a repeated idempotency key. */
+  remember?: boolean;
 }
 
 /** A refusal in the contract's terms; thrown by handlers, answered as an error envelope. */

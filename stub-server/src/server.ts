@@ -31,6 +31,7 @@ import { returnsRoutes } from "./routes/returns.js";
 import { returnsListRoutes } from "./routes/returns-list.js";
 import { invoiceHistoryRoutes, invoiceHistoryTestRoutes } from "./routes/invoice-history.js";
 import { productRoutes } from "./routes/products.js";
+import { salesCreateRoutes, salesCreateTestRoutes } from "./routes/sales-create.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
@@ -74,6 +75,7 @@ const API_ROUTES: readonly Route[] = [
   ...invoiceHistoryRoutes,
   ...returnsListRoutes,
   ...productRoutes,
+  ...salesCreateRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
@@ -83,6 +85,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...paymentTerminalTestRoutes,
   ...shopSettingsTestRoutes,
   ...invoiceHistoryTestRoutes,
+  ...salesCreateTestRoutes,
 ];
 
 const SERVER_TEXTS = {
@@ -183,7 +186,7 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
     if (earlier) return { ...earlier, headers: { ...earlier.headers, [IDEMPOTENT_REPLAY_HEADER]: "true" } };
     const answer = route.handle(context);
     // Only a write that happened is remembered; a refused one may be tried again.
-    if (answer.status >= 200 && answer.status < 300) state.rememberWrite(scopeKey, answer);
+    if (answer.status >= 200 && answer.status < 300 && answer.remember !== false) state.rememberWrite(scopeKey, answer);
     return answer;
   }
 

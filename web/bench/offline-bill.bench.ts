@@ -13,6 +13,7 @@ import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/
 import { getLocalDb } from "@/lib/offline/local-db";
 import type { LocalRow } from "@/lib/offline/local-db-types";
 import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
+import { installLocalApiHandoffs } from "@/lib/session/app-handoffs";
 
 const SALES = 10_000;
 const ITEMS = 5_000;
@@ -78,6 +79,8 @@ async function buildFixture(): Promise<void> {
   // Offline: the bill goes to the local API and no sync starts behind it.
   Object.defineProperty(globalThis, "navigator", { configurable: true, value: { onLine: false, userAgent: "bench" } });
   Object.defineProperty(globalThis, "indexedDB", { configurable: true, writable: true, value: new IDBFactory() });
+  // apiFetch reaches the local API through the hand-off the root provider fills.
+  installLocalApiHandoffs();
   setActiveOrganizationId(SHOP_ORG);
   setActiveBranchId(MAIN_BRANCH);
   const db = getLocalDb();

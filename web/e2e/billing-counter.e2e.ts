@@ -85,17 +85,27 @@ describe("counter billing", () => {
     await search.press("Enter");
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
 
-    // The editor's keys: F10 pays by UPI, F2 goes back to the scan field.
-    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    await page.keyboard.press("F10");
-    await expect.poll(() => page.getByRole("button", { name: "UPI", exact: true }).getAttribute("aria-pressed")).toBe("true");
-    await page.keyboard.press("F2");
-    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
-
     // The bill in progress outlives a reload of the tab.
     await page.reload();
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
+
+    // The editor's keys: F10 completes the sale by UPI (quick pay) and the counter stays for the next bill; F2 goes back to the scan field.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    // Until the offer preview after the reload has answered, checkout says "Checking offers…" and does nothing.
+    await expect
+      .poll(
+        async () => {
+          const notice = (await page.getByTestId("billing-notice").textContent()) ?? "";
+          if (!notice.startsWith("Invoice")) await page.keyboard.press("F10");
+          return notice;
+        },
+        { timeout: 15_000, interval: 500 },
+      )
+      .toMatch(/^Invoice \S+ saved$/);
+    await expect.poll(() => cartLineTexts(page)).toEqual([]);
+    await page.keyboard.press("F2");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
   });
 
   it("refuses to bill while viewing All branches", async () => {

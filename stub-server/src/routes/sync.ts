@@ -116,6 +116,18 @@ export function syncRecordsOf(state: StubState, organizationId: string): Record<
   >;
 }
 
+/** A sale pushed by a device under its client id, or null. */
+export function pushedSaleOf(state: StubState, organizationId: string, clientId: string): SyncRecord | null {
+  return orgSyncState(state, organizationId).records.sales.get(clientId) ?? null;
+}
+
+/** The organisation's next server bill number, shared by pushed and posted bills. */
+export function nextServerBillNumber(state: StubState, organizationId: string, organizationName: string): string {
+  const orgState = orgSyncState(state, organizationId);
+  orgState.serverBillSeq += 1;
+  return `${organizationCode(organizationName)}-S-${String(orgState.serverBillSeq).padStart(SERVER_BILL_DIGITS, "0")}`;
+}
+
 /** For tests in the same process: the stock version of an item. */
 export function stockVersionOf(state: StubState, organizationId: string, itemId: string): number {
   return orgSyncState(state, organizationId).itemVersions.get(itemId) ?? 0;
@@ -229,15 +241,16 @@ function storeRecord(scope: PushScope, kind: RecordKind, id: string, fields: Rec
 function applySale(scope: PushScope, recordId: string, payload: Record<string, unknown>): ItemOutcome {
   const existing = scope.orgState.records.sales.get(recordId);
   if (existing) return { status: "duplicate", billNumber: String(existing.billNumber) };
+  // The same bill posted straight to the server earlier is that bill, not a second one.
+  const posted = scope.state.data.sales.find((sale) => sale.organizationId === scope.organizationId && sale.clientId === recordId);
+  if (posted) return { status: "duplicate", billNumber: posted.billNumber };
   const moves = stockMoves(scope, linesOf(payload.items), "qty");
   refuseShortStock(moves);
   for (const [item, amount] of moves) {
     item.quantity -= amount;
     touchItem(scope, item);
   }
-  scope.orgState.serverBillSeq += 1;
-  const sequence = String(scope.orgState.serverBillSeq).padStart(SERVER_BILL_DIGITS, "0");
-  const billNumber = `${organizationCode(scope.organizationName)}-S-${sequence}`;
+  const billNumber = nextServerBillNumber(scope.state, scope.organizationId, scope.organizationName);
   const localBillNumber = text(payload.billNumber);
   const invoiceKind = payload.invoiceKind === "RETAIL" ? "RETAIL" : "TAX";
   const localSequence = localBillNumber?.match(/\/(\d+)$/)?.[1];

@@ -12,11 +12,15 @@ import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId }
 import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
+import { roleHasPermission } from "@/lib/access/org-permissions";
+import { capBillIssuedAt } from "@/lib/billing/sale-payload";
+import { invoiceAdminPolicyOf } from "@/lib/settings/shop-checkout-settings";
 import {
   type ApplicableOffer,
   type InvoiceKind,
   type InvoiceQuote,
   CASH_PRESETS,
+  buildPricingSnapshot,
   addMembershipFeeToTotals,
   billDiscountBaseRupees,
   computeAmountDue,
@@ -54,7 +58,7 @@ import {
   stepCartLineQty,
 } from "@/lib/billing/cart";
 import { type CatalogItem, catalogPricingLines } from "@/lib/billing/catalog-discounts";
-import { membershipPreviewItems, withMembershipLine } from "@/lib/billing/engagement-rules";
+import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
 import { ALL_CATALOG_TAB, catalogTabsOf, itemsOfCatalogTab } from "@/lib/billing/catalog-tabs";
 import { newSaleClientId } from "@/lib/billing/random-ids";
 import {
@@ -96,6 +100,10 @@ import { CustomerSection } from "./customer-section";
 import { validateBillCustomer } from "@/lib/billing/customer-rules";
 import { useBillCustomer, useMembershipPreview } from "./use-bill-customer";
 import { useBillTerminal } from "./use-bill-terminal";
+import { type CheckoutSnapshot, type SavedOptions, useCheckout } from "./use-checkout";
+import { KitchenTicket, KitchenTicketOverlay, printKitchenTicket } from "./kitchen-ticket";
+import { type KotTicket, type SavedSale, checkoutCashTender } from "@/lib/billing/checkout-answer";
+import type { CashTender } from "@/lib/invoices/invoice-doc";
 import { TerminalCollectedNotice } from "./terminal-collected-notice";
 import { TerminalCollectionOverlay } from "./terminal-collection-overlay";
 import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
@@ -107,6 +115,33 @@ const BILLING_FORM_TEXTS = {
   catalog: "Catalogue",
   catalogTabs: "Categories",
 } as const;
+const CHECKOUT_FORM_TEXTS = {
+  save: "Save",
+  saving: "Saving…",
+  savePrint: "Save & print",
+  quickPay: "Quick pay",
+  payAndPrint: (method: string) => `${method} · print`,
+  chooseOffer: "Choose an offer for this bill",
+  noOffer: "No offer",
+  billDate: "Bill date",
+  billSequence: "Bill sequence",
+} as const;
+
+/** A date-time as the date-time field shows it, in local time. */
+function localDateTimeText(date: Date): string {
+  if (Number.isNaN(date.getTime())) return "";
+  const pad = (value: number) => String(value).padStart(2, "0");
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
+}
+
+/** The custom date (capped at now; an edited bill keeps its own unless changed) and sequence, or null when neither is given. */
+function customNumberingOf(dateText: string, sequenceText: string, editedIssuedAt: string | null): { issuedAt: string | null; sequence: number | null } | null {
+  const chosen = dateText.trim() === "" ? null : new Date(dateText);
+  const issuedAt = chosen && !Number.isNaN(chosen.getTime()) ? capBillIssuedAt(chosen) : editedIssuedAt;
+  const sequence = sequenceText.trim() === "" ? null : Number(sequenceText);
+  if (issuedAt === null && (sequence === null || !Number.isFinite(sequence))) return null;
+  return { issuedAt, sequence: sequence !== null && Number.isFinite(sequence) ? sequence : null };
+}
 const PAYMENT_METHODS = ["CASH", "UPI", "CARD", "BANK", "CREDIT"] as const;
 type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 
@@ -134,6 +169,10 @@ export interface BillingFormProps {
   editId?: string | null;
   /** The card machine's server calls; the API's unless a test supplies others. */
   terminalPort?: TerminalPort;
+  /** A bill was saved (`print`: Save & print was pressed). */
+  onSaved?: (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => void;
+  /** A bill was saved in the counter view. */
+  onCounterSaved?: (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => void;
 }
 
 
@@ -174,11 +213,12 @@ function readQuickCash(): boolean {
   return readLocal(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
 }
 
-export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind, duplicateId = null, editId = null, terminalPort }: BillingFormProps) {
+export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind, duplicateId = null, editId = null, terminalPort, onSaved, onCounterSaved }: BillingFormProps) {
   const orgName = useAuthStore((state) => state.activeOrganizationName) ?? "";
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const enabledModules = useAuthStore((state) => state.enabledModules);
   const cashierName = useAuthStore((state) => state.user?.name ?? null);
+  const memberRole = useAuthStore((state) => state.role);
   const linkedStaffId = useAuthStore((state) => state.linkedStaffId ?? null);
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const queryClient = useQueryClient();
@@ -238,6 +278,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     failed: false,
   });
   const [selectedOfferId, setSelectedOfferId] = useState<string | null>(null);
+  // The offer preview has been asked and not answered yet.
+  const offersPending = useRef(false);
+  const [offerChooserOpen, setOfferChooserOpen] = useState(false);
+  const [kitchenTicket, setKitchenTicket] = useState<KotTicket | null>(null);
+  // A manager's own bill date ("YYYY-MM-DDTHH:mm", local time) and sequence, when the owner's policy allows them.
+  const [customDate, setCustomDate] = useState("");
+  const [customSequence, setCustomSequence] = useState("");
+  const [kitchenPrinting, setKitchenPrinting] = useState(false);
   const [offerSettled, setOfferSettled] = useState(false);
   const [quote, setQuote] = useState<InvoiceQuote | null>(null);
   const [manual, setManual] = useState({ name: "", price: "", qty: "1" });
@@ -296,6 +344,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setMethod("CASH");
     setCashText("");
     setSplit(null);
+    setCustomDate("");
+    setCustomSequence("");
     setSelectedOfferId(null);
     setOfferSettled(false);
     setQuote(null);
@@ -529,10 +579,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   }, [cartSignature]);
   useEffect(() => {
     if (productLines.length === 0 || branchRefusal) {
+      offersPending.current = false;
       setOffers({ list: [], discount: 0, lineDiscounts: null, failed: false });
       return;
     }
     let live = true;
+    offersPending.current = true;
     const timer = setTimeout(() => {
       const catalog = catalogPricingLines(productLines, inventoryById, billRate);
       const items = productLines.map((line, index) => ({
@@ -552,6 +604,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       }).then(
         (answer) => {
           if (!live) return;
+          offersPending.current = false;
           const list = answer.applicableOffers ?? [];
           if (list.length === 0) setOfferSettled(true);
           else if (view === "counter" && !offerSettled) {
@@ -568,6 +621,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         (error: unknown) => {
           if (!live) return;
+          offersPending.current = false;
           // Offline on the desktop the bill goes on without an offer and without a note.
           if (failsQuietly(error)) setOffers({ list: [], discount: 0, lineDiscounts: null, failed: false });
           else setOffers((current) => ({ ...current, failed: true }));
@@ -910,9 +964,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     clear_scan: () => setScanText(""),
     clear_cart: () => setLines([]),
     full_invoice: () => onViewChange("full"),
-    pay_cash: () => chooseMethod("CASH"),
-    pay_upi: () => chooseMethod("UPI"),
-    pay_card: () => chooseMethod("CARD"),
+    pay_cash: () => payWith("CASH", true),
+    pay_upi: () => payWith("UPI", true),
+    pay_card: () => payWith("CARD", true),
+    save_no_print: () => void checkoutBill(false),
+    save_bill: () => void checkoutBill(false),
     payment_cash: () => chooseMethod("CASH"),
     payment_upi: () => chooseMethod("UPI"),
     payment_card: () => chooseMethod("CARD"),
@@ -939,6 +995,185 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
   const money = (rupees: number) => formatInvoiceMoney(rupees, template);
   const selectedOffer = offers.list.find((offer) => offer.offerId === selectedOfferId);
+
+  // A custom bill date and sequence: a manager's, when the owner's policy allows them.
+  const customNumberingOn = roleHasPermission(memberRole, "org.manage") && invoiceAdminPolicyOf(orgSettings).allowCustomDateAndSequence;
+
+  // Checkout: the bill as it stands at the press.
+  const creditLedgerOn = isModuleEnabled(enabledModules, "shop_udhaar");
+  const snapshotRef = useRef<(overrides?: { method?: PaymentMethod }) => CheckoutSnapshot>(() => {
+    throw new Error("checkout before the first render");
+  });
+  snapshotRef.current = (overrides = {}) => {
+    const payMethod = overrides.method ?? method;
+    const splitParts = split && (payMethod === "CASH" || payMethod === "UPI") ? { cashRupees: numberOr(split.cash, 0), upiRupees: numberOr(split.upi, 0) } : null;
+    const baseRupees = billDiscountBaseRupees(pricingLines);
+    const appliedOffers = offers.list.filter((offer) => offer.offerId === selectedOfferId).map((offer) => ({ ...offer }));
+    const showUpiQrOnInvoice = Boolean(doc.showUpiQr) && Boolean(upi?.vpa) && (payMethod === "UPI" || splitParts !== null);
+    return {
+      orgId,
+      facts: {
+        busy: false,
+        branchRefusal: liveBranchRefusal(),
+        lines: linesRef.current,
+        view,
+        membership: {
+          onBill: billCustomer.membershipOnBill,
+          cardRequired: physicalCardRule(billCustomer.programme).required,
+          cardNumber: billCustomer.benefits.membership.cardNumber,
+        },
+        selectedCustomerId: billCustomer.selectedCustomerId,
+        method: payMethod,
+        amountDueRupees: amountDue.tenderDueRupees,
+        ownTotalRupees: pricing.totalRupees,
+        creditLedgerOn,
+        offer: {
+          loading: offersPending.current,
+          settled: offerSettled,
+          applicable: offers.list,
+          selectedOfferId,
+          takesWholeBase: Boolean(selectedOffer) && (selectedOffer?.discountRupees ?? 0) >= baseRupees - 0.005,
+        },
+        grossRupees: baseRupees,
+        split: splitParts,
+        cashReceivedRupees: numberOr(cashText, 0),
+        quickCash,
+        inventoryOn,
+        stock: barcodeMap.current,
+        searchMode,
+        customer: {
+          name: customerName,
+          phone: customerPhone,
+          gstin: billCustomer.customerGstin,
+          view,
+          membershipOnBill: billCustomer.membershipOnBill,
+          requireNameWhenPhone: checkout.requireCustomerNameWhenPhone,
+          linkedName: billCustomer.selectedCustomer?.name ?? null,
+          address: billCustomer.customerAddress,
+        },
+        settings: {
+          requireCustomerPhone: checkout.requireCustomerPhone,
+          collectCustomerAddress: checkout.collectCustomerAddress,
+          requireCustomerAddress: checkout.requireCustomerAddress,
+        },
+        courier: null,
+      },
+      payload: {
+        customer: {
+          selectedCustomerId: billCustomer.selectedCustomerId,
+          linkedName: billCustomer.selectedCustomer?.name ?? null,
+          name: customerName,
+          phone: customerPhone,
+          gstin: billCustomer.customerGstin,
+          address: billCustomer.customerAddress,
+        },
+        staff: salesStaff,
+        invoiceKind: kind,
+        discountMode,
+        discountValue,
+        taxRatePercent: billRate,
+        taxIncluded: kind === "TAX" && taxIncluded,
+        method: payMethod,
+        split: splitParts,
+        quickCash,
+        cashReceivedRupees: numberOr(cashText, 0),
+        paidRupees: null,
+        selectedOfferId,
+        showUpiQrOnInvoice,
+        checkoutStaffUpiId: showUpiQrOnInvoice && upiStaffId ? upiStaffId : null,
+        benefits: benefitFields,
+        amountDueRupees: amountDue.tenderDueRupees,
+        billTotalRupees: amountDue.billTotalRupees,
+        gstRupees: pricing.gstRupees,
+        pricingJson: buildPricingSnapshot(pricing, {
+          invoiceKind: kind,
+          manualDiscountPercent: discountMode === "percent" ? discountValue : undefined,
+          appliedOffers,
+          membershipDiscountLabel: billCustomer.engagement?.membership.discountLabel ?? undefined,
+          loyaltyRedeemedPoints: loyaltyRedeemPoints,
+          loyaltyRedeemValueRupees,
+          walletPaymentRupees: walletPayment,
+          gstA4Meta: editedBill?.gstA4Meta,
+        }),
+        gstA4Meta: editedBill?.gstA4Meta ?? null,
+        lines: linesRef.current,
+        courier: null,
+        custom: customNumberingOn ? customNumberingOf(customDate, customSequence, editedBill?.billIssuedAt ?? null) : null,
+      },
+      liveDoc: { ...doc, paymentMethod: splitParts ? "UPI" : payMethod },
+      walletUsed: walletPayment > 0,
+      cashTender: checkoutCashTender({
+        method: payMethod,
+        split: splitParts !== null,
+        dueRupees: amountDue.tenderDueRupees,
+        receivedRupees: numberOr(cashText, 0),
+        quickCash,
+      }),
+      customerId: billCustomer.selectedCustomerId,
+    };
+  };
+  const methodOverride = useRef<PaymentMethod | null>(null);
+  const printTicket = useCallback((ticket: KotTicket) => {
+    setKitchenTicket(ticket);
+    setKitchenPrinting(true);
+    // The ticket mounts on this render; it prints on the frame after.
+    requestAnimationFrame(() => {
+      printKitchenTicket(ticket)
+        .catch((error: unknown) => setMessage(error instanceof Error ? error.message : String(error)))
+        .finally(() => setKitchenPrinting(false));
+    });
+  }, []);
+  const checkoutFlow = useCheckout({
+    kind,
+    editId,
+    view,
+    clientId,
+    terminal: billTerminal,
+    snapshot: () => {
+      const override = methodOverride.current;
+      methodOverride.current = null;
+      return snapshotRef.current(override ? { method: override } : {});
+    },
+    reset: () => {
+      resetBill();
+      setOfferChooserOpen(false);
+    },
+    setMessage,
+    showNotice: (title, detail) => showNotice(title, detail ?? null),
+    openOfferChooser: (suggested) => {
+      setSelectedOfferId(suggested);
+      setOfferChooserOpen(true);
+    },
+    onSaved,
+    onCounterSaved,
+    printKitchenTicket: printTicket,
+  });
+  const { checkoutBill, offerChoiceSettled, saving } = checkoutFlow;
+  const busy = saving || terminal.busy;
+  const settleOffer = (offerId: string | null) => {
+    setSelectedOfferId(offerId);
+    setOfferSettled(true);
+    setOfferChooserOpen(false);
+  };
+  // Checkout asked for the offer choice: it runs again once the choice is priced.
+  useEffect(() => {
+    if (offerSettled && !offerChooserOpen && !offersPending.current) offerChoiceSettled();
+  }, [offerSettled, offerChooserOpen, offers, offerChoiceSettled]);
+
+  /** Quick pay: the method is set and checkout runs, unless cash must be counted first. */
+  const payWith = (choice: PaymentMethod, print: boolean) => {
+    if (busy) return;
+    if (choice === "CASH" && print && view === "counter" && !quickCash) {
+      chooseMethod("CASH");
+      focusCashInput();
+      return;
+    }
+    chooseMethod(choice);
+    methodOverride.current = choice;
+    void checkoutBill(print);
+  };
+  const cashInput = useRef<HTMLInputElement>(null);
+  const focusCashInput = () => requestAnimationFrame(() => cashInput.current?.focus());
 
   return (
     <div className="flex flex-col gap-3" data-billing-view={view}>
@@ -1140,6 +1375,27 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
               </label>
             </div>
           ) : null}
+          {customNumberingOn ? (
+            <div className="flex gap-2 sm:col-span-2" data-testid="billing-custom-numbering">
+              <Input
+                type="datetime-local"
+                aria-label={CHECKOUT_FORM_TEXTS.billDate}
+                max={localDateTimeText(new Date())}
+                value={customDate || (editedBill?.billIssuedAt ? localDateTimeText(new Date(editedBill.billIssuedAt)) : "")}
+                onChange={(event) => setCustomDate(event.target.value)}
+              />
+              {!editId ? (
+                <Input
+                  aria-label={CHECKOUT_FORM_TEXTS.billSequence}
+                  placeholder={CHECKOUT_FORM_TEXTS.billSequence}
+                  inputMode="numeric"
+                  className="w-32"
+                  value={customSequence}
+                  onChange={(event) => setCustomSequence(event.target.value.replace(/\D/g, ""))}
+                />
+              ) : null}
+            </div>
+          ) : null}
           <div className="flex gap-2 sm:col-span-2">
             <Input
               aria-label={BILL_EDITOR_TEXTS.itemName}
@@ -1196,7 +1452,15 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
       {offers.failed ? <p className="text-xs text-amber-700">{offers.discount > 0 ? BILL_EDITOR_TEXTS.offersFailedWithDiscount : BILL_EDITOR_TEXTS.offersFailed}</p> : null}
       {offers.list.length > 0 ? (
-        <div role="group" aria-label="Offers" className="flex flex-wrap gap-1">
+        <div role="group" aria-label="Offers" className={cn("flex flex-wrap gap-1", offerChooserOpen && "rounded border border-primary p-1")} data-testid="billing-offers">
+          {offerChooserOpen ? (
+            <>
+              <span className="w-full text-xs">{CHECKOUT_FORM_TEXTS.chooseOffer}</span>
+              <Button type="button" size="sm" variant="outline" onClick={() => settleOffer(null)}>
+                {CHECKOUT_FORM_TEXTS.noOffer}
+              </Button>
+            </>
+          ) : null}
           {offers.list.map((offer) => (
             <Button
               key={offer.offerId}
@@ -1205,8 +1469,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
               variant={offer.offerId === selectedOfferId ? "default" : "outline"}
               aria-pressed={offer.offerId === selectedOfferId}
               onClick={() => {
-                setSelectedOfferId(offer.offerId === selectedOfferId ? null : offer.offerId);
-                setOfferSettled(true);
+                if (offerChooserOpen) settleOffer(offer.offerId);
+                else {
+                  setSelectedOfferId(offer.offerId === selectedOfferId ? null : offer.offerId);
+                  setOfferSettled(true);
+                }
               }}
             >
               {offer.name ?? offer.offerId}
@@ -1286,7 +1553,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
             </label>
             {!quickCash ? (
               <>
-                <Input aria-label={BILL_EDITOR_TEXTS.cashReceived} className="w-28" inputMode="decimal" value={cashText} onChange={(event) => setCashText(event.target.value)} />
+                <Input ref={cashInput} aria-label={BILL_EDITOR_TEXTS.cashReceived} className="w-28" inputMode="decimal" value={cashText} onChange={(event) => setCashText(event.target.value)} />
                 {CASH_PRESETS.map((preset) => (
                   <Button key={preset} type="button" size="sm" variant="outline" onClick={() => setCashText(String(preset))}>
                     {money(preset)}
@@ -1300,6 +1567,29 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           </>
         ) : null}
       </div>
+      <div className="flex flex-wrap items-center gap-2" data-testid="billing-checkout">
+        {view === "counter" ? (
+          <div role="group" aria-label={CHECKOUT_FORM_TEXTS.quickPay} className="flex gap-1">
+            {(["CASH", "UPI", "CARD"] as const).map((choice) => (
+              <Button key={choice} type="button" size="sm" variant="secondary" disabled={busy} onClick={() => payWith(choice, true)}>
+                {CHECKOUT_FORM_TEXTS.payAndPrint(choice)}
+              </Button>
+            ))}
+          </div>
+        ) : null}
+        <Button type="button" variant="outline" disabled={busy} data-testid="billing-save" onClick={() => void checkoutBill(false)}>
+          {saving ? CHECKOUT_FORM_TEXTS.saving : CHECKOUT_FORM_TEXTS.save}
+        </Button>
+        <Button type="button" disabled={busy} data-testid="billing-save-print" onClick={() => void checkoutBill(true)}>
+          {CHECKOUT_FORM_TEXTS.savePrint}
+        </Button>
+      </div>
+      {kitchenTicket ? (
+        <div aria-hidden className="pointer-events-none fixed -left-[9999px] top-0">
+          <KitchenTicket ticket={kitchenTicket} />
+        </div>
+      ) : null}
+      <KitchenTicketOverlay printing={kitchenPrinting} />
     </div>
   );
 }

@@ -4,7 +4,11 @@
 import { useRouter, useSearchParams } from "next/navigation";
 import { Suspense, useCallback, useEffect, useState } from "react";
 
+import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { InvoicePreview } from "@/components/invoices/invoice-preview";
+import { useInvoicePrint } from "@/components/invoices/use-invoice-print";
+import type { SavedSale } from "@/lib/billing/checkout-answer";
+import type { CashTender } from "@/lib/invoices/invoice-doc";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 import type { InvoiceKind } from "@/lib/billing/bill-pricing";
@@ -17,6 +21,13 @@ import { defaultBillingViewOf } from "@/lib/settings/shop-settings";
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 
 import { BillingForm } from "./billing-form";
+import type { SavedOptions } from "./use-checkout";
+
+/** The id print de-duplication knows the bill by: the client id it was saved under, else its own id. */
+function printIdOf(sale: SavedSale): string | null {
+  const clientId = typeof sale.clientId === "string" && sale.clientId !== "" ? sale.clientId : null;
+  return clientId ?? (typeof sale.id === "string" && sale.id !== "" ? sale.id : null);
+}
 
 function Loading() {
   return <p className="p-6 text-sm text-muted-foreground">{BILL_EDITOR_TEXTS.loadingBilling}</p>;
@@ -31,6 +42,28 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   const template = useInvoiceSettings(kind);
   const [view, setView] = useState<BillingView | null>(null);
   const [draft, setDraft] = useState<InvoiceDoc | null>(null);
+  const { shopPath } = useShopBranchKey();
+  const pushRoute = usePushRoute();
+  const { printInvoice, PrintLayer } = useInvoicePrint({ invoice: null, invoiceKind: kind });
+
+  // The full view prints the saved bill with its cash tender, then opens it.
+  const onSaved = useCallback(
+    (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => {
+      if (view !== "full" || !options.print) return;
+      void printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) }).then(() => {
+        if (typeof sale.id !== "string" || sale.id === "") return;
+        pushRoute(shopPath(`/invoices/${encodeURIComponent(sale.id)}`));
+      });
+    },
+    [view, printInvoice, pushRoute, shopPath],
+  );
+  // The counter view prints without the tender and stays on the next bill.
+  const onCounterSaved = useCallback(
+    (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => {
+      if (options.print) void printInvoice({ invoice: doc, cashTender: null, clientId: printIdOf(sale) });
+    },
+    [printInvoice],
+  );
 
   // The first receipt printed from this screen should not wait for the capture library.
   useEffect(() => preloadHtmlToImage(), []);
@@ -49,11 +82,21 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
     <main className="mx-auto flex w-full max-w-7xl flex-col gap-4 p-4 lg:flex-row">
       <div className="min-w-0 flex-1">
         <h1 className="mb-3 text-xl font-semibold">{editId ? BILL_EDITOR_TEXTS.editInvoice : BILL_EDITOR_TEXTS.newBill}</h1>
-        <BillingForm view={view} onViewChange={changeView} initialKind={kind} onDraft={setDraft} editId={editId} duplicateId={editId ? null : duplicateId} />
+        <BillingForm
+          view={view}
+          onViewChange={changeView}
+          initialKind={kind}
+          onDraft={setDraft}
+          editId={editId}
+          duplicateId={editId ? null : duplicateId}
+          onSaved={onSaved}
+          onCounterSaved={onCounterSaved}
+        />
       </div>
       <aside aria-label={BILL_EDITOR_TEXTS.preview} className="w-full lg:w-[360px]" data-testid="bill-preview">
         {draft ? <InvoicePreview invoice={draft} template={template} compact /> : null}
       </aside>
+      <PrintLayer />
     </main>
   );
 }

@@ -30,6 +30,8 @@ import {
   seedShop,
   storedRow,
 } from "./offline-fixtures";
+import { enqueueOutbox } from "./outbox";
+import { registerOfflineSessionHandoffs } from "./session-handoffs";
 import { installLocalApiHandoffs } from "../session/app-handoffs";
 
 // apiFetch reaches the local API through the hand-off the root provider fills.
@@ -241,6 +243,25 @@ describe("offline bills through apiFetch", () => {
     const queued = (await getLocalDb().listOutbox(SHOP_ORG)).map((item) => item.id).sort();
     expect(queued).toEqual([String(sale.id), "local-pending"].sort());
     expect((await storedRow("inventory", ITEM_IDS.shirt))?.quantity).toBe(9);
+  });
+
+  it("keeps an unlock code out of the store and the outbox, and a custom number for managers under the policy", async () => {
+    const withCode = JSON.stringify({ ...JSON.parse(body()), clientId: "till-2", invoiceKind: "RETAIL", retailUnlockCode: "4321" });
+    await apiFetch<JsonObject>("/api/v1/shop/retail-invoices", { method: "POST", body: withCode });
+    const stored = [...(await getLocalDb().getAll<JsonObject>("sales", SHOP_ORG)), ...(await getLocalDb().listOutbox(SHOP_ORG))];
+    expect(JSON.stringify(stored)).toContain("till-2");
+    expect(JSON.stringify(stored)).not.toContain("4321");
+
+    const custom = JSON.stringify({ ...JSON.parse(body()), clientId: "till-3", billSequence: 7 });
+    expect(await answer("/api/v1/shop/tax-invoices", { method: "POST", body: custom })).toEqual({ error: LOCAL_API_TEXTS.customNumbering });
+    registerOfflineSessionHandoffs({ mayCustomizeBillNumbering: () => true });
+    try {
+      const future = JSON.stringify({ ...JSON.parse(body()), clientId: "till-4", billIssuedAt: "2999-01-01T00:00:00.000Z" });
+      expect(await answer("/api/v1/shop/tax-invoices", { method: "POST", body: future })).toEqual({ error: LOCAL_API_TEXTS.futureBillDate });
+      expect(await answer("/api/v1/shop/tax-invoices", { method: "POST", body: custom })).toMatchObject({ id: "till-3" });
+    } finally {
+      registerOfflineSessionHandoffs({ mayCustomizeBillNumbering: () => false });
+    }
   });
 
   it("purchases stay with the server while a browser hub is online", async () => {

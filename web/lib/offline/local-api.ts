@@ -91,6 +91,7 @@ import {
   upsertCustomerOffline,
 } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
+import { mayCustomizeBillNumbering } from "./session-handoffs";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
 import { browserIsOffline } from "../shell/browser-online";
 
@@ -117,7 +118,25 @@ export const LOCAL_API_TEXTS = {
   walkIn: "Walk-in",
   shop: "Shop",
   scanFailed: "SCAN_FAILED",
+  customNumbering: "Only the shop owner can set a custom bill date or number",
+  futureBillDate: "Bill date cannot be in the future",
 } as const;
+
+/**
+ * A bill as the local store may keep it. The retail unlock code belongs to the
+ * request header only: one that arrives in a body is dropped, so it never
+ * reaches the store, the outbox or a snapshot. A custom bill date or sequence
+ * is a manager's, with the owner's policy on, as the server has it.
+ */
+export function localSaleInput(orgId: string, body: JsonObject): JsonObject {
+  const { retailUnlockCode: _unlockCode, ...input } = body;
+  const custom = input.billIssuedAt !== undefined || input.billSequence !== undefined;
+  if (custom && !mayCustomizeBillNumbering(orgId)) throw new OfflineWriteError("FORBIDDEN", LOCAL_API_TEXTS.customNumbering);
+  if (typeof input.billIssuedAt === "string" && Date.parse(input.billIssuedAt) > Date.now()) {
+    throw new OfflineWriteError("VALIDATION_ERROR", LOCAL_API_TEXTS.futureBillDate);
+  }
+  return input;
+}
 
 /** The local API's refusal for a route it cannot answer offline. */
 export const LOCAL_API_NEEDS_INTERNET_MESSAGE = LOCAL_API_TEXTS.needsInternet;
@@ -736,7 +755,7 @@ const ROUTES: readonly LocalRoute[] = [
     };
   }),
   route("POST", SALES, ({ orgId, body, path }) =>
-    createOfflineSale(orgId, { ...body, invoiceKind: invoiceKindOfPath(path) ?? body.invoiceKind }),
+    createOfflineSale(orgId, localSaleInput(orgId, { ...body, invoiceKind: invoiceKindOfPath(path) ?? body.invoiceKind })),
   ),
   route("POST", "/api/v1/shop/returns", ({ orgId, body }) => createOfflineReturn(orgId, body)),
   route("POST", "/api/v1/shop/udhaar/payments", async ({ orgId, body }) => {

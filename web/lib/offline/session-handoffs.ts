@@ -1,7 +1,7 @@
 // The points where the offline layer asks the session: which organisation is
 // active (its name and time zone), whether an organisation belongs to the
 // signed-in user, and whether a sync run must wait for the session to be
-// confirmed.
+// confirmed, and whether the member may number a bill by hand.
 //
 // The session sits above the local store (it loads and clears it), so the
 // offline modules cannot import it; the application's root provider registers
@@ -19,6 +19,8 @@ export interface OfflineSessionHandoffs {
   isOrganizationOfSignedInUser(orgId: string | null | undefined): boolean;
   needsSessionVerification(): boolean;
   reverifySessionIfNeeded(): Promise<void> | null;
+  /** The signed-in member may set a bill's date and sequence in this organisation (a manager, with the owner's policy on). */
+  mayCustomizeBillNumbering(orgId: string | null | undefined): boolean;
 }
 
 const NO_SESSION: OfflineSessionHandoffs = {
@@ -26,6 +28,7 @@ const NO_SESSION: OfflineSessionHandoffs = {
   isOrganizationOfSignedInUser: () => false,
   needsSessionVerification: () => false,
   reverifySessionIfNeeded: () => null,
+  mayCustomizeBillNumbering: () => false,
 };
 
 let handoffs: OfflineSessionHandoffs = NO_SESSION;
@@ -40,3 +43,4 @@ export const isOrganizationOfSignedInUser = (orgId: string | null | undefined): 
   handoffs.isOrganizationOfSignedInUser(orgId);
 export const needsSessionVerification = (): boolean => handoffs.needsSessionVerification();
 export const reverifySessionIfNeeded = (): Promise<void> | null => handoffs.reverifySessionIfNeeded();
+export const mayCustomizeBillNumbering = (orgId: string | null | undefined): boolean => handoffs.mayCustomizeBillNumbering(orgId);

@@ -17,6 +17,8 @@ import {
   tryLoadLocalSaleDetail,
 } from "../offline/local-api";
 import { registerOfflineSessionHandoffs } from "../offline/session-handoffs";
+import { roleHasPermission } from "../access/org-permissions";
+import { invoiceAdminPolicyOf } from "../settings/shop-checkout-settings";
 import {
   isOrganizationOfSignedInUser,
   needsSessionVerification,
@@ -62,6 +64,15 @@ function installOfflineSessionHandoffs(): void {
     isOrganizationOfSignedInUser,
     needsSessionVerification: () => needsSessionVerification(),
     reverifySessionIfNeeded,
+    mayCustomizeBillNumbering: (orgId) => {
+      const state = useAuthStore.getState();
+      return (
+        Boolean(orgId) &&
+        orgId === state.activeOrganizationId &&
+        roleHasPermission(state.role, "org.manage") &&
+        invoiceAdminPolicyOf(state.activeOrgSettings).allowCustomDateAndSequence
+      );
+    },
   });
 }
 

@@ -1,0 +1,360 @@
+// A bill at the counter in the real program, cut off from the server: Save &
+// print gives the bill a local number at once and its ESC/POS receipt reaches
+// the receipt printer (a private CUPS scheduler's raw queue that delivers to a
+// loopback listener) once; back online, the sale is pushed once and the
+// server's number replaces the local one in the local store. A double press
+// makes one bill and one print job, and the same bill posted again with its
+// client id is still one bill.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { accessSync, chmodSync, constants, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { createConnection, createServer } from "node:net";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { ShellSession, removeScratch } from "./webdriver.mjs";
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const stubDir = join(repo, "stub-server");
+// The stub server must answer on the origin the program was built with.
+const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
+const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
+const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
+const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+const ARRIVAL_MS = 30000;
+const LOCAL_NUMBER = /^[A-Z0-9]{1,4}\/\d{2}-\d{2}\/\d{4,}$/;
+const SERVER_NUMBER = /^TT-S-\d{6}$/;
+
+// ---------------------------------------------------------------------------
+// The receipt printer: a loopback listener, one connection per job, with the
+// time its last byte arrived.
+
+function receiptPrinter() {
+  const jobs = [];
+  const waiters = [];
+  const server = createServer((socket) => {
+    const chunks = [];
+    socket.on("data", (chunk) => chunks.push(chunk));
+    socket.on("end", () => {
+      jobs.push({ bytes: Buffer.concat(chunks), at: Date.now() });
+      for (const wake of waiters.splice(0)) wake();
+    });
+  });
+  return {
+    server,
+    async start() {
+      await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+      return server.address().port;
+    },
+    /** The jobs that arrived, once `count` have, after a settling wait that would catch an extra one. */
+    async waitForJobs(count, settleMs = 3000) {
+      const until = Date.now() + ARRIVAL_MS;
+      while (jobs.length < count) {
+        assert.ok(Date.now() < until, `expected ${count} print jobs, got ${jobs.length}`);
+        await new Promise((resolve) => {
+          waiters.push(resolve);
+          setTimeout(resolve, 250);
+        });
+      }
+      await new Promise((resolve) => setTimeout(resolve, settleMs));
+      return jobs.splice(0);
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------
+// A private CUPS scheduler in a folder of its own, reached through CUPS_SERVER.
+
+function findProgram(name) {
+  for (const folder of [...(process.env.PATH ?? "").split(":"), "/usr/sbin", "/sbin", "/usr/bin"]) {
+    try {
+      accessSync(join(folder, name), constants.X_OK);
+      return join(folder, name);
+    } catch {
+      /* next */
+    }
+  }
+  return null;
+}
+
+async function startCupsd() {
+  const folder = mkdtempSync("/tmp/vantrel-cupsd-");
+  chmodSync(folder, 0o755);
+  for (const sub of ["spool", "spool/tmp", "cache", "state", "log"]) mkdirSync(join(folder, sub), { recursive: true });
+  const socket = join(folder, "cups.sock");
+  writeFileSync(
+    join(folder, "cupsd.conf"),
+    `Listen ${socket}\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultShared No\n` +
+      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n",
+  );
+  let files =
+    `ServerRoot ${folder}\nRequestRoot ${folder}/spool\nCacheDir ${folder}/cache\nStateDir ${folder}/state\n` +
+    `TempDir ${folder}/spool/tmp\nAccessLog ${folder}/log/access_log\nErrorLog ${folder}/log/error_log\n` +
+    `PageLog ${folder}/log/page_log\nPrintcap ${folder}/printcap\n`;
+  if (process.getuid() !== 0) {
+    const user = execFileSync("id", ["-un"]).toString().trim();
+    const group = execFileSync("id", ["-gn"]).toString().trim();
+    files += `User ${user}\nGroup ${group}\nSystemGroup ${group}\n`;
+  }
+  writeFileSync(join(folder, "cups-files.conf"), files);
+  const env = { ...process.env, CUPS_SERVER: socket, CUPS_SERVERROOT: folder, HOME: folder };
+  delete env.LPDEST;
+  delete env.PRINTER;
+  const daemon = spawn(findProgram("cupsd"), ["-f", "-c", join(folder, "cupsd.conf"), "-s", join(folder, "cups-files.conf")], {
+    env,
+    stdio: "ignore",
+  });
+  const until = Date.now() + 20000;
+  for (;;) {
+    const up = await new Promise((resolve) => {
+      const probe = createConnection(socket, () => {
+        probe.end();
+        resolve(true);
+      });
+      probe.on("error", () => resolve(false));
+    });
+    if (up) break;
+    let log = "";
+    try {
+      log = readFileSync(join(folder, "log/error_log"), "utf8");
+    } catch {
+      /* none yet */
+    }
+    assert.ok(Date.now() < until, `cupsd did not start: ${log}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const lpadmin = (...args) => execFileSync(findProgram("lpadmin"), args, { env, stdio: ["ignore", "ignore", "pipe"] });
+  return {
+    env,
+    addRawQueue: (name, port) => lpadmin("-p", name, "-E", "-v", `socket://127.0.0.1:${port}`, "-m", "raw"),
+    setDefault: (name) => lpadmin("-d", name),
+    stop() {
+      daemon.kill("SIGTERM");
+      removeScratch(folder);
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------
+// The stub server and its test surface
+
+async function surface(method, path, body) {
+  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
+    method,
+    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = await response.json();
+  assert.ok(response.ok, `${method} /__test${path}: ${JSON.stringify(envelope)}`);
+  return envelope.data;
+}
+
+/** A bill posted straight to the stub as the owner, with its client id as the key. */
+async function postBill(payload) {
+  const { accessToken } = await surface("POST", "/tokens", { email: OWNER.email });
+  const response = await fetch(`${SERVER_ORIGIN}/api/v1/shop/tax-invoices`, {
+    method: "POST",
+    headers: {
+      Authorization: `Bearer ${accessToken}`,
+      "Content-Type": "application/json",
+      "X-Organization-Id": ORG_ID,
+      "X-Branch-Id": MAIN_BRANCH,
+      "Idempotency-Key": payload.clientId,
+    },
+    body: JSON.stringify(payload),
+  });
+  return (await response.json()).data;
+}
+
+/** The sale items of every push the stub received after log entry `afterSeq`. */
+async function pushedSales(afterSeq) {
+  const { requests } = await surface("GET", "/requests");
+  return requests
+    .filter((entry) => entry.seq > afterSeq && entry.method === "POST" && entry.path === "/api/v1/sync/push")
+    .flatMap((entry) => entry.body?.items ?? [])
+    .filter((item) => item.kind === "sale.create");
+}
+
+async function lastLogSeq() {
+  const { requests } = await surface("GET", "/requests");
+  return requests.at(-1)?.seq ?? 0;
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+// Every row of `store` for `orgId` in the page's local store (IndexedDB).
+const LOCAL_ROWS = `
+  const [store, orgId] = args;
+  return await new Promise((resolve) => {
+    const open = indexedDB.open("tovani-local-shop");
+    open.onerror = () => resolve([]);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains(store)) { db.close(); resolve([]); return; }
+      const request = db.transaction(store).objectStore(store).index("orgId").getAll(orgId);
+      request.onsuccess = () => { db.close(); resolve(request.result.map((row) => row.data)); };
+      request.onerror = () => { db.close(); resolve([]); };
+    };
+  });`;
+
+async function poll(what, fn, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await fn().catch(() => undefined);
+    if (value) return value;
+    assert.ok(Date.now() < until, `timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+const printer = receiptPrinter();
+let cups;
+let stub;
+let shell;
+const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+
+before(async () => {
+  if (skip) return;
+  const port = await printer.start();
+  cups = await startCupsd();
+  cups.addRawQueue("Counter", port);
+  cups.setDefault("Counter");
+
+  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
+  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
+    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: stub.stdout });
+  await new Promise((resolve, reject) => {
+    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
+    lines.on("line", (line) => {
+      if (line.startsWith("Stub server listening")) resolve();
+    });
+  });
+  // The shop prints its tax bills on the 80 mm counter printer.
+  await surface("POST", "/organization", { settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } } });
+
+  delete process.env.LPDEST;
+  delete process.env.PRINTER;
+  shell = await ShellSession.start({
+    binary: process.env.VANTREL_BINARY,
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+  });
+  await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
+  await shell.type("input[name=email]", OWNER.email);
+  await shell.type("input[name=password]", OWNER.password);
+  await shell.click("button[type=submit]");
+  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+  // The first sync has filled the local store.
+  await poll("the sync chip to settle", () =>
+    shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes('Synced');"), 60000);
+});
+
+after(async () => {
+  await shell?.close();
+  stub?.kill();
+  cups?.stop();
+  printer.server.close();
+});
+
+async function openNewBill() {
+  await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/new/index.html?mode=full" });
+  await poll("the bill editor", () => shell.run("return !!document.querySelector('[data-testid=billing-save-print]');"), 30000);
+}
+
+async function addManualLine(name, price) {
+  await shell.type('input[aria-label="Item name"]', name);
+  await shell.type('input[aria-label="Price"]', price);
+  await shell.run(
+    "[...document.querySelectorAll('button')].find((button) => button.textContent === 'Add item').click(); return true;",
+  );
+  await poll(`the line ${name}`, () =>
+    shell.run("return [...document.querySelectorAll('[data-testid=cart-line-name]')].some((node) => node.textContent === args[0]);", name), 10000);
+}
+
+/**
+ * Presses Save & print `times` times in one go. Until the offer preview of the
+ * new cart has answered, checkout only says "Checking offers…" and does
+ * nothing, so the presses are repeated (all at once again) until it did more.
+ * Answers the time of the presses that went through.
+ */
+async function pressSaveAndPrint(times) {
+  const until = Date.now() + 30000;
+  for (;;) {
+    const pressedAt = Date.now();
+    await shell.run(
+      "const button = document.querySelector('[data-testid=billing-save-print]'); for (let i = 0; i < args[0]; i += 1) button.click(); return true;",
+      times,
+    );
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const alert = await shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;");
+    if (alert !== "Checking offers…") return pressedAt;
+    assert.ok(Date.now() < until, "the offer preview never answered");
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
+}
+
+function assertReceipt(job, what) {
+  assert.deepEqual([...job.subarray(0, 8)], [0x1d, 0x57, 0x30, 0x02, 0x1d, 0x4c, 0x00, 0x00], `${what}: print-area header`);
+  assert.ok(job.indexOf(Buffer.from([0x1d, 0x76, 0x30])) > 0, `${what}: a raster band`);
+  assert.ok(job.indexOf(Buffer.from([0x1d, 0x56, 0x01])) > 0, `${what}: a cut`);
+}
+
+test("a bill made while cut off prints once, gets a local number, and takes the server's after sync", { skip }, async () => {
+  await openNewBill();
+  // Cut off: every call to the server's API drops its connection.
+  await surface("POST", "/faults", { path: "/api/*", drop: true });
+
+  await addManualLine("Offline Belt", "250");
+  const pressedAt = await pressSaveAndPrint(1);
+  const [receipt, ...extra] = await printer.waitForJobs(1);
+  assert.equal(extra.length, 0, "one print job");
+  assertReceipt(receipt.bytes, "offline bill");
+  console.log(`checkout: press to last receipt byte ${receipt.at - pressedAt} ms (offline, 80 mm, CUPS raw queue)`);
+
+  const sales = await poll("the local sale", async () => {
+    const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+    const mine = rows.filter((row) => (row.items ?? []).some((line) => line.name === "Offline Belt"));
+    return mine.length > 0 ? mine : undefined;
+  }, 20000);
+  assert.equal(sales.length, 1, "one local sale");
+  const [sale] = sales;
+  assert.match(sale.billNumber, LOCAL_NUMBER);
+  assert.equal(sale._pendingSync, true);
+  assert.ok(!JSON.stringify(sale).includes("retailUnlockCode"));
+
+  // Back online: the sale is pushed once and the server's number replaces the local one.
+  await surface("DELETE", "/faults");
+  const since = await lastLogSeq();
+  await poll("the server's number in the local store", async () => {
+    await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+    const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+    const synced = rows.find((row) => row.id === sale.id);
+    return synced && SERVER_NUMBER.test(synced.billNumber ?? "") && synced._pendingSync !== true ? synced : undefined;
+  }, 90000);
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const pushes = (await pushedSales(since)).filter((item) => item.id === sale.id || item.payload?.clientId === sale.id);
+  assert.equal(pushes.length, 1, "pushed exactly once");
+
+  // The same bill posted again under its client id is the same bill.
+  const again = await postBill({ ...pushes[0].payload, clientId: sale.id, idempotencyKey: sale.id });
+  const synced = (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => row.id === sale.id);
+  assert.equal(again.id, sale.id);
+  assert.equal(again.billNumber, synced.billNumber);
+});
+
+test("a double press makes one bill and one print job", { skip }, async () => {
+  await openNewBill();
+  await addManualLine("Double Chain", "120");
+  await pressSaveAndPrint(2);
+  const jobs = await printer.waitForJobs(1, 5000);
+  assert.equal(jobs.length, 1, "one print job");
+  assertReceipt(jobs[0].bytes, "double press");
+  const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+  assert.equal(rows.filter((row) => (row.items ?? []).some((line) => line.name === "Double Chain")).length, 1, "one bill");
+});

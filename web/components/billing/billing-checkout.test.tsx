@@ -1,0 +1,178 @@
+// @vitest-environment jsdom
+// Checkout from the bill editor: a double press posts once, a failed post is
+// retried under the same key and the next bill gets a new one, the TCS
+// question is asked and a declined one saves nothing, an edit is PATCHed
+// without a key, and a failed exchange link keeps the saved bill.
+import { QueryClient } from "@tanstack/react-query";
+import { act } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { billDraftKey } from "@/lib/billing/bill-draft";
+import { clearPageStorage, openTestShop, scriptApi, TestRoot, typeInto } from "@/tests/support/test-root";
+
+const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
+vi.mock("@/lib/api/api-client", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
+  apiFetch,
+}));
+
+const { BillingForm } = await import("./billing-form");
+
+const TAX = "/api/v1/shop/tax-invoices";
+let root: TestRoot;
+let container: HTMLDivElement;
+let client: QueryClient;
+let saleAnswer: (init: RequestInit | undefined) => Promise<unknown>;
+let returnsAnswer: () => Promise<unknown>;
+const onSaved = vi.fn();
+
+function draft(cart: unknown[]) {
+  window.sessionStorage.setItem(
+    billDraftKey("org-1"),
+    JSON.stringify({ customerName: "", cart, discountMode: "rupees", paymentMethod: "CASH", savedAt: Date.now() }),
+  );
+}
+
+async function render(editId: string | null = null) {
+  await root.render(<BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" editId={editId} onSaved={onSaved} />, client);
+}
+
+const button = (testId: string) => container.querySelector(`[data-testid="${testId}"]`) as HTMLButtonElement;
+const alertText = () => container.querySelector('[data-testid="billing-alert"]')?.textContent ?? null;
+const noticeText = () => container.querySelector('[data-testid="billing-notice"]')?.textContent ?? null;
+const saleCalls = () => apiFetch.mock.calls.filter(([path, init]) => path.startsWith(TAX) && !path.endsWith("/counter") && (init?.method === "POST" || init?.method === "PATCH"));
+const keyOf = (init: RequestInit | undefined) => new Headers(init?.headers).get("Idempotency-Key");
+const bodyOf = (init: RequestInit | undefined) => JSON.parse(String(init?.body)) as Record<string, unknown>;
+
+beforeEach(() => {
+  saleAnswer = async () => ({ id: "sale-1", billNumber: "TT-S-000001", totalPaise: "60000" });
+  returnsAnswer = async () => ({ id: "ret-1" });
+  scriptApi(apiFetch, (path, init) => {
+    if (path === TAX && init?.method === "POST") return saleAnswer(init);
+    if (path.startsWith(`${TAX}/`) && init?.method === "PATCH") return saleAnswer(init);
+    if (path === "/api/v1/shop/returns" && init?.method === "POST") return returnsAnswer();
+    const answers: Record<string, () => Promise<unknown>> = {
+      "/api/v1/shop/inventory?for=billing": async () => ({ items: [], meta: {} }),
+      [`${TAX}/counter`]: async () => ({ previewNumber: "INV-0042" }),
+      "/api/v1/shop/checkout-settings": async () => ({}),
+      "/api/v1/shop/offers/preview": async () => ({ applicableOffers: [] }),
+      "/api/v1/shop/invoices/quote": async () => ({ quote: null }),
+      "/api/v1/shop/held-bills": async () => ({ items: [] }),
+    };
+    return answers[path]?.();
+  });
+  draft([{ id: "d1", name: "Belt", qty: 2, priceRupees: 300 }]);
+  openTestShop({ shop_inventory: false });
+  client = new QueryClient();
+  root = new TestRoot();
+  container = root.container;
+  onSaved.mockReset();
+});
+afterEach(async () => {
+  await root.unmount();
+  clearPageStorage();
+  vi.restoreAllMocks();
+});
+
+/** Lets the offer preview answer (twice: once more when the empty answer settles the choice). */
+async function settle() {
+  for (let round = 0; round < 2; round += 1) {
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 400));
+    });
+  }
+}
+
+describe("checkout from the bill editor", () => {
+  it("posts a double press once, under the bill's client id, and gives the next bill a new one", async () => {
+    await render();
+    await settle();
+    await act(async () => {
+      button("billing-save-print").click();
+      button("billing-save-print").click();
+    });
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    expect(saleCalls()).toHaveLength(1);
+    const [, init] = saleCalls()[0]!;
+    const body = bodyOf(init);
+    expect(keyOf(init)).toBe(body.clientId);
+    expect(body).toMatchObject({ idempotencyKey: body.clientId, totalRupees: 600, paidRupees: 600, paymentMethod: "CASH" });
+    expect(onSaved.mock.calls[0]![2]).toEqual({ receivedRupees: 600, changeRupees: 0, balanceDueRupees: 0 });
+    expect(onSaved.mock.calls[0]![3]).toMatchObject({ print: true });
+    expect(noticeText()).toContain("Invoice TT-S-000001 saved");
+
+    // The editor is reset; the next bill is another sale.
+    await typeInto(container.querySelector('input[aria-label="Item name"]') as HTMLInputElement, "Chain");
+    await typeInto(container.querySelector('input[aria-label="Price"]') as HTMLInputElement, "100");
+    await act(async () => [...container.querySelectorAll("button")].find((node) => node.textContent === "Add item")!.click());
+    await settle();
+    await act(async () => button("billing-save").click());
+    await vi.waitFor(() => expect(saleCalls()).toHaveLength(2));
+    expect(keyOf(saleCalls()[1]![1])).not.toBe(keyOf(init));
+  });
+
+  it("pays by UPI and prints on F10 (quick pay)", async () => {
+    await render();
+    await settle();
+    await act(async () => {
+      window.dispatchEvent(new KeyboardEvent("keydown", { key: "F10", bubbles: true, cancelable: true }));
+    });
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    expect(bodyOf(saleCalls()[0]![1])).toMatchObject({ paymentMethod: "UPI", totalRupees: 600 });
+    expect(bodyOf(saleCalls()[0]![1])).not.toHaveProperty("paidRupees");
+    // No cash tender prints with a UPI bill.
+    expect(onSaved.mock.calls[0]![2]).toBeNull();
+    expect(onSaved.mock.calls[0]![3]).toMatchObject({ print: true });
+  });
+
+  it("keeps the key through a failed post and shows the failure", async () => {
+    saleAnswer = () => Promise.reject(new Error("Network request failed"));
+    await render();
+    await settle();
+    await act(async () => button("billing-save").click());
+    await vi.waitFor(() => expect(alertText()).toBe("Failed to save invoice: Network request failed"));
+    saleAnswer = async () => ({ id: "sale-1", billNumber: "TT-S-000001" });
+    await act(async () => button("billing-save").click());
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    const [first, second] = saleCalls();
+    expect(keyOf(second![1])).toBe(keyOf(first![1]));
+  });
+
+  it("asks about TCS: declined saves nothing, accepted posts again with the same key", async () => {
+    const preview = { sectionCode: "206C(1H)", description: "Sale of goods", partyName: "Sharma Motors", basePaise: "60000", rateBps: 10, amountPaise: "60" };
+    saleAnswer = async (init) => (bodyOf(init).confirmTcs ? { id: "sale-1", billNumber: "TT-S-000001" } : { requiresTcsConfirm: true, preview });
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
+    await render();
+    await settle();
+    await act(async () => button("billing-save").click());
+    await vi.waitFor(() => expect(confirm).toHaveBeenCalledTimes(1));
+    expect(confirm.mock.calls[0]![0]).toContain("TCS u/s 206C(1H) (Sale of goods) for Sharma Motors:");
+    expect(saleCalls()).toHaveLength(1);
+    expect(onSaved).not.toHaveBeenCalled();
+
+    confirm.mockReturnValue(true);
+    await act(async () => button("billing-save").click());
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    const calls = saleCalls();
+    expect(calls).toHaveLength(3);
+    expect(bodyOf(calls[2]![1]).confirmTcs).toBe(true);
+    expect(new Set(calls.map(([, init]) => keyOf(init)))).toEqual(new Set([keyOf(calls[0]![1])]));
+  });
+
+  it("links an exchange after saving, and a failed link keeps the bill saved", async () => {
+    draft([
+      { id: "d1", name: "Belt", qty: 2, priceRupees: 300 },
+      { id: "r1", name: "Chain", qty: 1, priceRupees: 100, lineRole: "EXCHANGE_IN", exchangeSource: { shopSaleId: "old-1", lineKey: "inv:c:100", billNumber: "INV-0041" } },
+    ]);
+    returnsAnswer = () => Promise.reject(new Error("Only 0 of \"Chain\" can still be returned"));
+    await render();
+    await settle();
+    await act(async () => button("billing-save").click());
+    await vi.waitFor(() => expect(alertText()).toBe("Invoice saved but exchange could not be linked — finish from Returns"));
+    expect(onSaved).toHaveBeenCalledTimes(1);
+    const link = apiFetch.mock.calls.find(([path]) => path === "/api/v1/shop/returns");
+    expect(bodyOf(link![1])).toMatchObject({ shopSaleId: "old-1", type: "EXCHANGE", linkedExchangeSaleId: "sale-1", lines: [{ lineKey: "inv:c:100", returnQty: 1 }] });
+    // The returned goods pay for part of the bill.
+    expect(bodyOf(saleCalls()[0]![1])).toMatchObject({ totalRupees: 500 });
+  });
+});

@@ -1,0 +1,187 @@
+"use client";
+// Checkout on the bill editor: the checks, the card machine, one post per
+// bill (the bill's client id is its idempotency key, kept through failures and
+// renewed after a success), the TCS question, the answer's follow-ups
+// (refreshes, saved document, reset, kitchen ticket, exchange link) and the
+// notice. The editor hands in a snapshot of the bill at the press; this hook
+// holds no bill state of its own besides the running flag.
+import { useQueryClient } from "@tanstack/react-query";
+import { useCallback, useRef, useState, type MutableRefObject } from "react";
+
+import { apiFetch } from "@/lib/api/api-client";
+import { queryKeys } from "@/lib/api/query-keys";
+import { type KotTicket, type SavedSale, createRefreshOnce } from "@/lib/billing/checkout-answer";
+import { CHECKOUT_TEXTS, checkoutVerdict, withErrorText } from "@/lib/billing/checkout-checks";
+import { exchangeLinkBody } from "@/lib/billing/sale-payload";
+import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { indianLocalMobileDigits } from "@/lib/vocabulary/validation";
+
+import { type CheckoutSnapshot, saveCheckedBill } from "./checkout-run";
+import type { BillTerminal } from "./use-bill-terminal";
+
+export type { CheckoutSnapshot };
+
+const RETURNS_PATH = "/api/v1/shop/returns";
+
+export interface SavedOptions {
+  print: boolean;
+  kot: KotTicket | null;
+}
+
+export interface CheckoutOptions {
+  kind: "TAX" | "RETAIL";
+  /** The saved bill being changed, whose save is a PATCH without a key. */
+  editId: string | null;
+  view: "counter" | "full";
+  clientId: MutableRefObject<string>;
+  terminal: BillTerminal;
+  snapshot: () => CheckoutSnapshot;
+  /** The editor's reset after a save. */
+  reset: () => void;
+  setMessage: (message: string | null) => void;
+  showNotice: (title: string, detail?: string | null) => void;
+  openOfferChooser: (suggestedOfferId: string | null) => void;
+  onSaved?: (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => void;
+  onCounterSaved?: (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => void;
+  /** Prints a kitchen ticket on the next frame. */
+  printKitchenTicket?: (ticket: KotTicket) => void;
+  /** The TCS question; the browser's confirm dialog unless a test supplies another. */
+  confirm?: (text: string) => boolean;
+}
+
+export interface Checkout {
+  checkoutBill: (printAfterSave?: boolean) => Promise<void>;
+  /** The offer choice was settled after checkout asked for it: checkout runs again with the remembered print flag. */
+  offerChoiceSettled: () => void;
+  saving: boolean;
+}
+
+export function useCheckout(options: CheckoutOptions): Checkout {
+  const queryClient = useQueryClient();
+  const latest = useRef(options);
+  latest.current = options;
+  const running = useRef(false);
+  const [saving, setSaving] = useState(false);
+  const pendingOfferPrint = useRef<boolean | null>(null);
+  const refreshOrg = useRef<string | null>(null);
+  const refresh = useRef(
+    createRefreshOnce((key) => {
+      const orgId = refreshOrg.current;
+      if (!orgId) return;
+      const [name, extra] = key.split("\u0000");
+      const shop = queryKeys.modules.shop;
+      const keyOf: Record<string, readonly unknown[]> = {
+        invoices: shop.invoices(orgId),
+        sales: shop.sales(orgId),
+        dashboard: shop.dashboard(orgId),
+        inventory: shop.inventory(orgId),
+        customerRegistry: shop.customerRegistry(orgId),
+        notifications: queryKeys.notificationsUnread(orgId),
+        counter: shop.invoiceCounter(orgId),
+        returns: shop.returns(orgId),
+        engagement: shop.engagement(orgId),
+        customerByPhone: shop.customerByPhone(orgId, extra ?? ""),
+      };
+      const queryKey = keyOf[name ?? ""];
+      if (queryKey) void queryClient.invalidateQueries({ queryKey: [...queryKey] });
+    }),
+  );
+
+  const checkoutBill = useCallback(
+    async (printAfterSave = true) => {
+      const current = latest.current;
+      if (running.current || current.terminal.collection.busy) return;
+      const snap = current.snapshot();
+      const verdict = checkoutVerdict({ ...snap.facts, busy: false });
+      if (verdict.kind === "ignore") return;
+      if (verdict.kind === "refuse") {
+        current.setMessage(verdict.message);
+        if (verdict.openOfferChooser) current.openOfferChooser(snap.facts.offer.selectedOfferId);
+        return;
+      }
+      if (verdict.kind === "choose-offer") {
+        pendingOfferPrint.current = printAfterSave;
+        current.openOfferChooser(verdict.suggestedOfferId);
+        return;
+      }
+      running.current = true;
+      setSaving(true);
+      current.setMessage(null);
+      try {
+        const isNew = !current.editId;
+        const result = await saveCheckedBill({
+          snapshot: snap,
+          kind: current.kind,
+          editId: current.editId,
+          clientId: current.clientId,
+          terminal: current.terminal,
+          confirm: current.confirm ?? ((text: string) => window.confirm(text)),
+        });
+        if (result.kind === "refused") {
+          current.setMessage(result.message);
+          return;
+        }
+        // Declined: the bill stays in the editor, unsaved, with its key.
+        if (result.kind === "declined") return;
+        const { sale, doc, kot } = result;
+        refreshOrg.current = snap.orgId;
+        const mobile = indianLocalMobileDigits(snap.payload.customer.phone);
+        refresh.current([
+          "invoices",
+          "sales",
+          "dashboard",
+          "inventory",
+          "customerRegistry",
+          "notifications",
+          "counter",
+          "engagement",
+          ...(mobile ? [`customerByPhone\u0000${mobile}`] : []),
+        ]);
+
+        current.onSaved?.(sale, doc, snap.cashTender, { print: printAfterSave, kot });
+        if (current.view === "counter") current.onCounterSaved?.(sale, doc, { print: printAfterSave });
+
+        // The bill is saved: its card-machine payment is no longer the editor's to guard.
+        current.terminal.forgetAfterSave();
+        current.reset();
+        if (kot && printAfterSave && current.printKitchenTicket) {
+          const printTicket = current.printKitchenTicket;
+          requestAnimationFrame(() => printTicket(kot));
+        }
+        current.showNotice(sale.billNumber ? CHECKOUT_TEXTS.savedNumbered(sale.billNumber) : CHECKOUT_TEXTS.saved);
+
+        if (isNew && typeof sale.id === "string" && sale.id !== "") {
+          let link: ReturnType<typeof exchangeLinkBody> = null;
+          try {
+            link = exchangeLinkBody({ lines: snap.payload.lines, newSaleId: sale.id, method: snap.facts.method, staff: snap.payload.staff });
+          } catch (error) {
+            current.setMessage(error instanceof Error ? error.message : CHECKOUT_TEXTS.exchangeLinkFailed);
+          }
+          if (link) {
+            try {
+              await apiFetch(RETURNS_PATH, { method: "POST", body: JSON.stringify(link) });
+              refresh.current(["returns", "inventory"]);
+            } catch {
+              current.setMessage(CHECKOUT_TEXTS.exchangeLinkFailed);
+            }
+          }
+        }
+      } catch (error) {
+        current.setMessage(withErrorText(CHECKOUT_TEXTS.saveFailed, error));
+      } finally {
+        running.current = false;
+        setSaving(false);
+      }
+    },
+    [],
+  );
+
+  const offerChoiceSettled = useCallback(() => {
+    const print = pendingOfferPrint.current;
+    if (print === null) return;
+    pendingOfferPrint.current = null;
+    void checkoutBill(print);
+  }, [checkoutBill]);
+
+  return { checkoutBill, offerChoiceSettled, saving };
+}
