@@ -28,6 +28,7 @@ import { returnsListRoutes } from "./routes/returns-list.js";
 import { invoiceHistoryRoutes, invoiceHistoryTestRoutes } from "./routes/invoice-history.js";
 import { productRoutes } from "./routes/products.js";
 import { shopRoutes } from "./routes/shop.js";
+import { shopStockRoutes } from "./routes/shop-stock.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
@@ -66,6 +67,7 @@ const API_ROUTES: readonly Route[] = [
   ...invoiceHistoryRoutes,
   ...returnsListRoutes,
   ...productRoutes,
+  ...shopStockRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
