@@ -237,7 +237,7 @@ export type PricePreview =
 export function pricePreview(priceRupees: number | null, kind: DiscountKind | null, value: number | null): PricePreview {
   if (priceRupees === null || !(priceRupees > 0)) return { kind: "empty", text: INVENTORY_EDIT_TEXTS.enterPrice };
   const reduction = kind ? catalogLineDiscountRupees(1, priceRupees, kind, value ?? 0) : 0;
-  const lines = [{ label: INVENTORY_EDIT_TEXTS.listPrice, value: formatRupees(priceRupees) }];
+  const lines: Array<{ label: string; value: string }> = [{ label: INVENTORY_EDIT_TEXTS.listPrice, value: formatRupees(priceRupees) }];
   if (kind && reduction > 0) {
     lines.push({ label: INVENTORY_EDIT_TEXTS.productDiscount(kind, value ?? 0), value: INVENTORY_EDIT_TEXTS.reduction(formatRupees(reduction)) });
   }

@@ -192,10 +192,11 @@ describe("dialog bodies", () => {
     });
   });
 
-  it.each([
-    [100, "PERCENT", 150, ["List price (per unit)", "₹100"], ["Product discount (150%)", "− ₹100"], ["Price after discount", "₹0"]],
-    [100, "FIXED", 30, ["List price (per unit)", "₹100"], ["Product discount (per unit)", "− ₹30"], ["Price after discount", "₹70"]],
-  ] as const)("price preview %s %s %s", (price, kind, value, ...lines) => {
+  const previews: Array<[number, "PERCENT" | "FIXED", number, string[][]]> = [
+    [100, "PERCENT", 150, [["List price (per unit)", "₹100"], ["Product discount (150%)", "− ₹100"], ["Price after discount", "₹0"]]],
+    [100, "FIXED", 30, [["List price (per unit)", "₹100"], ["Product discount (per unit)", "− ₹30"], ["Price after discount", "₹70"]]],
+  ];
+  it.each(previews)("price preview %s %s %s", (price, kind, value, lines) => {
     const preview = pricePreview(price, kind, value);
     expect(preview).toEqual({ kind: "preview", lines: lines.map(([label, text]) => ({ label, value: text })) });
   });
