@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -58,17 +58,17 @@ async function poll<Value>(read: () => Promise<Value>, wanted: Value, timeoutMs 
 describe("the wholesale stock list", () => {
   it("finds, filters, steps stock, edits a variant, adds sizes and shows history", async () => {
     const page = await openInventory(OWNER_EMAIL);
-    await expect(page.getByTestId("stock-counters").textContent()).resolves.toContain("Showing 3 of 3 products");
-    // Cheapest first: Engine Oil ₹450, Spark Plug, Brake Pad Set ₹1,250.
+    await expect(page.getByTestId("stock-counters").textContent()).resolves.toContain("Showing 2 of 2 products");
+    // Cheapest first: Engine Oil ₹450, then Brake Pad Set ₹1,250.
     const names = await page.getByTestId("product-row").evaluateAll((rows) => rows.map((element) => element.getAttribute("data-product")));
     expect(names[0]).toBe("Engine Oil 1L");
 
     await page.getByLabel("Search products").fill("brake 1250");
-    await page.getByTestId("stock-counters").getByText("Showing 1 of 3 products").waitFor();
+    await page.getByTestId("stock-counters").getByText("Showing 1 of 2 products").waitFor();
     await page.getByRole("button", { name: "Missing barcode" }).click();
     await page.getByTestId("stock-empty").getByText("No product matches your search").waitFor();
     await page.getByRole("button", { name: "Clear filters" }).click();
-    await page.getByTestId("stock-counters").getByText("Showing 3 of 3 products").waitFor();
+    await page.getByTestId("stock-counters").getByText("Showing 2 of 2 products").waitFor();
 
     // Two quick presses: the second waits for the first write and starts from its answer.
     const brake = row(page, "Brake Pad Set");
@@ -107,12 +107,12 @@ describe("the wholesale stock list", () => {
     await row(page, "Brake Pad Set").getByTestId("product-price").getByText("₹1,300").waitFor();
     expect(await stockOf("Brake Pad Set")).toBe(39);
 
-    await row(page, "Spark Plug").getByRole("button", { name: "Variant" }).click();
+    await row(page, "Engine Oil 1L").getByRole("button", { name: "Variant" }).click();
     const sizes = page.getByTestId("add-sizes-dialog");
     await sizes.getByLabel("New sizes (comma or line separated)").fill("XL, dixy");
     await sizes.getByRole("button", { name: "Add sizes" }).click();
-    await page.getByTestId("inventory-banner").getByText("Added 2 variants to Spark Plug").waitFor();
-    const plug = (await storedProducts()).find((product) => product.name === "Spark Plug");
+    await page.getByTestId("inventory-banner").getByText("Added 2 variants to Engine Oil 1L").waitFor();
+    const plug = (await storedProducts()).find((product) => product.name === "Engine Oil 1L");
     expect(plug?.variants.map((variant) => variant.size ?? variant.variantLabel)).toEqual(expect.arrayContaining(["XL", "dixy"]));
 
     await brake.getByRole("button", { name: "Actions" }).click();
@@ -142,7 +142,9 @@ describe("the wholesale stock list", () => {
 });
 
 describe("a cashier", () => {
-  it("sees the read-only banner, plain quantities and no actions", async () => {
+  it("of a shop sees the read-only banner, plain quantities and no actions", async () => {
+    // Cashier mode is the shop counter's; a wholesale cashier has none.
+    await postToStub(origin, "/__test/organization", { businessType: "SHOPKEEPER", shopSector: "GENERAL" });
     await postToStub(origin, "/__test/seed", {
       staff: [
         {
@@ -156,7 +158,14 @@ describe("a cashier", () => {
         },
       ],
     });
-    const page = await openInventory(CASHIER_EMAIL);
+    chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+    const page = await chrome.context.newPage();
+    await page.goto(`${origin}/login/`);
+    await page.fill('input[name="email"]', CASHIER_EMAIL);
+    await page.fill('input[name="password"]', FIXTURE_PASSWORD);
+    await Promise.all([page.waitForURL((url) => !url.pathname.startsWith("/login")), page.click('button[type="submit"]')]);
+    await page.goto(`${origin}/shop/b/_/inventory/`);
+    await page.getByTestId("stock-list").waitFor();
     await page.getByTestId("inventory-read-only").getByText("Cashier mode — view only. Exit cashier mode to edit stock.").waitFor();
     await row(page, "Brake Pad Set").getByTestId("stock-qty").waitFor();
     expect(await page.getByTestId("stock-stepper").count()).toBe(0);
@@ -185,10 +194,14 @@ describe("offline", () => {
       undefined,
       { timeout: 20_000, polling: 250 },
     );
+    page.on("console", (message) => console.log("PAGE", message.type(), message.text()));
+    page.on("pageerror", (error) => console.log("PAGEERROR", error.message));
     await chrome.context?.setOffline(true);
     const brake = row(page, "Brake Pad Set");
     await brake.getByRole("button", { name: "Increase stock" }).click();
-    await brake.getByTestId("stock-qty").getByText("41").waitFor();
+    await page.waitForTimeout(1500);
+    console.log("STATE", await brake.innerText(), await page.getByTestId("inventory-alert").count());
+    await brake.getByTestId("stock-qty").getByText("41").waitFor({ timeout: 5000 });
     expect(await stockOf("Brake Pad Set")).toBe(40);
 
     await page.getByTestId("inventory-analytics").getByRole("button", { name: "7d" }).click();

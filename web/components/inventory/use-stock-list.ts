@@ -94,7 +94,10 @@ export function useStockList(wholesale: boolean) {
       try {
         const answer = await stockWrite.mutateAsync({ itemId, quantity });
         applyVariant({ id: itemId, quantity: typeof answer?.quantity === "number" ? answer.quantity : quantity });
-        await refresh();
+        // The list is not read again here: on the sync hub the write lands in
+        // the local store first, and the server's list would put the old
+        // number back on screen until the push reaches it.
+        await client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) });
       } finally {
         setWriting((current) => {
           const next = new Set(current);
@@ -103,7 +106,7 @@ export function useStockList(wholesale: boolean) {
         });
       }
     },
-    [stockWrite, applyVariant, refresh],
+    [stockWrite, applyVariant, client, orgId],
   );
 
   return {
