@@ -72,7 +72,11 @@ describe("the wholesale stock list", () => {
 
     // Two quick presses: the second waits for the first write and starts from its answer.
     const brake = row(page, "Brake Pad Set");
+    page.on("console", (message) => console.log("PAGE", message.type(), message.text()));
+    page.on("request", (request) => { if (request.method() !== "GET") console.log("REQ", request.method(), request.url(), request.postData()); });
     await brake.getByRole("button", { name: "Increase stock" }).click();
+    await page.waitForTimeout(1500);
+    console.log("STATE1", JSON.stringify(await brake.innerText()), await page.getByTestId("inventory-alert").allInnerTexts());
     await brake.getByRole("button", { name: "Increase stock" }).click();
     await brake.getByTestId("stock-qty").getByText("42").waitFor();
     await poll(() => stockOf("Brake Pad Set"), 42);
@@ -200,7 +204,7 @@ describe("offline", () => {
     const brake = row(page, "Brake Pad Set");
     await brake.getByRole("button", { name: "Increase stock" }).click();
     await page.waitForTimeout(1500);
-    console.log("STATE", await brake.innerText(), await page.getByTestId("inventory-alert").count());
+    console.log("STATE", JSON.stringify(await brake.innerText()), await page.getByTestId("inventory-alert").allInnerTexts());
     await brake.getByTestId("stock-qty").getByText("41").waitFor({ timeout: 5000 });
     expect(await stockOf("Brake Pad Set")).toBe(40);
 

@@ -205,7 +205,7 @@ describe("the local API's routes", () => {
     expect(await answer("/api/v1/shop/inventory", { method: "DELETE", body: JSON.stringify({ itemId: ITEM_IDS.shirt }) })).toEqual({
       error: LOCAL_API_TEXTS.needsInternet,
     });
-    expect(await patch({ itemId: "nope", quantity: 1 })).toEqual({ error: "Inventory item not found" });
+    expect(await patch({ itemId: "nope", quantity: 1 })).toEqual({ error: LOCAL_API_TEXTS.needsInternet });
   });
 
   it("enrols a yearly member when the enrolment names no type", async () => {

@@ -769,7 +769,8 @@ const ROUTES: readonly LocalRoute[] = [
     const isStockOnly = keys.length === 2 && itemId !== "" && typeof quantity === "number" && Number.isInteger(quantity) && quantity >= 0;
     if (!isStockOnly) throw new Error(LOCAL_API_TEXTS.needsInternet);
     const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === itemId);
-    if (!item) throw new Error(LOCAL_API_TEXTS.inventoryItemNotFound);
+    // An item this device has not pulled yet is the server's to change.
+    if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
     await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
     return { ...item, quantity };
   }),
