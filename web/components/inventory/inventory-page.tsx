@@ -9,6 +9,7 @@ import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigge
 import { useShopAccess } from "@/hooks/use-shop-access";
 import { apiFetch } from "@/lib/api/api-client";
 import { INVENTORY_EDIT_TEXTS } from "@/lib/inventory/inventory-edits";
+import { inventoryGate, type InventoryGate } from "@/lib/inventory/inventory-gate";
 import { variantTitle } from "@/lib/inventory/shop-products";
 import { PageContainer } from "@/components/ui/page-container";
 import { PageHeader } from "@/components/ui/page-header";
@@ -53,7 +54,32 @@ type PageDialog = RowAction | { kind: "add-category" };
  * add button opens the catalogue form for wholesalers and the product form
  * for shops.
  */
+function GateNotice({ gate }: { gate: Exclude<InventoryGate, { kind: "open" }> }) {
+  return (
+    <PageContainer>
+      <div className="mx-auto mt-10 max-w-md space-y-2 text-center" data-testid="inventory-gate">
+        <h1 className="text-lg font-semibold">{gate.title}</h1>
+        <p className="text-sm text-neutral-600 dark:text-neutral-400">{gate.body}</p>
+        <Button asChild variant="outline">
+          <AppLink href={gate.link.href}>{gate.link.label}</AppLink>
+        </Button>
+      </div>
+    </PageContainer>
+  );
+}
+
 export function InventoryPage({ children }: { children?: React.ReactNode }) {
+  const businessType = useAuthStore((state) => state.activeBusinessType);
+  const enabledModules = useAuthStore((state) => state.enabledModules);
+  const orgSettings = useAuthStore((state) => state.activeOrgSettings);
+  const shopSector = useAuthStore((state) => state.activeShopSector);
+  // Until the organisation is known there is nothing to gate on.
+  const gate: InventoryGate = businessType ? inventoryGate({ businessType, shopSector, enabledModules, orgSettings }) : { kind: "open" };
+  if (gate.kind !== "open") return <GateNotice gate={gate} />;
+  return <InventoryList>{children}</InventoryList>;
+}
+
+function InventoryList({ children }: { children?: React.ReactNode }) {
   const businessType = useAuthStore((state) => state.activeBusinessType);
   const shopSector = useAuthStore((state) => state.activeShopSector);
   const sectors = useMemo(() => normalizeOrgSectors([shopSector]), [shopSector]);
