@@ -303,11 +303,6 @@ export function filterInventory(model: InventoryListModel, filters: InventoryFil
   );
 }
 
-/** Re-filters only the entries a shorter query kept, when the new query only adds to the old one. */
-export function refineInventory(previous: readonly ListEntry[], filters: InventoryFilters): ListEntry[] {
-  return previous.filter((entry) => matchesSearch(entry.haystack, filters.search));
-}
-
 export function hasActiveFilters(filters: InventoryFilters): boolean {
   return (
     filters.search.trim() !== "" ||
