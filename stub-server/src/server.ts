@@ -33,6 +33,7 @@ import { invoiceHistoryRoutes, invoiceHistoryTestRoutes } from "./routes/invoice
 import { productRoutes } from "./routes/products.js";
 import { salesCreateRoutes, salesCreateTestRoutes } from "./routes/sales-create.js";
 import { shopRoutes } from "./routes/shop.js";
+import { shopStockRoutes } from "./routes/shop-stock.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
@@ -76,6 +77,7 @@ const API_ROUTES: readonly Route[] = [
   ...returnsListRoutes,
   ...productRoutes,
   ...salesCreateRoutes,
+  ...shopStockRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,

@@ -292,3 +292,24 @@ describe("a bill made while the server is out of reach", () => {
     expect(await localStock()).toEqual({ quantity: 50, stockVersion: 2 });
   });
 });
+
+describe("a stock list press made offline", () => {
+  it("changes the local store at once and reaches the stub once on reconnect", async () => {
+    page.setOnline(false);
+    const answer = await client.apiFetch<JsonObject>("/api/v1/shop/inventory", {
+      method: "PATCH",
+      body: JSON.stringify({ itemId: BRAKE_PADS, quantity: 41 }),
+    });
+    expect(answer).toMatchObject({ id: BRAKE_PADS, quantity: 41 });
+    expect(await localStock()).toEqual({ quantity: 41, stockVersion: 1 });
+    expect(stubStock()).toBe(40);
+
+    const before = await lastLogSeq();
+    page.setOnline(true);
+    await engine.runSync(ORG, { force: true });
+    await engine.runSync(ORG, { force: true });
+    expect(stubStock()).toBe(41);
+    expect(await pushedIdsAfter(before)).toHaveLength(1);
+    expect((await requestsAfter(before)).filter((request) => request.method === "PATCH")).toEqual([]);
+  });
+});

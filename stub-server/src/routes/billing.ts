@@ -8,6 +8,7 @@ import type { FixtureData, StubItem } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { customCategoriesOf } from "./shop-stock.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 
 const TEXTS = {
@@ -149,7 +150,10 @@ export const billingRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const categories = [...new Set(branchItems(context).map((item) => textOf(item.categoryKey) || textOf(item.category)).filter(Boolean))];
-      return ok({ categories: categories.map((name) => ({ key: name, name })) });
+      const custom = customCategoriesOf(context.state, scopeOf(context).organization.id)
+        .filter((category) => !categories.includes(category.key))
+        .map((category) => ({ key: category.key, name: category.label, label: category.label, isCustom: true, subcategories: [] }));
+      return ok({ categories: [...categories.map((name) => ({ key: name, name })), ...custom] });
     },
   },
   {

@@ -8,6 +8,7 @@ import { isOrgManager } from "../../../web/lib/access/org-permissions.js";
 import { reportBounds } from "../../../web/lib/reports/report-dates.js";
 import type { StubItem, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
+import { receiveSummaryOf } from "./shop-stock.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 
 const TEXTS = {
@@ -175,6 +176,9 @@ export const dashboardRoutes: Route[] = [
     method: "GET",
     path: "/api/v1/wholesale/inventory/barcodes/summary",
     access: "organization",
-    handle: () => ok({ today: { printed: 0, received: 0, pending: 0 }, items: [] }),
+    handle: (context) => {
+      const items = receiveSummaryOf(context.state, scopeOf(context).organization.id);
+      return ok({ today: { printed: 0, received: 0, pending: 0 }, items });
+    },
   },
 ];

@@ -101,7 +101,7 @@ function isBlankVariant(variant: VariantInput): boolean {
 }
 
 /** Managing inventory: a role that holds the right, or a cashier whose staff profile grants it. */
-function mayManageInventory(context: RouteContext): boolean {
+export function mayManageInventory(context: RouteContext): boolean {
   const { membership, organization } = scopeOf(context);
   if (rolesHolding("shop.inventory.manage").includes(membership.role)) return true;
   if (rolesHolding("wholesale.inventory.manage").includes(membership.role)) return true;
@@ -113,7 +113,7 @@ function mayManageInventory(context: RouteContext): boolean {
 }
 
 /** The branch new variants go to: the one in the headers, else the organisation's default. */
-function targetBranch(context: RouteContext): StubBranch {
+export function targetBranch(context: RouteContext): StubBranch {
   const { branch, organization } = scopeOf(context);
   if (branch && branch !== "all") return branch;
   const branches = context.state.data.branches.filter((candidate) => candidate.organizationId === organization.id);
@@ -154,7 +154,7 @@ function ean13(first12: string): string {
 }
 
 /** A store-internal EAN-13 ("2" prefix) not yet used by the organisation. */
-function generatedBarcode(taken: Set<string>): string {
+export function generatedBarcode(taken: Set<string>): string {
   for (let serial = taken.size + 1; ; serial += 1) {
     const code = ean13(`2${String(serial).padStart(11, "0")}`);
     if (!taken.has(code)) return code;

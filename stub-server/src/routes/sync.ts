@@ -133,6 +133,17 @@ export function stockVersionOf(state: StubState, organizationId: string, itemId:
   return orgSyncState(state, organizationId).itemVersions.get(itemId) ?? 0;
 }
 
+/**
+ * A stock write made outside the sync push (the stock list's stepper and
+ * edits) moves the item's version too, so that an offline adjustment made
+ * against the old stock is refused instead of overwriting it.
+ */
+export function markItemChanged(state: StubState, organizationId: string, itemId: string): void {
+  const orgState = orgSyncState(state, organizationId);
+  orgState.itemVersions.set(itemId, (orgState.itemVersions.get(itemId) ?? 0) + 1);
+  orgState.itemChangedAt.set(itemId, new Date(state.now()).toISOString());
+}
+
 // ---------------------------------------------------------------------------
 // Reading payloads
 

@@ -255,6 +255,9 @@ async function localFirst(path: string, method: string, init: RequestInit): Prom
     return { answered: true, value: await handleLocalApi(path, init) };
   } catch (error) {
     if (!browserIsOnline()) throw error;
+    // A local route that serves only some bodies (the stock list's PATCH)
+    // refuses the others as needing internet: online, those go to the server.
+    if (error instanceof Error && error.message === localApiNeedsInternetMessage()) return NO_LOCAL_ANSWER;
     if (method !== "GET" && shouldRetryLocalApi(path, method)) {
       return { answered: true, value: await handleLocalApi(path, init) };
     }

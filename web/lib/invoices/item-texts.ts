@@ -58,13 +58,19 @@ export function attributeLabel(key: string): string {
 
 const STANDARD_SIZE = /^(XXS|XS|S|M|L|XL|XXL|XXXL|[2-5]XL|\d{1,2}(\.\d)?)$/i;
 
+/** A size shown as "Size <value>": a letter size or anything that starts with a number. */
+export function isStandardSize(size: unknown): boolean {
+  const value = recordText(size).trim();
+  return STANDARD_SIZE.test(value) || /^@?\d/.test(value);
+}
+
 /** "Size M", "Size 32", "Model X1"; a free text such as "Free" stays as it is. */
 export function formatSizeLabel(size: unknown, axis: unknown = "size"): string {
   const value = recordText(size).trim();
   if (!value) return "";
   const axisKey = recordText(axis).trim() || "size";
   if (axisKey !== "size") return `${attributeLabel(axisKey)} ${value}`;
-  if (STANDARD_SIZE.test(value) || /^@?\d/.test(value)) return `${ITEM_TEXTS.sizePrefix} ${value}`;
+  if (isStandardSize(value)) return `${ITEM_TEXTS.sizePrefix} ${value}`;
   return value;
 }
 

@@ -10,6 +10,7 @@ import {
   type AnalyticsSoldLine,
   type InventoryAnalytics,
 } from "../inventory/inventory-analytics";
+import type { ShopProduct, ShopVariant } from "../inventory/shop-products";
 import { rupeesToPaise, toPaiseBigInt } from "../money/money";
 import {
   type CursorPage,
@@ -21,6 +22,7 @@ import {
   numberField,
   productKeyOf,
   productNameMatches,
+  recordCategory,
   saleItems,
   textField,
 } from "./offline-handoffs";
@@ -270,4 +272,112 @@ export function localInventoryAnalytics(
     reorderLevel: numberField(item.reorderLevel) ?? 0,
   }));
   return computeInventoryAnalytics(stock, lines, analyticsWindowOf(daysText), now);
+}
+
+// ---------------------------------------------------------------------------
+// The stock list
+
+const UNLIMITED_STOCK = 9999;
+
+function paiseText(value: unknown): string | null {
+  if (value === null || value === undefined || value === "") return null;
+  return textField(value) || null;
+}
+
+function discountKindOf(value: unknown): "PERCENT" | "FIXED" | null {
+  return value === "PERCENT" || value === "FIXED" ? value : null;
+}
+
+function stringAttributes(value: unknown): Record<string, string> {
+  if (!isJsonObject(value)) return {};
+  const attributes: Record<string, string> = {};
+  for (const [key, entry] of Object.entries(value)) {
+    if (typeof entry === "string" || (typeof entry === "number" && Number.isFinite(entry))) attributes[key] = String(entry);
+  }
+  return attributes;
+}
+
+function localVariant(item: JsonObject): ShopVariant {
+  const quantity = numberField(item.quantity) ?? 0;
+  const reorderLevel = numberField(item.reorderLevel) ?? 0;
+  const unlimited = quantity >= UNLIMITED_STOCK;
+  return {
+    id: idOf(item),
+    size: textField(item.size) || null,
+    color: textField(item.color) || null,
+    variantLabel: textField(item.variantLabel) || null,
+    displayName: textField(item.name) || null,
+    sku: textField(item.sku) || null,
+    barcode: textField(item.barcode) || null,
+    barcodeAliases: Array.isArray(item.barcodeAliases) ? item.barcodeAliases.map(textField).filter(Boolean) : [],
+    unit: textField(item.unit) || INVENTORY_TEXTS.defaultUnit,
+    sellPaise: paiseText(item.sellPaise),
+    costPaise: paiseText(item.costPaise),
+    costCodeLetter: textField(item.costCodeLetter) || null,
+    quantity,
+    reorderLevel,
+    isUnlimited: unlimited,
+    isLowStock: !unlimited && reorderLevel > 0 && quantity <= reorderLevel,
+    discountKind: discountKindOf(item.discountKind),
+    discountValue: numberField(item.discountValue),
+    gstRatePercent: numberField(item.gstRatePercent),
+    attributes: stringAttributes(item.attributes),
+  };
+}
+
+/** The branch's stored items grouped by product, in the shape of the server's product list. */
+export function localShopProducts(items: readonly JsonObject[]): ShopProduct[] {
+  const groups = new Map<string, JsonObject[]>();
+  for (const item of items) {
+    const key = productKeyOf(item);
+    groups.set(key, [...(groups.get(key) ?? []), item]);
+  }
+  return [...groups.entries()].map(([key, members]) => {
+    const first = members[0] ?? {};
+    const product = productOf(first);
+    const variants = members.map(localVariant);
+    const productId = textField(first.productId) || textField(product.id);
+    return {
+      key,
+      id: productId,
+      name: productName(first),
+      brand: textField(first.brand ?? product.brand) || null,
+      description: textField(product.description) || null,
+      categoryKey: recordCategory(first),
+      subCategoryKey: textField(first.subCategoryKey) || textField(first.subCategory) || null,
+      supplierName: textField(first.supplierName ?? product.supplierName) || null,
+      unit: textField(first.unit) || INVENTORY_TEXTS.defaultUnit,
+      hasVariants: product.hasVariants === true || members.length > 1,
+      variantAxis: textField(product.variantAxis ?? first.variantAxis) || null,
+      isLegacy: productId === "",
+      discountKind: discountKindOf(product.discountKind),
+      discountValue: numberField(product.discountValue),
+      gstRatePercent: numberField(product.defaultGstRatePercent ?? product.gstRatePercent),
+      totalQuantity: variants.reduce((sum, variant) => sum + (variant.isUnlimited ? 0 : variant.quantity), 0),
+      lowStockCount: variants.filter((variant) => variant.isLowStock).length,
+      variants,
+    };
+  });
+}
+
+/**
+ * A variant's history from the stored item alone: the device keeps no stock
+ * movements or receiving labels, so those stay empty and receive labels off.
+ */
+export function localInventoryHistory(item: JsonObject): JsonObject {
+  const product = productOf(item);
+  return {
+    item: {
+      quantity: numberField(item.quantity) ?? 0,
+      unit: textField(item.unit) || INVENTORY_TEXTS.defaultUnit,
+      createdAt: textField(item.createdAt) || null,
+      updatedAt: textField(item.updatedAt) || null,
+      barcode: textField(item.barcode) || null,
+      barcodeAliases: Array.isArray(item.barcodeAliases) ? item.barcodeAliases.map(textField).filter(Boolean) : [],
+      sku: textField(item.sku) || null,
+    },
+    product: textField(product.createdAt) ? { createdAt: textField(product.createdAt) } : null,
+    receiveLabels: { enabled: false, counts: { pending: 0, received: 0 }, pendingBarcodes: [], receivedBarcodes: [], batches: [] },
+    stockMovements: [],
+  };
 }

@@ -162,6 +162,26 @@ describe("the local API's routes", () => {
       "/api/v1/shop/inventory/analytics?days=7",
       (value) => expect(value).toMatchObject({ snapshot: { skuCount: 2 }, topSellers: [], bottomSellers: [{ stockQty: 10 }, { stockQty: 10 }] }),
     ],
+    [
+      "the stock list grouped by product, in the branch",
+      "/api/v1/shop/products",
+      (value) => {
+        expect(value).toHaveLength(2);
+        expect(value).toEqual(
+          expect.arrayContaining([
+            expect.objectContaining({ name: "Cotton shirt", totalQuantity: 10, variants: [expect.objectContaining({ id: ITEM_IDS.shirt, sellPaise: "125000", size: "M" })] }),
+            expect.objectContaining({ name: "Denim jeans", variants: [expect.objectContaining({ id: ITEM_IDS.jeans })] }),
+          ]),
+        );
+      },
+    ],
+    [
+      "a variant's history from the stored item, without movements or receive labels",
+      `/api/v1/shop/inventory/${ITEM_IDS.shirt}/history`,
+      (value) =>
+        expect(value).toMatchObject({ item: { quantity: 10, barcode: "8901234567890" }, receiveLabels: { enabled: false }, stockMovements: [] }),
+    ],
+    ["the history of an unknown item", "/api/v1/shop/inventory/nope/history", (value) => expect(value).toEqual({ error: "Inventory item not found" })],
   ])("answers %s", async (_case, path, check) => {
     check(await answer(path));
   });
@@ -171,6 +191,27 @@ describe("the local API's routes", () => {
     expect(await answer("/api/v1/shop/sales", { method: "POST", body: "{not json" })).toEqual({ error: LOCAL_API_TEXTS.badRequestBody });
     setActiveOrganizationId(null);
     expect(await answer("/api/v1/shop/sales")).toEqual({ error: "Organization context required" });
+  });
+
+  it("writes the stepper's stock locally with the version it was made against; other stock-list writes need internet", async () => {
+    const patch = (body: unknown) => answer("/api/v1/shop/inventory", { method: "PATCH", body: JSON.stringify(body) });
+    expect(await patch({ itemId: ITEM_IDS.shirt, quantity: 11 })).toMatchObject({ id: ITEM_IDS.shirt, quantity: 11 });
+    const stored = await getLocalDb().getById<JsonObject>("inventory", ITEM_IDS.shirt);
+    expect(stored).toMatchObject({ quantity: 11, stockVersion: 4 });
+    expect(vi.mocked(enqueueOutbox).mock.calls.map((call) => call.slice(1, 3))).toEqual([
+      ["stock.adjust", expect.objectContaining({ inventoryItemId: ITEM_IDS.shirt, quantity: 11, stockVersion: 3 })],
+    ]);
+    for (const body of [
+      { itemId: ITEM_IDS.shirt, quantity: -1 },
+      { itemId: ITEM_IDS.shirt, generateBarcode: true },
+      { itemId: ITEM_IDS.shirt, quantity: 12, sellRupees: 10 },
+    ]) {
+      expect(await patch(body)).toEqual({ error: LOCAL_API_TEXTS.needsInternet });
+    }
+    expect(await answer("/api/v1/shop/inventory", { method: "DELETE", body: JSON.stringify({ itemId: ITEM_IDS.shirt }) })).toEqual({
+      error: LOCAL_API_TEXTS.needsInternet,
+    });
+    expect(await patch({ itemId: "nope", quantity: 1 })).toEqual({ error: LOCAL_API_TEXTS.needsInternet });
   });
 
   it("enrols a yearly member when the enrolment names no type", async () => {

@@ -42,6 +42,8 @@ import {
   paginatedInventory,
   searchLocalInventoryForBilling,
   localInventoryAnalytics,
+  localInventoryHistory,
+  localShopProducts,
 } from "./local-api-inventory";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
@@ -176,7 +178,7 @@ function queryOf(path: string): URLSearchParams {
 function isHubWrite(path: string, method: string): boolean {
   const only = pathOnly(path);
   const upper = method.toUpperCase();
-  if (upper === "PATCH" && INVENTORY_ITEM_PATH.test(only)) return true;
+  if (upper === "PATCH" && (INVENTORY_ITEM_PATH.test(only) || only === INVENTORY_BASE)) return true;
   if (upper !== "POST" || !LOCAL_WRITE_ROUTES.includes(only)) return false;
   return !NATIVE_OR_OFFLINE_WRITE_ROUTES.has(only) || isNativeShell() || browserIsOffline();
 }
@@ -566,7 +568,14 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", "/api/v1/shop/inventory/analytics", async ({ orgId, query }) =>
     localInventoryAnalytics(await inventoryInScope(orgId), await allOf(orgId, "sales"), activeBranchFilter(), query.get("days")),
   ),
+  route("GET", `/api/v1/shop/inventory/${segment}/history`, async ({ orgId }, [id]) => {
+    const wanted = decodeSegment(id ?? "");
+    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === wanted);
+    if (!item) throw new Error(LOCAL_API_TEXTS.inventoryItemNotFound);
+    return localInventoryHistory(item);
+  }),
   route("GET", "/api/v1/shop/inventory(?:/(?!tools(?:/|$)).*)?", inventoryAnswer),
+  route("GET", "/api/v1/shop/products", async ({ orgId }) => localShopProducts(await inventoryInScope(orgId))),
   route("GET", "/api/v1/shop/categories", async ({ orgId }) => deriveLocalCatalogCategories(await allOf(orgId, "inventory"))),
   route("GET", "/api/v1/shop/engagement/membership/program", async ({ orgId }) =>
     membershipProgramFromMeta(await invoiceSettingsOf(orgId)),
@@ -769,6 +778,20 @@ const ROUTES: readonly LocalRoute[] = [
     const updated = await updateCustomerOffline(orgId, decodeSegment(id ?? ""), body, textField(body.clientId));
     if (!updated) throw new Error(LOCAL_API_TEXTS.customerNotFound);
     return updated;
+  }),
+  route("PATCH", INVENTORY_BASE, async ({ orgId, body }) => {
+    // Only the stepper's {itemId, quantity} is a local write; a variant edit,
+    // a generated barcode or anything else needs the server.
+    const keys = Object.keys(body).filter((key) => key !== "clientId");
+    const itemId = textField(body.itemId);
+    const quantity = body.quantity;
+    const isStockOnly = keys.length === 2 && itemId !== "" && typeof quantity === "number" && Number.isInteger(quantity) && quantity >= 0;
+    if (!isStockOnly) throw new Error(LOCAL_API_TEXTS.needsInternet);
+    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === itemId);
+    // An item this device has not pulled yet is the server's to change.
+    if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
+    await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
+    return { ...item, quantity };
   }),
   route("PATCH", `/api/v1/shop/inventory/${segment}`, async ({ orgId, body, sentBody }, [id]) => {
     if (typeof body.quantity === "number" && Number.isFinite(body.quantity)) {

@@ -101,36 +101,8 @@ export { MEMBERSHIP_LINE_ID, lineNetRupees } from "@/lib/billing/line-amounts";
 // ---------------------------------------------------------------------------
 // Catalogue ordering
 
-/** Sell price in paise (missing last), then name, then size. */
-export function compareCatalogItems(left: JsonObject, right: JsonObject): number {
-  const leftPrice = numberOrNull(left.sellPaise) ?? Number.POSITIVE_INFINITY;
-  const rightPrice = numberOrNull(right.sellPaise) ?? Number.POSITIVE_INFINITY;
-  if (leftPrice !== rightPrice) return leftPrice < rightPrice ? -1 : 1;
-  const byName = itemDisplayName(left).localeCompare(itemDisplayName(right));
-  if (byName !== 0) return byName;
-  return textField(left.size).localeCompare(textField(right.size));
-}
-
+export { compareCatalogItems, productNameMatches, recordCategory } from "@/lib/inventory/catalog-order";
 export { productKeyOf } from "@/lib/billing/product-groups";
-
-/** Every word of the lower-cased query occurs in the lower-cased name. */
-export function productNameMatches(name: string, query: string): boolean {
-  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
-  if (words.length === 0) return false;
-  const haystack = name.toLowerCase();
-  return words.every((word) => haystack.includes(word));
-}
-
-/** The category key an item's sector data gives it. */
-export function recordCategory(item: JsonObject): string | null {
-  const sectorMeta = isJsonObject(item.sectorMeta) ? item.sectorMeta : {};
-  return (
-    nullableText(item.categoryKey) ??
-    nullableText(item.category) ??
-    nullableText(sectorMeta.categoryKey) ??
-    nullableText(sectorMeta.category)
-  );
-}
 
 // ---------------------------------------------------------------------------
 // Barcodes

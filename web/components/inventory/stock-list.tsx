@@ -1,0 +1,410 @@
+"use client";
+// The stock list: search, quick filters, category chips, brand and supplier
+// selects, counters, and one row per product (virtualised) with its variants,
+// steppers and actions.
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { ChevronDown, ChevronRight, Minus, MoreHorizontal, Plus } from "lucide-react";
+import { useDeferredValue, useMemo, useRef, useState } from "react";
+
+import { Badge } from "@/components/ui/badge";
+import { Button } from "@/components/ui/button";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
+import { Input } from "@/components/ui/input";
+import { NativeSelect } from "@/components/ui/native-select";
+import { discountBadgeText, resolveItemPricingRule } from "@/lib/billing/catalog-discounts";
+import { formatStockQty } from "@/lib/billing/cart";
+import { isUnlimitedVariant, steppedQuantity } from "@/lib/inventory/inventory-edits";
+import { receiveSummaryText } from "@/lib/inventory/receiving-labels";
+import {
+  buildInventoryList,
+  categoryChips,
+  emptyState,
+  filterInventory,
+  hasActiveFilters,
+  isCollapsible,
+  listCounters,
+  metaLine,
+  NO_FILTERS,
+  partIdentity,
+  priceText,
+  QUICK_FILTERS,
+  SHOP_PRODUCT_TEXTS as T,
+  subCategoryChips,
+  variantTitle,
+  type InventoryFilters,
+  type ShopCategory,
+  type ShopProduct,
+  type ShopVariant,
+} from "@/lib/inventory/shop-products";
+import { cn } from "@/lib/utils";
+
+import type { ReceiveCounts } from "./use-stock-list";
+
+export const STOCK_LIST_TEXTS = {
+  search: "Search products",
+  searchPlaceholder: "Search by name, size, code or price",
+  unlimited: "Unlimited",
+  variantsCount: (count: number) => `${count} variants`,
+  totalQty: (qty: string) => `${qty} total`,
+  lowStock: "Low stock",
+  decrease: "Decrease stock",
+  increase: "Increase stock",
+  brand: "Brand",
+  supplier: "Supplier",
+  variantButton: "Variant",
+  printBarcodes: "Print barcodes",
+  printLabel: "Print label",
+  setUpBarcode: "Set up barcode",
+  history: "History & barcodes",
+  addVariant: "Add variant",
+  editVariant: "Edit variant",
+  editProduct: "Edit product",
+  delete: "Delete",
+  deleteProduct: "Delete product",
+  deleteVariant: "Delete variant",
+  actions: "Actions",
+  gst: (rate: number) => `GST ${rate}%`,
+} as const;
+
+export type RowAction =
+  | { kind: "add-sizes"; product: ShopProduct }
+  | { kind: "receiving"; product: ShopProduct; variant: ShopVariant }
+  | { kind: "label"; product: ShopProduct; variant: ShopVariant }
+  | { kind: "history"; product: ShopProduct; variant: ShopVariant }
+  | { kind: "edit-variant"; product: ShopProduct; variant: ShopVariant }
+  | { kind: "edit-product"; product: ShopProduct }
+  | { kind: "delete-variant"; product: ShopProduct; variant: ShopVariant }
+  | { kind: "delete-product"; product: ShopProduct };
+
+interface StockListProps {
+  products: readonly ShopProduct[];
+  categories: readonly ShopCategory[];
+  readOnly: boolean;
+  wholesale: boolean;
+  writing: ReadonlySet<string>;
+  receiveCounts: readonly ReceiveCounts[];
+  onStock: (itemId: string, quantity: number) => void;
+  onAction: (action: RowAction) => void;
+}
+
+function Badges({ rule }: { rule: { discountKind: "PERCENT" | "FIXED" | null; discountValue: number; gstRatePercent: number } }) {
+  return (
+    <>
+      {rule.discountKind && rule.discountValue > 0 ? <Badge variant="secondary">{discountBadgeText(rule.discountKind, rule.discountValue)}</Badge> : null}
+      {rule.gstRatePercent > 0 ? <Badge variant="outline">{STOCK_LIST_TEXTS.gst(rule.gstRatePercent)}</Badge> : null}
+    </>
+  );
+}
+
+function Stepper({ variant, readOnly, busy, onStock }: { variant: ShopVariant; readOnly: boolean; busy: boolean; onStock: (quantity: number) => void }) {
+  if (isUnlimitedVariant(variant)) return <Badge variant="secondary">{STOCK_LIST_TEXTS.unlimited}</Badge>;
+  if (readOnly) return <span data-testid="stock-qty">{formatStockQty(variant.quantity, variant.unit)}</span>;
+  return (
+    <div className="flex items-center gap-1" data-testid="stock-stepper">
+      <Button
+        size="icon"
+        variant="outline"
+        aria-label={STOCK_LIST_TEXTS.decrease}
+        disabled={busy || variant.quantity <= 0}
+        onClick={() => onStock(steppedQuantity(variant.quantity, -1))}
+      >
+        <Minus aria-hidden />
+      </Button>
+      <span className="min-w-10 text-center tabular-nums" data-testid="stock-qty">
+        {variant.quantity}
+      </span>
+      <Button size="icon" variant="outline" aria-label={STOCK_LIST_TEXTS.increase} disabled={busy} onClick={() => onStock(steppedQuantity(variant.quantity, 1))}>
+        <Plus aria-hidden />
+      </Button>
+    </div>
+  );
+}
+
+function ActionMenu({ items }: { items: Array<{ label: string; disabled?: boolean; onSelect: () => void }> }) {
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <Button size="icon" variant="ghost" aria-label={STOCK_LIST_TEXTS.actions}>
+          <MoreHorizontal aria-hidden />
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="end">
+        {items.map((item) => (
+          <DropdownMenuItem key={item.label} disabled={item.disabled} onSelect={item.onSelect}>
+            {item.label}
+          </DropdownMenuItem>
+        ))}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
+function VariantIdentity({ variant, wholesale, counts }: { variant: ShopVariant; wholesale: boolean; counts: ReceiveCounts | undefined }) {
+  const summary = wholesale ? receiveSummaryText(counts) : null;
+  return (
+    <div className="text-xs text-neutral-500">
+      {wholesale ? (
+        <span>{partIdentity(variant) ?? T.partHint}</span>
+      ) : variant.barcode ? (
+        <span>{variant.barcode}</span>
+      ) : (
+        <span className="text-amber-600">{T.noBarcode}</span>
+      )}
+      {variant.isLowStock ? <span className="ml-2 text-red-600">{STOCK_LIST_TEXTS.lowStock}</span> : null}
+      {summary ? <div data-testid="receive-summary">{summary}</div> : null}
+    </div>
+  );
+}
+
+function ProductRow(props: {
+  product: ShopProduct;
+  expanded: boolean;
+  onToggle: () => void;
+  meta: string[];
+  readOnly: boolean;
+  wholesale: boolean;
+  writing: ReadonlySet<string>;
+  counts: Map<string, ReceiveCounts>;
+  onStock: (itemId: string, quantity: number) => void;
+  onAction: (action: RowAction) => void;
+}) {
+  const { product, expanded, readOnly, wholesale, onAction } = props;
+  const collapsible = isCollapsible(product);
+  const only = product.variants.length === 1 ? product.variants[0] : undefined;
+  const rule = resolveItemPricingRule(collapsible || !only ? null : only, product, 0);
+  const labelAction = (variant: ShopVariant) =>
+    wholesale ? (
+      <Button size="sm" variant="outline" onClick={() => onAction({ kind: "receiving", product, variant })}>
+        {STOCK_LIST_TEXTS.printBarcodes}
+      </Button>
+    ) : (
+      <Button size="sm" variant="outline" onClick={() => onAction({ kind: "label", product, variant })}>
+        {variant.barcode ? STOCK_LIST_TEXTS.printLabel : STOCK_LIST_TEXTS.setUpBarcode}
+      </Button>
+    );
+  return (
+    <div className="border-b border-neutral-200 py-2 dark:border-neutral-800" data-testid="product-row" data-product={product.name}>
+      <div className="flex flex-wrap items-center gap-3">
+        <button type="button" className="flex min-w-0 flex-1 items-start gap-1 text-left" onClick={collapsible ? props.onToggle : undefined} aria-expanded={collapsible ? expanded : undefined}>
+          {collapsible ? expanded ? <ChevronDown className="mt-1 size-4" aria-hidden /> : <ChevronRight className="mt-1 size-4" aria-hidden /> : <span className="w-4" />}
+          <span className="min-w-0">
+            <span className="font-medium">{product.name}</span>
+            {product.lowStockCount > 0 && !expanded ? <Badge className="ml-2" variant="destructive">{T.rowLow(product.lowStockCount)}</Badge> : null}
+            <span className="ml-2 inline-flex gap-1">
+              <Badges rule={rule} />
+            </span>
+            <span className="block text-xs text-neutral-500">{props.meta.join(" · ")}</span>
+            {only && !collapsible ? <VariantIdentity variant={only} wholesale={wholesale} counts={props.counts.get(only.id)} /> : null}
+          </span>
+        </button>
+        <span className="w-32 text-right tabular-nums" data-testid="product-price">
+          {priceText(product)}
+        </span>
+        <div className="w-44">
+          {only && !collapsible ? (
+            <Stepper variant={only} readOnly={readOnly} busy={props.writing.has(only.id)} onStock={(quantity) => props.onStock(only.id, quantity)} />
+          ) : (
+            <span className="text-sm">
+              {expanded ? (
+                STOCK_LIST_TEXTS.totalQty(formatStockQty(product.totalQuantity, product.unit))
+              ) : (
+                <>
+                  {formatStockQty(product.totalQuantity, product.unit)}{" "}
+                  <span className="text-xs text-neutral-500">{STOCK_LIST_TEXTS.variantsCount(product.variants.length)}</span>
+                </>
+              )}
+            </span>
+          )}
+        </div>
+        {readOnly ? null : (
+          <div className="flex items-center gap-1">
+            <Button size="sm" variant="outline" disabled={!product.id} onClick={() => onAction({ kind: "add-sizes", product })}>
+              <Plus aria-hidden /> {STOCK_LIST_TEXTS.variantButton}
+            </Button>
+            {only && !collapsible ? labelAction(only) : null}
+            {only && !collapsible ? (
+              <ActionMenu
+                items={[
+                  { label: STOCK_LIST_TEXTS.history, onSelect: () => onAction({ kind: "history", product, variant: only }) },
+                  { label: STOCK_LIST_TEXTS.addVariant, disabled: !product.id, onSelect: () => onAction({ kind: "add-sizes", product }) },
+                  { label: STOCK_LIST_TEXTS.editVariant, onSelect: () => onAction({ kind: "edit-variant", product, variant: only }) },
+                  { label: STOCK_LIST_TEXTS.editProduct, disabled: !product.id, onSelect: () => onAction({ kind: "edit-product", product }) },
+                  { label: STOCK_LIST_TEXTS.delete, onSelect: () => onAction({ kind: "delete-variant", product, variant: only }) },
+                ]}
+              />
+            ) : (
+              <ActionMenu
+                items={[
+                  { label: STOCK_LIST_TEXTS.editProduct, disabled: !product.id, onSelect: () => onAction({ kind: "edit-product", product }) },
+                  { label: STOCK_LIST_TEXTS.deleteProduct, disabled: !product.id, onSelect: () => onAction({ kind: "delete-product", product }) },
+                ]}
+              />
+            )}
+          </div>
+        )}
+      </div>
+      {collapsible && expanded ? (
+        <div className="mt-2 space-y-1 pl-6">
+          {product.variants.map((variant) => (
+            <div key={variant.id} className="flex flex-wrap items-center gap-3" data-testid="variant-row" data-variant={variantTitle(variant, product)}>
+              <div className="min-w-0 flex-1">
+                <span className="text-sm">{variantTitle(variant, product)}</span>
+                <span className="ml-2 inline-flex gap-1">
+                  <Badges rule={resolveItemPricingRule(variant, product, 0)} />
+                </span>
+                <VariantIdentity variant={variant} wholesale={wholesale} counts={props.counts.get(variant.id)} />
+              </div>
+              <span className="w-32 text-right tabular-nums">{priceText({ ...product, variants: [variant] })}</span>
+              <div className="w-44">
+                <Stepper variant={variant} readOnly={readOnly} busy={props.writing.has(variant.id)} onStock={(quantity) => props.onStock(variant.id, quantity)} />
+              </div>
+              {readOnly ? null : (
+                <div className="flex items-center gap-1">
+                  {labelAction(variant)}
+                  <ActionMenu
+                    items={[
+                      { label: STOCK_LIST_TEXTS.editVariant, onSelect: () => onAction({ kind: "edit-variant", product, variant }) },
+                      { label: STOCK_LIST_TEXTS.history, onSelect: () => onAction({ kind: "history", product, variant }) },
+                      { label: STOCK_LIST_TEXTS.deleteVariant, onSelect: () => onAction({ kind: "delete-variant", product, variant }) },
+                    ]}
+                  />
+                </div>
+              )}
+            </div>
+          ))}
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function Chips({ chips, onSelect, testId }: { chips: ReturnType<typeof categoryChips>; onSelect: (key: string | null) => void; testId: string }) {
+  return (
+    <div className="flex flex-wrap gap-1" data-testid={testId}>
+      {chips.map((chip) => (
+        <Button key={chip.key ?? "all"} size="sm" variant={chip.selected ? "default" : "outline"} aria-pressed={chip.selected} onClick={() => onSelect(chip.key)}>
+          {chip.label}
+        </Button>
+      ))}
+    </div>
+  );
+}
+
+const ROW_ESTIMATE_PX = 72;
+
+export function StockList({ products, categories, readOnly, wholesale, writing, receiveCounts, onStock, onAction }: StockListProps) {
+  const [filters, setFilters] = useState<InventoryFilters>(NO_FILTERS);
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
+  const model = useMemo(() => buildInventoryList(products, categories), [products, categories]);
+  const deferred = useDeferredValue(filters);
+  const shown = useMemo(() => filterInventory(model, deferred), [model, deferred]);
+  const chips = useMemo(() => categoryChips(model, deferred), [model, deferred]);
+  const subChips = useMemo(() => subCategoryChips(model, deferred), [model, deferred]);
+  const counts = useMemo(() => new Map(receiveCounts.map((entry) => [entry.inventoryItemId, entry])), [receiveCounts]);
+  const empty = emptyState(model, shown.length);
+
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const virtualizer = useVirtualizer({
+    count: shown.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => ROW_ESTIMATE_PX,
+    overscan: 8,
+    getItemKey: (index) => shown[index]?.product.key ?? index,
+  });
+
+  const set = (changes: Partial<InventoryFilters>) => setFilters((current) => ({ ...current, ...changes }));
+  const toggle = (key: string) =>
+    setExpanded((current) => {
+      const next = new Set(current);
+      if (next.has(key)) next.delete(key);
+      else next.add(key);
+      return next;
+    });
+
+  return (
+    <div className="space-y-3" data-testid="stock-list">
+      <div className="flex flex-wrap items-end gap-2">
+        <Input
+          aria-label={STOCK_LIST_TEXTS.search}
+          placeholder={STOCK_LIST_TEXTS.searchPlaceholder}
+          className="max-w-sm"
+          value={filters.search}
+          onChange={(event) => set({ search: event.target.value })}
+        />
+        {model.brands.length > 0 ? (
+          <NativeSelect
+            label={STOCK_LIST_TEXTS.brand}
+            value={filters.brand ?? ""}
+            options={[{ value: "", label: T.allBrands }, ...model.brands.map((brand) => ({ value: brand, label: brand }))]}
+            onChange={(value) => set({ brand: value || null })}
+          />
+        ) : null}
+        {model.suppliers.length > 0 ? (
+          <NativeSelect
+            label={STOCK_LIST_TEXTS.supplier}
+            value={filters.supplier ?? ""}
+            options={[{ value: "", label: T.allSuppliers }, ...model.suppliers.map((supplier) => ({ value: supplier, label: supplier }))]}
+            onChange={(value) => set({ supplier: value || null })}
+          />
+        ) : null}
+        {hasActiveFilters(filters) ? (
+          <Button variant="ghost" size="sm" onClick={() => setFilters(NO_FILTERS)}>
+            {T.clearFilters}
+          </Button>
+        ) : null}
+      </div>
+      <div className="flex flex-wrap gap-1" role="group" data-testid="quick-filters">
+        {QUICK_FILTERS.map((quick) => (
+          <Button key={quick.key} size="sm" variant={filters.quick === quick.key ? "default" : "outline"} aria-pressed={filters.quick === quick.key} onClick={() => set({ quick: quick.key })}>
+            {quick.label}
+          </Button>
+        ))}
+      </div>
+      <Chips chips={chips} testId="category-chips" onSelect={(key) => set({ category: key, subCategory: null })} />
+      {subChips.length > 0 ? <Chips chips={subChips} testId="subcategory-chips" onSelect={(key) => set({ subCategory: key })} /> : null}
+      <p className="flex flex-wrap gap-3 text-xs text-neutral-500" data-testid="stock-counters">
+        {listCounters(model, shown.length).map((text) => (
+          <span key={text}>{text}</span>
+        ))}
+      </p>
+      {empty ? (
+        <div className="rounded-md border border-dashed p-6 text-center" data-testid="stock-empty">
+          <p className="font-medium">{empty.title}</p>
+          <p className="text-sm text-neutral-500">{empty.body}</p>
+        </div>
+      ) : (
+        <div ref={scrollRef} className="max-h-[70vh] overflow-auto">
+          <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+            {virtualizer.getVirtualItems().map((row) => {
+              const entry = shown[row.index];
+              if (!entry) return null;
+              const isOpen = expanded.has(entry.product.key);
+              return (
+                <div
+                  key={row.key}
+                  data-index={row.index}
+                  ref={virtualizer.measureElement}
+                  className={cn("absolute left-0 w-full")}
+                  style={{ transform: `translateY(${row.start}px)` }}
+                >
+                  <ProductRow
+                    product={entry.product}
+                    expanded={isOpen}
+                    onToggle={() => toggle(entry.product.key)}
+                    meta={metaLine(entry.product, model.lookup, isOpen)}
+                    readOnly={readOnly}
+                    wholesale={wholesale}
+                    writing={writing}
+                    counts={counts}
+                    onStock={onStock}
+                    onAction={onAction}
+                  />
+                </div>
+              );
+            })}
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

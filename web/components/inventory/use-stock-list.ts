@@ -1,0 +1,123 @@
+"use client";
+// The stock list's data: products, categories, receive-sticker counts, and
+// the writes of the page with the refresh each one needs afterwards.
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useState } from "react";
+
+import { apiFetch, getActiveBranchId } from "@/lib/api/api-client";
+import { queryKeys } from "@/lib/api/query-keys";
+import type { ShopCategory, ShopProduct, ShopVariant } from "@/lib/inventory/shop-products";
+import { useAuthStore } from "@/lib/session/auth-store";
+
+/** Receive-sticker counts change with warehouse scans; a minute is fresh enough. */
+const RECEIVE_SUMMARY_STALE_MS = 60_000;
+
+export interface ReceiveCounts {
+  inventoryItemId: string;
+  printed: number;
+  received: number;
+  pending: number;
+}
+
+function categoriesOf(answer: unknown): ShopCategory[] {
+  const list = typeof answer === "object" && answer !== null ? (answer as { categories?: unknown }).categories : null;
+  if (!Array.isArray(list)) return [];
+  return list.flatMap((entry) => {
+    if (typeof entry !== "object" || entry === null) return [];
+    const record = entry as Record<string, unknown>;
+    const key = typeof record.key === "string" ? record.key : "";
+    const label = typeof record.label === "string" ? record.label : typeof record.name === "string" ? record.name : key;
+    const subs = Array.isArray(record.subcategories) ? (record.subcategories as ShopCategory["subcategories"]) : [];
+    return key ? [{ key, label, isCustom: record.isCustom === true, subcategories: subs }] : [];
+  });
+}
+
+export function useStockList(wholesale: boolean) {
+  const orgId = useAuthStore((state) => state.activeOrganizationId) ?? "";
+  const branchId = getActiveBranchId() ?? "";
+  const client = useQueryClient();
+  const productsKey = queryKeys.modules.shop.inventory(orgId, { view: "products", branchId });
+
+  const products = useQuery({
+    queryKey: productsKey,
+    queryFn: () => apiFetch<ShopProduct[]>("/api/v1/shop/products"),
+    enabled: orgId !== "",
+    placeholderData: (previous) => previous,
+  });
+  const categories = useQuery({
+    queryKey: queryKeys.modules.shop.categories(orgId, { view: "inventory" }),
+    queryFn: async () => categoriesOf(await apiFetch<unknown>("/api/v1/shop/categories")),
+    enabled: orgId !== "",
+  });
+  const receiveSummary = useQuery({
+    queryKey: queryKeys.modules.shop.inventory(orgId, { view: "receive-summary" }),
+    queryFn: () => apiFetch<{ items: ReceiveCounts[] }>("/api/v1/wholesale/inventory/barcodes/summary"),
+    enabled: orgId !== "" && wholesale,
+    staleTime: RECEIVE_SUMMARY_STALE_MS,
+    refetchOnWindowFocus: false,
+  });
+
+  const refresh = useCallback(async () => {
+    await Promise.all([
+      client.invalidateQueries({ queryKey: ["org", orgId, "shop", "inventory"] }),
+      client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) }),
+    ]);
+  }, [client, orgId]);
+  const refreshCategories = useCallback(
+    () => client.invalidateQueries({ queryKey: ["org", orgId, "shop", "categories"] }),
+    [client, orgId],
+  );
+
+  // The quantity a stock write answered replaces the one on screen at once,
+  // so the next press starts from the server's number, never from a stale one.
+  const applyVariant = useCallback(
+    (variant: Partial<ShopVariant> & { id: string }) => {
+      client.setQueryData<ShopProduct[]>(productsKey, (current) =>
+        current?.map((product) => {
+          if (!product.variants.some((entry) => entry.id === variant.id)) return product;
+          const variants = product.variants.map((entry) => (entry.id === variant.id ? { ...entry, quantity: variant.quantity ?? entry.quantity } : entry));
+          return { ...product, variants, totalQuantity: variants.reduce((sum, entry) => sum + (entry.quantity >= 9999 ? 0 : entry.quantity), 0) };
+        }),
+      );
+    },
+    [client, productsKey],
+  );
+
+  const [writing, setWriting] = useState<ReadonlySet<string>>(new Set());
+  const stockWrite = useMutation({
+    mutationFn: (input: { itemId: string; quantity: number }) =>
+      apiFetch<Partial<ShopVariant> & { id?: string }>("/api/v1/shop/inventory", { method: "PATCH", body: JSON.stringify(input) }),
+  });
+  const setStock = useCallback(
+    async (itemId: string, quantity: number): Promise<void> => {
+      setWriting((current) => new Set(current).add(itemId));
+      try {
+        const answer = await stockWrite.mutateAsync({ itemId, quantity });
+        applyVariant({ id: itemId, quantity: typeof answer?.quantity === "number" ? answer.quantity : quantity });
+        // The list is not read again here: on the sync hub the write lands in
+        // the local store first, and the server's list would put the old
+        // number back on screen until the push reaches it.
+        await client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) });
+      } finally {
+        setWriting((current) => {
+          const next = new Set(current);
+          next.delete(itemId);
+          return next;
+        });
+      }
+    },
+    [stockWrite, applyVariant, client, orgId],
+  );
+
+  return {
+    orgId,
+    products,
+    categories: categories.data ?? [],
+    receiveCounts: receiveSummary.data?.items ?? [],
+    refresh,
+    refreshCategories,
+    refreshReceiveSummary: () => receiveSummary.refetch(),
+    writing,
+    setStock,
+  };
+}

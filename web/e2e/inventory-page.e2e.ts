@@ -1,0 +1,173 @@
+// The stock list of a wholesale shop in Chromium as the desktop shell (fake
+// bridge) against the stub: finding, filtering, the stepper, editing, sizes,
+// history, receiving barcodes; and a cashier's read-only view.
+import type { Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
+
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+
+const origin = inject("stubOrigin");
+
+const FIXTURE_PASSWORD = "stub-password-1";
+const OWNER_EMAIL = "owner@testtraders.test";
+const CASHIER_EMAIL = "cashier@testtraders.test";
+const CASHIER_STAFF = "f0000000-0000-4000-8000-000000000001";
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001";
+
+const chrome = useBrowser(origin, { resetAfter: true });
+
+interface StoredProduct {
+  name: string;
+  variants: Array<{ id: string; quantity: number; sellPaise: number; size: string | null; variantLabel: string | null }>;
+}
+
+async function storedProducts(): Promise<StoredProduct[]> {
+  const response = await fetch(`${origin}/__test/products`);
+  return ((await response.json()) as { data: { products: StoredProduct[] } }).data.products;
+}
+
+async function stockOf(name: string): Promise<number | undefined> {
+  return (await storedProducts()).find((product) => product.name === name)?.variants[0]?.quantity;
+}
+
+async function openInventory(email: string): Promise<Page> {
+  const page = await signedInShellPage(chrome, origin, email, FIXTURE_PASSWORD);
+  await page.goto(`${origin}/shop/b/_/inventory/`);
+  await page.getByTestId("stock-list").waitFor();
+  return page;
+}
+
+function row(page: Page, name: string) {
+  return page.locator(`[data-testid="product-row"][data-product="${name}"]`);
+}
+
+async function poll<Value>(read: () => Promise<Value>, wanted: Value, timeoutMs = 5000): Promise<void> {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await read();
+    if (JSON.stringify(value) === JSON.stringify(wanted) || Date.now() > until) {
+      expect(value).toEqual(wanted);
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+describe("the wholesale stock list", () => {
+  it("finds, filters, steps stock, edits a variant, adds sizes and shows history", async () => {
+    const page = await openInventory(OWNER_EMAIL);
+    await expect(page.getByTestId("stock-counters").textContent()).resolves.toContain("Showing 2 of 2 products");
+    // Cheapest first: Engine Oil ₹450, then Brake Pad Set ₹1,250.
+    const names = await page.getByTestId("product-row").evaluateAll((rows) => rows.map((element) => element.getAttribute("data-product")));
+    expect(names[0]).toBe("Engine Oil 1L");
+
+    await page.getByLabel("Search products").fill("brake 1250");
+    await page.getByTestId("stock-counters").getByText("Showing 1 of 2 products").waitFor();
+    await page.getByRole("button", { name: "Missing barcode" }).click();
+    await page.getByTestId("stock-empty").getByText("No product matches your search").waitFor();
+    await page.getByRole("button", { name: "Clear filters" }).click();
+    await page.getByTestId("stock-counters").getByText("Showing 2 of 2 products").waitFor();
+
+    // Two quick presses: the second waits for the first write and starts from its answer.
+    const brake = row(page, "Brake Pad Set");
+    await brake.getByRole("button", { name: "Increase stock" }).click();
+    await brake.getByRole("button", { name: "Increase stock" }).click();
+    await brake.getByTestId("stock-qty").getByText("42").waitFor();
+    await poll(() => stockOf("Brake Pad Set"), 42);
+
+    // A sale elsewhere meanwhile; a price edit then keeps it.
+    await postToStub(origin, "/__test/seed", {
+      items: [
+        {
+          id: BRAKE_PADS,
+          branchId: MAIN_BRANCH,
+          name: "Brake Pad Set",
+          productId: "d1000000-0000-4000-8000-000000000001",
+          productName: "Brake Pad Set",
+          brand: null,
+          categoryKey: "spare-parts",
+          subCategoryKey: "brake",
+          sku: "BPS-100",
+          barcode: "8901234500011",
+          unit: "set",
+          sellPaise: 125_000,
+          costPaise: 98_000,
+          quantity: 39,
+        },
+      ],
+    });
+    await brake.getByRole("button", { name: "Actions" }).click();
+    await page.getByRole("menuitem", { name: "Edit variant" }).click();
+    const edit = page.getByTestId("edit-variant-dialog");
+    await edit.getByLabel("Sell price ₹").fill("1300");
+    await edit.getByRole("button", { name: "Save variant" }).click();
+    await edit.waitFor({ state: "detached" });
+    await row(page, "Brake Pad Set").getByTestId("product-price").getByText("₹1,300").waitFor();
+    expect(await stockOf("Brake Pad Set")).toBe(39);
+
+    await row(page, "Engine Oil 1L").getByRole("button", { name: "Variant" }).click();
+    const sizes = page.getByTestId("add-sizes-dialog");
+    await sizes.getByLabel("New sizes (comma or line separated)").fill("XL, dixy");
+    await sizes.getByRole("button", { name: "Add sizes" }).click();
+    await page.getByTestId("inventory-banner").getByText("Added 2 variants to Engine Oil 1L").waitFor();
+    const plug = (await storedProducts()).find((product) => product.name === "Engine Oil 1L");
+    expect(plug?.variants.map((variant) => variant.size ?? variant.variantLabel)).toEqual(expect.arrayContaining(["XL", "dixy"]));
+
+    await brake.getByRole("button", { name: "Actions" }).click();
+    await page.getByRole("menuitem", { name: "History & barcodes" }).click();
+    const history = page.getByTestId("history-dialog");
+    await history.getByText("Current stock").waitFor();
+    await history.getByText("8901234500011").waitFor();
+    await history.getByText("No pending stickers — print receive labels to add stock.").waitFor();
+  });
+
+  it("prints receiving barcodes as one label job without changing stock", async () => {
+    const page = await openInventory(OWNER_EMAIL);
+    await row(page, "Brake Pad Set").getByRole("button", { name: "Print barcodes" }).click();
+    const dialog = page.getByTestId("receiving-dialog");
+    await dialog.getByLabel("How many new labels").fill("3");
+    await dialog.getByRole("button", { name: "Print" }).click();
+    await dialog.getByTestId("receiving-result").getByText("RCV-0001: 3 labels created. Stock stayed 40. Printing does not receive stock.").waitFor();
+    await dialog.getByTestId("receiving-batches").getByText("Printed 3 · Received 0 · Pending 3 · Available stock 40").waitFor();
+    const jobs = await page.evaluate(() =>
+      (window as unknown as { __fakeShell: { calls(): Array<{ command: string }> } }).__fakeShell
+        .calls()
+        .filter((call) => call.command.startsWith("print_")).length,
+    );
+    expect(jobs).toBe(1);
+    expect(await stockOf("Brake Pad Set")).toBe(40);
+  });
+});
+
+describe("a cashier", () => {
+  it("of a shop sees the read-only banner, plain quantities and no actions", async () => {
+    // Cashier mode is the shop counter's; a wholesale cashier has none.
+    await postToStub(origin, "/__test/organization", { businessType: "SHOPKEEPER", shopSector: "GENERAL" });
+    await postToStub(origin, "/__test/seed", {
+      staff: [
+        {
+          id: CASHIER_STAFF,
+          name: "Ravi Kumar",
+          role: "Cashier",
+          phone: "9812345671",
+          status: "ACTIVE",
+          branchId: MAIN_BRANCH,
+          access: { canBill: true, canViewInventoryReadOnly: true, canManageInventory: false, warehouseRole: "NONE" },
+        },
+      ],
+    });
+    chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+    const page = await chrome.context.newPage();
+    await page.goto(`${origin}/login/`);
+    await page.fill('input[name="email"]', CASHIER_EMAIL);
+    await page.fill('input[name="password"]', FIXTURE_PASSWORD);
+    await Promise.all([page.waitForURL((url) => !url.pathname.startsWith("/login")), page.click('button[type="submit"]')]);
+    await page.goto(`${origin}/shop/b/_/inventory/`);
+    await page.getByTestId("stock-list").waitFor();
+    await page.getByTestId("inventory-read-only").getByText("Cashier mode — view only. Exit cashier mode to edit stock.").waitFor();
+    await row(page, "Brake Pad Set").getByTestId("stock-qty").waitFor();
+    expect(await page.getByTestId("stock-stepper").count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Actions" }).count()).toBe(0);
+  });
+});

@@ -1,0 +1,208 @@
+import { describe, expect, it } from "vitest";
+
+import { addSizesBody, pricePreview, productEditBody, productFormOf, steppedQuantity, variantEditBody, variantFormOf } from "./inventory-edits";
+import {
+  buildInventoryList,
+  categoryChips,
+  filterInventory,
+  listCounters,
+  NO_FILTERS,
+  partIdentity,
+  priceText,
+  subCategoryChips,
+  type ShopProduct,
+  type ShopVariant,
+} from "./shop-products";
+
+function variant(id: string, fields: Partial<ShopVariant> = {}): ShopVariant {
+  return {
+    id,
+    size: null,
+    color: null,
+    variantLabel: null,
+    sku: null,
+    barcode: `B-${id}`,
+    unit: "pcs",
+    sellPaise: null,
+    costPaise: null,
+    quantity: 5,
+    reorderLevel: 0,
+    ...fields,
+  };
+}
+
+function product(key: string, name: string, variants: ShopVariant[], fields: Partial<ShopProduct> = {}): ShopProduct {
+  return {
+    key,
+    id: key,
+    name,
+    brand: null,
+    description: null,
+    categoryKey: null,
+    subCategoryKey: null,
+    supplierName: null,
+    unit: "pcs",
+    hasVariants: variants.length > 1,
+    variantAxis: "size",
+    isLegacy: false,
+    discountKind: null,
+    discountValue: null,
+    gstRatePercent: null,
+    totalQuantity: variants.reduce((sum, entry) => sum + entry.quantity, 0),
+    lowStockCount: 0,
+    variants,
+    ...fields,
+  };
+}
+
+const PRODUCTS: ShopProduct[] = [
+  product("p1", "Zari Saree", [variant("v1", { sellPaise: "250000" })], { categoryKey: "custom-silk", brand: "Nalli" }),
+  product("p2", "Cotton Shirt", [variant("v3", { size: "M", sellPaise: "99900" }), variant("v2", { size: "L", sellPaise: "99900" }), variant("v4", { size: "S", sellPaise: "abc" })], {
+    categoryKey: "custom-shirts",
+    subCategoryKey: "formal",
+    supplierName: " Ravi Mills ",
+    lowStockCount: 1,
+  }),
+  product("p3", "Apron", [variant("v5", { barcode: null })]),
+  product("p4", "Belt", [variant("v6", { sellPaise: "99900", color: "Brown" })], { brand: "Nalli" }),
+];
+
+const CATEGORIES = [
+  { key: "custom-silk", label: "Silk" },
+  { key: "custom-shirts", label: "Shirts", subcategories: [{ key: "formal", label: "Formal" }] },
+  { key: "custom-empty", label: "Empty" },
+];
+
+describe("the stock list", () => {
+  const model = buildInventoryList(PRODUCTS, CATEGORIES);
+
+  it("orders products by lowest price with ties by name and unpriced last; variants by price, size, id", () => {
+    expect(model.entries.map((entry) => entry.product.name)).toEqual(["Belt", "Cotton Shirt", "Zari Saree", "Apron"]);
+    const shirt = model.entries[1]?.product;
+    expect(shirt?.variants.map((entry) => entry.id)).toEqual(["v2", "v3", "v4"]);
+  });
+
+  it.each([
+    ["nalli", ["Belt", "Zari Saree"]],
+    ["shirt formal", ["Cotton Shirt"]],
+    ["ravi", ["Cotton Shirt"]],
+    ["₹999", ["Belt", "Cotton Shirt"]],
+    ["silk", ["Zari Saree"]],
+    ["brown belt", ["Belt"]],
+    ["brown saree", []],
+  ])("search %s", (search, names) => {
+    expect(filterInventory(model, { ...NO_FILTERS, search }).map((entry) => entry.product.name)).toEqual(names);
+  });
+
+  it.each([
+    ["all", 4],
+    ["variants", 1],
+    ["low", 1],
+    ["no-barcode", 1],
+  ] as const)("quick filter %s", (quick, count) => {
+    expect(filterInventory(model, { ...NO_FILTERS, quick })).toHaveLength(count);
+  });
+
+  it("hides chips with no products unless selected, and counts what the other filters leave", () => {
+    expect(categoryChips(model, NO_FILTERS).map((chip) => chip.label)).toEqual(["All (4)", "Shirts (1)", "Silk (1)", "Uncategorized (2)"]);
+    const low = categoryChips(model, { ...NO_FILTERS, quick: "low" }).map((chip) => chip.label);
+    expect(low).toEqual(["All (1)", "Shirts (1)"]);
+    const selected = categoryChips(model, { ...NO_FILTERS, quick: "low", category: "custom-silk" }).map((chip) => chip.label);
+    expect(selected).toEqual(["All (1)", "Shirts (1)", "Silk (0)"]);
+    expect(subCategoryChips(model, { ...NO_FILTERS, category: "custom-shirts" }).map((chip) => chip.label)).toEqual([
+      "All in Shirts",
+      "Formal (1)",
+    ]);
+  });
+
+  it("counts products, variants, low stock and missing barcodes; lists brands and suppliers trimmed", () => {
+    expect(listCounters(model, 2)).toEqual(["Showing 2 of 4 products", "6 variants total", "1 low stock", "1 missing barcode"]);
+    expect(model.brands).toEqual(["Nalli"]);
+    expect(model.suppliers).toEqual(["Ravi Mills"]);
+  });
+
+  it("shows one price, a range, or a dash", () => {
+    expect(model.entries.map((entry) => priceText(entry.product))).toEqual(["₹999", "₹999", "₹2,500", "—"]);
+    const range = product("r", "R", [variant("a", { sellPaise: "10000" }), variant("b", { sellPaise: "25050" })]);
+    expect(priceText(range)).toBe("₹100 – ₹250.5");
+  });
+});
+
+describe("part identity", () => {
+  it.each([
+    [{ attributes: { partNumber: " KLB09 " }, barcode: "890", sku: "X" }, "KLB09"],
+    [{ barcode: "890123", sku: "KLB07" }, "890123"],
+    [{ barcode: null, sku: "KLB07" }, "KLB07"],
+    [{ barcode: null, sku: "A-B-07" }, null],
+    [{ barcode: null, sku: "SHIRT-M-BLUE" }, "SHIRT-M-BLUE"],
+    [{ barcode: null, sku: "AB-07" }, "AB-07"],
+    [{ barcode: "", sku: "" }, null],
+  ])("%j", (source, expected) => {
+    expect(partIdentity(source)).toBe(expected);
+  });
+});
+
+describe("dialog bodies", () => {
+  it("sends non-standard sizes as labels on a size axis", () => {
+    const result = addSizesBody(
+      { values: "XL, dixy\n\n32", color: " Red ", supplierName: "", batchNo: "", quantity: "", reorderLevel: "", sellRupees: "499", costRupees: "" },
+      "size",
+    );
+    expect(result).toEqual({
+      ok: true,
+      body: {
+        variants: [
+          { size: "XL", color: "Red", supplierName: null, batchNo: null, quantity: 0, sellRupees: 499, costRupees: null },
+          { variantLabel: "dixy", color: "Red", supplierName: null, batchNo: null, quantity: 0, sellRupees: 499, costRupees: null },
+          { size: "32", color: "Red", supplierName: null, batchNo: null, quantity: 0, sellRupees: 499, costRupees: null },
+        ],
+      },
+    });
+    expect(addSizesBody({ values: " , ", color: "", supplierName: "", batchNo: "", quantity: "", reorderLevel: "", sellRupees: "", costRupees: "" }, "size")).toEqual({
+      ok: false,
+      error: "Enter at least one size",
+    });
+  });
+
+  it("sends the variant's quantity only when the stock field changed, and own rules only when custom", () => {
+    const source = variant("v9", { sellPaise: "12050", quantity: 7, discountKind: "FIXED", discountValue: 10, barcode: "AB 12" });
+    const initial = variantFormOf(source);
+    const priceOnly = variantEditBody("v9", { ...initial, sellRupees: "130" }, initial);
+    expect(priceOnly).not.toHaveProperty("quantity");
+    expect(priceOnly).toMatchObject({ sellRupees: 130, barcode: "AB12", discountKind: "FIXED", discountValue: 10, useProductGst: true });
+    expect(priceOnly).not.toHaveProperty("gstRatePercent");
+    const stock = variantEditBody("v9", { ...initial, quantity: "", useProductDiscount: true, useProductGst: false }, initial);
+    expect(stock).toMatchObject({ quantity: 0, gstRatePercent: 18 });
+    expect(stock).not.toHaveProperty("discountKind");
+    expect(initial.sellRupees).toBe("120.5");
+  });
+
+  it("builds the product body with blanks as null and no value without a kind", () => {
+    const form = { ...productFormOf(PRODUCTS[0] as ShopProduct), name: "  Saree ", brand: " ", discountValue: "5" };
+    expect(productEditBody(form)).toEqual({
+      name: "Saree",
+      brand: null,
+      description: null,
+      categoryKey: "custom-silk",
+      subCategoryKey: null,
+      discountKind: null,
+      discountValue: null,
+      defaultGstRatePercent: null,
+      applyCatalogToInheritingVariants: true,
+    });
+  });
+
+  const previews: Array<[number, "PERCENT" | "FIXED", number, string[][]]> = [
+    [100, "PERCENT", 150, [["List price (per unit)", "₹100"], ["Product discount (150%)", "− ₹100"], ["Price after discount", "₹0"]]],
+    [100, "FIXED", 30, [["List price (per unit)", "₹100"], ["Product discount (per unit)", "− ₹30"], ["Price after discount", "₹70"]]],
+  ];
+  it.each(previews)("price preview %s %s %s", (price, kind, value, lines) => {
+    const preview = pricePreview(price, kind, value);
+    expect(preview).toEqual({ kind: "preview", lines: lines.map(([label, text]) => ({ label, value: text })) });
+  });
+
+  it("asks for a price before previewing, and steps never below zero", () => {
+    expect(pricePreview(null, "PERCENT", 10)).toEqual({ kind: "empty", text: "Enter sell price above to see price after discount." });
+    expect([steppedQuantity(0, -1), steppedQuantity(4, 1), steppedQuantity(4, -1)]).toEqual([0, 5, 3]);
+  });
+});

@@ -1,0 +1,130 @@
+// The stub's stock list: products grouped with their variants, stock and
+// variant writes that never undo a sale, who may write, and receiving labels
+// that never change stock.
+import { describe, expect, it } from "vitest";
+
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
+
+const stub = useStub();
+
+const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001";
+
+interface Reply<Data = Record<string, unknown>> {
+  status: number;
+  body: { data?: Data; error?: { code: string; message: string } };
+}
+
+function call<Data = Record<string, unknown>>(method: string, path: string, body?: unknown, email: string = FIXTURE_EMAILS.owner) {
+  return callAs<Reply<Data>["body"]>(stub, { method, path, body, email, branchId: FIXTURE_IDS.mainBranch }) as Promise<Reply<Data>>;
+}
+
+function stockOf(itemId: string): number | undefined {
+  return stub.server.state.data.items.find((item) => item.id === itemId)?.quantity;
+}
+
+describe("the product list", () => {
+  it("groups the branch's items under their products with stock totals", async () => {
+    const reply = await call<Array<{ id: string; name: string; totalQuantity: number; variants: Array<{ id: string; sellPaise: string }> }>>(
+      "GET",
+      "/api/v1/shop/products",
+    );
+    expect(reply.status).toBe(200);
+    const brake = reply.body.data?.find((product) => product.id === FIXTURE_IDS.brakePadProduct);
+    expect(brake).toMatchObject({ name: "Brake Pad Set", totalQuantity: 40, variants: [{ id: BRAKE_PADS, sellPaise: "125000" }] });
+  });
+});
+
+describe("stock writes", () => {
+  it("sets an absolute quantity, and a later price edit keeps a sale made after the form opened", async () => {
+    expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: BRAKE_PADS, quantity: 41 })).status).toBe(200);
+    expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: BRAKE_PADS, quantity: 42 })).status).toBe(200);
+    expect(stockOf(BRAKE_PADS)).toBe(42);
+    // A sale elsewhere takes two pieces while the variant form is open.
+    const item = stub.server.state.data.items.find((candidate) => candidate.id === BRAKE_PADS);
+    if (item) item.quantity = 40;
+    const saved = await call("PATCH", "/api/v1/shop/inventory", {
+      itemId: BRAKE_PADS,
+      size: null,
+      color: null,
+      barcode: "8901234500011",
+      barcodeAliases: [],
+      sku: "BPS-100",
+      reorderLevel: 0,
+      sellRupees: 1300,
+      costRupees: 980,
+      costCodeLetter: null,
+      useProductDiscount: true,
+      useProductGst: true,
+    });
+    expect(saved.status).toBe(200);
+    expect(saved.body.data).toMatchObject({ quantity: 40, sellPaise: "130000" });
+  });
+
+  it.each([
+    [{ itemId: BRAKE_PADS, quantity: -1 }, 400],
+    [{ itemId: BRAKE_PADS, quantity: 1.5 }, 400],
+    [{ itemId: "d0000000-0000-4000-8000-00000000ffff", quantity: 1 }, 404],
+  ])("refuses %j", async (body, status) => {
+    expect((await call("PATCH", "/api/v1/shop/inventory", body)).status).toBe(status);
+    expect(stockOf(BRAKE_PADS)).toBe(40);
+  });
+
+  it("keeps an old barcode scanning as an alias and refuses one another item uses", async () => {
+    const changed = await call("PATCH", "/api/v1/shop/inventory", { itemId: BRAKE_PADS, barcode: "NEWCODE1" });
+    expect(changed.body.data).toMatchObject({ barcode: "NEWCODE1", barcodeAliases: ["8901234500011"] });
+    const taken = await call("PATCH", "/api/v1/shop/inventory", { itemId: BRAKE_PADS, barcode: "8901234500028" });
+    expect(taken.status).toBe(409);
+  });
+
+  it("adds sizes, edits and deletes a product; a cashier without the right is refused every write", async () => {
+    const added = await call<{ variants: Array<{ size: string | null; variantLabel: string | null }> }>(
+      "POST",
+      `/api/v1/shop/products/${FIXTURE_IDS.sparkPlugProduct}`,
+      { variants: [{ size: "XL", quantity: 3 }, { variantLabel: "dixy" }] },
+    );
+    expect(added.status).toBe(201);
+    expect(added.body.data?.variants.map((entry) => entry.size ?? entry.variantLabel)).toEqual(["XL", "dixy"]);
+    const writes: Array<[string, string, unknown]> = [
+      ["PATCH", "/api/v1/shop/inventory", { itemId: BRAKE_PADS, quantity: 1 }],
+      ["DELETE", "/api/v1/shop/inventory", { itemId: BRAKE_PADS }],
+      ["PATCH", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, { name: "X" }],
+      ["DELETE", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, undefined],
+      ["POST", "/api/v1/shop/categories", { label: "Filters" }],
+      ["POST", "/api/v1/wholesale/inventory/barcodes/generate", { inventoryItemId: BRAKE_PADS, quantity: 1 }],
+    ];
+    for (const [method, path, body] of writes) {
+      const refused = await call(method, path, body, FIXTURE_EMAILS.cashier);
+      expect(refused.status, `${method} ${path}`).toBe(403);
+    }
+    const renamed = await call("PATCH", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, { name: " Brake Pads ", discountKind: "PERCENT", discountValue: 5 });
+    expect(renamed.body.data).toMatchObject({ name: "Brake Pads", discountKind: "PERCENT", discountValue: 5 });
+    expect((await call("DELETE", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`)).status).toBe(200);
+    expect(stockOf(BRAKE_PADS)).toBeUndefined();
+  });
+});
+
+describe("receiving labels", () => {
+  it("prints, reprints, lists and cancels labels without changing stock", async () => {
+    const generated = await call<{ barcodes: string[]; batch: { id: string; batchCode: string }; counts: { printed: number }; currentStock: number }>(
+      "POST",
+      "/api/v1/wholesale/inventory/barcodes/generate",
+      { inventoryItemId: BRAKE_PADS, quantity: 3 },
+    );
+    expect(generated.body.data).toMatchObject({ counts: { printed: 3 }, currentStock: 40 });
+    const batch = generated.body.data?.batch.id ?? "";
+    const reprint = await call<{ barcodes: string[]; currentStock: number }>("POST", `/api/v1/wholesale/inventory/barcodes/batches/${batch}/reprint`, {});
+    expect(reprint.body.data).toEqual({ barcodes: generated.body.data?.barcodes, currentStock: 40 });
+    const first = generated.body.data?.barcodes[0] ?? "";
+    expect((await call("POST", "/api/v1/wholesale/inventory/barcodes/cancel", { barcode: first })).status).toBe(200);
+    expect((await call("POST", "/api/v1/wholesale/inventory/barcodes/cancel", { barcode: first })).status).toBe(409);
+    const pending = await call<{ units: Array<{ barcode: string }> }>("GET", `/api/v1/wholesale/inventory/barcodes/batches/${batch}?status=PRINTED`);
+    expect(pending.body.data?.units).toHaveLength(2);
+    const batches = await call<{ batches: unknown[] }>("GET", `/api/v1/wholesale/inventory/barcodes/batches?inventoryItemId=${BRAKE_PADS}`);
+    expect(batches.body.data?.batches).toEqual([expect.objectContaining({ printed: 3, pending: 2, received: 0, currentStock: 40 })]);
+    const summary = await call<{ items: unknown[] }>("GET", "/api/v1/wholesale/inventory/barcodes/summary");
+    expect(summary.body.data?.items).toEqual([{ inventoryItemId: BRAKE_PADS, printed: 3, received: 0, pending: 2 }]);
+    const history = await call<{ receiveLabels: { counts: { pending: number } } }>("GET", `/api/v1/shop/inventory/${BRAKE_PADS}/history`);
+    expect(history.body.data?.receiveLabels.counts.pending).toBe(2);
+    expect(stockOf(BRAKE_PADS)).toBe(40);
+  });
+});
