@@ -28,21 +28,24 @@ function dateText(iso: string): string {
 }
 
 /**
- * Returns made on this device that the server has not received yet: on the
- * desktop a return is written locally first and reaches the server's list
- * only once synced, so the panel shows both.
+ * The returns of this bill in the local store: on the desktop a return is
+ * written locally first and reaches the server's list only once synced, so
+ * the panel shows both. A synced one stays too: the pull that follows its push
+ * replaces the local record with the server's copy (no longer pending) before
+ * the server's return list need name it, and it must not drop off the bill in
+ * between.
  */
-async function pendingLocalReturns(organizationId: string, saleId: string): Promise<ReturnItem[]> {
+async function localReturns(organizationId: string, saleId: string): Promise<ReturnItem[]> {
   if (!isLocalSyncHub()) return [];
   const records = await getLocalDb().getAll<Record<string, unknown>>("returns", organizationId);
-  const pending = records.filter((record) => record?._pendingSync === true);
-  return listLocalReturnsPage(pending, new Map(), { shopSaleId: saleId, limit: 100 }).items as unknown as ReturnItem[];
+  const kept = records.filter((record) => typeof record === "object" && record !== null);
+  return listLocalReturnsPage(kept, new Map(), { shopSaleId: saleId, limit: 100 }).items as unknown as ReturnItem[];
 }
 
 async function returnsOfBill(organizationId: string, saleId: string): Promise<ReturnItem[]> {
   const [server, local] = await Promise.all([
     apiFetch<{ items?: ReturnItem[] }>(`/api/v1/shop/returns?shopSaleId=${encodeURIComponent(saleId)}`),
-    pendingLocalReturns(organizationId, saleId).catch(() => []),
+    localReturns(organizationId, saleId).catch(() => []),
   ]);
   const serverItems = server.items ?? [];
   const known = new Set(serverItems.map((item) => item.id));

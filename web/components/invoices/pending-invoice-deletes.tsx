@@ -51,7 +51,12 @@ export function pendingInvoiceDeletes(): PendingBulkDeletes {
 }
 
 export function refreshInvoiceLists(queryClient: QueryClient, organizationId: string): void {
-  void queryClient.invalidateQueries({ queryKey: queryKeys.modules.shop.invoices(organizationId).slice(0, 4) });
+  const queryKey = queryKeys.modules.shop.invoices(organizationId).slice(0, 4);
+  // A list answer still on its way was asked before this change (a page that
+  // has just loaded may still be reading its first list when a due delete is
+  // sent). Invalidating alone would hand that answer back as the refreshed
+  // list, with the deleted bills in it; cancelled first, the list is asked again.
+  void queryClient.cancelQueries({ queryKey }).then(() => queryClient.invalidateQueries({ queryKey }));
 }
 
 /** Shows the banner of a pending delete, whose undo keeps the bills. */
