@@ -11,18 +11,14 @@
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath, pathToFileURL } from "node:url";
 
+import { bundleProbe, webDir } from "./page-probe.mjs";
 import { OWNER, SERVER_ORIGIN, startStub } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const webDir = join(repo, "web");
-const webRequire = createRequire(join(webDir, "package.json"));
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 const ENGINE_OIL = "d0000000-0000-4000-8000-000000000002";
@@ -55,37 +51,11 @@ const addFault = (fault) => stubCall("POST", "/faults", fault);
 const clearFaults = () => stubCall("DELETE", "/faults");
 
 /** The offline probe as one classic script, built from the web app's own modules. */
-async function buildProbe() {
-  const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-  const result = await build({
-    configFile: false,
-    root: webDir,
-    logLevel: "error",
-    resolve: {
-      alias: [
-        // This copy of the offline modules never syncs on its own (see the probe).
-        {
-          find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/,
-          replacement: join(webDir, "e2e/shell-offline-probe-network.ts"),
-        },
-        { find: "@", replacement: webDir },
-      ],
-    },
-    define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env": "{}" },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      lib: { entry: join(webDir, "e2e/shell-offline-probe.ts"), formats: ["iife"], name: "shellOfflineProbe", fileName: "probe" },
-    },
-  });
-  const outputs = Array.isArray(result) ? result : [result];
-  for (const output of outputs) {
-    const chunk = output.output?.find((file) => file.type === "chunk");
-    if (chunk) return chunk.code;
-  }
-  throw new Error("the offline probe bundle came out empty");
-}
+const buildProbe = () =>
+  bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
+    // This copy of the offline modules never syncs on its own (see the probe).
+    { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
+  ]);
 
 before(async () => {
   let bundle;

@@ -2,18 +2,13 @@
 // lists the private CUPS scheduler's queues with the default marked, and the
 // test receipt and test label reach those queues' listeners byte for byte.
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath, pathToFileURL } from "node:url";
 
+import { bundleProbe } from "./page-probe.mjs";
 import { findProgram, listener, startCupsd } from "./private-printers.mjs";
 import { signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const webDir = join(repo, "web");
-const webRequire = createRequire(join(webDir, "package.json"));
 const SETTINGS_PAGE = "/shop/b/_/invoices/settings/index.html";
 
 const counter = listener();
@@ -23,27 +18,7 @@ let stub;
 let shell;
 const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
 
-async function buildProbe() {
-  const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-  const result = await build({
-    configFile: false,
-    root: webDir,
-    logLevel: "error",
-    resolve: { alias: { "@": webDir } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env": "{}" },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      lib: { entry: join(webDir, "e2e/printer-test-probe.ts"), formats: ["iife"], name: "printerTestProbe", fileName: "probe" },
-    },
-  });
-  for (const output of Array.isArray(result) ? result : [result]) {
-    const chunk = output.output?.find((file) => file.type === "chunk");
-    if (chunk) return chunk.code;
-  }
-  throw new Error("the printer test probe bundle came out empty");
-}
+const buildProbe = () => bundleProbe("e2e/printer-test-probe.ts", "printerTestProbe");
 
 /** Clicks the first element matching `css` whose text is `text`. */
 function clickText(css, text) {

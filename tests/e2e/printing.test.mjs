@@ -3,18 +3,15 @@
 // from the web app's modules and loaded by the driver) must reach a private
 // CUPS scheduler's raw queues and a loopback network printer byte for byte.
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { pathToFileURL } from "node:url";
 
+import { bundleProbe, webRequire } from "./page-probe.mjs";
 import { decodeRaster, findProgram, listener, readBarcode, startCupsd } from "./private-printers.mjs";
 import { signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const webDir = join(repo, "web");
-const webRequire = createRequire(join(webDir, "package.json"));
 
 // ---------------------------------------------------------------------------
 // What the printers received, read back
@@ -32,28 +29,7 @@ async function readPdf(bytes) {
 }
 
 /** The print probe as one classic script, built from the web app's own modules. */
-async function buildProbe() {
-  const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-  const result = await build({
-    configFile: false,
-    root: webDir,
-    logLevel: "error",
-    resolve: { alias: { "@": webDir } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env": "{}" },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      lib: { entry: join(webDir, "e2e/shell-print-probe.ts"), formats: ["iife"], name: "shellPrintProbe", fileName: "probe" },
-    },
-  });
-  const outputs = Array.isArray(result) ? result : [result];
-  for (const output of outputs) {
-    const chunk = output.output?.find((file) => file.type === "chunk");
-    if (chunk) return chunk.code;
-  }
-  throw new Error("the print probe bundle came out empty");
-}
+const buildProbe = () => bundleProbe("e2e/shell-print-probe.ts", "shellPrintProbe");
 
 // ---------------------------------------------------------------------------
 

@@ -5,15 +5,13 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { accessSync, constants, chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { createConnection, createServer } from "node:net";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 
+import { webRequire } from "./page-probe.mjs";
 import { removeScratch } from "./webdriver.mjs";
 
 const ARRIVAL_MS = 20000;
-const webRequire = createRequire(join(dirname(fileURLToPath(import.meta.url)), "..", "..", "web", "package.json"));
 
 // ---------------------------------------------------------------------------
 // Loopback printers: each connection is one job; its bytes are kept whole.
