@@ -17,7 +17,8 @@ function linkedStaffView(state: StubState, membership: StubMembership): Membersh
   return staff ? { id: staff.id, name: staff.name, access: staff.access } : null;
 }
 
-function organizationSummary(organization: StubOrganization): MembershipView["organization"] {
+/** The organisation as a membership carries it; the organisation's own record adds to it. */
+export function organizationSummary(organization: StubOrganization): MembershipView["organization"] {
   return {
     id: organization.id,
     name: organization.name,

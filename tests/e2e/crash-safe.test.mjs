@@ -9,26 +9,16 @@
 // bill numbers are replaced by the server's, and the device shows the
 // server's stock.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath, pathToFileURL } from "node:url";
 
+import { bundleProbe, webDir } from "./page-probe.mjs";
+import { OWNER, SERVER_ORIGIN, startStub } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const webDir = join(repo, "web");
-const stubDir = join(repo, "stub-server");
-const webRequire = createRequire(join(webDir, "package.json"));
-// The stub server must answer on the origin the program was built with.
-const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
-const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
-const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 const ENGINE_OIL = "d0000000-0000-4000-8000-000000000002";
@@ -61,54 +51,15 @@ const addFault = (fault) => stubCall("POST", "/faults", fault);
 const clearFaults = () => stubCall("DELETE", "/faults");
 
 /** The offline probe as one classic script, built from the web app's own modules. */
-async function buildProbe() {
-  const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-  const result = await build({
-    configFile: false,
-    root: webDir,
-    logLevel: "error",
-    resolve: {
-      alias: [
-        // This copy of the offline modules never syncs on its own (see the probe).
-        {
-          find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/,
-          replacement: join(webDir, "e2e/shell-offline-probe-network.ts"),
-        },
-        { find: "@", replacement: webDir },
-      ],
-    },
-    define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env": "{}" },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      lib: { entry: join(webDir, "e2e/shell-offline-probe.ts"), formats: ["iife"], name: "shellOfflineProbe", fileName: "probe" },
-    },
-  });
-  const outputs = Array.isArray(result) ? result : [result];
-  for (const output of outputs) {
-    const chunk = output.output?.find((file) => file.type === "chunk");
-    if (chunk) return chunk.code;
-  }
-  throw new Error("the offline probe bundle came out empty");
-}
+const buildProbe = () =>
+  bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
+    // This copy of the offline modules never syncs on its own (see the probe).
+    { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
+  ]);
 
 before(async () => {
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
-  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: stub.stdout });
-  const [bundle] = await Promise.all([
-    buildProbe(),
-    new Promise((resolve, reject) => {
-      stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
-      lines.on("line", (line) => {
-        if (line.startsWith("Stub server listening")) resolve();
-      });
-    }),
-  ]);
+  let bundle;
+  [stub, bundle] = await Promise.all([startStub(), buildProbe()]);
   probeBundle = bundle;
 });
 

@@ -4,22 +4,14 @@
 // from a page's own download link, then the customer export of the shop
 // against the stub server.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
+import { signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const stubDir = join(repo, "stub-server");
-// The stub server must answer on the origin the program was built with.
-const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
-const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
-const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 const SAVED_WITHIN_MS = 20000;
 
 const home = mkdtempSync(join(tmpdir(), "vantrel-downloads-"));
@@ -57,18 +49,7 @@ before(async () => {
   // The user-dirs file names the Downloads folder, the way desktop sessions do.
   mkdirSync(join(home, "config"), { recursive: true });
   writeFileSync(join(home, "config", "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Saved files"\n');
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
-  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: stub.stdout });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
-    lines.on("line", (line) => {
-      if (line.startsWith("Stub server listening")) resolve();
-    });
-  });
+  stub = await startStub();
   shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home, env: { HOME: home } });
   await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
 });
@@ -90,10 +71,7 @@ test("a page's download is saved under its name, and the same name again is numb
 });
 
 test("the shop's customer export is saved as shop-customers.csv", async () => {
-  await shell.type("input[name=email]", OWNER.email);
-  await shell.type("input[name=password]", OWNER.password);
-  await shell.click("button[type=submit]");
-  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+  await signInAsOwner(shell);
   await shell.run(`window.location.assign("/shop/b/_/customers/"); return true;`);
   await shell.waitFor(
     "return [...document.querySelectorAll('button')].some((button) => button.textContent === 'Export CSV' && !button.disabled);",

@@ -2,24 +2,13 @@
 // lists the private CUPS scheduler's queues with the default marked, and the
 // test receipt and test label reach those queues' listeners byte for byte.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
-import { fileURLToPath, pathToFileURL } from "node:url";
 
+import { bundleProbe } from "./page-probe.mjs";
 import { findProgram, listener, startCupsd } from "./private-printers.mjs";
+import { signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const webDir = join(repo, "web");
-const stubDir = join(repo, "stub-server");
-const webRequire = createRequire(join(webDir, "package.json"));
-// The stub server must answer on the origin the program was built with.
-const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
-const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
-const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 const SETTINGS_PAGE = "/shop/b/_/invoices/settings/index.html";
 
 const counter = listener();
@@ -29,27 +18,7 @@ let stub;
 let shell;
 const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
 
-async function buildProbe() {
-  const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-  const result = await build({
-    configFile: false,
-    root: webDir,
-    logLevel: "error",
-    resolve: { alias: { "@": webDir } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env": "{}" },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      lib: { entry: join(webDir, "e2e/printer-test-probe.ts"), formats: ["iife"], name: "printerTestProbe", fileName: "probe" },
-    },
-  });
-  for (const output of Array.isArray(result) ? result : [result]) {
-    const chunk = output.output?.find((file) => file.type === "chunk");
-    if (chunk) return chunk.code;
-  }
-  throw new Error("the printer test probe bundle came out empty");
-}
+const buildProbe = () => bundleProbe("e2e/printer-test-probe.ts", "printerTestProbe");
 
 /** Clicks the first element matching `css` whose text is `text`. */
 function clickText(css, text) {
@@ -81,18 +50,7 @@ before(async () => {
   cups.addRawQueue("Labels", labelsPort);
   cups.setDefault("Counter");
 
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
-  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: stub.stdout });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
-    lines.on("line", (line) => {
-      if (line.startsWith("Stub server listening")) resolve();
-    });
-  });
+  stub = await startStub();
 
   delete process.env.LPDEST;
   delete process.env.PRINTER;
@@ -100,11 +58,7 @@ before(async () => {
     binary: process.env.VANTREL_BINARY,
     env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
   });
-  await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
-  await shell.type("input[name=email]", OWNER.email);
-  await shell.type("input[name=password]", OWNER.password);
-  await shell.click("button[type=submit]");
-  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+  await signInAsOwner(shell);
 });
 
 after(async () => {

@@ -2,38 +2,22 @@
 // land inside the application, quit, start again and still be signed in with
 // the shop's local store restored from the shell's protected snapshot.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
+import { OWNER, startStub } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const stubDir = join(repo, "stub-server");
 // The program is built against the stub server's default origin.
 const STUB_PORT = "8787";
-const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 
 let stub;
 const home = mkdtempSync(join(tmpdir(), "vantrel-main-road-"));
 
 before(async () => {
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
-  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: stub.stdout });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
-    lines.on("line", (line) => {
-      if (line.startsWith("Stub server listening")) resolve();
-    });
-  });
+  stub = await startStub(STUB_PORT);
 });
 after(() => {
   stub?.kill();

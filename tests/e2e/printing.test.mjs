@@ -3,58 +3,18 @@
 // from the web app's modules and loaded by the driver) must reach a private
 // CUPS scheduler's raw queues and a loopback network printer byte for byte.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { pathToFileURL } from "node:url";
 
-import { findProgram, listener, startCupsd } from "./private-printers.mjs";
+import { bundleProbe, webRequire } from "./page-probe.mjs";
+import { decodeRaster, findProgram, listener, readBarcode, startCupsd } from "./private-printers.mjs";
+import { signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const webDir = join(repo, "web");
-const stubDir = join(repo, "stub-server");
-const webRequire = createRequire(join(webDir, "package.json"));
-// The stub server must answer on the origin the program was built with.
-const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
-const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
-const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 
 // ---------------------------------------------------------------------------
 // What the printers received, read back
-
-/** The one-bit picture of an ESC/POS stream's GS v 0 bands. */
-function decodeRaster(bytes) {
-  let width = 0;
-  const rows = [];
-  for (let at = 0; at + 8 <= bytes.length; ) {
-    if (bytes[at] === 0x1d && bytes[at + 1] === 0x76 && bytes[at + 2] === 0x30) {
-      const widthBytes = bytes[at + 4] | (bytes[at + 5] << 8);
-      const height = bytes[at + 6] | (bytes[at + 7] << 8);
-      width = widthBytes * 8;
-      const data = bytes.subarray(at + 8, at + 8 + widthBytes * height);
-      for (let row = 0; row < height; row += 1) rows.push(data.subarray(row * widthBytes, (row + 1) * widthBytes));
-      at += 8 + widthBytes * height;
-    } else at += 1;
-  }
-  const luminance = new Uint8ClampedArray(width * rows.length);
-  rows.forEach((row, y) => {
-    for (let x = 0; x < width; x += 1) luminance[y * width + x] = row[x >> 3] & (0x80 >> (x & 7)) ? 0 : 255;
-  });
-  return { width, height: rows.length, luminance };
-}
-
-function readBarcode({ width, height, luminance }) {
-  const zxing = webRequire("@zxing/library");
-  const hints = new Map([
-    [zxing.DecodeHintType.POSSIBLE_FORMATS, [zxing.BarcodeFormat.CODE_128]],
-    [zxing.DecodeHintType.TRY_HARDER, true],
-  ]);
-  const source = new zxing.RGBLuminanceSource(luminance, width, height);
-  return new zxing.MultiFormatReader().decode(new zxing.BinaryBitmap(new zxing.HybridBinarizer(source)), hints).getText();
-}
 
 async function readPdf(bytes) {
   const pdfjs = await import(pathToFileURL(webRequire.resolve("pdfjs-dist/legacy/build/pdf.mjs")).href);
@@ -69,28 +29,7 @@ async function readPdf(bytes) {
 }
 
 /** The print probe as one classic script, built from the web app's own modules. */
-async function buildProbe() {
-  const { build } = await import(pathToFileURL(webRequire.resolve("vite")).href);
-  const result = await build({
-    configFile: false,
-    root: webDir,
-    logLevel: "error",
-    resolve: { alias: { "@": webDir } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env": "{}" },
-    build: {
-      write: false,
-      minify: false,
-      emptyOutDir: false,
-      lib: { entry: join(webDir, "e2e/shell-print-probe.ts"), formats: ["iife"], name: "shellPrintProbe", fileName: "probe" },
-    },
-  });
-  const outputs = Array.isArray(result) ? result : [result];
-  for (const output of outputs) {
-    const chunk = output.output?.find((file) => file.type === "chunk");
-    if (chunk) return chunk.code;
-  }
-  throw new Error("the print probe bundle came out empty");
-}
+const buildProbe = () => bundleProbe("e2e/shell-print-probe.ts", "shellPrintProbe");
 
 // ---------------------------------------------------------------------------
 
@@ -111,21 +50,8 @@ before(async () => {
   cups.addRawQueue("Labels", labelsPort);
   cups.setDefault("Counter");
 
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
-  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: stub.stdout });
-  const [bundle] = await Promise.all([
-    buildProbe(),
-    new Promise((resolve, reject) => {
-      stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
-      lines.on("line", (line) => {
-        if (line.startsWith("Stub server listening")) resolve();
-      });
-    }),
-  ]);
+  let bundle;
+  [stub, bundle] = await Promise.all([startStub(), buildProbe()]);
   probeBundle = bundle;
 
   // The program inherits this process's environment: no printer named there
@@ -136,11 +62,7 @@ before(async () => {
     binary: process.env.VANTREL_BINARY,
     env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
   });
-  await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
-  await shell.type("input[name=email]", OWNER.email);
-  await shell.type("input[name=password]", OWNER.password);
-  await shell.click("button[type=submit]");
-  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+  await signInAsOwner(shell);
   await loadProbe();
 });
 

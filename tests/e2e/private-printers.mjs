@@ -1,12 +1,14 @@
 // Printers for tests of the real program: loopback listeners that keep each
-// job's bytes whole, and a private CUPS scheduler in a folder of its own with
-// raw queues that deliver to those listeners.
+// job's bytes whole, the barcode of a raster receipt read back, and a private
+// CUPS scheduler in a folder of its own with raw queues that deliver to those
+// listeners.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { accessSync, constants, chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createConnection, createServer } from "node:net";
 import { join } from "node:path";
 
+import { webRequire } from "./page-probe.mjs";
 import { removeScratch } from "./webdriver.mjs";
 
 const ARRIVAL_MS = 20000;
@@ -14,14 +16,16 @@ const ARRIVAL_MS = 20000;
 // ---------------------------------------------------------------------------
 // Loopback printers: each connection is one job; its bytes are kept whole.
 
-export function listener() {
+/** A loopback printer; `timed` keeps each job as `{ bytes, endedAt }`, the time its connection ended. */
+export function listener({ timed = false } = {}) {
   const jobs = [];
   const waiters = [];
   const server = createServer((socket) => {
     const chunks = [];
     socket.on("data", (chunk) => chunks.push(chunk));
     socket.on("end", () => {
-      jobs.push(Buffer.concat(chunks));
+      const bytes = Buffer.concat(chunks);
+      jobs.push(timed ? { bytes, endedAt: performance.now() } : bytes);
       for (const wake of waiters.splice(0)) wake();
     });
   });
@@ -33,8 +37,8 @@ export function listener() {
       return server.address().port;
     },
     /** Waits until `count` jobs in all have arrived, then a little longer to catch any extra. */
-    async waitForJobs(count, settleMs = 1500) {
-      const until = Date.now() + ARRIVAL_MS;
+    async waitForJobs(count, settleMs = 1500, deadlineMs = ARRIVAL_MS) {
+      const until = Date.now() + deadlineMs;
       while (jobs.length < count) {
         assert.ok(Date.now() < until, `expected ${count} jobs, got ${jobs.length}`);
         await new Promise((resolve) => {
@@ -42,10 +46,45 @@ export function listener() {
           setTimeout(resolve, 250);
         });
       }
-      await new Promise((resolve) => setTimeout(resolve, settleMs));
+      if (settleMs > 0) await new Promise((resolve) => setTimeout(resolve, settleMs));
       return jobs.splice(0);
     },
   };
+}
+
+// ---------------------------------------------------------------------------
+// What a receipt printer received, read back
+
+/** The one-bit picture of an ESC/POS stream's GS v 0 bands. */
+export function decodeRaster(bytes) {
+  let width = 0;
+  const rows = [];
+  for (let at = 0; at + 8 <= bytes.length; ) {
+    if (bytes[at] === 0x1d && bytes[at + 1] === 0x76 && bytes[at + 2] === 0x30) {
+      const widthBytes = bytes[at + 4] | (bytes[at + 5] << 8);
+      const height = bytes[at + 6] | (bytes[at + 7] << 8);
+      width = widthBytes * 8;
+      const data = bytes.subarray(at + 8, at + 8 + widthBytes * height);
+      for (let row = 0; row < height; row += 1) rows.push(data.subarray(row * widthBytes, (row + 1) * widthBytes));
+      at += 8 + widthBytes * height;
+    } else at += 1;
+  }
+  const luminance = new Uint8ClampedArray(width * rows.length);
+  rows.forEach((row, y) => {
+    for (let x = 0; x < width; x += 1) luminance[y * width + x] = row[x >> 3] & (0x80 >> (x & 7)) ? 0 : 255;
+  });
+  return { width, height: rows.length, luminance };
+}
+
+/** The code-128 barcode in a picture from `decodeRaster`. */
+export function readBarcode({ width, height, luminance }) {
+  const zxing = webRequire("@zxing/library");
+  const hints = new Map([
+    [zxing.DecodeHintType.POSSIBLE_FORMATS, [zxing.BarcodeFormat.CODE_128]],
+    [zxing.DecodeHintType.TRY_HARDER, true],
+  ]);
+  const source = new zxing.RGBLuminanceSource(luminance, width, height);
+  return new zxing.MultiFormatReader().decode(new zxing.BinaryBitmap(new zxing.HybridBinarizer(source)), hints).getText();
 }
 
 // ---------------------------------------------------------------------------

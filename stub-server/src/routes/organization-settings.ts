@@ -11,7 +11,7 @@ import { ACCESS_TEXTS } from "../access.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route } from "../router.js";
 import type { StubState } from "../state.js";
-import { membershipsOf, organizationListEntryView } from "../views.js";
+import { membershipsOf, organizationListEntryView, organizationSummary } from "../views.js";
 
 const OWNER_ONLY: readonly OrgRole[] = ["OWNER"];
 /** How long a scheduled deletion waits, so the owner can cancel. */
@@ -80,17 +80,10 @@ export function mergeOrganizationSettings(current: Record<string, unknown>, chan
 
 export function organizationRecordView(organization: StubOrganization) {
   return {
-    id: organization.id,
-    name: organization.name,
-    businessType: organization.businessType,
-    shopSector: organization.shopSector,
-    enableStaff: organization.enableStaff,
-    enabledModules: { ...organization.enabledModules },
+    ...organizationSummary(organization),
     defaultCompletionDays: organization.defaultCompletionDays ?? DEFAULT_COMPLETION_DAYS,
-    timezone: organization.timezone,
     scheduledDeletionAt: organization.scheduledDeletionAt ?? null,
     onboardingCompleteAt: organization.onboardingCompleteAt ?? null,
-    settings: structuredClone(organization.settings),
   };
 }
 

@@ -2,7 +2,7 @@
 
 import { useCallback, useEffect, useId, useState } from "react";
 
-import { SettingsConfigureRow } from "@/components/settings/settings-parts";
+import { SettingsConfigureRow, SettingsPageTitle } from "@/components/settings/settings-parts";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
@@ -134,10 +134,7 @@ export function BranchSettingsPage() {
 
   return (
     <div className="flex flex-col gap-4">
-      <div>
-        <h2 className="text-xl font-semibold">{T.title}</h2>
-        <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.intro}</p>
-      </div>
+      <SettingsPageTitle title={T.title} intro={T.intro} />
       <InlineAlert warning={alert.warning} error={alert.error} />
       <Card>
         <CardHeader>

@@ -2,6 +2,7 @@
 
 import { useId, useState, type FormEvent } from "react";
 
+import { SettingsPageTitle } from "@/components/settings/settings-parts";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
@@ -90,10 +91,7 @@ export function MembersPage() {
 
   return (
     <div className="flex flex-col gap-4">
-      <div>
-        <h2 className="text-xl font-semibold">{T.title}</h2>
-        <p className="text-sm text-neutral-600 dark:text-neutral-400">{businessTypeConfig(businessType).teamHint}</p>
-      </div>
+      <SettingsPageTitle title={T.title} intro={businessTypeConfig(businessType).teamHint} />
       <InlineAlert warning={alert.warning} error={alert.error} />
       {message ? <p role="status" className="text-sm text-emerald-700">{message}</p> : null}
       <div className="grid gap-4 lg:grid-cols-2">

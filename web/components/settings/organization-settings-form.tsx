@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useId, useMemo, useState, type ChangeEvent } from "react";
 
 import { useGuardedNavigate, useUnsavedChangesGuard } from "@/components/providers/unsaved-changes";
-import { SettingsConfigureRow, SettingsSectionHeader } from "@/components/settings/settings-parts";
+import { SettingsConfigureRow, SettingsPageTitle, SettingsSectionHeader } from "@/components/settings/settings-parts";
 import { DurationRulesCard, PhotoGeoCard, ShiftRulesCard } from "@/components/staff/attendance-rule-cards";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
@@ -197,10 +197,7 @@ export function OrganizationSettingsForm() {
 
   return (
     <div className="flex flex-col gap-4 pb-24" data-testid="organization-settings-form">
-      <div>
-        <h2 className="text-xl font-semibold">Business profile</h2>
-        <p className="text-sm text-neutral-600 dark:text-neutral-400">{isOwner ? T.intro : T.ownerOnly}</p>
-      </div>
+      <SettingsPageTitle title="Business profile" intro={isOwner ? T.intro : T.ownerOnly} />
       <InlineAlert warning={alert.warning} error={alert.error} />
       {message ? (
         <p role="status" className="rounded-md border border-emerald-300 bg-emerald-50 px-3 py-2 text-sm text-emerald-900 dark:border-emerald-800 dark:bg-emerald-950 dark:text-emerald-200">

@@ -3,6 +3,7 @@
 import { useId, useRef, useState, type FormEvent } from "react";
 
 import { useGuardedNavigate, useUnsavedChangesGuard } from "@/components/providers/unsaved-changes";
+import { SettingsPageTitle } from "@/components/settings/settings-parts";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -169,10 +170,7 @@ function ProfileBody() {
 
   return (
     <div className="flex flex-col gap-4" data-testid="profile-page">
-      <div>
-        <h2 className="text-xl font-semibold">{T.title}</h2>
-        <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.intro}</p>
-      </div>
+      <SettingsPageTitle title={T.title} intro={T.intro} />
       <InlineAlert warning={detailsAlert.warning} error={detailsAlert.error} />
       {detailsMessage ? <p role="status" className="text-sm text-emerald-700">{detailsMessage}</p> : null}
       <div>

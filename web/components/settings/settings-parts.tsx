@@ -8,6 +8,16 @@ import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } f
 
 export const SETTINGS_PARTS_TEXTS = { configure: "Configure" } as const;
 
+/** The title and introduction at the top of a settings page. */
+export function SettingsPageTitle({ title, intro }: { title: ReactNode; intro: ReactNode }) {
+  return (
+    <div>
+      <h2 className="text-xl font-semibold">{title}</h2>
+      <p className="text-sm text-neutral-600 dark:text-neutral-400">{intro}</p>
+    </div>
+  );
+}
+
 export function SettingsSectionHeader({ title, description }: { title: string; description?: ReactNode }) {
   return (
     <div className="mb-2">

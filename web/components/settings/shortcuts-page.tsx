@@ -2,6 +2,7 @@
 
 import { useEffect, useRef, useState } from "react";
 
+import { SettingsPageTitle } from "@/components/settings/settings-parts";
 import { ShortcutKeyCaps } from "@/components/shortcuts/shortcut-key-caps";
 import { useShortcuts, useShortcutsInShop } from "@/components/shortcuts/use-shortcuts";
 import { Badge } from "@/components/ui/badge";
@@ -60,10 +61,7 @@ export function ShortcutsPage() {
 
   return (
     <div className="flex flex-col gap-4" data-testid="shortcuts-page">
-      <div>
-        <h2 className="text-xl font-semibold">{T.title}</h2>
-        <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.intro}</p>
-      </div>
+      <SettingsPageTitle title={T.title} intro={T.intro} />
       <Card>
         <CardHeader>
           <CardTitle>{T.cardTitle}</CardTitle>

@@ -5,6 +5,7 @@ import { useEffect, useId, useState } from "react";
 
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { useToast } from "@/components/providers/toast-provider";
+import { SettingsPageTitle } from "@/components/settings/settings-parts";
 import { DurationRulesCard, ShiftRulesCard } from "@/components/staff/attendance-rule-cards";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
@@ -90,10 +91,7 @@ export function StaffSettingsPage() {
       <Button type="button" variant="ghost" className="self-start" onClick={() => navigate("/settings/organization")}>
         ← {T.back}
       </Button>
-      <div>
-        <h2 className="text-xl font-semibold">{T.title}</h2>
-        <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.intro}</p>
-      </div>
+      <SettingsPageTitle title={T.title} intro={T.intro} />
       <Card>
         <CardHeader>
           <CardTitle>{T.workspaceTitle}</CardTitle>

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { QuotaBar } from "@/components/settings/quota-bar";
+import { SettingsPageTitle } from "@/components/settings/settings-parts";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { apiFetch } from "@/lib/api/api-client";
@@ -112,10 +113,7 @@ export function StoragePage() {
 
   return (
     <div className="flex flex-col gap-4" data-testid="storage-page">
-      <div>
-        <h2 className="text-xl font-semibold">{T.title}</h2>
-        <p className="text-sm text-neutral-600 dark:text-neutral-400">{shop ? T.introShop : T.introOther}</p>
-      </div>
+      <SettingsPageTitle title={T.title} intro={shop ? T.introShop : T.introOther} />
       <div className="grid gap-4 lg:grid-cols-2">
         <div className="flex flex-col gap-4">
           {hub && isNativeShell() ? <OfflinePrepareCard /> : null}

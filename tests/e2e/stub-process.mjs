@@ -1,0 +1,39 @@
+// The stub server for tests of the real program: built from its sources,
+// started on the origin the program was built with and waited for until it
+// listens; and the owner of its Test Traders signed in through the login page.
+import { execFileSync, spawn } from "node:child_process";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+const stubDir = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "stub-server");
+
+// The stub server must answer on the origin the program was built with.
+export const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
+export const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
+
+/** Builds and starts the stub server on `port`; resolves with its process once it listens. */
+export async function startStub(port = new URL(SERVER_ORIGIN).port || "80") {
+  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
+  const stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
+    env: { ...process.env, PORT: port, HOST: "127.0.0.1", STATIC_DIR: "" },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: stub.stdout });
+  await new Promise((resolve, reject) => {
+    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
+    lines.on("line", (line) => {
+      if (line.startsWith("Stub server listening")) resolve();
+    });
+  });
+  return stub;
+}
+
+/** Signs the owner in on the login page the program shows and waits to land inside the application. */
+export async function signInAsOwner(shell) {
+  await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
+  await shell.type("input[name=email]", OWNER.email);
+  await shell.type("input[name=password]", OWNER.password);
+  await shell.click("button[type=submit]");
+  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+}
