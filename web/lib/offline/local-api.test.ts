@@ -30,7 +30,6 @@ import {
   seedShop,
   storedRow,
 } from "./offline-fixtures";
-import { enqueueOutbox } from "./outbox";
 import { registerOfflineSessionHandoffs } from "./session-handoffs";
 import { installLocalApiHandoffs } from "../session/app-handoffs";
 
@@ -198,7 +197,9 @@ describe("the local API's routes", () => {
     expect(await patch({ itemId: ITEM_IDS.shirt, quantity: 11 })).toMatchObject({ id: ITEM_IDS.shirt, quantity: 11 });
     const stored = await getLocalDb().getById<JsonObject>("inventory", ITEM_IDS.shirt);
     expect(stored).toMatchObject({ quantity: 11, stockVersion: 4 });
-    expect(vi.mocked(enqueueOutbox).mock.calls.map((call) => call.slice(1, 3))).toEqual([
+    // The seeded shop's pending sale is queued too, by the start-up repair.
+    const queued = (await getLocalDb().listOutbox(SHOP_ORG)).filter((item) => item.kind !== "sale.create");
+    expect(queued.map((item) => [item.kind, item.payload])).toEqual([
       ["stock.adjust", expect.objectContaining({ inventoryItemId: ITEM_IDS.shirt, quantity: 11, stockVersion: 3 })],
     ]);
     for (const body of [
