@@ -617,6 +617,14 @@ Status GtkApp::create_window() {
 
   GObjectPtr<WebKitSettings> web_settings(webkit_settings_new());
   webkit_settings_set_user_agent(web_settings.get(), settings->user_agent.c_str());
+  // Every move between the built-in pages is a full page load. A page left
+  // for the back/forward cache is frozen with whatever it had under way: an
+  // IndexedDB transaction it opened while unloading (the last save of the
+  // shop to this PC) then never ends, and every later write of the shop's
+  // local store (the next bill, the sync's outbox marks) waits behind it for
+  // good. A page that is left is torn down instead, which ends its
+  // transactions.
+  webkit_settings_set_enable_page_cache(web_settings.get(), FALSE);
 
   webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                           "user-content-manager", content.get(), "settings",

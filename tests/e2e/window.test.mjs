@@ -70,3 +70,21 @@ test("a message posted without the page API's secret is refused", async () => {
     return JSON.parse(reply);`);
   assert.deepEqual(answer, { ok: false, error: "IPC message refused: unknown sender" });
 });
+
+// Every move between the built-in pages is a full page load; a page that is
+// left must end there. One frozen in the back/forward cache would keep what it
+// had under way (an IndexedDB transaction started while unloading blocks every
+// later write of the local store), so going back loads the page afresh.
+test("a page that is left is torn down, not kept in the back/forward cache", async () => {
+  const start = await shell.url();
+  await shell.run("window.__leftPageMarker = 'still here'; return true;");
+  await shell.run("location.href = location.pathname + '?moved=1'; return true;");
+  await shell.waitForUrl((url) => url.includes("moved=1"));
+  await shell.run("history.back(); return true;");
+  await shell.waitForUrl((url) => url === start);
+  await shell.waitFor("return document.readyState === 'complete';");
+  assert.deepEqual(
+    await shell.run("return { marker: window.__leftPageMarker ?? null, how: performance.getEntriesByType('navigation')[0]?.type };"),
+    { marker: null, how: "back_forward" },
+  );
+});
