@@ -10,6 +10,7 @@ import { reportBounds } from "../../../web/lib/reports/report-dates.js";
 import type { StubChannelSettings } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
+import { paiseOf } from "../paise.js";
 
 const CHANNELS = ["SWIGGY", "ZOMATO", "OTHER_AGGREGATOR"] as const;
 const PAYOUT_LIST_LIMIT = 50;
@@ -75,7 +76,7 @@ export const channelRoutes: Route[] = [
           const saleChannel = (sale as { channel?: string }).channel;
           return sale.organizationId === organization.id && saleChannel === channel && at >= bounds.start && at <= bounds.end;
         });
-        const grossPaise = sales.reduce((sum, sale) => sum + Math.round(sale.totalRupees * 100), 0);
+        const grossPaise = sales.reduce((sum, sale) => sum + paiseOf(sale.totalRupees), 0);
         const percent = channel === "SWIGGY" ? settings.swiggyCommissionPercent : channel === "ZOMATO" ? settings.zomatoCommissionPercent : 0;
         const commissionPaise = Math.round((grossPaise * percent) / 100);
         return { channel, orderCount: sales.length, grossPaise: String(grossPaise), commissionPaise: String(commissionPaise), netPaise: String(grossPaise - commissionPaise) };

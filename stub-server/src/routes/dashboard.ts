@@ -10,6 +10,7 @@ import type { StubItem, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { receiveSummaryOf } from "./shop-stock.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
+import { paiseOf } from "../paise.js";
 
 const TEXTS = {
   insufficientPermissions: "Insufficient permissions",
@@ -58,10 +59,6 @@ const SETUP_STEPS: readonly SetupStep[] = [
 
 function requireManager(context: RouteContext): void {
   if (!isOrgManager(scopeOf(context).membership.role)) throw new ApiFailure(403, "FORBIDDEN", TEXTS.insufficientPermissions);
-}
-
-function paiseOf(rupees: number): number {
-  return Math.round(rupees * 100);
 }
 
 /** Bills of the branch in the headers ("all" or none: every branch). */

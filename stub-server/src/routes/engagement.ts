@@ -12,6 +12,7 @@ import { paiseToRupees, roundToPaise } from "../../../web/lib/money/money.js";
 import type { StubCustomerEngagement, StubMembershipProgram, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
+import { paiseOf } from "../paise.js";
 
 const TEXTS = {
   customerNotFound: "Customer not found",
@@ -375,7 +376,7 @@ export const engagementRoutes: Route[] = [
       if (!moduleOn(context, "shop_wallet")) throw new ApiFailure(400, "WALLET_INACTIVE", TEXTS.walletNotActive);
       const row = engagementRowFor(context, customer.id, customer.organizationId);
       if (row.walletActive === false) throw new ApiFailure(400, "WALLET_INACTIVE", TEXTS.walletNotActive);
-      row.walletBalancePaise += Math.round(body.amountRupees * 100);
+      row.walletBalancePaise += paiseOf(body.amountRupees);
       return ok({ customerId: customer.id, balancePaise: String(row.walletBalancePaise) }, 201);
     },
   },

@@ -15,6 +15,7 @@ import { scopeOf, sessionOf, type OrganizationScope, type Route, type RouteConte
 import type { StubState } from "../state.js";
 import { whatsappOf } from "./shop-settings.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
+import { paiseOf } from "../paise.js";
 
 export const INVOICE_HISTORY_TEXTS = {
   invoiceNotFound: "Invoice not found",
@@ -153,7 +154,7 @@ function mayReassignStaff(scope: OrganizationScope, sale: StubSale, now: number)
 // Views
 
 function totalPaiseOf(sale: StubSale): string {
-  return String(Math.round(sale.totalRupees * 100));
+  return String(paiseOf(sale.totalRupees));
 }
 
 function listRow(context: RouteContext, sale: StubSale) {
@@ -363,7 +364,7 @@ function cashierSummary(context: RouteContext) {
     periodLabel: INVOICE_HISTORY_TEXTS.periodLabels[period as keyof typeof INVOICE_HISTORY_TEXTS.periodLabels],
     billCount: mine.length,
     itemQty: roundQty(mine.reduce((sum, sale) => sum + sale.items.reduce((lines, line) => lines + line.qty, 0), 0)),
-    totalPaise: String(mine.reduce((sum, sale) => sum + Math.round(sale.totalRupees * 100), 0)),
+    totalPaise: String(mine.reduce((sum, sale) => sum + paiseOf(sale.totalRupees), 0)),
   };
 }
 

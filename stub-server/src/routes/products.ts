@@ -16,6 +16,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { ACCESS_TEXTS } from "../access.js";
+import { optionalPaiseOf } from "../paise.js";
 
 export const PRODUCT_TEXTS = {
   blankVariant: "Each variant needs a name, size, colour, price or code",
@@ -82,10 +83,6 @@ const productCreateSchema = z.object({
 });
 
 type VariantInput = z.infer<typeof variantSchema>;
-
-function paiseOf(rupees: number | null | undefined): number | null {
-  return rupees === null || rupees === undefined ? null : Math.round(rupees * 100);
-}
 
 function blank(value: string | null | undefined): boolean {
   return value === null || value === undefined || value.trim() === "";
@@ -245,8 +242,8 @@ export const productRoutes: Route[] = [
         unit: body.unit || "pcs",
         hasVariants,
         variantAxis: body.variantAxis ?? null,
-        defaultSellPaise: paiseOf(body.defaultSellRupees),
-        defaultCostPaise: paiseOf(body.defaultCostRupees),
+        defaultSellPaise: optionalPaiseOf(body.defaultSellRupees),
+        defaultCostPaise: optionalPaiseOf(body.defaultCostRupees),
         defaultReorderLevel: body.defaultReorderLevel ?? 0,
         discountKind: body.discountKind ?? null,
         discountValue: body.discountValue ?? null,
@@ -273,8 +270,8 @@ export const productRoutes: Route[] = [
           sku,
           barcode: barcode ?? "",
           unit: product.unit,
-          sellPaise: paiseOf(variant.sellRupees) ?? product.defaultSellPaise ?? 0,
-          costPaise: paiseOf(variant.costRupees) ?? product.defaultCostPaise ?? 0,
+          sellPaise: optionalPaiseOf(variant.sellRupees) ?? product.defaultSellPaise ?? 0,
+          costPaise: optionalPaiseOf(variant.costRupees) ?? product.defaultCostPaise ?? 0,
           quantity: nonStock ? UNLIMITED_STOCK : (variant.quantity ?? 0),
           productId: product.id,
           productName: product.name,

@@ -12,6 +12,7 @@ import type { StubItem, StubReturnReceipt, StubReturnReceiptLine, StubSale } fro
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import { billingBranch, branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./bill-holds-sales.js";
+import { paiseOf } from "../paise.js";
 
 export const RETURNS_TEXTS = {
   notAllowed: "Not allowed to process returns",
@@ -73,10 +74,6 @@ function mayProcessReturns(context: RouteContext, scope: OrganizationScope): boo
     (member) => member.id === staffId && member.organizationId === scope.organization.id && member.status === "ACTIVE",
   );
   return staff?.access?.canProcessReturns === true;
-}
-
-function toPaise(rupees: number): number {
-  return Math.round(rupees * 100);
 }
 
 function nextReturnNumber(receipts: readonly StubReturnReceipt[], organizationId: string, type: StubReturnReceipt["type"]): string {
@@ -148,7 +145,7 @@ export const returnsRoutes: Route[] = [
       const id = randomUUID();
       const { state } = context;
       const returnedLines: StubReturnReceiptLine[] = taken.map(({ line, qty }, index) => {
-        const unitPricePaise = toPaise(saleLineRefundRupees(sale, line));
+        const unitPricePaise = paiseOf(saleLineRefundRupees(sale, line));
         return {
           id: `${id}-line-${index + 1}`,
           lineKey: line.lineKey,
@@ -165,7 +162,7 @@ export const returnsRoutes: Route[] = [
         };
       });
       const exchangeLines: StubReturnReceiptLine[] = exchangeItems.map((item, index) => {
-        const unitPricePaise = toPaise(item.priceRupees);
+        const unitPricePaise = paiseOf(item.priceRupees);
         return {
           id: `${id}-exchange-${index + 1}`,
           lineKey: null,

@@ -20,6 +20,7 @@ import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "
 import type { StubState } from "../state.js";
 import { billingBranch, branchSaleById } from "./bill-holds-sales.js";
 import { nextServerBillNumber, pushedSaleOf } from "./sync.js";
+import { paiseOf } from "../paise.js";
 
 export const SALES_CREATE_TEXTS = {
   notAllowed: "Not allowed to create invoices",
@@ -147,7 +148,7 @@ function lineKeyOf(line: { inventoryItemId?: string; name: string; priceRupees: 
 }
 
 function toPaiseText(rupees: number): string {
-  return String(Math.round(Math.max(0, rupees) * 100));
+  return String(paiseOf(Math.max(0, rupees)));
 }
 
 /** Stock each item gives up; refuses unknown items and short stock before anything moves. */

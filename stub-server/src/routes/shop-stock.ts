@@ -13,6 +13,7 @@ import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { generatedBarcode, mayManageInventory, PRODUCT_TEXTS, targetBranch } from "./products.js";
 import { markItemChanged } from "./sync.js";
+import { optionalPaiseOf } from "../paise.js";
 
 export const SHOP_STOCK_TEXTS = {
   itemNotFound: "Inventory item not found",
@@ -116,10 +117,6 @@ function findProduct(context: RouteContext, id: string | undefined): StubProduct
   const product = context.state.data.products.find((candidate) => candidate.id === id && candidate.organizationId === organization.id);
   if (!product) throw new ApiFailure(404, "NOT_FOUND", SHOP_STOCK_TEXTS.productNotFound);
   return product;
-}
-
-function paiseOf(rupees: number | null | undefined): number | null {
-  return rupees === null || rupees === undefined ? null : Math.round(rupees * 100);
 }
 
 function pendingOf(batch: ReceiveBatch): number {
@@ -281,8 +278,8 @@ function applyVariantEdit(context: RouteContext, body: z.infer<typeof variantEdi
   if (body.color !== undefined) item.color = body.color;
   if (body.sku !== undefined) item.sku = body.sku ?? "";
   if (body.reorderLevel !== undefined) item.reorderLevel = body.reorderLevel;
-  if (body.sellRupees !== undefined) item.sellPaise = paiseOf(body.sellRupees) ?? 0;
-  if (body.costRupees !== undefined) item.costPaise = paiseOf(body.costRupees) ?? 0;
+  if (body.sellRupees !== undefined) item.sellPaise = optionalPaiseOf(body.sellRupees) ?? 0;
+  if (body.costRupees !== undefined) item.costPaise = optionalPaiseOf(body.costRupees) ?? 0;
   if (body.costCodeLetter !== undefined) item.costCodeLetter = body.costCodeLetter;
   if (body.useProductDiscount === true) {
     item.discountKind = null;
@@ -334,8 +331,8 @@ export const shopStockRoutes: Route[] = [
           sku: "",
           barcode,
           unit: product.unit,
-          sellPaise: paiseOf(variant.sellRupees) ?? product.defaultSellPaise ?? 0,
-          costPaise: paiseOf(variant.costRupees) ?? product.defaultCostPaise ?? 0,
+          sellPaise: optionalPaiseOf(variant.sellRupees) ?? product.defaultSellPaise ?? 0,
+          costPaise: optionalPaiseOf(variant.costRupees) ?? product.defaultCostPaise ?? 0,
           quantity: variant.quantity ?? 0,
           productId: product.id,
           productName: product.name,

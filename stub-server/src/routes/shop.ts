@@ -9,6 +9,7 @@ import type { StubCustomer, StubCustomerEngagement } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { membershipStatus } from "./engagement.js";
+import { paiseOf } from "../paise.js";
 
 const customerCreateSchema = z.object({
   name: z.string().trim().min(2, "Customer name must be at least 2 characters"),
@@ -75,7 +76,7 @@ function customerRows(context: RouteContext): CustomerRow[] {
       return {
         customer,
         billCount: sales.length,
-        spendPaise: sales.reduce((sum, sale) => sum + Math.round(sale.totalRupees * 100), 0),
+        spendPaise: sales.reduce((sum, sale) => sum + paiseOf(sale.totalRupees), 0),
         lastSaleAt,
         membership: member && status !== "EXPIRED" ? { ...member, status } : null,
       };
