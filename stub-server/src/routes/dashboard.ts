@@ -2,20 +2,12 @@
 // the organisation's set-up checklist and its "done" mark, the organisation
 // record, and the party-order and receiving summaries. Periods are the
 // organisation's calendar days, never UTC dates.
-import { z } from "zod";
-
-import { isOrgManager } from "../../../web/lib/access/org-permissions.js";
 import { reportBounds } from "../../../web/lib/reports/report-dates.js";
 import type { StubItem, StubSale } from "../fixture.js";
-import { ApiFailure, ok, parseBody } from "../http.js";
+import { ok } from "../http.js";
 import { receiveSummaryOf } from "./shop-stock.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { paiseOf } from "../paise.js";
-
-const TEXTS = {
-  insufficientPermissions: "Insufficient permissions",
-  setupIncomplete: "Finish the required setup steps first",
-} as const;
 
 interface SetupStep {
   id: string;
@@ -56,10 +48,6 @@ const SETUP_STEPS: readonly SetupStep[] = [
       context.state.data.memberships.filter((membership) => membership.organizationId === scopeOf(context).organization.id).length > 1,
   },
 ];
-
-function requireManager(context: RouteContext): void {
-  if (!isOrgManager(scopeOf(context).membership.role)) throw new ApiFailure(403, "FORBIDDEN", TEXTS.insufficientPermissions);
-}
 
 /** Bills of the branch in the headers ("all" or none: every branch). */
 function salesInScope(context: RouteContext): StubSale[] {

@@ -72,7 +72,6 @@ import {
   resolveLocalBooksStatus,
   shopBranding,
   textField,
-  toSaleListItem,
   withItemsAlias,
 } from "./offline-handoffs";
 import { listLocalReturnsPage, localReturnableLines, newestFirst, normalizeLocalReturnReceipt } from "./offline-returns";

@@ -4,7 +4,6 @@
 // it has to fit the 16 characters that printers and the bill barcode allow.
 
 import {
-  type BillNumberScheme,
   DEFAULT_BILL_NUMBER_TEMPLATE,
   DEFAULT_ORG_TIME_ZONE,
   calendarDateKey,

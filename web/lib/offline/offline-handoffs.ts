@@ -9,12 +9,10 @@
 // right today; when the owning module arrives, a re-export under the same
 // name replaces the body and the offline modules stay as they are.
 
-import { numberOrNull } from "@/lib/money/loose-numbers";
 import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
 import { type ShopBranchConfig, fetchShopBranchConfig } from "./branch-config";
-import { itemDisplayName } from "@/lib/invoices/item-texts";
 
-import { type JsonObject, isJsonObject } from "./local-db-types";
+import { isJsonObject } from "./local-db-types";
 import { activeOrganizationFacts } from "./session-handoffs";
 
 export { isJsonObject };
