@@ -6,22 +6,13 @@
 // makes one bill and one print job, and the same bill posted again with its
 // client id is still one bill.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { accessSync, chmodSync, constants, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { createConnection, createServer } from "node:net";
-import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
+import { createServer } from "node:net";
 import { after, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
+import { findProgram, startCupsd } from "./private-printers.mjs";
+import { SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const stubDir = join(repo, "stub-server");
-// The stub server must answer on the origin the program was built with.
-const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
-const STUB_PORT = new URL(SERVER_ORIGIN).port || "80";
-const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 const ARRIVAL_MS = 30000;
@@ -65,78 +56,7 @@ function receiptPrinter() {
   };
 }
 
-// ---------------------------------------------------------------------------
-// A private CUPS scheduler in a folder of its own, reached through CUPS_SERVER.
 
-function findProgram(name) {
-  for (const folder of [...(process.env.PATH ?? "").split(":"), "/usr/sbin", "/sbin", "/usr/bin"]) {
-    try {
-      accessSync(join(folder, name), constants.X_OK);
-      return join(folder, name);
-    } catch {
-      /* next */
-    }
-  }
-  return null;
-}
-
-async function startCupsd() {
-  const folder = mkdtempSync("/tmp/vantrel-cupsd-");
-  chmodSync(folder, 0o755);
-  for (const sub of ["spool", "spool/tmp", "cache", "state", "log"]) mkdirSync(join(folder, sub), { recursive: true });
-  const socket = join(folder, "cups.sock");
-  writeFileSync(
-    join(folder, "cupsd.conf"),
-    `Listen ${socket}\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultShared No\n` +
-      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n",
-  );
-  let files =
-    `ServerRoot ${folder}\nRequestRoot ${folder}/spool\nCacheDir ${folder}/cache\nStateDir ${folder}/state\n` +
-    `TempDir ${folder}/spool/tmp\nAccessLog ${folder}/log/access_log\nErrorLog ${folder}/log/error_log\n` +
-    `PageLog ${folder}/log/page_log\nPrintcap ${folder}/printcap\n`;
-  if (process.getuid() !== 0) {
-    const user = execFileSync("id", ["-un"]).toString().trim();
-    const group = execFileSync("id", ["-gn"]).toString().trim();
-    files += `User ${user}\nGroup ${group}\nSystemGroup ${group}\n`;
-  }
-  writeFileSync(join(folder, "cups-files.conf"), files);
-  const env = { ...process.env, CUPS_SERVER: socket, CUPS_SERVERROOT: folder, HOME: folder };
-  delete env.LPDEST;
-  delete env.PRINTER;
-  const daemon = spawn(findProgram("cupsd"), ["-f", "-c", join(folder, "cupsd.conf"), "-s", join(folder, "cups-files.conf")], {
-    env,
-    stdio: "ignore",
-  });
-  const until = Date.now() + 20000;
-  for (;;) {
-    const up = await new Promise((resolve) => {
-      const probe = createConnection(socket, () => {
-        probe.end();
-        resolve(true);
-      });
-      probe.on("error", () => resolve(false));
-    });
-    if (up) break;
-    let log = "";
-    try {
-      log = readFileSync(join(folder, "log/error_log"), "utf8");
-    } catch {
-      /* none yet */
-    }
-    assert.ok(Date.now() < until, `cupsd did not start: ${log}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  const lpadmin = (...args) => execFileSync(findProgram("lpadmin"), args, { env, stdio: ["ignore", "ignore", "pipe"] });
-  return {
-    env,
-    addRawQueue: (name, port) => lpadmin("-p", name, "-E", "-v", `socket://127.0.0.1:${port}`, "-m", "raw"),
-    setDefault: (name) => lpadmin("-d", name),
-    stop() {
-      daemon.kill("SIGTERM");
-      removeScratch(folder);
-    },
-  };
-}
 
 // ---------------------------------------------------------------------------
 // The stub server and its test surface
@@ -224,18 +144,7 @@ before(async () => {
   cups.addRawQueue("Counter", port);
   cups.setDefault("Counter");
 
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
-  stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const lines = createInterface({ input: stub.stdout });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
-    lines.on("line", (line) => {
-      if (line.startsWith("Stub server listening")) resolve();
-    });
-  });
+  stub = await startStub();
   // The shop prints its tax bills on the 80 mm counter printer.
   await surface("POST", "/organization", { settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } } });
 
@@ -245,11 +154,7 @@ before(async () => {
     binary: process.env.VANTREL_BINARY,
     env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
   });
-  await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
-  await shell.type("input[name=email]", OWNER.email);
-  await shell.type("input[name=password]", OWNER.password);
-  await shell.click("button[type=submit]");
-  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+  await signInAsOwner(shell);
   // The first sync has filled the local store.
   await poll("the sync chip to settle", () =>
     shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes('Synced');"), 60000);
