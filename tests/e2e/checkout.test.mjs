@@ -10,7 +10,7 @@ import { createServer } from "node:net";
 import { after, before, test } from "node:test";
 
 import { findProgram, startCupsd } from "./private-printers.mjs";
-import { SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
+import { OWNER, SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
