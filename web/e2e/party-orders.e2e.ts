@@ -78,7 +78,8 @@ describe("party orders", () => {
     await page.getByRole("button", { name: "Add new order" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.getByLabel("Party name").fill("Verma Traders");
-    await page.keyboard.press("Escape").catch(() => undefined);
+    // Leaving the name field closes its suggestions, which would cover the product row.
+    await dialog.getByRole("heading", { name: "New party order" }).click();
     await addLine(page, /^Brake Pad Set/, null, "5");
     await addLine(page, /^Clutch Plate/, "Large", "20");
     await dialog.getByText("Saved to account — safe if you close this tab.").waitFor();

@@ -161,17 +161,20 @@ export function PartyNameField({
   const [rows, setRows] = useState<Suggestion[]>([]);
   const text = useDebouncedValue(party.displayName.trim(), 200);
   const box = useRef<HTMLDivElement>(null);
+  // Compared by content: callers may hand a new array on every render.
+  const recentKey = recentNames.join("\n");
 
   useEffect(() => {
     if (!focused) return;
     let live = true;
-    void loadSuggestions(text, recentNames).then((found) => {
+    const recent = recentKey === "" ? [] : recentKey.split("\n");
+    void loadSuggestions(text, recent).then((found) => {
       if (live) setRows(found);
     });
     return () => {
       live = false;
     };
-  }, [focused, text, recentNames, suggestionsVersion]);
+  }, [focused, text, recentKey, suggestionsVersion]);
 
   return (
     <div

@@ -8,7 +8,7 @@ import { ApiClientError } from "@/lib/api/api-errors";
 import { getLocalDb } from "@/lib/offline/local-db";
 import { isLocalSyncHub } from "@/lib/offline/local-db-hub";
 import { isJsonObject } from "@/lib/offline/local-db-types";
-import { pushOutbox } from "@/lib/offline/sync-engine";
+import { runSync } from "@/lib/offline/sync-engine";
 
 import type { OrderPartyPayload } from "./order-editor";
 import type {
@@ -90,9 +90,10 @@ async function isUnsentLocalOrder(id: string): Promise<boolean> {
   }
 }
 
+/** A forced sync run, queued after one already running, so the slip's own push is over when it returns. */
 async function pushQuietly(orgId: string): Promise<void> {
   try {
-    await pushOutbox(orgId);
+    await runSync(orgId, { force: true });
   } catch {
     // The write below reports what the server says.
   }
