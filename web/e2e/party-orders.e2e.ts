@@ -6,12 +6,13 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 const PASSWORD = "stub-password-1";
 const OWNER = "owner@testtraders.test";
 const VIEWER = "viewer@testtraders.test";
+const CLERK = "orders@testtraders.test";
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const BRAKE = "d0000000-0000-4000-8000-000000000001";
 const CLUTCH_LARGE = "d0000000-0000-4000-8000-000000000005";
@@ -52,6 +53,17 @@ async function waitForServer<Value>(read: () => Promise<Value | undefined>): Pro
   throw new Error("the server never showed the change");
 }
 
+/** A staff login lands on its home page, party orders for an order clerk, not on the dashboard. */
+async function signedInStaffPage(email: string): Promise<Page> {
+  chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+  const page = await chrome.context.newPage();
+  await page.goto(`${origin}/login/`);
+  await page.fill('input[name="email"]', email);
+  await page.fill('input[name="password"]', PASSWORD);
+  await Promise.all([page.waitForURL(`${origin}/wholesale/orders/index.html`), page.click('button[type="submit"]')]);
+  return page;
+}
+
 async function openOrders(page: Page): Promise<void> {
   await page.goto(`${origin}/wholesale/orders/`);
   await page.getByRole("heading", { name: "Party orders" }).waitFor();
@@ -79,7 +91,7 @@ describe("party orders", () => {
     const dialog = page.getByRole("dialog");
     await dialog.getByLabel("Party name").fill("Verma Traders");
     // Leaving the name field closes its suggestions, which would cover the product row.
-    await dialog.getByRole("heading", { name: "New party order" }).click();
+    await dialog.getByText("Pick a saved party, use + New party, or type a name — then add products and pack in warehouse operations.").click();
     await addLine(page, /^Brake Pad Set/, null, "5");
     await addLine(page, /^Clutch Plate/, "Large", "20");
     await dialog.getByText("Saved to account — safe if you close this tab.").waitFor();
@@ -144,24 +156,24 @@ describe("party orders", () => {
     expect(balances.map((order) => order.lines.map((line) => line.requiredQtyPcs))).toEqual([[4, 6]]);
   });
 
-  it("shows a viewer no bill or delete, and the server refuses both", async () => {
+  it("offers an order clerk no bill, and the server refuses a bill or delete from a viewer", async () => {
     const created = await api<{ order: ServerOrder }>(OWNER, "POST", "/api/v1/wholesale/orders", {
       partyName: "Joshi Motors",
       lines: [{ inventoryItemId: BRAKE, productName: "Brake Pad Set", requiredQtyPcs: 3 }],
     });
     const id = created.data.order.id;
     await postToStub(origin, `/__test/wholesale/orders/${id}/progress`, { lines: [{ inventoryItemId: BRAKE, packedQtyPcs: 1 }] });
-    const page = await signedInShellPage(chrome, origin, VIEWER, PASSWORD);
-    await openOrders(page);
+    const page = await signedInStaffPage(CLERK);
     const row = page.getByRole("row", { name: /Joshi Motors/ });
     await row.waitFor();
     expect(await row.getByRole("button", { name: "Bill" }).count()).toBe(0);
-    expect(await page.getByRole("button", { name: "Add new order" }).count()).toBe(0);
     await row.click();
     await page.getByRole("link", { name: "Activity" }).waitFor();
-    expect(await page.getByRole("button", { name: "Delete" }).count()).toBe(0);
     expect(await page.getByRole("button", { name: "Create bill" }).count()).toBe(0);
+    // Something is packed: the slip can no longer be deleted either.
+    expect(await page.getByRole("button", { name: "Delete" }).count()).toBe(0);
 
+    expect((await api(CLERK, "POST", `/api/v1/wholesale/orders/${id}/bill`, { qtyMode: "packed" })).status).toBe(403);
     expect((await api(VIEWER, "POST", `/api/v1/wholesale/orders/${id}/bill`, { qtyMode: "packed" })).status).toBe(403);
     expect((await api(VIEWER, "DELETE", `/api/v1/wholesale/orders/${id}`)).status).toBe(403);
   });
