@@ -6,7 +6,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { postToStub, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 const PASSWORD = "stub-password-1";
@@ -51,17 +51,6 @@ async function waitForServer<Value>(read: () => Promise<Value | undefined>): Pro
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   throw new Error("the server never showed the change");
-}
-
-/** A staff login lands on its home page, party orders for an order clerk, not on the dashboard. */
-async function signedInStaffPage(email: string): Promise<Page> {
-  chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
-  const page = await chrome.context.newPage();
-  await page.goto(`${origin}/login/`);
-  await page.fill('input[name="email"]', email);
-  await page.fill('input[name="password"]', PASSWORD);
-  await Promise.all([page.waitForURL(`${origin}/wholesale/orders/index.html`), page.click('button[type="submit"]')]);
-  return page;
 }
 
 async function openOrders(page: Page): Promise<void> {
@@ -163,7 +152,8 @@ describe("party orders", () => {
     });
     const id = created.data.order.id;
     await postToStub(origin, `/__test/wholesale/orders/${id}/progress`, { lines: [{ inventoryItemId: BRAKE, packedQtyPcs: 1 }] });
-    const page = await signedInStaffPage(CLERK);
+    const page = await signedInShellPage(chrome, origin, CLERK, PASSWORD);
+    await openOrders(page);
     const row = page.getByRole("row", { name: /Joshi Motors/ });
     await row.waitFor();
     expect(await row.getByRole("button", { name: "Bill" }).count()).toBe(0);
