@@ -146,6 +146,33 @@ describe("bills and balance orders", () => {
     expect(sale.items.map((line) => [line.name, line.qty])).toEqual([["Brake Pad Set", 4]]);
   });
 
+  it("records the bill on the activity trail and exports the billed slip as a workbook", async () => {
+    const order = await openOrder();
+    await progress(order.id, [{ inventoryItemId: BRAKE, packedQtyPcs: 4 }]);
+    const bill = await call<{ remainderOrderNumber: string }>("POST", `${ORDERS}/${order.id}/bill`, { qtyMode: "packed" });
+    const activity = await call<{ events: { eventType: string; qtyPcs: number; payloadJson: Record<string, unknown> }[] }>(
+      "GET",
+      `${ORDERS}/${order.id}/activity`,
+    );
+    expect(activity.body.data!.events[0]).toMatchObject({
+      eventType: "BILL_CREATED",
+      qtyPcs: 4,
+      payloadJson: { qtyMode: "packed", partial: true, remainderOrderNumber: bill.body.data!.remainderOrderNumber },
+    });
+
+    const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+    const response = await fetch(`${stub.origin}/api/v1/wholesale/reports/export?format=xlsx&scope=challan&orderId=${order.id}`, {
+      headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f" },
+    });
+    expect(response.headers.get("content-type")).toBe("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    const workbook = Buffer.from(await response.arrayBuffer());
+    expect(workbook.subarray(0, 2).toString()).toBe("PK");
+    const text = workbook.toString("utf8");
+    expect(text).toContain("xl/worksheets/sheet1.xml");
+    expect(text).toContain("<t>Sharma Motors</t>");
+    expect(text).toContain("<t>Brake Pad Set</t>");
+  });
+
   it("a full bill of the loaded pieces leaves no balance order", async () => {
     const order = await openOrder();
     await progress(order.id, [

@@ -47,7 +47,7 @@ import {
 } from "@/lib/wholesale/order-model";
 import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 
-import { InlineNewParty, OrderLinesPicker, OrderPartyForm, PartyNameField } from "./order-parts";
+import { fetchCategoryLabels, InlineNewParty, OrderLinesPicker, OrderPartyForm, PartyNameField } from "./order-parts";
 
 const SHORTAGE_TOAST_MS = 10_000;
 
@@ -86,6 +86,18 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
   const [busy, setBusy] = useState(false);
   const [partyVersion, setPartyVersion] = useState(0);
   const shortageSeen = useRef("");
+  const [categoryLabels, setCategoryLabels] = useState<ReadonlyMap<string, string>>(() => new Map());
+
+  useEffect(() => {
+    if (!open || !orgId) return;
+    let live = true;
+    void fetchCategoryLabels().then((labels) => {
+      if (live) setCategoryLabels(labels);
+    });
+    return () => {
+      live = false;
+    };
+  }, [open, orgId]);
 
   // The latest form for the draft session, which outlives renders.
   const formRef = useRef({ orgId, party: officeParty, lines: lines as readonly OrderLineDraft[], profiles, editing: editing as WholesaleOrder | null });
@@ -333,7 +345,7 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
               }}
             />
             <OrderPartyForm party={officeParty} onChange={setOfficeParty} />
-            <OrderLinesPicker profiles={profiles ?? []} lines={lines} onChange={setLines} />
+            <OrderLinesPicker profiles={profiles ?? []} lines={lines} onChange={setLines} categoryLabels={categoryLabels} />
             <div className="flex flex-wrap justify-end gap-2">
               <Button variant="outline" disabled={busy} onClick={() => void saveDraftNow()}>
                 {T.saveDraft}

@@ -67,9 +67,26 @@ export function QtyProgress({ value, required, label }: { value: number; require
   );
 }
 
-export function categoryLabel(key: string | null): string {
+/** The answer's label of a category, else the built-in label of its key, else the key. */
+export function categoryLabel(key: string | null, labels: ReadonlyMap<string, string> = new Map()): string {
   if (!key) return T.uncategorized;
-  return builtInCategoryLabel(key) ?? key;
+  return labels.get(key) ?? builtInCategoryLabel(key) ?? key;
+}
+
+/** Labels the shop's category list gives its keys; a failed read leaves the built-in ones. */
+export async function fetchCategoryLabels(): Promise<Map<string, string>> {
+  try {
+    const answer = await apiFetch<{ categories?: { key?: unknown; label?: unknown }[] }>("/api/v1/shop/categories");
+    const labels = new Map<string, string>();
+    for (const category of answer.categories ?? []) {
+      if (typeof category.key === "string" && typeof category.label === "string" && category.label.trim() !== "") {
+        labels.set(category.key, category.label.trim());
+      }
+    }
+    return labels;
+  } catch {
+    return new Map();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -383,10 +400,12 @@ export function OrderLinesPicker({
   profiles,
   lines,
   onChange,
+  categoryLabels,
 }: {
   profiles: readonly WholesaleCatalogProfile[];
   lines: readonly OrderLineDraft[];
   onChange: (lines: OrderLineDraft[]) => void;
+  categoryLabels?: ReadonlyMap<string, string>;
 }) {
   const products = useMemo(() => groupCatalogProfiles(profiles), [profiles]);
   const [filters, setFilters] = useState<CatalogFilters>(NO_CATALOG_FILTERS);
@@ -439,7 +458,7 @@ export function OrderLinesPicker({
         </Button>
         {categories.map(([key, count]) => (
           <Button key={key} size="sm" variant={filters.categoryKey === key ? "default" : "outline"} onClick={() => setFilters({ ...filters, categoryKey: key, subCategoryKey: null })}>
-            {T.chip(categoryLabel(key || null), count)}
+            {T.chip(categoryLabel(key || null, categoryLabels), count)}
           </Button>
         ))}
       </div>
@@ -484,7 +503,7 @@ export function OrderLinesPicker({
           <option value="">{T.pickProductOption}</option>
           {shown.map((product) => (
             <option key={product.key} value={product.key}>
-              {T.productOption(product.productName, categoryLabel(product.categoryKey), product.variants.length)}
+              {T.productOption(product.productName, categoryLabel(product.categoryKey, categoryLabels), product.variants.length)}
             </option>
           ))}
         </select>
