@@ -158,17 +158,27 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     writeLocal(orderEntryDraftKey(orgId), JSON.stringify({ officeParty, floorParty, officeLines: lines, mode }));
   }, [orgId, restored, editing, officeParty, floorParty, lines, mode]);
 
-  // An order opened for editing fills the form.
+  // An order opened for editing fills the form; so does a newer copy of it
+  // from the server (after a conflict), but not the copy of this form's own save.
+  const filledVersion = useRef<string | null>(null);
   useEffect(() => {
-    if (!editing) return;
+    if (!editing) {
+      filledVersion.current = null;
+      return;
+    }
+    const key = `${editing.id}:${editing.version ?? ""}`;
+    if (filledVersion.current === key) return;
+    const ownSave = filledVersion.current?.startsWith(`${editing.id}:`) === true && session.versionOf(editing.id) === editing.version;
+    filledVersion.current = key;
+    session.noteOrder(editing);
+    if (ownSave) return;
     const form = orderToForm(editing, profiles ?? []);
     setOfficeParty(form.party);
     setLines(form.lines);
     setMode("office");
-    session.noteOrder(editing);
     session.setHeldDraftId(editing.status === "DRAFT" ? editing.id : null);
-    // Only a new order to edit refills the form, not a catalogue that arrives later.
-  }, [editing?.id, session]);
+    // The catalogue arriving later does not refill the form.
+  }, [editing, session]);
 
   useEffect(() => {
     if (newOrderSignal === 0) return;

@@ -166,6 +166,12 @@ export function PartyOrdersPage() {
     }
   }, [orders, searchParams, mayBill, mayOpen]);
 
+  // A reloaded list (after a conflict) hands the dialog the order's newer copy.
+  useEffect(() => {
+    if (!orders) return;
+    setEditing((current) => (current ? (orders.find((order) => order.id === current.id) ?? current) : current));
+  }, [orders]);
+
   const shown = useMemo(() => filterOrders(orders ?? [], filters), [orders, filters]);
   const owners = useMemo(() => ownerNames(orders ?? []), [orders]);
   const recent = useMemo(() => recentPartyNames(orders ?? []), [orders]);
