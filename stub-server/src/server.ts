@@ -39,6 +39,8 @@ import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
 import { warehouseAccessRoutes } from "./routes/warehouse-access.js";
+import { wholesaleOrderRoutes, wholesaleOrderTestRoutes } from "./routes/wholesale-orders.js";
+import { wholesalePartyRoutes } from "./routes/wholesale-parties.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -78,6 +80,8 @@ const API_ROUTES: readonly Route[] = [
   ...productRoutes,
   ...salesCreateRoutes,
   ...shopStockRoutes,
+  ...wholesaleOrderRoutes,
+  ...wholesalePartyRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
@@ -88,6 +92,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...shopSettingsTestRoutes,
   ...invoiceHistoryTestRoutes,
   ...salesCreateTestRoutes,
+  ...wholesaleOrderTestRoutes,
 ];
 
 const SERVER_TEXTS = {
