@@ -2,7 +2,7 @@
 // sends, the suggested chart, and the code list of the shop's variants (the
 // chart's codes with how many variants carry each, or the codes in use with
 // their average purchase price and whether they are automatic).
-import { autoCostCode, COST_CODE_PATTERN, type CostCodeTiers } from "@/lib/money/cost-code";
+import { autoCostCode, COST_CODE_PATTERN, resolveCostCode, type CostCodeTiers } from "@/lib/money/cost-code";
 import { numberOrNull } from "@/lib/money/loose-numbers";
 
 import type { ShopProduct } from "./shop-products";
@@ -60,6 +60,15 @@ export function chartToSave(rows: readonly ChartRow[]): CostCodeTiers | null {
     tiers[code] = whole;
   }
   return Object.keys(tiers).length > 0 ? tiers : null;
+}
+
+/**
+ * The variant form's "Gen": the code of the typed purchase price through the
+ * chart when there is one, else the automatic code; "X" without a price.
+ * The typed code is not consulted, since Gen is asked to replace it.
+ */
+export function generatedCostCode(costRupees: string, tiers: CostCodeTiers | null | undefined): string {
+  return resolveCostCode({ costRupees: numberOrNull(costRupees), tiers });
 }
 
 export type CodeListKind = "Chart" | "Auto" | "Manual";
