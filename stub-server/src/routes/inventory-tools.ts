@@ -8,7 +8,9 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
-import { readImportText, type ImportRow } from "../../../web/lib/inventory/inventory-import.js";
+import { readCsvTable } from "../../../web/lib/inventory/csv-table.js";
+import { importTableOf, type ImportRow } from "../../../web/lib/inventory/import-rows.js";
+import { normalizePartNumber } from "../../../web/lib/inventory/part-numbers.js";
 import { autoCostCode, nearestCostCodeTier, normalizeCostCodeTiers } from "../../../web/lib/money/cost-code.js";
 import type { StubItem, StubProduct } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
@@ -97,7 +99,7 @@ function rowProblems(row: ImportRow, headerOf: (field: string) => string): strin
 
 function bulkImport(context: RouteContext, csv: string) {
   const { organization } = scopeOf(context);
-  const table = readImportText(csv);
+  const table = importTableOf(readCsvTable(csv), normalizePartNumber);
   const errors = [...table.structureErrors];
   // A text the dialog would refuse is refused here too: taking part of it could change rows without a word.
   if (errors.length > 0 || !table.hasNameColumn) {

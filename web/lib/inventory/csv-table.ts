@@ -24,6 +24,11 @@ export interface CsvReading {
 }
 
 const BOM = "\uFEFF";
+const QUOTE = 0x22;
+const SPACE = 0x20;
+const TAB = 0x09;
+const NEWLINE = 0x0a;
+const RETURN = 0x0d;
 
 function countOf(text: string, char: string): number {
   let count = 0;
@@ -52,40 +57,49 @@ export function csvDelimiterOf(firstLine: string): CsvDelimiter {
  * state is tracked here; the cells themselves are papaparse's to read.
  */
 function dropSpaceBeforeQuotes(text: string, delimiter: CsvDelimiter): string {
-  let out = "";
+  // Most files have no such cell: leave them untouched without a scan.
+  if (!/(^|[,;\t\n\r])[ \t]+"/.test(text)) return text;
+  const pieces: string[] = [];
+  let kept = 0;
   let inQuotes = false;
   let atCellStart = true;
-  let pending = "";
+  let spaceStart = -1;
   for (let index = 0; index < text.length; index += 1) {
-    const char = text.charAt(index);
+    const char = text.charCodeAt(index);
     if (inQuotes) {
-      out += char;
-      if (char === '"') {
-        if (text.charAt(index + 1) === '"') {
-          out += '"';
-          index += 1;
-        } else {
-          inQuotes = false;
-        }
+      if (char === QUOTE) {
+        if (text.charCodeAt(index + 1) === QUOTE) index += 1;
+        else inQuotes = false;
       }
       continue;
     }
-    if (atCellStart && (char === " " || (char === "\t" && delimiter !== "\t"))) {
-      pending += char;
+    if (atCellStart && (char === SPACE || (char === TAB && delimiter !== "\t"))) {
+      if (spaceStart < 0) spaceStart = index;
       continue;
     }
-    if (atCellStart && char === '"') {
-      pending = "";
+    if (atCellStart && char === QUOTE) {
+      if (spaceStart >= 0) {
+        pieces.push(text.slice(kept, spaceStart));
+        kept = index;
+      }
       inQuotes = true;
-      atCellStart = false;
-      out += char;
-      continue;
     }
-    out += pending + char;
-    pending = "";
-    atCellStart = char === delimiter || char === "\n" || char === "\r";
+    spaceStart = -1;
+    atCellStart = char === delimiter.charCodeAt(0) || char === NEWLINE || char === RETURN;
   }
-  return out + pending;
+  pieces.push(text.slice(kept));
+  return pieces.join("");
+}
+
+function firstFilledLine(text: string): string {
+  for (let start = 0; start < text.length; ) {
+    const end = text.indexOf("\n", start);
+    const line = text.slice(start, end < 0 ? text.length : end);
+    if (line.trim() !== "") return line;
+    if (end < 0) break;
+    start = end + 1;
+  }
+  return "";
 }
 
 function isBlankRecord(cells: readonly string[], delimiter: CsvDelimiter): boolean {
@@ -101,7 +115,7 @@ function isBlankRecord(cells: readonly string[], delimiter: CsvDelimiter): boole
  */
 export function readCsvTable(input: string): CsvReading {
   const text = (input.startsWith(BOM) ? input.slice(1) : input).replace(/\r\n/g, "\n");
-  const firstLine = text.split("\n").find((line) => line.trim() !== "") ?? "";
+  const firstLine = firstFilledLine(text);
   if (firstLine === "") return { rows: [], errors: [] };
   const delimiter = csvDelimiterOf(firstLine);
   const parsed = Papa.parse<string[]>(dropSpaceBeforeQuotes(text, delimiter), {

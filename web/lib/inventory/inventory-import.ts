@@ -1,167 +1,26 @@
-// The product import of the inventory tools: which header cells name which
-// field, the rows a table holds, the checks made before anything is sent, and
-// the downloadable template with sample rows for the shop's sectors. The stub
-// server reads a sent import through the same functions, so the dialog and the
-// server count rows alike; for the server's sake it imports by relative path.
-import { readCsvTable, writeCsvTable, type CsvTable } from "./csv-table.js";
-import { normalizePartNumber } from "./part-numbers.js";
-import { sectorInventoryFields, sectorsUseSizeColorMatrix, shopSectorConfig, type SectorList } from "../vocabulary/shop-sectors.js";
+// The product import of the inventory tools: the checks made before anything
+// is sent, and the downloadable template with sample rows for the shop's
+// sectors. The header names and row cells are `import-rows`.
+import { readCsvTable, writeCsvTable } from "@/lib/inventory/csv-table";
+import { importTableOf, IMPORT_ROW_TEXTS, type ImportTable } from "@/lib/inventory/import-rows";
+import { normalizePartNumber } from "@/lib/inventory/part-numbers";
+import { sectorInventoryFields, sectorsUseSizeColorMatrix, shopSectorConfig, type SectorList } from "@/lib/vocabulary/shop-sectors";
+
+export { IMPORT_HEADER_ALIASES, importFieldOf, type ImportRow, type ImportTable } from "@/lib/inventory/import-rows";
 
 export const INVENTORY_IMPORT_TEXTS = {
   empty: "Paste CSV text or choose a file first",
   noNameColumn: 'CSV must have a "name" column',
-  nameRequired: (row: number) => `Row ${row}: name is required`,
-  notANumber: (row: number, header: string) => `Row ${row}: ${header} must be a number`,
   noValidRows: "No valid rows found",
   templateName: "inventory-import-template.csv",
   wholesaleTemplateName: "wholesale-catalog-import-template.csv",
 } as const;
 
-export type ImportTextField =
-  | "name"
-  | "brand"
-  | "category"
-  | "subCategory"
-  | "unit"
-  | "supplier"
-  | "description"
-  | "variant"
-  | "size"
-  | "color"
-  | "sku"
-  | "barcode"
-  | "expiryDate"
-  | "batch"
-  | "serial"
-  | "weight"
-  | "partNumber";
-
-export type ImportNumberField = "quantity" | "sellRupees" | "costRupees" | "reorderLevel" | "packPcs";
-
-export type ImportField = ImportTextField | ImportNumberField;
-
-/** Header cells (trimmed, lower case, "_" as a space) and the field each names. */
-export const IMPORT_HEADER_ALIASES: Readonly<Record<string, ImportField>> = {
-  name: "name",
-  product: "name",
-  "product name": "name",
-  brand: "brand",
-  category: "category",
-  subcategory: "subCategory",
-  "sub category": "subCategory",
-  unit: "unit",
-  supplier: "supplier",
-  description: "description",
-  desc: "description",
-  variant: "variant",
-  size: "size",
-  color: "color",
-  colour: "color",
-  sku: "sku",
-  qty: "quantity",
-  quantity: "quantity",
-  stock: "quantity",
-  price: "sellRupees",
-  sell: "sellRupees",
-  "sell price": "sellRupees",
-  mrp: "sellRupees",
-  cost: "costRupees",
-  barcode: "barcode",
-  reorder: "reorderLevel",
-  "reorder level": "reorderLevel",
-  expiry: "expiryDate",
-  "expiry date": "expiryDate",
-  batch: "batch",
-  serial: "serial",
-  weight: "weight",
-  "part number": "partNumber",
-  partnumber: "partNumber",
-  partno: "partNumber",
-  "part no": "partNumber",
-  "part no.": "partNumber",
-  "box pcs": "packPcs",
-  boxpcs: "packPcs",
-  "pack pcs": "packPcs",
-  packpcs: "packPcs",
-  "pack size": "packPcs",
-};
-
-const NUMBER_FIELDS: ReadonlySet<ImportField> = new Set<ImportField>(["quantity", "sellRupees", "costRupees", "reorderLevel", "packPcs"]);
-
-/** The field a header cell names, or null for a column the import ignores. */
-export function importFieldOf(headerCell: string): ImportField | null {
-  return IMPORT_HEADER_ALIASES[headerCell.trim().toLowerCase().replace(/_/g, " ")] ?? null;
-}
-
-/** One data row: its number in the file (header = 1), the non-empty cells by field, and what is wrong with it. */
-export interface ImportRow {
-  row: number;
-  text: Partial<Record<ImportTextField, string>>;
-  numbers: Partial<Record<ImportNumberField, number>>;
-  errors: string[];
-}
-
-export interface ImportTable {
-  /** Column index -> field; the first column naming a field wins. */
-  columns: Array<{ index: number; field: ImportField; header: string }>;
-  hasNameColumn: boolean;
-  rows: ImportRow[];
-  /** Faults of the text itself (quotes, extra cells): any one refuses the whole import. */
-  structureErrors: string[];
-}
-
-function numberOfCell(cell: string): number | null {
-  const value = Number(cell);
-  return cell.trim() !== "" && Number.isFinite(value) ? value : null;
-}
-
-function rowOf(cells: readonly string[], rowNumber: number, columns: ImportTable["columns"]): ImportRow {
-  const row: ImportRow = { row: rowNumber, text: {}, numbers: {}, errors: [] };
-  for (const { index, field, header } of columns) {
-    const cell = cells[index] ?? "";
-    if (cell === "") continue;
-    if (field === "packPcs") {
-      // A pack size is a count above 0; anything else means "no pack size", as on the product form.
-      const value = numberOfCell(cell);
-      if (value !== null && value > 0) row.numbers.packPcs = value;
-    } else if (NUMBER_FIELDS.has(field)) {
-      const value = numberOfCell(cell);
-      if (value === null) row.errors.push(INVENTORY_IMPORT_TEXTS.notANumber(rowNumber, header));
-      else row.numbers[field as ImportNumberField] = value;
-    } else if (field === "partNumber") {
-      row.text.partNumber = normalizePartNumber(cell) || cell;
-    } else {
-      row.text[field as ImportTextField] = cell;
-    }
-  }
-  if (!row.text.name) row.errors.unshift(INVENTORY_IMPORT_TEXTS.nameRequired(rowNumber));
-  return row;
-}
-
-/** The import's view of a read table. */
-export function importTableOf(table: CsvTable, structureErrors: readonly string[] = []): ImportTable {
-  const header = table[0] ?? [];
-  const columns: ImportTable["columns"] = [];
-  const taken = new Set<ImportField>();
-  header.forEach((cell, index) => {
-    const field = importFieldOf(cell);
-    if (field === null || taken.has(field)) return;
-    taken.add(field);
-    columns.push({ index, field, header: cell.trim() });
-  });
-  return {
-    columns,
-    hasNameColumn: taken.has("name"),
-    rows: table.slice(1).map((cells, index) => rowOf(cells, index + 2, columns)),
-    structureErrors: [...structureErrors],
-  };
-}
-
 /** Reads import text (CSV or TSV) into the import's table. */
 export function readImportText(text: string): ImportTable {
-  const reading = readCsvTable(text);
-  return importTableOf(reading.rows, reading.errors);
+  return importTableOf(readCsvTable(text), normalizePartNumber);
 }
+
 
 export type ImportCheck =
   | { ok: true; csv: string; validRows: number; warnings: string[] }
@@ -181,9 +40,9 @@ export function checkImport(input: string): ImportCheck {
   if (reading.errors.length > 0) return { ok: false, csv: null, errors: reading.errors };
   const csv = writeCsvTable(reading.rows);
   if (csv === "") return { ok: false, csv: null, errors: [INVENTORY_IMPORT_TEXTS.empty] };
-  const table = importTableOf(reading.rows);
+  const table = importTableOf(reading, normalizePartNumber);
   if (!table.hasNameColumn) return { ok: false, csv, errors: [INVENTORY_IMPORT_TEXTS.noNameColumn] };
-  const nameErrors = table.rows.filter((row) => !row.text.name).map((row) => INVENTORY_IMPORT_TEXTS.nameRequired(row.row));
+  const nameErrors = table.rows.filter((row) => !row.text.name).map((row) => IMPORT_ROW_TEXTS.nameRequired(row.row));
   const validRows = table.rows.length - nameErrors.length;
   if (validRows === 0) return { ok: false, csv, errors: [nameErrors[0] ?? INVENTORY_IMPORT_TEXTS.noValidRows] };
   return { ok: true, csv, validRows, warnings: nameErrors };

@@ -17,6 +17,7 @@ import type { ShopProduct } from "@/lib/inventory/shop-products";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { normalizeShopSettings } from "@/lib/settings/shop-settings";
 import { isWholesaleBusinessType } from "@/lib/vocabulary/business-types";
+import { normalizeOrgSectors } from "@/lib/vocabulary/shop-sectors";
 import { cn } from "@/lib/utils";
 
 import { CostCodesTab } from "./cost-codes-tab";
@@ -54,8 +55,10 @@ function ToolsBody({ products, onChanged }: Omit<InventoryToolsDialogProps, "ope
   const wholesale = isWholesaleBusinessType(businessType);
   const sectors = useMemo(() => {
     const stored = normalizeShopSettings(orgSettings).businessTypes;
-    return stored && stored.length > 0 ? stored : [shopSector ?? "GENERAL"];
-  }, [orgSettings, shopSector]);
+    const list = stored && stored.length > 0 ? stored : shopSector ? [shopSector] : ["GENERAL"];
+    // A wholesaler's industry reads as the stock page reads it (AUTOMOTIVE when none is set).
+    return wholesale ? normalizeOrgSectors(stored && stored.length > 0 ? stored : [shopSector]) : list;
+  }, [orgSettings, shopSector, wholesale]);
   const tabs = useMemo(() => toolsTabs({ wholesale, role }), [wholesale, role]);
   const [tab, setTab] = useState<ToolsTab>("upload");
   const [status, setStatus] = useState<string | null>(null);
