@@ -15,6 +15,7 @@ export const INVENTORY_TOOLS_TEXTS = {
   descriptionWholesale: "Bulk upload, prices, stock receive, and exports. Print part-number stickers under Warehouse → Bundles & labels.",
   menuEntry: "Import & tools",
   // Upload
+  uploadFeature: "Bulk CSV import",
   chooseFile: "Choose file",
   pasteLabel: "CSV or TSV text",
   pastePlaceholder: "name,brand,category,quantity,sell price\nCotton T-Shirt,Local,men,10,899",

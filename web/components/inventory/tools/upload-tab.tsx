@@ -4,6 +4,7 @@
 import { useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
+import { DesktopRecommendedNote } from "@/components/ui/desktop-recommended-note";
 import { Textarea } from "@/components/ui/textarea";
 import { decodeCsvBytes, normalizeCsvText } from "@/lib/inventory/csv-table";
 import { checkImport, importTemplate } from "@/lib/inventory/inventory-import";
@@ -61,6 +62,7 @@ export function UploadTab({ tools }: { tools: ToolsContext }) {
 
   return (
     <div className="space-y-3" data-testid="tools-upload">
+      <DesktopRecommendedNote feature={T.uploadFeature} />
       <div className="flex flex-wrap items-center gap-2">
         <input
           ref={fileInput}
