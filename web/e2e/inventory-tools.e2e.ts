@@ -1,13 +1,14 @@
 // The inventory tools of a wholesale shop in Chromium as the desktop shell
 // against the stub: an import with a bad row, the template and the barcode
 // export as downloaded files, a bulk price change, a receive, and a merge of
-// a duplicate row after its confirmation.
+// a duplicate row after its confirmation; and the variant form's cost-code Gen.
 import { readFile } from "node:fs/promises";
 
 import type { Download, Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
 import { importTemplate } from "@/lib/inventory/inventory-import";
+import { autoCostCode } from "@/lib/money/cost-code";
 
 import { postToStub, signedInShellPage, useBrowser } from "./browser";
 
@@ -141,5 +142,15 @@ describe("the inventory tools", () => {
     await tools(page).getByTestId("tools-status").getByText("Merged 1 duplicate(s). Combined 6 extra units into stock.").waitFor();
     expect(await variantOf(BRAKE_TWIN)).toBeUndefined();
     expect((await variantOf(BRAKE_PADS))?.quantity).toBe(51);
+
+    // The variant form's Gen: no chart is saved, so the automatic code of the purchase price.
+    await page.keyboard.press("Escape");
+    await tools(page).waitFor({ state: "detached" });
+    await page.locator('[data-testid="product-row"][data-product="Brake Pad Set"]').getByRole("button", { name: "Actions" }).click();
+    await page.getByRole("menuitem", { name: "Edit variant" }).click();
+    const edit = page.getByTestId("edit-variant-dialog");
+    await edit.getByLabel("Purchase cost ₹").fill("980");
+    await edit.getByTestId("variant-cost-code-gen").click();
+    await expect(edit.getByLabel("Cost code").inputValue()).resolves.toBe(autoCostCode(980));
   });
 });
