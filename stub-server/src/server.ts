@@ -34,6 +34,7 @@ import { productRoutes } from "./routes/products.js";
 import { salesCreateRoutes, salesCreateTestRoutes } from "./routes/sales-create.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopStockRoutes } from "./routes/shop-stock.js";
+import { inventoryToolsRoutes } from "./routes/inventory-tools.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
@@ -82,6 +83,7 @@ const API_ROUTES: readonly Route[] = [
   ...shopStockRoutes,
   ...wholesaleOrderRoutes,
   ...wholesalePartyRoutes,
+  ...inventoryToolsRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
