@@ -18,6 +18,7 @@ import { receiveSummaryText } from "@/lib/inventory/receiving-labels";
 import {
   buildInventoryList,
   categoryChips,
+  createInventoryListCache,
   emptyState,
   filterInventory,
   hasActiveFilters,
@@ -295,7 +296,9 @@ const ROW_ESTIMATE_PX = 72;
 export function StockList({ products, categories, readOnly, wholesale, writing, receiveCounts, onStock, onAction }: StockListProps) {
   const [filters, setFilters] = useState<InventoryFilters>(NO_FILTERS);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
-  const model = useMemo(() => buildInventoryList(products, categories), [products, categories]);
+  // Kept for the page's life, so a refetch or a stock change rebuilds only the products that changed.
+  const [listCache] = useState(createInventoryListCache);
+  const model = useMemo(() => buildInventoryList(products, categories, listCache), [products, categories, listCache]);
   const deferred = useDeferredValue(filters);
   const shown = useMemo(() => filterInventory(model, deferred), [model, deferred]);
   const chips = useMemo(() => categoryChips(model, deferred), [model, deferred]);

@@ -12,6 +12,10 @@ import { useAuthStore } from "@/lib/session/auth-store";
 /** Receive-sticker counts change with warehouse scans; a minute is fresh enough. */
 const RECEIVE_SUMMARY_STALE_MS = 60_000;
 
+// One empty list for every render without data, so the list model is not rebuilt for nothing.
+const NO_CATEGORIES: ShopCategory[] = [];
+const NO_RECEIVE_COUNTS: ReceiveCounts[] = [];
+
 export interface ReceiveCounts {
   inventoryItemId: string;
   printed: number;
@@ -112,8 +116,8 @@ export function useStockList(wholesale: boolean) {
   return {
     orgId,
     products,
-    categories: categories.data ?? [],
-    receiveCounts: receiveSummary.data?.items ?? [],
+    categories: categories.data ?? NO_CATEGORIES,
+    receiveCounts: receiveSummary.data?.items ?? NO_RECEIVE_COUNTS,
     refresh,
     refreshCategories,
     refreshReceiveSummary: () => receiveSummary.refetch(),
