@@ -61,12 +61,18 @@ export function useStockList(wholesale: boolean) {
     refetchOnWindowFocus: false,
   });
 
+  // A stock write can raise or clear a low-stock notification, so the badge is read again with the analytics.
+  const refreshAfterStock = useCallback(
+    () =>
+      Promise.all([
+        client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) }),
+        client.invalidateQueries({ queryKey: queryKeys.notificationsUnread(orgId) }),
+      ]),
+    [client, orgId],
+  );
   const refresh = useCallback(async () => {
-    await Promise.all([
-      client.invalidateQueries({ queryKey: ["org", orgId, "shop", "inventory"] }),
-      client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) }),
-    ]);
-  }, [client, orgId]);
+    await Promise.all([client.invalidateQueries({ queryKey: ["org", orgId, "shop", "inventory"] }), refreshAfterStock()]);
+  }, [client, orgId, refreshAfterStock]);
   const refreshCategories = useCallback(
     () => client.invalidateQueries({ queryKey: ["org", orgId, "shop", "categories"] }),
     [client, orgId],
@@ -101,7 +107,7 @@ export function useStockList(wholesale: boolean) {
         // The list is not read again here: on the sync hub the write lands in
         // the local store first, and the server's list would put the old
         // number back on screen until the push reaches it.
-        await client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) });
+        await refreshAfterStock();
       } finally {
         setWriting((current) => {
           const next = new Set(current);
@@ -110,7 +116,7 @@ export function useStockList(wholesale: boolean) {
         });
       }
     },
-    [stockWrite, applyVariant, client, orgId],
+    [stockWrite, applyVariant, refreshAfterStock],
   );
 
   return {
