@@ -6,6 +6,10 @@ import { formatPaise } from "@/lib/money/money";
 
 import {
   buildInventoryList,
+  cardCode,
+  cardStockText,
+  cardVariantStockText,
+  cardVariantTitle,
   categoryChips,
   createInventoryListCache,
   filterInventory,
@@ -174,6 +178,36 @@ describe("rebuilding the stock list", () => {
     }
     expect(priceSearchText("abc")).toBe("");
     expect(priceSearchText(null)).toBe("");
+  });
+});
+
+describe("narrow-screen cards", () => {
+  it.each([
+    ["the first variant's barcode", [variant("a", { barcode: "890123" }), variant("b", { barcode: "890124" })], "890123"],
+    ["its SKU when it has no barcode", [variant("a", { barcode: " ", sku: "KUR-M" })], "KUR-M"],
+    ["the words when it has neither", [variant("a", { barcode: null })], "No barcode"],
+    ["the words for a product without variants", [], "No barcode"],
+  ])("name %s under the product", (_case, variants, text) => {
+    expect(cardCode(product("p", "Kurta", variants))).toBe(text);
+  });
+
+  it.each([
+    ["the total with its unit", [variant("a", { quantity: 3 }), variant("b", { quantity: 9 })], "Stock: 12 pcs"],
+    ["the total of the limited ones beside an unlimited one", [variant("a", { quantity: 3 }), variant("b", { quantity: 9999 })], "Stock: 3 pcs"],
+    ["Unlimited when every variant is", [variant("a", { quantity: 9999 }), variant("b", { quantity: 0, isUnlimited: true })], "Stock: Unlimited"],
+  ])("show %s as the product's stock", (_case, variants, text) => {
+    const limited = variants.filter((entry) => entry.quantity < 9999 && !entry.isUnlimited);
+    expect(cardStockText(product("p", "Kurta", variants, { totalQuantity: limited.reduce((sum, entry) => sum + entry.quantity, 0) }))).toBe(text);
+  });
+
+  it("names each variant by colour and size, else its display name, and shows its own stock", () => {
+    const shirt = product("p", "Shirt", []);
+    expect(cardVariantTitle(variant("a", { color: "Blue", size: "M" }), shirt)).toBe("Blue • M");
+    expect(cardVariantTitle(variant("a", { size: "XL" }), shirt)).toBe("XL");
+    expect(cardVariantTitle(variant("a", { displayName: "Shirt 500 ml" }), shirt)).toBe("Shirt 500 ml");
+    expect(cardVariantTitle(variant("a", { variantLabel: "dixy" }), shirt)).toBe("dixy");
+    expect(cardVariantStockText(variant("a", { quantity: 7 }))).toBe("Stock: 7 pcs");
+    expect(cardVariantStockText(variant("a", { quantity: 10000 }))).toBe("Stock: Unlimited");
   });
 });
 

@@ -6,6 +6,7 @@
 // a cache carried from one build to the next keeps what an unchanged product
 // or variant gave last time, so a refetch or one stock change rebuilds only
 // what changed.
+import { formatStockQty, UNLIMITED_STOCK } from "@/lib/billing/cart";
 import { numberOrNull } from "@/lib/money/loose-numbers";
 import { formatPaise } from "@/lib/money/money";
 import { itemSearchHaystack, matchesSearch, variantSummary, type ItemTextSource } from "@/lib/invoices/item-texts";
@@ -40,6 +41,11 @@ export const SHOP_PRODUCT_TEXTS = {
   defaultAxis: "variant",
   noBarcode: "No barcode",
   partHint: "Part # on variant — print stickers under Bundles & labels",
+  unlimited: "Unlimited",
+  cardStock: (stock: string) => `Stock: ${stock}`,
+  cardView: "View",
+  cardHide: "Hide",
+  cardPartSeparator: " • ",
 } as const;
 
 export type DiscountKind = "PERCENT" | "FIXED";
@@ -499,4 +505,34 @@ export function metaLine(product: ShopProduct, lookup: CategoryLookup, expanded:
   }
   if (product.isLegacy) parts.push(SHOP_PRODUCT_TEXTS.imported);
   return parts;
+}
+
+// ---------------------------------------------------------------------------
+// Narrow-screen cards
+
+function unlimited(variant: Pick<ShopVariant, "quantity" | "isUnlimited">): boolean {
+  return variant.isUnlimited === true || variant.quantity >= UNLIMITED_STOCK;
+}
+
+/** Under a card's name: the first variant's barcode, else its SKU, else "No barcode". */
+export function cardCode(product: Pick<ShopProduct, "variants">): string {
+  const first = product.variants[0];
+  return (first?.barcode ?? "").trim() || (first?.sku ?? "").trim() || SHOP_PRODUCT_TEXTS.noBarcode;
+}
+
+/** "Stock: 12 pcs", or "Stock: Unlimited" when every variant is unlimited. */
+export function cardStockText(product: Pick<ShopProduct, "variants" | "totalQuantity" | "unit">): string {
+  const all = product.variants.length > 0 && product.variants.every(unlimited);
+  return SHOP_PRODUCT_TEXTS.cardStock(all ? SHOP_PRODUCT_TEXTS.unlimited : formatStockQty(product.totalQuantity, product.unit));
+}
+
+export function cardVariantStockText(variant: ShopVariant): string {
+  return SHOP_PRODUCT_TEXTS.cardStock(unlimited(variant) ? SHOP_PRODUCT_TEXTS.unlimited : formatStockQty(variant.quantity, variant.unit));
+}
+
+/** A variant on a card: "Blue • M", else its display name, else its row title. */
+export function cardVariantTitle(variant: ShopVariant, product: Pick<ShopProduct, "name" | "variantAxis">): string {
+  const parts = [variant.color, variant.size].map((part) => (part ?? "").trim()).filter((part) => part !== "");
+  if (parts.length > 0) return parts.join(SHOP_PRODUCT_TEXTS.cardPartSeparator);
+  return (variant.displayName ?? "").trim() || variantTitle(variant, product);
 }
