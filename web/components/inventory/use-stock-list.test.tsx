@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { onlineManager, QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -57,6 +57,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   act(() => root.unmount());
+  onlineManager.setOnline(true);
 });
 
 describe("after the page's writes", () => {
@@ -70,6 +71,16 @@ describe("after the page's writes", () => {
     expect(invalidated(queryKeys.modules.shop.inventoryAnalytics(ORG))).toBe(true);
     expect(hook.products.data?.[0]?.variants[0]?.quantity).toBe(5);
     expect(listReads()).toBe(before);
+  });
+
+  it("a press with the window offline is sent at once, for the local store to answer", async () => {
+    onlineManager.setOnline(false);
+    await act(async () => {
+      await hook.setStock("v1", 6);
+    });
+    expect(apiFetch).toHaveBeenCalledWith("/api/v1/shop/inventory", expect.objectContaining({ method: "PATCH" }));
+    expect(hook.products.data?.[0]?.variants[0]?.quantity).toBe(6);
+    expect(hook.writing.size).toBe(0);
   });
 
   it("any other write refreshes the lists, the analytics and the unread count", async () => {

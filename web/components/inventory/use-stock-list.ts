@@ -5,6 +5,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useState } from "react";
 
 import { apiFetch, getActiveBranchId } from "@/lib/api/api-client";
+import { LOCALLY_ANSWERED } from "@/lib/api/query-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import type { ShopCategory, ShopProduct, ShopVariant } from "@/lib/inventory/shop-products";
 import { useAuthStore } from "@/lib/session/auth-store";
@@ -46,12 +47,14 @@ export function useStockList(wholesale: boolean) {
     queryKey: productsKey,
     queryFn: () => apiFetch<ShopProduct[]>("/api/v1/shop/products"),
     enabled: orgId !== "",
+    ...LOCALLY_ANSWERED,
     placeholderData: (previous) => previous,
   });
   const categories = useQuery({
     queryKey: queryKeys.modules.shop.categories(orgId, { view: "inventory" }),
     queryFn: async () => categoriesOf(await apiFetch<unknown>("/api/v1/shop/categories")),
     enabled: orgId !== "",
+    ...LOCALLY_ANSWERED,
   });
   const receiveSummary = useQuery({
     queryKey: queryKeys.modules.shop.inventory(orgId, { view: "receive-summary" }),
@@ -97,6 +100,8 @@ export function useStockList(wholesale: boolean) {
   const stockWrite = useMutation({
     mutationFn: (input: { itemId: string; quantity: number }) =>
       apiFetch<Partial<ShopVariant> & { id?: string }>("/api/v1/shop/inventory", { method: "PATCH", body: JSON.stringify(input) }),
+    // Offline the press lands in the local store and its outbox.
+    ...LOCALLY_ANSWERED,
   });
   const setStock = useCallback(
     async (itemId: string, quantity: number): Promise<void> => {
