@@ -1,14 +1,16 @@
 // The stock list is rebuilt when the product answer arrives and filtered on
 // every keystroke of the search box; one more typed character must fit in a
-// 16 ms frame. Prints the median and 95th percentile of building the model of
-// 5,000 products with 20,000 variants, and of re-filtering it for one more
-// character; nothing is asserted.
+// 16 ms frame. Prints the median and 95th percentile, for 5,000 products with
+// 20,000 variants, of building the model from a fresh answer, of rebuilding it
+// when a refetch brings the same answer (the query cache keeps unchanged
+// objects) or one stock change, and of re-filtering it for one more character;
+// nothing is asserted.
 //
 // Run: cd web && npx vitest bench --run bench/inventory-list.bench.ts
 import { bench, describe } from "vitest";
 
 import { medianOf, percentileOf, timeRuns } from "@/bench/timings";
-import { buildInventoryList, filterInventory, NO_FILTERS, type ShopProduct } from "@/lib/inventory/shop-products";
+import { buildInventoryList, createInventoryListCache, filterInventory, NO_FILTERS, type ShopProduct } from "@/lib/inventory/shop-products";
 
 const PRODUCT_COUNT = 5_000;
 const VARIANTS_PER_PRODUCT = 4;
@@ -54,8 +56,38 @@ function report(label: string, timings: number[]): void {
   console.log(`${label}: median ${medianOf(timings).toFixed(2)} ms, p95 ${percentileOf(timings, 0.95).toFixed(2)} ms`);
 }
 
-const builds = timeRuns(() => buildInventoryList(products, categories), 15, 3);
-report(`build the list model, ${PRODUCT_COUNT} products / ${PRODUCT_COUNT * VARIANTS_PER_PRODUCT} variants`, builds);
+const BUILD_SAMPLES = 15;
+const BUILD_WARM_UPS = 3;
+
+// A fresh answer per run, parsed as the client would, so no run reuses another's objects.
+const answerText = JSON.stringify(products);
+const freshAnswers = Array.from({ length: BUILD_SAMPLES + BUILD_WARM_UPS }, () => JSON.parse(answerText) as ShopProduct[]);
+let fresh = 0;
+const builds = timeRuns(() => buildInventoryList(freshAnswers[fresh++] ?? products, categories, createInventoryListCache()), BUILD_SAMPLES, BUILD_WARM_UPS);
+report(`build the list model from a fresh answer, ${PRODUCT_COUNT} products / ${PRODUCT_COUNT * VARIANTS_PER_PRODUCT} variants`, builds);
+
+const cache = createInventoryListCache();
+buildInventoryList(products, categories, cache);
+report(
+  "rebuild after a refetch with the same answer",
+  timeRuns(() => buildInventoryList([...products], categories, cache), BUILD_SAMPLES, BUILD_WARM_UPS),
+);
+let changed = 0;
+report(
+  "rebuild after one stock change",
+  timeRuns(
+    () => {
+      changed = (changed + 1) % PRODUCT_COUNT;
+      const next = [...products];
+      const product = products[changed] as ShopProduct;
+      const [first, ...rest] = product.variants;
+      next[changed] = { ...product, variants: first ? [{ ...first, quantity: first.quantity + 1 }, ...rest] : rest };
+      return buildInventoryList(next, categories, cache);
+    },
+    BUILD_SAMPLES,
+    BUILD_WARM_UPS,
+  ),
+);
 
 const model = buildInventoryList(products, categories);
 const typed = "cotton shirt 12";

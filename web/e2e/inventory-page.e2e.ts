@@ -1,10 +1,12 @@
 // The stock list of a wholesale shop in Chromium as the desktop shell (fake
 // bridge) against the stub: finding, filtering, the stepper, editing, sizes,
-// history, receiving barcodes; and a cashier's read-only view.
+// history, receiving barcodes; the cards of a narrow window; the list from the
+// local store while the server is away; and a cashier's read-only view.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
 import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { pullCatalogIntoLocalStore, stubRequests } from "./local-store";
 
 const origin = inject("stubOrigin");
 
@@ -137,6 +139,81 @@ describe("the wholesale stock list", () => {
     );
     expect(jobs).toBe(1);
     expect(await stockOf("Brake Pad Set")).toBe(40);
+  });
+});
+
+describe("a narrow window", () => {
+  it("shows each product as a card with its stock, its variants behind View, and the rows' actions", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.goto(`${origin}/shop/b/_/inventory/`);
+    const brake = page.locator('[data-testid="product-card"][data-product="Brake Pad Set"]');
+    await brake.waitFor();
+    expect(await page.getByTestId("product-row").count()).toBe(0);
+    await brake.getByTestId("card-code").getByText("8901234500011").waitFor();
+    await brake.getByTestId("product-price").getByText("₹1,250").waitFor();
+    await brake.getByTestId("card-stock").getByText("Stock: 40 set").waitFor();
+
+    await brake.getByRole("button", { name: "Increase stock" }).click();
+    await brake.getByTestId("card-stock").getByText("Stock: 41 set").waitFor();
+    await poll(() => stockOf("Brake Pad Set"), 41);
+
+    await brake.getByRole("button", { name: "Actions" }).click();
+    const items = await page.getByRole("menuitem").allTextContents();
+    expect(items).toEqual(["History & barcodes", "Add variant", "Edit variant", "Edit product", "Delete"]);
+    await page.keyboard.press("Escape");
+
+    // Two sizes make the product a card with a View list.
+    await brake.getByRole("button", { name: "Variant" }).click();
+    const sizes = page.getByTestId("add-sizes-dialog");
+    await sizes.getByLabel("New sizes (comma or line separated)").fill("XL");
+    await sizes.getByRole("button", { name: "Add sizes" }).click();
+    await sizes.waitFor({ state: "detached" });
+    await brake.getByRole("button", { name: "View" }).click();
+    await brake.getByTestId("card-variant").first().waitFor();
+    const variants = await brake.getByTestId("card-variant").evaluateAll((rows) => rows.map((row) => row.getAttribute("data-variant")));
+    expect(variants).toContain("XL");
+    await brake.getByRole("button", { name: "Hide" }).waitFor();
+  });
+});
+
+describe("with the server away", () => {
+  it("shows the list from the local store, finds in it, and sends a stepper press to the stub once on reconnect", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    await pullCatalogIntoLocalStore(page, origin);
+
+    // Every API call now drops its connection; the pages themselves still load, as the shell's own do.
+    await postToStub(origin, "/__test/faults", { path: "/api/*", drop: true });
+    await page.goto(`${origin}/shop/b/_/inventory/`);
+    await page.getByTestId("stock-counters").getByText("Showing 2 of 2 products").waitFor();
+    // The window now knows it is offline, so no sync is tried until it is back.
+    await chrome.context?.setOffline(true);
+    await page.getByRole("button", { name: "7d" }).click();
+    await page.getByText("Stock snapshot", { exact: true }).waitFor();
+    await page.getByText("SKUs", { exact: true }).waitFor();
+
+    await page.getByLabel("Search products").fill("brake");
+    await page.getByTestId("stock-counters").getByText("Showing 1 of 2 products").waitFor();
+    const brake = row(page, "Brake Pad Set");
+    await brake.getByRole("button", { name: "Increase stock" }).click();
+    await brake.getByTestId("stock-qty").getByText("41").waitFor();
+    expect(await stockOf("Brake Pad Set")).toBe(40);
+
+    await brake.getByRole("button", { name: "Actions" }).click();
+    await page.getByRole("menuitem", { name: "History & barcodes" }).click();
+    await page.getByTestId("history-dialog").getByText("Current stock").waitFor();
+    await page.keyboard.press("Escape");
+
+    const pushesBefore = (await stubRequests(origin)).filter((request) => request.path === "/api/v1/sync/push").length;
+    await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+    await chrome.context?.setOffline(false);
+    await poll(() => stockOf("Brake Pad Set"), 41, 40_000);
+    const pushes = (await stubRequests(origin)).filter((request) => request.path === "/api/v1/sync/push").slice(pushesBefore);
+    const carrying = pushes.filter((request) => JSON.stringify(request.body).includes(BRAKE_PADS));
+    expect(carrying).toHaveLength(1);
+    // Nothing sends it again: the stub's stock stays one higher.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    expect(await stockOf("Brake Pad Set")).toBe(41);
   });
 });
 

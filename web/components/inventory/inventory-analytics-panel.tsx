@@ -7,6 +7,7 @@ import { useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { apiFetch } from "@/lib/api/api-client";
+import { LOCALLY_ANSWERED } from "@/lib/api/query-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import {
   ANALYTICS_WINDOWS,
@@ -57,6 +58,7 @@ export function InventoryAnalyticsPanel({ className }: { className?: string }) {
     queryFn: () => apiFetch<InventoryAnalytics>(inventoryAnalyticsPath(days)),
     enabled: orgId !== "",
     staleTime: INVENTORY_ANALYTICS_STALE_MS,
+    ...LOCALLY_ANSWERED,
   });
 
   return (

@@ -215,6 +215,7 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
           onClose={close}
           onChanged={() => {
             void stock.refreshReceiveSummary();
+            void stock.refresh();
           }}
         />
       ) : null}

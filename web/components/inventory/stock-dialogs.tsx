@@ -12,6 +12,7 @@ import { Input } from "@/components/ui/input";
 import { Textarea } from "@/components/ui/textarea";
 import { useFormAlert } from "@/hooks/use-form-alert";
 import { apiFetch } from "@/lib/api/api-client";
+import { LOCALLY_ANSWERED } from "@/lib/api/query-client";
 import { discountBadgeText } from "@/lib/billing/catalog-discounts";
 import {
   addSizesBody,
@@ -467,6 +468,7 @@ export function HistoryDialog({ product, variant, onClose }: { product: ShopProd
   const history = useQuery({
     queryKey: ["inventory-history", variant.id],
     queryFn: () => apiFetch<VariantHistory>(`/api/v1/shop/inventory/${encodeURIComponent(variant.id)}/history`),
+    ...LOCALLY_ANSWERED,
   });
   const [tab, setTab] = useState<"pending" | "received">("pending");
   const data = history.data;

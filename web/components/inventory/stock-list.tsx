@@ -10,6 +10,7 @@ import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 import { Input } from "@/components/ui/input";
+import { useNarrowScreen } from "@/hooks/use-narrow-screen";
 import { NativeSelect } from "@/components/ui/native-select";
 import { discountBadgeText, resolveItemPricingRule } from "@/lib/billing/catalog-discounts";
 import { formatStockQty } from "@/lib/billing/cart";
@@ -17,7 +18,12 @@ import { isUnlimitedVariant, steppedQuantity } from "@/lib/inventory/inventory-e
 import { receiveSummaryText } from "@/lib/inventory/receiving-labels";
 import {
   buildInventoryList,
+  cardCode,
+  cardStockText,
+  cardVariantStockText,
+  cardVariantTitle,
   categoryChips,
+  createInventoryListCache,
   emptyState,
   filterInventory,
   hasActiveFilters,
@@ -120,7 +126,50 @@ function Stepper({ variant, readOnly, busy, onStock }: { variant: ShopVariant; r
   );
 }
 
-function ActionMenu({ items }: { items: Array<{ label: string; disabled?: boolean; onSelect: () => void }> }) {
+type MenuItem = { label: string; disabled?: boolean; onSelect: () => void };
+
+/** The menu of a product with one variant, on its row or its card. */
+function singleVariantMenu(product: ShopProduct, only: ShopVariant, onAction: (action: RowAction) => void): MenuItem[] {
+  return [
+    { label: STOCK_LIST_TEXTS.history, onSelect: () => onAction({ kind: "history", product, variant: only }) },
+    { label: STOCK_LIST_TEXTS.addVariant, disabled: !product.id, onSelect: () => onAction({ kind: "add-sizes", product }) },
+    { label: STOCK_LIST_TEXTS.editVariant, onSelect: () => onAction({ kind: "edit-variant", product, variant: only }) },
+    { label: STOCK_LIST_TEXTS.editProduct, disabled: !product.id, onSelect: () => onAction({ kind: "edit-product", product }) },
+    { label: STOCK_LIST_TEXTS.delete, onSelect: () => onAction({ kind: "delete-variant", product, variant: only }) },
+  ];
+}
+
+/** The menu of a product with several variants. */
+function productMenu(product: ShopProduct, onAction: (action: RowAction) => void): MenuItem[] {
+  return [
+    { label: STOCK_LIST_TEXTS.editProduct, disabled: !product.id, onSelect: () => onAction({ kind: "edit-product", product }) },
+    { label: STOCK_LIST_TEXTS.deleteProduct, disabled: !product.id, onSelect: () => onAction({ kind: "delete-product", product }) },
+  ];
+}
+
+/** The menu of one variant of a product with several. */
+function variantMenu(product: ShopProduct, variant: ShopVariant, onAction: (action: RowAction) => void): MenuItem[] {
+  return [
+    { label: STOCK_LIST_TEXTS.editVariant, onSelect: () => onAction({ kind: "edit-variant", product, variant }) },
+    { label: STOCK_LIST_TEXTS.history, onSelect: () => onAction({ kind: "history", product, variant }) },
+    { label: STOCK_LIST_TEXTS.deleteVariant, onSelect: () => onAction({ kind: "delete-variant", product, variant }) },
+  ];
+}
+
+/** "Print barcodes" (receiving stickers) for wholesalers, the item label for shops. */
+function LabelAction({ product, variant, wholesale, onAction }: { product: ShopProduct; variant: ShopVariant; wholesale: boolean; onAction: (action: RowAction) => void }) {
+  return wholesale ? (
+    <Button size="sm" variant="outline" onClick={() => onAction({ kind: "receiving", product, variant })}>
+      {STOCK_LIST_TEXTS.printBarcodes}
+    </Button>
+  ) : (
+    <Button size="sm" variant="outline" onClick={() => onAction({ kind: "label", product, variant })}>
+      {variant.barcode ? STOCK_LIST_TEXTS.printLabel : STOCK_LIST_TEXTS.setUpBarcode}
+    </Button>
+  );
+}
+
+function ActionMenu({ items }: { items: MenuItem[] }) {
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>
@@ -172,16 +221,7 @@ function ProductRow(props: {
   const collapsible = isCollapsible(product);
   const only = product.variants.length === 1 ? product.variants[0] : undefined;
   const rule = resolveItemPricingRule(collapsible || !only ? null : only, product, 0);
-  const labelAction = (variant: ShopVariant) =>
-    wholesale ? (
-      <Button size="sm" variant="outline" onClick={() => onAction({ kind: "receiving", product, variant })}>
-        {STOCK_LIST_TEXTS.printBarcodes}
-      </Button>
-    ) : (
-      <Button size="sm" variant="outline" onClick={() => onAction({ kind: "label", product, variant })}>
-        {variant.barcode ? STOCK_LIST_TEXTS.printLabel : STOCK_LIST_TEXTS.setUpBarcode}
-      </Button>
-    );
+  const labelAction = (variant: ShopVariant) => <LabelAction product={product} variant={variant} wholesale={wholesale} onAction={onAction} />;
   return (
     <div className="border-b border-neutral-200 py-2 dark:border-neutral-800" data-testid="product-row" data-product={product.name}>
       <div className="flex flex-wrap items-center gap-3">
@@ -223,22 +263,9 @@ function ProductRow(props: {
             </Button>
             {only && !collapsible ? labelAction(only) : null}
             {only && !collapsible ? (
-              <ActionMenu
-                items={[
-                  { label: STOCK_LIST_TEXTS.history, onSelect: () => onAction({ kind: "history", product, variant: only }) },
-                  { label: STOCK_LIST_TEXTS.addVariant, disabled: !product.id, onSelect: () => onAction({ kind: "add-sizes", product }) },
-                  { label: STOCK_LIST_TEXTS.editVariant, onSelect: () => onAction({ kind: "edit-variant", product, variant: only }) },
-                  { label: STOCK_LIST_TEXTS.editProduct, disabled: !product.id, onSelect: () => onAction({ kind: "edit-product", product }) },
-                  { label: STOCK_LIST_TEXTS.delete, onSelect: () => onAction({ kind: "delete-variant", product, variant: only }) },
-                ]}
-              />
+              <ActionMenu items={singleVariantMenu(product, only, onAction)} />
             ) : (
-              <ActionMenu
-                items={[
-                  { label: STOCK_LIST_TEXTS.editProduct, disabled: !product.id, onSelect: () => onAction({ kind: "edit-product", product }) },
-                  { label: STOCK_LIST_TEXTS.deleteProduct, disabled: !product.id, onSelect: () => onAction({ kind: "delete-product", product }) },
-                ]}
-              />
+              <ActionMenu items={productMenu(product, onAction)} />
             )}
           </div>
         )}
@@ -261,18 +288,102 @@ function ProductRow(props: {
               {readOnly ? null : (
                 <div className="flex items-center gap-1">
                   {labelAction(variant)}
-                  <ActionMenu
-                    items={[
-                      { label: STOCK_LIST_TEXTS.editVariant, onSelect: () => onAction({ kind: "edit-variant", product, variant }) },
-                      { label: STOCK_LIST_TEXTS.history, onSelect: () => onAction({ kind: "history", product, variant }) },
-                      { label: STOCK_LIST_TEXTS.deleteVariant, onSelect: () => onAction({ kind: "delete-variant", product, variant }) },
-                    ]}
-                  />
+                  <ActionMenu items={variantMenu(product, variant, onAction)} />
                 </div>
               )}
             </div>
           ))}
         </div>
+      ) : null}
+    </div>
+  );
+}
+
+/** A product on a narrow screen: name, code, price and stock, its variants behind "View", and the row's actions. */
+function ProductCard(props: {
+  product: ShopProduct;
+  expanded: boolean;
+  onToggle: () => void;
+  readOnly: boolean;
+  wholesale: boolean;
+  writing: ReadonlySet<string>;
+  counts: Map<string, ReceiveCounts>;
+  onStock: (itemId: string, quantity: number) => void;
+  onAction: (action: RowAction) => void;
+}) {
+  const { product, expanded, readOnly, wholesale, onAction } = props;
+  const collapsible = isCollapsible(product);
+  const only = product.variants.length === 1 ? product.variants[0] : undefined;
+  const stepper = (variant: ShopVariant) =>
+    readOnly || isUnlimitedVariant(variant) ? null : (
+      <Stepper variant={variant} readOnly={false} busy={props.writing.has(variant.id)} onStock={(quantity) => props.onStock(variant.id, quantity)} />
+    );
+  const summary = (variant: ShopVariant) => {
+    const text = wholesale ? receiveSummaryText(props.counts.get(variant.id)) : null;
+    return text ? (
+      <p className="text-xs text-neutral-500" data-testid="receive-summary">
+        {text}
+      </p>
+    ) : null;
+  };
+  return (
+    <div className="mb-2 space-y-2 rounded-md border border-neutral-200 p-3 dark:border-neutral-800" data-testid="product-card" data-product={product.name}>
+      <div className="flex items-start justify-between gap-2">
+        <div className="min-w-0">
+          <p className="font-medium">
+            {product.name}
+            {product.lowStockCount > 0 && !expanded ? <Badge className="ml-2" variant="destructive">{T.rowLow(product.lowStockCount)}</Badge> : null}
+          </p>
+          <p className="truncate text-xs text-neutral-500" data-testid="card-code">
+            {cardCode(product)}
+          </p>
+        </div>
+        <span className="shrink-0 tabular-nums" data-testid="product-price">
+          {priceText(product)}
+        </span>
+      </div>
+      <div className="flex items-center justify-between gap-2">
+        <span className="text-sm" data-testid="card-stock">
+          {cardStockText(product)}
+        </span>
+        {only && !collapsible ? stepper(only) : null}
+      </div>
+      {only && !collapsible ? summary(only) : null}
+      {readOnly ? null : (
+        <div className="flex flex-wrap items-center gap-1">
+          <Button size="sm" variant="outline" disabled={!product.id} onClick={() => onAction({ kind: "add-sizes", product })}>
+            <Plus aria-hidden /> {STOCK_LIST_TEXTS.variantButton}
+          </Button>
+          {only && !collapsible ? <LabelAction product={product} variant={only} wholesale={wholesale} onAction={onAction} /> : null}
+          <ActionMenu items={only && !collapsible ? singleVariantMenu(product, only, onAction) : productMenu(product, onAction)} />
+        </div>
+      )}
+      {collapsible ? (
+        <Button size="sm" variant="ghost" aria-expanded={expanded} onClick={props.onToggle}>
+          {expanded ? T.cardHide : T.cardView}
+        </Button>
+      ) : null}
+      {collapsible && expanded ? (
+        <ul className="space-y-2 border-t border-neutral-200 pt-2 dark:border-neutral-800">
+          {product.variants.map((variant) => (
+            <li key={variant.id} className="space-y-1" data-testid="card-variant" data-variant={cardVariantTitle(variant, product)}>
+              <div className="flex items-center justify-between gap-2">
+                <div className="min-w-0">
+                  <p className="text-sm">{cardVariantTitle(variant, product)}</p>
+                  <p className="text-xs text-neutral-500">{cardVariantStockText(variant)}</p>
+                </div>
+                {stepper(variant)}
+              </div>
+              {summary(variant)}
+              {readOnly ? null : (
+                <div className="flex items-center gap-1">
+                  <LabelAction product={product} variant={variant} wholesale={wholesale} onAction={onAction} />
+                  <ActionMenu items={variantMenu(product, variant, onAction)} />
+                </div>
+              )}
+            </li>
+          ))}
+        </ul>
       ) : null}
     </div>
   );
@@ -291,11 +402,14 @@ function Chips({ chips, onSelect, testId }: { chips: ReturnType<typeof categoryC
 }
 
 const ROW_ESTIMATE_PX = 72;
+const CARD_ESTIMATE_PX = 150;
 
 export function StockList({ products, categories, readOnly, wholesale, writing, receiveCounts, onStock, onAction }: StockListProps) {
   const [filters, setFilters] = useState<InventoryFilters>(NO_FILTERS);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
-  const model = useMemo(() => buildInventoryList(products, categories), [products, categories]);
+  // Kept for the page's life, so a refetch or a stock change rebuilds only the products that changed.
+  const [listCache] = useState(createInventoryListCache);
+  const model = useMemo(() => buildInventoryList(products, categories, listCache), [products, categories, listCache]);
   const deferred = useDeferredValue(filters);
   const shown = useMemo(() => filterInventory(model, deferred), [model, deferred]);
   const chips = useMemo(() => categoryChips(model, deferred), [model, deferred]);
@@ -303,11 +417,12 @@ export function StockList({ products, categories, readOnly, wholesale, writing, 
   const counts = useMemo(() => new Map(receiveCounts.map((entry) => [entry.inventoryItemId, entry])), [receiveCounts]);
   const empty = emptyState(model, shown.length);
 
+  const narrow = useNarrowScreen();
   const scrollRef = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({
     count: shown.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ROW_ESTIMATE_PX,
+    estimateSize: () => (narrow ? CARD_ESTIMATE_PX : ROW_ESTIMATE_PX),
     overscan: 8,
     getItemKey: (index) => shown[index]?.product.key ?? index,
   });
@@ -387,18 +502,32 @@ export function StockList({ products, categories, readOnly, wholesale, writing, 
                   className={cn("absolute left-0 w-full")}
                   style={{ transform: `translateY(${row.start}px)` }}
                 >
-                  <ProductRow
-                    product={entry.product}
-                    expanded={isOpen}
-                    onToggle={() => toggle(entry.product.key)}
-                    meta={metaLine(entry.product, model.lookup, isOpen)}
-                    readOnly={readOnly}
-                    wholesale={wholesale}
-                    writing={writing}
-                    counts={counts}
-                    onStock={onStock}
-                    onAction={onAction}
-                  />
+                  {narrow ? (
+                    <ProductCard
+                      product={entry.product}
+                      expanded={isOpen}
+                      onToggle={() => toggle(entry.product.key)}
+                      readOnly={readOnly}
+                      wholesale={wholesale}
+                      writing={writing}
+                      counts={counts}
+                      onStock={onStock}
+                      onAction={onAction}
+                    />
+                  ) : (
+                    <ProductRow
+                      product={entry.product}
+                      expanded={isOpen}
+                      onToggle={() => toggle(entry.product.key)}
+                      meta={metaLine(entry.product, model.lookup, isOpen)}
+                      readOnly={readOnly}
+                      wholesale={wholesale}
+                      writing={writing}
+                      counts={counts}
+                      onStock={onStock}
+                      onAction={onAction}
+                    />
+                  )}
                 </div>
               );
             })}

@@ -5,12 +5,17 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useState } from "react";
 
 import { apiFetch, getActiveBranchId } from "@/lib/api/api-client";
+import { LOCALLY_ANSWERED } from "@/lib/api/query-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import type { ShopCategory, ShopProduct, ShopVariant } from "@/lib/inventory/shop-products";
 import { useAuthStore } from "@/lib/session/auth-store";
 
 /** Receive-sticker counts change with warehouse scans; a minute is fresh enough. */
 const RECEIVE_SUMMARY_STALE_MS = 60_000;
+
+// One empty list for every render without data, so the list model is not rebuilt for nothing.
+const NO_CATEGORIES: ShopCategory[] = [];
+const NO_RECEIVE_COUNTS: ReceiveCounts[] = [];
 
 export interface ReceiveCounts {
   inventoryItemId: string;
@@ -42,12 +47,14 @@ export function useStockList(wholesale: boolean) {
     queryKey: productsKey,
     queryFn: () => apiFetch<ShopProduct[]>("/api/v1/shop/products"),
     enabled: orgId !== "",
+    ...LOCALLY_ANSWERED,
     placeholderData: (previous) => previous,
   });
   const categories = useQuery({
     queryKey: queryKeys.modules.shop.categories(orgId, { view: "inventory" }),
     queryFn: async () => categoriesOf(await apiFetch<unknown>("/api/v1/shop/categories")),
     enabled: orgId !== "",
+    ...LOCALLY_ANSWERED,
   });
   const receiveSummary = useQuery({
     queryKey: queryKeys.modules.shop.inventory(orgId, { view: "receive-summary" }),
@@ -57,12 +64,18 @@ export function useStockList(wholesale: boolean) {
     refetchOnWindowFocus: false,
   });
 
+  // A stock write can raise or clear a low-stock notification, so the badge is read again with the analytics.
+  const refreshAfterStock = useCallback(
+    () =>
+      Promise.all([
+        client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) }),
+        client.invalidateQueries({ queryKey: queryKeys.notificationsUnread(orgId) }),
+      ]),
+    [client, orgId],
+  );
   const refresh = useCallback(async () => {
-    await Promise.all([
-      client.invalidateQueries({ queryKey: ["org", orgId, "shop", "inventory"] }),
-      client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) }),
-    ]);
-  }, [client, orgId]);
+    await Promise.all([client.invalidateQueries({ queryKey: ["org", orgId, "shop", "inventory"] }), refreshAfterStock()]);
+  }, [client, orgId, refreshAfterStock]);
   const refreshCategories = useCallback(
     () => client.invalidateQueries({ queryKey: ["org", orgId, "shop", "categories"] }),
     [client, orgId],
@@ -87,6 +100,8 @@ export function useStockList(wholesale: boolean) {
   const stockWrite = useMutation({
     mutationFn: (input: { itemId: string; quantity: number }) =>
       apiFetch<Partial<ShopVariant> & { id?: string }>("/api/v1/shop/inventory", { method: "PATCH", body: JSON.stringify(input) }),
+    // Offline the press lands in the local store and its outbox.
+    ...LOCALLY_ANSWERED,
   });
   const setStock = useCallback(
     async (itemId: string, quantity: number): Promise<void> => {
@@ -97,7 +112,7 @@ export function useStockList(wholesale: boolean) {
         // The list is not read again here: on the sync hub the write lands in
         // the local store first, and the server's list would put the old
         // number back on screen until the push reaches it.
-        await client.invalidateQueries({ queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId).slice(0, -1) });
+        await refreshAfterStock();
       } finally {
         setWriting((current) => {
           const next = new Set(current);
@@ -106,14 +121,14 @@ export function useStockList(wholesale: boolean) {
         });
       }
     },
-    [stockWrite, applyVariant, client, orgId],
+    [stockWrite, applyVariant, refreshAfterStock],
   );
 
   return {
     orgId,
     products,
-    categories: categories.data ?? [],
-    receiveCounts: receiveSummary.data?.items ?? [],
+    categories: categories.data ?? NO_CATEGORIES,
+    receiveCounts: receiveSummary.data?.items ?? NO_RECEIVE_COUNTS,
     refresh,
     refreshCategories,
     refreshReceiveSummary: () => receiveSummary.refetch(),

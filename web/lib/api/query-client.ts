@@ -19,6 +19,13 @@ export const queryClientDefaults = {
   },
 } as const satisfies DefaultOptions;
 
+/**
+ * For calls the API client answers from the local store while the window is
+ * offline: by default the query cache holds queries and writes back until the
+ * connection returns, which leaves an offline page waiting for ever.
+ */
+export const LOCALLY_ANSWERED = { networkMode: "always" } as const;
+
 /** One per page life: the root providers make it once. */
 export function createQueryClient(): QueryClient {
   return new QueryClient({ defaultOptions: queryClientDefaults });

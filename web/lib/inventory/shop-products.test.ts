@@ -1,9 +1,17 @@
 import { describe, expect, it } from "vitest";
 
 import { addSizesBody, pricePreview, productEditBody, productFormOf, steppedQuantity, variantEditBody, variantFormOf } from "./inventory-edits";
+import { priceSearchText, quickPricesAllowed } from "@/lib/invoices/item-texts";
+import { formatPaise } from "@/lib/money/money";
+
 import {
   buildInventoryList,
+  cardCode,
+  cardStockText,
+  cardVariantStockText,
+  cardVariantTitle,
   categoryChips,
+  createInventoryListCache,
   filterInventory,
   listCounters,
   NO_FILTERS,
@@ -125,6 +133,81 @@ describe("the stock list", () => {
     expect(model.entries.map((entry) => priceText(entry.product))).toEqual(["₹999", "₹999", "₹2,500", "—"]);
     const range = product("r", "R", [variant("a", { sellPaise: "10000" }), variant("b", { sellPaise: "25050" })]);
     expect(priceText(range)).toBe("₹100 – ₹250.5");
+  });
+});
+
+describe("rebuilding the stock list", () => {
+  function summary(products: readonly ShopProduct[], categories: typeof CATEGORIES, cache = createInventoryListCache()) {
+    const model = buildInventoryList(products, categories, cache);
+    return { ...model, lookup: undefined, entries: model.entries.map((entry) => ({ ...entry, stock: entry.product.variants.map((item) => item.quantity) })) };
+  }
+
+  it("gives what a fresh build gives after a stock change, a rename and new category labels", () => {
+    const cache = createInventoryListCache();
+    buildInventoryList(PRODUCTS, CATEGORIES, cache);
+    const [first, second, ...rest] = PRODUCTS as [ShopProduct, ShopProduct, ...ShopProduct[]];
+    const stocked: ShopProduct = { ...first, variants: first.variants.map((item) => ({ ...item, quantity: item.quantity + 3 })) };
+    const renamed: ShopProduct = { ...second, name: "Linen Shirt" };
+    const next = [stocked, renamed, ...rest];
+    expect(summary(next, CATEGORIES, cache)).toEqual(summary(next, CATEGORIES));
+    expect(filterInventory(buildInventoryList(next, CATEGORIES, cache), { ...NO_FILTERS, search: "linen m" }).map((entry) => entry.product.name)).toEqual([
+      "Linen Shirt",
+    ]);
+    const relabelled = CATEGORIES.map((category) => (category.key === "custom-silk" ? { ...category, label: "Pure silk" } : category));
+    expect(summary(next, relabelled, cache)).toEqual(summary(next, relabelled));
+    expect(filterInventory(buildInventoryList(next, relabelled, cache), { ...NO_FILTERS, search: "pure" })).toHaveLength(1);
+  });
+
+  it("finds prices by the same words the money formatter writes", () => {
+    // The quick digit work is what runs here, so the comparison below checks it.
+    expect(quickPricesAllowed()).toBe(true);
+    const edges = ["0", "5", "50", "99", "100", "105", "110", "99900", "100000", "1234567", "10000000", "123456789", "9999999999999", "007"];
+    // A fixed-seed walk over many sizes of price, so a grouping slip anywhere shows.
+    let seed = 7;
+    const walk = Array.from({ length: 2000 }, () => {
+      seed = (seed * 48271) % 2147483647;
+      return String(seed % 10 ** (1 + (seed % 13)));
+    });
+    for (const paise of [...edges, ...walk]) {
+      const rupees = Number(paise) / 100;
+      expect(priceSearchText(paise), paise).toBe(`${paise} ${formatPaise(paise)} ${rupees.toFixed(2)} ${String(rupees)}`);
+    }
+    for (const paise of ["-500", "12.5", "1e3", "12345678901234567"]) {
+      const rupees = Number(paise) / 100;
+      expect(priceSearchText(paise), paise).toBe(`${paise} ${formatPaise(paise)} ${rupees.toFixed(2)} ${String(rupees)}`);
+    }
+    expect(priceSearchText("abc")).toBe("");
+    expect(priceSearchText(null)).toBe("");
+  });
+});
+
+describe("narrow-screen cards", () => {
+  it.each([
+    ["the first variant's barcode", [variant("a", { barcode: "890123" }), variant("b", { barcode: "890124" })], "890123"],
+    ["its SKU when it has no barcode", [variant("a", { barcode: " ", sku: "KUR-M" })], "KUR-M"],
+    ["the words when it has neither", [variant("a", { barcode: null })], "No barcode"],
+    ["the words for a product without variants", [], "No barcode"],
+  ])("name %s under the product", (_case, variants, text) => {
+    expect(cardCode(product("p", "Kurta", variants))).toBe(text);
+  });
+
+  it.each([
+    ["the total with its unit", [variant("a", { quantity: 3 }), variant("b", { quantity: 9 })], "Stock: 12 pcs"],
+    ["the total of the limited ones beside an unlimited one", [variant("a", { quantity: 3 }), variant("b", { quantity: 9999 })], "Stock: 3 pcs"],
+    ["Unlimited when every variant is", [variant("a", { quantity: 9999 }), variant("b", { quantity: 0, isUnlimited: true })], "Stock: Unlimited"],
+  ])("show %s as the product's stock", (_case, variants, text) => {
+    const limited = variants.filter((entry) => entry.quantity < 9999 && !entry.isUnlimited);
+    expect(cardStockText(product("p", "Kurta", variants, { totalQuantity: limited.reduce((sum, entry) => sum + entry.quantity, 0) }))).toBe(text);
+  });
+
+  it("names each variant by colour and size, else its display name, and shows its own stock", () => {
+    const shirt = product("p", "Shirt", []);
+    expect(cardVariantTitle(variant("a", { color: "Blue", size: "M" }), shirt)).toBe("Blue • M");
+    expect(cardVariantTitle(variant("a", { size: "XL" }), shirt)).toBe("XL");
+    expect(cardVariantTitle(variant("a", { displayName: "Shirt 500 ml" }), shirt)).toBe("Shirt 500 ml");
+    expect(cardVariantTitle(variant("a", { variantLabel: "dixy" }), shirt)).toBe("dixy");
+    expect(cardVariantStockText(variant("a", { quantity: 7 }))).toBe("Stock: 7 pcs");
+    expect(cardVariantStockText(variant("a", { quantity: 10000 }))).toBe("Stock: Unlimited");
   });
 });
 

@@ -2,10 +2,14 @@
 // variants in price order, one search text per product, the quick filters,
 // category chips, brand and supplier selects, counters and the texts of a
 // row. The page builds the model once per answer and filters it per keystroke,
-// so everything that does not depend on the filters is computed in the build.
+// so everything that does not depend on the filters is computed in the build;
+// a cache carried from one build to the next keeps what an unchanged product
+// or variant gave last time, so a refetch or one stock change rebuilds only
+// what changed.
+import { formatStockQty, UNLIMITED_STOCK } from "@/lib/billing/cart";
 import { numberOrNull } from "@/lib/money/loose-numbers";
 import { formatPaise } from "@/lib/money/money";
-import { itemSearchHaystack, matchesSearch, variantSummary } from "@/lib/invoices/item-texts";
+import { itemSearchHaystack, matchesSearch, variantSummary, type ItemTextSource } from "@/lib/invoices/item-texts";
 import { builtInCategoryLabel, subcategoryLabel } from "@/lib/vocabulary/product-categories";
 
 export const SHOP_PRODUCT_TEXTS = {
@@ -37,6 +41,11 @@ export const SHOP_PRODUCT_TEXTS = {
   defaultAxis: "variant",
   noBarcode: "No barcode",
   partHint: "Part # on variant — print stickers under Bundles & labels",
+  unlimited: "Unlimited",
+  cardStock: (stock: string) => `Stock: ${stock}`,
+  cardView: "View",
+  cardHide: "Hide",
+  cardPartSeparator: " • ",
 } as const;
 
 export type DiscountKind = "PERCENT" | "FIXED";
@@ -160,9 +169,20 @@ export interface CategoryLookup {
   subCategory: (categoryKey: string | null | undefined, subKey: string | null | undefined) => string;
 }
 
+function subCategoryLabelOf(categories: readonly ShopCategory[], byKey: ReadonlyMap<string, ShopCategory>, categoryKey: string | null | undefined, subKey: string): string {
+  const own = categoryKey ? byKey.get(categoryKey)?.subcategories?.find((sub) => sub.key === subKey) : undefined;
+  if (own) return own.label;
+  for (const category of categories) {
+    const found = category.subcategories?.find((sub) => sub.key === subKey);
+    if (found) return found.label;
+  }
+  return subcategoryLabel(categoryKey, subKey) ?? subKey;
+}
+
 /** Labels through the shop's category list, then the built-in catalogue, then the key itself. */
 export function categoryLookup(categories: readonly ShopCategory[]): CategoryLookup {
   const byKey = new Map(categories.map((category) => [category.key, category]));
+  const subLabels = new Map<string, string>();
   return {
     category: (key) => {
       if (!key) return SHOP_PRODUCT_TEXTS.uncategorized;
@@ -170,13 +190,14 @@ export function categoryLookup(categories: readonly ShopCategory[]): CategoryLoo
     },
     subCategory: (categoryKey, subKey) => {
       if (!subKey) return "";
-      const own = categoryKey ? byKey.get(categoryKey)?.subcategories?.find((sub) => sub.key === subKey) : undefined;
-      if (own) return own.label;
-      for (const category of categories) {
-        const found = category.subcategories?.find((sub) => sub.key === subKey);
-        if (found) return found.label;
+      // Thousands of products share a few pairs; each is looked up once.
+      const pair = `${categoryKey ?? ""}\u0000${subKey}`;
+      let label = subLabels.get(pair);
+      if (label === undefined) {
+        label = subCategoryLabelOf(categories, byKey, categoryKey, subKey);
+        subLabels.set(pair, label);
       }
-      return subcategoryLabel(categoryKey, subKey) ?? subKey;
+      return label;
     },
   };
 }
@@ -230,6 +251,20 @@ function hasBarcode(variant: ShopVariant): boolean {
   return (variant.barcode ?? "").trim() !== "";
 }
 
+/**
+ * What one build leaves for the next. Keyed by the answer's own objects, which
+ * the query cache keeps when their content did not change and replaces when it
+ * did, so nothing here can outlive the data it was made from.
+ */
+export interface InventoryListCache {
+  categories: { source: readonly ShopCategory[]; lookup: CategoryLookup } | null;
+  products: WeakMap<ShopProduct, { lookup: CategoryLookup; entry: ListEntry; minPrice: number | null }>;
+}
+
+export function createInventoryListCache(): InventoryListCache {
+  return { categories: null, products: new WeakMap() };
+}
+
 function productHaystack(product: ShopProduct, lookup: CategoryLookup): string {
   const parts = [
     product.name,
@@ -242,7 +277,8 @@ function productHaystack(product: ShopProduct, lookup: CategoryLookup): string {
     .filter((part): part is string => typeof part === "string" && part.trim() !== "")
     .map((part) => part.toLowerCase());
   for (const variant of product.variants) {
-    parts.push(itemSearchHaystack({ ...variant, productName: product.name, name: variant.displayName ?? undefined }));
+    // The haystack reads a record field by field; a variant is one without an index signature.
+    parts.push(itemSearchHaystack(variant as unknown as ItemTextSource, { productName: product.name, name: variant.displayName ?? undefined }));
   }
   return parts.join(" ");
 }
@@ -251,17 +287,44 @@ function distinctSorted(values: Iterable<string>): string[] {
   return [...new Set(values)].filter((value) => value !== "").sort((left, right) => left.localeCompare(right));
 }
 
-export function buildInventoryList(products: readonly ShopProduct[], categories: readonly ShopCategory[]): InventoryListModel {
+function lookupFor(categories: readonly ShopCategory[], cache: InventoryListCache): CategoryLookup {
+  if (cache.categories?.source === categories) return cache.categories.lookup;
   const lookup = categoryLookup(categories);
-  const entries = sortProducts(products).map((product) => ({
-    product,
-    haystack: productHaystack(product, lookup),
-    categoryKey: product.categoryKey ?? UNCATEGORIZED_KEY,
-    subCategoryKey: product.subCategoryKey ?? "",
-    brand: (product.brand ?? "").trim(),
-    supplier: (product.supplierName ?? "").trim(),
-    missingBarcode: product.variants.some((variant) => !hasBarcode(variant)),
-  }));
+  cache.categories = { source: categories, lookup };
+  return lookup;
+}
+
+// The same order as `localeCompare` without arguments, without building a collator per call.
+const nameOrder = new Intl.Collator().compare;
+
+export function buildInventoryList(
+  products: readonly ShopProduct[],
+  categories: readonly ShopCategory[],
+  cache: InventoryListCache = createInventoryListCache(),
+): InventoryListModel {
+  const lookup = lookupFor(categories, cache);
+  const keyed = products.map((source) => {
+    const known = cache.products.get(source);
+    if (known && known.lookup === lookup) return known;
+    const product = { ...source, variants: sortVariants(source.variants) };
+    const entry: ListEntry = {
+      product,
+      haystack: productHaystack(product, lookup),
+      categoryKey: product.categoryKey ?? UNCATEGORIZED_KEY,
+      subCategoryKey: product.subCategoryKey ?? "",
+      brand: (product.brand ?? "").trim(),
+      supplier: (product.supplierName ?? "").trim(),
+      missingBarcode: product.variants.some((variant) => !hasBarcode(variant)),
+    };
+    const built = { lookup, entry, minPrice: minSellPaise(product) };
+    cache.products.set(source, built);
+    return built;
+  });
+  const entries = sortByNumericKey(
+    keyed,
+    (item) => item.minPrice,
+    (left, right) => nameOrder(left.entry.product.name, right.entry.product.name) || compareText(left.entry.product.key, right.entry.product.key),
+  ).map((item) => item.entry);
   return {
     entries,
     lookup,
@@ -442,4 +505,34 @@ export function metaLine(product: ShopProduct, lookup: CategoryLookup, expanded:
   }
   if (product.isLegacy) parts.push(SHOP_PRODUCT_TEXTS.imported);
   return parts;
+}
+
+// ---------------------------------------------------------------------------
+// Narrow-screen cards
+
+function unlimited(variant: Pick<ShopVariant, "quantity" | "isUnlimited">): boolean {
+  return variant.isUnlimited === true || variant.quantity >= UNLIMITED_STOCK;
+}
+
+/** Under a card's name: the first variant's barcode, else its SKU, else "No barcode". */
+export function cardCode(product: Pick<ShopProduct, "variants">): string {
+  const first = product.variants[0];
+  return (first?.barcode ?? "").trim() || (first?.sku ?? "").trim() || SHOP_PRODUCT_TEXTS.noBarcode;
+}
+
+/** "Stock: 12 pcs", or "Stock: Unlimited" when every variant is unlimited. */
+export function cardStockText(product: Pick<ShopProduct, "variants" | "totalQuantity" | "unit">): string {
+  const all = product.variants.length > 0 && product.variants.every(unlimited);
+  return SHOP_PRODUCT_TEXTS.cardStock(all ? SHOP_PRODUCT_TEXTS.unlimited : formatStockQty(product.totalQuantity, product.unit));
+}
+
+export function cardVariantStockText(variant: ShopVariant): string {
+  return SHOP_PRODUCT_TEXTS.cardStock(unlimited(variant) ? SHOP_PRODUCT_TEXTS.unlimited : formatStockQty(variant.quantity, variant.unit));
+}
+
+/** A variant on a card: "Blue • M", else its display name, else its row title. */
+export function cardVariantTitle(variant: ShopVariant, product: Pick<ShopProduct, "name" | "variantAxis">): string {
+  const parts = [variant.color, variant.size].map((part) => (part ?? "").trim()).filter((part) => part !== "");
+  if (parts.length > 0) return parts.join(SHOP_PRODUCT_TEXTS.cardPartSeparator);
+  return (variant.displayName ?? "").trim() || variantTitle(variant, product);
 }

@@ -123,10 +123,67 @@ const HAYSTACK_FIELDS = [
   "subCategoryLabel",
 ] as const;
 
-export function itemSearchHaystack(item: ItemTextSource): string {
+/** The names an item is searched under when they come from elsewhere (its product's name, say). */
+export interface SearchNames {
+  productName: unknown;
+  name: unknown;
+}
+
+// Prices up to this many digits of paise are exact as doubles, and their
+// rupees print without exponents, so plain digit work gives the same words as
+// formatting them.
+const QUICK_PRICE = /^\d{1,13}$/;
+
+/** "1,23,456": the last three digits, then groups of two, as the en-IN locale groups. */
+function groupedIndian(digits: string): string {
+  if (digits.length <= 3) return digits;
+  let rest = digits.slice(0, -3);
+  const groups: string[] = [digits.slice(-3)];
+  while (rest.length > 2) {
+    groups.unshift(rest.slice(-2));
+    rest = rest.slice(0, -2);
+  }
+  groups.unshift(rest);
+  return groups.join(",");
+}
+
+/** `formatPaise` of whole non-negative paise by digit work, many times quicker than the formatter. */
+function quickPaiseText(paise: number): string {
+  const whole = Math.floor(paise / 100);
+  const fraction = paise % 100;
+  const decimals = fraction === 0 ? "" : fraction % 10 === 0 ? `.${fraction / 10}` : `.${String(fraction).padStart(2, "0")}`;
+  return `₹${groupedIndian(String(whole))}${decimals}`;
+}
+
+let quickPricesAgree: boolean | null = null;
+
+/** Whether this platform's formatter writes prices as the digit work does; asked once. */
+export function quickPricesAllowed(): boolean {
+  if (quickPricesAgree === null) {
+    quickPricesAgree = [0, 5, 50, 99, 100, 10050, 123456, 12345678, 9876543210].every((paise) => quickPaiseText(paise) === formatPaise(paise));
+  }
+  return quickPricesAgree;
+}
+
+/** The price words a search finds an item by: paise, "₹1,250", "1250.00" and "1250". */
+export function priceSearchText(sellPaise: unknown): string {
+  const paise = recordText(sellPaise).trim();
+  if (!paise || !Number.isFinite(Number(paise))) return "";
+  const rupees = Number(paise) / 100;
+  const shown = QUICK_PRICE.test(paise) && quickPricesAllowed() ? quickPaiseText(Number(paise)) : formatPaise(paise);
+  return `${paise} ${shown} ${rupees.toFixed(2)} ${String(rupees)}`;
+}
+
+/**
+ * One lower-case text holding everything an item is found by. `names`, when
+ * given, stands in for the item's own productName and name, so a caller need
+ * not copy the item to rename it.
+ */
+export function itemSearchHaystack(item: ItemTextSource, names?: SearchNames): string {
   const parts: string[] = [];
   for (const field of HAYSTACK_FIELDS) {
-    const value = recordText(item[field]).trim();
+    const raw = names !== undefined && (field === "productName" || field === "name") ? names[field] : item[field];
+    const value = recordText(raw).trim();
     if (value) parts.push(value);
   }
   const attributes = item.attributes;
@@ -137,11 +194,8 @@ export function itemSearchHaystack(item: ItemTextSource): string {
       }
     }
   }
-  const sellPaise = recordText(item.sellPaise).trim();
-  if (sellPaise && Number.isFinite(Number(sellPaise))) {
-    const rupees = Number(sellPaise) / 100;
-    parts.push(sellPaise, formatPaise(sellPaise), rupees.toFixed(2), String(rupees));
-  }
+  const price = priceSearchText(item.sellPaise);
+  if (price) parts.push(price);
   return parts.join(" ").toLowerCase();
 }
 
