@@ -35,6 +35,7 @@ import { salesCreateRoutes, salesCreateTestRoutes } from "./routes/sales-create.
 import { shopRoutes } from "./routes/shop.js";
 import { shopStockRoutes } from "./routes/shop-stock.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
+import { staffRoutes } from "./routes/staff.js";
 import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
@@ -78,6 +79,7 @@ const API_ROUTES: readonly Route[] = [
   ...productRoutes,
   ...salesCreateRoutes,
   ...shopStockRoutes,
+  ...staffRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
