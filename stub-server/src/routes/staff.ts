@@ -223,8 +223,14 @@ function newBarcode(used: ReadonlySet<string>): string {
   }
 }
 
+/** The shop part of the organisation's settings, where the role access and custom labels live. */
+function shopSettings(organization: StubOrganization): Record<string, unknown> {
+  if (!isRecord(organization.settings.shop)) organization.settings.shop = {};
+  return organization.settings.shop as Record<string, unknown>;
+}
+
 function loginAccessOf(organization: StubOrganization): { roles: Record<string, unknown>; customRoleLabels: Record<string, string> } {
-  const settings = organization.settings;
+  const settings = shopSettings(organization);
   return {
     roles: isRecord(settings.staffLoginAccessByRole) ? structuredClone(settings.staffLoginAccessByRole) : {},
     customRoleLabels: isRecord(settings.staffCustomRoleLabels) ? (structuredClone(settings.staffCustomRoleLabels) as Record<string, string>) : {},
@@ -245,10 +251,11 @@ export const staffRoutes: Route[] = [
     handle: (context) => {
       const { organization } = requireRight(context, "staff.manage");
       const body = parseBody(rolesSchema, context.request.body);
-      organization.settings.staffLoginAccessByRole = structuredClone(body.roles);
+      const shop = shopSettings(organization);
+      shop.staffLoginAccessByRole = structuredClone(body.roles);
       const labels: Record<string, string> = {};
       for (const [key, label] of Object.entries(body.customRoleLabels ?? {})) if (label) labels[key] = label;
-      organization.settings.staffCustomRoleLabels = labels;
+      shop.staffCustomRoleLabels = labels;
       return ok(loginAccessOf(organization));
     },
   },

@@ -33,6 +33,7 @@ export const LOGIN_ACCESS_TEXTS = {
   saving: "Saving…",
   saveFailed: "Save failed",
   saved: "Role access saved",
+  cancel: "Cancel",
 } as const;
 
 export interface AccessRow {

@@ -1,5 +1,8 @@
 // The staff hub's frame: its title, the module gate, who is sent elsewhere,
 // the heading line and the tabs the staff workspace switches allow.
+import { isCashierModeUser } from "@/lib/access/cashier-access";
+import { isOrgManager, roleHasPermission } from "@/lib/access/org-permissions";
+import type { StaffAccess } from "@/lib/access/staff-access";
 export const STAFF_HUB_TEXTS = {
   defaultTitle: "Staff",
   optional: (title: string) => `${title} is optional`,
@@ -56,6 +59,21 @@ export function staffHubHeading(flags: WorkspaceFlags): string {
 export interface AttendanceViewRights {
   canViewOwn: boolean;
   canViewOthers: boolean;
+}
+
+/**
+ * Whether the member may see their own and others' attendance: managers see
+ * all, counter staff by their staff access, others by their role's rights.
+ */
+export function attendanceViewRights(role: string | null | undefined, businessType: string | null | undefined, access: StaffAccess): AttendanceViewRights {
+  if (!role) return { canViewOwn: false, canViewOthers: false };
+  if (isOrgManager(role)) return { canViewOwn: true, canViewOthers: true };
+  if (isCashierModeUser({ role, businessType })) return { canViewOwn: access.canViewOwnAttendance, canViewOthers: access.canViewAllAttendance };
+  const has = (key: string) => roleHasPermission(role, key);
+  return {
+    canViewOwn: has("attendance.view_own") || has("attendance.mark") || has("staff.view"),
+    canViewOthers: has("attendance.view_all") || has("staff.view"),
+  };
 }
 
 /** Where a member who may not see others' attendance is sent instead of the hub; null to stay. */
