@@ -36,7 +36,7 @@ async function widePhoto(page: Page): Promise<Buffer> {
   return Buffer.from(dataUrl.split(",")[1] ?? "", "base64");
 }
 
-async function imageFacts(page: Page, url: string): Promise<{ width: number; height: number; left: number[]; right: number[] }> {
+async function imageFacts(page: Page, url: string): Promise<{ width: number; height: number; left: number[]; middle: number[]; right: number[] }> {
   return page.evaluate(async (source) => {
     const image = new Image();
     await new Promise((resolve, reject) => {
@@ -50,7 +50,7 @@ async function imageFacts(page: Page, url: string): Promise<{ width: number; hei
     const context = canvas.getContext("2d");
     context?.drawImage(image, 0, 0);
     const pixel = (x: number) => Array.from(context?.getImageData(x, 160, 1, 1).data ?? []).slice(0, 3);
-    return { width: image.naturalWidth, height: image.naturalHeight, left: pixel(5), right: pixel(315) };
+    return { width: image.naturalWidth, height: image.naturalHeight, left: pixel(5), middle: pixel(160), right: pixel(315) };
   }, url);
 }
 
@@ -100,8 +100,9 @@ describe("the People tab", () => {
     expect(String(body.imageUrl)).toMatch(/^data:image\/jpeg;base64,/);
     const photo = await imageFacts(page, String(body.imageUrl));
     expect([photo.width, photo.height]).toEqual([320, 320]);
-    expect(photo.left[1]).toBeGreaterThan(200);
-    expect(photo.right[1]).toBeGreaterThan(200);
+    // The centre square of the photo runs from red through green to blue.
+    const strongest = (rgb: number[]) => rgb.indexOf(Math.max(...rgb));
+    expect([strongest(photo.left), strongest(photo.middle), strongest(photo.right)]).toEqual([0, 1, 2]);
     const asha = page.getByTestId("staff-row").filter({ hasText: "Asha Rao" });
     await asha.waitFor();
     await expect(counts.textContent()).resolves.toBe("3 active · 0 left · 2 on commission");
@@ -121,7 +122,7 @@ describe("the People tab", () => {
     await expect(counts.textContent()).resolves.toBe("2 active · 1 left · 2 on commission");
     const [rehired] = await Promise.all([page.waitForRequest(staffWrite("PATCH", "/api/v1/staff/")), asha.getByRole("button", { name: "Rehire" }).click()]);
     expect(rehired.postDataJSON()).toEqual({ status: "ACTIVE" });
-    await page.getByText("Asha Rao is active again — attendance and payroll are enabled").waitFor();
+    await page.getByText("Asha Rao is active again — attendance and payroll are enabled", { exact: true }).waitFor();
 
     // Barcodes, then every badge as one PDF.
     const bulkCalls: unknown[] = [];
@@ -129,7 +130,7 @@ describe("the People tab", () => {
       if (staffWrite("POST", "/api/v1/staff/attendance-barcode/bulk")(request)) bulkCalls.push(request.postDataJSON());
     });
     await page.getByRole("button", { name: "Generate 3 barcodes" }).dblclick();
-    await page.getByText("3 staff barcodes ready").waitFor();
+    await page.getByText("3 staff barcodes ready", { exact: true }).waitFor();
     await page.getByRole("button", { name: "Regenerate all" }).waitFor();
     expect(bulkCalls).toEqual([{}]);
     const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "PDF all" }).click()]);
