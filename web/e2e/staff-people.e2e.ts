@@ -139,4 +139,29 @@ describe("the People tab", () => {
     expect(pdf.pages).toHaveLength(1);
     expect(Math.round(pdf.pages[0]?.widthMm ?? 0)).toBe(210);
   });
+
+  it("saves login access by role with the suggested preset and a custom label", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    await page.goto(`${origin}/staff/?tab=people`);
+    await page.getByRole("button", { name: "Login access roles" }).click();
+    await page.getByRole("heading", { name: "Login access by role" }).waitFor();
+    await page.getByRole("tab", { name: "Sales Staff" }).click();
+    await page.getByRole("button", { name: "Apply suggested access" }).click();
+    // Party orders bring billing along, and billing cannot be turned off while they are on.
+    await expect(page.getByRole("switch", { name: "Place & edit party orders" }).getAttribute("aria-checked")).resolves.toBe("true");
+    await expect(page.getByRole("switch", { name: "Bill / cashier" }).isDisabled()).resolves.toBe(true);
+    await page.getByRole("tab", { name: "Custom role 1" }).click();
+    await page.getByLabel("Label").fill("Loader");
+    await page.getByRole("switch", { name: "Warehouse only" }).click();
+    await page.getByRole("tab", { name: "Loader" }).waitFor();
+    const [patch] = await Promise.all([
+      page.waitForRequest(staffWrite("PATCH", "/api/v1/staff/login-access-roles")),
+      page.getByRole("button", { name: "Save role access" }).dblclick(),
+    ]);
+    const body = patch.postDataJSON() as { roles: Record<string, Record<string, unknown>>; customRoleLabels: Record<string, string> };
+    expect(body.customRoleLabels).toEqual({ CUSTOM_1: "Loader" });
+    expect(body.roles.SALES_STAFF).toMatchObject({ canPlacePartyOrders: true, canBill: true, canViewCustomers: true, canUseWarehouse: false });
+    expect(body.roles.CUSTOM_1).toMatchObject({ canUseWarehouse: true, warehouseRole: "PACKER", canBill: false, canViewOwnAttendance: true });
+    await page.getByRole("heading", { name: "Login access by role" }).waitFor({ state: "detached" });
+  });
 });

@@ -72,19 +72,19 @@ export function StaffBadgeTools({ members }: { members: readonly StaffMember[] }
     <div className="flex flex-wrap items-center gap-2 rounded-md border border-neutral-200 p-3 dark:border-neutral-800" aria-label={T.barcodesTitle} role="group">
       <span className="mr-2 text-sm font-medium">{T.barcodesTitle}</span>
       {missing > 0 ? (
-        <Button type="button" size="sm" disabled={disabled} onClick={() => void issue(false)}>
+        <Button type="button" size="sm" data-testid="staff-badges-generate" disabled={disabled} onClick={() => void issue(false)}>
           {T.generate(missing)}
         </Button>
       ) : null}
       {issued > 0 ? (
-        <Button type="button" size="sm" variant="outline" disabled={disabled} onClick={() => void issue(true)}>
+        <Button type="button" size="sm" variant="outline" data-testid="staff-badges-regenerate" disabled={disabled} onClick={() => void issue(true)}>
           {T.regenerateAll}
         </Button>
       ) : null}
-      <Button type="button" size="sm" variant="outline" disabled={disabled} onClick={() => void output("print")}>
+      <Button type="button" size="sm" variant="outline" data-testid="staff-badges-print" disabled={disabled} onClick={() => void output("print")}>
         {T.printAll}
       </Button>
-      <Button type="button" size="sm" variant="outline" disabled={disabled} onClick={() => void output("pdf")}>
+      <Button type="button" size="sm" variant="outline" data-testid="staff-badges-pdf" disabled={disabled} onClick={() => void output("pdf")}>
         {T.pdfAll}
       </Button>
     </div>

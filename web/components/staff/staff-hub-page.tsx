@@ -48,6 +48,12 @@ export function StaffHubPage() {
     if (redirect) navigate(redirect.path);
   }, [redirect, navigate]);
 
+  // "?tab=people" opens a tab directly (links from elsewhere in the app).
+  useEffect(() => {
+    const wanted = new URLSearchParams(window.location.search).get("tab");
+    if (wanted === "attendance" || wanted === "payroll" || wanted === "people") setChosen(wanted);
+  }, []);
+
   if (!staffOn) {
     return (
       <PageContainer>
@@ -87,7 +93,7 @@ export function StaffHubPage() {
       <Tabs value={active} onValueChange={(value) => setChosen(value as StaffHubTab)}>
         <TabsList>
           {tabs.map((tab) => (
-            <TabsTrigger key={tab} value={tab}>
+            <TabsTrigger key={tab} value={tab} data-testid={`staff-tab-${tab}`}>
               {STAFF_HUB_TAB_LABELS[tab]}
             </TabsTrigger>
           ))}
