@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { listener } from "./private-printers.mjs";
+import { findProgram, listener, startCupsd } from "./private-printers.mjs";
 import { OWNER, SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession } from "./webdriver.mjs";
 
@@ -36,11 +36,20 @@ async function asOwner(method, path, body) {
 }
 
 const labels = listener();
+const counter = listener();
+let cups;
 let stub;
 let shell;
+// The program prints directly once it can list the system's printers: a
+// private scheduler with one queue stands in for them.
+const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
 
 before(async () => {
-  const port = await labels.start();
+  if (skip) return;
+  const [port, counterPort] = await Promise.all([labels.start(), counter.start()]);
+  cups = await startCupsd();
+  cups.addRawQueue("Counter", counterPort);
+  cups.setDefault("Counter");
   stub = await startStub();
   await surface("POST", "/organization", {
     settings: {
@@ -65,17 +74,21 @@ before(async () => {
 
   delete process.env.LPDEST;
   delete process.env.PRINTER;
-  shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY });
+  shell = await ShellSession.start({
+    binary: process.env.VANTREL_BINARY,
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+  });
   await signInAsOwner(shell);
 });
 
 after(async () => {
   await shell?.close();
   stub?.kill();
-  labels.server.close();
+  cups?.stop();
+  for (const printer of [labels, counter]) printer.server.close();
 });
 
-test("Print all sends every active member's badge to the network label printer", async () => {
+test("Print all sends every active member's badge to the network label printer", { skip }, async () => {
   await shell.invoke("navigate_bundled_path", { path: "staff/index.html?tab=people" });
   await shell.waitFor("return !!document.querySelector('[data-testid=staff-badges-generate]');", 30000);
   // The member added after the first batch has no code yet.
@@ -89,10 +102,14 @@ test("Print all sends every active member's badge to the network label printer",
   for (const member of members) assert.match(member.attendanceBarcode, /^SA-[A-Z2-9]{12}$/);
 
   await shell.run("document.querySelector('[data-testid=staff-badges-print]').click(); return true;");
-  const [job, ...extra] = await labels.waitForJobs(1);
+  const [job, ...extra] = await labels.waitForJobs(1).catch(async (error) => {
+    const notices = await shell.run("return [...document.querySelectorAll('[role=status]')].map((node) => node.textContent).join(' | ');");
+    throw new Error(`${error.message}; the page said: ${notices}`);
+  });
   assert.equal(extra.length, 0, "one label job");
   const text = job.toString("latin1");
   assert.match(text, /^SIZE /, "a TSPL stream");
   for (const member of active) assert.ok(text.includes(member.attendanceBarcode), `${member.name}'s code is printed`);
   assert.ok(!text.includes(gone.attendanceBarcode), "the member who left is not printed");
+  assert.equal((await counter.waitForJobs(0, 0)).length, 0, "nothing went to the default printer");
 });
