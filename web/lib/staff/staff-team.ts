@@ -1,6 +1,6 @@
 // The People tab's team list: reading the server's members, the search, the
 // counts line and each row's texts. Amounts arrive in paise.
-import { isStaffRoleKey, PAYMENT_FREQUENCY_LABELS, type CommissionType, type PaymentFrequency, type StaffMember } from "./staff-profile";
+import { isStaffRoleKey, PAYMENT_FREQUENCY_LABELS, safeTimeZone, type CommissionType, type PaymentFrequency, type StaffMember } from "./staff-profile";
 import { formatPaise, paiseToRupees } from "@/lib/money/money";
 
 export const STAFF_TEAM_TEXTS = {
@@ -158,8 +158,8 @@ export function salesLine(member: StaffMember): { amount: string; detail: string
 
 /** The query of the hub's list: this month's performance. */
 export function staffListPath(now: Date, timeZone: string): string {
-  const parts = new Intl.DateTimeFormat("en-CA", { timeZone, year: "numeric", month: "numeric" }).formatToParts(now);
+  const parts = new Intl.DateTimeFormat("en-CA", { timeZone: safeTimeZone(timeZone), year: "numeric", month: "numeric" }).formatToParts(now);
   const year = parts.find((part) => part.type === "year")?.value ?? String(now.getUTCFullYear());
   const month = parts.find((part) => part.type === "month")?.value ?? String(now.getUTCMonth() + 1);
-  return `/api/v1/staff?withPerformance=1&year=${year}&month=${month}`;
+  return `/api/v1/staff?withPerformance=1&year=${Number(year)}&month=${Number(month)}`;
 }
