@@ -62,11 +62,52 @@ export interface StubStaff {
   id: string;
   organizationId: string;
   name: string;
+  /** The role title shown for the person. */
   role: string;
   phone: string | null;
   status: "ACTIVE" | "LEFT";
   branchId: string | null;
   access: Record<string, unknown> | null;
+  /** The designation key; null for profiles made before designations. */
+  roleKey: string | null;
+  email: string | null;
+  cashierCode: string | null;
+  packerCode: string | null;
+  wagePaise: number | null;
+  wagePeriod: "DAILY" | "MONTHLY";
+  paymentFrequency: "DAILY" | "WEEKLY" | "FORTNIGHTLY" | "MONTHLY";
+  overtimeRatePaise: number | null;
+  commissionType: "NONE" | "PERCENT" | "FIXED_PER_SALE" | "FIXED_PER_ITEM" | "FIXED_MONTHLY";
+  commissionPercent: number | null;
+  commissionAmountPaise: number | null;
+  /** "YYYY-MM-DD". */
+  joinedAt: string | null;
+  notes: string | null;
+  /** A data URL of the person's photo. */
+  imageUrl: string | null;
+  /** The code on the person's ID badge that the attendance scanner reads. */
+  attendanceBarcode: string | null;
+}
+
+/** The profile fields of a staff record that start empty: no pay, no commission, no badge. */
+export function blankStaffProfile(): Omit<StubStaff, "id" | "organizationId" | "name" | "role" | "phone" | "status" | "branchId" | "access"> {
+  return {
+    roleKey: null,
+    email: null,
+    cashierCode: null,
+    packerCode: null,
+    wagePaise: null,
+    wagePeriod: "MONTHLY",
+    paymentFrequency: "MONTHLY",
+    overtimeRatePaise: null,
+    commissionType: "NONE",
+    commissionPercent: null,
+    commissionAmountPaise: null,
+    joinedAt: null,
+    notes: null,
+    imageUrl: null,
+    attendanceBarcode: null,
+  };
 }
 
 /**
@@ -707,6 +748,13 @@ export function createFixture(): FixtureData {
         status: "ACTIVE",
         branchId: mainBranch,
         access: { canBill: true, canViewOwnAttendance: true, canMarkAttendance: true, warehouseRole: "NONE" },
+        ...blankStaffProfile(),
+        roleKey: "CASHIER",
+        cashierCode: "C1",
+        wagePaise: 1800000,
+        commissionType: "PERCENT",
+        commissionPercent: 2,
+        joinedAt: "2025-04-01",
       },
       {
         id: FIXTURE_IDS.packerStaff,
@@ -717,6 +765,13 @@ export function createFixture(): FixtureData {
         status: "ACTIVE",
         branchId: godownBranch,
         access: null,
+        ...blankStaffProfile(),
+        roleKey: "PACKER",
+        packerCode: "P1",
+        wagePaise: 60000,
+        wagePeriod: "DAILY",
+        paymentFrequency: "WEEKLY",
+        joinedAt: "2025-06-15",
       },
       {
         id: FIXTURE_IDS.supervisorStaff,

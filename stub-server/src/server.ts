@@ -36,6 +36,7 @@ import { shopRoutes } from "./routes/shop.js";
 import { shopStockRoutes } from "./routes/shop-stock.js";
 import { inventoryToolsRoutes } from "./routes/inventory-tools.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
+import { staffRoutes } from "./routes/staff.js";
 import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
@@ -84,6 +85,7 @@ const API_ROUTES: readonly Route[] = [
   ...wholesaleOrderRoutes,
   ...wholesalePartyRoutes,
   ...inventoryToolsRoutes,
+  ...staffRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,

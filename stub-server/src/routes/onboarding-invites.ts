@@ -22,7 +22,7 @@ import {
   type Invitation,
 } from "../../../web/lib/contract/server-contract.js";
 import { authenticate } from "../access.js";
-import { FIXTURE_IDS, type FixtureData, type OrgRole, type StubStaff, type StubUser } from "../fixture.js";
+import { blankStaffProfile, FIXTURE_IDS, type FixtureData, type OrgRole, type StubStaff, type StubUser } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -260,6 +260,7 @@ function addLinkedStaff(state: StubState, organizationId: string, user: StubUser
     status: "ACTIVE",
     branchId: null,
     access,
+    ...blankStaffProfile(),
   };
   state.data.staff.push(staff);
   return staff;

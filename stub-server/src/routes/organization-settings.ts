@@ -217,18 +217,4 @@ export const organizationSettingsRoutes: Route[] = [
       return ok(organization.settings[BRANCH_SHARING_SETTINGS_KEY]);
     },
   },
-  {
-    method: "GET",
-    path: "/api/v1/staff",
-    access: "organization",
-    handle: (context) => {
-      const { state, request } = context;
-      const { organization } = scopeOf(context);
-      const status = request.query.get("status");
-      const staff = state.data.staff
-        .filter((entry) => entry.organizationId === organization.id && (status === null || entry.status === status))
-        .map((entry) => ({ id: entry.id, name: entry.name, roleTitle: entry.role, phone: entry.phone, status: entry.status, branchId: entry.branchId }));
-      return ok(staff);
-    },
-  },
 ];

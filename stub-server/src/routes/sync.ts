@@ -15,6 +15,7 @@ import type { FixtureData, StubItem } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { staffMemberView } from "./staff.js";
 
 export const SYNC_STUB_TEXTS = {
   invalidSince: "since is not a time",
@@ -528,7 +529,10 @@ export const syncRoutes: Route[] = [
       const customers = state.data.customers
         .filter((customer) => customer.organizationId === organization.id)
         .filter((customer) => changedSince(orgState.customerChangedAt.get(customer.id) ?? customer.createdAt, since));
-      const staff = since === null ? state.data.staff.filter((member) => member.organizationId === organization.id) : [];
+      const staff =
+        since === null
+          ? state.data.staff.filter((member) => member.organizationId === organization.id).map((member) => ({ ...staffMemberView(member), organizationId: member.organizationId }))
+          : [];
       const pulled = {
         sales: recordsSince(orgState, "sales", since, windowStart),
         returns: recordsSince(orgState, "returns", since, windowStart),

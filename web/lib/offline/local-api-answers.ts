@@ -357,7 +357,10 @@ export function toStaffMember(staff: JsonObject): JsonObject {
     phone: staff.phone ?? null,
     email: staff.email ?? null,
     roleKey: staff.roleKey ?? null,
-    roleTitle: textField(staff.roleTitle) || LOCAL_ANSWER_TEXTS.staff,
+    roleTitle: textField(staff.roleTitle) || textField(staff.role) || LOCAL_ANSWER_TEXTS.staff,
+    cashierCode: staff.cashierCode ?? null,
+    packerCode: staff.packerCode ?? null,
+    branchId: staff.branchId ?? null,
     wagePaise: staff.wagePaise ?? null,
     wagePeriod: staff.wagePeriod ?? null,
     paymentFrequency: staff.paymentFrequency ?? null,
@@ -369,6 +372,8 @@ export function toStaffMember(staff: JsonObject): JsonObject {
     status: staff.status === "LEFT" ? "LEFT" : "ACTIVE",
     joinedAt: staff.joinedAt ?? null,
     notes: staff.notes ?? null,
+    imageUrl: staff.imageUrl ?? null,
+    accessJson: staff.accessJson ?? staff.access ?? null,
   };
 }
 

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { StaffHubPage } from "@/components/staff/staff-hub-page";
 
 export default function StaffPage() {
-  return <PagePlaceholder title="Staff" />;
+  return <StaffHubPage />;
 }

@@ -1,0 +1,115 @@
+// Staff ID badges from the real program: on the staff hub's People tab the
+// owner issues the attendance barcodes and presses "Print all"; with the label
+// printer set to a network printer, one label job reaches the loopback
+// listener and holds every active member's code (and no one else's).
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { findProgram, listener, startCupsd } from "./private-printers.mjs";
+import { OWNER, SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
+import { ShellSession } from "./webdriver.mjs";
+
+const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+
+async function surface(method, path, body) {
+  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
+    method,
+    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = await response.json();
+  assert.ok(response.ok, `${method} /__test${path}: ${JSON.stringify(envelope)}`);
+  return envelope.data;
+}
+
+/** The owner's call to the stub's API. */
+async function asOwner(method, path, body) {
+  const { accessToken } = await surface("POST", "/tokens", { email: OWNER.email });
+  const response = await fetch(`${SERVER_ORIGIN}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": ORG_ID },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = await response.json();
+  assert.ok(response.ok, `${method} ${path}: ${JSON.stringify(envelope)}`);
+  return envelope.data;
+}
+
+const labels = listener();
+const counter = listener();
+let cups;
+let stub;
+let shell;
+// The program prints directly once it can list the system's printers: a
+// private scheduler with one queue stands in for them.
+const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+
+before(async () => {
+  if (skip) return;
+  const [port, counterPort] = await Promise.all([labels.start(), counter.start()]);
+  cups = await startCupsd();
+  cups.addRawQueue("Counter", counterPort);
+  cups.setDefault("Counter");
+  stub = await startStub();
+  await surface("POST", "/organization", {
+    settings: {
+      shop: {
+        brandName: "Test Traders",
+        printers: { label: { mode: "direct", connection: "network", host: "127.0.0.1", port, language: "TSPL" } },
+      },
+    },
+  });
+  // One member has left: their badge must not print.
+  const left = await asOwner("POST", "/api/v1/staff", {
+    name: "Gone Person",
+    roleKey: "PACKER",
+    roleTitle: "Packer",
+    wagePeriod: "DAILY",
+    paymentFrequency: "WEEKLY",
+    commissionType: "NONE",
+  });
+  await asOwner("POST", "/api/v1/staff/attendance-barcode/bulk", {});
+  await asOwner("PATCH", `/api/v1/staff/${left.id}`, { status: "LEFT" });
+  await asOwner("POST", "/api/v1/staff", { name: "Asha Rao", roleKey: "MANAGER", roleTitle: "Manager", wagePeriod: "MONTHLY", paymentFrequency: "MONTHLY", commissionType: "NONE" });
+
+  delete process.env.LPDEST;
+  delete process.env.PRINTER;
+  shell = await ShellSession.start({
+    binary: process.env.VANTREL_BINARY,
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+  });
+  await signInAsOwner(shell);
+});
+
+after(async () => {
+  await shell?.close();
+  stub?.kill();
+  cups?.stop();
+  for (const printer of [labels, counter]) printer.server.close();
+});
+
+test("Print all sends every active member's badge to the network label printer", { skip }, async () => {
+  await shell.invoke("navigate_bundled_path", { path: "staff/index.html?tab=people" });
+  await shell.waitFor("return !!document.querySelector('[data-testid=staff-badges-generate]');", 30000);
+  // The member added after the first batch has no code yet.
+  await shell.run("document.querySelector('[data-testid=staff-badges-generate]').click(); return true;");
+  await shell.waitFor("return !document.querySelector('[data-testid=staff-badges-generate]');", 20000);
+
+  const members = await asOwner("GET", "/api/v1/staff");
+  const active = members.filter((member) => member.status === "ACTIVE");
+  const gone = members.find((member) => member.status === "LEFT");
+  assert.equal(active.length, 3);
+  for (const member of members) assert.match(member.attendanceBarcode, /^SA-[A-Z2-9]{12}$/);
+
+  await shell.run("document.querySelector('[data-testid=staff-badges-print]').click(); return true;");
+  const [job, ...extra] = await labels.waitForJobs(1).catch(async (error) => {
+    const notices = await shell.run("return [...document.querySelectorAll('[role=status]')].map((node) => node.textContent).join(' | ');");
+    throw new Error(`${error.message}; the page said: ${notices}`);
+  });
+  assert.equal(extra.length, 0, "one label job");
+  const text = job.toString("latin1");
+  assert.match(text, /^SIZE /, "a TSPL stream");
+  for (const member of active) assert.ok(text.includes(member.attendanceBarcode), `${member.name}'s code is printed`);
+  assert.ok(!text.includes(gone.attendanceBarcode), "the member who left is not printed");
+  assert.equal((await counter.waitForJobs(0, 0)).length, 0, "nothing went to the default printer");
+});
