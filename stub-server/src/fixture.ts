@@ -782,6 +782,9 @@ export function createFixture(): FixtureData {
         status: "ACTIVE",
         branchId: godownBranch,
         access: { canUseWarehouse: true, warehouseRole: "WAREHOUSE_SUPERVISOR" },
+        ...blankStaffProfile(),
+        roleKey: "MANAGER",
+        joinedAt: "2025-05-01",
       },
       {
         id: FIXTURE_IDS.clerkStaff,
@@ -792,6 +795,9 @@ export function createFixture(): FixtureData {
         status: "ACTIVE",
         branchId: mainBranch,
         access: { canPlacePartyOrders: true, warehouseRole: "NONE" },
+        ...blankStaffProfile(),
+        roleKey: "CUSTOM",
+        joinedAt: "2025-07-01",
       },
     ],
     products: [

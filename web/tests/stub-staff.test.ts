@@ -139,13 +139,15 @@ describe("login access roles and barcodes", () => {
   });
 
   it("issues random SA- codes unique in the organisation, and new ones on regenerate", async () => {
-    expect((await call("POST", `${STAFF}/attendance-barcode/bulk`, {})).body.data).toEqual({ count: 2 });
-    expect((await call("POST", `${STAFF}/attendance-barcode/bulk`, {})).body.data).toEqual({ count: 0 });
     const codes = () => stub.server.state.data.staff.filter((entry) => entry.organizationId === FIXTURE_IDS.testTraders).map((entry) => entry.attendanceBarcode);
+    const members = codes().length;
+    expect(members).toBeGreaterThan(1);
+    expect((await call("POST", `${STAFF}/attendance-barcode/bulk`, {})).body.data).toEqual({ count: members });
+    expect((await call("POST", `${STAFF}/attendance-barcode/bulk`, {})).body.data).toEqual({ count: 0 });
     const first = codes();
     for (const code of first) expect(code).toMatch(/^SA-[A-Z2-9]{12}$/);
     expect(new Set(first).size).toBe(first.length);
-    expect((await call("POST", `${STAFF}/attendance-barcode/bulk`, { regenerate: true })).body.data).toEqual({ count: 2 });
+    expect((await call("POST", `${STAFF}/attendance-barcode/bulk`, { regenerate: true })).body.data).toEqual({ count: members });
     const second = codes();
     second.forEach((code, index) => expect(code).not.toBe(first[index]));
   });
