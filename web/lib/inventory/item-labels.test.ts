@@ -15,6 +15,7 @@ import {
   emptyBatchRow,
   labelFieldsForSize,
   labelPageQuery,
+  labelPageSearch,
   labelPriceText,
   labelPrintKey,
   type LabelBatchRow,
@@ -212,6 +213,11 @@ describe("the label page", () => {
     ["copies=9999", { size: "small", copies: 500, print: false }],
   ])("reads %j", (query, expected) => {
     expect(get(query)).toEqual(expected);
+  });
+
+  it("links the other size with the same copies and print request", () => {
+    expect(labelPageSearch({ size: "full", copies: 3, print: true })).toBe("size=full&copies=3&print=1");
+    expect(get(labelPageSearch({ size: "small", copies: 12, print: false }))).toEqual({ size: "small", copies: 12, print: false });
   });
 
   it("keys a request by value and prints only a new one of at most 50 copies", () => {

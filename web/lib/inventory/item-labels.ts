@@ -211,6 +211,13 @@ export function labelPageQuery(query: { get(name: string): string | null }): Lab
   };
 }
 
+/** The page's query for a request: the same page at another size keeps its copies and its print request. */
+export function labelPageSearch(query: LabelPageQuery): string {
+  const search = new URLSearchParams({ size: query.size, copies: String(query.copies) });
+  if (query.print) search.set("print", "1");
+  return search.toString();
+}
+
 /** JSON with the keys of every object in sorted order: equal values give equal text whatever the key order. */
 export function stableText(value: unknown): string {
   return JSON.stringify(value, (_key, inner: unknown) => {

@@ -17,6 +17,7 @@ import {
   type LabelItem,
   type LabelPageQuery,
   labelPageQuery,
+  labelPageSearch,
   labelPrintKey,
   shopLabelData,
 } from "@/lib/inventory/item-labels";
@@ -114,7 +115,7 @@ export function ItemLabelView({ id, query }: { id: string; query: LabelPageQuery
   if (!answer.data) return <p className="p-6 text-sm">{ITEM_LABEL_PAGE_TEXTS.loading}</p>;
   if (!data) return <BackToInventory text={ITEM_LABEL_PAGE_TEXTS.noBarcode} />;
 
-  const sizeHref = (size: LabelSize) => shopPath(`/inventory/label/${id}?size=${size}&copies=${query.copies}`);
+  const sizeHref = (size: LabelSize) => shopPath(`/inventory/label/${encodeURIComponent(id)}?${labelPageSearch({ ...query, size })}`);
   return (
     <PageContainer>
       <div className="mx-auto max-w-md space-y-4 py-4" data-testid="item-label-page">

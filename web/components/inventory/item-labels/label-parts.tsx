@@ -18,6 +18,7 @@ import {
   LABEL_COPY_PRESETS,
   PREVIEW_BARCODE_HEIGHT_PX,
   previewBarWidth,
+  typedCopies,
 } from "@/lib/inventory/item-labels";
 import { drawBarcode } from "@/lib/printing/barcode-svg";
 import { shopBarcodePrintPayload } from "@/lib/printing/barcode-values";
@@ -173,8 +174,12 @@ export function LabelPrintPanel({ size, data, initialCopies = 1 }: { size: Label
           min={1}
           max={500}
           value={typed}
-          onChange={(event) => setTyped(event.target.value)}
-          onBlur={() => choose(Number(typed))}
+          onChange={(event) => {
+            setTyped(event.target.value);
+            const typedCount = typedCopies(event.target.value);
+            if (typedCount !== null) setCopies(typedCount);
+          }}
+          onBlur={() => setTyped(String(copies))}
         />
         {LABEL_COPY_PRESETS.map((preset) => (
           <Button key={preset} type="button" size="sm" variant={copies === preset ? "default" : "outline"} aria-pressed={copies === preset} onClick={() => choose(preset)}>
