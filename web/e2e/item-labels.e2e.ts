@@ -15,6 +15,7 @@ const PARTNER_EMAIL = "partner@testtraders.test";
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const BRAKE_BARCODE = "8901234500011";
 const OIL_BARCODE = "8901234500028";
+const ENGINE_OIL = "d0000000-0000-4000-8000-000000000002";
 
 const chrome = useBrowser(origin, { resetAfter: true });
 
@@ -73,6 +74,17 @@ describe("item labels of a shop", () => {
     const [job, ...extra] = await waitForJobs(page, 1);
     expect(extra).toEqual([]);
     expect(barcodesOf(job ?? "")).toEqual(Array(5).fill(OIL_BARCODE));
+  });
+
+  it("prints from the label page asked with print=1, once", async () => {
+    const page = await openInventory(OWNER_EMAIL);
+    const nativeId = Buffer.from(ENGINE_OIL.replace(/-/g, ""), "hex").toString("base64url");
+    await page.goto(`${origin}/shop/b/_/inventory/label/_/?nativeId=${nativeId}&size=full&copies=2&print=1`);
+    await page.getByText("2 copies — one label per sticker sheet").waitFor();
+    const [job] = await waitForJobs(page, 1);
+    expect(barcodesOf(job ?? "")).toEqual([OIL_BARCODE, OIL_BARCODE]);
+    await page.waitForTimeout(1500);
+    expect(await labelJobs(page)).toHaveLength(1);
   });
 
   it("prints a batch of two items as one job and closes", async () => {
