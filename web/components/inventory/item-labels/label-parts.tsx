@@ -84,7 +84,10 @@ export function LabelPreview({ size, data }: { size: LabelSize; data: ShopLabelD
   const logo = fields.showLogo && branding.logoUrl ? branding.logoUrl : null;
   const shopLine = fields.showShopName ? branding.shopName?.trim() || null : null;
   // The full label's header carries the shop name; the other lines follow it.
-  const lines = size === "full" && shopLine ? document.lines.filter((line, index) => !(index === 0 && line.text === shopLine)) : document.lines;
+  // The small label's code sits under its barcode instead.
+  const lines = document.lines.filter((line, index) =>
+    size === "full" ? !(shopLine && index === 0 && line.text === shopLine) : !(fields.showBarcodeText && line.text === `Code: ${document.barcode}`),
+  );
   const body = lines.map((line, index) => (
     <p key={index} className={cn("truncate", line.emphasis === "price" && "font-bold", line.emphasis === "large" && "text-sm font-semibold")}>
       {line.text}
