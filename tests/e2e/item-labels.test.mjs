@@ -55,7 +55,10 @@ before(async () => {
   shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY });
   await signInAsOwner(shell);
   await shell.run(
-    `localStorage.setItem("orvane.printer.directConfig", JSON.stringify({ label: { mode: "direct", language: "ZPL", connection: "network", host: "127.0.0.1", port: args[0] } }));
+    `localStorage.setItem("orvane.printer.directConfig", JSON.stringify({
+       receipt: { mode: "direct", connection: "windows_spooler" },
+       label: { mode: "direct", language: "ZPL", connection: "network", host: "127.0.0.1", port: args[0] },
+     }));
      return true;`,
     port,
   );

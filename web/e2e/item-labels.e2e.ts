@@ -1,7 +1,8 @@
 // Item labels in Chromium as the desktop shell (fake bridge) against the stub,
 // with Test Traders made a shop: one item's label from its row and a batch of
-// two items each reach the shell as one label job; the shop default of the
-// label fields is saved by the owner and refused to a partner.
+// two items and the label page asked to print each reach the shell as one
+// label job; the owner saves the label fields as the shop default (a partner's
+// refusal is the stub tests', the hidden button the popover's).
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
@@ -11,7 +12,6 @@ const origin = inject("stubOrigin");
 
 const FIXTURE_PASSWORD = "stub-password-1";
 const OWNER_EMAIL = "owner@testtraders.test";
-const PARTNER_EMAIL = "partner@testtraders.test";
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const BRAKE_BARCODE = "8901234500011";
 const OIL_BARCODE = "8901234500028";
@@ -25,12 +25,15 @@ beforeEach(async () => {
 
 async function openInventory(email: string): Promise<Page> {
   const page = await signedInShellPage(chrome, origin, email, FIXTURE_PASSWORD);
+  // This device's label printer: a ZPL printer on the spooler.
   await page.evaluate(() => {
     localStorage.setItem(
       "orvane.printer.directConfig",
-      JSON.stringify({ label: { mode: "direct", language: "ZPL", connection: "windows_spooler", printerName: "Labels" } }),
+      JSON.stringify({
+        receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter" },
+        label: { mode: "direct", language: "ZPL", connection: "windows_spooler", printerName: "Labels" },
+      }),
     );
-    (window as unknown as { __fakeShell: { reset(): void } }).__fakeShell.reset();
   });
   await page.goto(`${origin}/shop/b/_/inventory/`);
   await page.getByTestId("stock-list").waitFor();
@@ -70,7 +73,7 @@ describe("item labels of a shop", () => {
     await dialog.getByTestId("label-preview").waitFor();
     await dialog.getByRole("button", { name: "5", exact: true }).click();
     await dialog.getByRole("button", { name: "Print 5" }).click();
-    await page.getByText("Labels sent to printer").waitFor();
+    await page.getByText("Labels sent to printer").first().waitFor();
     const [job, ...extra] = await waitForJobs(page, 1);
     expect(extra).toEqual([]);
     expect(barcodesOf(job ?? "")).toEqual(Array(5).fill(OIL_BARCODE));
@@ -98,14 +101,14 @@ describe("item labels of a shop", () => {
     await dialog.getByLabel("Copies 2").fill("2");
     await expect.poll(() => dialog.getByTestId("batch-label-summary").textContent()).toBe("3 labels across 2 items");
     await dialog.getByTestId("batch-label-print").click();
-    await page.getByText("3 labels across 2 items.").waitFor();
+    await page.getByText("3 labels across 2 items.").first().waitFor();
     await dialog.waitFor({ state: "detached" });
     const [job, ...extra] = await waitForJobs(page, 1);
     expect(extra).toEqual([]);
     expect(barcodesOf(job ?? "")).toEqual([BRAKE_BARCODE, OIL_BARCODE, OIL_BARCODE]);
   });
 
-  it("saves the field choices as the shop default for the owner; a partner has no such button and is refused", async () => {
+  it("saves the field choices as the shop default for the owner", async () => {
     const page = await openInventory(OWNER_EMAIL);
     await page.getByTestId("inventory-print-barcodes").click();
     await page.getByRole("button", { name: "Label field settings" }).click();
@@ -113,25 +116,11 @@ describe("item labels of a shop", () => {
     await settings.getByRole("checkbox", { name: "SKU" }).click();
     await expect(settings.getByTestId("label-field-count").textContent()).resolves.toBe("5 fields enabled for small labels.");
     await settings.getByRole("button", { name: "Save as shop default" }).click();
-    await page.getByText("Label defaults saved").waitFor();
+    await page.getByText("Label defaults saved").first().waitFor();
 
     const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: OWNER_EMAIL });
     const record = await fetch(`${origin}/api/v1/organizations`, { headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": ORG } });
     const saved = ((await record.json()) as { data: { settings: { shop: { barcodeLabel: { small: Record<string, boolean> } } } } }).data;
     expect(saved.settings.shop.barcodeLabel.small).toMatchObject({ showSku: true, showPrice: true, showColor: false });
-
-    await chrome.context?.close();
-    const partnerPage = await openInventory(PARTNER_EMAIL);
-    await partnerPage.getByTestId("inventory-print-barcodes").click();
-    await partnerPage.getByRole("button", { name: "Label field settings" }).click();
-    await partnerPage.getByTestId("label-field-settings").getByRole("checkbox", { name: "SKU" }).waitFor();
-    await expect(partnerPage.getByRole("button", { name: "Save as shop default" }).count()).resolves.toBe(0);
-    const partner = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: PARTNER_EMAIL });
-    const refused = await fetch(`${origin}/api/v1/organizations`, {
-      method: "PATCH",
-      headers: { Authorization: `Bearer ${partner.accessToken}`, "X-Organization-Id": ORG, "Content-Type": "application/json" },
-      body: JSON.stringify({ settings: { shop: { barcodeLabel: { small: { showSku: false } } } } }),
-    });
-    expect(refused.status).toBe(403);
   });
 });
