@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { listener } from "./private-printers.mjs";
+import { findProgram, listener, startCupsd } from "./private-printers.mjs";
 import { SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
 import { ShellSession } from "./webdriver.mjs";
 
@@ -15,8 +15,11 @@ const BARCODE = "8901234500097";
 const NAME = "Oil ^XA~JR";
 
 const printer = listener();
+let cups;
 let stub;
 let shell;
+// The program offers direct printing once it can list printers: a private scheduler answers that.
+const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
 
 async function surface(path, body) {
   const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
@@ -44,7 +47,9 @@ function nativeId(uuid) {
 }
 
 before(async () => {
+  if (skip) return;
   const port = await printer.start();
+  cups = await startCupsd();
   stub = await startStub();
   await surface("/organization", { businessType: "SHOPKEEPER" });
   await surface("/seed", {
@@ -52,7 +57,12 @@ before(async () => {
       { id: ITEM_ID, branchId: MAIN_BRANCH, name: NAME, sku: "OIL-1", barcode: BARCODE, unit: "pcs", sellPaise: 45000, costPaise: 99000, quantity: 5 },
     ],
   });
-  shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY });
+  delete process.env.LPDEST;
+  delete process.env.PRINTER;
+  shell = await ShellSession.start({
+    binary: process.env.VANTREL_BINARY,
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+  });
   await signInAsOwner(shell);
   await shell.run(
     `localStorage.setItem("orvane.printer.directConfig", JSON.stringify({
@@ -67,15 +77,21 @@ before(async () => {
 after(async () => {
   await shell?.close();
   stub?.kill();
+  cups?.stop();
   printer.server.close();
 });
 
-test('"Print 3" of a small label is one job of three labels, the name escaped', async () => {
+test('"Print 3" of a small label is one job of three labels, the name escaped', { skip }, async () => {
   await shell.invoke("navigate_bundled_path", { path: `shop/b/_/inventory/label/_/index.html?nativeId=${nativeId(ITEM_ID)}&size=small&copies=3` });
   await poll("the Print 3 button", () =>
     shell.run("return document.querySelector('[data-testid=label-print]')?.textContent === 'Print 3';"), 30000);
   await shell.run("document.querySelector('[data-testid=label-print]').click(); return true;");
 
+  // A refused print shows its reason under the buttons; say it rather than wait in vain.
+  await poll("the print to finish", () =>
+    shell.run("return document.querySelector('[data-testid=label-print]')?.textContent === 'Print 3';"));
+  const failure = await shell.run("return document.querySelector('[data-testid=label-print-panel] [role=alert]')?.textContent ?? null;");
+  assert.equal(failure, null);
   const [job, ...extra] = await printer.waitForJobs(1);
   assert.equal(extra.length, 0, "one job");
   const zpl = job.toString("latin1");
