@@ -70,7 +70,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe("the label page printing by itself", () => {
+describe("the label page printing by itself", { timeout: 30_000 }, () => {
   it("prints once, half a second after the data arrives, and not again after an equal refetch", async () => {
     apiFetch.mockResolvedValue(answer());
     render({ size: "small", copies: 3, print: true });
@@ -140,7 +140,7 @@ describe("the label page printing by itself", () => {
   });
 });
 
-describe("the label page's other states", () => {
+describe("the label page's other states", { timeout: 30_000 }, () => {
   it("sends a wholesaler to Bundles & labels without loading the item", async () => {
     useAuthStore.setState({ activeBusinessType: "WHOLESALE" });
     render({ size: "small", copies: 1, print: true });

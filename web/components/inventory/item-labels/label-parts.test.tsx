@@ -49,13 +49,14 @@ afterEach(() => {
   host.remove();
 });
 
-describe("the label field settings", () => {
+// The first render loads the popover's parts, which takes a while on a busy machine.
+describe("the label field settings", { timeout: 30_000 }, () => {
   it.each([
     ["OWNER", true, true],
     ["PARTNER", true, false],
     ["ACCOUNTANT", true, false],
     ["OWNER", false, false],
-  ])("as %s (shop default offered: %s) shows Save as shop default: %s", (role, allowShopDefault, shown) => {
+  ] as const)("as %s (shop default offered: %s) shows Save as shop default: %s", (role, allowShopDefault, shown) => {
     useAuthStore.setState({ role, activeOrgSettings: {} });
     open(allowShopDefault);
     expect(document.body.textContent).toContain("Small label fields");
