@@ -52,11 +52,6 @@ const membershipChangeSchema = z.object({
   branchIds: z.array(z.string().min(1)).nullable().optional(),
 });
 
-const organizationChangeSchema = z.object({
-  organizationId: z.string().min(1).optional(),
-  businessType: z.enum(["WHOLESALE", "SHOPKEEPER", "SERVICE", "CONTRACTOR", "ARCHITECT"]),
-});
-
 const desktopUpdateSchema = z.object({ update: desktopUpdateManifestSchema.nullable() });
 
 /** Seeded records replace those with the same id and default to Test Traders. */
@@ -104,19 +99,6 @@ export const testSurfaceRoutes: Route[] = [
       if (!membership) throw new ApiFailure(404, "NOT_FOUND", "Membership not found");
       if (change.branchIds !== undefined) membership.branchIds = change.branchIds === null ? null : [...change.branchIds];
       return ok({ membership: structuredClone(membership) });
-    },
-  },
-  {
-    // Turns an organisation into another kind of business (a shop instead of a wholesaler).
-    method: "POST",
-    path: `${TEST_SURFACE_PREFIX}/organization`,
-    access: "public",
-    handle: ({ state, request }) => {
-      const change = parseBody(organizationChangeSchema, request.body);
-      const organization = state.data.organizations.find((row) => row.id === (change.organizationId ?? FIXTURE_IDS.testTraders));
-      if (!organization) throw new ApiFailure(404, "NOT_FOUND", "Organization not found");
-      organization.businessType = change.businessType;
-      return ok({ id: organization.id, businessType: organization.businessType });
     },
   },
   {
