@@ -15,6 +15,7 @@ const TEXTS = {
   noProduct: "No product for this barcode",
   barcodeRequired: "barcode is required",
   productNotFound: "Product not found",
+  itemNotFound: "Item not found",
   singleBranch: "Select a single branch from the header — billing is disabled while viewing All branches.",
 } as const;
 
@@ -142,6 +143,17 @@ export const billingRoutes: Route[] = [
       const items = branchItems(context).filter((item) => productIdOf(item) === context.params.id);
       if (items.length === 0) throw new ApiFailure(404, "NOT_FOUND", TEXTS.productNotFound);
       return ok({ items: items.map(itemView) });
+    },
+  },
+  {
+    // One picker row again by its item: its product and the variant as the picker lists it.
+    method: "GET",
+    path: "/api/v1/shop/picker/variants/:id",
+    access: "organization",
+    handle: (context) => {
+      const item = branchItems(context).find((candidate) => candidate.id === context.params.id);
+      if (!item) throw new ApiFailure(404, "NOT_FOUND", TEXTS.itemNotFound);
+      return ok({ productId: productIdOf(item), variant: itemView(item) });
     },
   },
   {

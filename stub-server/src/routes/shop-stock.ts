@@ -154,6 +154,17 @@ function variantView(item: Item) {
   };
 }
 
+function textSetting(record: unknown, key: string): string | null {
+  const value = typeof record === "object" && record !== null ? (record as Record<string, unknown>)[key] : undefined;
+  return typeof value === "string" && value.trim() ? value.trim() : null;
+}
+
+/** The shop's name, brand name and logo as labels show them. */
+function brandingOf(name: string, settings: Record<string, unknown>) {
+  const shop = settings.shop;
+  return { shopName: name, brandName: textSetting(shop, "brandName") ?? name, logoUrl: textSetting(shop, "logoUrl") };
+}
+
 function productsView(context: RouteContext) {
   const items = scopedItems(context);
   const byProduct = new Map<string, Item[]>();
@@ -432,6 +443,26 @@ export const shopStockRoutes: Route[] = [
       const item = findItem(context, body.itemId);
       context.state.data.items = context.state.data.items.filter((candidate) => candidate.id !== item.id);
       return ok({ deleted: true });
+    },
+  },
+  {
+    // One item with its product's texts and the shop's branding, as the label page prints it.
+    method: "GET",
+    path: "/api/v1/shop/inventory/:id",
+    access: "organization",
+    handle: (context) => {
+      const item = findItem(context, context.params.id);
+      const product = context.state.data.products.find((candidate) => candidate.id === item.productId);
+      const { organization } = scopeOf(context);
+      return ok({
+        item: {
+          ...variantView(item),
+          productId: item.productId ?? null,
+          name: product?.name ?? item.productName ?? item.name,
+          description: product?.description ?? null,
+        },
+        branding: brandingOf(organization.name, organization.settings),
+      });
     },
   },
   {

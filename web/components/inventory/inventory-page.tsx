@@ -20,6 +20,7 @@ import { normalizeOrgSectors } from "@/lib/vocabulary/shop-sectors";
 
 import { CatalogFormDialog } from "./catalog-form-dialog";
 import { InventoryAnalyticsPanel } from "./inventory-analytics-panel";
+import { BatchLabelDialog } from "./item-labels/batch-label-dialog";
 import { ProductFormDialog } from "./product-form-dialog";
 import {
   AddCategoryDialog,
@@ -92,6 +93,7 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
   const [banner, setBanner] = useState<string | null>(null);
   const [dialog, setDialog] = useState<PageDialog | null>(null);
   const [alert, setAlert] = useState<string | null>(null);
+  const [batchLabels, setBatchLabels] = useState(false);
 
   const title = wholesale ? INVENTORY_PAGE_TEXTS.wholesaleTitle : catalogNoun(sectors);
   const addLabel = wholesale ? INVENTORY_PAGE_TEXTS.addToCatalog : addItemLabel(defaultItemKind(sectors));
@@ -122,7 +124,11 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
         <Button asChild variant="outline">
           <AppLink href="/warehouse/packaging">{INVENTORY_PAGE_TEXTS.bundlesAndLabels}</AppLink>
         </Button>
-      ) : null}
+      ) : (
+        <Button variant="outline" onClick={() => setBatchLabels(true)} data-testid="inventory-print-barcodes">
+          {INVENTORY_PAGE_TEXTS.printBarcodes}
+        </Button>
+      )}
       <Button onClick={() => setOpen(true)} data-testid="inventory-add">
         <Plus aria-hidden /> {addLabel}
       </Button>
@@ -193,6 +199,7 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
       ) : (
         <ProductFormDialog open={open} onOpenChange={setOpen} sectors={sectors} wholesale={false} onSaved={(text) => void done(text)} onViewExisting={setBanner} />
       )}
+      {wholesale ? null : <BatchLabelDialog open={batchLabels} onOpenChange={setBatchLabels} />}
       {dialog?.kind === "add-sizes" ? <AddSizesDialog product={dialog.product} onClose={close} onDone={done} /> : null}
       {dialog?.kind === "edit-variant" ? <EditVariantDialog product={dialog.product} variant={dialog.variant} onClose={close} onDone={done} /> : null}
       {dialog?.kind === "edit-product" ? <EditProductDialog product={dialog.product} onClose={close} onDone={done} /> : null}

@@ -45,6 +45,7 @@ import { useAuthStore } from "@/lib/session/auth-store";
 import { printPackagingLabels } from "@/lib/warehouse/packaging-labels";
 
 import { Field } from "./form-fields";
+import { SingleItemLabel } from "./item-labels/single-item-label";
 
 export const STOCK_DIALOG_TEXTS = {
   addSizesTitle: (axis: string, name: string) => `Add ${axis}s — ${name}`,
@@ -98,7 +99,6 @@ export const STOCK_DIALOG_TEXTS = {
   noBarcode: "This variant has no barcode yet.",
   generateBarcode: "Generate barcode",
   barcodeGenerated: (name: string) => `Barcode generated for ${name} — open the label again to print.`,
-  labelElsewhere: "Label size, fields and copies are set on the label page.",
   print: "Print",
   close: "Close",
 } as const;
@@ -748,10 +748,7 @@ export function LabelDialog({ product, variant, onClose, onDone }: WriteProps & 
   return (
     <Shell title={T.labelTitle} testId="label-dialog" onClose={onClose}>
       {variant.barcode ? (
-        <p className="text-sm">
-          {name} · {variant.barcode}
-          <span className="block text-xs text-neutral-500">{T.labelElsewhere}</span>
-        </p>
+        <SingleItemLabel product={product} variant={variant} />
       ) : (
         <>
           <p className="text-sm">{T.noBarcode}</p>

@@ -1,4 +1,4 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ItemLabelPage } from "@/components/inventory/item-labels/item-label-page";
 import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
@@ -7,6 +7,6 @@ export function generateStaticParams() {
   return staticParams("id");
 }
 
-export default function ItemLabelPage() {
-  return <PagePlaceholder title="Item label" />;
+export default function ItemLabelRoute() {
+  return <ItemLabelPage />;
 }
