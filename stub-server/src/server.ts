@@ -39,6 +39,7 @@ import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
 import { warehouseAccessRoutes } from "./routes/warehouse-access.js";
+import { wholesaleOfficeRoutes } from "./routes/wholesale-office.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -69,6 +70,7 @@ const API_ROUTES: readonly Route[] = [
   ...engagementRoutes,
   ...billHoldsSalesRoutes,
   ...warehouseAccessRoutes,
+  ...wholesaleOfficeRoutes,
   ...dashboardRoutes,
   ...channelRoutes,
   ...inventoryAnalyticsRoutes,
