@@ -170,3 +170,33 @@ export function partyListPath(search: string): string {
 export function partySearchDelay(search: string): number {
   return search.trim() === "" ? 0 : PARTY_SEARCH_DELAY_MS;
 }
+
+export interface PartySearchScheduler {
+  /** The search text changed: run it after the pause, or at once when it is empty. */
+  typed(search: string): void;
+  dispose(): void;
+}
+
+/** One run per pause in typing; a cleared search runs at once and drops any waiting run. */
+export function partySearchScheduler(run: (search: string) => void): PartySearchScheduler {
+  let waiting: ReturnType<typeof setTimeout> | null = null;
+  const cancel = () => {
+    if (waiting !== null) clearTimeout(waiting);
+    waiting = null;
+  };
+  return {
+    typed(search) {
+      cancel();
+      const delay = partySearchDelay(search);
+      if (delay === 0) {
+        run(search);
+        return;
+      }
+      waiting = setTimeout(() => {
+        waiting = null;
+        run(search);
+      }, delay);
+    },
+    dispose: cancel,
+  };
+}
