@@ -9,9 +9,10 @@
 // other routes would read it back.
 import { randomBytes, randomUUID, scryptSync } from "node:crypto";
 
+import { z } from "zod";
+
 import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { parseStaffAccess, warehouseRoleCan, type StaffAccess } from "../../../web/lib/access/staff-access.js";
-import { canManageParties, canViewParties } from "../../../web/lib/access/wholesale-staff-access.js";
 import { labelTemplateSchema } from "../../../web/lib/printing/label-template-model.js";
 import {
   normalizePartyName,
@@ -31,10 +32,11 @@ import {
 } from "../../../web/lib/wholesale/wholesale-settings.js";
 import { ACCESS_TEXTS } from "../access.js";
 import { FIXTURE_IDS, type FixtureData, type StubOrganization } from "../fixture.js";
-import { ApiFailure, ok, type Answer } from "../http.js";
+import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { buildZip } from "../zip.js";
+import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 
 export const WHOLESALE_OFFICE_TEXTS = {
   nameRequired: `displayName must be ${PARTY_NAME_MIN} to ${PARTY_NAME_MAX} characters`,
@@ -212,6 +214,16 @@ function mayManageWarehouseSettings(state: StubState, scope: OrganizationScope):
 
 function requireThat(allowed: boolean): void {
   if (!allowed) throw forbidden();
+}
+
+// The server's own reading of the party rights: a manager role or the
+// wholesale order permission, else the linked staff profile's switches.
+function canManageParties(access: StaffAccess | null, role: string): boolean {
+  return isOrgManager(role) || roleHasPermission(role, "wholesale.orders.manage") || access?.canManageParties === true;
+}
+
+function canViewParties(access: StaffAccess | null, role: string): boolean {
+  return canManageParties(access, role) || access?.canViewParties === true || access?.canViewPartyLedger === true;
 }
 
 function partyViewer(context: RouteContext): OrganizationScope {
@@ -668,4 +680,22 @@ export const wholesaleOfficeRoutes: Route[] = [
     handle: settingsRead("labelTemplates", (_c, org) => storedRecord(org, "labelTemplates")),
   },
   { method: "PATCH", path: WHOLESALE_SETTINGS_PATHS.labelTemplates, access: "organization", handle: patchLabelTemplates },
+];
+
+const staffAccessChangeSchema = z.object({ staffId: z.string().min(1), access: z.record(z.string(), z.unknown()).nullable() });
+
+export const wholesaleOfficeTestRoutes: Route[] = [
+  {
+    // A fixture staff record's access rights, as the staff pages would set them.
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/staff-access`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const change = parseBody(staffAccessChangeSchema, request.body);
+      const staff = state.data.staff.find((candidate) => candidate.id === change.staffId);
+      if (!staff) throw new ApiFailure(404, "NOT_FOUND", "Staff not found");
+      staff.access = change.access;
+      return ok({ id: staff.id, access: staff.access });
+    },
+  },
 ];

@@ -1,8 +1,8 @@
 // What a member of a wholesale business may reach in the office modules: the
 // role's own permissions first, then the rights switched on in the linked
 // staff profile. A member without a known role is judged as a VIEWER.
-import { isOrgManager, roleHasPermission } from "./org-permissions.js";
-import { type StaffAccess, warehouseRoleCan } from "./staff-access.js";
+import { isOrgManager, roleHasPermission } from "@/lib/access/org-permissions";
+import { type StaffAccess, warehouseRoleCan } from "@/lib/access/staff-access";
 
 type Access = StaffAccess | null | undefined;
 type Role = string | null | undefined;

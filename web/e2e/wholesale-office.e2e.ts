@@ -1,0 +1,188 @@
+// The wholesale office and warehouse settings in Chromium against the stub
+// server with the fake shell: the wholesale settings save that says which
+// record failed, a packaging switch that sends only its own flag, the label
+// designer's copy, move and save, its read-only face for a cashier, and a
+// test print that reaches the shell as one left sticker on the two-up roll
+// with hostile wording printed as text.
+import type { Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
+
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+
+const origin = inject("stubOrigin");
+
+const OWNER_EMAIL = "owner@testtraders.test";
+const CASHIER_EMAIL = "cashier@testtraders.test";
+const PASSWORD = "stub-password-1";
+const TEST_TRADERS_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const CASHIER_STAFF_ID = "f0000000-0000-4000-8000-000000000001";
+const OPERATIONS = "/api/v1/wholesale/settings/operations";
+const LABEL_TEMPLATES = "/api/v1/wholesale/settings/label-templates";
+
+const chrome = useBrowser(origin);
+
+interface LoggedRequest {
+  method: string;
+  path: string;
+  body: unknown;
+}
+
+async function requests(): Promise<LoggedRequest[]> {
+  const answer = (await fetch(`${origin}/__test/requests`).then((response) => response.json())) as { data: { requests: LoggedRequest[] } };
+  return answer.data.requests;
+}
+
+async function clearRequests(): Promise<void> {
+  await fetch(`${origin}/__test/requests`, { method: "DELETE" });
+}
+
+function writes(log: readonly LoggedRequest[]): LoggedRequest[] {
+  return log.filter((request) => request.method === "PATCH" || request.method === "POST" || request.method === "DELETE");
+}
+
+async function callAs(email: string, method: string, path: string, body?: unknown): Promise<{ status: number; body: { data?: unknown } }> {
+  const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email });
+  const response = await fetch(`${origin}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": TEST_TRADERS_ID },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return { status: response.status, body: (await response.json()) as { data?: unknown } };
+}
+
+async function open(path: string, heading: string): Promise<Page> {
+  const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, PASSWORD);
+  await page.goto(`${origin}${path}`);
+  await page.getByRole("heading", { name: heading, exact: true }).waitFor();
+  return page;
+}
+
+/** Signed in through the login page straight onto `path` (a floor worker does not land on the dashboard). */
+async function openAs(email: string, path: string, heading: string): Promise<Page> {
+  chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+  const page = await chrome.context.newPage();
+  await page.goto(`${origin}/login/?callbackUrl=${encodeURIComponent(path)}`);
+  await page.fill('input[name="email"]', email);
+  await page.fill('input[name="password"]', PASSWORD);
+  await Promise.all([page.waitForURL(`${origin}${path}index.html`), page.click('button[type="submit"]')]);
+  await page.getByRole("heading", { name: heading, exact: true }).waitFor();
+  return page;
+}
+
+interface ShellCall {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+async function shellCalls(page: Page, command: string): Promise<ShellCall[]> {
+  const calls = (await page.evaluate(() => (window as unknown as { __fakeShell: { calls(): unknown } }).__fakeShell.calls())) as ShellCall[];
+  return calls.filter((call) => call.command === command);
+}
+
+describe("wholesale settings", () => {
+  it("says which record failed when the operations save is refused, and a second press sends only that one", async () => {
+    const page = await open("/wholesale/settings/", "Wholesale invoice");
+    await page.getByLabel("Half A4").check();
+    await page.getByLabel("When packaging is loaded").check();
+    await postToStub(origin, "/__test/faults", { method: "PATCH", path: OPERATIONS, status: 503, code: "UNAVAILABLE", message: "Stock settings are busy", times: 1 });
+    await clearRequests();
+    await page.getByRole("button", { name: "Save wholesale settings" }).click();
+    await page.getByText("Invoice settings saved. Stock and barcode settings not saved: Stock settings are busy").first().waitFor();
+    expect(writes(await requests()).map((request) => request.path).sort()).toEqual(["/api/v1/wholesale/settings/invoice", OPERATIONS]);
+
+    await clearRequests();
+    await page.getByRole("button", { name: "Save wholesale settings" }).click();
+    await page.getByText("Saved", { exact: true }).first().waitFor();
+    const second = writes(await requests());
+    expect(second.map((request) => request.path)).toEqual([OPERATIONS]);
+    expect(second[0]?.body).toEqual({ barcodeIdentity: "part_pack", stockIssueTrigger: "on_load" });
+    const stored = await callAs(OWNER_EMAIL, "GET", "/api/v1/wholesale/settings/invoice");
+    expect(stored.body.data).toMatchObject({ invoice: { paperSize: "A4_HALF" } });
+  });
+});
+
+describe("warehouse settings", () => {
+  it("sends only the switched flag, and keeps the return PIN off the page once saved", async () => {
+    const page = await open("/warehouse/settings/", "Warehouse settings");
+    const packedBy = page.getByRole("switch", { name: "Packed by on bundle printing" });
+    await expect.poll(() => packedBy.isEnabled()).toBe(true);
+    await clearRequests();
+    await packedBy.click();
+    await expect.poll(() => packedBy.getAttribute("aria-checked")).toBe("true");
+    const sent = writes(await requests());
+    expect(sent.map((request) => [request.path, request.body])).toEqual([["/api/v1/wholesale/settings/packaging", { bundlePackedByEnabled: true }]]);
+    await page.getByRole("link", { name: "Open packer list" }).waitFor();
+
+    await page.getByLabel("New return PIN (4–6 digits)").fill("90a81");
+    await page.getByRole("button", { name: "Save PIN" }).click();
+    await page.getByText("Org return PIN is set.").waitFor();
+    expect(await page.inputValue("#return-pin")).toBe("");
+    const kept = await page.evaluate(() => JSON.stringify([{ ...localStorage }, { ...sessionStorage }, document.body.innerHTML]));
+    expect(kept).not.toContain("9081");
+  });
+});
+
+describe("the packaging label designer", () => {
+  it("copies a built-in on the first move of the barcode, saves it, and the stub holds the design", async () => {
+    const page = await open("/warehouse/settings/label-templates/", "Packaging label designs");
+    const barcode = page.locator('[data-box-id="barcode"]');
+    await barcode.waitFor();
+    await barcode.scrollIntoViewIfNeeded();
+    const box = (await barcode.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 - 20, box.y + box.height / 2 + 15, { steps: 5 });
+    await page.mouse.up();
+    await page.getByText("Your copy is ready — click Save this layout (or Save for my business).").waitFor();
+    await clearRequests();
+    await page.getByRole("button", { name: "Save this layout" }).click();
+    await page.getByText("Saved — warehouse team will see this on Packaging when they print.").waitFor();
+
+    const saved = writes(await requests()).find((request) => request.path === LABEL_TEMPLATES)?.body as {
+      slots: { bundleFullTemplateId: string };
+      items: { id: string; builtin: boolean; elements: { id: string; x: number; y: number }[] }[];
+    };
+    expect(saved.items).toHaveLength(1);
+    const design = saved.items[0]!;
+    expect(design.id).toMatch(/^packaging-label-\d+$/);
+    expect(saved.slots.bundleFullTemplateId).toBe(design.id);
+    const moved = design.elements.find((element) => element.id === "barcode")!;
+    expect(moved.x).toBeLessThan(51);
+    expect(moved.y).toBeGreaterThan(1);
+    expect(moved.x * 2).toBe(Math.round(moved.x * 2));
+    const stored = await callAs(OWNER_EMAIL, "GET", LABEL_TEMPLATES);
+    expect(stored.body.data).toMatchObject({ labelTemplates: { slots: { bundleFullTemplateId: design.id }, items: [{ id: design.id }] } });
+  });
+
+  it("shows a cashier the designs read-only, and the stub refuses the cashier's save", async () => {
+    await postToStub(origin, "/__test/staff-access", { staffId: CASHIER_STAFF_ID, access: { canUseWarehouse: true, warehouseRole: "PRINT_ONLY" } });
+    const page = await openAs(CASHIER_EMAIL, "/warehouse/settings/label-templates/", "Packaging label designs");
+    await page.getByText("You can print with these designs on Packaging. Ask the owner to change layouts here.").waitFor();
+    expect(await page.getByRole("button", { name: "Save this layout" }).isDisabled()).toBe(true);
+    expect(await page.getByRole("button", { name: "Customize copy" }).first().isDisabled()).toBe(true);
+    const refused = await callAs(CASHIER_EMAIL, "PATCH", LABEL_TEMPLATES, { items: [] });
+    expect(refused.status).toBe(403);
+  });
+
+  it("test-prints a 50 × 25 design as one left sticker on the two-up roll, its wording as text", async () => {
+    const page = await open("/warehouse/settings/label-templates/", "Packaging label designs");
+    await page.getByLabel("Width (mm)").first().fill("50");
+    await page.getByLabel("Height (mm)").first().fill("25");
+    await page.getByRole("button", { name: "Create blank label at this size" }).click();
+    await page.getByText("Blank 50×25 mm label — add fields and Save.").waitFor();
+    await page.getByRole("button", { name: /^Your text/ }).click();
+    await page.getByLabel("Wording").fill('^XZ^XA~JR"x');
+    await page.getByRole("button", { name: "Test print" }).click();
+    await page.getByText("Test label sent to print. Compare it with the preview above.").waitFor();
+
+    const [job] = await shellCalls(page, "print_raw_spooler");
+    const bytes = Buffer.from(String(job?.args.dataBase64 ?? ""), "base64").toString("latin1");
+    expect(bytes).toMatch(/^SIZE 100 mm, 25 mm/);
+    expect(bytes.match(/^PRINT /gm)).toHaveLength(1);
+    const texts = bytes.split("\r\n").filter((line) => line.startsWith("TEXT ") || line.startsWith("BARCODE "));
+    expect(texts.length).toBeGreaterThanOrEqual(2);
+    // Left sticker only: every field starts in the first 50 mm (400 dots at 203 dpi).
+    for (const line of texts) expect(Number(/^(?:TEXT|BARCODE) (\d+),/.exec(line)![1])).toBeLessThan(400);
+    expect(texts.some((line) => line.endsWith('"^XZ^XA~JR\\["]x"'))).toBe(true);
+  });
+});
