@@ -164,25 +164,36 @@ describe("the packaging label designer", () => {
     expect(refused.status).toBe(403);
   });
 
-  it("test-prints a 50 × 25 design as one left sticker on the two-up roll, its wording as text", async () => {
-    const page = await open("/warehouse/settings/label-templates/", "Packaging label designs");
-    await page.getByLabel("Width (mm)").first().fill("50");
-    await page.getByLabel("Height (mm)").first().fill("25");
-    await page.getByRole("button", { name: "Create blank label at this size" }).click();
-    await page.getByText("Blank 50×25 mm label — add fields and Save.").waitFor();
-    await page.getByRole("button", { name: /^Your text/ }).click();
-    await page.getByLabel("Wording").fill('^XZ^XA~JR"x');
-    await page.getByRole("button", { name: "Test print" }).click();
-    await page.getByText("Test label sent to print. Compare it with the preview above.").waitFor();
+  it.each([
+    ["TSPL", /^SIZE 100 mm, 25 mm/, /^PRINT /gm, /^(?:TEXT|BARCODE) (\d+),/, '"^XZ^XA~JR\\["]x"'],
+    ["ZPL", /^\^XA/, /\^XZ/g, /^\^FO(\d+),/, "^FD_5EXZ_5EXA_7EJR\"x^FS"],
+  ] as const)(
+    "test-prints a 50 × 25 design in %s as one left sticker on the two-up roll, its wording as text",
+    async (language, start, oneLabel, fieldStart, wording) => {
+      // The device's label language is chosen on the warehouse settings page.
+      const page = await open("/warehouse/settings/", "Warehouse settings");
+      await page.getByLabel("Printer language").selectOption(language);
+      await page.goto(`${origin}/warehouse/settings/label-templates/`);
+      await page.getByRole("heading", { name: "Packaging label designs", exact: true }).waitFor();
+      await page.getByLabel("Width (mm)").first().fill("50");
+      await page.getByLabel("Height (mm)").first().fill("25");
+      await page.getByRole("button", { name: "Create blank label at this size" }).click();
+      await page.getByText("Blank 50×25 mm label — add fields and Save.").waitFor();
+      await page.getByRole("button", { name: /^Your text/ }).click();
+      await page.getByLabel("Wording").fill('^XZ^XA~JR"x');
+      await page.getByRole("button", { name: "Test print" }).click();
+      await page.getByText("Test label sent to print. Compare it with the preview above.").waitFor();
 
-    const [job] = await shellCalls(page, "print_raw_spooler");
-    const bytes = Buffer.from(String(job?.args.dataBase64 ?? ""), "base64").toString("latin1");
-    expect(bytes).toMatch(/^SIZE 100 mm, 25 mm/);
-    expect(bytes.match(/^PRINT /gm)).toHaveLength(1);
-    const texts = bytes.split("\r\n").filter((line) => line.startsWith("TEXT ") || line.startsWith("BARCODE "));
-    expect(texts.length).toBeGreaterThanOrEqual(2);
-    // Left sticker only: every field starts in the first 50 mm (400 dots at 203 dpi).
-    for (const line of texts) expect(Number(/^(?:TEXT|BARCODE) (\d+),/.exec(line)![1])).toBeLessThan(400);
-    expect(texts.some((line) => line.endsWith('"^XZ^XA~JR\\["]x"'))).toBe(true);
-  });
+      const jobs = await shellCalls(page, "print_raw_spooler");
+      expect(jobs).toHaveLength(1);
+      const bytes = Buffer.from(String(jobs[0]?.args.dataBase64 ?? ""), "base64").toString("latin1");
+      expect(bytes).toMatch(start);
+      expect(bytes.match(oneLabel)).toHaveLength(1);
+      const fields = bytes.split(/\r?\n/).filter((line) => fieldStart.test(line));
+      expect(fields.length).toBeGreaterThanOrEqual(2);
+      // Left sticker only: every field starts in the first 50 mm (400 dots at 203 dpi).
+      for (const line of fields) expect(Number(fieldStart.exec(line)![1])).toBeLessThan(400);
+      expect(bytes).toContain(wording);
+    },
+  );
 });
