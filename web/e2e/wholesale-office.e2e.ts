@@ -79,6 +79,43 @@ async function shellCalls(page: Page, command: string): Promise<ShellCall[]> {
   return calls.filter((call) => call.command === command);
 }
 
+describe("parties and reports", () => {
+  it("shows a party's ledger in rupees from paise, and deletes a party confirmed by its name in any case", async () => {
+    const page = await open("/wholesale/parties/", "Parties");
+    await page.getByRole("button", { name: "Mehta Motors" }).click();
+    await page.getByText("Opening balance: ₹5,000").waitFor();
+    const ledger = page.getByRole("table", { name: "Account ledger — Mehta Motors" });
+    const rows = await ledger.locator("tbody tr").evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent)));
+    expect(rows).toEqual([
+      ["", "Opening balance", "", "", "₹5,000"],
+      ["02 Nov 2026", "Sale · Invoice WS-101", "₹1,234.5", "—", "₹6,234.5"],
+      ["09 Nov 2026", "Receipt by NEFT · Receipt RC-7", "—", "₹3,000", "₹3,234.5"],
+      ["15 Nov 2026", "—", "₹0.99", "—", "₹3,235.49"],
+    ]);
+    await page.getByText("Spark Plug — 80/100 pcs loaded").waitFor();
+    await page.getByText("2026-11-02 08:30 · CTN CTN-0007 · MH12AB1234").waitFor();
+
+    await page.getByRole("button", { name: "All parties" }).click();
+    const sharma = page.getByRole("row", { name: /Sharma Spares/ });
+    await sharma.getByRole("button", { name: "Delete" }).click();
+    const confirm = page.getByRole("button", { name: "Delete party" });
+    await page.getByLabel("Type party name to confirm").fill("sharma  spare");
+    expect(await confirm.isDisabled()).toBe(true);
+    await page.getByLabel("Type party name to confirm").fill("  SHARMA   spares ");
+    await confirm.click();
+    await page.getByText("Party permanently deleted").first().waitFor();
+    await expect.poll(() => page.getByRole("button", { name: "Sharma Spares" }).count()).toBe(0);
+  });
+
+  it("loads the reports and narrows floor productivity by dates", async () => {
+    const page = await open("/wholesale/reports/", "Wholesale reports");
+    await page.getByText("Totals: 20 bundles · 200 pcs · 3 packaging loaded").waitFor();
+    await page.getByText("Printed labels are not stock. Today: 6 printed, 4 received, 2 still pending scan.").waitFor();
+    await page.getByLabel("From").fill("2026-11-10");
+    await page.getByText("Totals: 8 bundles · 80 pcs · 1 packaging loaded").waitFor();
+  });
+});
+
 describe("wholesale settings", () => {
   it("says which record failed when the operations save is refused, and a second press sends only that one", async () => {
     const page = await open("/wholesale/settings/", "Wholesale invoice");

@@ -403,7 +403,8 @@ export function WholesaleLabelTemplatesSettingsPanel() {
           {notice.text}
         </p>
       ) : null}
-      <fieldset disabled={!canEdit || !loaded} className="flex flex-col gap-4">
+      {/* Anyone may look through the designs of either purpose. */}
+      <fieldset disabled={!loaded} className="mb-4">
         <Card>
           <CardHeader>
             <CardTitle>{`1. ${TEXTS.step1}`}</CardTitle>
@@ -424,6 +425,8 @@ export function WholesaleLabelTemplatesSettingsPanel() {
             ))}
           </CardContent>
         </Card>
+      </fieldset>
+      <fieldset disabled={!canEdit || !loaded} className="flex flex-col gap-4">
 
         <Card>
           <CardHeader>
