@@ -39,7 +39,7 @@ import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
 import { warehouseAccessRoutes } from "./routes/warehouse-access.js";
-import { wholesaleOfficeRoutes, wholesaleOfficeTestRoutes } from "./routes/wholesale-office.js";
+import { wholesaleOfficeRoutes } from "./routes/wholesale-office.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -90,7 +90,6 @@ const TEST_ROUTES: readonly Route[] = [
   ...shopSettingsTestRoutes,
   ...invoiceHistoryTestRoutes,
   ...salesCreateTestRoutes,
-  ...wholesaleOfficeTestRoutes,
 ];
 
 const SERVER_TEXTS = {

@@ -16,6 +16,7 @@ const CASHIER_EMAIL = "cashier@testtraders.test";
 const PASSWORD = "stub-password-1";
 const TEST_TRADERS_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const CASHIER_STAFF_ID = "f0000000-0000-4000-8000-000000000001";
+const MAIN_BRANCH_ID = "b1c2d3e4-0001-4000-8000-000000000001";
 const OPERATIONS = "/api/v1/wholesale/settings/operations";
 const LABEL_TEMPLATES = "/api/v1/wholesale/settings/label-templates";
 
@@ -192,7 +193,19 @@ describe("the packaging label designer", () => {
   });
 
   it("shows a cashier the designs read-only, and the stub refuses the cashier's save", async () => {
-    await postToStub(origin, "/__test/staff-access", { staffId: CASHIER_STAFF_ID, access: { canUseWarehouse: true, warehouseRole: "PRINT_ONLY" } });
+    await postToStub(origin, "/__test/seed", {
+      staff: [
+        {
+          id: CASHIER_STAFF_ID,
+          name: "Ravi Kumar",
+          role: "Cashier",
+          phone: "9812345671",
+          status: "ACTIVE",
+          branchId: MAIN_BRANCH_ID,
+          access: { canBill: true, canUseWarehouse: true, warehouseRole: "PRINT_ONLY" },
+        },
+      ],
+    });
     const page = await openAs(CASHIER_EMAIL, "/warehouse/settings/label-templates/", "Packaging label designs");
     await page.getByText("You can print with these designs on Packaging. Ask the owner to change layouts here.").waitFor();
     expect(await page.getByRole("button", { name: "Save this layout" }).isDisabled()).toBe(true);

@@ -9,8 +9,6 @@
 // other routes would read it back.
 import { randomBytes, randomUUID, scryptSync } from "node:crypto";
 
-import { z } from "zod";
-
 import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { parseStaffAccess, warehouseRoleCan, type StaffAccess } from "../../../web/lib/access/staff-access.js";
 import { labelTemplateSchema } from "../../../web/lib/printing/label-template-model.js";
@@ -32,11 +30,11 @@ import {
 } from "../../../web/lib/wholesale/wholesale-settings.js";
 import { ACCESS_TEXTS } from "../access.js";
 import { FIXTURE_IDS, type FixtureData, type StubOrganization } from "../fixture.js";
-import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
+import { ApiFailure, ok, type Answer } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { buildZip } from "../zip.js";
-import { TEST_SURFACE_PREFIX } from "./test-surface.js";
+import { receiveSummaryOf } from "./shop-stock.js";
 
 export const WHOLESALE_OFFICE_TEXTS = {
   nameRequired: `displayName must be ${PARTY_NAME_MIN} to ${PARTY_NAME_MAX} characters`,
@@ -481,6 +479,25 @@ function receiveReport(context: RouteContext, organization: StubOrganization) {
     received: line.received,
     pending: Math.max(0, line.printed - line.received),
   }));
+  // Receiving labels printed from the inventory pages count here too.
+  for (const printed of receiveSummaryOf(context.state, organization.id)) {
+    const known = items.find((item) => item.inventoryItemId === printed.inventoryItemId);
+    if (known) {
+      known.printed += printed.printed;
+      known.received += printed.received;
+      known.pending += printed.pending;
+      continue;
+    }
+    const item = context.state.data.items.find((candidate) => candidate.id === printed.inventoryItemId);
+    items.push({
+      inventoryItemId: printed.inventoryItemId,
+      productName: item?.productName ?? item?.name ?? "",
+      currentStock: item?.quantity ?? 0,
+      printed: printed.printed,
+      received: printed.received,
+      pending: printed.pending,
+    });
+  }
   return { today, items };
 }
 
@@ -680,22 +697,4 @@ export const wholesaleOfficeRoutes: Route[] = [
     handle: settingsRead("labelTemplates", (_c, org) => storedRecord(org, "labelTemplates")),
   },
   { method: "PATCH", path: WHOLESALE_SETTINGS_PATHS.labelTemplates, access: "organization", handle: patchLabelTemplates },
-];
-
-const staffAccessChangeSchema = z.object({ staffId: z.string().min(1), access: z.record(z.string(), z.unknown()).nullable() });
-
-export const wholesaleOfficeTestRoutes: Route[] = [
-  {
-    // A fixture staff record's access rights, as the staff pages would set them.
-    method: "POST",
-    path: `${TEST_SURFACE_PREFIX}/staff-access`,
-    access: "public",
-    handle: ({ state, request }) => {
-      const change = parseBody(staffAccessChangeSchema, request.body);
-      const staff = state.data.staff.find((candidate) => candidate.id === change.staffId);
-      if (!staff) throw new ApiFailure(404, "NOT_FOUND", "Staff not found");
-      staff.access = change.access;
-      return ok({ id: staff.id, access: staff.access });
-    },
-  },
 ];
