@@ -182,6 +182,15 @@ export interface StubWholesaleOrder {
   loadedQtyPcs: number;
   requiredQtyPcs: number;
   createdAt: string;
+  /** The slip's lines; the order's quantities are their sums. */
+  lines?: Array<{
+    id: string;
+    inventoryItemId: string | null;
+    productName: string;
+    requiredQtyPcs: number;
+    packedQtyPcs: number;
+    loadedQtyPcs: number;
+  }>;
 }
 
 /** A food-delivery platform's payout, recorded against the channel's sales. */
@@ -396,6 +405,14 @@ export const FIXTURE_IDS = {
   engineOilProduct: "d1000000-0000-4000-8000-000000000002",
   sparkPlugProduct: "d1000000-0000-4000-8000-000000000003",
   rivalCustomer: "c0000000-0000-4000-8000-000000000004",
+  warehouseSupervisor: "a0000000-0000-4000-8000-000000000006",
+  orderClerk: "a0000000-0000-4000-8000-000000000007",
+  viewer: "a0000000-0000-4000-8000-000000000008",
+  supervisorStaff: "f0000000-0000-4000-8000-000000000003",
+  clerkStaff: "f0000000-0000-4000-8000-000000000004",
+  clutchPlateProduct: "d1000000-0000-4000-8000-000000000004",
+  clutchPlateSmall: "d0000000-0000-4000-8000-000000000004",
+  clutchPlateLarge: "d0000000-0000-4000-8000-000000000005",
 } as const;
 
 export const FIXTURE_EMAILS = {
@@ -404,6 +421,9 @@ export const FIXTURE_EMAILS = {
   partner: "partner@testtraders.test",
   rivalOwner: "owner@rival.test",
   platformAdmin: "ops@vantrel.test",
+  warehouseSupervisor: "supervisor@testtraders.test",
+  orderClerk: "orders@testtraders.test",
+  viewer: "viewer@testtraders.test",
 } as const;
 
 const WHOLESALE_MODULES: Record<string, boolean> = {
@@ -619,6 +639,19 @@ export function createFixture(): FixtureData {
         totpSecret: null,
         isPlatformAdmin: true,
       },
+      ...[
+        [FIXTURE_IDS.warehouseSupervisor, FIXTURE_EMAILS.warehouseSupervisor, "Mohan Das"],
+        [FIXTURE_IDS.orderClerk, FIXTURE_EMAILS.orderClerk, "Pooja Iyer"],
+        [FIXTURE_IDS.viewer, FIXTURE_EMAILS.viewer, "Vikram Joshi"],
+      ].map(([id, email, name]) => ({
+        id: id ?? "",
+        email: email ?? "",
+        name: name ?? "",
+        phone: null,
+        password: FIXTURE_PASSWORD,
+        totpSecret: null,
+        isPlatformAdmin: false,
+      })),
     ],
     organizations: [
       {
@@ -659,6 +692,10 @@ export function createFixture(): FixtureData {
       { userId: FIXTURE_IDS.partner, organizationId: testTraders, role: "PARTNER", linkedStaffId: null, branchIds: null },
       { userId: FIXTURE_IDS.rivalOwner, organizationId: rivalWholesale, role: "OWNER", linkedStaffId: null, branchIds: null },
       { userId: FIXTURE_IDS.platformAdmin, organizationId: rivalWholesale, role: "VIEWER", linkedStaffId: null, branchIds: null },
+      // The godown's supervisor (bills slips) and an office clerk who may only write party orders.
+      { userId: FIXTURE_IDS.warehouseSupervisor, organizationId: testTraders, role: "CASHIER", linkedStaffId: FIXTURE_IDS.supervisorStaff, branchIds: null },
+      { userId: FIXTURE_IDS.orderClerk, organizationId: testTraders, role: "CASHIER", linkedStaffId: FIXTURE_IDS.clerkStaff, branchIds: null },
+      { userId: FIXTURE_IDS.viewer, organizationId: testTraders, role: "VIEWER", linkedStaffId: null, branchIds: null },
     ],
     staff: [
       {
@@ -681,11 +718,32 @@ export function createFixture(): FixtureData {
         branchId: godownBranch,
         access: null,
       },
+      {
+        id: FIXTURE_IDS.supervisorStaff,
+        organizationId: testTraders,
+        name: "Mohan Das",
+        role: "Supervisor",
+        phone: null,
+        status: "ACTIVE",
+        branchId: godownBranch,
+        access: { canUseWarehouse: true, warehouseRole: "WAREHOUSE_SUPERVISOR" },
+      },
+      {
+        id: FIXTURE_IDS.clerkStaff,
+        organizationId: testTraders,
+        name: "Pooja Iyer",
+        role: "Order clerk",
+        phone: null,
+        status: "ACTIVE",
+        branchId: mainBranch,
+        access: { canPlacePartyOrders: true, warehouseRole: "NONE" },
+      },
     ],
     products: [
       fixtureProduct(FIXTURE_IDS.brakePadProduct, testTraders, "Brake Pad Set", "set", "spare-parts", "brake"),
       fixtureProduct(FIXTURE_IDS.engineOilProduct, testTraders, "Engine Oil 1L", "pc", "lubricants", "engine-oil"),
       fixtureProduct(FIXTURE_IDS.sparkPlugProduct, testTraders, "Spark Plug", "pc", "spare-parts", "engine"),
+      { ...fixtureProduct(FIXTURE_IDS.clutchPlateProduct, testTraders, "Clutch Plate", "pc", "spare-parts", "clutch"), hasVariants: true, variantAxis: "size" },
     ],
     items: [
       {
@@ -739,6 +797,30 @@ export function createFixture(): FixtureData {
         costPaise: 12_000,
         quantity: 300,
       },
+      // A product with two variants, the small one short of a usual slip's quantity.
+      ...(
+        [
+          [FIXTURE_IDS.clutchPlateSmall, "Small", "CP-S-200", "8901234500042", 60],
+          [FIXTURE_IDS.clutchPlateLarge, "Large", "CP-L-300", "8901234500059", 500],
+        ] as const
+      ).map(([id, variantLabel, sku, barcode, quantity]) => ({
+        id,
+        organizationId: testTraders,
+        branchId: godownBranch,
+        name: `Clutch Plate ${variantLabel}`,
+        productId: FIXTURE_IDS.clutchPlateProduct,
+        productName: "Clutch Plate",
+        brand: "Gripwell",
+        categoryKey: "spare-parts",
+        subCategoryKey: "clutch",
+        variantLabel,
+        sku,
+        barcode,
+        unit: "pc",
+        sellPaise: 32_000,
+        costPaise: 25_000,
+        quantity,
+      })),
     ],
     customers: [
       {
@@ -947,6 +1029,9 @@ export function createFixture(): FixtureData {
         loadedQtyPcs: 0,
         requiredQtyPcs: 10,
         createdAt: "2025-01-11T05:00:00.000Z",
+        lines: [
+          { id: "0d100000-0000-4000-8000-000000000001", inventoryItemId: "d0000000-0000-4000-8000-000000000001", productName: "Brake Pad Set", requiredQtyPcs: 10, packedQtyPcs: 4, loadedQtyPcs: 0 },
+        ],
       },
       {
         id: "0d000000-0000-4000-8000-000000000002",
@@ -958,6 +1043,9 @@ export function createFixture(): FixtureData {
         loadedQtyPcs: 6,
         requiredQtyPcs: 6,
         createdAt: "2025-01-10T05:00:00.000Z",
+        lines: [
+          { id: "0d100000-0000-4000-8000-000000000002", inventoryItemId: "d0000000-0000-4000-8000-000000000002", productName: "Engine Oil 1L", requiredQtyPcs: 6, packedQtyPcs: 6, loadedQtyPcs: 6 },
+        ],
       },
       {
         id: "0d000000-0000-4000-8000-000000000003",
@@ -969,6 +1057,9 @@ export function createFixture(): FixtureData {
         loadedQtyPcs: 2,
         requiredQtyPcs: 2,
         createdAt: "2025-01-09T05:00:00.000Z",
+        lines: [
+          { id: "0d100000-0000-4000-8000-000000000003", inventoryItemId: "d0000000-0000-4000-8000-000000000003", productName: "Spark Plug", requiredQtyPcs: 2, packedQtyPcs: 2, loadedQtyPcs: 2 },
+        ],
       },
     ],
     payouts: [],

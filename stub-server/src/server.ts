@@ -34,12 +34,14 @@ import { productRoutes } from "./routes/products.js";
 import { salesCreateRoutes, salesCreateTestRoutes } from "./routes/sales-create.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopStockRoutes } from "./routes/shop-stock.js";
+import { inventoryToolsRoutes } from "./routes/inventory-tools.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
 import { warehouseAccessRoutes } from "./routes/warehouse-access.js";
 import { wholesaleOfficeRoutes } from "./routes/wholesale-office.js";
+import { wholesaleOrderRoutes, wholesaleOrderTestRoutes } from "./routes/wholesale-orders.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -80,6 +82,8 @@ const API_ROUTES: readonly Route[] = [
   ...productRoutes,
   ...salesCreateRoutes,
   ...shopStockRoutes,
+  ...wholesaleOrderRoutes,
+  ...inventoryToolsRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
@@ -90,6 +94,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...shopSettingsTestRoutes,
   ...invoiceHistoryTestRoutes,
   ...salesCreateTestRoutes,
+  ...wholesaleOrderTestRoutes,
 ];
 
 const SERVER_TEXTS = {

@@ -3,7 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 
 import { useAuthStore } from "@/lib/session/auth-store";
-import { PACKAGING_FLAGS_FRESH_MS, PACKAGING_FLAGS_QUERY_KEY, readPackagingSettings } from "@/lib/warehouse/warehouse-settings";
+import { PACKAGING_FLAGS_FRESH_MS, PACKAGING_FLAGS_QUERY_KEY, readPackagingSettings } from "@/lib/wholesale/warehouse-settings";
 import { DEFAULT_PACKAGING_SETTINGS, type WholesalePackagingSettings } from "@/lib/wholesale/wholesale-settings";
 
 export function packagingFlagsQueryKey(organizationId: string | null | undefined): readonly unknown[] {

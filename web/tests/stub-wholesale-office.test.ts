@@ -26,9 +26,9 @@ const customTemplate = { ...cloneTemplate(BUILTIN_LABEL_TEMPLATES[0]!), id: "pac
 
 describe("who may do what", () => {
   const routes = [
-    ["read parties", "GET", PARTIES, undefined, "viewParties"],
+    ["search parties", "GET", PARTIES, undefined, "searchParties"],
     ["read a history", "GET", `${PARTY}/history`, undefined, "viewParties"],
-    ["add a party", "POST", PARTIES, { displayName: "New Dealer", phone: null, gstin: null, stateCode: null }, "manageParties"],
+    ["add a party", "POST", PARTIES, { displayName: "New Dealer", phone: null, gstin: null, stateCode: null }, "addParties"],
     ["edit a party", "PATCH", PARTY, { displayName: "Mehta Motors Pvt", phone: null, gstin: null, stateCode: null }, "manageParties"],
     ["delete a party", "DELETE", PARTY, { confirmDisplayName: "mehta motors" }, "manageParties"],
     ["save invoice settings", "PATCH", `${SETTINGS}/invoice`, { paperSize: "A4_HALF", columns: [], showPartNumberColumn: false }, "owner"],
@@ -39,12 +39,15 @@ describe("who may do what", () => {
     ["save label designs", "PATCH", `${SETTINGS}/label-templates`, { items: [customTemplate] }, "ownerPartner"],
   ] as const;
   type Right = (typeof routes)[number][4];
+  const ALL_PARTY_RIGHTS: Right[] = ["viewParties", "searchParties", "addParties", "manageParties"];
   const members: readonly [string, string, { role: "CASHIER" | "VIEWER"; access: Record<string, unknown> } | null, readonly Right[]][] = [
-    ["the owner", FIXTURE_EMAILS.owner, null, ["viewParties", "manageParties", "owner", "ownerPartner", "warehouseManager"]],
-    ["a partner", FIXTURE_EMAILS.partner, null, ["viewParties", "manageParties", "ownerPartner", "warehouseManager"]],
+    ["the owner", FIXTURE_EMAILS.owner, null, ALL_PARTY_RIGHTS.concat(["owner", "ownerPartner", "warehouseManager"])],
+    ["a partner", FIXTURE_EMAILS.partner, null, ALL_PARTY_RIGHTS.concat(["ownerPartner", "warehouseManager"])],
     ["a warehouse manager", FIXTURE_EMAILS.cashier, { role: "CASHIER", access: { warehouseRole: "WAREHOUSE_SUPERVISOR", canUseWarehouse: true } }, ["warehouseManager"]],
-    ["a party manager", FIXTURE_EMAILS.cashier, { role: "CASHIER", access: { canManageParties: true } }, ["viewParties", "manageParties"]],
-    ["a ledger viewer", FIXTURE_EMAILS.cashier, { role: "VIEWER", access: { canViewPartyLedger: true } }, ["viewParties"]],
+    ["a party manager", FIXTURE_EMAILS.cashier, { role: "CASHIER", access: { canManageParties: true } }, ALL_PARTY_RIGHTS],
+    ["a ledger viewer", FIXTURE_EMAILS.cashier, { role: "VIEWER", access: { canViewPartyLedger: true } }, ["viewParties", "searchParties"]],
+    // Picks a party on the order slip and may add one there, but neither edits nor deletes one nor reads its ledger.
+    ["an order clerk", FIXTURE_EMAILS.cashier, { role: "CASHIER", access: { canPlacePartyOrders: true } }, ["searchParties", "addParties"]],
     ["a cashier", FIXTURE_EMAILS.cashier, { role: "CASHIER", access: { canBill: true } }, []],
   ];
   it.each(members.flatMap(([who, email, as, rights]) => routes.map(([what, method, path, body, right]) => [who, what, method, path, body, email, as, rights.includes(right)] as const)))(

@@ -146,19 +146,6 @@ export const dashboardRoutes: Route[] = [
   },
   {
     method: "GET",
-    path: "/api/v1/wholesale/orders",
-    access: "organization",
-    handle: (context) => {
-      const { organization } = scopeOf(context);
-      const orders = context.state.data.wholesaleOrders
-        .filter((order) => order.organizationId === organization.id)
-        .sort((a, b) => b.createdAt.localeCompare(a.createdAt))
-        .map(({ organizationId: _organization, ...view }) => view);
-      return ok({ orders });
-    },
-  },
-  {
-    method: "GET",
     path: "/api/v1/wholesale/inventory/barcodes/summary",
     access: "organization",
     handle: (context) => {

@@ -14,6 +14,7 @@ import type { StubState } from "../state.js";
 import { membershipsOf, organizationListEntryView, organizationSummary } from "../views.js";
 
 const OWNER_ONLY: readonly OrgRole[] = ["OWNER"];
+const OWNER_OR_PARTNER: readonly OrgRole[] = ["OWNER", "PARTNER"];
 /** How long a scheduled deletion waits, so the owner can cancel. */
 export const DELETION_DELAY_MS = 24 * 3600_000;
 const DEFAULT_COMPLETION_DAYS = 30;
@@ -114,6 +115,21 @@ export function applyOrganizationPatch(organization: StubOrganization, body: z.i
   }
 }
 
+/** The inventory tools' label switch, which partners may change too: nothing but shop.showCostCodeOnLabel. */
+function isCostCodeLabelSwitch(profile: Record<string, unknown>): boolean {
+  const keys = Object.keys(profile);
+  const shop = isPlainRecord(profile.settings) ? profile.settings.shop : undefined;
+  return (
+    keys.length === 1 &&
+    keys[0] === "settings" &&
+    isPlainRecord(profile.settings) &&
+    Object.keys(profile.settings).length === 1 &&
+    isPlainRecord(shop) &&
+    Object.keys(shop).length === 1 &&
+    typeof shop.showCostCodeOnLabel === "boolean"
+  );
+}
+
 function ownedOrganization(state: StubState, userId: string, organizationId: string) {
   const found = membershipsOf(state, state.findUser(userId)!).find(({ organization }) => organization.id === organizationId);
   // Someone else's organisation is refused the same whether it exists or not.
@@ -139,7 +155,11 @@ export const organizationSettingsRoutes: Route[] = [
       // Marking the set-up checklist done is a manager's step; every other change is the owner's.
       const { onboardingComplete, ...profile } = body;
       const allowed =
-        Object.keys(profile).length === 0 ? isOrgManager(membership.role) : (OWNER_ONLY as readonly string[]).includes(membership.role);
+        Object.keys(profile).length === 0
+          ? isOrgManager(membership.role)
+          : isCostCodeLabelSwitch(profile)
+            ? (OWNER_OR_PARTNER as readonly string[]).includes(membership.role)
+            : (OWNER_ONLY as readonly string[]).includes(membership.role);
       if (!allowed) throw new ApiFailure(403, "FORBIDDEN", ACCESS_TEXTS.insufficientPermissions);
       checkLogo(body.settings);
       applyOrganizationPatch(organization, profile);

@@ -33,8 +33,8 @@ import { FIXTURE_IDS, type FixtureData, type StubOrganization } from "../fixture
 import { ApiFailure, ok, type Answer } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
-import { buildZip } from "../zip.js";
 import { receiveSummaryOf } from "./shop-stock.js";
+import { buildWorkbook, challan, orderStoreOf } from "./wholesale-orders.js";
 
 export const WHOLESALE_OFFICE_TEXTS = {
   nameRequired: `displayName must be ${PARTY_NAME_MIN} to ${PARTY_NAME_MAX} characters`,
@@ -48,7 +48,7 @@ export const WHOLESALE_OFFICE_TEXTS = {
   invalidTrigger: "stockIssueTrigger must be manual, on_load, on_order_complete or on_invoice",
   invalidFlag: (name: string) => `${name} must be true or false`,
   invalidTemplates: "labelTemplates items must be valid label templates",
-  invalidScope: "scope must be summary, ops, receive or orders",
+  invalidScope: "scope must be summary, ops, receive, orders or challan",
   invalidFormat: "format must be json, csv or xlsx",
   invalidDate: "from and to must be dates (YYYY-MM-DD)",
 } as const;
@@ -224,9 +224,28 @@ function canViewParties(access: StaffAccess | null, role: string): boolean {
   return canManageParties(access, role) || access?.canViewParties === true || access?.canViewPartyLedger === true;
 }
 
+/** Whoever places party orders picks a party on the slip, and may add one there. */
+function canPlacePartyOrders(access: StaffAccess | null, role: string): boolean {
+  return isOrgManager(role) || roleHasPermission(role, "wholesale.orders.manage") || access?.canPlacePartyOrders === true;
+}
+
 function partyViewer(context: RouteContext): OrganizationScope {
   const scope = scopeOf(context);
   requireThat(canViewParties(staffAccessOf(context.state, scope), scope.membership.role));
+  return scope;
+}
+
+function partySearcher(context: RouteContext): OrganizationScope {
+  const scope = scopeOf(context);
+  const access = staffAccessOf(context.state, scope);
+  requireThat(canViewParties(access, scope.membership.role) || canPlacePartyOrders(access, scope.membership.role));
+  return scope;
+}
+
+function partyAdder(context: RouteContext): OrganizationScope {
+  const scope = scopeOf(context);
+  const access = staffAccessOf(context.state, scope);
+  requireThat(canManageParties(access, scope.membership.role) || canPlacePartyOrders(access, scope.membership.role));
   return scope;
 }
 
@@ -279,7 +298,7 @@ function findParty(context: RouteContext, organizationId: string): StoredParty {
 }
 
 function listParties(context: RouteContext): Answer {
-  const { organization } = partyViewer(context);
+  const { organization } = partySearcher(context);
   const q = (context.request.query.get("q") ?? "").trim().toLowerCase();
   const wanted = Number.parseInt(context.request.query.get("limit") ?? "", 10);
   const limit = Number.isFinite(wanted) && wanted > 0 ? Math.min(wanted, 200) : PARTY_LIST_LIMIT;
@@ -293,7 +312,7 @@ function listParties(context: RouteContext): Answer {
 }
 
 function createParty(context: RouteContext): Answer {
-  const { organization } = partyManager(context);
+  const { organization } = partyAdder(context);
   const party: StoredParty = {
     id: randomUUID(),
     organizationId: organization.id,
@@ -335,6 +354,22 @@ function orderTotals(order: StoredOrder) {
   };
 }
 
+/** The party's orders: those placed on the order pages for this party, and the fixture's own. */
+function partyOrdersOf(state: StubState, party: StoredParty): StoredOrder[] {
+  const placed: StoredOrder[] = [...orderStoreOf(state).orders.values()]
+    .filter((order) => order.organizationId === party.organizationId && order.partyId === party.id)
+    .map((order) => ({
+      id: order.id,
+      orderNumber: order.orderNumber,
+      status: order.status,
+      createdAt: order.createdAt,
+      billNumber: null,
+      lines: order.lines.map(({ productName, requiredQtyPcs, packedQtyPcs, loadedQtyPcs }) => ({ productName, requiredQtyPcs, packedQtyPcs, loadedQtyPcs })),
+      dispatches: [],
+    }));
+  return [...placed, ...party.orders].sort((a, b) => b.createdAt.localeCompare(a.createdAt));
+}
+
 function partyHistory(context: RouteContext): Answer {
   const { organization } = partyViewer(context);
   const party = findParty(context, organization.id);
@@ -345,7 +380,7 @@ function partyHistory(context: RouteContext): Answer {
       balance += line.debitPaise - line.creditPaise;
       return { ...line, balancePaise: balance };
     });
-  const orders = party.orders.map((order) => ({
+  const orders = partyOrdersOf(context.state, party).map((order) => ({
     id: order.id,
     orderNumber: order.orderNumber,
     status: order.status,
@@ -368,64 +403,6 @@ function csvCell(value: string | number): string {
 
 function csvOf(table: Table): string {
   return [table.headers, ...table.rows].map((row) => row.map(csvCell).join(",")).join("\r\n") + "\r\n";
-}
-
-function xmlText(text: string): string {
-  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
-}
-
-function columnName(index: number): string {
-  let name = "";
-  for (let n = index + 1; n > 0; n = Math.floor((n - 1) / 26)) name = String.fromCharCode(65 + ((n - 1) % 26)) + name;
-  return name;
-}
-
-/** A one-sheet workbook: numbers as numbers, text as inline strings. */
-function xlsxOf(table: Table, sheetName: string): Buffer {
-  const rows = [table.headers, ...table.rows]
-    .map((row, rowIndex) => {
-      const cells = row
-        .map((value, columnIndex) => {
-          const ref = `${columnName(columnIndex)}${rowIndex + 1}`;
-          return typeof value === "number"
-            ? `<c r="${ref}"><v>${value}</v></c>`
-            : `<c r="${ref}" t="inlineStr"><is><t xml:space="preserve">${xmlText(value)}</t></is></c>`;
-        })
-        .join("");
-      return `<row r="${rowIndex + 1}">${cells}</row>`;
-    })
-    .join("");
-  const xml = (text: string) => Buffer.from(`<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n${text}`, "utf8");
-  return buildZip([
-    {
-      name: "[Content_Types].xml",
-      data: xml(
-        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>',
-      ),
-    },
-    {
-      name: "_rels/.rels",
-      data: xml(
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
-      ),
-    },
-    {
-      name: "xl/workbook.xml",
-      data: xml(
-        `<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="${xmlText(sheetName)}" sheetId="1" r:id="rId1"/></sheets></workbook>`,
-      ),
-    },
-    {
-      name: "xl/_rels/workbook.xml.rels",
-      data: xml(
-        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
-      ),
-    },
-    {
-      name: "xl/worksheets/sheet1.xml",
-      data: xml(`<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>${rows}</sheetData></worksheet>`),
-    },
-  ]);
 }
 
 const DATE_PARAM = /^\d{4}-\d{2}-\d{2}$/;
@@ -505,7 +482,7 @@ function ordersTable(context: RouteContext, organization: StubOrganization): Tab
   const rows: (string | number)[][] = [];
   for (const party of storeOf(context.state).parties) {
     if (party.organizationId !== organization.id) continue;
-    for (const order of party.orders) {
+    for (const order of partyOrdersOf(context.state, party)) {
       const totals = orderTotals(order);
       rows.push([order.orderNumber, party.displayName, order.status, order.createdAt.slice(0, 10), totals.requiredQtyPcs, totals.loadedQtyPcs, order.billNumber ?? ""]);
     }
@@ -514,6 +491,8 @@ function ordersTable(context: RouteContext, organization: StubOrganization): Tab
 }
 
 function reportExport(context: RouteContext): Answer {
+  // One order's challan is the order pages' download, under that module's own rules.
+  if (context.request.query.get("scope") === "challan") return challan(context);
   const scope = scopeOf(context);
   const access = staffAccessOf(context.state, scope);
   const role = scope.membership.role;
@@ -527,7 +506,9 @@ function reportExport(context: RouteContext): Answer {
   let fileStem: string;
   switch (which) {
     case "summary": {
-      const orderCount = storeOf(context.state).parties.filter((party) => party.organizationId === organization.id).reduce((sum, party) => sum + party.orders.length, 0);
+      const placed = [...orderStoreOf(context.state).orders.values()].filter((order) => order.organizationId === organization.id).length;
+      const seeded = storeOf(context.state).parties.filter((party) => party.organizationId === organization.id).reduce((sum, party) => sum + party.orders.length, 0);
+      const orderCount = placed + seeded;
       data = { bundleCount: storeOf(context.state).bundleCounts.get(organization.id) ?? 0, orderCount };
       const summary = data as { bundleCount: number; orderCount: number };
       table = { headers: ["Registered bundles", "Party orders"], rows: [[summary.bundleCount, summary.orderCount]] };
@@ -569,7 +550,7 @@ function reportExport(context: RouteContext): Answer {
   }
   return {
     status: 200,
-    raw: xlsxOf(table, fileStem),
+    raw: buildWorkbook(fileStem, [table.headers, ...table.rows]),
     headers: {
       "Content-Type": "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
       "Content-Disposition": `attachment; filename="${fileStem}.xlsx"`,

@@ -32,6 +32,7 @@ import {
   ReceivingDialog,
 } from "./stock-dialogs";
 import { StockList, type RowAction } from "./stock-list";
+import { InventoryToolsDialog } from "./tools/inventory-tools-dialog";
 import { useStockList } from "./use-stock-list";
 
 export const INVENTORY_PAGE_TEXTS = {
@@ -43,11 +44,12 @@ export const INVENTORY_PAGE_TEXTS = {
   printBarcodes: "Print barcodes",
   moreOptions: "More options",
   addCategory: "Add category",
+  importAndTools: "Import & tools",
   loading: "Loading stock...",
   loadFailed: "Failed to load stock",
 } as const;
 
-type PageDialog = RowAction | { kind: "add-category" };
+type PageDialog = RowAction | { kind: "add-category" } | { kind: "tools" };
 
 /**
  * The inventory page: its heading, the add button and the page banner; the
@@ -132,6 +134,9 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
         </DropdownMenuTrigger>
         <DropdownMenuContent align="end">
           <DropdownMenuItem onSelect={() => setDialog({ kind: "add-category" })}>{INVENTORY_PAGE_TEXTS.addCategory}</DropdownMenuItem>
+          <DropdownMenuItem onSelect={() => setDialog({ kind: "tools" })} data-testid="inventory-tools-open">
+            {INVENTORY_PAGE_TEXTS.importAndTools}
+          </DropdownMenuItem>
         </DropdownMenuContent>
       </DropdownMenu>
     </div>
@@ -193,6 +198,7 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
       {dialog?.kind === "edit-product" ? <EditProductDialog product={dialog.product} onClose={close} onDone={done} /> : null}
       {dialog?.kind === "history" ? <HistoryDialog product={dialog.product} variant={dialog.variant} onClose={close} /> : null}
       {dialog?.kind === "label" ? <LabelDialog product={dialog.product} variant={dialog.variant} onClose={close} onDone={done} /> : null}
+      <InventoryToolsDialog open={dialog?.kind === "tools"} onOpenChange={(open) => (open ? undefined : close())} products={stock.products.data ?? []} onChanged={stock.refresh} />
       {dialog?.kind === "add-category" ? (
         <AddCategoryDialog
           onClose={close}

@@ -37,6 +37,8 @@ import {
 import { variantTitle, type DiscountKind, type ShopProduct, type ShopVariant } from "@/lib/inventory/shop-products";
 import { HISTORY_TEXTS as H, historyFacts, historyTime, movementKindText, type VariantHistory } from "@/lib/inventory/variant-history";
 import { normalizeCostCodeInput } from "@/lib/money/cost-code";
+import { generatedCostCode } from "@/lib/inventory/cost-code-chart";
+import { normalizeShopSettings } from "@/lib/settings/shop-settings";
 import { shopBarcodeForStorage } from "@/lib/printing/barcode-values";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { printPackagingLabels } from "@/lib/warehouse/packaging-labels";
@@ -62,6 +64,7 @@ export const STOCK_DIALOG_TEXTS = {
   stock: "Stock",
   stockNote: "9999 = unlimited",
   costCode: "Cost code",
+  generateCostCode: "Gen",
   costCodeNote:
     "Manual code takes priority. Empty purchase cost uses code X. Gen uses your price chart when set, otherwise auto-generates from purchase price.",
   previousBarcodes: "Previous barcodes",
@@ -212,6 +215,7 @@ export function AddSizesDialog({ product, onClose, onDone }: WriteProps & { prod
 
 export function EditVariantDialog({ product, variant, onClose, onDone }: WriteProps & { product: ShopProduct; variant: ShopVariant }) {
   const [initial] = useState<VariantForm>(() => variantFormOf(variant));
+  const costCodeTiers = normalizeShopSettings(useAuthStore((state) => state.activeOrgSettings)).costCodeTiers;
   const [form, setForm] = useState<VariantForm>(initial);
   const [busy, setBusy] = useState(false);
   const alert = useFormAlert();
@@ -259,7 +263,12 @@ export function EditVariantDialog({ product, variant, onClose, onDone }: WritePr
           <Input id="variant-cost" inputMode="decimal" value={form.costRupees} onChange={(event) => set({ costRupees: event.target.value })} />
         </Field>
         <Field label={T.costCode} htmlFor="variant-cost-code" hint={T.costCodeNote}>
-          <Input id="variant-cost-code" value={form.costCodeLetter} onChange={(event) => set({ costCodeLetter: normalizeCostCodeInput(event.target.value) })} />
+          <div className="flex gap-2">
+            <Input id="variant-cost-code" value={form.costCodeLetter} onChange={(event) => set({ costCodeLetter: normalizeCostCodeInput(event.target.value) })} />
+            <Button type="button" variant="outline" onClick={() => set({ costCodeLetter: generatedCostCode(form.costRupees, costCodeTiers) })} data-testid="variant-cost-code-gen">
+              {T.generateCostCode}
+            </Button>
+          </div>
         </Field>
       </div>
       {form.barcodeAliases.length > 0 ? (

@@ -40,7 +40,7 @@ import {
   WAREHOUSE_SETTINGS_ROUTES as ROUTES,
   WAREHOUSE_SETTINGS_TEXTS as TEXTS,
   withLabelSettings,
-} from "@/lib/warehouse/warehouse-settings";
+} from "@/lib/wholesale/warehouse-settings";
 import { DEFAULT_PACKAGING_SETTINGS, returnPinInput, type WholesalePackagingSettings } from "@/lib/wholesale/wholesale-settings";
 
 function LabelPrinterCard() {

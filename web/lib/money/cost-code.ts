@@ -89,6 +89,9 @@ export function automaticCostCode(costRupees: number): string {
   return code;
 }
 
+/** The automatic code under the name the inventory tools use for it. */
+export const autoCostCode = automaticCostCode;
+
 export interface CostCodeInput {
   manualCode?: string | null;
   costRupees?: number | null;

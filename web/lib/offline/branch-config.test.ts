@@ -181,6 +181,17 @@ describe("the server's answer", () => {
     });
   });
 
+  it("forgets a stored branch the member may no longer use and asks again", async () => {
+    await signedIn(FIXTURE_EMAILS.cashier);
+    client.setActiveBranchId(FIXTURE_IDS.godownBranch);
+    expect(await branches.fetchShopBranchConfig(ORG)).toMatchObject({
+      lockedBranchId: FIXTURE_IDS.mainBranch,
+      source: "network",
+    });
+    expect(client.getActiveBranchId()).toBeNull();
+    expect(branches.readShopBranchConfigCache(ORG)?.lockedBranchId).toBe(FIXTURE_IDS.mainBranch);
+  });
+
   it("falls back to the device's answer when the server fails", async () => {
     await signedIn(FIXTURE_EMAILS.owner);
     client.setActiveBranchId(FIXTURE_IDS.mainBranch);

@@ -13,6 +13,8 @@ import {
 } from "../api/api-client";
 import { getLocalDb } from "./local-db";
 import { readDisplayCache } from "./offline-session";
+import { ApiClientError } from "../api/api-errors";
+import { API_ERROR_CODES } from "../contract/server-contract";
 import { fetchServerData } from "../api/server-read";
 import { browserIsOnline } from "../shell/browser-online";
 import { sharedRead } from "../api/shared-reads";
@@ -289,9 +291,20 @@ export async function fetchShopBranchConfig(
   if (preferNetwork && browserIsOnline() && orgId === getActiveOrganizationId()) {
     try {
       const load = () => fetchServerData(SHOP_BRANCH_CONFIG_PATH);
-      const answer = shared
-        ? await sharedRead(`${SHOP_BRANCH_CONFIG_PATH}#${orgId}`, load, { network: shared === "network" })
-        : await load();
+      let answer: unknown;
+      try {
+        answer = shared
+          ? await sharedRead(`${SHOP_BRANCH_CONFIG_PATH}#${orgId}`, load, { network: shared === "network" })
+          : await load();
+      } catch (error) {
+        // The request carries the stored branch; one the member may no longer
+        // use (unlocked elsewhere, removed) makes the server refuse even the
+        // list that would let the device choose another. Forget it and ask
+        // again: the caller then applies the branch the answer names.
+        if (!(error instanceof ApiClientError) || error.code !== API_ERROR_CODES.INVALID_BRANCH || !getActiveBranchId()) throw error;
+        setActiveBranchId(null);
+        answer = await load();
+      }
       cacheShopBranchConfigFromApiResponse(orgId, answer);
       const data = isJsonObject(answer) ? answer : {};
       return {

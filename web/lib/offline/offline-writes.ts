@@ -893,6 +893,24 @@ function partyNameOf(value: unknown, fallback: string): string {
   return (textField(value).trim() || fallback).slice(0, PARTY_NAME_MAX);
 }
 
+/**
+ * Every party field the order form sends, kept as given: the floor's slip
+ * must reach the server with the phone, site, state and urgency it was
+ * written with, not just the name.
+ */
+function wholesalePartyFields(input: JsonObject): JsonObject {
+  const state = nullableText(input.shipStateCode);
+  return {
+    partyId: nullableText(input.partyId),
+    shopCustomerId: nullableText(input.shopCustomerId),
+    partyPhone: nullableText(input.partyPhone),
+    partySiteAddress: nullableText(input.partySiteAddress),
+    shipStateCode: state,
+    interStateSupply: state === null || typeof input.interStateSupply !== "boolean" ? null : input.interStateSupply,
+    isUrgent: input.isUrgent === true,
+  };
+}
+
 async function storeWholesaleOrder(
   orgId: string,
   kind: "wholesale.order.draft" | "wholesale.order.create",
@@ -916,14 +934,14 @@ export function createWholesaleDraftOffline(orgId: string, input: JsonObject): P
     const now = new Date().toISOString();
     const orderNumber = `${DRAFT_NUMBER_PREFIX}${shortCode()}`;
     const partyName = partyNameOf(input.partyName, OFFLINE_WRITE_TEXTS.newParty);
-    const partyId = nullableText(input.partyId);
+    const party = wholesalePartyFields(input);
     const notes = nullableText(input.notes);
     return {
       order: {
         id: clientId,
         orderNumber,
         partyName,
-        partyId,
+        ...party,
         status: "DRAFT",
         requiredQtyPcs: 0,
         packedQtyPcs: 0,
@@ -934,7 +952,7 @@ export function createWholesaleDraftOffline(orgId: string, input: JsonObject): P
         updatedAt: now,
         _pendingSync: true,
       },
-      payload: { clientId, orderNumber, partyName, partyId, notes },
+      payload: { clientId, orderNumber, partyName, ...party, notes },
     };
   });
 }
@@ -955,14 +973,14 @@ export function createWholesaleOrderOffline(orgId: string, input: JsonObject): P
       loadedQtyPcs: 0,
     }));
     const partyName = textField(input.partyName).trim().slice(0, PARTY_NAME_MAX);
-    const partyId = nullableText(input.partyId);
+    const party = wholesalePartyFields(input);
     const stockShortageAtCreate = nullableText(input.stockShortageAtCreate);
     return {
       order: {
         id: clientId,
         orderNumber,
         partyName,
-        partyId,
+        ...party,
         stockShortageAtCreate,
         status: "OPEN",
         requiredQtyPcs: lines.reduce((sum, line) => sum + line.requiredQtyPcs, 0),
@@ -973,7 +991,7 @@ export function createWholesaleOrderOffline(orgId: string, input: JsonObject): P
         updatedAt: now,
         _pendingSync: true,
       },
-      payload: { clientId, orderNumber, partyName, partyId, stockShortageAtCreate, lines: givenLines },
+      payload: { clientId, orderNumber, partyName, ...party, stockShortageAtCreate, lines: givenLines },
     };
   });
 }

@@ -376,7 +376,9 @@ describe("pulls", () => {
 
     const stored = await db.getAll<JsonObject>("inventory", ORG);
     const expectedIds = items.filter((item) => item.organizationId === ORG).map((item) => item.id);
-    expect(stored).toHaveLength(2_503);
+    // The fixture's own items and the 2,500 added above.
+    expect(stored).toHaveLength(expectedIds.length);
+    expect(expectedIds.length).toBeGreaterThan(2_500);
     expect(new Set(stored.map((row) => row.id))).toEqual(new Set(expectedIds));
     expect(stored.find((row) => row.id === "bulk-02499")).toMatchObject({ sellPaise: 3_499, quantity: 2_499 % 7 });
 
@@ -423,7 +425,8 @@ describe("pulls", () => {
 
   it("pulls the wholesale catalogue and then only what changed", async () => {
     await engine.pullWholesaleCatalog(ORG);
-    expect(await db.getAll("wholesaleCatalog", ORG)).toHaveLength(3);
+    const fixtureItems = stub.server.state.data.items.filter((item) => item.organizationId === ORG);
+    expect(await db.getAll("wholesaleCatalog", ORG)).toHaveLength(fixtureItems.length);
     const meta = await db.getMeta(ORG);
     expect(meta).toMatchObject({ wholesaleSynced: true, windowDays: 30 });
 

@@ -255,6 +255,9 @@ export function categoriesForSectors(sectors: SectorList): ProductCategory[] {
   return categories;
 }
 
+/** The categories a shop of these sectors is offered (custom categories aside). */
+export const shopCategoriesFor = categoriesForSectors;
+
 export function builtInCategoryLabel(key: string | null | undefined): string | null {
   if (!key) return null;
   return CATEGORY_BY_KEY.get(key)?.label ?? OLDER_CATEGORY_LABELS[key] ?? null;

@@ -1,5 +1,11 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
 
-export default function PartyOrdersPage() {
-  return <PagePlaceholder title="Party orders" />;
+import { PartyOrdersPage } from "@/components/wholesale/party-orders-page";
+
+export default function PartyOrdersRoute() {
+  return (
+    <Suspense>
+      <PartyOrdersPage />
+    </Suspense>
+  );
 }

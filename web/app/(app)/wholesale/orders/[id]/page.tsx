@@ -1,4 +1,6 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
+
+import { OrderDetailPage } from "@/components/wholesale/order-detail-page";
 import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
@@ -7,6 +9,10 @@ export function generateStaticParams() {
   return staticParams("id");
 }
 
-export default function PartyOrderPage() {
-  return <PagePlaceholder title="Party order" />;
+export default function PartyOrderRoute() {
+  return (
+    <Suspense>
+      <OrderDetailPage />
+    </Suspense>
+  );
 }

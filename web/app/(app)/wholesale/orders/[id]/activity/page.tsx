@@ -1,4 +1,6 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
+
+import { OrderActivityPage } from "@/components/wholesale/order-activity-page";
 import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
@@ -7,6 +9,10 @@ export function generateStaticParams() {
   return staticParams("id");
 }
 
-export default function PartyOrderActivityPage() {
-  return <PagePlaceholder title="Order activity" />;
+export default function PartyOrderActivityRoute() {
+  return (
+    <Suspense>
+      <OrderActivityPage />
+    </Suspense>
+  );
 }

@@ -1,0 +1,325 @@
+"use client";
+// The "Party orders" page: the office's slips with chips, filters and search,
+// the order dialog, and the bill dialog for slips the godown has packed or loaded.
+import { useSearchParams } from "next/navigation";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+
+import { AppLink } from "@/components/ui/app-link";
+import { Button } from "@/components/ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "@/components/ui/dialog";
+import { Input } from "@/components/ui/input";
+import { PageContainer } from "@/components/ui/page-container";
+import { PageHeader } from "@/components/ui/page-header";
+import { usePushRoute } from "@/components/app-shell/use-app-route";
+import { useToast } from "@/components/providers/toast-provider";
+import { canManageWholesaleOrders, canOpenPartyOrders, canViewParties } from "@/lib/access/wholesale-staff-access";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { useRouteGuardState } from "@/lib/session/route-guard-store";
+import { safeInAppPath } from "@/lib/shell/in-app-path";
+import { billOrder, fetchCatalogProfiles, fetchOrders } from "@/lib/wholesale/order-client";
+import {
+  chipOfQuery,
+  filterOrders,
+  NO_ORDER_FILTERS,
+  ORDER_CHIP_LABELS,
+  ORDER_CHIPS,
+  ownerNames,
+  partyContactLine,
+  recentPartyNames,
+  type OrderListFilters,
+} from "@/lib/wholesale/order-list";
+import {
+  canBillOrder,
+  canEditOrder,
+  hasBillableQuantity,
+  shortDraftNumber,
+  type BillQtyMode,
+  type WholesaleCatalogProfile,
+  type WholesaleOrder,
+} from "@/lib/wholesale/order-model";
+import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
+
+import { openInAppPath, OrderDialog } from "./order-dialog";
+import { OrderStatusBadge, QtyProgress } from "./order-parts";
+
+function errorText(error: unknown): string | undefined {
+  return error instanceof Error && error.message !== "" ? error.message : undefined;
+}
+
+/** The bill call and its toasts, shared by the list's dialog. */
+export function useBillOrder(reload: () => void) {
+  const { toast } = useToast();
+  const [billing, setBilling] = useState(false);
+  const bill = useCallback(
+    async (order: WholesaleOrder, qtyMode: BillQtyMode, readyTitle?: string): Promise<boolean> => {
+      setBilling(true);
+      try {
+        const result = await billOrder(order.id, qtyMode);
+        toast({
+          title: readyTitle ?? (result.partial ? T.partialBill : T.billReady),
+          description: result.remainderOrderNumber ? T.balanceMoved(result.remainderOrderNumber) : undefined,
+          variant: "success",
+        });
+        reload();
+        // The server names where the bill opens; only a path of this application is followed.
+        const path = safeInAppPath(result.invoicePath);
+        if (path) openInAppPath(path);
+        return true;
+      } catch (error) {
+        toast({ title: T.billFailed, description: errorText(error), variant: "destructive" });
+        return false;
+      } finally {
+        setBilling(false);
+      }
+    },
+    [toast, reload],
+  );
+  return { bill, billing };
+}
+
+function BillDialog({ order, onClose, reload }: { order: WholesaleOrder | null; onClose: () => void; reload: () => void }) {
+  const { bill, billing } = useBillOrder(reload);
+  if (!order) return null;
+  const billable = hasBillableQuantity(order);
+  const run = async (mode: BillQtyMode) => {
+    if (await bill(order, mode)) onClose();
+  };
+  return (
+    <Dialog open onOpenChange={(open) => (open ? undefined : onClose())}>
+      <DialogContent>
+        <DialogTitle>{T.billTitle(order.orderNumber)}</DialogTitle>
+        <DialogDescription>{T.billSummary(order.partyName, order.packedQtyPcs, order.loadedQtyPcs, order.requiredQtyPcs)}</DialogDescription>
+        {billable ? null : <p className="text-sm text-amber-700">{T.nothingToBill}</p>}
+        <DialogFooter className="flex flex-wrap gap-2">
+          <Button disabled={billing || !(order.loadedQtyPcs > 0)} onClick={() => void run("loaded")}>
+            {T.billLoaded(order.loadedQtyPcs)}
+          </Button>
+          <Button variant="secondary" disabled={billing || !(order.packedQtyPcs > 0)} onClick={() => void run("packed")}>
+            {T.billPacked(order.packedQtyPcs)}
+          </Button>
+          <Button variant="outline" onClick={onClose}>
+            {T.cancel}
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+export function PartyOrdersPage() {
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const guard = useRouteGuardState();
+  const mayOpen = canOpenPartyOrders(guard.linkedStaffAccess, guard.role);
+  const mayBill = canManageWholesaleOrders(guard.linkedStaffAccess, guard.role);
+  const mayViewParties = canViewParties(guard.linkedStaffAccess, guard.role);
+  const searchParams = useSearchParams();
+  const push = usePushRoute();
+
+  const [orders, setOrders] = useState<WholesaleOrder[] | null>(null);
+  const [profiles, setProfiles] = useState<WholesaleCatalogProfile[] | null>(null);
+  const [filters, setFilters] = useState<OrderListFilters>(() => ({ ...NO_ORDER_FILTERS, chip: chipOfQuery(searchParams?.get("filter") ?? null) }));
+  const [moreFilters, setMoreFilters] = useState(false);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [editing, setEditing] = useState<WholesaleOrder | null>(null);
+  const [billing, setBilling] = useState<WholesaleOrder | null>(null);
+  const [newOrderSignal, setNewOrderSignal] = useState(0);
+  const handledEdit = useRef<string | null>(null);
+  const handledBill = useRef(false);
+
+  const reload = useCallback(() => {
+    void fetchOrders()
+      .then(setOrders)
+      .catch(() => setOrders((current) => current ?? []));
+  }, []);
+
+  useEffect(() => {
+    if (!orgId) return;
+    reload();
+    void fetchCatalogProfiles()
+      .then(setProfiles)
+      .catch(() => setProfiles(null));
+  }, [orgId, reload]);
+
+  // The address may open the dialog, a bill or an edit once the list is here.
+  useEffect(() => {
+    if (typeof window !== "undefined" && window.location.hash === "#new-order") {
+      setEditing(null);
+      setDialogOpen(true);
+    }
+  }, []);
+  useEffect(() => {
+    if (!orders) return;
+    const billId = searchParams?.get("bill");
+    if (billId && !handledBill.current && mayBill) {
+      handledBill.current = true;
+      const order = orders.find((candidate) => candidate.id === billId);
+      if (order && canBillOrder(order)) setBilling(order);
+    }
+    const editId = searchParams?.get("editOrder");
+    if (editId && handledEdit.current !== editId && mayOpen) {
+      handledEdit.current = editId;
+      const order = orders.find((candidate) => candidate.id === editId);
+      if (order && canEditOrder(order)) {
+        setEditing(order);
+        setDialogOpen(true);
+      }
+    }
+  }, [orders, searchParams, mayBill, mayOpen]);
+
+  // A reloaded list (after a conflict) hands the dialog the order's newer copy.
+  useEffect(() => {
+    if (!orders) return;
+    setEditing((current) => (current ? (orders.find((order) => order.id === current.id) ?? current) : current));
+  }, [orders]);
+
+  const shown = useMemo(() => filterOrders(orders ?? [], filters), [orders, filters]);
+  const owners = useMemo(() => ownerNames(orders ?? []), [orders]);
+  const recent = useMemo(() => recentPartyNames(orders ?? []), [orders]);
+
+  const openOrder = (order: WholesaleOrder) => push(`/wholesale/orders/${encodeURIComponent(order.id)}`);
+
+  return (
+    <PageContainer>
+      <PageHeader
+        title={T.heading}
+        description={T.subline}
+        actions={
+          <div className="flex gap-2">
+            {mayViewParties ? (
+              <Button asChild variant="outline">
+                <AppLink href="/wholesale/parties">{T.parties}</AppLink>
+              </Button>
+            ) : null}
+            {mayOpen ? (
+              <Button
+                onClick={() => {
+                  setEditing(null);
+                  setNewOrderSignal((signal) => signal + 1);
+                  setDialogOpen(true);
+                }}
+              >
+                {T.addNewOrder}
+              </Button>
+            ) : null}
+          </div>
+        }
+      />
+      <div className="mb-3 flex flex-wrap items-center gap-2">
+        {ORDER_CHIPS.map((chip) => (
+          <Button key={chip} size="sm" variant={filters.chip === chip ? "default" : "outline"} aria-pressed={filters.chip === chip} onClick={() => setFilters({ ...filters, chip })}>
+            {ORDER_CHIP_LABELS[chip]}
+          </Button>
+        ))}
+        <Button size="sm" variant="ghost" onClick={() => setMoreFilters((value) => !value)}>
+          {T.moreFilters}
+        </Button>
+        <Input className="max-w-xs" placeholder={T.searchPlaceholder} aria-label={T.searchPlaceholder} value={filters.search} onChange={(event) => setFilters({ ...filters, search: event.target.value })} />
+      </div>
+      {moreFilters ? (
+        <div className="mb-3 flex flex-wrap items-center gap-3 text-sm">
+          <select aria-label={T.allOwners} className="h-8 rounded border px-2" value={filters.owner ?? ""} onChange={(event) => setFilters({ ...filters, owner: event.target.value || null })}>
+            <option value="">{T.allOwners}</option>
+            {owners.map((owner) => (
+              <option key={owner}>{owner}</option>
+            ))}
+          </select>
+          {(["all", "same", "other"] as const).map((state) => (
+            <Button key={state} size="sm" variant={filters.state === state ? "secondary" : "ghost"} onClick={() => setFilters({ ...filters, state })}>
+              {state === "all" ? T.allStates : state === "same" ? T.sameState : T.otherState}
+            </Button>
+          ))}
+          <label className="flex items-center gap-1">
+            <input type="checkbox" checked={filters.urgentOnly} onChange={(event) => setFilters({ ...filters, urgentOnly: event.target.checked })} />
+            {T.urgent}
+          </label>
+        </div>
+      ) : null}
+      {orders === null ? (
+        <p className="text-sm text-neutral-500">{T.loading}</p>
+      ) : shown.length === 0 ? (
+        <p className="text-sm text-neutral-500">{T.emptyList}</p>
+      ) : (
+        <table className="w-full text-sm">
+          <thead>
+            <tr className="text-left text-xs text-neutral-500">
+              <th className="py-2">{T.columns.order}</th>
+              <th>{T.columns.party}</th>
+              <th>{T.columns.status}</th>
+              <th>{T.columns.packed}</th>
+              <th>{T.columns.loaded}</th>
+              <th />
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((order) => (
+              <tr
+                key={order.id}
+                tabIndex={0}
+                className="cursor-pointer border-t border-neutral-200 align-top hover:bg-neutral-50 dark:border-neutral-800 dark:hover:bg-neutral-900"
+                onClick={() => openOrder(order)}
+                onKeyDown={(event: KeyboardEvent<HTMLTableRowElement>) => {
+                  if (event.target !== event.currentTarget) return;
+                  if (event.key === "Enter" || event.key === " ") {
+                    event.preventDefault();
+                    openOrder(order);
+                  }
+                }}
+              >
+                <td className="py-2">
+                  <span title={order.orderNumber} className="font-medium">
+                    {shortDraftNumber(order.orderNumber)}
+                  </span>
+                  <div className="text-xs text-neutral-500">{T.lineCount(order.lines.length)}</div>
+                  {order.stockShortageAtCreate ? <div className="line-clamp-3 text-xs whitespace-pre-line text-amber-700">{order.stockShortageAtCreate}</div> : null}
+                </td>
+                <td>
+                  <span>{order.partyName}</span>
+                  {order.isUrgent ? <span className="ml-1 rounded bg-red-100 px-1 text-xs text-red-800">{T.urgent}</span> : null}
+                  <div className="text-xs text-neutral-500">{partyContactLine(order)}</div>
+                </td>
+                <td>
+                  <OrderStatusBadge status={order.status} />
+                </td>
+                <td>
+                  <QtyProgress value={order.packedQtyPcs} required={order.requiredQtyPcs} label={T.columns.packed} />
+                </td>
+                <td>
+                  <QtyProgress value={order.loadedQtyPcs} required={order.requiredQtyPcs} label={T.columns.loaded} />
+                </td>
+                <td>
+                  {mayBill && canBillOrder(order) ? (
+                    <Button
+                      size="sm"
+                      variant="outline"
+                      onClick={(event) => {
+                        event.stopPropagation();
+                        setBilling(order);
+                      }}
+                    >
+                      {T.bill}
+                    </Button>
+                  ) : null}
+                </td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+      <OrderDialog
+        open={dialogOpen}
+        onOpenChange={(open) => {
+          setDialogOpen(open);
+          if (!open) setEditing(null);
+        }}
+        orgId={orgId}
+        editing={editing}
+        profiles={profiles}
+        orders={orders ?? []}
+        recentNames={recent}
+        onSaved={reload}
+        newOrderSignal={newOrderSignal}
+      />
+      <BillDialog order={billing} onClose={() => setBilling(null)} reload={reload} />
+    </PageContainer>
+  );
+}

@@ -1,0 +1,105 @@
+// Slips made on the sync hub: the local API answers the creating calls under
+// a client id, and the outbox brings them to the server with every party
+// field; a save for a slip the server has not been sent yet pushes it first,
+// so the server never holds two drafts for one slip.
+import { IDBFactory } from "fake-indexeddb";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import type * as ApiClient from "../lib/api/api-client";
+import type * as OrderClient from "../lib/wholesale/order-client";
+import type * as SyncEngine from "../lib/offline/sync-engine";
+import type { WholesaleOrder } from "../lib/wholesale/order-model";
+
+import { FakeShellStorage } from "./support/fake-shell-storage";
+import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "./support/page-host";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
+import { installFreshHandoffs } from "./support/session-page";
+
+const SHELL_PAGE = "vantrel://app.localhost/wholesale/orders/index.html";
+const ORG = FIXTURE_IDS.testTraders;
+const BRAKE = "d0000000-0000-4000-8000-000000000001";
+
+const stub = useStub();
+let page: PageHost;
+let client: typeof ApiClient;
+let engine: typeof SyncEngine;
+let orders: typeof OrderClient;
+
+beforeEach(async () => {
+  vi.resetModules();
+  vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
+  const shell = new FakeShellStorage();
+  page = installPageHost({ url: SHELL_PAGE, userAgent: SHELL_USER_AGENT, shellInvoke: shell.handle });
+  installBrowserLikeFetch();
+  vi.stubGlobal("indexedDB", new IDBFactory());
+  const tokens = await import("../lib/session/native-tokens");
+  client = await import("../lib/api/api-client");
+  engine = await import("../lib/offline/sync-engine");
+  orders = await import("../lib/wholesale/order-client");
+  await installFreshHandoffs();
+  await tokens.saveNativeTokens(await stub.tokens(FIXTURE_EMAILS.owner));
+  client.setActiveOrganizationId(ORG);
+  client.setActiveBranchId(FIXTURE_IDS.mainBranch);
+  await engine.runSync(ORG, { force: true, fullCatalog: true });
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.unstubAllEnvs();
+});
+
+async function serverOrders(): Promise<WholesaleOrder[]> {
+  const answer = await callAs<{ data: { orders: WholesaleOrder[] } }>(stub, { method: "GET", path: "/api/v1/wholesale/orders", email: FIXTURE_EMAILS.owner });
+  return answer.body.data.orders;
+}
+
+const FLOOR_PARTY = {
+  partyName: "Bansal Hardware",
+  partyId: null,
+  shopCustomerId: null,
+  partyPhone: "9812300011",
+  partySiteAddress: "Gate 3, Okhla",
+  shipStateCode: "09",
+  interStateSupply: true,
+  isUrgent: true,
+};
+
+describe("slips made on the hub", () => {
+  it("a floor draft made offline reaches the server with its phone, state and urgency", async () => {
+    page.setOnline(false);
+    const draft = await orders.createDraft(FLOOR_PARTY);
+    expect(draft.orderNumber).toMatch(/^DR-OFF-/);
+    expect(draft).toMatchObject({ partyPhone: "9812300011", shipStateCode: "09", interStateSupply: true, isUrgent: true });
+    page.setOnline(true);
+    await engine.runSync(ORG, { force: true });
+
+    const onServer = (await serverOrders()).find((order) => order.id === draft.id);
+    expect(onServer).toMatchObject({
+      status: "DRAFT",
+      partyName: "Bansal Hardware",
+      partyPhone: "9812300011",
+      partySiteAddress: "Gate 3, Okhla",
+      shipStateCode: "09",
+      interStateSupply: true,
+      isUrgent: true,
+    });
+    expect(onServer?.orderNumber).toMatch(/^DR-\d{4}-[A-Z0-9]{4}$/);
+  });
+
+  it("a save for a slip still in the outbox pushes it first and makes no second draft", async () => {
+    page.setOnline(false);
+    const draft = await orders.createDraft(FLOOR_PARTY);
+    // Back online, but no sync has run: the server has not heard of the slip.
+    page.setOnline(true);
+    const saved = await orders.saveDraft(ORG, draft.id, {
+      ...FLOOR_PARTY,
+      lines: [{ inventoryItemId: BRAKE, productName: "Brake Pad Set", requiredQtyPcs: 4 }],
+      stockShortageAtCreate: null,
+    });
+    expect(saved.id).toBe(draft.id);
+    const finalized = await orders.finalizeOrder(ORG, draft.id, { stockShortageAtCreate: null });
+    expect(finalized.status).toBe("OPEN");
+    const bansal = (await serverOrders()).filter((order) => order.partyName === "Bansal Hardware");
+    expect(bansal.map((order) => [order.id, order.status, order.lines.length])).toEqual([[draft.id, "OPEN", 1]]);
+  });
+});
