@@ -41,8 +41,8 @@ import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
 import { warehouseAccessRoutes } from "./routes/warehouse-access.js";
+import { wholesaleOfficeRoutes } from "./routes/wholesale-office.js";
 import { wholesaleOrderRoutes, wholesaleOrderTestRoutes } from "./routes/wholesale-orders.js";
-import { wholesalePartyRoutes } from "./routes/wholesale-parties.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -73,6 +73,7 @@ const API_ROUTES: readonly Route[] = [
   ...engagementRoutes,
   ...billHoldsSalesRoutes,
   ...warehouseAccessRoutes,
+  ...wholesaleOfficeRoutes,
   ...dashboardRoutes,
   ...channelRoutes,
   ...inventoryAnalyticsRoutes,
@@ -83,7 +84,6 @@ const API_ROUTES: readonly Route[] = [
   ...salesCreateRoutes,
   ...shopStockRoutes,
   ...wholesaleOrderRoutes,
-  ...wholesalePartyRoutes,
   ...inventoryToolsRoutes,
   ...staffRoutes,
 ];

@@ -73,6 +73,7 @@ const REDACTED_BODY_FIELDS: ReadonlySet<string> = new Set([
   "merchantKey",
   "bridgeApiKey",
   "retailUnlockPassword",
+  "supplierReturnPin",
   // The messaging service's sender token, written by the console.
   "accessToken",
 ]);

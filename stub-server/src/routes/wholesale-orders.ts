@@ -687,7 +687,8 @@ export function buildWorkbook(sheetName: string, rows: readonly (readonly (strin
   ]);
 }
 
-function challan(context: RouteContext): Answer {
+/** One order's challan workbook: the `challan` scope of the report exports, which the office reports route hands over. */
+export function challan(context: RouteContext): Answer {
   const { query } = context.request;
   if (query.get("format") !== "xlsx" || query.get("scope") !== "challan") {
     throw new ApiFailure(400, "VALIDATION_ERROR", "Please check your input and try again.");
@@ -822,7 +823,6 @@ export const wholesaleOrderRoutes: Route[] = [
     access: "organization",
     handle: (context) => ok({ profiles: catalogProfiles(context.state, scopeOf(context).organization.id) }),
   },
-  { method: "GET", path: "/api/v1/wholesale/reports/export", access: "organization", handle: challan },
   { method: "GET", path: ORDER, access: "organization", handle: (context) => ok({ order: orderView(context.state, findOrder(context)) }) },
   {
     method: "GET",

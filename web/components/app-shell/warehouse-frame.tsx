@@ -1,13 +1,12 @@
 "use client";
 
-import { useQuery } from "@tanstack/react-query";
 import { Languages, LogOut, Menu, RefreshCw, Settings, X } from "lucide-react";
 import { Dialog as DrawerPrimitive } from "radix-ui";
 import { useState, type ReactNode } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
 import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
-import { apiFetch } from "@/lib/api/api-client";
+import { useWholesalePackagingFlags } from "@/hooks/use-wholesale-packaging-flags";
 import { sidebarBrandingOf } from "@/lib/frame/app-navigation";
 import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
 import { setWarehouseAppMode } from "@/lib/shell/warehouse-app-mode";
@@ -26,35 +25,6 @@ import { OrgMark } from "./sidebar";
 import { SyncStatusChip } from "./sync-status-chip";
 import { usePushRoute } from "./use-app-route";
 import { usePageRoute } from "./use-page-route";
-
-const PACKAGING_SETTINGS_PATH = "/api/v1/wholesale/settings/packaging";
-const PACKAGING_FLAGS_FRESH_MS = 30_000;
-
-interface PackagingFlags {
-  bundleSuppliersEnabled: boolean;
-  bundlePackedByEnabled: boolean;
-}
-
-/** The organisation's packaging switches; an answer that cannot be had or read switches both off. */
-function usePackagingFlags(): PackagingFlags {
-  const orgId = useAuthStore((state) => state.activeOrganizationId);
-  const query = useQuery({
-    queryKey: ["wholesale-packaging-flags", orgId],
-    queryFn: async (): Promise<PackagingFlags> => {
-      try {
-        const answer = await apiFetch<unknown>(PACKAGING_SETTINGS_PATH);
-        const packaging = typeof answer === "object" && answer !== null ? (answer as { packaging?: unknown }).packaging : null;
-        const flags = typeof packaging === "object" && packaging !== null ? (packaging as Record<string, unknown>) : {};
-        return { bundleSuppliersEnabled: flags.bundleSuppliersEnabled === true, bundlePackedByEnabled: flags.bundlePackedByEnabled === true };
-      } catch {
-        return { bundleSuppliersEnabled: false, bundlePackedByEnabled: false };
-      }
-    },
-    enabled: Boolean(orgId),
-    staleTime: PACKAGING_FLAGS_FRESH_MS,
-  });
-  return query.data ?? { bundleSuppliersEnabled: false, bundlePackedByEnabled: false };
-}
 
 type MenuEntry = Pick<WarehouseNavItem, "href" | "label" | "icon" | "exact">;
 
@@ -85,9 +55,9 @@ function WarehouseMenuBody({ onPick }: { onPick?: () => void }) {
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const role = useAuthStore((state) => state.role);
   const warehouseRole = useAuthStore((state) => state.linkedStaffAccess.warehouseRole);
-  const flags = usePackagingFlags();
+  const { bundleSuppliersEnabled, bundlePackedByEnabled } = useWholesalePackagingFlags();
   const push = usePushRoute();
-  const menu = warehouseMenu({ role, warehouseRole, ...flags });
+  const menu = warehouseMenu({ role, warehouseRole, bundleSuppliersEnabled, bundlePackedByEnabled });
   const branding = sidebarBrandingOf(organizationName, orgSettings, WAREHOUSE_NAV_TEXTS.fallbackName);
   const displayName = branding.displayName;
 

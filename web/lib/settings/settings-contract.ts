@@ -103,6 +103,11 @@ export const wholesaleColumnsPatchRequestSchema = z.object({
     }),
   ),
   showPartNumberColumn: z.boolean(),
+  // The office's wholesale settings page sends the rest of the record with the columns.
+  paperSize: z.enum(["A4", "A4_HALF"]).optional(),
+  partNumberDisplay: z.enum(["partNumber", "accession", "none"]).optional(),
+  partNumberColumnLabel: z.string().max(60).optional(),
+  showMrpColumn: z.boolean().optional(),
 });
 export type WholesaleColumnsPatchRequest = z.infer<typeof wholesaleColumnsPatchRequestSchema>;
 

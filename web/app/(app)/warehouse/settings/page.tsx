@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WarehouseSettingsPage } from "@/components/warehouse/warehouse-settings-page";
 
-export default function WarehouseSettingsPage() {
-  return <PagePlaceholder title="Warehouse settings" />;
+export default function WarehouseSettingsRoute() {
+  return <WarehouseSettingsPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { PartiesPage } from "@/components/wholesale/parties-page";
 
-export default function PartiesPage() {
-  return <PagePlaceholder title="Parties" />;
+export default function WholesalePartiesRoute() {
+  return <PartiesPage />;
 }

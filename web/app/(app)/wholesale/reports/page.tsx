@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WholesaleReportsPage } from "@/components/wholesale/wholesale-reports-page";
 
-export default function WholesaleReportsPage() {
-  return <PagePlaceholder title="Wholesale reports" />;
+export default function WholesaleReportsRoute() {
+  return <WholesaleReportsPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WholesaleSettingsPage } from "@/components/wholesale/wholesale-settings-page";
 
-export default function WholesaleSettingsPage() {
-  return <PagePlaceholder title="Wholesale invoice" />;
+export default function WholesaleSettingsRoute() {
+  return <WholesaleSettingsPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WholesaleLabelTemplatesSettingsPanel } from "@/components/warehouse/label-templates-designer";
 
-export default function LabelTemplatesPage() {
-  return <PagePlaceholder title="Packaging label designs" />;
+export default function LabelTemplatesRoute() {
+  return <WholesaleLabelTemplatesSettingsPanel />;
 }

@@ -1,0 +1,234 @@
+"use client";
+
+// The office's reports: bundle and order counts, receiving-label progress,
+// floor productivity by staff within dates, and the spreadsheet downloads.
+import { useCallback, useEffect, useState } from "react";
+
+import { useToast } from "@/components/providers/toast-provider";
+import { AppLink } from "@/components/ui/app-link";
+import { Button } from "@/components/ui/button";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
+import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
+import { PageContainer } from "@/components/ui/page-container";
+import { PageHeader } from "@/components/ui/page-header";
+import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
+import { saveOrShareFile } from "@/lib/shell/save-file";
+import {
+  opsTotalsLine,
+  receiveLabelsReportSchema,
+  reportExportPath,
+  reportFailureDetail,
+  reportFileName,
+  traceSummarySchema,
+  WHOLESALE_REPORTS_TEXTS as TEXTS,
+  wholesaleOpsReportSchema,
+  type DownloadFormat,
+  type ReceiveLabelsReport,
+  type ReportRange,
+  type TraceSummary,
+  type WholesaleOpsReport,
+} from "@/lib/wholesale/wholesale-reports";
+
+interface Reports {
+  summary: TraceSummary;
+  ops: WholesaleOpsReport;
+  receive: ReceiveLabelsReport;
+}
+
+function DownloadButtons({ onDownload }: { onDownload: (format: DownloadFormat) => void }) {
+  return (
+    <div className="flex gap-2">
+      <Button type="button" size="sm" variant="outline" onClick={() => onDownload("csv")}>
+        {TEXTS.csv}
+      </Button>
+      <Button type="button" size="sm" variant="outline" onClick={() => onDownload("xlsx")}>
+        {TEXTS.excel}
+      </Button>
+    </div>
+  );
+}
+
+export function WholesaleReportsPage() {
+  const { toast } = useToast();
+  const [range, setRange] = useState<ReportRange>({ from: "", to: "" });
+  const [reports, setReports] = useState<Reports | null>(null);
+  const [loading, setLoading] = useState(true);
+
+  const load = useCallback(
+    async (wanted: ReportRange) => {
+      setLoading(true);
+      try {
+        const [summary, ops, receive] = await Promise.all([
+          apiFetch<unknown>(reportExportPath("summary", "json")),
+          apiFetch<unknown>(reportExportPath("ops", "json", wanted)),
+          apiFetch<unknown>(reportExportPath("receive", "json")),
+        ]);
+        setReports({
+          summary: traceSummarySchema.parse(summary),
+          ops: wholesaleOpsReportSchema.parse(ops),
+          receive: receiveLabelsReportSchema.parse(receive),
+        });
+      } catch (error) {
+        toast({ title: TEXTS.loadFailed, description: reportFailureDetail(error), variant: "destructive" });
+      } finally {
+        setLoading(false);
+      }
+    },
+    [toast],
+  );
+
+  useEffect(() => {
+    void load(range);
+    // Changing either date loads again.
+  }, [load, range]);
+
+  async function download(scope: "ops" | "orders", format: DownloadFormat) {
+    try {
+      const blob = await apiFetchBlob(reportExportPath(scope, format, range));
+      await saveOrShareFile(blob, reportFileName(scope, format));
+      toast({ title: TEXTS.downloadStarted, variant: "success" });
+    } catch (error) {
+      toast({ title: TEXTS.exportFailed, description: reportFailureDetail(error), variant: "destructive" });
+    }
+  }
+
+  const today = reports?.receive.today;
+
+  return (
+    <PageContainer width="wide">
+      <PageHeader
+        title={TEXTS.title}
+        description={
+          <>
+            {TEXTS.intro}{" "}
+            <AppLink href="/warehouse/trace" className="underline">
+              {TEXTS.traceLink}
+            </AppLink>
+          </>
+        }
+      />
+      {loading && !reports ? <p className="text-sm text-neutral-500">{TEXTS.loading}</p> : null}
+      {reports ? (
+        <div className="flex flex-col gap-4">
+          <div className="grid gap-4 sm:grid-cols-2">
+            <Card>
+              <CardHeader>
+                <CardDescription>{TEXTS.bundlesCard}</CardDescription>
+                <CardTitle data-testid="bundle-count">{reports.summary.bundleCount}</CardTitle>
+              </CardHeader>
+            </Card>
+            <Card>
+              <CardHeader>
+                <CardDescription>{TEXTS.ordersCard}</CardDescription>
+                <CardTitle data-testid="order-count">{reports.summary.orderCount}</CardTitle>
+              </CardHeader>
+              <CardContent>
+                <AppLink href="/wholesale/orders" className="text-sm underline">
+                  {TEXTS.manageOrders}
+                </AppLink>
+              </CardContent>
+            </Card>
+          </div>
+
+          <Card>
+            <CardHeader>
+              <CardTitle>{TEXTS.receivingTitle}</CardTitle>
+              {today ? <CardDescription>{TEXTS.receivingToday(today.printed, today.received, today.pending)}</CardDescription> : null}
+            </CardHeader>
+            <CardContent>
+              {reports.receive.items.length === 0 ? (
+                <p className="text-sm text-neutral-500">{TEXTS.receivingEmpty}</p>
+              ) : (
+                <Table>
+                  <TableHeader>
+                    <TableRow>
+                      <TableHead>{TEXTS.colProduct}</TableHead>
+                      <TableHead className="text-right">{TEXTS.colStock}</TableHead>
+                      <TableHead className="text-right">{TEXTS.colPrinted}</TableHead>
+                      <TableHead className="text-right">{TEXTS.colReceived}</TableHead>
+                      <TableHead className="text-right">{TEXTS.colPending}</TableHead>
+                    </TableRow>
+                  </TableHeader>
+                  <TableBody>
+                    {reports.receive.items.map((item) => (
+                      <TableRow key={item.inventoryItemId}>
+                        <TableCell>{item.productName}</TableCell>
+                        <TableCell className="text-right">{item.currentStock}</TableCell>
+                        <TableCell className="text-right">{item.printed}</TableCell>
+                        <TableCell className="text-right">{item.received}</TableCell>
+                        <TableCell className="text-right">{item.pending}</TableCell>
+                      </TableRow>
+                    ))}
+                  </TableBody>
+                </Table>
+              )}
+            </CardContent>
+          </Card>
+
+          <Card>
+            <CardHeader>
+              <CardTitle>{TEXTS.floorTitle}</CardTitle>
+              <CardDescription>{TEXTS.floorHint}</CardDescription>
+            </CardHeader>
+            <CardContent className="flex flex-col gap-3">
+              <div className="flex flex-wrap items-end gap-3">
+                <div className="flex flex-col gap-1">
+                  <Label htmlFor="ops-from">{TEXTS.from}</Label>
+                  <Input id="ops-from" type="date" value={range.from} onChange={(event) => setRange({ ...range, from: event.target.value })} />
+                </div>
+                <div className="flex flex-col gap-1">
+                  <Label htmlFor="ops-to">{TEXTS.to}</Label>
+                  <Input id="ops-to" type="date" value={range.to} onChange={(event) => setRange({ ...range, to: event.target.value })} />
+                </div>
+                <Button type="button" size="sm" onClick={() => void load(range)}>
+                  {TEXTS.apply}
+                </Button>
+                <DownloadButtons onDownload={(format) => void download("ops", format)} />
+              </div>
+              <p className="text-sm font-medium">{opsTotalsLine(reports.ops.totals)}</p>
+              {reports.ops.rows.length === 0 ? (
+                <p className="text-sm text-neutral-500">{TEXTS.floorEmpty}</p>
+              ) : (
+                <Table>
+                  <TableHeader>
+                    <TableRow>
+                      <TableHead>{TEXTS.colStaff}</TableHead>
+                      <TableHead>{TEXTS.colPackerCode}</TableHead>
+                      <TableHead className="text-right">{TEXTS.colBundles}</TableHead>
+                      <TableHead className="text-right">{TEXTS.colPcs}</TableHead>
+                      <TableHead className="text-right">{TEXTS.colLoaded}</TableHead>
+                    </TableRow>
+                  </TableHeader>
+                  <TableBody>
+                    {reports.ops.rows.map((row) => (
+                      <TableRow key={row.staffId}>
+                        <TableCell>{row.staffName}</TableCell>
+                        <TableCell>{row.packerCode?.trim() || TEXTS.dash}</TableCell>
+                        <TableCell className="text-right">{row.bundlesAdded}</TableCell>
+                        <TableCell className="text-right">{row.pcsPacked}</TableCell>
+                        <TableCell className="text-right">{row.cartonsLoaded}</TableCell>
+                      </TableRow>
+                    ))}
+                  </TableBody>
+                </Table>
+              )}
+            </CardContent>
+          </Card>
+
+          <Card>
+            <CardHeader>
+              <CardTitle>{TEXTS.ordersTitle}</CardTitle>
+              <CardDescription>{TEXTS.ordersHint}</CardDescription>
+            </CardHeader>
+            <CardContent>
+              <DownloadButtons onDownload={(format) => void download("orders", format)} />
+            </CardContent>
+          </Card>
+          <p className="text-xs text-neutral-500">{TEXTS.footer}</p>
+        </div>
+      ) : null}
+    </PageContainer>
+  );
+}
