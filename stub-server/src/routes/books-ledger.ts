@@ -4,7 +4,7 @@
 // the asked dates. Shop sales, purchases and expenses synced by devices are
 // posted from their stored figures by the shop-bill import.
 import { rupeesToPaise } from "../../../web/lib/money/money.js";
-import { SYSTEM_LEDGER_ACCOUNTS, type LedgerAccountType } from "../../../web/lib/books/journal-entry.js";
+import { SYSTEM_LEDGER_ACCOUNTS, type LedgerAccountType } from "../../../web/lib/books/system-ledgers.js";
 import type { FixtureData } from "../fixture.js";
 import { ApiFailure } from "../http.js";
 
