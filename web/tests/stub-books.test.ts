@@ -138,3 +138,40 @@ describe("the stub ledger", () => {
     expect(response.status).toBe(403);
   });
 });
+
+describe("the stub's fix queue and year-end close", () => {
+  it("lists only in-app fixes and clears returns without a credit note through the backfill", async () => {
+    // A return pushed by a device, with nothing moving back into stock.
+    const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+    await fetch(`${stub.origin}/api/v1/sync/push`, {
+      method: "POST",
+      headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": FIXTURE_IDS.testTraders, "X-Branch-Id": FIXTURE_IDS.mainBranch },
+      body: JSON.stringify({ items: [{ id: "ret-1", kind: "return.create", payload: { lines: [], exchangeItems: [] } }] }),
+    });
+    const get = async () => (await callAs<{ data: { items: { id: string; actionHref: string | null }[]; count: number } }>(stub, { method: "GET", path: "/api/v1/books/fix-queue", email: FIXTURE_EMAILS.owner })).body.data;
+    const before = await get();
+    for (const item of before.items) expect(item.actionHref === null || item.actionHref.startsWith("/")).toBe(true);
+    expect(before.items.map((item) => item.id)).toContain("return_note");
+    const backfill = await callAs<{ data: { created: number } }>(stub, { method: "POST", path: "/api/v1/books/returns/credit-notes/backfill", email: FIXTURE_EMAILS.owner, body: {} });
+    expect(backfill.status).toBe(200);
+    expect(backfill.body.data.created).toBe(1);
+    expect((await get()).items.map((item) => item.id)).not.toContain("return_note");
+  });
+
+  it("closes the fiscal year into capital, keeps the books balanced and refuses journals in it afterwards", async () => {
+    const journal = (lines: unknown[]) => callAs<{ error?: { code: string } }>(stub, { method: "POST", path: "/api/v1/books/journals", email: FIXTURE_EMAILS.owner, body: { narration: "Sale", lines } });
+    expect((await journal([{ code: "CASH", debitRupees: 500.55, creditRupees: 0 }, { code: "SALES", debitRupees: 0, creditRupees: 500.55 }])).status).toBe(201);
+    expect((await journal([{ code: "EXPENSE", debitRupees: 100.05, creditRupees: 0 }, { code: "CASH", debitRupees: 0, creditRupees: 100.05 }])).status).toBe(201);
+    const preview = (await callAs<{ data: { fiscalYearLabel: string; netProfitPaise: string; openPeriodCount: number } }>(stub, { method: "GET", path: "/api/v1/accounting/period-close", email: FIXTURE_EMAILS.owner })).body.data;
+    expect(preview.netProfitPaise).toBe("40050");
+    expect(preview.openPeriodCount).toBeGreaterThan(0);
+    const close = await callAs(stub, { method: "POST", path: "/api/v1/accounting/period-close", email: FIXTURE_EMAILS.owner, body: { action: "close", fiscalYearLabel: preview.fiscalYearLabel, postClosingJournal: true } });
+    expect(close.status).toBe(200);
+
+    const sheet = (await callAs<{ data: { balanced: boolean; retainedEarningsPaise: string; equityPaise: string } }>(stub, { method: "GET", path: "/api/v1/books/reports?report=balance-sheet", email: FIXTURE_EMAILS.owner })).body.data;
+    expect(sheet).toMatchObject({ balanced: true, retainedEarningsPaise: "0", equityPaise: "40050" });
+    const refused = await journal([{ code: "CASH", debitRupees: 1, creditRupees: 0 }, { code: "SALES", debitRupees: 0, creditRupees: 1 }]);
+    expect([refused.status, refused.body.error?.code]).toEqual([409, "PERIOD_LOCKED"]);
+    expect((await callAs(stub, { method: "POST", path: "/api/v1/accounting/period-close", email: FIXTURE_EMAILS.partner, body: { action: "close", fiscalYearLabel: preview.fiscalYearLabel } })).status).toBe(403);
+  });
+});
