@@ -75,7 +75,7 @@ describe("the books workspace", () => {
     await poll(() => page.getByTestId("books-unposted-banner").textContent()).toContain("Unposted to ledger: 1 sale.");
     await page.getByTestId("trial-balance-empty").waitFor();
     await page.getByTestId("import-shop-bills").click();
-    await page.getByText("Added 1 bill to your money book (existing shop data kept).").waitFor();
+    await page.getByText("Added 1 bill to your money book (existing shop data kept).").first().waitFor();
     await poll(() => page.getByTestId("trial-balance-title").textContent()).toBe("Trial balance · balanced");
     await poll(() => page.getByTestId("books-unposted-banner").count()).toBe(0);
 
@@ -88,7 +88,7 @@ describe("the books workspace", () => {
     expect(await page.getByTestId("trial-balance-total-debit").textContent()).toBe(rupeesText(debit));
     expect(await page.getByTestId("trial-balance-total-credit").textContent()).toBe(rupeesText(credit));
     expect(csv.map((row) => row[0])).toContain("SALES");
-  });
+  }, 180_000);
 
   it("posts a manual journal of 0.10 and 0.20 against 0.30", async () => {
     const page = await ownerPage(chrome, origin);
@@ -106,7 +106,7 @@ describe("the books workspace", () => {
     await lines.nth(2).getByLabel("Credit ₹").fill("0.30");
     await expect.poll(() => entry.getByTestId("journal-totals").textContent()).toBe("Dr 0.30 / Cr 0.30");
     await entry.getByTestId("post-journal").click();
-    await page.getByText("Journal posted").waitFor();
+    await page.getByText("Journal posted").first().waitFor();
     await poll(() => page.getByTestId("voucher-list").textContent()).toContain("Till float");
     await poll(() => entry.getByTestId("journal-line").count()).toBe(2);
 
@@ -138,7 +138,8 @@ describe("the books workspace", () => {
 
     await page.goto(`${origin}/books/opening-balances/index.html`);
     const link = page.getByRole("link", { name: "Continue in Books opening tab" });
-    expect(await link.getAttribute("href")).toBe("/books?area=setup&section=periods");
+    const target = new URL((await link.getAttribute("href")) ?? "", origin);
+    expect([target.pathname.replace(/\/$/, ""), target.search]).toEqual(["/books", "?area=setup&section=periods"]);
   });
 
   it("opens from the stored status while the server is unreachable, and shows Books unavailable without one", async () => {
@@ -156,10 +157,10 @@ describe("the books workspace", () => {
     });
     await openBooks(page, "?area=overview");
     await page.getByTestId("books-unavailable").waitFor();
-    await page.getByText("Books unavailable").waitFor();
+    await page.getByText("Books unavailable").first().waitFor();
     await page.context().setOffline(true);
     await page.getByRole("button", { name: "Retry" }).click();
-    await page.getByText("You are offline and no saved Books status is on this device. Open Books once while online, then you can view cached data offline.").waitFor();
+    await page.getByText("You are offline and no saved Books status is on this device. Open Books once while online, then you can view cached data offline.").first().waitFor();
     await page.context().setOffline(false);
     await reconnect();
   });

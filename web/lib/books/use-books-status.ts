@@ -44,6 +44,9 @@ export function booksStatusQueryOptions(orgId: string | null | undefined, enable
     refetchOnWindowFocus: false,
     enabled: Boolean(orgId) && enabled,
     retry: false,
+    // The status is answered from the device when the server cannot be
+    // reached, so the query runs offline too instead of waiting for a network.
+    networkMode: "always",
   } as const;
 }
 
