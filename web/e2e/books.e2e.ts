@@ -41,6 +41,14 @@ async function downloadText(page: Page, testId: string): Promise<string> {
   return readFile((await file.path())!, "utf8");
 }
 
+async function serverStatus(): Promise<{ unpostedBooks: { unpostedSales: number } }> {
+  const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: "owner@testtraders.test" });
+  const response = await fetch(`${origin}/api/v1/books/status`, {
+    headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f" },
+  });
+  return ((await response.json()) as { data: { unpostedBooks: { unpostedSales: number } } }).data;
+}
+
 function rupeesText(paise: bigint): string {
   return `₹${(Number(paise) / 100).toLocaleString("en-IN", { maximumFractionDigits: 2 })}`;
 }
@@ -65,11 +73,11 @@ describe("the books workspace", () => {
     }).toBe(0);
 
     await reconnect();
+    // Synced: the server itself now counts the bill as waiting for the ledger.
     await poll(async () => {
       await page.getByTestId("sync-status-chip").click().catch(() => undefined);
-      const status = await fetch(`${origin}/__test/requests`).then((response) => response.json() as Promise<{ data: { requests: { method: string; path: string }[] } }>);
-      return status.data.requests.some((request) => request.method === "POST" && request.path === "/api/v1/sync/push");
-    }, 60_000).toBe(true);
+      return (await serverStatus()).unpostedBooks.unpostedSales;
+    }, 90_000).toBe(1);
 
     await openBooks(page, "?area=accounts&section=trial-balance");
     await poll(() => page.getByTestId("books-unposted-banner").textContent()).toContain("Unposted to ledger: 1 sale.");
