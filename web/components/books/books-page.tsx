@@ -3,7 +3,7 @@
 // module), then the workspace frame: status, the location in the URL, the
 // return period picker, banners, the area's tabs and its content.
 import { useSearchParams } from "next/navigation";
-import { Suspense, useEffect, useMemo, useState, type ReactNode } from "react";
+import { Suspense, useEffect, useState, type ReactNode } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
@@ -57,7 +57,7 @@ export function BooksWorkspace({ orgId }: { orgId: string }) {
   const [picked, setPicked] = useState<string | null>(null);
   const data = status.data;
   const query = { tab: params?.get("tab") ?? null, area: params?.get("area") ?? null, section: params?.get("section") ?? null };
-  const location = useMemo(() => resolveBooksLocation(query, data), [query.tab, query.area, query.section, data]); // eslint-disable-line react-hooks/exhaustive-deps
+  const location = resolveBooksLocation(query, data);
   const period = pagePeriod(params?.get("period"), picked, data?.currentPeriod);
 
   // A bare /books takes its resolved place and period into the URL, so that
