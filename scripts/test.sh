@@ -19,6 +19,7 @@ run_step "shell tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(np
 if [[ -f web/package.json ]]; then
   run_step "web type check" bash -c "cd web && npm run --silent typecheck"
   run_step "web unit tests" bash -c "cd web && npm test --silent"
+  run_step "books benchmark" bash -c "cd web && npm run --silent bench:books"
   if grep -q '"test:e2e"' web/package.json; then
     run_step "web browser tests" bash -c "cd web && npm run --silent test:e2e"
   fi

@@ -479,6 +479,9 @@ const WHOLESALE_MODULES: Record<string, boolean> = {
   warehouse_ops: true,
 };
 
+/** Test Traders' own GSTIN (Maharashtra). */
+export const TEST_TRADERS_GSTIN = "27AAPFU0939F1ZV";
+
 const FIXTURE_CREATED_AT = "2025-01-06T04:30:00.000Z";
 
 const HOUR_MS = 3600_000;
@@ -701,8 +704,9 @@ export function createFixture(): FixtureData {
         businessType: "WHOLESALE",
         shopSector: null,
         enableStaff: true,
-        enabledModules: { ...WHOLESALE_MODULES },
-        settings: { modules: { ...WHOLESALE_MODULES }, shop: { brandName: "Test Traders" } },
+        // Test Traders keeps books: the accounts module is on and the shop has a GSTIN.
+        enabledModules: { ...WHOLESALE_MODULES, accounts: true },
+        settings: { modules: { ...WHOLESALE_MODULES, accounts: true }, shop: { brandName: "Test Traders", taxInvoice: { gstin: TEST_TRADERS_GSTIN } } },
         timezone: "Asia/Kolkata",
       },
       {

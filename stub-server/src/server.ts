@@ -16,6 +16,7 @@ import { billHoldsSalesRoutes } from "./routes/bill-holds-sales.js";
 import { branchHeadRoutes } from "./routes/branch-heads.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
+import { booksRoutes } from "./routes/books.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
 import { dashboardRoutes } from "./routes/dashboard.js";
@@ -64,6 +65,7 @@ const API_ROUTES: readonly Route[] = [
   ...shopRoutes,
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,
+  ...booksRoutes,
   ...syncRoutes,
   ...onboardingInviteRoutes,
   ...cashierSearchRoutes,

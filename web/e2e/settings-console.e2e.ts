@@ -46,6 +46,24 @@ async function requestLog(): Promise<Array<{ method: string; path: string }>> {
 describe("settings and console", () => {
   it("shows a module switched on in the sidebar without a reload", async () => {
     await fetch(`${origin}/__test/reset`, { method: "POST" });
+    // Test Traders keeps books; this test starts from an organisation without them.
+    await fetch(`${origin}/__test/organization`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({
+        enabledModules: {
+          staff: true,
+          accounts: false,
+          ca_pack: false,
+          shop_sales: true,
+          wholesale_inventory: true,
+          wholesale_orders: true,
+          wholesale_packaging: true,
+          wholesale_reports: true,
+          warehouse_ops: true,
+        },
+      }),
+    });
     const page = await signedIn(OWNER, "/settings/organization");
     await page.getByTestId("organization-settings-form").waitFor();
     expect(await page.locator('[data-tour="nav-accounts"]').count()).toBe(0);

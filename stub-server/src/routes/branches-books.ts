@@ -13,6 +13,7 @@ import type { StubBranch, StubMembership, StubOrganization } from "../fixture.js
 import { ok } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
 import type { StubState } from "../state.js";
+import { booksStatusFigures } from "./books.js";
 import { branchUpiOf } from "./shop-settings.js";
 
 type BranchSharingSettings = z.infer<typeof branchSharingSettingsSchema>;
@@ -97,7 +98,7 @@ export const branchesBooksRoutes: Route[] = [
       const { state } = context;
       const { organization } = scopeOf(context);
       const gstin = gstinOf(organization);
-      // The stub books nothing, so nothing is ever waiting to be posted.
+      const figures = booksStatusFigures(state, organization);
       const status: BooksStatus = {
         plan: "standard",
         gstReturnJson: true,
@@ -108,10 +109,12 @@ export const branchesBooksRoutes: Route[] = [
         currentPeriod: currentGstPeriod(state.now()),
         gstinConfigured: gstin !== null,
         gstin,
-        fixQueueCount: 0,
-        unpostedBooks: { unpostedSales: 0, unpostedPurchases: 0, unpostedExpenses: 0 },
-        postingQueue: { pendingServerOutbox: 0, failedServerOutbox: 0, pendingApprovals: 0, unpostedTotal: 0 },
-        booksHealth: { unpostedTotal: 0 },
+        fixQueueCount: figures.fixQueueCount,
+        unpostedBooks: figures.unpostedBooks,
+        postingQueue: { pendingServerOutbox: 0, failedServerOutbox: 0, pendingApprovals: 0, unpostedTotal: figures.unpostedTotal },
+        booksHealth: { unpostedTotal: figures.unpostedTotal },
+        booksBackfill: figures.booksBackfill,
+        accountingFlags: { complianceGuardEnabled: false },
       };
       return ok(booksStatusSchema.parse(status));
     },

@@ -143,6 +143,7 @@ export function withUnreadBadge(groups: NavigationGroups, unread: number): Navig
 function BooksNav({ collapsed, fixCount }: { collapsed: boolean; fixCount: number }) {
   const query = useSearchParams();
   const area = query?.get("area") ?? null;
+  const tab = query?.get("tab") ?? null;
   const [backPath, setBackPath] = useState("/dashboard");
   useEffect(() => setBackPath(readBooksReturnPath()), []);
   const dashboard: NavItem = { href: "/dashboard", icon: LayoutDashboard, label: NAV_TEXTS.dashboard, key: "dashboard" };
@@ -165,7 +166,7 @@ function BooksNav({ collapsed, fixCount }: { collapsed: boolean; fixCount: numbe
               key: `books_${entry.area}`,
               ...(entry.area === "fix" && badge ? { badge } : {}),
             }}
-            active={isBooksAreaActive(entry.area, area)}
+            active={isBooksAreaActive(entry.area, area, tab)}
             collapsed={collapsed}
           />
         ))}

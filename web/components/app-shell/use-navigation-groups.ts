@@ -1,31 +1,20 @@
 "use client";
 
-import { useQuery } from "@tanstack/react-query";
 import { useMemo } from "react";
 
 import { useCashierMode } from "@/components/cashier";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { attendanceNavRights, buildNavigationGroups, type NavigationGroups } from "@/lib/frame/app-navigation";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { fetchBooksStatus } from "@/lib/offline/books-status";
+import { useBooksStatus } from "@/lib/books/use-books-status";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
-import { queryKeys } from "@/lib/api/query-keys";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 
-/** The books status is read here only for the fix-queue badge. */
-const BOOKS_STATUS_FRESH_MS = 30_000;
-
-/** The active organisation's books status (fix-queue count), shared with the books pages' cache entry. */
+/** The active organisation's fix-queue count, from the books pages' own status query. */
 export function useBooksFixQueueCount(): number {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const accountsOn = useAuthStore((state) => isModuleEnabled(state.enabledModules, "accounts"));
-  const query = useQuery({
-    queryKey: queryKeys.modules.books.status(orgId ?? ""),
-    queryFn: () => fetchBooksStatus(orgId ?? ""),
-    enabled: Boolean(orgId) && accountsOn,
-    staleTime: BOOKS_STATUS_FRESH_MS,
-    refetchOnWindowFocus: false,
-  });
+  const query = useBooksStatus(orgId, accountsOn);
   const count = query.data?.fixQueueCount;
   return typeof count === "number" && Number.isFinite(count) ? count : 0;
 }

@@ -33,6 +33,10 @@ describe("the books sidebar's way back", () => {
     ["overview", "gst", false],
     ["gst", "gst", true],
     ["fix", null, false],
+    ["accounts", "ledgers", true],
+    ["overview", "ledgers", false],
+    ["setup", "settings", true],
+    ["overview", "no-such-area", true],
   ] as const)("%s is active for area %s: %s", (area, queryArea, expected) => {
     expect(isBooksAreaActive(area, queryArea)).toBe(expected);
   });

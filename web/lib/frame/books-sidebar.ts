@@ -2,6 +2,7 @@
 // to where the user was before entering the books.
 import { BookOpen, ClipboardCheck, LayoutGrid, Landmark, type LucideIcon, Wrench } from "lucide-react";
 
+import { BOOKS_AREAS, resolveBooksLocation, type BooksArea } from "@/lib/books/books-location";
 import { isPathUnder, routePath, safeInAppPath } from "@/lib/shell/in-app-path";
 import { windowSessionStorage } from "@/lib/shell/local-storage";
 
@@ -20,24 +21,30 @@ export const FRAME_LAST_PATH_KEY = "orvane:frame-last-path";
 const BOOKS_ROOT = "/books";
 const DEFAULT_RETURN_PATH = "/dashboard";
 
-export type BooksArea = "overview" | "fix" | "accounts" | "gst" | "setup";
+export type { BooksArea };
 
-export const BOOKS_SIDEBAR_AREAS: readonly { area: BooksArea; label: string; icon: LucideIcon }[] = [
-  { area: "overview", label: "Overview", icon: LayoutGrid },
-  { area: "fix", label: "Fix problems", icon: Wrench },
-  { area: "accounts", label: "Accounts", icon: BookOpen },
-  { area: "gst", label: "GST & Tax", icon: Landmark },
-  { area: "setup", label: "Setup", icon: ClipboardCheck },
-];
+const AREA_ICONS: Readonly<Record<BooksArea, LucideIcon>> = {
+  overview: LayoutGrid,
+  fix: Wrench,
+  accounts: BookOpen,
+  gst: Landmark,
+  setup: ClipboardCheck,
+};
+
+/** The books' own area table, with an icon for each. */
+export const BOOKS_SIDEBAR_AREAS: readonly { area: BooksArea; label: string; icon: LucideIcon }[] = BOOKS_AREAS.map((entry) => ({
+  area: entry.area,
+  label: entry.label,
+  icon: AREA_ICONS[entry.area],
+}));
 
 export function booksAreaHref(area: BooksArea): string {
   return `${BOOKS_ROOT}?area=${area}`;
 }
 
-/** The entry of the query's area is active; the overview also when no area is named. */
-export function isBooksAreaActive(area: BooksArea, queryArea: string | null): boolean {
-  if (area === "overview") return queryArea === null || queryArea === "" || queryArea === "overview";
-  return queryArea === area;
+/** The entry of the area the books open for this query (aliases and old tabs included). */
+export function isBooksAreaActive(area: BooksArea, queryArea: string | null, queryTab: string | null = null): boolean {
+  return resolveBooksLocation({ area: queryArea, tab: queryTab }).area === area;
 }
 
 export function isBooksPath(path: string): boolean {

@@ -125,7 +125,7 @@ describe("reading the status", () => {
 
   it("shows and caches a status fetched online unchanged when nothing is pending", async () => {
     const status = await books.fetchBooksStatus(ORG);
-    expect(status).toMatchObject({ gstinConfigured: false, unpostedBooks: { unpostedSales: 0 } });
+    expect(status).toMatchObject({ gstinConfigured: true, gstin: "27AAPFU0939F1ZV", unpostedBooks: { unpostedSales: 0 } });
     expect(status.currentPeriod).toMatch(/^(0[1-9]|1[0-2])\d{4}$/);
     expect(books.readBooksStatusCache(ORG)).toEqual(status);
   });

@@ -156,9 +156,19 @@ export async function resolveLocalBooksStatus(orgId: string): Promise<BooksStatu
   return mergeBooksStatusWithLocalPending(readBooksStatusCache(orgId) ?? minimalOfflineBooksStatus(), count);
 }
 
-/** The server's status (cached as received) with the pending sales added; offline or on failure the local one. */
-export async function fetchBooksStatus(orgId: string): Promise<BooksStatus> {
+export type BooksStatusSource = "server" | "cache" | "placeholder";
+
+export interface BooksStatusReading {
+  status: BooksStatus;
+  source: BooksStatusSource;
+  /** Why the server's answer is missing, when it was asked and failed. */
+  error: unknown;
+}
+
+/** The status and where it came from: the server (cached as received), the device's copy, or the placeholder. */
+export async function readBooksStatus(orgId: string): Promise<BooksStatusReading> {
   const count = await countPendingLocalSalesForBooks(orgId);
+  let error: unknown = null;
   // Requests carry the active organisation: another one's answer must not be
   // cached under this organisation's key.
   if (browserIsOnline() && orgId === getActiveOrganizationId()) {
@@ -166,13 +176,24 @@ export async function fetchBooksStatus(orgId: string): Promise<BooksStatus> {
       const answer = await fetchServerData(BOOKS_STATUS_PATH);
       if (isJsonObject(answer)) {
         writeBooksStatusCache(orgId, answer as BooksStatus);
-        return mergeBooksStatusWithLocalPending(answer as BooksStatus, count);
+        return { status: mergeBooksStatusWithLocalPending(answer as BooksStatus, count), source: "server", error: null };
       }
-    } catch {
+    } catch (failure) {
       // Answered from this device below.
+      error = failure;
     }
   }
-  return mergeBooksStatusWithLocalPending(readBooksStatusCache(orgId) ?? minimalOfflineBooksStatus(), count);
+  const cached = readBooksStatusCache(orgId);
+  return {
+    status: mergeBooksStatusWithLocalPending(cached ?? minimalOfflineBooksStatus(), count),
+    source: cached ? "cache" : "placeholder",
+    error,
+  };
+}
+
+/** The server's status (cached as received) with the pending sales added; offline or on failure the local one. */
+export async function fetchBooksStatus(orgId: string): Promise<BooksStatus> {
+  return (await readBooksStatus(orgId)).status;
 }
 
 /** After a local sale: the local status with the new count; nothing is stored. */

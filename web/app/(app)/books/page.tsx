@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { BooksPage } from "@/components/books/books-page";
 
-export default function BooksPage() {
-  return <PagePlaceholder title="Books" />;
+export default function BooksRoutePage() {
+  return <BooksPage />;
 }

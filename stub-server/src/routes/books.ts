@@ -1,0 +1,620 @@
+// The books routes over the organisation's ledger: manual journals, the
+// reports (books and accounting), the shop-bill import, the fix queue with
+// the credit-note backfill, exports, the year-end close, and the overview's
+// reads of the GST area answered from the same journals. Reads need
+// "accounts.view", writes their own keys; all need the accounts module.
+import { z } from "zod";
+
+import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
+import { rupeesToPaise } from "../../../web/lib/money/money.js";
+import type { StubOrganization } from "../fixture.js";
+import { ApiFailure, ok, parseBody } from "../http.js";
+import { scopeOf, type Route, type RouteContext } from "../router.js";
+import type { StubState } from "../state.js";
+import {
+  addJournal,
+  balanceSheet,
+  cashFlow,
+  checkedLines,
+  closingLines,
+  dayBook,
+  fiscalYearLabel,
+  integrity,
+  journalsIn,
+  ledgerLines,
+  ledgerOf,
+  netProfitOf,
+  partyAgeing,
+  profitAndLoss,
+  trialBalance,
+  type BooksLedgerState,
+  type DateRange,
+  type LedgerLine,
+} from "./books-ledger.js";
+import { syncRecordsOf } from "./sync.js";
+
+export const BOOKS_STUB_TEXTS = {
+  moduleOff: "Books are not enabled for this organization",
+  forbidden: "Insufficient permissions",
+  unknownReport: "Unknown report",
+  badDate: "from and to must be ISO times",
+  badPeriod: "gstPeriod must be MMYYYY",
+  badPeriodKey: "periodKey must be YYYY-MM",
+  unknownAction: "Unknown action",
+  codeRequired: "code is required",
+  exportNotFound: "Export not found",
+  wrongYear: (label: string) => `Only the fiscal year ${label} can be closed now`,
+  alreadyClosed: (label: string) => `Fiscal year ${label} is already closed`,
+} as const;
+
+const IST_OFFSET_MS = 330 * 60_000;
+
+
+function accountsOn(organization: StubOrganization): boolean {
+  const modules = organization.settings.modules;
+  const fromSettings = typeof modules === "object" && modules !== null && (modules as Record<string, unknown>).accounts === true;
+  return organization.enabledModules.accounts === true || fromSettings;
+}
+
+/** The organisation's ledger, once the module and the right are checked. */
+function guarded(context: RouteContext, permission: string): { ledger: BooksLedgerState; organization: StubOrganization } {
+  const { organization, membership } = scopeOf(context);
+  if (!accountsOn(organization)) throw new ApiFailure(403, "MODULE_DISABLED", BOOKS_STUB_TEXTS.moduleOff);
+  if (!roleHasPermission(membership.role, permission)) throw new ApiFailure(403, "FORBIDDEN", BOOKS_STUB_TEXTS.forbidden);
+  return { ledger: ledgerOf(context.state.data, organization.id), organization };
+}
+
+function instantParam(context: RouteContext, name: string): number | null {
+  const value = context.request.query.get(name);
+  if (value === null || value === "") return null;
+  const at = Date.parse(value);
+  if (!Number.isFinite(at)) throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.badDate);
+  return at;
+}
+
+function rangeOf(context: RouteContext): DateRange {
+  return { from: instantParam(context, "from"), to: instantParam(context, "to") };
+}
+
+/** The month of an MMYYYY period in IST, as instants. */
+export function monthRange(gstPeriod: string): DateRange {
+  const match = /^(0[1-9]|1[0-2])(\d{4})$/.exec(gstPeriod.trim());
+  if (!match) throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.badPeriod);
+  const month = Number(match[1]) - 1;
+  const year = Number(match[2]);
+  return { from: Date.UTC(year, month, 1) - IST_OFFSET_MS, to: Date.UTC(year, month + 1, 1) - IST_OFFSET_MS };
+}
+
+function periodKeyRange(periodKey: string | null): DateRange {
+  if (periodKey === null || periodKey === "") return { from: null, to: null };
+  const match = /^(\d{4})-(0[1-9]|1[0-2])$/.exec(periodKey.trim());
+  if (!match) throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.badPeriodKey);
+  return monthRange(`${match[2]}${match[1]}`);
+}
+
+function gstPeriodRange(context: RouteContext): DateRange {
+  const period = context.request.query.get("gstPeriod") ?? context.request.query.get("period");
+  return period ? monthRange(period) : { from: null, to: null };
+}
+
+function previousMonth(gstPeriod: string): string {
+  const month = Number(gstPeriod.slice(0, 2));
+  const year = Number(gstPeriod.slice(2));
+  return month === 1 ? `12${year - 1}` : `${String(month - 1).padStart(2, "0")}${year}`;
+}
+
+// ---------------------------------------------------------------------------
+// Shop records waiting for the ledger
+
+interface ShopSource {
+  key: string;
+  kind: "sale" | "purchase" | "expense";
+  id: string;
+  label: string;
+  createdAt: string;
+  record: Record<string, unknown>;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function numberOf(value: unknown): number | null {
+  if (typeof value === "number" && Number.isFinite(value)) return value;
+  if (typeof value === "string" && value.trim() !== "" && Number.isFinite(Number(value))) return Number(value);
+  return null;
+}
+
+/** Synced shop sales with their stored pricing, and synced purchases and expenses. */
+function shopSources(state: StubState, organizationId: string): ShopSource[] {
+  const synced = syncRecordsOf(state, organizationId);
+  const sources: ShopSource[] = [];
+  const seenSales = new Set<string>();
+  for (const record of synced.sales) {
+    if (record.status === "CANCELLED" || !isRecord(record.pricingJson)) continue;
+    seenSales.add(record.id);
+    sources.push({ key: `sale:${record.id}`, kind: "sale", id: record.id, label: String(record.billNumber ?? record.id), createdAt: record.createdAt, record });
+  }
+  for (const sale of state.data.sales) {
+    if (sale.organizationId !== organizationId || sale.status !== "COMPLETED" || !isRecord(sale.posted?.pricingJson)) continue;
+    if (sale.clientId && seenSales.has(sale.clientId)) continue;
+    sources.push({
+      key: `sale:${sale.id}`,
+      kind: "sale",
+      id: sale.id,
+      label: sale.billNumber,
+      createdAt: sale.createdAt,
+      record: { ...sale.posted, totalRupees: sale.totalRupees, paymentMethod: sale.paymentMethod, invoiceKind: sale.invoiceKind },
+    });
+  }
+  for (const record of synced.purchases) sources.push({ key: `purchase:${record.id}`, kind: "purchase", id: record.id, label: record.id, createdAt: record.createdAt, record });
+  for (const record of synced.expenses) sources.push({ key: `expense:${record.id}`, kind: "expense", id: record.id, label: record.id, createdAt: record.createdAt, record });
+  return sources;
+}
+
+function unpostedSources(state: StubState, organizationId: string): ShopSource[] {
+  const ledger = ledgerOf(state.data, organizationId);
+  return shopSources(state, organizationId).filter((source) => !ledger.postedSources.has(source.key));
+}
+
+const BANK_METHODS: ReadonlySet<string> = new Set(["UPI", "CARD", "BANK", "BANK_TRANSFER", "CHEQUE", "NEFT", "RTGS", "IMPS"]);
+const CREDIT_METHODS: ReadonlySet<string> = new Set(["CREDIT", "UDHAAR", "PAY_LATER"]);
+
+function paymentAccount(method: unknown, creditAccount: "AR" | "AP"): string {
+  const upper = typeof method === "string" ? method.toUpperCase() : "CASH";
+  if (CREDIT_METHODS.has(upper)) return creditAccount;
+  return BANK_METHODS.has(upper) ? "BANK" : "CASH";
+}
+
+function paise(rupees: unknown): bigint {
+  const value = numberOf(rupees);
+  return value === null ? 0n : rupeesToPaise(value);
+}
+
+function line(code: string, debitPaise: bigint, creditPaise: bigint): LedgerLine {
+  return { code, debitPaise, creditPaise };
+}
+
+/** A sale's journal from its stored pricing, or the reason it cannot be posted. */
+export function saleJournalLines(record: Record<string, unknown>, label: string): LedgerLine[] | string {
+  const pricing = isRecord(record.pricingJson) ? record.pricingJson : {};
+  const total = paise(record.totalRupees);
+  const taxable = paise(pricing.taxableRupees ?? pricing.subtotalRupees);
+  const cgst = paise(pricing.cgstRupees);
+  const sgst = paise(pricing.sgstRupees);
+  const igst = paise(pricing.igstRupees);
+  const roundOff = paise(pricing.roundOffRupees);
+  const parts = taxable + cgst + sgst + igst + roundOff;
+  if (total <= 0n || parts !== total) return `Bill ${label}: its parts add up to ${parts} paise, not its total of ${total} paise`;
+  const lines = [line(paymentAccount(record.paymentMethod, "AR"), total, 0n), line("SALES", 0n, taxable)];
+  if (cgst > 0n) lines.push(line("GST_OUT_CGST", 0n, cgst));
+  if (sgst > 0n) lines.push(line("GST_OUT_SGST", 0n, sgst));
+  if (igst > 0n) lines.push(line("GST_OUT_IGST", 0n, igst));
+  if (roundOff > 0n) lines.push(line("ROUND_OFF", 0n, roundOff));
+  if (roundOff < 0n) lines.push(line("ROUND_OFF", -roundOff, 0n));
+  return lines.filter((entry) => entry.debitPaise !== 0n || entry.creditPaise !== 0n);
+}
+
+function amountOf(record: Record<string, unknown>): bigint {
+  const paiseText = record.totalPaise ?? record.amountPaise;
+  if (typeof paiseText === "string" && /^\d+$/.test(paiseText.trim())) return BigInt(paiseText.trim());
+  return paise(record.totalRupees ?? record.amountRupees ?? record.amount);
+}
+
+function purchaseJournalLines(record: Record<string, unknown>, label: string): LedgerLine[] | string {
+  const total = amountOf(record);
+  if (total <= 0n) return `Purchase ${label}: no amount to post`;
+  const cgst = paise(record.cgstRupees);
+  const sgst = paise(record.sgstRupees);
+  const igst = paise(record.igstRupees);
+  const net = total - cgst - sgst - igst;
+  if (net < 0n) return `Purchase ${label}: its tax is more than its total`;
+  const lines = [line("PURCHASE", net, 0n), line("GST_IN_CGST", cgst, 0n), line("GST_IN_SGST", sgst, 0n), line("GST_IN_IGST", igst, 0n)];
+  lines.push(line(paymentAccount(record.paymentMethod ?? record.paymentMode, "AP"), 0n, total));
+  return lines.filter((entry) => entry.debitPaise !== 0n || entry.creditPaise !== 0n);
+}
+
+function expenseJournalLines(record: Record<string, unknown>, label: string): LedgerLine[] | string {
+  const total = amountOf(record);
+  if (total <= 0n) return `Expense ${label}: no amount to post`;
+  return [line("EXPENSE", total, 0n), line(paymentAccount(record.paymentMethod ?? record.paymentMode, "AP"), 0n, total)];
+}
+
+const SOURCE_TYPES = { sale: "SALE", purchase: "PURCHASE", expense: "EXPENSE" } as const;
+const NARRATIONS = { sale: "Sale", purchase: "Purchase", expense: "Expense" } as const;
+
+export function importShopBills(state: StubState, organizationId: string) {
+  const ledger = ledgerOf(state.data, organizationId);
+  const posted = { sale: 0, purchase: 0, expense: 0 };
+  const errors: string[] = [];
+  for (const source of unpostedSources(state, organizationId)) {
+    const lines =
+      source.kind === "sale"
+        ? saleJournalLines(source.record, source.label)
+        : source.kind === "purchase"
+          ? purchaseJournalLines(source.record, source.label)
+          : expenseJournalLines(source.record, source.label);
+    if (typeof lines === "string") {
+      errors.push(lines);
+      continue;
+    }
+    try {
+      addJournal(ledger, {
+        entryDate: new Date(Date.parse(source.createdAt) || state.now()).toISOString(),
+        narration: `${NARRATIONS[source.kind]} ${source.label}`,
+        sourceType: SOURCE_TYPES[source.kind],
+        sourceId: source.id,
+        lines,
+      });
+    } catch (failure) {
+      errors.push(`${source.label}: ${failure instanceof Error ? failure.message : String(failure)}`);
+      continue;
+    }
+    ledger.postedSources.add(source.key);
+    posted[source.kind] += 1;
+  }
+  return { salesPosted: posted.sale, purchasesPosted: posted.purchase, expensesPosted: posted.expense, errors };
+}
+
+// ---------------------------------------------------------------------------
+// Fix queue and status figures
+
+function returnsWithoutNote(state: StubState, organizationId: string): string[] {
+  const ledger = ledgerOf(state.data, organizationId);
+  const ids = [
+    ...state.data.returnReceipts.filter((receipt) => receipt.organizationId === organizationId).map((receipt) => receipt.id),
+    ...syncRecordsOf(state, organizationId).returns.map((record) => record.id),
+  ];
+  return ids.filter((id) => !ledger.creditNotes.has(id));
+}
+
+function gstinOf(organization: StubOrganization): string | null {
+  const shop = organization.settings.shop;
+  if (!isRecord(shop) || !isRecord(shop.taxInvoice)) return null;
+  const gstin = shop.taxInvoice.gstin;
+  return typeof gstin === "string" && gstin.trim() !== "" ? gstin.trim() : null;
+}
+
+export function fixQueueOf(state: StubState, organization: StubOrganization) {
+  const items: { id: string; title: string; detail: string; severity: string; actionHref: string | null; actionLabel: string | null }[] = [];
+  const unposted = unpostedSources(state, organization.id);
+  const sales = unposted.filter((source) => source.kind === "sale").length;
+  if (sales > 0) {
+    items.push({
+      id: "unposted_sales",
+      title: `${sales} shop bill(s) not in the books`,
+      detail: "Import shop bills so the trial balance and GST registers include them.",
+      severity: "blocker",
+      actionHref: "/books?area=accounts&section=trial-balance",
+      actionLabel: "Open Accounts check",
+    });
+  }
+  const returns = returnsWithoutNote(state, organization.id).length;
+  if (returns > 0) {
+    items.push({
+      id: "return_note",
+      title: `${returns} return(s) without a credit note`,
+      detail: "Each goods return needs a credit note for GST.",
+      severity: "warning",
+      actionHref: "/shop/invoices",
+      actionLabel: "Open bills",
+    });
+  }
+  if (gstinOf(organization) === null) {
+    items.push({
+      id: "gstin_missing",
+      title: "GSTIN missing",
+      detail: "Add your GSTIN under Invoice settings before filing returns.",
+      severity: "blocker",
+      actionHref: "/shop/invoices/settings",
+      actionLabel: "Invoice settings",
+    });
+  }
+  return { items, count: items.length };
+}
+
+/** The status's figures that come from the ledger: what waits to be posted and what needs fixing. */
+export function booksStatusFigures(state: StubState, organization: StubOrganization) {
+  const unposted = unpostedSources(state, organization.id);
+  const count = (kind: ShopSource["kind"]) => unposted.filter((source) => source.kind === kind).length;
+  const ledger = ledgerOf(state.data, organization.id);
+  const posted = (kind: string) => [...ledger.postedSources].filter((key) => key.startsWith(`${kind}:`)).length;
+  return {
+    unpostedBooks: { unpostedSales: count("sale"), unpostedPurchases: count("purchase"), unpostedExpenses: count("expense") },
+    unpostedTotal: unposted.length,
+    fixQueueCount: accountsOn(organization) ? fixQueueOf(state, organization).count : 0,
+    booksBackfill: { salesPosted: posted("sale"), purchasesPosted: posted("purchase"), expensesPosted: posted("expense") },
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Fiscal years
+
+/** The instants of a fiscal year "25-26": 1 April 2025 to 1 April 2026, IST. */
+function fiscalYearRange(label: string): DateRange {
+  const start = 2000 + Number(label.slice(0, 2));
+  return { from: Date.UTC(start, 3, 1) - IST_OFFSET_MS, to: Date.UTC(start + 1, 3, 1) - IST_OFFSET_MS };
+}
+
+function openPeriodCount(ledger: BooksLedgerState, label: string, now: number): number {
+  if (ledger.closedYears.has(label)) return 0;
+  const range = fiscalYearRange(label);
+  const until = Math.min(now, (range.to as number) - 1);
+  const local = new Date(until + IST_OFFSET_MS);
+  const months = (local.getUTCFullYear() - (2000 + Number(label.slice(0, 2)))) * 12 + local.getUTCMonth() - 3 + 1;
+  return Math.max(0, Math.min(12, months));
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+
+function csvOf(header: readonly string[], rows: readonly (readonly string[])[]): string {
+  return [header, ...rows].map((row) => row.map((field) => `"${field.replace(/"/g, '""')}"`).join(",")).join("\n");
+}
+
+const EXPORT_TYPES: ReadonlySet<string> = new Set(["GROUP_SUMMARY", "TRIAL_BALANCE"]);
+const EXPORT_FORMATS: ReadonlySet<string> = new Set(["PDF", "XLSX", "CSV"]);
+
+const journalSchema = z.object({
+  narration: z.string().trim().min(1).max(500),
+  lines: z
+    .array(z.object({ code: z.string().trim().min(1).max(140), debitRupees: z.number().finite().min(0).default(0), creditRupees: z.number().finite().min(0).default(0) }))
+    .min(2)
+    .max(200),
+  entryDate: z.iso.datetime({ offset: true }).optional(),
+});
+
+const exportSchema = z.object({
+  exportType: z.string().min(1).max(60),
+  format: z.string().min(1).max(10),
+  templateId: z.string().max(60).optional(),
+  parameters: z.record(z.string(), z.unknown()).optional(),
+});
+
+const closeSchema = z.object({ action: z.literal("close"), fiscalYearLabel: z.string().regex(/^\d{2}-\d{2}$/), postClosingJournal: z.boolean().optional() });
+
+export const booksRoutes: Route[] = [
+  {
+    method: "POST",
+    path: "/api/v1/books/journals",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "accounts.journal");
+      const body = parseBody(journalSchema, context.request.body);
+      const lines = checkedLines(body.lines);
+      const journal = addJournal(ledger, {
+        entryDate: body.entryDate ?? new Date(context.state.now()).toISOString(),
+        narration: body.narration,
+        sourceType: "MANUAL",
+        sourceId: null,
+        lines,
+      });
+      return ok({ id: journal.id, entryDate: journal.entryDate }, 201);
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/books/reports",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "accounts.view");
+      const range = rangeOf(context);
+      switch (context.request.query.get("report")) {
+        case "trial-balance":
+          return ok(trialBalance(ledger, range));
+        case "pnl":
+          return ok(profitAndLoss(ledger, range));
+        case "balance-sheet":
+          return ok(balanceSheet(ledger, range.to));
+        case "integrity":
+          return ok(integrity(ledger, range.to));
+        case "ledger": {
+          const code = context.request.query.get("code")?.trim().toUpperCase() ?? "";
+          if (code === "") throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.codeRequired);
+          return ok(ledgerLines(ledger, code, range));
+        }
+        default:
+          throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.unknownReport);
+      }
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/accounting/reports",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "accounts.view");
+      const report = context.request.query.get("report");
+      if (report === "party-ageing") return ok(partyAgeing(ledger, context.state.now()));
+      const range = gstPeriodRange(context);
+      switch (report) {
+        case "day-book":
+          return ok(dayBook(ledger, range));
+        case "cash-flow":
+          return ok(cashFlow(ledger, range));
+        case "comparative-pnl": {
+          const period = context.request.query.get("gstPeriod") ?? "";
+          const current = netProfitOf(journalsIn(ledger, monthRange(period)));
+          const prior = netProfitOf(journalsIn(ledger, monthRange(previousMonth(period))));
+          const variance = current - prior;
+          const percent = prior === 0n ? null : Math.round((Number(variance) / Math.abs(Number(prior))) * 1000) / 10;
+          return ok({
+            current: { netProfitPaise: current.toString() },
+            prior: { netProfitPaise: prior.toString() },
+            variancePaise: variance.toString(),
+            variancePercent: percent,
+          });
+        }
+        default:
+          throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.unknownReport);
+      }
+    },
+  },
+  {
+    method: "POST",
+    path: "/api/v1/books/posting-queue",
+    access: "organization",
+    handle: (context) => {
+      const { organization } = guarded(context, "accounts.journal");
+      const body = isRecord(context.request.body) ? context.request.body : {};
+      if (body.action !== "sync-unposted") throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.unknownAction);
+      return ok(importShopBills(context.state, organization.id));
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/books/fix-queue",
+    access: "organization",
+    handle: (context) => {
+      const { organization } = guarded(context, "accounts.view");
+      return ok(fixQueueOf(context.state, organization));
+    },
+  },
+  {
+    method: "POST",
+    path: "/api/v1/books/returns/credit-notes/backfill",
+    access: "organization",
+    handle: (context) => {
+      const { ledger, organization } = guarded(context, "accounts.journal");
+      const missing = returnsWithoutNote(context.state, organization.id);
+      for (const id of missing) ledger.creditNotes.add(id);
+      return ok({ created: missing.length });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/accounting/period-close",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "accounts.period_lock");
+      const now = context.state.now();
+      const label = fiscalYearLabel(now);
+      return ok({
+        fiscalYearLabel: label,
+        netProfitPaise: netProfitOf(journalsIn(ledger, fiscalYearRange(label))).toString(),
+        openPeriodCount: openPeriodCount(ledger, label, now),
+        closed: ledger.closedYears.has(label),
+      });
+    },
+  },
+  {
+    method: "POST",
+    path: "/api/v1/accounting/period-close",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "accounts.period_lock");
+      const body = parseBody(closeSchema, context.request.body);
+      const now = context.state.now();
+      const label = body.fiscalYearLabel;
+      // Only a year that has begun can be closed; the years before it too.
+      if (fiscalYearRange(label).from! > now) throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.wrongYear(fiscalYearLabel(now)));
+      if (ledger.closedYears.has(label)) throw new ApiFailure(409, "PERIOD_LOCKED", BOOKS_STUB_TEXTS.alreadyClosed(label));
+      const range = fiscalYearRange(label);
+      let journalId: string | null = null;
+      if (body.postClosingJournal !== false) {
+        const lines = closingLines(journalsIn(ledger, range));
+        if (lines.length > 0) {
+          const at = Math.min(now, (range.to as number) - 1000);
+          journalId = addJournal(ledger, { entryDate: new Date(at).toISOString(), narration: `Year-end close ${label}`, sourceType: "CLOSING", sourceId: null, lines }).id;
+        }
+      }
+      ledger.closedYears.add(label);
+      return ok({ fiscalYearLabel: label, closed: true, closingJournalId: journalId });
+    },
+  },
+  {
+    method: "POST",
+    path: "/api/v1/exports",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "report.export");
+      const body = parseBody(exportSchema, context.request.body);
+      const id = `exp-${String(ledger.nextId++).padStart(6, "0")}`;
+      if (!EXPORT_TYPES.has(body.exportType) || !EXPORT_FORMATS.has(body.format)) {
+        return ok({ id, status: "FAILED", errorMessage: `Export type ${body.exportType} as ${body.format} is not available`, fileName: null });
+      }
+      const periodKey = typeof body.parameters?.periodKey === "string" ? body.parameters.periodKey : null;
+      const trial = trialBalance(ledger, periodKeyRange(periodKey));
+      const csv = csvOf(["Code", "Account", "Type", "Debit", "Credit"], trial.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]));
+      const stem = body.exportType === "GROUP_SUMMARY" ? "trial-balance-groups" : "trial-balance-ledgers";
+      const fileName = `${stem}${periodKey ? `-${periodKey}` : ""}.${body.format.toLowerCase()}`;
+      ledger.exports.set(id, { id, fileName, format: body.format, body: csv });
+      return ok({ id, status: "COMPLETED", fileName, errorMessage: null });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/exports",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "report.export");
+      const job = ledger.exports.get(context.request.query.get("download") ?? "");
+      if (!job) throw new ApiFailure(404, "NOT_FOUND", BOOKS_STUB_TEXTS.exportNotFound);
+      return { status: 200, raw: job.body, headers: { "Content-Type": "application/octet-stream", "Content-Disposition": `attachment; filename="${job.fileName}"` } };
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/books/day-book-export",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "report.export");
+      const vouchers = dayBook(ledger, periodKeyRange(context.request.query.get("periodKey")));
+      const csv = csvOf(
+        ["Date", "Source", "Narration", "Debit (paise)", "Credit (paise)"],
+        vouchers.map((voucher) => [voucher.entryDate, voucher.sourceType, voucher.narration, voucher.totalDebitPaise, voucher.totalCreditPaise]),
+      );
+      return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8" } };
+    },
+  },
+  // The overview's reads of the GST area, from the same journals.
+  {
+    method: "GET",
+    path: "/api/v1/gst/registers",
+    access: "organization",
+    handle: (context) => {
+      const { ledger } = guarded(context, "accounts.view");
+      const journals = journalsIn(ledger, periodKeyRange(context.request.query.get("periodKey")));
+      const sum = (code: string, side: "debitPaise" | "creditPaise") =>
+        journals.reduce((total, journal) => total + journal.lines.filter((entry) => entry.code === code).reduce((acc, entry) => acc + entry[side], 0n), 0n);
+      const net = (kind: "CGST" | "SGST" | "IGST") => {
+        const value = sum(`GST_OUT_${kind}`, "creditPaise") - sum(`GST_OUT_${kind}`, "debitPaise") - (sum(`GST_IN_${kind}`, "debitPaise") - sum(`GST_IN_${kind}`, "creditPaise"));
+        return value.toString();
+      };
+      return ok({
+        register: "full",
+        documentCount: journals.filter((journal) => journal.sourceType === "SALE" || journal.sourceType === "PURCHASE").length,
+        netPayable: { igstPaise: net("IGST"), cgstPaise: net("CGST"), sgstPaise: net("SGST") },
+      });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/accounting/compliance/findings",
+    access: "organization",
+    handle: (context) => {
+      guarded(context, "accounts.view");
+      return ok({ findings: [], organizationOpenCount: 0 });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/books/gst-returns",
+    access: "organization",
+    handle: (context) => {
+      guarded(context, "accounts.view");
+      return ok({ exports: [] });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/compliance/preparation",
+    access: "organization",
+    handle: (context) => {
+      guarded(context, "accounts.gst_export");
+      return ok({ preparations: [] });
+    },
+  },
+];
+
+

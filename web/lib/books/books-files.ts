@@ -1,0 +1,125 @@
+// The files the books hand out: CSVs written from the answers' own paise
+// texts (so a file holds exactly the figures on screen), JSON, and the
+// server's PDF / Excel exports.
+import { apiFetch, apiFetchBlob } from "../api/api-client";
+import { saveOrShareFile } from "../shell/save-file";
+import type { BalanceSheetReport, GroupNode, PnlReport, TrialBalanceReport } from "./books-reports";
+import { balanceSheetColumns, BOOKS_PATHS } from "./books-reports";
+
+export const BOOKS_FILE_TEXTS = {
+  exportFailed: "Export failed",
+  ledgerCsv: "trial-balance-ledgers.csv",
+  groupsCsv: "trial-balance-groups.csv",
+  pnlCsv: "profit-and-loss.csv",
+  balanceSheetCsv: "balance-sheet.csv",
+  ledgerHeader: ["Code", "Account", "Type", "Debit", "Credit"],
+  groupsHeader: ["Group / Ledger", "Debit (paise)", "Credit (paise)"],
+  amountHeader: ["Particulars", "Code", "Amount (paise)"],
+  tradingDr: "Trading account — Dr",
+  tradingCr: "Trading account — Cr",
+  grossProfit: "Gross profit",
+  pnlDr: "P&L — Dr",
+  pnlCr: "P&L — Cr",
+  netProfit: "Net profit",
+  equityAndLiabilities: "Equity & Liabilities",
+  assets: "Assets",
+} as const;
+
+export const CSV_MIME = "text/csv;charset=utf-8";
+export const JSON_MIME = "application/json";
+
+function csvField(value: string): string {
+  return `"${value.replace(/"/g, '""')}"`;
+}
+
+/** Every field quoted with inner quotes doubled, fields joined by commas, rows by line feeds. */
+export function csvText(header: readonly string[], rows: readonly (readonly string[])[]): string {
+  return [header, ...rows].map((row) => row.map(csvField).join(",")).join("\n");
+}
+
+export async function downloadCsv(fileName: string, header: readonly string[], rows: readonly (readonly string[])[]): Promise<void> {
+  await saveOrShareFile(new Blob([csvText(header, rows)], { type: CSV_MIME }), fileName);
+}
+
+export async function downloadJson(fileName: string, value: unknown): Promise<void> {
+  await saveOrShareFile(new Blob([JSON.stringify(value, null, 2)], { type: JSON_MIME }), fileName);
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+export function trialBalanceLedgerRows(report: TrialBalanceReport): string[][] {
+  return report.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]);
+}
+
+/** Depth first: each group (two spaces a level), its child groups, then its ledgers one level deeper. */
+export function trialBalanceGroupRows(tree: readonly GroupNode[]): string[][] {
+  const rows: string[][] = [];
+  const visit = (node: GroupNode, depth: number) => {
+    rows.push([`${"  ".repeat(depth)}${node.name}`, node.debitPaise, node.creditPaise]);
+    for (const child of node.children) visit(child, depth + 1);
+    const ledgerIndent = "  ".repeat(depth + 1);
+    for (const ledger of node.ledgers) rows.push([`${ledgerIndent}${ledger.name}`, ledger.debitPaise, ledger.creditPaise]);
+  };
+  for (const node of tree) visit(node, 0);
+  return rows;
+}
+
+export function profitAndLossRows(report: PnlReport): string[][] {
+  const texts = BOOKS_FILE_TEXTS;
+  const section = (label: string) => [label, "", ""];
+  const lines = (side: PnlReport["trading"]["debitSide"]) => side.map((line) => [line.label, line.code ?? "", line.amountPaise]);
+  return [
+    section(texts.tradingDr),
+    ...lines(report.trading.debitSide),
+    section(texts.tradingCr),
+    ...lines(report.trading.creditSide),
+    [texts.grossProfit, "", report.grossProfitPaise],
+    section(texts.pnlDr),
+    ...lines(report.profitLoss.debitSide),
+    section(texts.pnlCr),
+    ...lines(report.profitLoss.creditSide),
+    [texts.netProfit, "", report.netProfitPaise],
+  ];
+}
+
+export function balanceSheetRows(report: BalanceSheetReport): string[][] {
+  const columns = balanceSheetColumns(report);
+  const lines = (column: typeof columns.assets) => column.lines.map((line) => [line.name, line.code, line.amountPaise]);
+  return [
+    [BOOKS_FILE_TEXTS.equityAndLiabilities, "", ""],
+    ...lines(columns.equityAndLiabilities),
+    [BOOKS_FILE_TEXTS.assets, "", ""],
+    ...lines(columns.assets),
+  ];
+}
+
+// ---------------------------------------------------------------------------
+// Server exports
+
+export interface ExportRequest {
+  exportType: string;
+  format: string;
+  templateId?: string;
+  parameters?: Record<string, unknown>;
+}
+
+interface ExportAnswer {
+  id?: string;
+  status?: string;
+  errorMessage?: string | null;
+  fileName?: string | null;
+}
+
+/** Asks the server for the file, then fetches and saves it; a failed job fails with its message. */
+export async function runExport({ exportType, format, templateId = "STANDARD", parameters = {} }: ExportRequest): Promise<string> {
+  const answer = await apiFetch<ExportAnswer>(BOOKS_PATHS.exports, {
+    method: "POST",
+    body: JSON.stringify({ exportType, format, templateId, parameters }),
+  });
+  if (answer?.status === "FAILED" || !answer?.id) throw new Error(answer?.errorMessage || BOOKS_FILE_TEXTS.exportFailed);
+  const blob = await apiFetchBlob(`${BOOKS_PATHS.exports}?download=${encodeURIComponent(answer.id)}`);
+  const fileName = answer.fileName || `export.${format.toLowerCase()}`;
+  await saveOrShareFile(blob, fileName);
+  return fileName;
+}

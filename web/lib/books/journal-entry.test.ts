@@ -1,0 +1,45 @@
+import { describe, expect, it } from "vitest";
+
+import { canPostJournal, journalRequest, journalTotals, journalTotalsText, openingBalancesJournal } from "./journal-entry";
+
+const lines = (...amounts: [string, string, string][]) => amounts.map(([code, debit, credit]) => ({ code, debit, credit }));
+
+describe("the journal balance rule", () => {
+  it.each([
+    ["0.10 + 0.20 against 0.30", lines(["CASH", "0.10", ""], ["BANK", "0.20", ""], ["SALES", "", "0.30"]), true, "Dr 0.30 / Cr 0.30"],
+    ["all zero", lines(["CASH", "0", ""], ["EXPENSE", "", "0"]), false, "Dr 0.00 / Cr 0.00"],
+    ["blank", lines(["CASH", "", ""], ["EXPENSE", "", ""]), false, "Dr 0.00 / Cr 0.00"],
+    ["a paisa apart", lines(["CASH", "100.01", ""], ["SALES", "", "100"]), false, "Dr 100.01 / Cr 100.00 — not balanced"],
+    ["a negative amount", lines(["CASH", "-5", ""], ["SALES", "", "-5"]), false, "Dr 0.00 / Cr 0.00"],
+    ["large amounts", lines(["CASH", "12345678.99", ""], ["SALES", "", "12345678.99"]), true, "Dr 12345678.99 / Cr 12345678.99"],
+  ])("%s", (_name, entry, balanced, text) => {
+    const totals = journalTotals(entry);
+    expect(totals.balanced).toBe(balanced);
+    expect(journalTotalsText(totals)).toBe(text);
+    expect(canPostJournal("Narration", entry)).toBe(balanced);
+  });
+
+  it("needs a narration, and sends trimmed codes with blank amounts as 0", () => {
+    const entry = lines([" cash ", "0.10", ""], ["SALES", "", " 0.10 "]);
+    expect(canPostJournal("   ", entry)).toBe(false);
+    expect(journalRequest("  Till ", entry)).toEqual({
+      narration: "Till",
+      lines: [
+        { code: "cash", debitRupees: 0.1, creditRupees: 0 },
+        { code: "SALES", debitRupees: 0, creditRupees: 0.1 },
+      ],
+    });
+  });
+
+  it("posts opening balances to capital, leaving out a zero side", () => {
+    expect(openingBalancesJournal("0", "500")).toEqual({
+      narration: "Opening balances",
+      lines: [
+        { code: "BANK", debitRupees: 500, creditRupees: 0 },
+        { code: "CAPITAL", debitRupees: 0, creditRupees: 500 },
+      ],
+    });
+    expect(openingBalancesJournal("0.10", "0.20")).toMatchObject({ lines: [{ debitRupees: 0.1 }, { debitRupees: 0.2 }, { creditRupees: 0.3 }] });
+    expect(openingBalancesJournal("", "0")).toEqual({ error: "Enter an opening cash or bank amount" });
+  });
+});

@@ -1,0 +1,177 @@
+// The stub's ledger: journals kept in whole paise and refused unless they
+// balance, the reports computed from them (trial balance, P&L, balance sheet,
+// ledger, day book), the shop-bill import of synced sales from their stored
+// pricing, and the rights and module the books routes need.
+import { describe, expect, it } from "vitest";
+
+import { createFixture } from "../../stub-server/src/fixture";
+import { addJournal, balanceSheet, checkedLines, ledgerOf, profitAndLoss, trialBalance } from "../../stub-server/src/routes/books-ledger";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
+
+const stub = useStub();
+
+/** A small seeded generator, so a failure can be replayed. */
+function seeded(seed: number): () => number {
+  let state = seed >>> 0;
+  return () => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+}
+
+const CODES = ["CASH", "BANK", "AR", "AP", "SALES", "PURCHASE", "EXPENSE", "CAPITAL", "GST_OUT_CGST", "GST_IN_SGST", "AR:Shah Traders", "AP:Mehta & Sons"];
+
+describe("the stub ledger", () => {
+  it("keeps the trial balance and balance sheet balanced over a thousand random journals with odd paise", () => {
+    const ledger = ledgerOf(createFixture(), "org");
+    const random = seeded(42);
+    const pick = () => CODES[Math.floor(random() * CODES.length)] as string;
+    for (let index = 0; index < 1_200; index += 1) {
+      // Debit amounts with odd paise; the credits split the same total another way.
+      const debits = Array.from({ length: 1 + Math.floor(random() * 3) }, () => Math.floor(random() * 10_000_000) / 100 + 0.01);
+      const totalPaise = debits.reduce((sum, rupees) => sum + Math.round(rupees * 100), 0);
+      const firstCredit = Math.floor(random() * totalPaise);
+      const lines = [
+        ...debits.map((rupees) => ({ code: pick(), debitRupees: rupees, creditRupees: 0 })),
+        { code: pick(), debitRupees: 0, creditRupees: firstCredit / 100 },
+        { code: pick(), debitRupees: 0, creditRupees: (totalPaise - firstCredit) / 100 },
+      ];
+      const at = Date.UTC(2025, 3, 1) + Math.floor(random() * 300) * 86_400_000;
+      addJournal(ledger, { entryDate: new Date(at).toISOString(), narration: `J${index}`, sourceType: "MANUAL", sourceId: null, lines: checkedLines(lines) });
+    }
+    expect(ledger.journals).toHaveLength(1_200);
+    const everything = { from: null, to: null };
+    const trial = trialBalance(ledger, everything);
+    expect(trial.balanced).toBe(true);
+    expect(trial.totalDebitPaise).toBe(trial.totalCreditPaise);
+    const sum = (values: string[]) => values.reduce((total, value) => total + BigInt(value), 0n);
+    expect(sum(trial.rows.map((row) => row.debitPaise))).toBe(BigInt(trial.totalDebitPaise));
+    expect(sum(trial.groupTree.map((node) => node.debitPaise))).toBe(BigInt(trial.totalDebitPaise));
+    expect(sum(trial.groupTree.map((node) => node.creditPaise))).toBe(BigInt(trial.totalCreditPaise));
+
+    const sheet = balanceSheet(ledger, null);
+    const pnl = profitAndLoss(ledger, everything);
+    expect(sheet.retainedEarningsPaise).toBe(pnl.netProfitPaise);
+    expect(sheet.balanced).toBe(true);
+    expect(BigInt(sheet.assetPaise)).toBe(BigInt(sheet.liabilityPaise) + BigInt(sheet.equityPaise) + BigInt(sheet.retainedEarningsPaise));
+
+    // A month's trial balance balances on its own too.
+    const month = trialBalance(ledger, { from: Date.UTC(2025, 5, 1), to: Date.UTC(2025, 6, 1) });
+    expect(month.balanced).toBe(true);
+  });
+
+  it("refuses an unbalanced journal over HTTP and changes nothing; posts 0.10 + 0.20 against 0.30", async () => {
+    const post = (lines: unknown[]) => callAs<{ data?: { id: string }; error?: { message: string } }>(stub, { method: "POST", path: "/api/v1/books/journals", email: FIXTURE_EMAILS.owner, body: { narration: "Till", lines } });
+    const report = () => callAs<{ data: { rows: unknown[]; totalDebitPaise: string; balanced: boolean } }>(stub, { method: "GET", path: "/api/v1/books/reports?report=trial-balance", email: FIXTURE_EMAILS.owner });
+
+    const refused = await post([
+      { code: "CASH", debitRupees: 100.01, creditRupees: 0 },
+      { code: "SALES", debitRupees: 0, creditRupees: 100 },
+    ]);
+    expect([refused.status, refused.body.error?.message]).toEqual([400, "Debits must equal credits and be above zero"]);
+    expect((await post([{ code: "CASH", debitRupees: 0, creditRupees: 0 }, { code: "SALES", debitRupees: 0, creditRupees: 0 }])).status).toBe(400);
+    expect((await post([{ code: "NOPE", debitRupees: 1, creditRupees: 0 }, { code: "SALES", debitRupees: 0, creditRupees: 1 }])).body.error?.message).toBe("Unknown account code: NOPE");
+    expect((await report()).body.data.rows).toEqual([]);
+
+    const posted = await post([
+      { code: "CASH", debitRupees: 0.1, creditRupees: 0 },
+      { code: "BANK", debitRupees: 0.2, creditRupees: 0 },
+      { code: "SALES", debitRupees: 0, creditRupees: 0.3 },
+    ]);
+    expect(posted.status).toBe(201);
+    expect((await report()).body.data).toMatchObject({ totalDebitPaise: "30", balanced: true });
+  });
+
+  it("imports a synced sale from its stored pricing once, and reports one whose parts do not add up", async () => {
+    const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+    const push = (id: string, pricing: Record<string, number>, totalRupees: number) =>
+      fetch(`${stub.origin}/api/v1/sync/push`, {
+        method: "POST",
+        headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": FIXTURE_IDS.testTraders, "X-Branch-Id": FIXTURE_IDS.mainBranch },
+        body: JSON.stringify({
+          items: [
+            {
+              id,
+              kind: "sale.create",
+              payload: {
+                clientId: id,
+                invoiceKind: "TAX",
+                paymentMethod: "UPI",
+                totalRupees,
+                items: [{ name: "Brake Pad Set", qty: 1, priceRupees: totalRupees, inventoryItemId: "d0000000-0000-4000-8000-000000000001" }],
+                pricingJson: { subtotalRupees: totalRupees, ...pricing },
+              },
+            },
+          ],
+        }),
+      });
+    await push("sale-good", { taxableRupees: 1059.32, cgstRupees: 95.34, sgstRupees: 95.34, roundOffRupees: 0 }, 1250);
+    await push("sale-bad", { taxableRupees: 1000, cgstRupees: 90, sgstRupees: 90, roundOffRupees: 0 }, 1250);
+    const status = async () => (await callAs<{ data: { unpostedBooks: { unpostedSales: number }; fixQueueCount: number } }>(stub, { method: "GET", path: "/api/v1/books/status", email: FIXTURE_EMAILS.owner })).body.data;
+    expect((await status()).unpostedBooks.unpostedSales).toBe(2);
+
+    const run = () => callAs<{ data: { salesPosted: number; errors: string[] } }>(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: { action: "sync-unposted" } });
+    const first = (await run()).body.data;
+    expect(first.salesPosted).toBe(1);
+    expect(first.errors).toEqual([expect.stringContaining("its parts add up to 118000 paise, not its total of 125000 paise")]);
+    expect((await run()).body.data.salesPosted).toBe(0);
+    expect((await status()).unpostedBooks.unpostedSales).toBe(1);
+
+    const trial = (await callAs<{ data: { rows: { code: string; debitPaise: string; creditPaise: string }[]; balanced: boolean } }>(stub, { method: "GET", path: "/api/v1/books/reports?report=trial-balance", email: FIXTURE_EMAILS.owner })).body.data;
+    expect(trial.balanced).toBe(true);
+    expect(trial.rows.map((row) => [row.code, row.debitPaise, row.creditPaise])).toEqual([
+      ["BANK", "125000", "0"],
+      ["SALES", "0", "105932"],
+      ["GST_OUT_CGST", "0", "9534"],
+      ["GST_OUT_SGST", "0", "9534"],
+    ]);
+  });
+
+  it("needs accounts.view to read, accounts.journal to post, and the accounts module", async () => {
+    const read = (email: string) => callAs(stub, { method: "GET", path: "/api/v1/books/reports?report=pnl", email });
+    expect((await read(FIXTURE_EMAILS.owner)).status).toBe(200);
+    expect((await read(FIXTURE_EMAILS.cashier)).status).toBe(403);
+    const journal = { narration: "x", lines: [{ code: "CASH", debitRupees: 1, creditRupees: 0 }, { code: "CAPITAL", debitRupees: 0, creditRupees: 1 }] };
+    expect((await callAs(stub, { method: "POST", path: "/api/v1/books/journals", email: FIXTURE_EMAILS.partner, body: journal })).status).toBe(403);
+    const rival = await stub.tokens(FIXTURE_EMAILS.rivalOwner);
+    const response = await fetch(`${stub.origin}/api/v1/books/reports?report=pnl`, { headers: { Authorization: `Bearer ${rival.accessToken}`, "X-Organization-Id": FIXTURE_IDS.rivalWholesale } });
+    expect(response.status).toBe(403);
+  });
+});
+
+describe("the stub's fix queue and year-end close", () => {
+  it("lists only in-app fixes and clears returns without a credit note through the backfill", async () => {
+    // A return pushed by a device, with nothing moving back into stock.
+    const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+    await fetch(`${stub.origin}/api/v1/sync/push`, {
+      method: "POST",
+      headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": FIXTURE_IDS.testTraders, "X-Branch-Id": FIXTURE_IDS.mainBranch },
+      body: JSON.stringify({ items: [{ id: "ret-1", kind: "return.create", payload: { lines: [], exchangeItems: [] } }] }),
+    });
+    const get = async () => (await callAs<{ data: { items: { id: string; actionHref: string | null }[]; count: number } }>(stub, { method: "GET", path: "/api/v1/books/fix-queue", email: FIXTURE_EMAILS.owner })).body.data;
+    const before = await get();
+    for (const item of before.items) expect(item.actionHref === null || item.actionHref.startsWith("/")).toBe(true);
+    expect(before.items.map((item) => item.id)).toContain("return_note");
+    const backfill = await callAs<{ data: { created: number } }>(stub, { method: "POST", path: "/api/v1/books/returns/credit-notes/backfill", email: FIXTURE_EMAILS.owner, body: {} });
+    expect(backfill.status).toBe(200);
+    expect(backfill.body.data.created).toBe(1);
+    expect((await get()).items.map((item) => item.id)).not.toContain("return_note");
+  });
+
+  it("closes the fiscal year into capital, keeps the books balanced and refuses journals in it afterwards", async () => {
+    const journal = (lines: unknown[]) => callAs<{ error?: { code: string } }>(stub, { method: "POST", path: "/api/v1/books/journals", email: FIXTURE_EMAILS.owner, body: { narration: "Sale", lines } });
+    expect((await journal([{ code: "CASH", debitRupees: 500.55, creditRupees: 0 }, { code: "SALES", debitRupees: 0, creditRupees: 500.55 }])).status).toBe(201);
+    expect((await journal([{ code: "EXPENSE", debitRupees: 100.05, creditRupees: 0 }, { code: "CASH", debitRupees: 0, creditRupees: 100.05 }])).status).toBe(201);
+    const preview = (await callAs<{ data: { fiscalYearLabel: string; netProfitPaise: string; openPeriodCount: number } }>(stub, { method: "GET", path: "/api/v1/accounting/period-close", email: FIXTURE_EMAILS.owner })).body.data;
+    expect(preview.netProfitPaise).toBe("40050");
+    expect(preview.openPeriodCount).toBeGreaterThan(0);
+    const close = await callAs(stub, { method: "POST", path: "/api/v1/accounting/period-close", email: FIXTURE_EMAILS.owner, body: { action: "close", fiscalYearLabel: preview.fiscalYearLabel, postClosingJournal: true } });
+    expect(close.status).toBe(200);
+
+    const sheet = (await callAs<{ data: { balanced: boolean; retainedEarningsPaise: string; equityPaise: string } }>(stub, { method: "GET", path: "/api/v1/books/reports?report=balance-sheet", email: FIXTURE_EMAILS.owner })).body.data;
+    expect(sheet).toMatchObject({ balanced: true, retainedEarningsPaise: "0", equityPaise: "40050" });
+    const refused = await journal([{ code: "CASH", debitRupees: 1, creditRupees: 0 }, { code: "SALES", debitRupees: 0, creditRupees: 1 }]);
+    expect([refused.status, refused.body.error?.code]).toEqual([409, "PERIOD_LOCKED"]);
+    expect((await callAs(stub, { method: "POST", path: "/api/v1/accounting/period-close", email: FIXTURE_EMAILS.partner, body: { action: "close", fiscalYearLabel: preview.fiscalYearLabel } })).status).toBe(403);
+  });
+});
