@@ -141,12 +141,20 @@ describe("printer text of record fields", () => {
     expect(labelSafeText(text, max)).toBe(expected);
   });
 
-  it("cuts a long price line in TSPL (12) but not in ZPL (40)", () => {
-    const data = shopItem({ priceLabel: "Rate ₹12,34,567.00 only" });
-    const price = "Rate Rs.12,34,567.00 only";
+  it.each([
+    ["a whole-rupee price", "Rate   ₹450 /-", "Rate Rs.450 /-"],
+    ["a long price", "Rate ₹12,34,567.00 only", "Rate Rs.12,34,567.00 only"],
+  ])("prints %s whole in both languages, in TSPL's large font when the price font cannot hold it", (_, priceLabel, price) => {
+    const data = shopItem({ priceLabel });
     expect(zplLabelText("small", data)).toContain(`^FD${price}^FS`);
     const [job] = readTspl(tsplLabelText("small", data));
-    expect(job.texts.find((t) => t.font === "4")?.text).toBe("Rate Rs.1...");
+    expect(job.texts.find((t) => t.text === price)?.font).toBe("3");
+    expect(job.texts.some((t) => t.font === "4")).toBe(false);
+  });
+
+  it("keeps a short price in TSPL's price font", () => {
+    const [job] = readTspl(tsplLabelText("small", shopItem({ priceLabel: "₹ 99" })));
+    expect(job.texts.find((t) => t.font === "4")?.text).toBe("Rs. 99");
   });
 
   it.each([

@@ -122,11 +122,22 @@ const TSPL_FONTS: Readonly<Record<LabelLineEmphasis, { font: string; charWidth: 
   normal: { font: "2", charWidth: 8, max: 28 },
 };
 
+/**
+ * The price font holds 12 characters; a longer price ("Rate   Rs.450 /-")
+ * cut there would print "Rate   Rs..." with no amount, so it steps down to
+ * the large font, where the whole line fits.
+ */
+function tsplLineStyle(emphasis: LabelLineEmphasis, text: string): { font: string; charWidth: number; max: number } {
+  const style = TSPL_FONTS[emphasis];
+  if (emphasis !== "price" || labelSafeText(text, TSPL_FONTS.large.max).length <= style.max) return style;
+  return TSPL_FONTS.large;
+}
+
 /** The TSPL fields of a plain label whose left edge is `offset` dots in. */
 export function tsplPlainFields(document: LabelDocument, offset: number): string[] {
   const layout = plainLabelLayout(document);
   const fields = layout.lines.map((line) => {
-    const style = TSPL_FONTS[line.emphasis];
+    const style = tsplLineStyle(line.emphasis, line.text);
     const text = labelSafeText(line.text, style.max);
     const x = offset + centredX(layout.widthDots, Math.ceil(text.length * style.charWidth));
     return `TEXT ${x},${line.y},"${style.font}",0,1,1,${tsplQuoted(text)}`;
