@@ -39,6 +39,7 @@ import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
 import { warehouseAccessRoutes } from "./routes/warehouse-access.js";
+import { warehouseBundleRoutes, warehouseBundleTestRoutes } from "./routes/warehouse-bundles.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -78,6 +79,7 @@ const API_ROUTES: readonly Route[] = [
   ...productRoutes,
   ...salesCreateRoutes,
   ...shopStockRoutes,
+  ...warehouseBundleRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
@@ -88,6 +90,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...shopSettingsTestRoutes,
   ...invoiceHistoryTestRoutes,
   ...salesCreateTestRoutes,
+  ...warehouseBundleTestRoutes,
 ];
 
 const SERVER_TEXTS = {
