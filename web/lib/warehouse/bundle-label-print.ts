@@ -4,7 +4,7 @@
 // in chunks of twenty, each awaited before the next, so a run of 500 serials
 // is never one huge job the printer's buffer chokes on. The printer-language
 // text comes only from the label encoders, which escape product names.
-import { bindFromLines, buildBundleLabelLines, bundleMrpLine, type BundleLabelLines } from "@/lib/printing/bundle-label-lines";
+import { bindFromLines, buildBundleLabelLines, bundleMrpLine, type BundleLabelLines, splitProductTitleLines } from "@/lib/printing/bundle-label-lines";
 import { buildLabelDocument, clampCopies, FULL_LABEL_FIELDS_DEFAULT, type LabelDocument, type LabelLine, type LabelSize } from "@/lib/printing/label-document";
 import { printLabelDocuments, type PrintJobRunner } from "@/lib/printing/label-print-jobs";
 import { productLineFontsMm } from "@/lib/printing/label-template-text";
@@ -258,4 +258,43 @@ export async function printPackagingLabels(input: PackagingPrintInput, run?: Pri
     last = await printLabelDocuments(documents.slice(start, start + LABEL_PRINT_CHUNK), size, input.orgSettings, paperStockId, side, run);
   }
   return last;
+}
+
+const MONTH_NAMES = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"];
+
+/**
+ * The sticker's fields before the server's arrive: the part, the product
+ * lines from the name and variant, the item's price and the pack month of the
+ * form's date (today's when it is not a date).
+ */
+export function previewLabelFields(input: {
+  inventoryItemId: string;
+  productName: string;
+  variantLabel?: string | null;
+  partNumber?: string | null;
+  genericCode?: string | null;
+  sellPaise?: number | null;
+  qtyPcs: number;
+  packDate: string;
+  today: string;
+}): BundleLabelFields {
+  const day = /^\d{4}-\d{2}-\d{2}$/.test(input.packDate) ? input.packDate : input.today;
+  const [year = "", month = "01"] = day.split("-");
+  const name = input.productName.trim().toUpperCase();
+  const variant = (input.variantLabel ?? "").trim().toUpperCase();
+  const words = variant && variant !== name ? [name, variant] : [name];
+  const lines = splitProductTitleLines(words, "multi");
+  return {
+    inventoryItemId: input.inventoryItemId,
+    productName: input.productName,
+    partNumber: input.partNumber?.trim() || input.genericCode?.trim() || "—",
+    genericBarcode: input.genericCode ?? null,
+    mrpPaise: typeof input.sellPaise === "number" ? input.sellPaise : null,
+    qtyPcs: input.qtyPcs,
+    packMonthLabel: `${MONTH_NAMES[Number(month) - 1] ?? ""} ${year}`,
+    packMonthMmYyyy: `${month}/${year}`,
+    productTitleLines: lines.length > 0 ? lines : [name],
+    packerCode: null,
+    hsnSac: null,
+  };
 }

@@ -396,3 +396,38 @@ function browserStorage(): Storage | null {
     return null;
   }
 }
+
+// ---- batch edit ----------------------------------------------------------
+
+export interface BatchEditForm {
+  bundleIds: readonly string[];
+  bundleQty: number;
+  suppliersOn: boolean;
+  supplierName: string;
+  supplierId: string | null;
+  dateEditable: boolean;
+  manufacturingDate: string;
+  packerEditable: boolean;
+  packedByStaffId: string;
+  batchNo: string;
+  mrpAmount: string;
+  mrpMode: MrpInputMode;
+}
+
+/** The batch edit's body, or the text that stops it. */
+export function batchEditBody(form: BatchEditForm): { ok: true; body: Record<string, unknown> } | { ok: false; message: string } {
+  const body: Record<string, unknown> = { bundleIds: [...form.bundleIds] };
+  if (form.suppliersOn && form.supplierName.trim().length >= 2) {
+    body.supplierId = form.supplierId;
+    body.supplierName = form.supplierId ? null : form.supplierName.trim();
+  }
+  if (form.dateEditable) body.manufacturingDate = form.manufacturingDate.trim() || null;
+  if (form.packerEditable) body.packedByStaffId = form.packedByStaffId || null;
+  body.batchNo = form.batchNo.trim() || null;
+  if (form.mrpAmount.trim() !== "") {
+    const paise = mrpPaisePerPcFromInput(form.mrpAmount, form.mrpMode, form.bundleQty);
+    if (paise === null) return { ok: false, message: BUNDLE_TEXTS.invalidMrp };
+    body.labelMeta = { mrpPaisePerPc: String(paise), mrpInputMode: form.mrpMode };
+  }
+  return { ok: true, body };
+}
