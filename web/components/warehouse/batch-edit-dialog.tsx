@@ -125,7 +125,7 @@ export function BatchEditDialog({ batch, flags, suppliers, recentNames, packers,
           {flags.bundlePackedByEnabled ? (
             <label className={labelClass}>
               {BATCH_EDIT_TEXTS.packer}
-              <select className={inputClass} value={packerId} disabled={!packerEditable} onChange={(event) => setPackerId(event.target.value)}>
+              <select aria-label={BATCH_EDIT_TEXTS.packer} className={inputClass} value={packerId} disabled={!packerEditable} onChange={(event) => setPackerId(event.target.value)}>
                 <option value="">{BATCH_EDIT_TEXTS.noPacker}</option>
                 {packers.map((packer) => (
                   <option key={packer.id} value={packer.id}>
@@ -138,18 +138,18 @@ export function BatchEditDialog({ batch, flags, suppliers, recentNames, packers,
           ) : null}
           <label className={labelClass}>
             {BATCH_EDIT_TEXTS.batchNo}
-            <input className={inputClass} maxLength={60} value={batchNo} onChange={(event) => setBatchNo(event.target.value)} />
+            <input aria-label={BATCH_EDIT_TEXTS.batchNo} className={inputClass} maxLength={60} value={batchNo} onChange={(event) => setBatchNo(event.target.value)} />
           </label>
           <label className={labelClass}>
             {BATCH_EDIT_TEXTS.date}
-            <input className={inputClass} type="date" value={date} disabled={!dateEditable} onChange={(event) => setDate(event.target.value)} />
+            <input aria-label={BATCH_EDIT_TEXTS.date} className={inputClass} type="date" value={date} disabled={!dateEditable} onChange={(event) => setDate(event.target.value)} />
             {!dateEditable ? <span className="text-xs font-normal text-neutral-500">{BATCH_EDIT_TEXTS.dateLocked}</span> : null}
           </label>
           {onLabel.showMrp ? (
             <div className="flex flex-col gap-1">
               <label className={labelClass}>
                 {BATCH_EDIT_TEXTS.mrp}
-                <input className={inputClass} inputMode="decimal" value={mrpAmount} onChange={(event) => setMrpAmount(event.target.value.replace(/[^0-9.]/g, ""))} />
+                <input aria-label={BATCH_EDIT_TEXTS.mrp} className={inputClass} inputMode="decimal" value={mrpAmount} onChange={(event) => setMrpAmount(event.target.value.replace(/[^0-9.]/g, ""))} />
               </label>
               <div className="flex gap-4 text-sm">
                 <label className="flex items-center gap-1">

@@ -561,7 +561,7 @@ export function PackagingPage() {
                 <>
                   <label className={labelClass}>
                     {PACKAGING_TEXTS.find}
-                    <input className={inputClass} placeholder={PACKAGING_TEXTS.findPlaceholder} value={search} onChange={(event) => setSearch(event.target.value)} />
+                    <input aria-label={PACKAGING_TEXTS.find} className={inputClass} placeholder={PACKAGING_TEXTS.findPlaceholder} value={search} onChange={(event) => setSearch(event.target.value)} />
                     {matching ? (
                       <span className="text-xs font-normal text-neutral-500">{matching.length === 0 ? PACKAGING_TEXTS.noMatch : PACKAGING_TEXTS.matches(matching.length)}</span>
                     ) : null}
@@ -570,6 +570,7 @@ export function PackagingPage() {
                     <label className={labelClass}>
                       {PACKAGING_TEXTS.product}
                       <select
+                        aria-label={PACKAGING_TEXTS.product}
                         className={inputClass}
                         value={productKey}
                         onChange={(event) => {
@@ -589,6 +590,7 @@ export function PackagingPage() {
                     <label className={labelClass}>
                       {PACKAGING_TEXTS.variant}
                       <select
+                        aria-label={PACKAGING_TEXTS.variant}
                         className={inputClass}
                         value={itemId}
                         onChange={(event) => {
@@ -627,7 +629,7 @@ export function PackagingPage() {
                   <div className="grid gap-3 sm:grid-cols-3">
                     <label className={labelClass}>
                       {bundleQtyLabel(unit)}
-                      <input className={inputClass} inputMode="decimal" value={qtyText} onChange={(event) => setQtyText(event.target.value)} />
+                      <input aria-label={bundleQtyLabel(unit)} className={inputClass} inputMode="decimal" value={qtyText} onChange={(event) => setQtyText(event.target.value)} />
                       <span className="flex flex-wrap gap-1">
                         {PACK_SIZE_PRESETS.map((preset) => (
                           <button
@@ -643,18 +645,18 @@ export function PackagingPage() {
                     </label>
                     <label className={labelClass}>
                       {PACKAGING_TEXTS.howMany}
-                      <input className={inputClass} inputMode="numeric" value={countText} onChange={(event) => setCountText(event.target.value)} />
+                      <input aria-label={PACKAGING_TEXTS.howMany} className={inputClass} inputMode="numeric" value={countText} onChange={(event) => setCountText(event.target.value)} />
                       <span className="text-xs font-normal text-neutral-500">{PACKAGING_TEXTS.howManyHint}</span>
                     </label>
                     <label className={labelClass}>
                       {PACKAGING_TEXTS.packDate}
-                      <input className={inputClass} type="date" value={packDate} onChange={(event) => setPackDate(event.target.value)} />
+                      <input aria-label={PACKAGING_TEXTS.packDate} className={inputClass} type="date" value={packDate} onChange={(event) => setPackDate(event.target.value)} />
                     </label>
                   </div>
                   {flags.bundlePackedByEnabled ? (
                     <label className={labelClass}>
                       {PACKAGING_TEXTS.packedBy}
-                      <select className={inputClass} value={packerId} onChange={(event) => setPackerId(event.target.value)}>
+                      <select aria-label={PACKAGING_TEXTS.packedBy} className={inputClass} value={packerId} onChange={(event) => setPackerId(event.target.value)}>
                         <option value="">{PACKAGING_TEXTS.selectPacker}</option>
                         {packers.map((candidate) => (
                           <option key={candidate.id} value={candidate.id}>

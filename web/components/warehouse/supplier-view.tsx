@@ -240,7 +240,7 @@ export function SupplierView({ supplierId, directory, timezone, mayCorrect, onBa
       <div className="flex flex-wrap items-end gap-2">
         <label className={labelClass}>
           {SUPPLIER_VIEW_TEXTS.dates}
-          <select className={inputClass} value={preset} onChange={(event) => setPreset(event.target.value as LabelHistoryPreset)}>
+          <select aria-label={SUPPLIER_VIEW_TEXTS.dates} className={inputClass} value={preset} onChange={(event) => setPreset(event.target.value as LabelHistoryPreset)}>
             {(Object.keys(SUPPLIER_VIEW_TEXTS.presets) as LabelHistoryPreset[]).map((key) => (
               <option key={key} value={key}>
                 {SUPPLIER_VIEW_TEXTS.presets[key]}
@@ -251,24 +251,24 @@ export function SupplierView({ supplierId, directory, timezone, mayCorrect, onBa
         {preset === "day" ? (
           <label className={labelClass}>
             {SUPPLIER_VIEW_TEXTS.day}
-            <input type="date" className={inputClass} value={day} onChange={(event) => setDay(event.target.value)} />
+            <input aria-label={SUPPLIER_VIEW_TEXTS.day} type="date" className={inputClass} value={day} onChange={(event) => setDay(event.target.value)} />
           </label>
         ) : null}
         {preset === "range" ? (
           <>
             <label className={labelClass}>
               {SUPPLIER_VIEW_TEXTS.from}
-              <input type="date" className={inputClass} value={from} onChange={(event) => setFrom(event.target.value)} />
+              <input aria-label={SUPPLIER_VIEW_TEXTS.from} type="date" className={inputClass} value={from} onChange={(event) => setFrom(event.target.value)} />
             </label>
             <label className={labelClass}>
               {SUPPLIER_VIEW_TEXTS.to}
-              <input type="date" className={inputClass} value={to} onChange={(event) => setTo(event.target.value)} />
+              <input aria-label={SUPPLIER_VIEW_TEXTS.to} type="date" className={inputClass} value={to} onChange={(event) => setTo(event.target.value)} />
             </label>
           </>
         ) : null}
         <label className={labelClass}>
           {SUPPLIER_VIEW_TEXTS.appliesTo}
-          <select className={inputClass} value={basis} onChange={(event) => setBasis(event.target.value as LabelHistoryBasis)}>
+          <select aria-label={SUPPLIER_VIEW_TEXTS.appliesTo} className={inputClass} value={basis} onChange={(event) => setBasis(event.target.value as LabelHistoryBasis)}>
             {(["either", "printed", "received"] as const).map((key) => (
               <option key={key} value={key}>
                 {SUPPLIER_VIEW_TEXTS.bases[key]}
@@ -280,17 +280,17 @@ export function SupplierView({ supplierId, directory, timezone, mayCorrect, onBa
           <>
             <label className={labelClass}>
               {SUPPLIER_VIEW_TEXTS.fromTime}
-              <input type="time" className={inputClass} value={fromTime} onChange={(event) => setFromTime(event.target.value)} />
+              <input aria-label={SUPPLIER_VIEW_TEXTS.fromTime} type="time" className={inputClass} value={fromTime} onChange={(event) => setFromTime(event.target.value)} />
             </label>
             <label className={labelClass}>
               {SUPPLIER_VIEW_TEXTS.toTime}
-              <input type="time" className={inputClass} value={toTime} onChange={(event) => setToTime(event.target.value)} />
+              <input aria-label={SUPPLIER_VIEW_TEXTS.toTime} type="time" className={inputClass} value={toTime} onChange={(event) => setToTime(event.target.value)} />
             </label>
           </>
         ) : null}
         <label className={labelClass}>
           {SUPPLIER_VIEW_TEXTS.product}
-          <input className={inputClass} list="supplier-products" placeholder={SUPPLIER_VIEW_TEXTS.productPlaceholder} value={query} onChange={(event) => setQuery(event.target.value)} />
+          <input aria-label={SUPPLIER_VIEW_TEXTS.product} className={inputClass} list="supplier-products" placeholder={SUPPLIER_VIEW_TEXTS.productPlaceholder} value={query} onChange={(event) => setQuery(event.target.value)} />
           <datalist id="supplier-products">
             {history.products.map((product) => (
               <option key={product.inventoryItemId} value={product.sku ? `${product.itemName} (${product.sku})` : product.itemName} />

@@ -341,21 +341,22 @@ export function SuppliersPage() {
             >
               <label className={labelClass}>
                 {SUPPLIERS_TEXTS.name}
-                <input className={inputClass} placeholder={SUPPLIERS_TEXTS.namePlaceholder} value={form.values.name} onChange={(event) => setValue("name", event.target.value)} />
+                <input aria-label={SUPPLIERS_TEXTS.name} className={inputClass} placeholder={SUPPLIERS_TEXTS.namePlaceholder} value={form.values.name} onChange={(event) => setValue("name", event.target.value)} />
               </label>
               <div className="grid gap-3 sm:grid-cols-2">
                 <label className={labelClass}>
                   {SUPPLIERS_TEXTS.phone}
-                  <input className={inputClass} inputMode="tel" value={form.values.phone} onChange={(event) => setValue("phone", event.target.value)} />
+                  <input aria-label={SUPPLIERS_TEXTS.phone} className={inputClass} inputMode="tel" value={form.values.phone} onChange={(event) => setValue("phone", event.target.value)} />
                 </label>
                 <label className={labelClass}>
                   {SUPPLIERS_TEXTS.email}
-                  <input className={inputClass} type="email" value={form.values.email} onChange={(event) => setValue("email", event.target.value)} />
+                  <input aria-label={SUPPLIERS_TEXTS.email} className={inputClass} type="email" value={form.values.email} onChange={(event) => setValue("email", event.target.value)} />
                 </label>
               </div>
               <label className={labelClass}>
                 {SUPPLIERS_TEXTS.gstin}
                 <input
+                  aria-label={SUPPLIERS_TEXTS.gstin}
                   className={inputClass}
                   placeholder={SUPPLIERS_TEXTS.gstinPlaceholder}
                   maxLength={INPUT_LIMITS.GSTIN_LENGTH}
@@ -366,11 +367,11 @@ export function SuppliersPage() {
               </label>
               <label className={labelClass}>
                 {SUPPLIERS_TEXTS.address}
-                <input className={inputClass} placeholder={SUPPLIERS_TEXTS.addressPlaceholder} value={form.values.address} onChange={(event) => setValue("address", event.target.value)} />
+                <input aria-label={SUPPLIERS_TEXTS.address} className={inputClass} placeholder={SUPPLIERS_TEXTS.addressPlaceholder} value={form.values.address} onChange={(event) => setValue("address", event.target.value)} />
               </label>
               <label className={labelClass}>
                 {SUPPLIERS_TEXTS.notes}
-                <input className={inputClass} placeholder={SUPPLIERS_TEXTS.notesPlaceholder} value={form.values.notes} onChange={(event) => setValue("notes", event.target.value)} />
+                <input aria-label={SUPPLIERS_TEXTS.notes} className={inputClass} placeholder={SUPPLIERS_TEXTS.notesPlaceholder} value={form.values.notes} onChange={(event) => setValue("notes", event.target.value)} />
               </label>
               {formError ? (
                 <p role="alert" className="text-sm text-red-600">
@@ -397,7 +398,7 @@ export function SuppliersPage() {
             </DialogHeader>
             <label className={labelClass}>
               {SUPPLIERS_TEXTS.deleteConfirm}
-              <input className={inputClass} value={confirmName} onChange={(event) => setConfirmName(event.target.value)} />
+              <input aria-label={SUPPLIERS_TEXTS.deleteConfirm} className={inputClass} value={confirmName} onChange={(event) => setConfirmName(event.target.value)} />
             </label>
             <DialogFooter>
               <Button type="button" variant="outline" onClick={() => setDeleting(null)}>
@@ -451,18 +452,18 @@ function LedgerTab({ timezone, mayCorrect, suppliers }: { timezone: string; mayC
       <div className="flex flex-wrap items-end gap-2">
         <label className="flex flex-col gap-1 text-sm font-medium">
           {SUPPLIERS_TEXTS.viewBy}
-          <select className={inputClass} value={basis} onChange={(event) => setBasis(event.target.value === "received" ? "received" : "printed")}>
+          <select aria-label={SUPPLIERS_TEXTS.viewBy} className={inputClass} value={basis} onChange={(event) => setBasis(event.target.value === "received" ? "received" : "printed")}>
             <option value="printed">{SUPPLIERS_TEXTS.printed}</option>
             <option value="received">{SUPPLIERS_TEXTS.received}</option>
           </select>
         </label>
         <label className="flex flex-col gap-1 text-sm font-medium">
           {SUPPLIERS_TEXTS.from}
-          <input type="date" className={inputClass} value={from} onChange={(event) => setFrom(event.target.value)} />
+          <input aria-label={SUPPLIERS_TEXTS.from} type="date" className={inputClass} value={from} onChange={(event) => setFrom(event.target.value)} />
         </label>
         <label className="flex flex-col gap-1 text-sm font-medium">
           {SUPPLIERS_TEXTS.to}
-          <input type="date" className={inputClass} value={to} onChange={(event) => setTo(event.target.value)} />
+          <input aria-label={SUPPLIERS_TEXTS.to} type="date" className={inputClass} value={to} onChange={(event) => setTo(event.target.value)} />
         </label>
         <Button type="button" variant="outline" onClick={() => setVersion((value) => value + 1)}>
           {SUPPLIERS_TEXTS.refresh}
