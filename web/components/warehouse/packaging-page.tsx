@@ -438,8 +438,8 @@ export function PackagingPage() {
       codes = polled.codes;
     } else {
       codes = outcome.codes;
-      if (flags.bundleSuppliersEnabled && request.supplierName) setRecentNames(storeRecentSupplierName(request.supplierName));
     }
+    if (flags.bundleSuppliersEnabled && request.supplierName) setRecentNames(storeRecentSupplierName(request.supplierName));
     setBatch({ codes, mrpPaisePerPc: null });
     setBusy(false);
     void reloadHistory();
