@@ -44,6 +44,7 @@ import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js
 import { warehouseAccessRoutes } from "./routes/warehouse-access.js";
 import { wholesaleOfficeRoutes } from "./routes/wholesale-office.js";
 import { wholesaleOrderRoutes, wholesaleOrderTestRoutes } from "./routes/wholesale-orders.js";
+import { warehouseBundleRoutes, warehouseBundleTestRoutes } from "./routes/warehouse-bundles.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -88,6 +89,7 @@ const API_ROUTES: readonly Route[] = [
   ...wholesaleOrderRoutes,
   ...inventoryToolsRoutes,
   ...staffRoutes,
+  ...warehouseBundleRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
@@ -99,6 +101,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...invoiceHistoryTestRoutes,
   ...salesCreateTestRoutes,
   ...wholesaleOrderTestRoutes,
+  ...warehouseBundleTestRoutes,
 ];
 
 const SERVER_TEXTS = {

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { PackagingPage } from "@/components/warehouse/packaging-page";
 
 export default function BundlesAndLabelsPage() {
-  return <PagePlaceholder title="Bundles & labels" />;
+  return <PackagingPage />;
 }

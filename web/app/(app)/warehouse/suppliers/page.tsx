@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { SuppliersPage } from "@/components/warehouse/suppliers-page";
 
-export default function SuppliersPage() {
-  return <PagePlaceholder title="Suppliers" />;
+export default function WarehouseSuppliersPage() {
+  return <SuppliersPage />;
 }

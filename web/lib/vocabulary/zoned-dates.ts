@@ -1,0 +1,110 @@
+// Calendar dates and clock times on the organisation's wall calendar. A
+// warehouse's "today" is the date in its own time zone (Asia/Kolkata unless
+// the organisation says otherwise), never the UTC date of the device clock:
+// in UTC, India's early morning still reads as yesterday.
+//
+// Free of imports, so the stub server can use it too.
+
+export const DEFAULT_ORG_TIME_ZONE = "Asia/Kolkata";
+
+const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
+const CLOCK_TIME = /^(\d{1,2}):(\d{2})$/;
+
+const dayFormats = new Map<string, Intl.DateTimeFormat>();
+const partFormats = new Map<string, Intl.DateTimeFormat>();
+
+function usableZone(timeZone: string | null | undefined): string {
+  const zone = (timeZone ?? "").trim() || DEFAULT_ORG_TIME_ZONE;
+  if (dayFormats.has(zone)) return zone;
+  try {
+    dayFormats.set(zone, new Intl.DateTimeFormat("en-CA", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" }));
+    return zone;
+  } catch {
+    if (!dayFormats.has(DEFAULT_ORG_TIME_ZONE)) {
+      dayFormats.set(DEFAULT_ORG_TIME_ZONE, new Intl.DateTimeFormat("en-CA", { timeZone: DEFAULT_ORG_TIME_ZONE, year: "numeric", month: "2-digit", day: "2-digit" }));
+    }
+    return DEFAULT_ORG_TIME_ZONE;
+  }
+}
+
+export function isIsoDayText(text: unknown): text is string {
+  if (typeof text !== "string" || !ISO_DAY.test(text)) return false;
+  const parsed = new Date(`${text}T00:00:00Z`);
+  return !Number.isNaN(parsed.getTime()) && parsed.toISOString().slice(0, 10) === text;
+}
+
+/** "YYYY-MM-DD" of the instant in the zone (an empty or unknown zone reads as Asia/Kolkata). */
+export function dateKeyInTimeZone(instant: Date | number | string, timeZone?: string | null): string | null {
+  const value = instant instanceof Date ? instant : new Date(instant);
+  if (Number.isNaN(value.getTime())) return null;
+  const zone = usableZone(timeZone);
+  return (dayFormats.get(zone) as Intl.DateTimeFormat).format(value);
+}
+
+/** Today's date in the zone. */
+export function todayInTimeZone(timeZone?: string | null, now: Date = new Date()): string {
+  return dateKeyInTimeZone(now, timeZone) as string;
+}
+
+/** The day shifted by whole days. */
+export function shiftDayKey(day: string, days: number): string {
+  const date = new Date(`${day}T00:00:00Z`);
+  date.setUTCDate(date.getUTCDate() + days);
+  return date.toISOString().slice(0, 10);
+}
+
+function zoneOffsetMs(instant: number, zone: string): number {
+  let format = partFormats.get(zone);
+  if (!format) {
+    format = new Intl.DateTimeFormat("en-US", {
+      timeZone: zone,
+      hourCycle: "h23",
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+      hour: "2-digit",
+      minute: "2-digit",
+      second: "2-digit",
+    });
+    partFormats.set(zone, format);
+  }
+  const parts = format.formatToParts(new Date(instant));
+  const value = (type: string) => Number(parts.find((part) => part.type === type)?.value ?? "0");
+  const asUtc = Date.UTC(value("year"), value("month") - 1, value("day"), value("hour"), value("minute"), value("second"));
+  return asUtc - Math.floor(instant / 1000) * 1000;
+}
+
+/** The instant of a wall-clock time ("HH:mm", milliseconds added) on the day in the zone. */
+export function zonedInstantMs(day: string, minutesOfDay: number, timeZone?: string | null): number {
+  const zone = usableZone(timeZone);
+  const wall = Date.parse(`${day}T00:00:00Z`) + minutesOfDay * 60_000;
+  // Two passes settle a time whose offset changes that day.
+  const first = wall - zoneOffsetMs(wall, zone);
+  return wall - zoneOffsetMs(first, zone);
+}
+
+function minutesOf(text: string | null | undefined, fallback: number): number {
+  const match = CLOCK_TIME.exec((text ?? "").trim());
+  if (!match) return fallback;
+  const hours = Number(match[1]);
+  const minutes = Number(match[2]);
+  if (hours > 23 || minutes > 59) return fallback;
+  return hours * 60 + minutes;
+}
+
+/**
+ * Start and end instants of a time window on one calendar day in the zone:
+ * from "00:00" by default, to "23:59" by default and through the last
+ * millisecond of that minute. Null for a day that is not "YYYY-MM-DD".
+ */
+export function zonedTimeRange(
+  day: string,
+  fromTime: string | null | undefined,
+  toTime: string | null | undefined,
+  timeZone?: string | null,
+): { start: number; end: number } | null {
+  if (!isIsoDayText(day)) return null;
+  const start = zonedInstantMs(day, minutesOf(fromTime, 0), timeZone);
+  const end = zonedInstantMs(day, minutesOf(toTime, 23 * 60 + 59), timeZone) + 59_999;
+  return { start, end };
+}
