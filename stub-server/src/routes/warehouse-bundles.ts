@@ -97,7 +97,6 @@ interface BundleStore {
   suppliers: StubSupplier[];
   bundles: StubBundle[];
   batches: Map<string, PrintBatch>;
-  packaging: Map<string, { bundleSuppliersEnabled: boolean; bundlePackedByEnabled: boolean }>;
   packerCodes: Map<string, string>;
   nextSerial: Map<string, number>;
   jobs: { threshold: number; polls: number; fail: string | null };
@@ -179,7 +178,6 @@ function seedStore(state: StubState): BundleStore {
       bundle(BUNDLE_FIXTURE_IDS.receivedBundle, "10003", SPARK_ITEM, "Spark Plug", "SP-4", 20, "pc", 50, true),
     ],
     batches: new Map(),
-    packaging: new Map(),
     packerCodes: new Map([[FIXTURE_IDS.packerStaff, "PK1"]]),
     nextSerial: new Map([[org, 10004]]),
     jobs: { threshold: 50, polls: 2, fail: null },
@@ -456,46 +454,6 @@ function changeSuppliers(context: RouteContext, ids: readonly string[], body: { 
 const ledgerBasis = (value: string | null) => (value === "received" ? "received" : "printed");
 
 export const warehouseBundleRoutes: Route[] = [
-  {
-    method: "GET",
-    path: "/api/v1/wholesale/settings/packaging",
-    access: "organization",
-    handle: (context) => {
-      const flags = storeOf(context.state).packaging.get(scopeOf(context).organization.id);
-      return ok({ packaging: flags ?? { bundleSuppliersEnabled: false, bundlePackedByEnabled: false } });
-    },
-  },
-  {
-    method: "GET",
-    path: "/api/v1/wholesale/settings/operations",
-    access: "organization",
-    handle: () => ok({ operations: { barcodeIdentity: "part_pack", stockIssueTrigger: "manual", supplierReturnPinConfigured: false } }),
-  },
-  {
-    method: "GET",
-    path: "/api/v1/wholesale/inventory/profile",
-    access: "organization",
-    handle: (context) => {
-      const profiles = orgItems(context).map((item) => {
-        const product = context.state.data.products.find((candidate) => candidate.id === item.productId);
-        const bundleQty = Number(item.attributes?.defaultBundleQty ?? 0);
-        return {
-          productId: item.productId ?? null,
-          productName: item.productName ?? item.name,
-          categoryKey: item.categoryKey ?? null,
-          subCategoryKey: item.subCategoryKey ?? null,
-          brand: item.brand ?? null,
-          supplierName: product?.supplierName ?? null,
-          variantLabel: item.variantLabel ?? null,
-          partNumber: partNumberOf(item) || null,
-          genericCode: item.attributes?.genericCode ?? null,
-          defaultBundleQty: Number.isFinite(bundleQty) && bundleQty > 0 ? bundleQty : null,
-          inventoryItem: { id: item.id, name: item.name, quantity: item.quantity, unit: item.unit, sellPaise: item.sellPaise },
-        };
-      });
-      return ok({ profiles });
-    },
-  },
   {
     method: "GET",
     path: "/api/v1/wholesale/packers",
@@ -846,6 +804,18 @@ export const warehouseBundleRoutes: Route[] = [
   },
 ];
 
+/**
+ * The packaging switches live with the organisation's wholesale settings,
+ * where the settings page reads and writes them; the test hook sets them there.
+ */
+function setPackagingFlags(state: StubState, flags: { bundleSuppliersEnabled: boolean; bundlePackedByEnabled: boolean }): void {
+  const organization = state.data.organizations.find((candidate) => candidate.id === FIXTURE_IDS.testTraders);
+  if (!organization) return;
+  const current = organization.settings.wholesale;
+  const wholesale = typeof current === "object" && current !== null && !Array.isArray(current) ? (current as Record<string, unknown>) : {};
+  organization.settings.wholesale = { ...wholesale, packaging: { ...flags } };
+}
+
 const bundleTestSchema = z.object({
   packaging: z.object({ bundleSuppliersEnabled: z.boolean(), bundlePackedByEnabled: z.boolean() }).optional(),
   jobThreshold: z.number().int().min(0).max(500).optional(),
@@ -863,7 +833,7 @@ export const warehouseBundleTestRoutes: Route[] = [
     handle: ({ state, request }) => {
       const body = parseBody(bundleTestSchema, request.body);
       const store = storeOf(state);
-      if (body.packaging) store.packaging.set(FIXTURE_IDS.testTraders, body.packaging);
+      if (body.packaging) setPackagingFlags(state, body.packaging);
       if (body.jobThreshold !== undefined) store.jobs.threshold = body.jobThreshold;
       if (body.jobPolls !== undefined) store.jobs.polls = body.jobPolls;
       if (body.jobFail !== undefined) store.jobs.fail = body.jobFail;
@@ -872,7 +842,7 @@ export const warehouseBundleTestRoutes: Route[] = [
         if (!bundle) throw new ApiFailure(404, "NOT_FOUND", BUNDLE_STUB_TEXTS.bundleNotFound);
         bundle.createdAt = body.bundlePrintedAt.printedAt;
       }
-      return ok({ jobs: store.jobs, packaging: store.packaging.get(FIXTURE_IDS.testTraders) ?? null });
+      return ok({ jobs: store.jobs, packaging: body.packaging ?? null });
     },
   },
 ];

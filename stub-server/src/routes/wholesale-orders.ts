@@ -620,6 +620,12 @@ function billOrder(context: RouteContext): Answer {
 // ---------------------------------------------------------------------------
 // Catalogue and challan
 
+function bundleQtyOf(item: StubItem): number | null {
+  const qty = Number(item.attributes?.defaultBundleQty ?? 0);
+  return Number.isFinite(qty) && qty > 0 ? qty : null;
+}
+
+/** The catalogue as the order slip and the bundle page read it: one profile per item. */
 function catalogProfiles(state: StubState, organizationId: string) {
   const products = new Map(state.data.products.map((product) => [product.id, product]));
   return state.data.items
@@ -634,9 +640,9 @@ function catalogProfiles(state: StubState, organizationId: string) {
         brand: item.brand ?? product?.brand ?? null,
         supplierName: product?.supplierName ?? null,
         variantLabel: item.variantLabel ?? null,
-        partNumber: item.sku || null,
-        genericCode: null,
-        defaultBundleQty: null,
+        partNumber: (item.attributes?.partNumber ?? item.sku ?? "").trim().toUpperCase() || null,
+        genericCode: item.attributes?.genericCode ?? null,
+        defaultBundleQty: bundleQtyOf(item),
         inventoryItem: { id: item.id, name: item.name, quantity: item.quantity, unit: item.unit, sellPaise: item.sellPaise },
       };
     });
