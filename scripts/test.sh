@@ -19,7 +19,8 @@ run_step "shell tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(np
 if [[ -f web/package.json ]]; then
   run_step "web type check" bash -c "cd web && npm run --silent typecheck"
   run_step "web unit tests" bash -c "cd web && npm test --silent"
-  run_step "books benchmark" bash -c "cd web && npm run --silent bench:books"
+  # Benchmarks print their figures; they fail only when one cannot run.
+  run_step "web benchmarks" bash -c "cd web && npm run --silent bench:ci"
   if grep -q '"test:e2e"' web/package.json; then
     run_step "web browser tests" bash -c "cd web && npm run --silent test:e2e"
   fi
