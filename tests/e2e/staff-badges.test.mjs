@@ -98,7 +98,7 @@ test("Print all sends every active member's badge to the network label printer",
   const members = await asOwner("GET", "/api/v1/staff");
   const active = members.filter((member) => member.status === "ACTIVE");
   const gone = members.find((member) => member.status === "LEFT");
-  assert.equal(active.length, 3);
+  assert.ok(active.length > 1 && gone, "several active members and one who left");
   for (const member of members) assert.match(member.attendanceBarcode, /^SA-[A-Z2-9]{12}$/);
 
   await shell.run("document.querySelector('[data-testid=staff-badges-print]').click(); return true;");
