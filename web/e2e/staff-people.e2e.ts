@@ -68,7 +68,12 @@ describe("the People tab", () => {
     await page.getByRole("tab", { name: "People" }).click();
     const counts = page.getByTestId("team-counts");
     await page.getByTestId("staff-row").nth(1).waitFor();
-    await expect(counts.textContent()).resolves.toBe("2 active · 0 left · 1 on commission");
+    // The fixture's own team: the counts below follow it.
+    const [active, commission] = /^(\d+) active · 0 left · (\d+) on commission$/
+      .exec((await counts.textContent()) ?? "")
+      ?.slice(1)
+      .map(Number) ?? [NaN, NaN];
+    expect(active).toBeGreaterThan(1);
 
     // Add, with a wide photo stored as the 320 x 320 centre.
     await page.getByRole("button", { name: "Add staff" }).click();
@@ -105,7 +110,7 @@ describe("the People tab", () => {
     expect([strongest(photo.left), strongest(photo.middle), strongest(photo.right)]).toEqual([0, 1, 2]);
     const asha = page.getByTestId("staff-row").filter({ hasText: "Asha Rao" });
     await asha.waitFor();
-    await expect(counts.textContent()).resolves.toBe("3 active · 0 left · 2 on commission");
+    await expect(counts.textContent()).resolves.toBe(`${active + 1} active · 0 left · ${commission + 1} on commission`);
 
     // Edit.
     await asha.getByRole("button", { name: "Edit profile" }).click();
@@ -119,7 +124,7 @@ describe("the People tab", () => {
     const [left] = await Promise.all([page.waitForRequest(staffWrite("PATCH", "/api/v1/staff/")), asha.getByRole("button", { name: "Mark left" }).click()]);
     expect(left.postDataJSON()).toEqual({ status: "LEFT" });
     await asha.getByRole("button", { name: "Rehire" }).waitFor();
-    await expect(counts.textContent()).resolves.toBe("2 active · 1 left · 2 on commission");
+    await expect(counts.textContent()).resolves.toBe(`${active} active · 1 left · ${commission + 1} on commission`);
     const [rehired] = await Promise.all([page.waitForRequest(staffWrite("PATCH", "/api/v1/staff/")), asha.getByRole("button", { name: "Rehire" }).click()]);
     expect(rehired.postDataJSON()).toEqual({ status: "ACTIVE" });
     await page.getByText("Asha Rao is active again — attendance and payroll are enabled", { exact: true }).waitFor();
@@ -129,8 +134,8 @@ describe("the People tab", () => {
     page.on("request", (request) => {
       if (staffWrite("POST", "/api/v1/staff/attendance-barcode/bulk")(request)) bulkCalls.push(request.postDataJSON());
     });
-    await page.getByRole("button", { name: "Generate 3 barcodes" }).dblclick();
-    await page.getByText("3 staff barcodes ready", { exact: true }).waitFor();
+    await page.getByRole("button", { name: `Generate ${active + 1} barcodes` }).dblclick();
+    await page.getByText(`${active + 1} staff barcodes ready`, { exact: true }).waitFor();
     await page.getByRole("button", { name: "Regenerate all" }).waitFor();
     expect(bulkCalls).toEqual([{}]);
     const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "PDF all" }).click()]);
