@@ -16,6 +16,7 @@ import { billHoldsSalesRoutes } from "./routes/bill-holds-sales.js";
 import { branchHeadRoutes } from "./routes/branch-heads.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
+import { booksGstRoutes } from "./routes/books-gst.js";
 import { booksRoutes } from "./routes/books.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
@@ -66,6 +67,7 @@ const API_ROUTES: readonly Route[] = [
   ...shopRoutes,
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,
+  ...booksGstRoutes,
   ...booksRoutes,
   ...syncRoutes,
   ...onboardingInviteRoutes,
