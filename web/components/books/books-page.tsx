@@ -28,6 +28,7 @@ import { useBooksGo, useBooksOrg } from "./books-queries";
 import { BooksReportsSection } from "./books-reports-section";
 import { FixQueueSection } from "./fix-queue-section";
 import { FinancialsSection } from "./financials-section";
+import { GST_SECTIONS } from "./gst-sections";
 import { ManualNotes } from "./manual-notes";
 
 export function BooksPage() {
@@ -219,5 +220,6 @@ function BooksContent({ location, period, status }: { location: BooksLocation; p
       </div>
     );
   }
+  if (location.area === "gst" && Object.prototype.hasOwnProperty.call(GST_SECTIONS, location.section)) return GST_SECTIONS[location.section]?.({ period, status });
   return <NotBuilt />;
 }
