@@ -17,6 +17,7 @@ import { branchHeadRoutes } from "./routes/branch-heads.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { booksGstRoutes } from "./routes/books-gst.js";
+import { booksReconRoutes } from "./routes/books-recon.js";
 import { booksRoutes } from "./routes/books.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
@@ -68,6 +69,7 @@ const API_ROUTES: readonly Route[] = [
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,
   ...booksGstRoutes,
+  ...booksReconRoutes,
   ...booksRoutes,
   ...syncRoutes,
   ...onboardingInviteRoutes,
