@@ -30,6 +30,7 @@ import { FixQueueSection } from "./fix-queue-section";
 import { FinancialsSection } from "./financials-section";
 import { GST_SECTIONS } from "./gst-sections";
 import { ManualNotes } from "./manual-notes";
+import { RECON_SECTIONS } from "./recon-sections";
 
 export function BooksPage() {
   const { orgId, can } = useBooksOrg();
@@ -197,6 +198,7 @@ const ACCOUNT_SECTIONS: Readonly<Record<string, (props: { period: string | null;
   financials: (props) => <FinancialsSection {...props} />,
   reports: (props) => <BooksReportsSection {...props} />,
   journals: (props) => <ManualNotes {...props} />,
+  ...RECON_SECTIONS,
 };
 
 function NotBuilt() {
