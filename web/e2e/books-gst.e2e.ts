@@ -26,29 +26,33 @@ async function ownerFetch<Data>(path: string, init: RequestInit = {}): Promise<D
   return ((await response.json()) as { data: Data }).data;
 }
 
+async function pushTaxSale(id: string): Promise<void> {
+  await ownerFetch("/api/v1/sync/push", {
+    method: "POST",
+    body: JSON.stringify({
+      items: [
+        {
+          id,
+          kind: "sale.create",
+          payload: {
+            clientId: id,
+            invoiceKind: "TAX",
+            paymentMethod: "UPI",
+            totalRupees: 1250,
+            items: [{ name: "Brake Pad Set", qty: 1, priceRupees: 1250, inventoryItemId: "d0000000-0000-4000-8000-000000000001" }],
+            pricingJson: { subtotalRupees: 1250, taxableRupees: 1059.32, cgstRupees: 95.34, sgstRupees: 95.34, roundOffRupees: 0 },
+          },
+        },
+      ],
+    }),
+  });
+}
+
 type Row = { id: string; taxablePaise: string; cgstPaise: string; sgstPaise: string; invoiceValuePaise: string };
 
 describe("the GST area", () => {
   it("takes a synced TAX sale to the GSTR-1 register, freezes its preparation and downloads the JSON", async () => {
-    await ownerFetch("/api/v1/sync/push", {
-      method: "POST",
-      body: JSON.stringify({
-        items: [
-          {
-            id: "e2e-gst-sale",
-            kind: "sale.create",
-            payload: {
-              clientId: "e2e-gst-sale",
-              invoiceKind: "TAX",
-              paymentMethod: "UPI",
-              totalRupees: 1250,
-              items: [{ name: "Brake Pad Set", qty: 1, priceRupees: 1250, inventoryItemId: "d0000000-0000-4000-8000-000000000001" }],
-              pricingJson: { subtotalRupees: 1250, taxableRupees: 1059.32, cgstRupees: 95.34, sgstRupees: 95.34, roundOffRupees: 0 },
-            },
-          },
-        ],
-      }),
-    });
+    await pushTaxSale("e2e-gst-sale");
     const page = await ownerPage(chrome, origin);
     page.on("dialog", (dialog) => void dialog.accept());
 
@@ -85,5 +89,42 @@ describe("the GST area", () => {
     expect(file.suggestedFilename()).toBe(`GSTR1_27AAPFU0939F1ZV_${status.currentPeriod}.json`);
     const payload = JSON.parse(await readFile((await file.path())!, "utf8")) as { totals: Record<string, unknown> };
     expect(payload.totals).toMatchObject({ taxablePaise: total.taxablePaise, cgstPaise: total.cgstPaise, sgstPaise: total.sgstPaise, invoiceValuePaise: total.invoiceValuePaise });
+  }, 120_000);
+
+  it("records a fixed asset, refuses portal text that is not JSON without a request, and resolves an audit finding", async () => {
+    // A bill not yet in the books gives the control scan a finding.
+    await pushTaxSale("e2e-audit-sale");
+    const page = await ownerPage(chrome, origin);
+    await page.goto(`${origin}/books/index.html?area=accounts&section=fixed-assets&period=042025`);
+    const form = page.getByTestId("record-asset");
+    await form.getByRole("button", { name: "Record asset" }).click();
+    await page.getByText("Enter what you bought (e.g. AC, fridge, furniture)").first().waitFor();
+    await form.getByLabel("What did you buy?").fill("Display fridge");
+    await form.getByLabel("Purchase amount ₹").fill("38500.25");
+    await form.getByRole("button", { name: "Record asset" }).click();
+    await page.getByText("Asset added to register and posted to books").first().waitFor();
+    await expect.poll(() => page.getByTestId("asset-register").textContent()).toContain("Display fridge");
+
+    await page.goto(`${origin}/books/index.html?area=accounts&section=input-reconciliation&period=042025`);
+    await page.getByLabel("GSTR-2B JSON").fill("not json");
+    const posts: string[] = [];
+    page.on("request", (request) => {
+      if (request.method() === "POST" && request.url().includes("/api/v1/reconciliation/gstr2b")) posts.push(request.url());
+    });
+    await page.getByTestId("import-gstr2b").click();
+    await page.getByText("GSTR-2B import failed").first().waitFor();
+    expect(posts).toEqual([]);
+
+    await page.goto(`${origin}/books/index.html?area=accounts&section=audit&period=042025`);
+    await page.getByTestId("run-audit").click();
+    await page.getByText(/^Audit scan completed — \d+ finding\(s\)\.$/).first().waitFor();
+    const finding = page.getByTestId("audit-finding").first();
+    await finding.getByRole("button", { name: "Resolve" }).click();
+    await finding.getByLabel("Resolution note").fill("ok");
+    expect(await finding.getByTestId("mark-resolved").isDisabled()).toBe(true);
+    await finding.getByLabel("Resolution note").fill("Posted the bills");
+    await finding.getByTestId("mark-resolved").click();
+    await page.getByText("Finding updated.").first().waitFor();
+    await expect.poll(() => page.getByTestId("audit-section").textContent()).toContain("Posted the bills");
   }, 120_000);
 });
