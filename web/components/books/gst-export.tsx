@@ -245,9 +245,11 @@ function Downloads({ period, guardOn }: { period: string; guardOn: boolean }) {
                     options={FORMAT_LABELS}
                     onChange={(format) => setFormats((current) => ({ ...current, [entry.value]: format }))}
                   />
-                  <Button size="sm" data-testid={`download-${entry.value}`} disabled={!allowed || running !== null} onClick={() => void download(entry.value, entry.label, check)}>
-                    {running === entry.value ? T.downloading : T.download}
-                  </Button>
+                  {allowed ? (
+                    <Button size="sm" data-testid={`download-${entry.value}`} disabled={running !== null} onClick={() => void download(entry.value, entry.label, check)}>
+                      {running === entry.value ? T.downloading : T.download}
+                    </Button>
+                  ) : null}
                 </li>
               );
             })}
