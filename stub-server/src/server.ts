@@ -16,6 +16,8 @@ import { billHoldsSalesRoutes } from "./routes/bill-holds-sales.js";
 import { branchHeadRoutes } from "./routes/branch-heads.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
+import { booksGstRoutes } from "./routes/books-gst.js";
+import { booksReconRoutes } from "./routes/books-recon.js";
 import { booksRoutes } from "./routes/books.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
@@ -66,6 +68,8 @@ const API_ROUTES: readonly Route[] = [
   ...shopRoutes,
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,
+  ...booksGstRoutes,
+  ...booksReconRoutes,
   ...booksRoutes,
   ...syncRoutes,
   ...onboardingInviteRoutes,

@@ -28,7 +28,9 @@ import { useBooksGo, useBooksOrg } from "./books-queries";
 import { BooksReportsSection } from "./books-reports-section";
 import { FixQueueSection } from "./fix-queue-section";
 import { FinancialsSection } from "./financials-section";
+import { GST_SECTIONS } from "./gst-sections";
 import { ManualNotes } from "./manual-notes";
+import { RECON_SECTIONS } from "./recon-sections";
 
 export function BooksPage() {
   const { orgId, can } = useBooksOrg();
@@ -196,6 +198,7 @@ const ACCOUNT_SECTIONS: Readonly<Record<string, (props: { period: string | null;
   financials: (props) => <FinancialsSection {...props} />,
   reports: (props) => <BooksReportsSection {...props} />,
   journals: (props) => <ManualNotes {...props} />,
+  ...RECON_SECTIONS,
 };
 
 function NotBuilt() {
@@ -219,5 +222,6 @@ function BooksContent({ location, period, status }: { location: BooksLocation; p
       </div>
     );
   }
+  if (location.area === "gst" && Object.prototype.hasOwnProperty.call(GST_SECTIONS, location.section)) return GST_SECTIONS[location.section]?.({ period, status });
   return <NotBuilt />;
 }

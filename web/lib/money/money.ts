@@ -97,6 +97,18 @@ function paiseDecimalText(paise: bigint): `${number}` {
   return `${negative ? "-" : ""}${whole}.${fraction}` as `${number}`;
 }
 
+/** Paise as a plain rupee number text, exact and without trailing zeros: 12345 gives "123.45", 100 gives "1". */
+export function paiseToPlainRupees(paise: PaiseInput | null | undefined): string {
+  return paiseDecimalText(toPaiseBigInt(paise)).replace(/\.?0+$/, "");
+}
+
+/** Basis points from a typed percent: round(100 x percent); nothing for what is not a number. */
+export function percentToBps(percent: number | string | null | undefined): number | null {
+  if (percent === null || percent === undefined) return null;
+  const value = parseDecimal(percent);
+  return Number.isFinite(value) ? Math.round(100 * value) : null;
+}
+
 /** "₹1,23,456.5": 0 to 2 fraction digits, Indian grouping, exact for any size. */
 export function formatPaise(paise: PaiseInput | null | undefined, locale: string = MONEY_LOCALE): string {
   const exact = toPaiseBigInt(paise);

@@ -1,0 +1,130 @@
+// The GST area in Chromium against the stub: a synced TAX sale is imported
+// into the ledger, reaches the GSTR-1 register once the tax register is
+// synced, its preparation is built, reviewed and frozen, and the GSTR-1 JSON
+// downloads holding the register's totals.
+import { readFile } from "node:fs/promises";
+
+import { describe, expect, inject, it } from "vitest";
+
+import { formatPaise } from "@/lib/money/money";
+
+import { ownerPage } from "./bill-page";
+import { postToStub, useBrowser } from "./browser";
+
+const origin = inject("stubOrigin");
+const chrome = useBrowser(origin, { resetAfter: true });
+
+const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+
+async function ownerFetch<Data>(path: string, init: RequestInit = {}): Promise<Data> {
+  const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: "owner@testtraders.test" });
+  const response = await fetch(`${origin}${path}`, {
+    ...init,
+    headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": ORG, "X-Branch-Id": BRANCH, "Content-Type": "application/json" },
+  });
+  return ((await response.json()) as { data: Data }).data;
+}
+
+async function pushTaxSale(id: string): Promise<void> {
+  await ownerFetch("/api/v1/sync/push", {
+    method: "POST",
+    body: JSON.stringify({
+      items: [
+        {
+          id,
+          kind: "sale.create",
+          payload: {
+            clientId: id,
+            invoiceKind: "TAX",
+            paymentMethod: "UPI",
+            totalRupees: 1250,
+            items: [{ name: "Brake Pad Set", qty: 1, priceRupees: 1250, inventoryItemId: "d0000000-0000-4000-8000-000000000001" }],
+            pricingJson: { subtotalRupees: 1250, taxableRupees: 1059.32, cgstRupees: 95.34, sgstRupees: 95.34, roundOffRupees: 0 },
+          },
+        },
+      ],
+    }),
+  });
+}
+
+type Row = { id: string; taxablePaise: string; cgstPaise: string; sgstPaise: string; invoiceValuePaise: string };
+
+describe("the GST area", () => {
+  it("takes a synced TAX sale to the GSTR-1 register, freezes its preparation and downloads the JSON", async () => {
+    await pushTaxSale("e2e-gst-sale");
+    const page = await ownerPage(chrome, origin);
+    page.on("dialog", (dialog) => void dialog.accept());
+
+    await page.goto(`${origin}/books/index.html?area=accounts&section=trial-balance`);
+    await page.getByTestId("import-shop-bills").first().click();
+    await page.getByText(/^Added \d+ bills? to your money book/).first().waitFor();
+
+    await page.goto(`${origin}/books/index.html?area=gst&section=registers`);
+    await page.getByTestId("register-from-shop").waitFor();
+    await page.getByTestId("sync-tax-register").click();
+    await page.getByText(/^Tax register synced — \d+ sales, \d+ purchases linked\.$/).first().waitFor();
+    await expect.poll(() => page.getByTestId("register-from-shop").count(), { timeout: 15_000 }).toBe(0);
+
+    const status = await ownerFetch<{ currentPeriod: string }>("/api/v1/books/status");
+    const key = `${status.currentPeriod.slice(2)}-${status.currentPeriod.slice(0, 2)}`;
+    const summary = await ownerFetch<{ rows: Row[] }>(`/api/v1/gst/registers?periodKey=${key}&register=gstr1-summary`);
+    const total = summary.rows.find((row) => row.id === "total")!;
+    expect(BigInt(total.cgstPaise)).toBeGreaterThanOrEqual(9534n);
+    await expect.poll(() => page.getByTestId("register-total-cgstPaise").textContent()).toBe(formatPaise(total.cgstPaise));
+
+    await page.goto(`${origin}/books/index.html?area=gst&section=return-prep`);
+    for (const [action, state] of [
+      ["draft", "DRAFT"],
+      ["review", "REVIEWED"],
+      ["freeze", "FROZEN"],
+    ] as const) {
+      await page.getByTestId(`prep-${action}-GSTR1`).click();
+      await expect.poll(() => page.getByTestId("prep-status-GSTR1").textContent(), { timeout: 15_000 }).toBe(`Status: ${state}`);
+    }
+    await expect.poll(() => page.getByTestId("prep-file-GSTR1").count()).toBe(1);
+
+    await page.goto(`${origin}/books/index.html?area=gst&section=export`);
+    const [file] = await Promise.all([page.waitForEvent("download"), page.getByTestId("download-GSTR1").click()]);
+    expect(file.suggestedFilename()).toBe(`GSTR1_27AAPFU0939F1ZV_${status.currentPeriod}.json`);
+    const payload = JSON.parse(await readFile((await file.path())!, "utf8")) as { totals: Record<string, unknown> };
+    expect(payload.totals).toMatchObject({ taxablePaise: total.taxablePaise, cgstPaise: total.cgstPaise, sgstPaise: total.sgstPaise, invoiceValuePaise: total.invoiceValuePaise });
+  }, 120_000);
+
+  it("records a fixed asset, refuses portal text that is not JSON without a request, and resolves an audit finding", async () => {
+    // A bill not yet in the books gives the control scan a finding.
+    await pushTaxSale("e2e-audit-sale");
+    const page = await ownerPage(chrome, origin);
+    await page.goto(`${origin}/books/index.html?area=accounts&section=fixed-assets&period=042025`);
+    const form = page.getByTestId("record-asset");
+    await form.getByRole("button", { name: "Record asset" }).click();
+    await page.getByText("Enter what you bought (e.g. AC, fridge, furniture)").first().waitFor();
+    await form.getByLabel("What did you buy?").fill("Display fridge");
+    await form.getByLabel("Purchase amount ₹").fill("38500.25");
+    await form.getByRole("button", { name: "Record asset" }).click();
+    await page.getByText("Asset added to register and posted to books").first().waitFor();
+    await expect.poll(() => page.getByTestId("asset-register").textContent()).toContain("Display fridge");
+
+    await page.goto(`${origin}/books/index.html?area=accounts&section=input-reconciliation&period=042025`);
+    await page.getByLabel("GSTR-2B JSON").fill("not json");
+    const posts: string[] = [];
+    page.on("request", (request) => {
+      if (request.method() === "POST" && request.url().includes("/api/v1/reconciliation/gstr2b")) posts.push(request.url());
+    });
+    await page.getByTestId("import-gstr2b").click();
+    await page.getByText("GSTR-2B import failed").first().waitFor();
+    expect(posts).toEqual([]);
+
+    await page.goto(`${origin}/books/index.html?area=accounts&section=audit&period=042025`);
+    await page.getByTestId("run-audit").click();
+    await page.getByText(/^Audit scan completed — \d+ finding\(s\)\.$/).first().waitFor();
+    const finding = page.getByTestId("audit-finding").first();
+    await finding.getByRole("button", { name: "Resolve" }).click();
+    await finding.getByLabel("Resolution note").fill("ok");
+    expect(await finding.getByTestId("mark-resolved").isDisabled()).toBe(true);
+    await finding.getByLabel("Resolution note").fill("Posted the bills");
+    await finding.getByTestId("mark-resolved").click();
+    await page.getByText("Finding updated.").first().waitFor();
+    await expect.poll(() => page.getByTestId("audit-section").textContent()).toContain("Posted the bills");
+  }, 120_000);
+});

@@ -1,0 +1,174 @@
+// The stub's GST area: a TAX sale posted to the ledger reaches the GSTR-1
+// register once the tax register is synced; preparations move DRAFT ->
+// REVIEWED -> FROZEN and a sandbox filing never makes them filed; return
+// downloads are refused over pre-flight findings until acknowledged, and the
+// JSON, XLSX and PDF files carry the register's own figures.
+import ExcelJS from "exceljs";
+import { describe, expect, it } from "vitest";
+
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
+
+const stub = useStub();
+
+interface Reply<Data> {
+  status: number;
+  body: { data: Data; error?: { code: string; message: string } };
+}
+
+function call<Data>(method: string, path: string, body?: unknown, email: string = FIXTURE_EMAILS.owner): Promise<Reply<Data>> {
+  return callAs<Reply<Data>["body"]>(stub, { method, path, body, email }) as Promise<Reply<Data>>;
+}
+
+async function pushTaxSale(id: string): Promise<void> {
+  const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+  const response = await fetch(`${stub.origin}/api/v1/sync/push`, {
+    method: "POST",
+    headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": FIXTURE_IDS.testTraders, "X-Branch-Id": FIXTURE_IDS.mainBranch },
+    body: JSON.stringify({
+      items: [
+        {
+          id,
+          kind: "sale.create",
+          payload: {
+            clientId: id,
+            invoiceKind: "TAX",
+            paymentMethod: "UPI",
+            totalRupees: 1250,
+            items: [{ name: "Brake Pad Set", qty: 1, priceRupees: 1250, inventoryItemId: "d0000000-0000-4000-8000-000000000001" }],
+            pricingJson: { subtotalRupees: 1250, taxableRupees: 1059.32, cgstRupees: 95.34, sgstRupees: 95.34, roundOffRupees: 0 },
+          },
+        },
+      ],
+    }),
+  });
+  expect(response.status).toBe(200);
+}
+
+type Row = { id: string; label: string; count: number; taxablePaise: string; cgstPaise: string; sgstPaise: string; totalTaxPaise: string; invoiceValuePaise: string };
+type Summary = { returnType: string; rows: Row[]; meta: { dataSource: string; taxDocumentCount: number } };
+type Prep = { id: string; artifactType: string; status: string; filedAckJson: { arn: string; sandbox: boolean } | null };
+
+async function currentPeriodKey(): Promise<string> {
+  const status = (await call<{ currentPeriod: string }>("GET", "/api/v1/books/status")).body.data;
+  const gst = status.currentPeriod;
+  return `${gst.slice(2)}-${gst.slice(0, 2)}`;
+}
+
+async function postedSaleMonth(): Promise<string> {
+  await pushTaxSale("gst-sale-1");
+  // Every other unposted fixture bill is imported too, so the pre-flight has nothing to warn about.
+  const imported = await call<{ salesPosted: number }>("POST", "/api/v1/books/posting-queue", { action: "sync-unposted" });
+  expect(imported.body.data.salesPosted).toBeGreaterThan(0);
+  return currentPeriodKey();
+}
+
+describe("the stub's GST register and returns", () => {
+  it("builds the GSTR-1 summary from the synced tax register, to the paisa", async () => {
+    const key = await postedSaleMonth();
+    const summary = async () => (await call<Summary>("GET", `/api/v1/gst/registers?periodKey=${key}&register=gstr1-summary`)).body.data;
+    const before = await summary();
+    expect(before.meta).toEqual({ dataSource: "shop_invoices", taxDocumentCount: 0 });
+
+    const synced = await call<{ salesSynced: number; purchasesSynced: number }>("POST", "/api/v1/accounting/integration");
+    expect(synced.body.data.salesSynced).toBeGreaterThanOrEqual(1);
+    expect((await call<{ salesSynced: number }>("POST", "/api/v1/accounting/integration")).body.data.salesSynced).toBe(0);
+
+    const after = await summary();
+    expect(after.meta.dataSource).toBe("tax_register");
+    const total = after.rows.find((row) => row.id === "total")!;
+    const b2c = after.rows.find((row) => row.id === "b2c")!;
+    // The pushed bill is among the documents; its heads are in the total.
+    expect(BigInt(total.cgstPaise)).toBeGreaterThanOrEqual(9534n);
+    expect(BigInt(total.totalTaxPaise)).toBe(BigInt(total.cgstPaise) + BigInt(total.sgstPaise));
+    expect(b2c.count + after.rows.find((row) => row.id === "b2b")!.count).toBe(total.count);
+
+    const full = (await call<{ summary: { liability: { CGST: string }; outwardTaxablePaise: string } }>("GET", `/api/v1/gst/registers?periodKey=${key}&register=full`)).body.data;
+    expect(full.summary.liability.CGST).toBe(total.cgstPaise);
+    expect(full.summary.outwardTaxablePaise).toBe(total.taxablePaise);
+    const settlement = (await call<{ cashRequiredPaise: { CGST: string } }>("GET", `/api/v1/gst/settlement?periodKey=${key}`)).body.data;
+    expect(settlement.cashRequiredPaise.CGST).toBe(total.cgstPaise);
+  });
+
+  it("moves a preparation through draft, review and freeze; a sandbox filing leaves it frozen, a portal acknowledgement files it", async () => {
+    const key = await postedSaleMonth();
+    const prep = (action: string, extra: Record<string, unknown> = {}) => call<{ preparation: Prep }>("POST", "/api/v1/compliance/preparation", { action, periodKey: key, artifactType: "GSTR1", ...extra });
+    expect((await prep("freeze")).status).toBe(409);
+    expect((await prep("draft")).body.data.preparation.status).toBe("DRAFT");
+    expect((await prep("review")).body.data.preparation.status).toBe("REVIEWED");
+    expect((await prep("review")).status).toBe(409);
+    expect((await prep("freeze")).body.data.preparation.status).toBe("FROZEN");
+
+    const filed = await call<{ arn: string; sandbox: boolean }>("POST", "/api/v1/gst/filing", { action: "submit", periodKey: key, artifactType: "GSTR1" });
+    expect(filed.body.data.sandbox).toBe(true);
+    const listed = (await call<{ preparations: Prep[] }>("GET", `/api/v1/compliance/applicability?periodKey=${key}`)).body.data.preparations;
+    expect(listed.find((entry) => entry.artifactType === "GSTR1")).toMatchObject({ status: "FROZEN", filedAckJson: { arn: filed.body.data.arn, sandbox: true } });
+    const attempts = (await call<{ status: string; sandbox: boolean }[]>("GET", `/api/v1/gst/filing?periodKey=${key}`)).body.data;
+    expect(attempts).toEqual([expect.objectContaining({ status: "SUBMITTED", sandbox: true })]);
+
+    expect((await prep("record-filed", { ack: {} })).status).toBe(400);
+    const recorded = await prep("record-filed", { ack: { arn: "AA2704250012345" } });
+    expect(recorded.body.data.preparation).toMatchObject({ status: "FILED_RECORD", filedAckJson: { arn: "AA2704250012345", sandbox: false } });
+  });
+
+  it("refuses a draft with blockers to freeze and a GSTR-3B download with warnings until acknowledged", async () => {
+    const key = await currentPeriodKey();
+    const organization = stub.server.state.data.organizations.find((org) => org.id === FIXTURE_IDS.testTraders)!;
+    const shop = organization.settings.shop as { taxInvoice: { gstin: string } };
+    const gstin = shop.taxInvoice.gstin;
+    shop.taxInvoice.gstin = "";
+    try {
+      const draft = await call<{ preparation: Prep & { validationIssuesJson: { severity: string }[] } }>("POST", "/api/v1/compliance/preparation", { action: "draft", periodKey: key, artifactType: "GSTR3B" });
+      expect(draft.body.data.preparation.validationIssuesJson.some((issue) => issue.severity === "BLOCKER")).toBe(true);
+      const freeze = await call("POST", "/api/v1/compliance/preparation", { action: "freeze", periodKey: key, artifactType: "GSTR3B" });
+      expect([freeze.status, freeze.body.error?.code]).toEqual([409, "GST_COMPLIANCE_BLOCKED"]);
+      const blocked = await call("POST", "/api/v1/books/gst-returns", { period: key, returnType: "GSTR1" });
+      expect(blocked.body.error?.code).toBe("GST_COMPLIANCE_BLOCKED");
+    } finally {
+      shop.taxInvoice.gstin = gstin;
+    }
+    const plain = await call("POST", "/api/v1/books/gst-returns", { period: key, returnType: "GSTR3B" });
+    expect([plain.status, plain.body.error?.code]).toEqual([422, "GST_COMPLIANCE_WARNINGS"]);
+    const acknowledged = await call<{ complianceWarnings: unknown[] }>("POST", "/api/v1/books/gst-returns", { period: key, returnType: "GSTR3B", acknowledgeComplianceWarnings: true });
+    expect(acknowledged.status).toBe(200);
+    expect(acknowledged.body.data.complianceWarnings.length).toBeGreaterThan(0);
+  });
+
+  it("hands out GSTR-1 JSON, XLSX and PDF files holding the register's totals", async () => {
+    const key = await postedSaleMonth();
+    await call("POST", "/api/v1/accounting/integration");
+    const total = (await call<Summary>("GET", `/api/v1/gst/registers?periodKey=${key}&register=gstr1-summary`)).body.data.rows.find((row) => row.id === "total")!;
+    const period = `${key.slice(5)}${key.slice(0, 4)}`;
+    type FileAnswer = { id: string; gstin: string; payload: { totals: Record<string, unknown> }; fileBase64: string | null };
+    const download = async (format: string) => (await call<FileAnswer>("POST", "/api/v1/books/gst-returns", { period, returnType: "GSTR1", format })).body.data;
+
+    const json = await download("JSON");
+    expect(json.gstin).toBe("27AAPFU0939F1ZV");
+    const { id: _id, label: _label, ...figures } = total as Row & Record<string, unknown>;
+    expect(json.payload.totals).toMatchObject({ taxablePaise: figures.taxablePaise, cgstPaise: figures.cgstPaise, sgstPaise: figures.sgstPaise, invoiceValuePaise: figures.invoiceValuePaise });
+    const stored = (await call<{ payloadJson: unknown }>("GET", `/api/v1/books/gst-returns/${json.id}`)).body.data.payloadJson;
+    expect(JSON.parse(JSON.stringify(stored))).toEqual(json.payload);
+
+    const xlsx = await download("XLSX");
+    const workbook = new ExcelJS.Workbook();
+    await workbook.xlsx.load(Buffer.from(xlsx.fileBase64!, "base64") as unknown as ArrayBuffer);
+    const sheet = workbook.getWorksheet("GSTR1")!;
+    const cells = new Map<string, unknown>();
+    sheet.eachRow((row) => cells.set(String(row.getCell(1).value), row.getCell(2).value));
+    expect(cells.get("totals.taxablePaise")).toBe(Number(total.taxablePaise));
+    expect(cells.get("totals.cgstPaise")).toBe(Number(total.cgstPaise));
+    expect(cells.get("totals.invoiceValuePaise")).toBe(Number(total.invoiceValuePaise));
+
+    const pdf = Buffer.from((await download("PDF")).fileBase64!, "base64");
+    expect(pdf.subarray(0, 4).toString("latin1")).toBe("%PDF");
+    expect(pdf.toString("latin1")).toContain(`totals.cgstPaise: ${total.cgstPaise}`);
+
+    const recent = (await call<{ exports: { returnType: string; format: string }[] }>("GET", "/api/v1/books/gst-returns")).body.data.exports;
+    expect(recent.map((entry) => entry.format)).toEqual(["PDF", "XLSX", "JSON"]);
+  });
+
+  it("keeps return writes to accounts.gst_export", async () => {
+    const key = await currentPeriodKey();
+    const cashier = await call("POST", "/api/v1/compliance/preparation", { action: "draft", periodKey: key, artifactType: "GSTR1" }, FIXTURE_EMAILS.cashier);
+    expect(cashier.status).toBe(403);
+  });
+});
