@@ -104,11 +104,11 @@ describe("party orders", () => {
     await page.getByRole("button", { name: "Rename party only" }).click();
     await page.getByLabel("Party name").fill("Verma Traders Pvt");
     await page.getByRole("button", { name: "Save party name" }).click();
-    await page.getByText("Party updated").waitFor();
+    await page.getByText("Party updated").first().waitFor();
     await page.getByRole("button", { name: "Add", exact: true }).click();
     await page.getByLabel("Truck number").fill("  MH12AB1234 ");
     await page.getByRole("button", { name: "Save truck" }).click();
-    await page.getByText("Truck number saved").waitFor();
+    await page.getByText("Truck number saved").first().waitFor();
     const edited = await waitForServer(async () => {
       const found = (await serverOrders()).find((order) => order.id === draft.id);
       return found?.truckNumber ? found : undefined;

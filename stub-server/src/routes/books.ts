@@ -567,27 +567,6 @@ export const booksRoutes: Route[] = [
       return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8" } };
     },
   },
-  // The overview's reads of the GST area, from the same journals.
-  {
-    method: "GET",
-    path: "/api/v1/gst/registers",
-    access: "organization",
-    handle: (context) => {
-      const { ledger } = guarded(context, "accounts.view");
-      const journals = journalsIn(ledger, periodKeyRange(context.request.query.get("periodKey")));
-      const sum = (code: string, side: "debitPaise" | "creditPaise") =>
-        journals.reduce((total, journal) => total + journal.lines.filter((entry) => entry.code === code).reduce((acc, entry) => acc + entry[side], 0n), 0n);
-      const net = (kind: "CGST" | "SGST" | "IGST") => {
-        const value = sum(`GST_OUT_${kind}`, "creditPaise") - sum(`GST_OUT_${kind}`, "debitPaise") - (sum(`GST_IN_${kind}`, "debitPaise") - sum(`GST_IN_${kind}`, "creditPaise"));
-        return value.toString();
-      };
-      return ok({
-        register: "full",
-        documentCount: journals.filter((journal) => journal.sourceType === "SALE" || journal.sourceType === "PURCHASE").length,
-        netPayable: { igstPaise: net("IGST"), cgstPaise: net("CGST"), sgstPaise: net("SGST") },
-      });
-    },
-  },
   {
     method: "GET",
     path: "/api/v1/accounting/compliance/findings",
@@ -595,24 +574,6 @@ export const booksRoutes: Route[] = [
     handle: (context) => {
       guarded(context, "accounts.view");
       return ok({ findings: [], organizationOpenCount: 0 });
-    },
-  },
-  {
-    method: "GET",
-    path: "/api/v1/books/gst-returns",
-    access: "organization",
-    handle: (context) => {
-      guarded(context, "accounts.view");
-      return ok({ exports: [] });
-    },
-  },
-  {
-    method: "GET",
-    path: "/api/v1/compliance/preparation",
-    access: "organization",
-    handle: (context) => {
-      guarded(context, "accounts.gst_export");
-      return ok({ preparations: [] });
     },
   },
 ];
