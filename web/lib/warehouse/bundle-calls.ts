@@ -5,7 +5,8 @@ import { apiFetch, withQueryParams } from "@/lib/api/api-client";
 import { ApiClientError } from "@/lib/api/api-errors";
 
 import type { BundleLabelFields } from "./bundle-label-print";
-import type { BarcodeIdentity, BundleLabelMeta, BundleTotals, WarehouseBundle } from "./bundles";
+import type { BundleTotals, SupplyRow } from "./bundle-totals";
+import type { BarcodeIdentity, BundleLabelMeta, WarehouseBundle } from "./bundles";
 import { fetchRawAnswer } from "./bundle-jobs";
 
 export const LABEL_FIELDS_TIMEOUT_MS = 20_000;
@@ -193,16 +194,7 @@ export interface SupplierBundleRow {
   supplierName?: string | null;
 }
 
-export interface SupplyByProduct {
-  inventoryItemId: string;
-  itemName: string;
-  sku: string | null;
-  printedBundles: number;
-  printedQty: number;
-  receivedBundles: number;
-  receivedQty: number;
-  pendingBundles: number;
-  pendingQty: number;
+export interface SupplyByProduct extends SupplyRow {
   unit?: string | null;
 }
 
