@@ -7,6 +7,7 @@ import { ApiClientError } from "@/lib/api/api-errors";
 import type { BundleLabelFields } from "./bundle-label-print";
 import type { BundleTotals, SupplyRow } from "./bundle-totals";
 import type { BarcodeIdentity, BundleLabelMeta, WarehouseBundle } from "./bundles";
+import type { DirectorySupplier } from "./supplier-directory";
 import { fetchRawAnswer } from "./bundle-jobs";
 
 export const LABEL_FIELDS_TIMEOUT_MS = 20_000;
@@ -28,14 +29,7 @@ export interface WarehousePacker {
   packerCode: string | null;
 }
 
-export interface WarehouseSupplier {
-  id: string;
-  name: string;
-  phone: string | null;
-  email: string | null;
-  gstNumber: string | null;
-  address: string | null;
-  notes: string | null;
+export interface WarehouseSupplier extends DirectorySupplier {
   _count?: { purchases?: number };
 }
 
