@@ -10,9 +10,9 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { decodeRaster, findProgram, listener, readBarcode, startCupsd } from "./private-printers.mjs";
-import { SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { decodeRaster, listener, readBarcode, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { SERVER_ORIGIN, startStub } from "./stub-process.mjs";
+import { removeScratch } from "./webdriver.mjs";
 
 export const RECENT_TAX_BILL = "e0000000-0000-4000-8000-000000000042";
 export const BILL_URL = `vantrel://app.localhost/shop/b/_/invoices/_/?nativeId=${RECENT_TAX_BILL}`;
@@ -61,7 +61,7 @@ function standInBrowserHome() {
   };
 }
 
-export const skipReason = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+export const skipReason = schedulerMissing;
 
 /**
  * Everything up and the owner on the bill INV-0042; `close()` ends it all.
@@ -85,14 +85,7 @@ export async function openBillInProgram({ matchPreview = true } = {}) {
     },
   });
   const browser = standInBrowserHome();
-  delete process.env.LPDEST;
-  delete process.env.PRINTER;
-  const shell = await ShellSession.start({
-    binary: process.env.VANTREL_BINARY,
-    home: browser.home,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
-  });
-  await signInAsOwner(shell);
+  const shell = await startProgramOn(cups, { home: browser.home });
   await shell.run("window.location.assign(args[0]);", BILL_URL);
   await shell.waitFor(`return document.querySelector("[data-testid=bill-number]")?.textContent === "INV-0042";`, 30000);
   return {

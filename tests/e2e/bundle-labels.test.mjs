@@ -5,9 +5,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { findProgram, listener, startCupsd } from "./private-printers.mjs";
-import { signInAsOwner, startStub } from "./stub-process.mjs";
-import { ShellSession } from "./webdriver.mjs";
+import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { startStub } from "./stub-process.mjs";
 
 const printer = listener();
 let cups;
@@ -15,20 +14,14 @@ let stub;
 let shell;
 // The program lists the system's printers before it prints anywhere, so a
 // private scheduler stands in for the machine's.
-const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+const skip = schedulerMissing;
 
 before(async () => {
   if (skip) return;
   const port = await printer.start();
   cups = await startCupsd();
   stub = await startStub();
-  delete process.env.LPDEST;
-  delete process.env.PRINTER;
-  shell = await ShellSession.start({
-    binary: process.env.VANTREL_BINARY,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
-  });
-  await signInAsOwner(shell);
+  shell = await startProgramOn(cups);
   await shell.run(
     "localStorage.setItem('orvane.printer.directConfig', JSON.stringify(args[0])); return true;",
     {

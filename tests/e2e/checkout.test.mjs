@@ -9,9 +9,8 @@ import assert from "node:assert/strict";
 import { createServer } from "node:net";
 import { after, before, test } from "node:test";
 
-import { findProgram, startCupsd } from "./private-printers.mjs";
-import { OWNER, SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { OWNER, SERVER_ORIGIN, startStub, testSurface as surface } from "./stub-process.mjs";
 
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -60,17 +59,6 @@ function receiptPrinter() {
 
 // ---------------------------------------------------------------------------
 // The stub server and its test surface
-
-async function surface(method, path, body) {
-  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
-    method,
-    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const envelope = await response.json();
-  assert.ok(response.ok, `${method} /__test${path}: ${JSON.stringify(envelope)}`);
-  return envelope.data;
-}
 
 /** A bill posted straight to the stub as the owner, with its client id as the key. */
 async function postBill(payload) {
@@ -135,7 +123,7 @@ const printer = receiptPrinter();
 let cups;
 let stub;
 let shell;
-const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+const skip = schedulerMissing;
 
 before(async () => {
   if (skip) return;
@@ -148,13 +136,7 @@ before(async () => {
   // The shop prints its tax bills on the 80 mm counter printer.
   await surface("POST", "/organization", { settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } } });
 
-  delete process.env.LPDEST;
-  delete process.env.PRINTER;
-  shell = await ShellSession.start({
-    binary: process.env.VANTREL_BINARY,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
-  });
-  await signInAsOwner(shell);
+  shell = await startProgramOn(cups);
   // The first sync has filled the local store.
   await poll("the sync chip to settle", () =>
     shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes('Synced');"), 60000);

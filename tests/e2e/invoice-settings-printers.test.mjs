@@ -5,9 +5,8 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { bundleProbe } from "./page-probe.mjs";
-import { findProgram, listener, startCupsd } from "./private-printers.mjs";
-import { signInAsOwner, startStub } from "./stub-process.mjs";
-import { ShellSession } from "./webdriver.mjs";
+import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { startStub } from "./stub-process.mjs";
 
 const SETTINGS_PAGE = "/shop/b/_/invoices/settings/index.html";
 
@@ -16,7 +15,7 @@ const labels = listener();
 let cups;
 let stub;
 let shell;
-const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+const skip = schedulerMissing;
 
 const buildProbe = () => bundleProbe("e2e/printer-test-probe.ts", "printerTestProbe");
 
@@ -52,13 +51,7 @@ before(async () => {
 
   stub = await startStub();
 
-  delete process.env.LPDEST;
-  delete process.env.PRINTER;
-  shell = await ShellSession.start({
-    binary: process.env.VANTREL_BINARY,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
-  });
-  await signInAsOwner(shell);
+  shell = await startProgramOn(cups);
 });
 
 after(async () => {

@@ -5,9 +5,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { findProgram, listener, startCupsd } from "./private-printers.mjs";
-import { SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
-import { ShellSession } from "./webdriver.mjs";
+import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { startStub, testSurface } from "./stub-process.mjs";
 
 const ITEM_ID = "d1ab0000-0000-4000-8000-0000000000a1";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -19,18 +18,7 @@ let cups;
 let stub;
 let shell;
 // The program offers direct printing once it can list printers: a private scheduler answers that.
-const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
-
-async function surface(path, body) {
-  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  const envelope = await response.json();
-  assert.ok(response.ok, `POST /__test${path}: ${JSON.stringify(envelope)}`);
-  return envelope.data;
-}
+const skip = schedulerMissing;
 
 async function poll(what, read, timeoutMs = 20000) {
   const until = Date.now() + timeoutMs;
@@ -51,19 +39,13 @@ before(async () => {
   const port = await printer.start();
   cups = await startCupsd();
   stub = await startStub();
-  await surface("/organization", { businessType: "SHOPKEEPER" });
-  await surface("/seed", {
+  await testSurface("POST", "/organization", { businessType: "SHOPKEEPER" });
+  await testSurface("POST", "/seed", {
     items: [
       { id: ITEM_ID, branchId: MAIN_BRANCH, name: NAME, sku: "OIL-1", barcode: BARCODE, unit: "pcs", sellPaise: 45000, costPaise: 99000, quantity: 5 },
     ],
   });
-  delete process.env.LPDEST;
-  delete process.env.PRINTER;
-  shell = await ShellSession.start({
-    binary: process.env.VANTREL_BINARY,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
-  });
-  await signInAsOwner(shell);
+  shell = await startProgramOn(cups);
   await shell.run(
     `localStorage.setItem("orvane.printer.directConfig", JSON.stringify({
        receipt: { mode: "direct", connection: "windows_spooler" },

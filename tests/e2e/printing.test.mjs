@@ -8,9 +8,8 @@ import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
 import { bundleProbe, webRequire } from "./page-probe.mjs";
-import { decodeRaster, findProgram, listener, readBarcode, startCupsd } from "./private-printers.mjs";
-import { signInAsOwner, startStub } from "./stub-process.mjs";
-import { ShellSession } from "./webdriver.mjs";
+import { decodeRaster, listener, readBarcode, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { startStub } from "./stub-process.mjs";
 
 
 // ---------------------------------------------------------------------------
@@ -40,7 +39,7 @@ let cups;
 let stub;
 let shell;
 let probeBundle;
-const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+const skip = schedulerMissing;
 
 before(async () => {
   if (skip) return;
@@ -54,15 +53,7 @@ before(async () => {
   [stub, bundle] = await Promise.all([startStub(), buildProbe()]);
   probeBundle = bundle;
 
-  // The program inherits this process's environment: no printer named there
-  // may stand in for the scheduler's default (an empty one counts as named).
-  delete process.env.LPDEST;
-  delete process.env.PRINTER;
-  shell = await ShellSession.start({
-    binary: process.env.VANTREL_BINARY,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
-  });
-  await signInAsOwner(shell);
+  shell = await startProgramOn(cups);
   await loadProbe();
 });
 

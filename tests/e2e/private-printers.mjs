@@ -1,7 +1,7 @@
 // Printers for tests of the real program: loopback listeners that keep each
 // job's bytes whole, the barcode of a raster receipt read back, and a private
 // CUPS scheduler in a folder of its own with raw queues that deliver to those
-// listeners.
+// listeners; and the real program started on such a scheduler, the owner signed in.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { accessSync, constants, chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -9,7 +9,8 @@ import { createConnection, createServer } from "node:net";
 import { join } from "node:path";
 
 import { webRequire } from "./page-probe.mjs";
-import { removeScratch } from "./webdriver.mjs";
+import { signInAsOwner } from "./stub-process.mjs";
+import { ShellSession, removeScratch } from "./webdriver.mjs";
 
 const ARRIVAL_MS = 20000;
 
@@ -102,6 +103,9 @@ export function findProgram(name) {
   return null;
 }
 
+/** Why a test printing through a private scheduler cannot run on this machine; false when it can. */
+export const schedulerMissing = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+
 export async function startCupsd() {
   const folder = mkdtempSync("/tmp/vantrel-cupsd-");
   chmodSync(folder, 0o755);
@@ -152,6 +156,21 @@ export async function startCupsd() {
       removeScratch(folder);
     },
   };
+}
+
+/** The real program printing through `cups` (from `startCupsd`), its owner signed in; `home` as for `ShellSession.start`. */
+export async function startProgramOn(cups, { home } = {}) {
+  // The program inherits this process's environment: no printer named there
+  // may stand in for the scheduler's default (an empty one counts as named).
+  delete process.env.LPDEST;
+  delete process.env.PRINTER;
+  const shell = await ShellSession.start({
+    binary: process.env.VANTREL_BINARY,
+    home,
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+  });
+  await signInAsOwner(shell);
+  return shell;
 }
 
 function readLog(folder) {

@@ -5,26 +5,14 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { findProgram, listener, startCupsd } from "./private-printers.mjs";
-import { OWNER, SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
-import { ShellSession } from "./webdriver.mjs";
+import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { OWNER, SERVER_ORIGIN, startStub, testSurface } from "./stub-process.mjs";
 
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 
-async function surface(method, path, body) {
-  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
-    method,
-    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const envelope = await response.json();
-  assert.ok(response.ok, `${method} /__test${path}: ${JSON.stringify(envelope)}`);
-  return envelope.data;
-}
-
 /** The owner's call to the stub's API. */
 async function asOwner(method, path, body) {
-  const { accessToken } = await surface("POST", "/tokens", { email: OWNER.email });
+  const { accessToken } = await testSurface("POST", "/tokens", { email: OWNER.email });
   const response = await fetch(`${SERVER_ORIGIN}${path}`, {
     method,
     headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": ORG_ID },
@@ -42,7 +30,7 @@ let stub;
 let shell;
 // The program prints directly once it can list the system's printers: a
 // private scheduler with one queue stands in for them.
-const skip = !findProgram("cupsd") || !findProgram("lpadmin") ? "cupsd or lpadmin is not installed" : false;
+const skip = schedulerMissing;
 
 before(async () => {
   if (skip) return;
@@ -51,7 +39,7 @@ before(async () => {
   cups.addRawQueue("Counter", counterPort);
   cups.setDefault("Counter");
   stub = await startStub();
-  await surface("POST", "/organization", {
+  await testSurface("POST", "/organization", {
     settings: {
       shop: {
         brandName: "Test Traders",
@@ -72,13 +60,7 @@ before(async () => {
   await asOwner("PATCH", `/api/v1/staff/${left.id}`, { status: "LEFT" });
   await asOwner("POST", "/api/v1/staff", { name: "Asha Rao", roleKey: "MANAGER", roleTitle: "Manager", wagePeriod: "MONTHLY", paymentFrequency: "MONTHLY", commissionType: "NONE" });
 
-  delete process.env.LPDEST;
-  delete process.env.PRINTER;
-  shell = await ShellSession.start({
-    binary: process.env.VANTREL_BINARY,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
-  });
-  await signInAsOwner(shell);
+  shell = await startProgramOn(cups);
 });
 
 after(async () => {

@@ -1,6 +1,8 @@
 // The stub server for tests of the real program: built from its sources,
 // started on the origin the program was built with and waited for until it
-// listens; and the owner of its Test Traders signed in through the login page.
+// listens; its test surface; and the owner of its Test Traders signed in
+// through the login page.
+import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
@@ -27,6 +29,18 @@ export async function startStub(port = new URL(SERVER_ORIGIN).port || "80") {
     });
   });
   return stub;
+}
+
+/** A call to the stub's test surface (`/__test`); resolves with the reply's data and fails on a refusal. */
+export async function testSurface(method, path, body) {
+  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
+    method,
+    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = await response.json();
+  assert.ok(response.ok, `${method} /__test${path}: ${JSON.stringify(envelope)}`);
+  return envelope.data;
 }
 
 /** Signs the owner in on the login page the program shows and waits to land inside the application. */

@@ -154,6 +154,12 @@ export async function postToStub<Data = unknown>(origin: string, path: string, b
   return ((await response.json()) as { data: Data }).data;
 }
 
+/** The stub's products as it keeps them (its /__test surface); each test names the fields it reads. */
+export async function stubProducts<Product>(origin: string): Promise<Product[]> {
+  const response = await fetch(`${origin}/__test/products`);
+  return ((await response.json()) as { data: { products: Product[] } }).data.products;
+}
+
 /** Puts the stub server back to its fixture. */
 export async function resetStub(origin: string): Promise<void> {
   await postToStub(origin, "/__test/reset");

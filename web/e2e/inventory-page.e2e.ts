@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, stubProducts, useBrowser } from "./browser";
 import { pullCatalogIntoLocalStore, stubRequests } from "./local-store";
 
 const origin = inject("stubOrigin");
@@ -24,10 +24,7 @@ interface StoredProduct {
   variants: Array<{ id: string; quantity: number; sellPaise: number; size: string | null; variantLabel: string | null }>;
 }
 
-async function storedProducts(): Promise<StoredProduct[]> {
-  const response = await fetch(`${origin}/__test/products`);
-  return ((await response.json()) as { data: { products: StoredProduct[] } }).data.products;
-}
+const storedProducts = () => stubProducts<StoredProduct>(origin);
 
 async function stockOf(name: string): Promise<number | undefined> {
   return (await storedProducts()).find((product) => product.name === name)?.variants[0]?.quantity;

@@ -10,7 +10,7 @@ import { describe, expect, inject, it } from "vitest";
 import { importTemplate } from "@/lib/inventory/inventory-import";
 import { autoCostCode } from "@/lib/money/cost-code";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { postToStub, signedInShellPage, stubProducts, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -27,10 +27,7 @@ interface StoredProduct {
   variants: Array<{ id: string; quantity: number; sellPaise: number }>;
 }
 
-async function storedProducts(): Promise<StoredProduct[]> {
-  const response = await fetch(`${origin}/__test/products`);
-  return ((await response.json()) as { data: { products: StoredProduct[] } }).data.products;
-}
+const storedProducts = () => stubProducts<StoredProduct>(origin);
 
 async function variantOf(id: string) {
   return (await storedProducts()).flatMap((product) => product.variants).find((variant) => variant.id === id);

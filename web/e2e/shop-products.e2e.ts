@@ -3,7 +3,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { postToStub, signedInShellPage, stubProducts, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 
@@ -21,10 +21,7 @@ interface StoredProduct {
   variants: Array<{ barcode: string; sku: string; sellPaise: number; branchId: string; attributes: Record<string, string> }>;
 }
 
-async function storedProducts(): Promise<StoredProduct[]> {
-  const response = await fetch(`${origin}/__test/products`);
-  return ((await response.json()) as { data: { products: StoredProduct[] } }).data.products;
-}
+const storedProducts = () => stubProducts<StoredProduct>(origin);
 
 /** Records every branch announcement of each page the context loads. */
 async function recordBranchEvents(page: Page): Promise<void> {

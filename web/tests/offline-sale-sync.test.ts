@@ -3,7 +3,6 @@
 // outbox carries it, and a sync run after the reconnect brings it to the
 // stub server. The session is real (tokens in the shell's token file), and
 // so is the local store (fake IndexedDB behind the shell's snapshot store).
-import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { syncRecordsOf } from "../../stub-server/src/routes/sync";
@@ -15,10 +14,9 @@ import { outboxItemInventoryIds } from "../lib/offline/outbox-policy";
 import type * as SyncEngine from "../lib/offline/sync-engine";
 import type * as SyncStore from "../lib/offline/sync-store";
 
-import { FakeShellStorage } from "./support/fake-shell-storage";
-import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "./support/page-host";
-import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
-import { installFreshHandoffs } from "./support/session-page";
+import type { PageHost } from "./support/page-host";
+import { installSyncedShellPage } from "./support/session-page";
+import { FIXTURE_IDS, useStub } from "./support/stub-server";
 
 const SHELL_PAGE = "vantrel://app.localhost/billing/index.html";
 const ORG = FIXTURE_IDS.testTraders;
@@ -43,24 +41,10 @@ let db: ShopLocalDb;
 // afresh, signs in through the shell's token file and prepares the desktop
 // with a full catalogue pull, as a shop does before it works offline.
 beforeEach(async () => {
-  vi.resetModules();
-  vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
-  const shell = new FakeShellStorage();
-  page = installPageHost({ url: SHELL_PAGE, userAgent: SHELL_USER_AGENT, shellInvoke: shell.handle });
-  installBrowserLikeFetch();
-  vi.stubGlobal("indexedDB", new IDBFactory());
-  const tokens = await import("../lib/session/native-tokens");
-  client = await import("../lib/api/api-client");
-  engine = await import("../lib/offline/sync-engine");
+  ({ page, client, engine } = await installSyncedShellPage(stub, SHELL_PAGE));
   syncStore = await import("../lib/offline/sync-store");
   billNumbers = await import("../lib/offline/local-bill-number");
   db = (await import("../lib/offline/local-db")).getLocalDb();
-  await installFreshHandoffs();
-
-  await tokens.saveNativeTokens(await stub.tokens(FIXTURE_EMAILS.owner));
-  client.setActiveOrganizationId(ORG);
-  client.setActiveBranchId(FIXTURE_IDS.mainBranch);
-  await engine.runSync(ORG, { force: true, fullCatalog: true });
   expect(await localStock()).toEqual({ quantity: 40, stockVersion: 0 });
 });
 

@@ -2,7 +2,6 @@
 // a client id, and the outbox brings them to the server with every party
 // field; a save for a slip the server has not been sent yet pushes it first,
 // so the server never holds two drafts for one slip.
-import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type * as ApiClient from "../lib/api/api-client";
@@ -10,10 +9,9 @@ import type * as OrderClient from "../lib/wholesale/order-client";
 import type * as SyncEngine from "../lib/offline/sync-engine";
 import type { WholesaleOrder } from "../lib/wholesale/order-model";
 
-import { FakeShellStorage } from "./support/fake-shell-storage";
-import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "./support/page-host";
+import type { PageHost } from "./support/page-host";
+import { installSyncedShellPage } from "./support/session-page";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
-import { installFreshHandoffs } from "./support/session-page";
 
 const SHELL_PAGE = "vantrel://app.localhost/wholesale/orders/index.html";
 const ORG = FIXTURE_IDS.testTraders;
@@ -26,21 +24,8 @@ let engine: typeof SyncEngine;
 let orders: typeof OrderClient;
 
 beforeEach(async () => {
-  vi.resetModules();
-  vi.stubEnv("NEXT_PUBLIC_SERVER_ORIGIN", stub.origin);
-  const shell = new FakeShellStorage();
-  page = installPageHost({ url: SHELL_PAGE, userAgent: SHELL_USER_AGENT, shellInvoke: shell.handle });
-  installBrowserLikeFetch();
-  vi.stubGlobal("indexedDB", new IDBFactory());
-  const tokens = await import("../lib/session/native-tokens");
-  client = await import("../lib/api/api-client");
-  engine = await import("../lib/offline/sync-engine");
+  ({ page, client, engine } = await installSyncedShellPage(stub, SHELL_PAGE));
   orders = await import("../lib/wholesale/order-client");
-  await installFreshHandoffs();
-  await tokens.saveNativeTokens(await stub.tokens(FIXTURE_EMAILS.owner));
-  client.setActiveOrganizationId(ORG);
-  client.setActiveBranchId(FIXTURE_IDS.mainBranch);
-  await engine.runSync(ORG, { force: true, fullCatalog: true });
 });
 
 afterEach(() => {

@@ -124,4 +124,16 @@ describe("the supplier directory", () => {
     });
     expect(drill.body.data.drillDown.length).toBeGreaterThan(0);
   });
+  it("sums a supplier's history per product, each with its unit, and in all", async () => {
+    const history = await callAs<Envelope<{ summary: Record<string, number>; supplyByProduct: Array<Record<string, unknown>> }>>(stub, {
+      method: "GET",
+      path: `/api/v1/wholesale/suppliers/${BUNDLE_FIXTURE_IDS.mehtaSupplier}/history?basis=either`,
+      email: FIXTURE_EMAILS.owner,
+    });
+    expect(history.body.data.summary).toEqual({ printedBundles: 3, printedPcs: 40, receivedBundles: 2, receivedPcs: 30, pendingBundles: 1, pendingPcs: 10, packedOrShippedPcs: 0 });
+    expect(history.body.data.supplyByProduct.map(({ itemName, printedBundles, printedQty, receivedQty, pendingQty, unit }) => [itemName, printedBundles, printedQty, receivedQty, pendingQty, unit])).toEqual([
+      ["Brake Pad Set", 2, 20, 10, 10, "set"],
+      ["Spark Plug", 1, 20, 20, 0, "pc"],
+    ]);
+  });
 });

@@ -16,6 +16,7 @@ import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import { dateKeyInTimeZone, isIsoDayText, todayInTimeZone } from "../../../web/lib/vocabulary/zoned-dates.js";
+import { bundleTotals, isReceivedStatus, supplyTally } from "../../../web/lib/warehouse/bundle-totals.js";
 import { FIXTURE_IDS, type FixtureData, type StubItem } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route, type RouteContext } from "../router.js";
@@ -312,28 +313,6 @@ function historyRow(bundle: StubBundle) {
   return row;
 }
 
-function isReceived(status: string): boolean {
-  return status !== "INCOMPLETE" && status !== "VOID" && status !== "DAMAGED";
-}
-
-function totalsOf(bundles: readonly StubBundle[]) {
-  const totals = { printedBundles: 0, printedPcs: 0, receivedBundles: 0, receivedPcs: 0, pendingBundles: 0, pendingPcs: 0, packedOrShippedPcs: 0 };
-  for (const bundle of bundles) {
-    totals.printedBundles += 1;
-    totals.printedPcs += bundle.qtyPcs;
-    if (isReceived(bundle.status)) {
-      totals.receivedBundles += 1;
-      totals.receivedPcs += bundle.qtyPcs;
-    }
-    if (bundle.status === "INCOMPLETE") {
-      totals.pendingBundles += 1;
-      totals.pendingPcs += bundle.qtyPcs;
-    }
-    if (["IN_CARTON", "LOADED", "DISPATCHED"].includes(bundle.status)) totals.packedOrShippedPcs += bundle.qtyPcs;
-  }
-  return totals;
-}
-
 function basisDates(bundle: StubBundle, basis: string): Array<string | null> {
   if (basis === "printed") return [bundle.createdAt];
   if (basis === "received") return [bundle.receivedAt];
@@ -617,7 +596,7 @@ export const warehouseBundleRoutes: Route[] = [
       const suppliers = storeOf(context.state).suppliers.filter((supplier) => supplier.organizationId === orgId);
       const stats = suppliers.map((supplier) => {
         const own = bundles.filter((bundle) => suppliedBy(bundle, supplier));
-        const totals = totalsOf(own);
+        const totals = bundleTotals(own);
         return { supplierId: supplier.id, printedBundles: totals.printedBundles, pendingPcs: totals.pendingPcs };
       });
       const productLinks = suppliers.flatMap((supplier) => {
@@ -654,7 +633,7 @@ export const warehouseBundleRoutes: Route[] = [
         const row = rows.get(key) ?? { date, supplierName: name, bundleCount: 0, pcs: 0, receivedPcs: 0, pendingPcs: 0 };
         row.bundleCount += 1;
         row.pcs += bundle.qtyPcs;
-        if (isReceived(bundle.status)) row.receivedPcs += bundle.qtyPcs;
+        if (isReceivedStatus(bundle.status)) row.receivedPcs += bundle.qtyPcs;
         if (bundle.status === "INCOMPLETE") row.pendingPcs += bundle.qtyPcs;
         rows.set(key, row);
       }
@@ -718,39 +697,19 @@ export const warehouseBundleRoutes: Route[] = [
         .filter((bundle) => inRange(bundle, basis, query.get("from"), query.get("to"), zone))
         .sort((a, b) => b.createdAt.localeCompare(a.createdAt));
       const items = all.slice(0, HISTORY_ROW_CAP);
-      const byProduct = new Map<string, { inventoryItemId: string; itemName: string; sku: string | null; printedBundles: number; printedQty: number; receivedBundles: number; receivedQty: number; pendingBundles: number; pendingQty: number; unit: string }>();
-      for (const bundle of items) {
-        const entry = byProduct.get(bundle.inventoryItemId) ?? {
-          inventoryItemId: bundle.inventoryItemId,
-          itemName: bundle.productName,
-          sku: bundle.partNumber,
-          printedBundles: 0,
-          printedQty: 0,
-          receivedBundles: 0,
-          receivedQty: 0,
-          pendingBundles: 0,
-          pendingQty: 0,
-          unit: bundle.unit,
-        };
-        entry.printedBundles += 1;
-        entry.printedQty += bundle.qtyPcs;
-        if (isReceived(bundle.status)) {
-          entry.receivedBundles += 1;
-          entry.receivedQty += bundle.qtyPcs;
-        }
-        if (bundle.status === "INCOMPLETE") {
-          entry.pendingBundles += 1;
-          entry.pendingQty += bundle.qtyPcs;
-        }
-        byProduct.set(bundle.inventoryItemId, entry);
-      }
+      // Each product's unit is that of its newest bundle in the list.
+      const units = new Map<string, string>();
+      for (const bundle of items) if (!units.has(bundle.inventoryItemId)) units.set(bundle.inventoryItemId, bundle.unit);
+      const supply = supplyTally(
+        items.map((bundle) => ({ inventoryItemId: bundle.inventoryItemId, itemName: bundle.productName, sku: bundle.partNumber, qtyPcs: bundle.qtyPcs, status: bundle.status })),
+      ).map((row) => ({ ...row, unit: units.get(row.inventoryItemId) ?? "" }));
       return ok({
         supplier: directoryFields(supplier),
-        summary: totalsOf(items),
+        summary: bundleTotals(items),
         items: items.map(supplierRow),
-        products: [...byProduct.values()].map(({ inventoryItemId, itemName, sku }) => ({ inventoryItemId, itemName, sku })),
+        products: supply.map(({ inventoryItemId, itemName, sku }) => ({ inventoryItemId, itemName, sku })),
         historyLoad: { truncated: all.length > HISTORY_ROW_CAP },
-        supplyByProduct: [...byProduct.values()],
+        supplyByProduct: supply,
         purchaseByProduct: supplier.purchaseLines.map((line) => ({ ...line, purchaseCount: supplier.purchases })),
       });
     },

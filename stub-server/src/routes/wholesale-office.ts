@@ -10,7 +10,7 @@
 import { randomBytes, randomUUID, scryptSync } from "node:crypto";
 
 import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import { parseStaffAccess, warehouseRoleCan, type StaffAccess } from "../../../web/lib/access/staff-access.js";
+import { warehouseRoleCan, type StaffAccess } from "../../../web/lib/access/staff-access.js";
 import { labelTemplateSchema } from "../../../web/lib/printing/label-template-model.js";
 import {
   normalizePartyName,
@@ -34,6 +34,7 @@ import { ApiFailure, ok, type Answer } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { receiveSummaryOf } from "./shop-stock.js";
+import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { buildWorkbook, challan, orderStoreOf } from "./wholesale-orders.js";
 
 export const WHOLESALE_OFFICE_TEXTS = {
@@ -188,15 +189,6 @@ function storeOf(state: StubState): OfficeStore {
 
 // ---- who may do what ----
 
-function staffAccessOf(state: StubState, scope: OrganizationScope): StaffAccess | null {
-  const { membership } = scope;
-  if (!membership.linkedStaffId) return null;
-  const staff = state.data.staff.find(
-    (candidate) => candidate.id === membership.linkedStaffId && candidate.organizationId === membership.organizationId,
-  );
-  return staff?.status === "ACTIVE" ? parseStaffAccess(staff.access) : null;
-}
-
 function forbidden(): ApiFailure {
   return new ApiFailure(403, "FORBIDDEN", ACCESS_TEXTS.insufficientPermissions);
 }
@@ -217,16 +209,11 @@ function requireThat(allowed: boolean): void {
 // The server's own reading of the party rights: a manager role or the
 // wholesale order permission, else the linked staff profile's switches.
 function canManageParties(access: StaffAccess | null, role: string): boolean {
-  return isOrgManager(role) || roleHasPermission(role, "wholesale.orders.manage") || access?.canManageParties === true;
+  return roleManagesOrders(role) || access?.canManageParties === true;
 }
 
 function canViewParties(access: StaffAccess | null, role: string): boolean {
   return canManageParties(access, role) || access?.canViewParties === true || access?.canViewPartyLedger === true;
-}
-
-/** Whoever places party orders picks a party on the slip, and may add one there. */
-function canPlacePartyOrders(access: StaffAccess | null, role: string): boolean {
-  return isOrgManager(role) || roleHasPermission(role, "wholesale.orders.manage") || access?.canPlacePartyOrders === true;
 }
 
 function partyViewer(context: RouteContext): OrganizationScope {

@@ -7,14 +7,14 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
-import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import { parseStaffAccess, warehouseRoleCan, type StaffAccess } from "../../../web/lib/access/staff-access.js";
+import { warehouseRoleCan } from "../../../web/lib/access/staff-access.js";
 import type { FixtureData, StubBranch, StubItem, StubSale, StubWholesaleOrder } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, sessionOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { buildZip } from "../zip.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
+import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { nextServerBillNumber, syncRecordsOf } from "./sync.js";
 import {
   orderStateOf,
@@ -129,26 +129,15 @@ export function orderStoreOf(state: StubState): OrderStore {
 // ---------------------------------------------------------------------------
 // Who may do what
 
-function staffAccessOf(state: StubState, scope: OrganizationScope): StaffAccess | null {
-  const { membership } = scope;
-  if (!membership.linkedStaffId) return null;
-  const staff = state.data.staff.find(
-    (candidate) => candidate.id === membership.linkedStaffId && candidate.organizationId === membership.organizationId,
-  );
-  return staff?.status === "ACTIVE" ? parseStaffAccess(staff.access) : null;
-}
-
 /** The office's party-order right: a wholesale manager's role, or the staff profile's switch. */
 function mayOpenPartyOrders(state: StubState, scope: OrganizationScope): boolean {
-  const role = scope.membership.role;
-  if (isOrgManager(role) || roleHasPermission(role, "wholesale.orders.manage")) return true;
-  return staffAccessOf(state, scope)?.canPlacePartyOrders === true;
+  return canPlacePartyOrders(staffAccessOf(state, scope), scope.membership.role);
 }
 
 /** Billing: the office's managers, or a warehouse supervisor. */
 function mayBillOrders(state: StubState, scope: OrganizationScope): boolean {
   const role = scope.membership.role;
-  if (isOrgManager(role) || roleHasPermission(role, "wholesale.orders.manage")) return true;
+  if (roleManagesOrders(role)) return true;
   return warehouseRoleCan(staffAccessOf(state, scope)?.warehouseRole, "manage");
 }
 

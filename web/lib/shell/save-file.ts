@@ -19,9 +19,8 @@ async function shareOnAndroid(blob: Blob, fileName: string): Promise<boolean> {
   return true;
 }
 
-export async function saveOrShareFile(blob: Blob, fileName: string): Promise<SaveFileOutcome> {
-  if (blob.size === 0) throw new Error(SAVE_FILE_TEXTS.emptyFile);
-  if (await shareOnAndroid(blob, fileName)) return "shared";
+/** The browser's download of `blob` as `fileName`: a hidden link to its object URL, released later. */
+export function downloadFile(blob: Blob, fileName: string): void {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;
@@ -35,5 +34,11 @@ export async function saveOrShareFile(blob: Blob, fileName: string): Promise<Sav
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_LIFETIME_MS);
   }
+}
+
+export async function saveOrShareFile(blob: Blob, fileName: string): Promise<SaveFileOutcome> {
+  if (blob.size === 0) throw new Error(SAVE_FILE_TEXTS.emptyFile);
+  if (await shareOnAndroid(blob, fileName)) return "shared";
+  downloadFile(blob, fileName);
   return "downloaded";
 }

@@ -5,7 +5,9 @@ import { apiFetch, withQueryParams } from "@/lib/api/api-client";
 import { ApiClientError } from "@/lib/api/api-errors";
 
 import type { BundleLabelFields } from "./bundle-label-print";
-import type { BarcodeIdentity, BundleLabelMeta, BundleTotals, WarehouseBundle } from "./bundles";
+import type { BundleTotals, SupplyRow } from "./bundle-totals";
+import type { BarcodeIdentity, BundleLabelMeta, WarehouseBundle } from "./bundles";
+import type { DirectorySupplier } from "./supplier-directory";
 import { fetchRawAnswer } from "./bundle-jobs";
 
 export const LABEL_FIELDS_TIMEOUT_MS = 20_000;
@@ -27,14 +29,7 @@ export interface WarehousePacker {
   packerCode: string | null;
 }
 
-export interface WarehouseSupplier {
-  id: string;
-  name: string;
-  phone: string | null;
-  email: string | null;
-  gstNumber: string | null;
-  address: string | null;
-  notes: string | null;
+export interface WarehouseSupplier extends DirectorySupplier {
   _count?: { purchases?: number };
 }
 
@@ -193,16 +188,7 @@ export interface SupplierBundleRow {
   supplierName?: string | null;
 }
 
-export interface SupplyByProduct {
-  inventoryItemId: string;
-  itemName: string;
-  sku: string | null;
-  printedBundles: number;
-  printedQty: number;
-  receivedBundles: number;
-  receivedQty: number;
-  pendingBundles: number;
-  pendingQty: number;
+export interface SupplyByProduct extends SupplyRow {
   unit?: string | null;
 }
 

@@ -5,6 +5,10 @@
 // generated serial records.
 import { normalizePartNumber, packCode } from "@/lib/inventory/part-numbers";
 
+import { bundleTotals, fieldNumber as finite, fieldText as text, type BundleTotals } from "./bundle-totals";
+
+export { bundleTotals, isReceivedStatus, type BundleTotals } from "./bundle-totals";
+
 export const BUNDLE_TEXTS = {
   status: {
     INCOMPLETE: "Pending receive",
@@ -78,19 +82,6 @@ export const PREVIEW_SERIAL = 48291;
 export const RECENT_SUPPLIERS_KEY = "tovani:warehouse-recent-bundle-suppliers";
 export const RECENT_SUPPLIERS_MAX = 8;
 export const SUPPLIER_NAME_MAX = 120;
-
-function text(value: unknown): string {
-  return typeof value === "string" ? value : typeof value === "number" && Number.isFinite(value) ? String(value) : "";
-}
-
-function finite(value: unknown): number | null {
-  if (typeof value === "number") return Number.isFinite(value) ? value : null;
-  if (typeof value === "string" && value.trim() !== "") {
-    const number = Number(value.trim());
-    return Number.isFinite(number) ? number : null;
-  }
-  return null;
-}
 
 // ---- codes -------------------------------------------------------------
 
@@ -177,43 +168,6 @@ export function bundleQtyPositiveMessage(unit?: string | null): string {
 export function bundleStatusLabel(status: string | null | undefined): string {
   const key = text(status);
   return BUNDLE_TEXTS.status[key] ?? key.toLowerCase().replace(/_/g, " ");
-}
-
-export interface BundleTotals {
-  printedBundles: number;
-  printedPcs: number;
-  receivedBundles: number;
-  receivedPcs: number;
-  pendingBundles: number;
-  pendingPcs: number;
-  packedOrShippedPcs: number;
-}
-
-const NOT_RECEIVED: ReadonlySet<string> = new Set(["INCOMPLETE", "VOID", "DAMAGED"]);
-const PACKED_OR_SHIPPED: ReadonlySet<string> = new Set(["IN_CARTON", "LOADED", "DISPATCHED"]);
-
-export function isReceivedStatus(status: string | null | undefined): boolean {
-  return !NOT_RECEIVED.has(text(status));
-}
-
-export function bundleTotals(bundles: ReadonlyArray<{ qtyPcs: unknown; status: string | null | undefined }>): BundleTotals {
-  const totals: BundleTotals = { printedBundles: 0, printedPcs: 0, receivedBundles: 0, receivedPcs: 0, pendingBundles: 0, pendingPcs: 0, packedOrShippedPcs: 0 };
-  for (const bundle of bundles) {
-    const qty = finite(bundle.qtyPcs) ?? 0;
-    const status = text(bundle.status);
-    totals.printedBundles += 1;
-    totals.printedPcs += qty;
-    if (isReceivedStatus(status)) {
-      totals.receivedBundles += 1;
-      totals.receivedPcs += qty;
-    }
-    if (status === "INCOMPLETE") {
-      totals.pendingBundles += 1;
-      totals.pendingPcs += qty;
-    }
-    if (PACKED_OR_SHIPPED.has(status)) totals.packedOrShippedPcs += qty;
-  }
-  return totals;
 }
 
 // ---- history batches ---------------------------------------------------

@@ -2,7 +2,7 @@
 // body, the contact line, and the per-product supply of a supplier's bundles.
 import { normalizeGstin, validateEmail, validateGstin, validatePersonName, validatePhone } from "@/lib/vocabulary/validation";
 
-import { isReceivedStatus } from "./bundles";
+import { supplyTally, type SupplyRow } from "./bundle-totals";
 import { labelHistoryQueryMatcher } from "./label-history";
 
 const SUPPLIER_DIRECTORY_TEXTS = {
@@ -81,46 +81,9 @@ export function supplierContactLine(primary: Partial<DirectorySupplier> | null |
   return [gstin ? `GSTIN ${gstin}` : "", pick("phone"), pick("email"), pick("address")].filter(Boolean).join(" · ");
 }
 
-export interface SupplyRow {
-  inventoryItemId: string;
-  itemName: string;
-  sku: string | null;
-  printedBundles: number;
-  printedQty: number;
-  receivedBundles: number;
-  receivedQty: number;
-  pendingBundles: number;
-  pendingQty: number;
-}
-
 /** Printed, received and pending per product, most printed first, then by name. */
 export function supplyByProduct(rows: ReadonlyArray<{ inventoryItemId: string; itemName: string; sku: string | null; qtyPcs: number; status: string }>): SupplyRow[] {
-  const byItem = new Map<string, SupplyRow>();
-  for (const row of rows) {
-    const entry = byItem.get(row.inventoryItemId) ?? {
-      inventoryItemId: row.inventoryItemId,
-      itemName: row.itemName,
-      sku: row.sku,
-      printedBundles: 0,
-      printedQty: 0,
-      receivedBundles: 0,
-      receivedQty: 0,
-      pendingBundles: 0,
-      pendingQty: 0,
-    };
-    entry.printedBundles += 1;
-    entry.printedQty += row.qtyPcs;
-    if (isReceivedStatus(row.status)) {
-      entry.receivedBundles += 1;
-      entry.receivedQty += row.qtyPcs;
-    }
-    if (row.status === "INCOMPLETE") {
-      entry.pendingBundles += 1;
-      entry.pendingQty += row.qtyPcs;
-    }
-    byItem.set(row.inventoryItemId, entry);
-  }
-  return sortSupply([...byItem.values()]);
+  return sortSupply(supplyTally(rows));
 }
 
 export function sortSupply<Row extends { printedQty: number; itemName: string }>(rows: Row[]): Row[] {

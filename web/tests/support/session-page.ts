@@ -6,7 +6,7 @@ import { vi } from "vitest";
 
 import { FakeShellStorage } from "./fake-shell-storage";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT, type PageHost } from "./page-host";
-import type { RunningStub } from "./stub-server";
+import { FIXTURE_EMAILS, FIXTURE_IDS, type RunningStub } from "./stub-server";
 
 export const SHELL_LOGIN_PAGE = "vantrel://app.localhost/login/index.html";
 
@@ -35,6 +35,24 @@ export async function installShellPage(stub: RunningStub, url: string = SHELL_LO
   installBrowserLikeFetch();
   await installFreshHandoffs();
   return { page, shell };
+}
+
+/**
+ * A built-in page of the desktop shell with the owner of Test Traders signed
+ * in through the shell's token file, on the main branch, after a full
+ * catalogue pull: a shop ready to work offline. Answers the page and the
+ * fresh api-client and sync-engine modules the page uses.
+ */
+export async function installSyncedShellPage(stub: RunningStub, url: string) {
+  const { page } = await installShellPage(stub, url);
+  const tokens = await import("@/lib/session/native-tokens");
+  const client = await import("@/lib/api/api-client");
+  const engine = await import("@/lib/offline/sync-engine");
+  await tokens.saveNativeTokens(await stub.tokens(FIXTURE_EMAILS.owner));
+  client.setActiveOrganizationId(FIXTURE_IDS.testTraders);
+  client.setActiveBranchId(FIXTURE_IDS.mainBranch);
+  await engine.runSync(FIXTURE_IDS.testTraders, { force: true, fullCatalog: true });
+  return { page, client, engine };
 }
 
 /** A browser page served from the stub's origin: its same-origin requests go to the stub. */

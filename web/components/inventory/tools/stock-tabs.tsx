@@ -26,9 +26,9 @@ import {
   type ReceiveLine,
 } from "@/lib/inventory/inventory-tools";
 import { CSV_MIME_TYPE } from "@/lib/inventory/inventory-import";
+import { downloadFile } from "@/lib/shell/save-file";
 import { shopCategoriesFor } from "@/lib/vocabulary/product-categories";
 
-import { downloadTextFile } from "./download-text";
 import type { ToolsContext } from "./tools-context";
 
 export function BarcodesTab({ tools }: { tools: ToolsContext }) {
@@ -151,7 +151,7 @@ export function ExportTab({ tools }: { tools: ToolsContext }) {
       tools.showWarning(T.exportNone);
       return;
     }
-    downloadTextFile(barcodeExportCsv(tools.rows), T.exportFileName, CSV_MIME_TYPE);
+    downloadFile(new Blob([barcodeExportCsv(tools.rows)], { type: CSV_MIME_TYPE }), T.exportFileName);
     tools.setStatus(T.exportDone(count));
   };
   return (

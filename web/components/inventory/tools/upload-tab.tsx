@@ -9,8 +9,8 @@ import { Textarea } from "@/components/ui/textarea";
 import { decodeCsvBytes, normalizeCsvText } from "@/lib/inventory/csv-table";
 import { checkImport, importTemplate } from "@/lib/inventory/inventory-import";
 import { importResultText, INVENTORY_TOOLS_TEXTS as T } from "@/lib/inventory/inventory-tools";
+import { downloadFile } from "@/lib/shell/save-file";
 
-import { downloadTextFile } from "./download-text";
 import type { ToolsContext } from "./tools-context";
 
 const ACCEPTED_FILES = ".csv,.tsv,.txt,text/csv,text/tab-separated-values,text/plain";
@@ -57,7 +57,7 @@ export function UploadTab({ tools }: { tools: ToolsContext }) {
 
   const template = () => {
     const file = importTemplate(tools.sectors);
-    downloadTextFile(file.text, file.fileName, file.mimeType);
+    downloadFile(new Blob([file.text], { type: file.mimeType }), file.fileName);
   };
 
   return (
