@@ -104,7 +104,7 @@ describe("pack actions against a slip", () => {
       { action: "load_carton", cartonId: brakePack.id, wholesaleOrderId: orderId, truckNumber: null },
     ]) {
       const refused = await pack(action);
-      expect(refused.status).toBe(409);
+      expect(refused.status).toBe(422);
       expect(refused.body.error?.message).toBe(PACK_TEXTS.emptyPack);
     }
 
@@ -163,7 +163,7 @@ describe("pack actions against a slip", () => {
     order = await boardOrder(orderId);
     expect(order.status).toBe("COMPLETED");
     const closed = await pack({ action: "ensure_pack_session", wholesaleOrderId: orderId, forceNew: true, inventoryItemId: null });
-    expect(closed.status).toBe(409);
+    expect(closed.status).toBe(422);
 
     const activity = await call<{ events: { eventType: string }[] }>("GET", `/api/v1/wholesale/warehouse/orders/${orderId}/activity`);
     const types = activity.body.data!.events.map((event) => event.eventType);
@@ -191,7 +191,7 @@ describe("pack actions against a slip", () => {
   it("a draft slip takes no pack action; the viewer may not pack", async () => {
     const draft = await call<{ order: { id: string } }>("POST", "/api/v1/wholesale/orders/draft", { partyName: "Floor draft" });
     const refused = await pack({ action: "ensure_pack_session", wholesaleOrderId: draft.body.data!.order.id, forceNew: true, inventoryItemId: null });
-    expect(refused.status).toBe(409);
+    expect(refused.status).toBe(422);
     const orderId = await newSlip();
     const viewer = await pack({ action: "ensure_pack_session", wholesaleOrderId: orderId, forceNew: true, inventoryItemId: null }, FIXTURE_EMAILS.viewer);
     expect(viewer.status).toBe(403);

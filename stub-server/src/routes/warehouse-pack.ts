@@ -498,7 +498,11 @@ function packAction(context: RouteContext): Answer {
     answer = applyAction(context, body);
   } catch (error) {
     if (!(error instanceof ApiFailure)) throw error;
-    answer = { status: error.status, body: { error: { code: error.code, message: error.message } } };
+    // To the board's offline queue a 409 means "already applied": a pack
+    // action refused on its merits answers 422, so a replayed scan the
+    // server will never take is reported instead of passing as synced.
+    const status = error.status === 409 ? 422 : error.status;
+    answer = { status, body: { error: { code: error.code, message: error.message } } };
   }
   store.answers.set(key, structuredClone(answer));
   return answer;

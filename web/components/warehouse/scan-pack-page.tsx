@@ -242,7 +242,7 @@ function SlipItems({ board, slip }: { board: Board; slip: BoardOrder }) {
       <h2 className="font-semibold">
         {t("itemsOnSlip")} · {slip.orderNumber}
       </h2>
-      <div {...{ [MANUAL_INPUT_ATTR]: "" }} className="flex gap-2">
+      <div className="flex gap-2">
         <Input placeholder={t("slipSearchPlaceholder")} value={search} onChange={(event) => setSearch(event.target.value)} />
         <select aria-label={t("slipSortLabel")} value={sort} onChange={(event) => setSort(event.target.value as SlipSort)} className="rounded border px-2 text-sm">
           <option value="category">{t("slipSortCategory")}</option>
@@ -468,9 +468,7 @@ function PackView({ board }: { board: Board }) {
             <DialogTitle>{t("packSessionsDialogTitle")}</DialogTitle>
             <DialogDescription>{slip.orderNumber}</DialogDescription>
           </DialogHeader>
-          <div {...{ [MANUAL_INPUT_ATTR]: "" }}>
-            <Input placeholder={t("packSessionsSearch")} value={browseSearch} onChange={(event) => setBrowseSearch(event.target.value)} />
-          </div>
+          <Input placeholder={t("packSessionsSearch")} value={browseSearch} onChange={(event) => setBrowseSearch(event.target.value)} />
           {browse.length === 0 ? <p>{t("packSessionsNone")}</p> : null}
           <div className="flex flex-wrap gap-2">
             {browse.map((carton) => (
