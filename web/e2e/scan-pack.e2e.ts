@@ -28,11 +28,18 @@ interface ServerOrder {
   lines: { inventoryItemId: string; requiredQtyPcs: number; packedQtyPcs: number; loadedQtyPcs: number }[];
 }
 
-async function api<Data>(method: string, path: string, body?: unknown): Promise<{ status: number; data: Data }> {
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+
+async function api<Data>(method: string, path: string, body?: unknown, branchId?: string): Promise<{ status: number; data: Data }> {
   const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: OWNER });
   const response = await fetch(`${origin}${path}`, {
     method,
-    headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": ORG, "Content-Type": "application/json" },
+    headers: {
+      Authorization: `Bearer ${accessToken}`,
+      "X-Organization-Id": ORG,
+      "Content-Type": "application/json",
+      ...(branchId ? { "X-Branch-Id": branchId } : {}),
+    },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const envelope = (await response.json()) as { data: Data };
@@ -146,7 +153,10 @@ describe("scan & pack", () => {
     await status(page).filter({ hasText: /^Added$/ }).waitFor();
     await page.route(`**${PACK_PATH}`, (route) => route.abort());
     for (const code of ["PB-BRK-0004", "PB-BRK-0005", "PB-BRK-0006", "PB-BRK-0007"]) {
+      const failed = page.waitForEvent("requestfailed", (request) => request.url().includes(PACK_PATH));
       await scan(page, code);
+      await failed;
+      await page.getByRole("button", { name: "Add scan" }).waitFor();
       await status(page).filter({ hasText: "Scan failed" }).waitFor();
     }
     await page.unroute(`**${PACK_PATH}`);
@@ -159,7 +169,7 @@ describe("scan & pack", () => {
     const queued = await page.evaluate(() => JSON.parse(window.localStorage.getItem("tovani:warehouse-outbox") ?? "[]") as unknown[]);
     expect(queued).toHaveLength(3);
     await chrome.context!.setOffline(false);
-    await page.getByRole("button", { name: "Sync" }).click();
+    await page.getByRole("button", { name: "Sync", exact: true }).click();
     await status(page).filter({ hasText: "Sync: 3 ok, 0 pending" }).waitFor();
     let order = (await serverOrders()).find((candidate) => candidate.id === slip.id);
     expect(order?.lines[0]?.packedQtyPcs).toBe(20);
@@ -179,7 +189,7 @@ describe("scan & pack", () => {
     });
     await api("POST", PACK_PATH, { action: "add_bundle", eventId: crypto.randomUUID(), bundleCode: "PB-BRK-0007", cartonId: rivalPack.data.carton.id, staffId: null });
     await chrome.context!.setOffline(false);
-    await page.getByRole("button", { name: "Sync" }).click();
+    await page.getByRole("button", { name: "Sync", exact: true }).click();
     await status(page).filter({ hasText: `Sync: 0 ok, 0 pending 1 refused: This bundle is already in packaging ${rivalPack.data.carton.code}` }).waitFor();
     await expect.poll(() => page.getByTestId("pack-scans").getByText("PB-BRK-0007").count(), { timeout: 5000 }).toBe(0);
     expect(await page.evaluate(() => window.localStorage.getItem("tovani:warehouse-outbox"))).toBe("[]");
@@ -250,7 +260,7 @@ describe("scan & pack", () => {
     await Promise.all([page.waitForURL(/\/invoices\//), page.getByRole("dialog").getByRole("button", { name: "Bill loaded qty (13)" }).click()]);
     order = (await serverOrders()).find((candidate) => candidate.partyName === "Road Traders");
     expect(order?.shopSaleId).toBeTruthy();
-    const sale = await api<{ sale: { items: { inventoryItemId: string | null; qty: number }[] } }>("GET", `/api/v1/shop/sales/${order?.shopSaleId ?? ""}`);
+    const sale = await api<{ sale: { items: { inventoryItemId: string | null; qty: number }[] } }>("GET", `/api/v1/shop/sales/${order?.shopSaleId ?? ""}`, undefined, MAIN_BRANCH);
     expect(sale.data.sale.items.map((item) => [item.inventoryItemId, item.qty])).toEqual([
       [BRAKE.id, 10],
       [OIL.id, 3],

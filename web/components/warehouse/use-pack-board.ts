@@ -211,7 +211,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       const id = chosenIdRef.current;
       if (id) {
         try {
-          setEvents(await fetchSlipActivity(id));
+          setEvents(await fetchSlipActivity<OrderActivityEvent>(id));
         } catch {
           // The activity list keeps what it showed.
         }

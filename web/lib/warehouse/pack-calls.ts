@@ -2,7 +2,6 @@
 // the status of every answer (a refusal is shown, a 409 on replay counts as
 // done) and never lets a write be answered locally.
 import { apiFetch, apiFetchResponse } from "@/lib/api/api-client";
-import type { OrderActivityEvent } from "@/lib/wholesale/order-activity";
 
 import { normaliseBoardOrder, normaliseScanResult, unknownScan, type BoardOrder, type WarehouseScanResult } from "./pack-board";
 import type { ReplayAnswer, WarehousePackAction } from "./pack-outbox";
@@ -19,8 +18,9 @@ export async function fetchBoardOrders(): Promise<BoardOrder[]> {
   return (data.orders ?? []).map(normaliseBoardOrder);
 }
 
-export async function fetchSlipActivity(id: string): Promise<OrderActivityEvent[]> {
-  return (await apiFetch<{ events?: OrderActivityEvent[] }>(PACK_PATHS.activity(id))).events ?? [];
+/** The slip's activity events as the server sends them (read through the wholesale activity model). */
+export async function fetchSlipActivity<Event>(id: string): Promise<Event[]> {
+  return (await apiFetch<{ events?: Event[] }>(PACK_PATHS.activity(id))).events ?? [];
 }
 
 /** The server's reading of a code: UNKNOWN for any refusal; a network failure throws. */
