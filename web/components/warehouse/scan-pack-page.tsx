@@ -137,7 +137,8 @@ function LoadingBoard({ board, mayBill, mayOpenOrders }: { board: Board; mayBill
   return (
     <div className="mx-auto max-w-3xl space-y-4 p-4">
       <header>
-        <h1 className="text-xl font-semibold">{t("loadingBoard")}</h1>
+        <h1 className="text-xs font-semibold uppercase text-neutral-500">{PAGE_TEXTS.title}</h1>
+        <h2 className="text-xl font-semibold">{t("loadingBoard")}</h2>
         <p className="text-sm text-neutral-500">{t("pickSlip")}</p>
       </header>
       <div className="space-y-2" {...{ [MANUAL_INPUT_ATTR]: "" }}>
