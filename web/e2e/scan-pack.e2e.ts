@@ -14,6 +14,8 @@ const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const BRAKE = { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pad Set" };
 const OIL = { id: "d0000000-0000-4000-8000-000000000002", name: "Engine Oil 1L" };
 const PACK_PATH = "/api/v1/wholesale/warehouse/pack";
+// The road goes through the office and the godown screens in turn.
+const ROAD_TIMEOUT_MS = 120_000;
 
 const chrome = useBrowser(origin);
 
@@ -233,7 +235,7 @@ describe("scan & pack", () => {
     await status(page).filter({ hasText: "Loaded on the truck" }).waitFor();
   }
 
-  it("runs the whole road: office order, packing, loading, send to owner, bill; a part load leaves a balance slip", async () => {
+  it("runs the whole road: office order, packing, loading, send to owner, bill", async () => {
     const page = await signedInShellPage(chrome, origin, OWNER, PASSWORD);
     await officeOrder(page, "Road Traders", [
       [/^Brake Pad Set/, "10"],
@@ -266,8 +268,11 @@ describe("scan & pack", () => {
       [OIL.id, 3],
     ]);
     expect((await serverOrders()).filter((candidate) => candidate.partyName === "Road Traders")).toHaveLength(1);
+  }, ROAD_TIMEOUT_MS);
 
-    // The second run loads only the brake pads and bills them: the oil goes back to the godown as a balance slip.
+  it("bills a part load: a balance slip with the rest appears at the godown", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER, PASSWORD);
+    // Only the brake pads are loaded and billed: the oil goes back to the godown as a balance slip.
     await officeOrder(page, "Part Load Co", [
       [/^Brake Pad Set/, "5"],
       [/^Engine Oil 1L/, "3"],
@@ -286,5 +291,5 @@ describe("scan & pack", () => {
     await page.evaluate(() => window.localStorage.setItem("orvane.warehouse.language", "en"));
     await page.goto(`${origin}/warehouse/index.html`);
     await page.getByTestId("slip-card").filter({ hasText: balance?.orderNumber ?? "?" }).waitFor();
-  });
+  }, ROAD_TIMEOUT_MS);
 });
