@@ -11,6 +11,7 @@ import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
+import { Sheet, SheetContent, SheetDescription, SheetHeader, SheetTitle } from "@/components/ui/sheet";
 import { canManageWholesaleOrders } from "@/lib/access/wholesale-staff-access";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
@@ -31,6 +32,7 @@ import {
   sessionStrip,
   sessionSummary,
   sessionTitle,
+  slipBarSummary,
   sortSlipLines,
   type BoardDateChip,
   type BoardFilters,
@@ -287,6 +289,30 @@ function SlipItems({ board, slip }: { board: Board; slip: BoardOrder }) {
   );
 }
 
+/** Small screens: the slip's first line that needs attention, opening the items in a sheet. */
+function SlipBar({ board, slip }: { board: Board; slip: BoardOrder }) {
+  const [open, setOpen] = useState(false);
+  const bar = slipBarSummary(slip.lines);
+  return (
+    <div className="fixed inset-x-0 bottom-0 border-t bg-white p-2 md:hidden">
+      <button type="button" className="flex w-full items-center gap-2 text-left text-sm" onClick={() => setOpen(true)}>
+        <span className="flex-1 truncate">{bar.line ? bar.line.productName : board.t("slipPreviewTap", { count: slip.lines.length })}</span>
+        {bar.extra > 0 ? <span className="rounded bg-amber-100 px-1 text-amber-800">+{bar.extra}</span> : null}
+        {bar.short > 0 ? <span className="rounded bg-red-100 px-1 text-red-800">−{bar.short}</span> : null}
+      </button>
+      <Sheet open={open} onOpenChange={setOpen}>
+        <SheetContent>
+          <SheetHeader>
+            <SheetTitle>{board.t("itemsOnSlip")}</SheetTitle>
+            <SheetDescription>{slip.orderNumber}</SheetDescription>
+          </SheetHeader>
+          <SlipItems board={board} slip={slip} />
+        </SheetContent>
+      </Sheet>
+    </div>
+  );
+}
+
 function SessionTile({ board, carton, active }: { board: Board; carton: WarehouseCarton; active: boolean }) {
   return (
     <button
@@ -439,8 +465,11 @@ function PackView({ board }: { board: Board }) {
             </Button>
           ) : null}
         </div>
-        <SlipItems board={board} slip={slip} />
+        <div className="hidden md:block">
+          <SlipItems board={board} slip={slip} />
+        </div>
       </div>
+      <SlipBar board={board} slip={slip} />
 
       <Dialog open={activityOpen} onOpenChange={setActivityOpen}>
         <DialogContent>

@@ -17,6 +17,7 @@ import {
   sessionStrip,
   sessionSummary,
   sessionTitle,
+  slipBarSummary,
   sortSlipLines,
   splitScanCodes,
   type BoardOrder,
@@ -216,6 +217,11 @@ describe("the strip and the slip lines", () => {
     ["name", "BRAKE", ["Brake — front", "Brake — rear"]],
   ] as const)("sort by %s, search %j", (mode, search, names) => {
     expect(sortSlipLines(lines, mode, search).map((entry) => entry.productName)).toEqual(names);
+  });
+
+  it("puts the first line with extra or short pieces on the small-screen bar, with the slip's totals", () => {
+    expect(slipBarSummary(lines)).toMatchObject({ line: { productName: "Clutch" }, extra: 4, short: 23 });
+    expect(slipBarSummary([slipLine("Done", 5, 5, 5)])).toEqual({ line: null, extra: 0, short: 0 });
   });
 
   it("sorts equal extra and short by the mode", () => {

@@ -568,6 +568,16 @@ export function sortSlipLines(lines: readonly BoardOrderLine[], mode: SlipSort, 
   return [...shown].sort((a, b) => lineExtra(b) - lineExtra(a) || lineShort(b) - lineShort(a) || byMode(a, b));
 }
 
+/** The small-screen bar's line: the first (in the slip's order) with extra or short pieces, with the slip's totals. */
+export function slipBarSummary(lines: readonly BoardOrderLine[]): { line: BoardOrderLine | null; extra: number; short: number } {
+  const line = sortSlipLines(lines, "category").find((entry) => lineExtra(entry) > 0 || lineShort(entry) > 0) ?? null;
+  return {
+    line,
+    extra: lines.reduce((total, entry) => total + lineExtra(entry), 0),
+    short: lines.reduce((total, entry) => total + lineShort(entry), 0),
+  };
+}
+
 // ---------------------------------------------------------------------------
 // The loading board
 
