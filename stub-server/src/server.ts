@@ -47,6 +47,7 @@ import { warehouseAccessRoutes } from "./routes/warehouse-access.js";
 import { wholesaleOfficeRoutes } from "./routes/wholesale-office.js";
 import { wholesaleOrderRoutes, wholesaleOrderTestRoutes } from "./routes/wholesale-orders.js";
 import { warehouseBundleRoutes, warehouseBundleTestRoutes } from "./routes/warehouse-bundles.js";
+import { warehousePackRoutes } from "./routes/warehouse-pack.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -94,6 +95,7 @@ const API_ROUTES: readonly Route[] = [
   ...inventoryToolsRoutes,
   ...staffRoutes,
   ...warehouseBundleRoutes,
+  ...warehousePackRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,

@@ -35,6 +35,8 @@ export const ORDER_ACTIONS = [
   "pack",
   "load",
   "sendToOwner",
+  // Any action of the packing board on the slip: sessions, scans, truck number.
+  "floor",
 ] as const;
 export type OrderAction = (typeof ORDER_ACTIONS)[number];
 
@@ -60,6 +62,7 @@ function working(overrides: Partial<Record<OrderAction, Step>> = {}): Record<Ord
     pack: { next: "PACKING" },
     load: { next: "LOADED" },
     sendToOwner: { next: "COMPLETED" },
+    floor: same,
     ...overrides,
   };
 }
@@ -74,16 +77,24 @@ const ALL_REFUSED_WHEN_BILLED: Record<OrderAction, Step> = {
   pack: refuse("alreadyBilled"),
   load: refuse("alreadyBilled"),
   sendToOwner: refuse("alreadyBilled"),
+  floor: refuse("alreadyBilled"),
 };
 
 export const ORDER_TRANSITIONS: Readonly<Record<OrderState, Readonly<Record<OrderAction, Step>>>> = {
-  DRAFT: working({ saveDraft: same, finalize: { next: "OPEN" }, bill: refuse("finalizeFirst") }),
+  // A floor draft is read at the godown, but nothing is packed against it before it is finalized.
+  DRAFT: working({ saveDraft: same, finalize: { next: "OPEN" }, bill: refuse("finalizeFirst"), floor: refuse("notPackable") }),
   OPEN: working(),
   PACKED: working(),
   PACKING: working(),
   // More pieces may still be packed for a slip already on the truck.
   LOADED: working({ pack: same }),
-  COMPLETED: working({ delete: refuse("notDeletable"), pack: refuse("notPackable"), load: refuse("notPackable"), sendToOwner: same }),
+  COMPLETED: working({
+    delete: refuse("notDeletable"),
+    pack: refuse("notPackable"),
+    load: refuse("notPackable"),
+    sendToOwner: same,
+    floor: refuse("notPackable"),
+  }),
   CANCELLED: working({
     edit: refuse("notEditable"),
     meta: refuse("notEditable"),
@@ -91,8 +102,14 @@ export const ORDER_TRANSITIONS: Readonly<Record<OrderState, Readonly<Record<Orde
     pack: refuse("notPackable"),
     load: refuse("notPackable"),
     sendToOwner: refuse("notPackable"),
+    floor: refuse("notPackable"),
   }),
-  ON_HOLD: working({ pack: refuse("notPackable"), load: refuse("notPackable"), sendToOwner: refuse("notPackable") }),
+  ON_HOLD: working({
+    pack: refuse("notPackable"),
+    load: refuse("notPackable"),
+    sendToOwner: refuse("notPackable"),
+    floor: refuse("notPackable"),
+  }),
   BILLED: ALL_REFUSED_WHEN_BILLED,
 };
 
@@ -107,4 +124,65 @@ export function stepFor(state: OrderState, action: OrderAction): Step {
 
 export function refusalText(key: RefusalKey): string {
   return WHOLESALE_ORDER_TEXTS[key];
+}
+
+// ---------------------------------------------------------------------------
+// The packing board's sessions (packaging, "PKG") and the slip's floor state
+
+export const PACK_TEXTS = {
+  emptyPack: "Carton khali hai — pehle saman scan karo",
+  oneProduct: "Is PKG mein doosra product nahi — naya PKG kholo ya us product ka PKG chuno",
+  wrongItem: "Galat saman — ye item is slip par nahi hai",
+  slipLineFull: "SLIP_LINE_FULL",
+  notFullyLoaded: "Poora slip load nahi hua — pehle saare carton load karo",
+  onHold: "Ye carton hold par hai — pehle Resume dabao",
+  full: "Ye carton full hai — Resume karo ya naya carton kholo",
+  loaded: "Ye carton load ho chuka hai",
+  otherSlip: "Ye carton doosri slip par hai",
+  notInPack: "Bundle is not in this packaging",
+  bundleNotFound: "Bundle not found",
+  cannotPack: "Ye bundle ab pack nahi ho sakta",
+  cartonNotFound: "Carton kisi slip par nahi hai",
+  alreadyInPack: (code: string) => `Ye bundle pehle se packaging ${code} mein hai`,
+  notAllowed: "Not allowed to pack",
+} as const;
+
+export const PACK_SESSION_STATES = ["OPEN", "HOLD", "FILLED", "LOADED"] as const;
+export type PackSessionState = (typeof PACK_SESSION_STATES)[number];
+export const PACK_SESSION_MOVES = ["hold", "fill", "resume", "load", "scan"] as const;
+export type PackSessionMove = (typeof PACK_SESSION_MOVES)[number];
+
+type PackRefusal = "onHold" | "full" | "loaded";
+export type PackStep = { next: PackSessionState } | { refuse: PackRefusal };
+
+/**
+ * OPEN -> HOLD, OPEN -> FILLED, HOLD or FILLED -> OPEN, OPEN or FILLED ->
+ * LOADED; LOADED is final. Only an OPEN session takes scans ("scan" keeps it
+ * OPEN). Each refusal names what stands in the way.
+ */
+export const PACK_SESSION_TRANSITIONS: Readonly<Record<PackSessionState, Readonly<Record<PackSessionMove, PackStep>>>> = {
+  OPEN: { hold: { next: "HOLD" }, fill: { next: "FILLED" }, resume: { next: "OPEN" }, load: { next: "LOADED" }, scan: { next: "OPEN" } },
+  HOLD: { hold: { next: "HOLD" }, fill: { refuse: "onHold" }, resume: { next: "OPEN" }, load: { refuse: "onHold" }, scan: { refuse: "onHold" } },
+  FILLED: { hold: { refuse: "full" }, fill: { next: "FILLED" }, resume: { next: "OPEN" }, load: { next: "LOADED" }, scan: { refuse: "full" } },
+  LOADED: { hold: { refuse: "loaded" }, fill: { refuse: "loaded" }, resume: { refuse: "loaded" }, load: { refuse: "loaded" }, scan: { refuse: "loaded" } },
+};
+
+export function packStepFor(state: PackSessionState, move: PackSessionMove): PackStep {
+  return PACK_SESSION_TRANSITIONS[state][move];
+}
+
+export function packRefusalText(key: PackRefusal): string {
+  return PACK_TEXTS[key];
+}
+
+/**
+ * Where the floor's pieces put a working slip: LOADED once every line is
+ * loaded to its required pieces, PACKED once every line is packed to them,
+ * else OPEN. Packed pieces include the loaded ones.
+ */
+export function floorStateOf(lines: readonly { requiredQtyPcs: number; packedQtyPcs: number; loadedQtyPcs: number }[]): "OPEN" | "PACKED" | "LOADED" {
+  if (lines.length === 0) return "OPEN";
+  if (lines.every((line) => line.loadedQtyPcs >= line.requiredQtyPcs)) return "LOADED";
+  if (lines.every((line) => line.packedQtyPcs >= line.requiredQtyPcs)) return "PACKED";
+  return "OPEN";
 }

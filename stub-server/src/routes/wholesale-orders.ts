@@ -73,6 +73,17 @@ interface StoredEvent {
   qtyPcs: number | null;
   actorUser: { name: string } | null;
   createdAt: string;
+  /** What the packing board's events name; the office's events carry none. */
+  bundle?: { bundleCode: string; productName: string | null; qtyPcs: number | null } | null;
+  carton?: { code: string } | null;
+  productName?: string | null;
+}
+
+export interface EventExtras {
+  reason?: string | null;
+  bundle?: { bundleCode: string; productName: string | null; qtyPcs: number | null } | null;
+  carton?: { code: string } | null;
+  productName?: string | null;
 }
 
 interface OrderStore {
@@ -158,7 +169,7 @@ function branchOfSale(state: StubState, sale: StubSale): StubBranch | null {
   return state.data.branches.find((branch) => branch.id === sale.branchId) ?? null;
 }
 
-function orderView(state: StubState, order: StoredOrder) {
+export function orderView(state: StubState, order: StoredOrder) {
   const { organizationId: _org, autosaveUserId: _autosave, ...view } = order;
   const sale = order.shopSaleId ? state.data.sales.find((candidate) => candidate.id === order.shopSaleId) : undefined;
   const sum = (key: "requiredQtyPcs" | "packedQtyPcs" | "loadedQtyPcs") => order.lines.reduce((total, line) => total + line[key], 0);
@@ -173,7 +184,7 @@ function orderView(state: StubState, order: StoredOrder) {
   };
 }
 
-function findOrder(context: RouteContext): StoredOrder {
+export function findOrder(context: RouteContext): StoredOrder {
   const { organization } = scopeOf(context);
   adoptPushedOrders(context.state, organization.id);
   const order = orderStoreOf(context.state).orders.get(context.params.id ?? "");
@@ -241,7 +252,7 @@ const billSchema = z.object({ qtyMode: z.enum(["loaded", "packed"]) });
 type OrderWrite = z.infer<typeof orderWriteSchema>;
 
 /** Asks the state table; a refusal is a 409 with the table's text. */
-function requireStep(order: StoredOrder, action: OrderAction) {
+export function requireStep(order: StoredOrder, action: OrderAction) {
   const step = stepFor(orderStateOf(order), action);
   if ("refuse" in step) throw new ApiFailure(409, "CONFLICT", refusalText(step.refuse));
   return step.next;
@@ -254,17 +265,27 @@ function requireVersion(order: StoredOrder, expected: number | undefined): void 
   }
 }
 
-function touch(state: StubState, order: StoredOrder): void {
+export function touch(state: StubState, order: StoredOrder): void {
   order.version += 1;
   order.updatedAt = nowIso(state);
 }
 
-function recordEvent(context: RouteContext, order: StoredOrder, eventType: string, payload: Record<string, unknown>, qtyPcs: number | null = null): void {
+export function recordEvent(
+  context: RouteContext,
+  order: StoredOrder,
+  eventType: string,
+  payload: Record<string, unknown>,
+  qtyPcs: number | null = null,
+  extras: EventExtras = {},
+): void {
   orderStoreOf(context.state).events.push({
     id: randomUUID(),
     orderId: order.id,
     eventType,
-    reason: null,
+    reason: extras.reason ?? null,
+    bundle: extras.bundle ?? null,
+    carton: extras.carton ?? null,
+    productName: extras.productName ?? null,
     payloadJson: { orderNumber: order.orderNumber, ...payload },
     qtyPcs,
     actorUser: context.session ? { name: context.session.user.name } : null,
@@ -793,7 +814,7 @@ function adoptPushedOrders(state: StubState, organizationId: string): void {
 // ---------------------------------------------------------------------------
 // Routes
 
-function organizationOrders(context: RouteContext): StoredOrder[] {
+export function organizationOrders(context: RouteContext): StoredOrder[] {
   const { organization } = scopeOf(context);
   adoptPushedOrders(context.state, organization.id);
   return [...orderStoreOf(context.state).orders.values()]
@@ -827,7 +848,13 @@ export const wholesaleOrderRoutes: Route[] = [
       const order = findOrder(context);
       const events = orderStoreOf(context.state)
         .events.filter((event) => event.orderId === order.id)
-        .map(({ orderId: _order, ...event }) => ({ ...event, actorStaff: null, bundle: null, carton: null, productName: null }))
+        .map(({ orderId: _order, ...event }) => ({
+          ...event,
+          actorStaff: null,
+          bundle: event.bundle ?? null,
+          carton: event.carton ?? null,
+          productName: event.productName ?? null,
+        }))
         .reverse();
       return ok({ order: orderView(context.state, order), events });
     },

@@ -9,6 +9,7 @@ import {
   createScanInputWatcher,
   createWedgeBuffer,
 } from "@/lib/billing/wedge-scanner";
+import { MANUAL_INPUT_ATTR } from "@/lib/warehouse/scan-input-rules";
 
 /** Marks an area whose inputs the warehouse screens keep for typing by hand. */
 export const MANUAL_INPUT_ATTRIBUTE = "data-manual-input";
@@ -31,7 +32,7 @@ function isEditable(element: Element): boolean {
 function targetOf(event: KeyboardEvent, scanInput: HTMLInputElement | null): KeyTarget {
   const target = event.target;
   if (!(target instanceof Element)) return "other";
-  if (target.closest(`[${MANUAL_INPUT_ATTRIBUTE}]`)) return "manual-input";
+  if (target.closest(`[${MANUAL_INPUT_ATTRIBUTE}], [${MANUAL_INPUT_ATTR}]`)) return "manual-input";
   if (scanInput && target === scanInput) return "scan-input";
   return isEditable(target) ? "editable" : "other";
 }

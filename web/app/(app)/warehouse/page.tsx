@@ -1,5 +1,11 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
+
+import { ScanPackPage } from "@/components/warehouse/scan-pack-page";
 
 export default function ScanAndPackPage() {
-  return <PagePlaceholder title="Scan & pack" />;
+  return (
+    <Suspense>
+      <ScanPackPage />
+    </Suspense>
+  );
 }

@@ -1,0 +1,556 @@
+// The godown's packing board: the slips to pack with their packaging
+// sessions, the scan lookup, and the pack actions. Every action asks the
+// order state table whether the slip may take floor work and the session
+// table whether the session may move; it is applied whole or not at all and
+// writes one activity event. An action's eventId is remembered with its
+// answer, so a replayed scan changes nothing and answers as the first time.
+import { randomUUID } from "node:crypto";
+
+import { z } from "zod";
+
+import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
+import { warehouseRoleCan } from "../../../web/lib/access/staff-access.js";
+import type { FixtureData } from "../fixture.js";
+import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
+import { scopeOf, type Route, type RouteContext } from "../router.js";
+import type { StubState } from "../state.js";
+import {
+  findOrder,
+  orderStoreOf,
+  orderView,
+  organizationOrders,
+  recordEvent,
+  requireStep,
+  touch,
+  type StoredOrder,
+  type StoredOrderLine,
+} from "./wholesale-orders.js";
+import { staffAccessOf } from "./wholesale-access.js";
+import {
+  floorStateOf,
+  PACK_TEXTS,
+  packRefusalText,
+  packStepFor,
+  type PackSessionMove,
+  type PackSessionState,
+} from "./wholesale-order-states.js";
+
+const TRUCK_NUMBER_MAX = 40;
+
+export const PACK_ITEMS = {
+  brake: { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pad Set" },
+  oil: { id: "d0000000-0000-4000-8000-000000000002", name: "Engine Oil 1L" },
+  spark: { id: "d0000000-0000-4000-8000-000000000003", name: "Spark Plug" },
+} as const;
+
+/** The codes the fixture prints, for tests and local runs. */
+export const PACK_FIXTURE_CODES = {
+  brakeBundles: Array.from({ length: 20 }, (_, index) => `PB-BRK-${String(index + 1).padStart(4, "0")}`),
+  oilBundles: Array.from({ length: 20 }, (_, index) => `PB-OIL-${String(index + 1).padStart(4, "0")}`),
+  sparkBundles: Array.from({ length: 10 }, (_, index) => `PB-SPK-${String(index + 1).padStart(4, "0")}`),
+  genericOilPack: "GP-OIL-12",
+  cartonCode: "CTN-000123",
+  receiveLabel: "RCV-000045",
+} as const;
+
+interface PackBundle {
+  bundleCode: string;
+  inventoryItemId: string;
+  productName: string;
+  qtyPcs: number;
+  supplierName: string | null;
+  printedAt: string;
+  manufacturingDate: string | null;
+}
+
+interface GenericLot {
+  packCode: string;
+  inventoryItemId: string;
+  productName: string;
+  packSize: number;
+}
+
+interface CartonEntry {
+  kind: "bundle" | "generic";
+  code: string;
+  inventoryItemId: string;
+  productName: string;
+  qtyPcs: number;
+}
+
+interface StoredCarton {
+  id: string;
+  orderId: string;
+  code: string;
+  boardStatus: PackSessionState;
+  entries: CartonEntry[];
+  packedAt: string | null;
+  loadedAt: string | null;
+  createdAt: string;
+}
+
+interface PackStore {
+  bundles: Map<string, PackBundle>;
+  generics: Map<string, GenericLot>;
+  cartons: Map<string, StoredCarton>;
+  answers: Map<string, Answer>;
+  baselines: Map<string, Map<string, { packed: number; loaded: number }>>;
+  nextCarton: number;
+}
+
+const stores = new WeakMap<FixtureData, PackStore>();
+
+function seedStore(): PackStore {
+  const bundles = new Map<string, PackBundle>();
+  const add = (codes: readonly string[], item: { id: string; name: string }, qtyPcs: number) => {
+    for (const code of codes) {
+      bundles.set(code, {
+        bundleCode: code,
+        inventoryItemId: item.id,
+        productName: item.name,
+        qtyPcs,
+        supplierName: "Mehta Brake Works",
+        printedAt: "2025-01-05T06:30:00.000Z",
+        manufacturingDate: "2025-01-02",
+      });
+    }
+  };
+  add(PACK_FIXTURE_CODES.brakeBundles, PACK_ITEMS.brake, 5);
+  add(PACK_FIXTURE_CODES.oilBundles, PACK_ITEMS.oil, 3);
+  add(PACK_FIXTURE_CODES.sparkBundles, PACK_ITEMS.spark, 10);
+  return {
+    bundles,
+    generics: new Map([
+      [
+        PACK_FIXTURE_CODES.genericOilPack,
+        { packCode: PACK_FIXTURE_CODES.genericOilPack, inventoryItemId: PACK_ITEMS.oil.id, productName: PACK_ITEMS.oil.name, packSize: 12 },
+      ],
+    ]),
+    cartons: new Map(),
+    answers: new Map(),
+    baselines: new Map(),
+    nextCarton: 1,
+  };
+}
+
+function packStoreOf(state: StubState): PackStore {
+  let store = stores.get(state.data);
+  if (!store) {
+    store = seedStore();
+    stores.set(state.data, store);
+  }
+  return store;
+}
+
+function nowIso(state: StubState): string {
+  return new Date(state.now()).toISOString();
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+function cartonView(carton: StoredCarton) {
+  return {
+    id: carton.id,
+    code: carton.code,
+    cartonCode: { code: carton.code },
+    boardStatus: carton.boardStatus,
+    packedAt: carton.packedAt,
+    loadedAt: carton.loadedAt,
+    createdAt: carton.createdAt,
+    packedByStaffId: null,
+    packedByStaff: null,
+    items: carton.entries
+      .filter((entry) => entry.kind === "bundle")
+      .map((entry) => ({
+        bundle: {
+          bundleCode: entry.code,
+          qtyPcs: entry.qtyPcs,
+          inventoryItemId: entry.inventoryItemId,
+          inventoryItem: { id: entry.inventoryItemId, name: entry.productName },
+        },
+      })),
+    genericItems: carton.entries
+      .filter((entry) => entry.kind === "generic")
+      .map((entry) => ({
+        packSizePcs: entry.qtyPcs,
+        inventoryItemId: entry.inventoryItemId,
+        inventoryItem: { id: entry.inventoryItemId, name: entry.productName },
+        genericPackLot: { packCode: entry.code, packSize: entry.qtyPcs },
+      })),
+  };
+}
+
+function cartonsOf(store: PackStore, orderId: string): StoredCarton[] {
+  return [...store.cartons.values()].filter((carton) => carton.orderId === orderId);
+}
+
+type ScanKind = "BUNDLE" | "PRODUCT" | "CARTON" | "ORDER" | "RECEIVE_UNIT" | "UNKNOWN";
+
+function lookup(context: RouteContext, raw: string) {
+  const code = raw.replace(/\s+/g, "");
+  const store = packStoreOf(context.state);
+  const upper = code.toUpperCase();
+  const empty = { productName: null, qtyPcs: null, inventoryItemId: null, supplierName: null, printedAt: null, manufacturingDate: null };
+  const bundle = store.bundles.get(upper);
+  if (bundle) {
+    return {
+      kind: "BUNDLE" as ScanKind,
+      code: bundle.bundleCode,
+      productName: bundle.productName,
+      qtyPcs: bundle.qtyPcs,
+      inventoryItemId: bundle.inventoryItemId,
+      supplierName: bundle.supplierName,
+      printedAt: bundle.printedAt,
+      manufacturingDate: bundle.manufacturingDate,
+    };
+  }
+  const generic = store.generics.get(upper);
+  if (generic) {
+    return { ...empty, kind: "PRODUCT" as ScanKind, code: generic.packCode, productName: generic.productName, qtyPcs: generic.packSize, inventoryItemId: generic.inventoryItemId };
+  }
+  if (upper.startsWith("CTN-") || [...store.cartons.values()].some((carton) => carton.code.toUpperCase() === upper && upper.startsWith("CTN"))) {
+    return { ...empty, kind: "CARTON" as ScanKind, code: upper };
+  }
+  if (upper.startsWith("RCV-")) return { ...empty, kind: "RECEIVE_UNIT" as ScanKind, code: upper };
+  const organizationId = scopeOf(context).organization.id;
+  const order = [...orderStoreOf(context.state).orders.values()].find(
+    (candidate) => candidate.organizationId === organizationId && candidate.orderNumber.toUpperCase() === upper,
+  );
+  if (order) return { ...empty, kind: "ORDER" as ScanKind, code: order.orderNumber };
+  return { ...empty, kind: "UNKNOWN" as ScanKind, code };
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+function mayPack(context: RouteContext): boolean {
+  const scope = scopeOf(context);
+  const role = scope.membership.role;
+  if (isOrgManager(role) || roleHasPermission(role, "warehouse.ops")) return true;
+  return warehouseRoleCan(staffAccessOf(context.state, scope)?.warehouseRole, "pack");
+}
+
+const staffId = z.string().nullable().optional();
+const eventId = z.string().trim().min(1).max(100);
+
+const packActionSchema = z.discriminatedUnion("action", [
+  z.object({
+    action: z.literal("ensure_pack_session"),
+    eventId,
+    wholesaleOrderId: z.string().min(1),
+    staffId,
+    forceNew: z.boolean().optional(),
+    inventoryItemId: z.string().nullable().optional(),
+  }),
+  z.object({ action: z.literal("add_bundle"), eventId, bundleCode: z.string().trim().min(1), cartonId: z.string().min(1), staffId, confirmSlipOverage: z.boolean().optional() }),
+  z.object({ action: z.literal("add_generic_box"), eventId, scanCode: z.string().trim().min(1), cartonId: z.string().min(1), staffId, confirmSlipOverage: z.boolean().optional() }),
+  z.object({
+    action: z.literal("remove_bundle"),
+    eventId,
+    bundleCode: z.string().trim().min(1),
+    reason: z.string().trim().min(2).max(200),
+    cartonId: z.string().min(1),
+    staffId,
+    returnReason: z.enum(["WRONG_ITEM", "DEFECTIVE", "OTHER"]),
+    returnNote: z.string().max(500).nullable().optional(),
+  }),
+  z.object({ action: z.literal("set_carton_board"), eventId, cartonId: z.string().min(1), status: z.enum(["HOLD", "FILLED", "OPEN"]), staffId }),
+  z.object({
+    action: z.literal("load_carton"),
+    eventId,
+    cartonId: z.string().min(1),
+    wholesaleOrderId: z.string().min(1),
+    truckNumber: z.string().trim().max(TRUCK_NUMBER_MAX).nullable().optional(),
+    staffId,
+  }),
+  z.object({ action: z.literal("send_to_owner"), eventId, wholesaleOrderId: z.string().min(1) }),
+  z.object({ action: z.literal("set_order_truck"), eventId, wholesaleOrderId: z.string().min(1), truckNumber: z.string().trim().max(TRUCK_NUMBER_MAX).nullable(), staffId }),
+]);
+
+type PackAction = z.infer<typeof packActionSchema>;
+
+const conflict = (message: string) => new ApiFailure(409, "CONFLICT", message);
+
+function orderById(context: RouteContext, id: string): StoredOrder {
+  return findOrder({ ...context, params: { id } });
+}
+
+function cartonFor(context: RouteContext, cartonId: string): { carton: StoredCarton; order: StoredOrder } {
+  const carton = packStoreOf(context.state).cartons.get(cartonId);
+  if (!carton) throw new ApiFailure(404, "NOT_FOUND", PACK_TEXTS.cartonNotFound);
+  // A carton of another organisation reads as missing.
+  let order: StoredOrder;
+  try {
+    order = orderById(context, carton.orderId);
+  } catch {
+    throw new ApiFailure(404, "NOT_FOUND", PACK_TEXTS.cartonNotFound);
+  }
+  return { carton, order };
+}
+
+function requireMove(carton: StoredCarton, move: PackSessionMove): PackSessionState {
+  const step = packStepFor(carton.boardStatus, move);
+  if ("refuse" in step) throw conflict(packRefusalText(step.refuse));
+  return step.next;
+}
+
+function productKeyOf(carton: StoredCarton): string | null {
+  return carton.entries[0]?.inventoryItemId ?? null;
+}
+
+/**
+ * Line pieces follow the packs: packed = every piece in a pack, loaded =
+ * pieces in loaded packs, each over the pieces the slip already had before its
+ * first pack here (a balance slip keeps the pieces packed for its parent).
+ */
+function recountOrder(store: PackStore, order: StoredOrder): void {
+  let baseline = store.baselines.get(order.id);
+  if (!baseline) {
+    baseline = new Map(order.lines.map((line) => [line.id, { packed: line.packedQtyPcs, loaded: line.loadedQtyPcs }]));
+    store.baselines.set(order.id, baseline);
+  }
+  const packed = new Map<string, number>();
+  const loaded = new Map<string, number>();
+  for (const carton of cartonsOf(store, order.id)) {
+    for (const entry of carton.entries) {
+      packed.set(entry.inventoryItemId, (packed.get(entry.inventoryItemId) ?? 0) + entry.qtyPcs);
+      if (carton.boardStatus === "LOADED") loaded.set(entry.inventoryItemId, (loaded.get(entry.inventoryItemId) ?? 0) + entry.qtyPcs);
+    }
+  }
+  for (const line of order.lines) {
+    const base = baseline.get(line.id) ?? { packed: 0, loaded: 0 };
+    const itemId = line.inventoryItemId ?? "";
+    line.packedQtyPcs = base.packed + (packed.get(itemId) ?? 0);
+    line.loadedQtyPcs = base.loaded + (loaded.get(itemId) ?? 0);
+  }
+}
+
+const FLOOR_WORKING = new Set(["OPEN", "PACKING", "PACKED", "LOADED"]);
+
+/** Moves the slip by its pieces, per line and in total: OPEN -> PACKED -> LOADED (and back when a bundle leaves). */
+function settleOrder(context: RouteContext, store: PackStore, order: StoredOrder): void {
+  recountOrder(store, order);
+  const floor = floorStateOf(order.lines);
+  if (FLOOR_WORKING.has(order.status)) order.status = floor;
+  touch(context.state, order);
+}
+
+function lineOf(order: StoredOrder, inventoryItemId: string): StoredOrderLine {
+  const line = order.lines.find((candidate) => candidate.inventoryItemId === inventoryItemId);
+  if (!line) throw conflict(PACK_TEXTS.wrongItem);
+  return line;
+}
+
+function addEntry(context: RouteContext, body: Extract<PackAction, { action: "add_bundle" | "add_generic_box" }>): Answer {
+  const store = packStoreOf(context.state);
+  const { carton, order } = cartonFor(context, body.cartonId);
+  requireStep(order, "floor");
+  const code = (body.action === "add_bundle" ? body.bundleCode : body.scanCode).replace(/\s+/g, "").toUpperCase();
+  let entry: CartonEntry;
+  if (body.action === "add_bundle") {
+    const bundle = store.bundles.get(code);
+    if (!bundle) throw new ApiFailure(404, "NOT_FOUND", PACK_TEXTS.bundleNotFound);
+    if (carton.entries.some((candidate) => candidate.kind === "bundle" && candidate.code === bundle.bundleCode)) {
+      return ok({ duplicate: true, carton: cartonView(carton) });
+    }
+    const holder = [...store.cartons.values()].find((candidate) =>
+      candidate.entries.some((other) => other.kind === "bundle" && other.code === bundle.bundleCode),
+    );
+    if (holder) throw conflict(PACK_TEXTS.alreadyInPack(holder.code));
+    entry = { kind: "bundle", code: bundle.bundleCode, inventoryItemId: bundle.inventoryItemId, productName: bundle.productName, qtyPcs: bundle.qtyPcs };
+  } else {
+    const lot = store.generics.get(code);
+    if (!lot) throw new ApiFailure(404, "NOT_FOUND", PACK_TEXTS.bundleNotFound);
+    entry = { kind: "generic", code: lot.packCode, inventoryItemId: lot.inventoryItemId, productName: lot.productName, qtyPcs: lot.packSize };
+  }
+  requireMove(carton, "scan");
+  const line = lineOf(order, entry.inventoryItemId);
+  const key = productKeyOf(carton);
+  if (key !== null && key !== entry.inventoryItemId) throw conflict(PACK_TEXTS.oneProduct);
+  if (line.packedQtyPcs >= line.requiredQtyPcs && body.confirmSlipOverage !== true) throw conflict(PACK_TEXTS.slipLineFull);
+  carton.entries.push(entry);
+  settleOrder(context, store, order);
+  recordEvent(
+    context,
+    order,
+    "BUNDLE_ADDED_TO_CARTON",
+    { action: body.action, cartonId: carton.id, ...(entry.kind === "generic" ? { packCode: entry.code } : {}), overage: body.confirmSlipOverage === true },
+    entry.qtyPcs,
+    { bundle: { bundleCode: entry.code, productName: entry.productName, qtyPcs: entry.qtyPcs }, carton: { code: carton.code }, productName: entry.productName },
+  );
+  return ok({ duplicate: false, carton: cartonView(carton) });
+}
+
+function applyAction(context: RouteContext, body: PackAction): Answer {
+  const store = packStoreOf(context.state);
+  switch (body.action) {
+    case "ensure_pack_session": {
+      const order = orderById(context, body.wholesaleOrderId);
+      requireStep(order, "floor");
+      const itemId = body.inventoryItemId ?? null;
+      if (itemId !== null) lineOf(order, itemId);
+      if (body.forceNew !== true) {
+        const reusable = cartonsOf(store, order.id).find(
+          (carton) => carton.boardStatus === "OPEN" && (carton.entries.length === 0 || (itemId !== null && productKeyOf(carton) === itemId)),
+        );
+        if (reusable) return ok({ carton: cartonView(reusable), created: false });
+      }
+      const carton: StoredCarton = {
+        id: randomUUID(),
+        orderId: order.id,
+        code: `PKG-${String(store.nextCarton++).padStart(5, "0")}`,
+        boardStatus: "OPEN",
+        entries: [],
+        packedAt: null,
+        loadedAt: null,
+        createdAt: nowIso(context.state),
+      };
+      recountOrder(store, order);
+      store.cartons.set(carton.id, carton);
+      touch(context.state, order);
+      recordEvent(context, order, "CARTON_ALLOCATED", { action: "ensure_pack_session", cartonId: carton.id }, null, { carton: { code: carton.code } });
+      return ok({ carton: cartonView(carton), created: true }, 201);
+    }
+    case "add_bundle":
+    case "add_generic_box":
+      return addEntry(context, body);
+    case "remove_bundle": {
+      const { carton, order } = cartonFor(context, body.cartonId);
+      requireStep(order, "floor");
+      if (carton.boardStatus === "LOADED") throw conflict("Packaging already loaded — use return flow");
+      const code = body.bundleCode.replace(/\s+/g, "").toUpperCase();
+      const index = carton.entries.findIndex((entry) => entry.code.toUpperCase() === code);
+      if (index < 0) throw conflict(PACK_TEXTS.notInPack);
+      const [entry] = carton.entries.splice(index, 1);
+      settleOrder(context, store, order);
+      recordEvent(
+        context,
+        order,
+        "BUNDLE_REMOVED_FROM_CARTON",
+        { action: "remove_bundle", cartonId: carton.id, returnReason: body.returnReason, returnNote: body.returnNote ?? null },
+        entry ? entry.qtyPcs : null,
+        { reason: body.reason, bundle: entry ? { bundleCode: entry.code, productName: entry.productName, qtyPcs: entry.qtyPcs } : null, carton: { code: carton.code } },
+      );
+      return ok({ removed: true, carton: cartonView(carton) });
+    }
+    case "set_carton_board": {
+      const { carton, order } = cartonFor(context, body.cartonId);
+      requireStep(order, "floor");
+      const move: PackSessionMove = body.status === "HOLD" ? "hold" : body.status === "FILLED" ? "fill" : "resume";
+      const next = requireMove(carton, move);
+      if (move === "fill" && carton.entries.length === 0) throw conflict(PACK_TEXTS.emptyPack);
+      carton.boardStatus = next;
+      carton.packedAt = next === "FILLED" ? nowIso(context.state) : next === "OPEN" ? null : carton.packedAt;
+      touch(context.state, order);
+      const eventType = next === "HOLD" ? "CARTON_HELD" : next === "FILLED" ? "CARTON_PACKED" : "carton_resumed";
+      recordEvent(context, order, eventType, { action: "set_carton_board", cartonId: carton.id, status: next }, null, { carton: { code: carton.code } });
+      return ok({ carton: cartonView(carton) });
+    }
+    case "load_carton": {
+      const { carton, order } = cartonFor(context, body.cartonId);
+      if (carton.orderId !== body.wholesaleOrderId) throw conflict(PACK_TEXTS.otherSlip);
+      requireStep(order, "floor");
+      const next = requireMove(carton, "load");
+      if (carton.entries.length === 0) throw conflict(PACK_TEXTS.emptyPack);
+      carton.boardStatus = next;
+      carton.loadedAt = nowIso(context.state);
+      carton.packedAt ??= carton.loadedAt;
+      const truck = body.truckNumber?.trim().toUpperCase() || null;
+      if (truck) order.truckNumber = truck;
+      settleOrder(context, store, order);
+      const pieces = carton.entries.reduce((total, entry) => total + entry.qtyPcs, 0);
+      recordEvent(context, order, "CARTON_LOADED", { action: "load_carton", cartonId: carton.id, truckNumber: truck }, pieces, { carton: { code: carton.code } });
+      return ok({ carton: cartonView(carton) });
+    }
+    case "send_to_owner": {
+      const order = orderById(context, body.wholesaleOrderId);
+      const next = requireStep(order, "sendToOwner");
+      const required = order.lines.reduce((total, line) => total + line.requiredQtyPcs, 0);
+      const loaded = order.lines.reduce((total, line) => total + line.loadedQtyPcs, 0);
+      if (next !== "same" && (required <= 0 || loaded < required)) throw conflict(PACK_TEXTS.notFullyLoaded);
+      if (next === "COMPLETED") order.status = "COMPLETED";
+      touch(context.state, order);
+      recordEvent(context, order, "ORDER_COMPLETED", { action: "sent_to_owner" }, loaded);
+      return ok({ order: orderView(context.state, order) });
+    }
+    case "set_order_truck": {
+      const order = orderById(context, body.wholesaleOrderId);
+      requireStep(order, "floor");
+      order.truckNumber = body.truckNumber?.trim().toUpperCase() || null;
+      touch(context.state, order);
+      recordEvent(context, order, "TRUCK_NUMBER", { action: "set_order_truck", truckNumber: order.truckNumber });
+      return ok({ truckNumber: order.truckNumber });
+    }
+  }
+}
+
+function packAction(context: RouteContext): Answer {
+  const { organization } = scopeOf(context);
+  if (!mayPack(context)) throw new ApiFailure(403, "FORBIDDEN", PACK_TEXTS.notAllowed);
+  const body = parseBody(packActionSchema, context.request.body);
+  const store = packStoreOf(context.state);
+  const key = `${organization.id}:${body.eventId}`;
+  const earlier = store.answers.get(key);
+  if (earlier) return structuredClone(earlier);
+  let answer: Answer;
+  try {
+    answer = applyAction(context, body);
+  } catch (error) {
+    if (!(error instanceof ApiFailure)) throw error;
+    // To the board's offline queue a 409 means "already applied": a pack
+    // action refused on its merits answers 422, so a replayed scan the
+    // server will never take is reported instead of passing as synced.
+    const status = error.status === 409 ? 422 : error.status;
+    answer = { status, body: { error: { code: error.code, message: error.message } } };
+  }
+  store.answers.set(key, structuredClone(answer));
+  return answer;
+}
+
+export const warehousePackRoutes: Route[] = [
+  {
+    method: "GET",
+    path: "/api/v1/wholesale/warehouse/orders",
+    access: "organization",
+    handle: (context) => {
+      const store = packStoreOf(context.state);
+      return ok({
+        orders: organizationOrders(context).map((order) => ({
+          ...orderView(context.state, order),
+          cartons: cartonsOf(store, order.id).map(cartonView),
+        })),
+      });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/wholesale/warehouse/orders/:id/activity",
+    access: "organization",
+    handle: (context) => {
+      const order = findOrder(context);
+      const events = orderStoreOf(context.state)
+        .events.filter((event) => event.orderId === order.id)
+        .map(({ orderId: _order, ...event }) => ({
+          ...event,
+          actorStaff: null,
+          bundle: event.bundle ?? null,
+          carton: event.carton ?? null,
+          productName: event.productName ?? null,
+        }))
+        .reverse();
+      return ok({ events });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/wholesale/scan",
+    access: "organization",
+    handle: (context) => {
+      const code = context.request.query.get("code") ?? "";
+      if (code.trim() === "") throw new ApiFailure(400, "VALIDATION_ERROR", "code is required");
+      return ok(lookup(context, code));
+    },
+  },
+  { method: "POST", path: "/api/v1/wholesale/warehouse/pack", access: "organization", handle: packAction },
+];

@@ -1,0 +1,710 @@
+"use client";
+// The packing board's state and actions: the slips, the chosen slip's pack
+// sessions, the scan cache, pack actions (queued while offline), the overage
+// dialog, removal, board moves, truck number, refresh and sync. The decisions
+// themselves live in lib/warehouse/pack-board; this hook sequences them
+// against the server, one user action at a time.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
+import { nativeShellReachabilityMessage } from "@/lib/api/shell-reachability";
+import { ApiClientError } from "@/lib/api/api-errors";
+import { useAuthStore } from "@/lib/session/auth-store";
+import type { OrderActivityEvent } from "@/lib/wholesale/order-activity";
+import {
+  addScanLocally,
+  attemptsFor,
+  cleanScanCode,
+  isPackableSlip,
+  isSlipLineFullMessage,
+  linesSignature,
+  mergeSessions,
+  nextActiveAfterLoad,
+  openSessionForProduct,
+  PACK_BOARD_TEXTS,
+  pausedRefusal,
+  removeScanLocally,
+  routeScan,
+  scanProductKey,
+  sessionCodeOf,
+  sessionTitle,
+  splitScanCodes,
+  unknownScan,
+  type BoardOrder,
+  type WarehouseCarton,
+  type WarehouseScanResult,
+} from "@/lib/warehouse/pack-board";
+import { fetchBoardOrders, fetchSlipActivity, lookupScan, postPackAction } from "@/lib/warehouse/pack-calls";
+import {
+  pendingCartonIds,
+  queuedItem,
+  newPackEventId,
+  readOutbox,
+  replayOutbox,
+  writeOutbox,
+  type OutboxOwner,
+  type WarehousePackAction,
+} from "@/lib/warehouse/pack-outbox";
+import { translateWarehouseServerMessage } from "@/lib/warehouse/warehouse-server-messages";
+import { armScanInput } from "@/lib/warehouse/scan-input-rules";
+
+export const SCAN_CACHE_MS = 60_000;
+export const REFRESH_DEBOUNCE_MS = 450;
+export const TRUCK_DEBOUNCE_MS = 450;
+const VIBRATE_MS = 35;
+
+export const PACK_HOOK_TEXTS = {
+  noOrganization: "No organization",
+  scanFailed: "Scan failed",
+  refused: (count: number, reason: string) => `${count} refused: ${reason}`,
+  printed: (date: string) => `Printed ${date}`,
+  mfg: (date: string) => `MFG ${date}`,
+} as const;
+
+export type StatusTone = "ok" | "error" | "neutral";
+export interface BoardStatusLine {
+  text: string;
+  tone: StatusTone;
+}
+
+type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string };
+
+export type RemoveReason = "wrong_scan" | "damaged" | "other";
+
+interface Sessions {
+  cartons: WarehouseCarton[];
+  activeId: string | null;
+  slipId: string | null;
+}
+
+function vibrate(): void {
+  if (typeof navigator !== "undefined" && typeof navigator.vibrate === "function") navigator.vibrate(VIBRATE_MS);
+}
+
+function storage(): Storage | null {
+  return typeof window === "undefined" ? null : window.localStorage;
+}
+
+function packPrefsKey(orgId: string): string {
+  return `orvane.warehouse.pack.${orgId}`;
+}
+
+function readTruck(orgId: string | null): string {
+  if (!orgId || typeof window === "undefined") return "";
+  try {
+    const parsed = JSON.parse(window.sessionStorage.getItem(packPrefsKey(orgId)) ?? "{}") as { truckNumber?: unknown };
+    return typeof parsed.truckNumber === "string" ? parsed.truckNumber : "";
+  } catch {
+    return "";
+  }
+}
+
+function writeTruck(orgId: string | null, truckNumber: string): void {
+  if (!orgId || typeof window === "undefined") return;
+  window.sessionStorage.setItem(packPrefsKey(orgId), JSON.stringify({ staffId: null, truckNumber }));
+}
+
+export function usePackBoard(requestedOrderId: string | null) {
+  const { language, t } = useWarehouseLanguage();
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const timeZone = useAuthStore((state) => state.timezone);
+
+  const [orders, setOrders] = useState<BoardOrder[] | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [chosenId, setChosenId] = useState<string | null>(requestedOrderId);
+  const [sessions, setSessionsState] = useState<Sessions>({ cartons: [], activeId: null, slipId: null });
+  const sessionsRef = useRef<Sessions>(sessions);
+  const [events, setEvents] = useState<OrderActivityEvent[]>([]);
+  const [status, setStatus] = useState<BoardStatusLine | null>(null);
+  const [metaLine, setMetaLine] = useState<string | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const busyRef = useRef(false);
+  const [scanValue, setScanValue] = useState("");
+  const [truckNumber, setTruckState] = useState("");
+  const [overage, setOverage] = useState<{ cartonId: string; raw: string; lookup: WarehouseScanResult | null } | null>(null);
+  const [online, setOnline] = useState(true);
+  const onlineRef = useRef(true);
+  const newPackRef = useRef(false);
+  const cache = useRef(new Map<string, { at: number; result: WarehouseScanResult }>());
+  const signatures = useRef(new Map<string, string>());
+  const refreshTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const truckTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const truckSentFor = useRef<string | null>(null);
+
+  useEffect(() => setChosenId(requestedOrderId), [requestedOrderId]);
+
+  const setSessions = useCallback((next: Sessions) => {
+    sessionsRef.current = next;
+    setSessionsState(next);
+  }, []);
+
+  const owner = useMemo<OutboxOwner | null>(() => (orgId ? { organizationId: orgId, userId } : null), [orgId, userId]);
+  const slip = useMemo(() => orders?.find((order) => order.id === chosenId) ?? null, [orders, chosenId]);
+  const packable = isPackableSlip(slip);
+
+  useEffect(() => {
+    const sync = () => {
+      onlineRef.current = navigator.onLine !== false;
+      setOnline(onlineRef.current);
+    };
+    sync();
+    window.addEventListener("online", sync);
+    window.addEventListener("offline", sync);
+    return () => {
+      window.removeEventListener("online", sync);
+      window.removeEventListener("offline", sync);
+    };
+  }, []);
+
+  useEffect(() => setTruckState(readTruck(orgId)), [orgId]);
+
+  const translate = useCallback((message: string) => translateWarehouseServerMessage(language, message), [language]);
+
+  // -------------------------------------------------------------------------
+  // Loading
+
+  const applyBoard = useCallback(
+    (list: BoardOrder[]) => {
+      setOrders(list);
+      const current = sessionsRef.current;
+      const chosen = list.find((order) => order.id === chosenIdRef.current) ?? null;
+      if (!chosen) return;
+      const queue = owner ? readOutbox(storage()) : [];
+      const merged = mergeSessions({
+        local: current.cartons,
+        server: chosen.cartons,
+        sameSlip: current.slipId === chosen.id,
+        activeId: current.slipId === chosen.id ? current.activeId : null,
+        newPackRequested: newPackRef.current,
+        pendingCartonIds: owner ? pendingCartonIds(queue, owner) : new Set(),
+      });
+      setSessions({ ...merged, slipId: chosen.id });
+      const signature = linesSignature(chosen.lines);
+      const before = signatures.current.get(chosen.id);
+      if (before !== undefined && before !== signature) setNotice(t("slipUpdated"));
+      signatures.current.set(chosen.id, signature);
+    },
+    [owner, setSessions, t],
+  );
+
+  const chosenIdRef = useRef(chosenId);
+  useEffect(() => {
+    chosenIdRef.current = chosenId;
+  }, [chosenId]);
+
+  const reload = useCallback(
+    async (silent: boolean) => {
+      if (!orgId) return;
+      try {
+        const list = await fetchBoardOrders();
+        setLoadError(null);
+        applyBoard(list);
+      } catch (error) {
+        if (silent) return;
+        const message =
+          error instanceof ApiClientError ? translate(error.message) : error instanceof TypeError ? translate(nativeShellReachabilityMessage(error)) : t("couldNotLoadSlips");
+        setLoadError(message || t("couldNotLoadSlips"));
+        setOrders((current) => current ?? []);
+      }
+      const id = chosenIdRef.current;
+      if (id) {
+        try {
+          setEvents(await fetchSlipActivity<OrderActivityEvent>(id));
+        } catch {
+          // The activity list keeps what it showed.
+        }
+      }
+    },
+    [orgId, applyBoard, translate, t],
+  );
+
+  useEffect(() => {
+    void reload(false);
+  }, [reload, chosenId]);
+
+  const scheduleRefresh = useCallback(() => {
+    if (refreshTimer.current) clearTimeout(refreshTimer.current);
+    refreshTimer.current = setTimeout(() => void reload(true), REFRESH_DEBOUNCE_MS);
+  }, [reload]);
+
+  useEffect(
+    () => () => {
+      if (refreshTimer.current) clearTimeout(refreshTimer.current);
+      if (truckTimer.current) clearTimeout(truckTimer.current);
+    },
+    [],
+  );
+
+  // -------------------------------------------------------------------------
+  // Sending
+
+  const send = useCallback(
+    async (action: Omit<WarehousePackAction, "eventId">, silent = false): Promise<Sent> => {
+      if (!orgId || !owner) return { ok: false, message: PACK_HOOK_TEXTS.noOrganization };
+      if (!onlineRef.current) {
+        const queue = readOutbox(storage());
+        writeOutbox(storage(), [...queue, queuedItem(action, owner)]);
+        if (!silent) setStatus({ text: t("offlineSaved"), tone: "neutral" });
+        return { ok: true, data: null };
+      }
+      const answer = await postPackAction(orgId, { ...action, eventId: newPackEventId() } as WarehousePackAction);
+      if (answer.status !== null && answer.status >= 200 && answer.status < 300) return { ok: true, data: answer.data };
+      const message = answer.message ?? PACK_HOOK_TEXTS.scanFailed;
+      if (!silent) setStatus({ text: translate(message), tone: "error" });
+      return { ok: false, message };
+    },
+    [orgId, owner, t, translate],
+  );
+
+  const lookup = useCallback(async (raw: string): Promise<WarehouseScanResult | null> => {
+    const cleaned = cleanScanCode(raw);
+    if (cleaned === "") return unknownScan("");
+    const cached = cache.current.get(cleaned);
+    if (cached && Date.now() - cached.at < SCAN_CACHE_MS) return cached.result;
+    try {
+      const result = await lookupScan(cleaned);
+      cache.current.set(cleaned, { at: Date.now(), result });
+      return result;
+    } catch {
+      // No answer: the scan stops here.
+      return null;
+    }
+  }, []);
+
+  const activate = useCallback(
+    (id: string | null) => {
+      setSessions({ ...sessionsRef.current, activeId: id });
+    },
+    [setSessions],
+  );
+
+  const replaceCarton = useCallback(
+    (next: WarehouseCarton) => {
+      const current = sessionsRef.current;
+      setSessions({ ...current, cartons: current.cartons.map((carton) => (carton.id === next.id ? next : carton)) });
+    },
+    [setSessions],
+  );
+
+  /** Makes a session active for the product, opening one when needed; null when none could be had. */
+  const openSession = useCallback(
+    async (scan: WarehouseScanResult | null, forced: boolean): Promise<WarehouseCarton | null> => {
+      if (!slip || !isPackableSlip(slip)) return null;
+      if (!forced) {
+        const existing = openSessionForProduct(sessionsRef.current.cartons, scanProductKey(scan));
+        if (existing) {
+          activate(existing.id);
+          return existing;
+        }
+      }
+      const sent = await send({ action: "ensure_pack_session", wholesaleOrderId: slip.id, staffId: null, forceNew: true, inventoryItemId: scan?.inventoryItemId ?? null });
+      if (!sent.ok) return null;
+      const raw = (sent.data?.carton ?? null) as { id?: unknown; code?: unknown; cartonCode?: { code?: unknown } } | null;
+      const id = typeof raw?.id === "string" ? raw.id : null;
+      if (!id) {
+        setStatus({ text: t("cartonError"), tone: "error" });
+        return null;
+      }
+      const code = typeof raw?.cartonCode?.code === "string" ? raw.cartonCode.code : typeof raw?.code === "string" ? raw.code : "";
+      const carton: WarehouseCarton = { id, code: code || PACK_BOARD_TEXTS.pack(id), boardStatus: "OPEN", staffId: null, staffName: null, scans: [], packedLines: [] };
+      const current = sessionsRef.current;
+      setSessions({ ...current, cartons: [...current.cartons.filter((entry) => entry.id !== id), carton], activeId: id });
+      newPackRef.current = false;
+      return carton;
+    },
+    [slip, send, activate, setSessions, t],
+  );
+
+  /** The add attempts for one code into one session; "overage" when the dialog took over. */
+  const addToSession = useCallback(
+    async (cartonId: string, raw: string, scan: WarehouseScanResult | null, confirming: boolean): Promise<"ok" | "duplicate" | "failed" | "overage"> => {
+      const { actions, fallbackText } = attemptsFor(scan?.kind ?? null);
+      const code = scan?.code || cleanScanCode(raw);
+      let remembered = fallbackText;
+      for (const action of actions) {
+        const body =
+          action === "add_bundle"
+            ? { action, bundleCode: code, cartonId, staffId: null, confirmSlipOverage: confirming }
+            : { action, scanCode: code, cartonId, staffId: null, confirmSlipOverage: confirming };
+        const sent = await send(body, true);
+        if (!sent.ok) {
+          if (isSlipLineFullMessage(sent.message)) {
+            if (confirming) {
+              setStatus({ text: translate(sent.message) || t("slipLineFullConfirm"), tone: "error" });
+              return "failed";
+            }
+            setOverage({ cartonId, raw, lookup: scan });
+            setStatus(null);
+            return "overage";
+          }
+          remembered = translate(sent.message);
+          continue;
+        }
+        setOverage(null);
+        const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
+        if (carton) replaceCarton(addScanLocally(carton, raw, scan));
+        if (scan?.kind === "BUNDLE") {
+          const format = (value: string | null) => {
+            if (!value) return null;
+            try {
+              return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeZone: timeZone || "Asia/Kolkata" }).format(new Date(value));
+            } catch {
+              return null;
+            }
+          };
+          const printed = format(scan.printedAt);
+          const mfg = format(scan.manufacturingDate);
+          const parts = [scan.supplierName, printed ? PACK_HOOK_TEXTS.printed(printed) : null, mfg ? PACK_HOOK_TEXTS.mfg(mfg) : null].filter(
+            (part): part is string => Boolean(part),
+          );
+          setMetaLine(parts.length > 0 ? parts.join(" · ") : null);
+        }
+        return sent.data?.duplicate === true ? "duplicate" : "ok";
+      }
+      setStatus({ text: remembered, tone: "error" });
+      return "failed";
+    },
+    [send, translate, t, replaceCarton, timeZone],
+  );
+
+  const routeOne = useCallback(
+    async (raw: string): Promise<"ok" | "duplicate" | "failed" | "overage"> => {
+      const cleaned = cleanScanCode(raw);
+      if (cleaned === "") return "failed";
+      const scan = await lookup(cleaned);
+      if (scan === null) {
+        setStatus({ text: PACK_BOARD_TEXTS.noLookup, tone: "error" });
+        return "failed";
+      }
+      const { cartons, activeId } = sessionsRef.current;
+      const route = routeScan(cartons, activeId, scan);
+      let target: WarehouseCarton | null;
+      if (route.kind === "refuse") {
+        setStatus({ text: route.text === "carton" ? PACK_BOARD_TEXTS.cartonRefused : t(route.text), tone: "error" });
+        return "failed";
+      }
+      const name = scan.productName ?? PACK_BOARD_TEXTS.item;
+      if (route.kind === "use") {
+        target = cartons.find((carton) => carton.id === route.cartonId) ?? null;
+        if (target && target.id !== activeId) activate(target.id);
+        if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
+      } else {
+        target = await openSession(scan, route.forced);
+        if (!target) return "failed";
+        if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
+        if (route.notice === "routedToOpenPack") setStatus({ text: t("scanRoutedToOpenPack", { code: sessionTitle(target) }), tone: "neutral" });
+      }
+      if (!target) return "failed";
+      const paused = pausedRefusal(target);
+      if (paused) {
+        setStatus({ text: t(paused), tone: "error" });
+        return "failed";
+      }
+      return addToSession(target.id, cleaned, scan, false);
+    },
+    [lookup, activate, openSession, addToSession, t],
+  );
+
+  const submitScans = useCallback(
+    async (text: string) => {
+      const codes = splitScanCodes(text);
+      if (codes.length === 0 || !packable || busyRef.current) return;
+      setScanValue("");
+      busyRef.current = true;
+      setBusy(true);
+      let ok = 0;
+      let duplicates = 0;
+      let overaged = false;
+      try {
+        for (const code of codes) {
+          const result = await routeOne(code);
+          if (result === "ok" || result === "duplicate") ok += 1;
+          if (result === "duplicate") duplicates += 1;
+          if (result === "overage") {
+            overaged = true;
+            break;
+          }
+        }
+      } finally {
+        busyRef.current = false;
+        setBusy(false);
+      }
+      if (overaged) return;
+      if (ok > 0) {
+        scheduleRefresh();
+        vibrate();
+      }
+      if (ok === codes.length) {
+        if (!onlineRef.current) setStatus({ text: t("offlineSaved"), tone: "neutral" });
+        else if (codes.length === 1 && duplicates === 1) setStatus({ text: t("bundleAlreadyInThisCarton"), tone: "neutral" });
+        else setStatus({ text: codes.length > 1 ? t("scansAdded", { count: ok }) : t("added"), tone: "ok" });
+      } else if (ok > 0) {
+        setStatus((current) => ({ text: t("partialRejected", { ok, rejected: codes.length - ok, reason: current?.text ?? "" }), tone: "error" }));
+      }
+    },
+    [packable, routeOne, scheduleRefresh, t],
+  );
+
+  const confirmOverage = useCallback(async () => {
+    if (!overage || busyRef.current) return;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      const result = await addToSession(overage.cartonId, overage.raw, overage.lookup, true);
+      if (result === "ok" || result === "duplicate") {
+        setOverage(null);
+        setScanValue("");
+        scheduleRefresh();
+        setStatus({ text: t("added"), tone: "ok" });
+        vibrate();
+      }
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+    }
+  }, [overage, addToSession, scheduleRefresh, t]);
+
+  // -------------------------------------------------------------------------
+  // Removal
+
+  const removeCodes = useCallback(
+    async (text: string, reason: RemoveReason, otherText: string): Promise<boolean> => {
+      const codes = splitScanCodes(text);
+      if (codes.length === 0 || busyRef.current || !packable) return false;
+      const reasonText =
+        reason === "wrong_scan"
+          ? t("removeReasonWrongScanValue")
+          : reason === "damaged"
+            ? t("removeReasonDamagedValue")
+            : otherText.trim().length >= 2
+              ? otherText.trim()
+              : t("removeReasonOtherValue");
+      const returnReason = reason === "wrong_scan" ? "WRONG_ITEM" : reason === "damaged" ? "DEFECTIVE" : "OTHER";
+      busyRef.current = true;
+      setBusy(true);
+      let removed = 0;
+      try {
+        let carton = sessionsRef.current.cartons.find((entry) => entry.id === sessionsRef.current.activeId) ?? null;
+        if (!carton || carton.boardStatus !== "OPEN") carton = await openSession(null, false);
+        if (!carton) {
+          setStatus({ text: t("scanCartonFirst"), tone: "error" });
+          return false;
+        }
+        for (const code of codes) {
+          if (!onlineRef.current) {
+            setStatus({ text: t("removeNeedsOnline"), tone: "error" });
+            continue;
+          }
+          if (reasonText.trim().length < 2) {
+            setStatus({ text: t("removeReasonTooShort"), tone: "error" });
+            continue;
+          }
+          const scan = await lookup(code);
+          const bundleCode = scan?.code || cleanScanCode(code);
+          const sent = await send(
+            { action: "remove_bundle", bundleCode, reason: reasonText, cartonId: carton.id, staffId: null, returnReason, returnNote: returnReason === "OTHER" ? reasonText : null },
+            true,
+          );
+          if (!sent.ok) {
+            setStatus({ text: translate(sent.message), tone: "error" });
+            continue;
+          }
+          cache.current.delete(cleanScanCode(code));
+          cache.current.delete(bundleCode);
+          const current = sessionsRef.current.cartons.find((entry) => entry.id === carton?.id);
+          if (current) replaceCarton(removeScanLocally(current, code, scan));
+          removed += 1;
+        }
+      } finally {
+        busyRef.current = false;
+        setBusy(false);
+      }
+      if (removed > 0) {
+        scheduleRefresh();
+        vibrate();
+        if (removed === codes.length) setStatus({ text: removed > 1 ? t("removesAdded", { count: removed }) : t("bundleRemoved"), tone: "ok" });
+      }
+      return removed === codes.length;
+    },
+    [packable, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, t],
+  );
+
+  // -------------------------------------------------------------------------
+  // Board moves
+
+  const setBoard = useCallback(
+    async (cartonId: string, next: "HOLD" | "FILLED" | "OPEN") => {
+      if (!packable || busyRef.current) return;
+      busyRef.current = true;
+      setBusy(true);
+      try {
+        const sent = await send({ action: "set_carton_board", cartonId, status: next, staffId: null });
+        if (!sent.ok) return;
+        const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
+        if (carton) replaceCarton({ ...carton, boardStatus: next });
+        if (onlineRef.current) setStatus({ text: t(next === "HOLD" ? "cartonHeld" : next === "FILLED" ? "cartonFilled" : "cartonResumed"), tone: "ok" });
+        scheduleRefresh();
+      } finally {
+        busyRef.current = false;
+        setBusy(false);
+      }
+    },
+    [packable, send, replaceCarton, scheduleRefresh, t],
+  );
+
+  const loadCarton = useCallback(
+    async (cartonId: string) => {
+      if (!slip || !packable || busyRef.current) return;
+      busyRef.current = true;
+      setBusy(true);
+      try {
+        const sent = await send({ action: "load_carton", cartonId, wholesaleOrderId: slip.id, truckNumber: truckNumber.trim() || null, staffId: null });
+        if (!sent.ok) return;
+        const current = sessionsRef.current;
+        const cartons = current.cartons.map((carton) => (carton.id === cartonId ? { ...carton, boardStatus: "LOADED" as const } : carton));
+        setSessions({ ...current, cartons, activeId: nextActiveAfterLoad(cartons, cartonId) });
+        setScanValue("");
+        if (onlineRef.current) setStatus({ text: t("cartonLoaded"), tone: "ok" });
+        scheduleRefresh();
+      } finally {
+        busyRef.current = false;
+        setBusy(false);
+      }
+    },
+    [slip, packable, send, truckNumber, setSessions, scheduleRefresh, t],
+  );
+
+  const newPack = useCallback(async () => {
+    if (!packable || busyRef.current) return;
+    newPackRef.current = true;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      const carton = await openSession(null, true);
+      if (carton) setStatus({ text: t("newCartonHint"), tone: "ok" });
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+      armScanInput();
+    }
+  }, [packable, openSession, t]);
+
+  const sendToOwner = useCallback(async () => {
+    if (!slip || busyRef.current) return;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      const sent = await send({ action: "send_to_owner", wholesaleOrderId: slip.id });
+      if (!sent.ok) return;
+      setStatus({ text: t("sentBilling"), tone: "ok" });
+      scheduleRefresh();
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+    }
+  }, [slip, send, scheduleRefresh, t]);
+
+  // -------------------------------------------------------------------------
+  // Truck number
+
+  const sendTruck = useCallback(
+    (value: string) => {
+      if (!slip || !isPackableSlip(slip)) return;
+      void send({ action: "set_order_truck", wholesaleOrderId: slip.id, truckNumber: value.trim() || null, staffId: null }, true);
+    },
+    [slip, send],
+  );
+
+  const setTruckNumber = useCallback(
+    (value: string) => {
+      const upper = value.toUpperCase();
+      setTruckState(upper);
+      writeTruck(orgId, upper);
+      if (truckTimer.current) clearTimeout(truckTimer.current);
+      truckTimer.current = setTimeout(() => sendTruck(upper), TRUCK_DEBOUNCE_MS);
+    },
+    [orgId, sendTruck],
+  );
+
+  // A remembered truck number goes to a packable slip once when it opens.
+  useEffect(() => {
+    if (!slip || !packable || truckSentFor.current === slip.id) return;
+    truckSentFor.current = slip.id;
+    const remembered = readTruck(orgId);
+    if (remembered.trim() !== "") sendTruck(remembered);
+  }, [slip, packable, orgId, sendTruck]);
+
+  // -------------------------------------------------------------------------
+  // Sync
+
+  const sync = useCallback(async () => {
+    if (!orgId || !owner || busyRef.current) return;
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      const original = readOutbox(storage());
+      const report = await replayOutbox(original, owner, (payload) => postPackAction(orgId, payload));
+      // Actions queued while the replay ran (another tab) stay behind the kept ones.
+      const replayedIds = new Set(original.map((item) => item.eventId));
+      writeOutbox(storage(), [...report.queue, ...readOutbox(storage()).filter((item) => !replayedIds.has(item.eventId))]);
+      let text = t("syncResult", { ok: report.ok, failed: report.pending });
+      const [firstRefusal] = report.refused;
+      if (firstRefusal) text += ` ${PACK_HOOK_TEXTS.refused(report.refused.length, translate(firstRefusal.message ?? PACK_HOOK_TEXTS.scanFailed))}`;
+      setStatus({ text, tone: report.pending > 0 || report.refused.length > 0 ? "error" : "ok" });
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+    }
+    await reload(false);
+  }, [orgId, owner, reload, t, translate]);
+
+  const choose = useCallback(
+    (id: string | null) => {
+      setChosenId(id);
+      setStatus(null);
+      setMetaLine(null);
+      setNotice(null);
+      setEvents([]);
+    },
+    [],
+  );
+
+  return {
+    t,
+    language,
+    orgId,
+    timeZone,
+    orders,
+    loadError,
+    chosenId,
+    choose,
+    slip,
+    packable,
+    cartons: sessions.slipId === chosenId ? sessions.cartons : [],
+    activeId: sessions.slipId === chosenId ? sessions.activeId : null,
+    activate,
+    events,
+    status,
+    metaLine,
+    notice,
+    busy,
+    online,
+    scanValue,
+    setScanValue,
+    submitScans,
+    overage,
+    cancelOverage: () => setOverage(null),
+    confirmOverage,
+    removeCodes,
+    setBoard,
+    loadCarton,
+    newPack,
+    sendToOwner,
+    truckNumber,
+    setTruckNumber,
+    sync,
+    sessionCodeOf,
+  };
+}
