@@ -10,7 +10,7 @@
 // make a second bill.
 
 import { getActiveBranchId } from "../api/api-client";
-import { calendarDateKey } from "../vocabulary/bill-number-template";
+import { todayInTimeZone } from "../vocabulary/zoned-dates";
 import { createKeyedSerialQueue } from "./keyed-serial-queue";
 import { currentFiscalYear, newShopMeta, takeLocalBillNumber } from "./local-bill-number";
 import { getLocalDb } from "./local-db";
@@ -711,8 +711,7 @@ export function updateCustomerOffline(
 
 /** "YYYY-MM-DD" of the instant in the time zone. */
 export function calendarDateIn(now: Date, timeZone: string): string {
-  const key = calendarDateKey(now, timeZone);
-  return `${key.slice(0, 4)}-${key.slice(4, 6)}-${key.slice(6, 8)}`;
+  return todayInTimeZone(timeZone, now);
 }
 
 /** A staff badge code as compared: no white space, upper case. */
