@@ -2,6 +2,7 @@
 // records, set the clock, inject faults, read the request log, and shortcuts
 // that a real server would not offer (tokens without signing in, the current
 // authenticator code, a published desktop update).
+import { seedAttendance } from "./attendance.js";
 import { z } from "zod";
 
 import { desktopUpdateManifestSchema } from "../../../web/lib/contract/server-contract.js";
@@ -39,6 +40,7 @@ const seedSchema = z.object({
   items: z.array(seedRecordSchema).optional(),
   customers: z.array(seedRecordSchema).optional(),
   staff: z.array(seedRecordSchema).optional(),
+  attendance: z.array(seedRecordSchema).optional(),
 });
 
 const tokenRequestSchema = z.object({
@@ -83,7 +85,8 @@ export const testSurfaceRoutes: Route[] = [
       upsert<StubItem>(state.data.items, seed.items ?? []);
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
-      return ok({ items: state.data.items.length, customers: state.data.customers.length, staff: state.data.staff.length });
+      const attendance = seedAttendance(state, seed.attendance ?? [], FIXTURE_IDS.testTraders);
+      return ok({ items: state.data.items.length, customers: state.data.customers.length, staff: state.data.staff.length, attendance });
     },
   },
   {
