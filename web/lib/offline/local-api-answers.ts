@@ -428,8 +428,7 @@ export function attendanceBoard(
         sessionStatus: attendanceStatus(record),
         checkInLabel: formatClockTime(record?.checkInAt, timeZone),
         checkOutLabel: formatClockTime(record?.checkOutAt, timeZone),
-        // An open session runs until now.
-        durationLabel: formatElapsed(record?.checkInAt, checkOut === 0 ? now : new Date(checkOut)),
+        durationLabel: formatElapsed(record?.checkInAt, checkOut === null ? now : new Date(checkOut)),
         date: day,
       };
     });
