@@ -52,6 +52,7 @@ const membershipChangeSchema = z.object({
   email: z.string().min(1),
   organizationId: z.string().min(1).optional(),
   branchIds: z.array(z.string().min(1)).nullable().optional(),
+  linkedStaffId: z.string().min(1).nullable().optional(),
 });
 
 const desktopUpdateSchema = z.object({ update: desktopUpdateManifestSchema.nullable() });
@@ -90,7 +91,7 @@ export const testSurfaceRoutes: Route[] = [
     },
   },
   {
-    // Limits a member to some branches (null: every branch); one branch locks them to it.
+    // Limits a member to some branches (null: every branch); one branch locks them to it. May also link their staff profile.
     method: "POST",
     path: `${TEST_SURFACE_PREFIX}/membership`,
     access: "public",
@@ -101,6 +102,7 @@ export const testSurfaceRoutes: Route[] = [
       const membership = state.data.memberships.find((row) => row.userId === user?.id && row.organizationId === organizationId);
       if (!membership) throw new ApiFailure(404, "NOT_FOUND", "Membership not found");
       if (change.branchIds !== undefined) membership.branchIds = change.branchIds === null ? null : [...change.branchIds];
+      if (change.linkedStaffId !== undefined) membership.linkedStaffId = change.linkedStaffId;
       return ok({ membership: structuredClone(membership) });
     },
   },

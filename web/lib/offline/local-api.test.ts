@@ -353,3 +353,15 @@ describe("the offline day list", () => {
     expect(empty.map((row) => row.attendance)).toEqual([null]);
   });
 });
+
+describe("a badge this device does not know", () => {
+  afterEach(() => registerOfflineSessionHandoffs({ attendanceScanner: () => null }));
+
+  it("is left to the server while online and refused offline", async () => {
+    registerOfflineSessionHandoffs({ attendanceScanner: () => ({ userId: "user-1", canMark: true, selfScanOnly: false, linkedStaffId: null }) });
+    const init: RequestInit = { method: "POST", body: JSON.stringify({ barcode: "SA-NEW1", eventId: "ev-new" }) };
+    expect(await answer("/api/v1/staff/attendance/scan", init)).toEqual({ error: "STAFF_NOT_RECOGNIZED: Staff not recognized." });
+    page.setOnline(true);
+    expect(await answer("/api/v1/staff/attendance/scan", init)).toEqual({ error: LOCAL_API_TEXTS.needsInternet });
+  });
+});

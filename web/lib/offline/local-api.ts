@@ -814,6 +814,10 @@ const ROUTES: readonly LocalRoute[] = [
         deviceId: textField(body.deviceId) || null,
       });
     } catch (error) {
+      // A badge this device has not pulled yet is the server's to read while it can be reached.
+      if (error instanceof OfflineWriteError && error.code === "STAFF_NOT_RECOGNIZED" && !browserIsOffline()) {
+        throw new Error(LOCAL_API_TEXTS.needsInternet);
+      }
       throw scanError(error);
     }
   }),
