@@ -216,14 +216,14 @@ describe("the Attendance tab and pages", () => {
     const input = page.getByTestId("staff-scan-input");
     await input.fill(badge.toLowerCase());
     await input.press("Enter");
-    await page.getByText("✓ Ravi Kumar checked in").waitFor();
+    await page.getByText("✓ Ravi Kumar checked in", { exact: true }).waitFor();
     await input.fill(badge);
     await input.press("Enter");
     await page.getByText("Ravi Kumar is currently checked in.").waitFor();
     // A slow answer: the second press comes while the first is still on its way.
     await postToStub(origin, "/__test/faults", { method: "POST", path: "/api/v1/staff/attendance/scan", delayMs: 800, afterHandling: true, times: 1 });
     await page.getByRole("button", { name: "Check Out" }).dblclick();
-    await page.getByText("✓ Ravi Kumar checked out").waitFor();
+    await page.getByText("✓ Ravi Kumar checked out", { exact: true }).waitFor();
     expect(new Set(checkouts).size).toBe(1);
     const board = ((await (await ownerCall("GET", `/api/v1/staff/attendance?date=${kolkataDay()}`)).json()) as { data: Array<{ staff: { id: string }; attendance: { checkOutAt: string | null } | null }> }).data;
     expect(board.find((row) => row.staff.id === RAVI)?.attendance?.checkOutAt).toEqual(expect.any(String));
