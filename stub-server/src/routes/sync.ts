@@ -9,9 +9,10 @@
 // can be seen replacing its number. A sale is refused when stock is short;
 // a stock adjustment is refused when it was made against an older stock
 // version than the server's.
+import { applyPushedScan } from "./attendance.js";
 import { z } from "zod";
 
-import type { FixtureData, StubItem } from "../fixture.js";
+import type { FixtureData, StubItem, StubOrganization } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -198,6 +199,9 @@ interface PushScope {
   organizationName: string;
   branchId: string | null;
   now: string;
+  /** The pushing member, whose rights an attendance scan is checked against. */
+  member: { role: string; linkedStaffId: string | null; userId: string };
+  organization: StubOrganization;
 }
 
 function findItem(scope: PushScope, itemId: string): StubItem | null {
@@ -367,6 +371,11 @@ function applyItem(scope: PushScope, item: { id: string; kind: string; payload: 
         break;
       default: {
         const kind = RECORD_KIND_OF[item.kind];
+        if (item.kind === "attendance.check_in" || item.kind === "attendance.check_out") {
+          // A scan made offline is checked against the pushing member's rights, as a live scan would be.
+          const refusal = applyPushedScan(scope.state, scope.organization, scope.member, item.kind, item.payload);
+          if (refusal) throw new ItemRefused(refusal.code, refusal.message);
+        }
         if (!kind) return { status: "failed", code: "UNKNOWN_KIND", error: SYNC_STUB_TEXTS.unknownKind };
         // An attendance correction changes the record it names; the others add one.
         const id = item.kind === "attendance.correct" ? (text(item.payload.attendanceId) ?? recordId) : recordId;
@@ -443,7 +452,7 @@ export const syncRoutes: Route[] = [
     roles: WRITER_ROLES,
     handle: (context) => {
       const { state, request } = context;
-      const { organization, branch } = scopeOf(context);
+      const { organization, branch, membership } = scopeOf(context);
       const body = parseBody(
         z.object({
           deviceId: z.string().nullable().optional(),
@@ -460,6 +469,8 @@ export const syncRoutes: Route[] = [
         organizationName: organization.name,
         branchId: branch && branch !== "all" ? branch.id : null,
         now: new Date(state.now()).toISOString(),
+        member: { role: membership.role, linkedStaffId: membership.linkedStaffId, userId: membership.userId },
+        organization,
       };
       const affected: Record<string, Set<string>> = { inventoryIds: new Set() };
       const results = body.items.map((item) => {

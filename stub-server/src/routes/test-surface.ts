@@ -2,6 +2,7 @@
 // records, set the clock, inject faults, read the request log, and shortcuts
 // that a real server would not offer (tokens without signing in, the current
 // authenticator code, a published desktop update).
+import { seedAttendance } from "./attendance.js";
 import { z } from "zod";
 
 import { desktopUpdateManifestSchema } from "../../../web/lib/contract/server-contract.js";
@@ -39,6 +40,7 @@ const seedSchema = z.object({
   items: z.array(seedRecordSchema).optional(),
   customers: z.array(seedRecordSchema).optional(),
   staff: z.array(seedRecordSchema).optional(),
+  attendance: z.array(seedRecordSchema).optional(),
 });
 
 const tokenRequestSchema = z.object({
@@ -50,6 +52,7 @@ const membershipChangeSchema = z.object({
   email: z.string().min(1),
   organizationId: z.string().min(1).optional(),
   branchIds: z.array(z.string().min(1)).nullable().optional(),
+  linkedStaffId: z.string().min(1).nullable().optional(),
 });
 
 const desktopUpdateSchema = z.object({ update: desktopUpdateManifestSchema.nullable() });
@@ -83,11 +86,12 @@ export const testSurfaceRoutes: Route[] = [
       upsert<StubItem>(state.data.items, seed.items ?? []);
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
-      return ok({ items: state.data.items.length, customers: state.data.customers.length, staff: state.data.staff.length });
+      const attendance = seedAttendance(state, seed.attendance ?? [], FIXTURE_IDS.testTraders);
+      return ok({ items: state.data.items.length, customers: state.data.customers.length, staff: state.data.staff.length, attendance });
     },
   },
   {
-    // Limits a member to some branches (null: every branch); one branch locks them to it.
+    // Limits a member to some branches (null: every branch); one branch locks them to it. May also link their staff profile.
     method: "POST",
     path: `${TEST_SURFACE_PREFIX}/membership`,
     access: "public",
@@ -98,6 +102,7 @@ export const testSurfaceRoutes: Route[] = [
       const membership = state.data.memberships.find((row) => row.userId === user?.id && row.organizationId === organizationId);
       if (!membership) throw new ApiFailure(404, "NOT_FOUND", "Membership not found");
       if (change.branchIds !== undefined) membership.branchIds = change.branchIds === null ? null : [...change.branchIds];
+      if (change.linkedStaffId !== undefined) membership.linkedStaffId = change.linkedStaffId;
       return ok({ membership: structuredClone(membership) });
     },
   },

@@ -1,11 +1,12 @@
 "use client";
 // The staff hub (/staff): the module gate, the redirect of members who may
 // not see others' attendance, the heading and the tabs the staff workspace
-// switches allow. People is built here; the attendance and payroll bodies
-// plug into their tabs.
+// switches allow. People and Attendance are built here; the payroll body
+// plugs into its tab.
 import { useEffect, useMemo, useState } from "react";
 
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
+import { AttendanceTab } from "@/components/staff/attendance-tab";
 import { PeopleTab } from "@/components/staff/people-tab";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
@@ -100,7 +101,7 @@ export function StaffHubPage() {
         </TabsList>
         {tabs.includes("attendance") ? (
           <TabsContent value="attendance">
-            <p className="py-6 text-sm text-neutral-600 dark:text-neutral-400">{NOT_BUILT_TEXT}</p>
+            <AttendanceTab />
           </TabsContent>
         ) : null}
         {tabs.includes("payroll") ? (

@@ -121,7 +121,7 @@ describe("toFriendlyErrorMessage", () => {
   });
 
   it("has a user text for every server message key, none of them blank", () => {
-    expect(Object.keys(SERVER_MESSAGE_TEXTS)).toHaveLength(190);
+    expect(Object.keys(SERVER_MESSAGE_TEXTS)).toHaveLength(192);
     for (const [message, text] of Object.entries(SERVER_MESSAGE_TEXTS)) {
       expect(text.trim(), message).not.toBe("");
       expect(toFriendlyErrorMessage({ code: "UNKNOWN", message })).toBe(text);

@@ -289,6 +289,9 @@ export const SERVER_MESSAGE_TEXTS: Readonly<Record<string, string>> = {
   "Nothing packed yet — pack stock or bill loaded qty": "Nothing is packed yet. Pack stock or bill the loaded quantity.",
   "Is PKG mein doosra product nahi — naya PKG kholo ya us product ka PKG chuno":
     "This package holds another product — open a new package or choose that product's package",
+  // Attendance scans refused for the scanner's rights: the scan dialog tells them apart by these words.
+  "Not allowed to scan: you may only record your own attendance.": "Not allowed to scan: you may only record your own attendance.",
+  "Not allowed to scan: attendance marking is not enabled for you.": "Not allowed to scan: attendance marking is not enabled for you.",
 };
 
 /** Server messages that carry a value, and the user text built around it. */

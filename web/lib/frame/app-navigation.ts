@@ -41,12 +41,12 @@ import {
   moduleRoute,
   visibleModules,
 } from "@/lib/access/module-catalog";
-import { canViewProjects, isOrgManager, roleHasPermission } from "@/lib/access/org-permissions";
+import { canViewProjects, roleHasPermission } from "@/lib/access/org-permissions";
 import { isActiveShopPath, isBranchShopPath, withBranchKeyInNav } from "@/lib/shell/shop-branch";
 import type { StaffAccess } from "@/lib/access/staff-access";
-import { isCashierModeUser } from "@/lib/access/cashier-access";
 import { canOpenWarehouse } from "@/lib/access/warehouse-access";
 import { canViewCustomerList } from "@/lib/access/wholesale-staff-access";
+import { attendancePermissions } from "@/lib/staff/attendance-permissions";
 
 export interface NavItem {
   href: string;
@@ -145,12 +145,8 @@ export function attendanceNavRights(
   businessType: string | null | undefined,
   access: StaffAccess,
 ): AttendanceNavRights {
-  if (isOrgManager(role)) return { canMark: true, selfScanOnly: false };
-  if (!role) return { canMark: false, selfScanOnly: false };
-  const counter = isCashierModeUser({ role, businessType });
-  const canMark = counter ? access.canMarkAttendance : roleHasPermission(role, "attendance.mark");
-  const canMarkOthers = counter ? access.canMarkOthersAttendance : roleHasPermission(role, "attendance.mark_others");
-  return { canMark, selfScanOnly: canMark && !canMarkOthers };
+  const { canMark, selfScanOnly } = attendancePermissions({ role, businessType, linkedStaffAccess: access, linkedStaffId: null });
+  return { canMark, selfScanOnly };
 }
 
 // ---------------------------------------------------------------------------

@@ -434,8 +434,12 @@ export function attendanceBoard(
     });
 }
 
-export function attendanceOfDay(attendance: readonly JsonObject[], day: string): JsonObject[] {
-  return attendance.filter((row) => textField(row.date).slice(0, 10) === day);
+/** The day list in the server's shape: one row per active member with their record of the day (or null). */
+export function attendanceOfDay(staff: readonly JsonObject[], attendance: readonly JsonObject[], day: string): JsonObject[] {
+  return listLocalStaffMembers(staff, "ACTIVE", null).map((member) => ({
+    staff: member,
+    attendance: recordOfDay(attendance, textField(member.id), day),
+  }));
 }
 
 // ---------------------------------------------------------------------------

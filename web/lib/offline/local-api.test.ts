@@ -314,3 +314,54 @@ describe("offline bills through apiFetch", () => {
     expect(shouldUseLocalApi("/api/v1/shop/purchases", "POST")).toBe(true);
   });
 });
+
+describe("the offline badge scan", () => {
+  const SCAN_INIT = (barcode: string): RequestInit => ({ method: "POST", body: JSON.stringify({ barcode, confirmCheckout: false, eventId: `ev-${barcode}` }) });
+
+  beforeEach(async () => {
+    await getLocalDb().putAll("staff", [{ id: "staff-3", orgId: SHOP_ORG, data: { id: "staff-3", name: "Kiran", status: "ACTIVE", attendanceBarcode: "SA-5678" } }]);
+    registerOfflineSessionHandoffs({ attendanceScanner: () => ({ userId: "user-kiran", canMark: true, selfScanOnly: true, linkedStaffId: "staff-3" }) });
+  });
+
+  afterEach(() => registerOfflineSessionHandoffs({ attendanceScanner: () => null }));
+
+  it("refuses a self-scan-only member a colleague's badge, storing and queueing nothing", async () => {
+    const refused = await answer("/api/v1/staff/attendance/scan", SCAN_INIT("SA-1234"));
+    expect((refused as { error: string }).error).toMatch(/^FORBIDDEN: .*own attendance/);
+    expect(await getLocalDb().getAll("outbox", SHOP_ORG)).toEqual([]);
+    expect(await getLocalDb().getAll("attendance", SHOP_ORG)).toEqual([]);
+  });
+
+  it("records the member's own badge under their user id", async () => {
+    expect(await answer("/api/v1/staff/attendance/scan", SCAN_INIT("SA-5678"))).toMatchObject({ action: "CHECKED_IN", staffId: "staff-3" });
+    const queued = await getLocalDb().getAll<{ kind: string; payload: JsonObject }>("outbox", SHOP_ORG);
+    expect(queued.map((item) => [item.kind, item.payload.staffId, item.payload.userId])).toEqual([["attendance.check_in", "staff-3", "user-kiran"]]);
+  });
+
+  it("refuses every scan when nobody is signed in", async () => {
+    registerOfflineSessionHandoffs({ attendanceScanner: () => null });
+    expect((await answer("/api/v1/staff/attendance/scan", SCAN_INIT("SA-5678"))) as { error: string }).toMatchObject({ error: expect.stringMatching(/^FORBIDDEN/) });
+  });
+});
+
+describe("the offline day list", () => {
+  it("answers one row per active member in the server's shape", async () => {
+    await getLocalDb().putAll("attendance", [{ id: "att-1", orgId: SHOP_ORG, data: { id: "att-1", staffId: "staff-1", date: "2025-06-02", status: "HALF_DAY" } }]);
+    const rows = (await answer("/api/v1/staff/attendance?date=2025-06-02")) as Array<{ staff: JsonObject; attendance: JsonObject | null }>;
+    expect(rows.map((row) => [row.staff.id, row.staff.name, row.attendance?.status ?? null])).toEqual([["staff-1", "Meena", "HALF_DAY"]]);
+    const empty = (await answer("/api/v1/staff/attendance?date=2025-06-03")) as Array<{ attendance: unknown }>;
+    expect(empty.map((row) => row.attendance)).toEqual([null]);
+  });
+});
+
+describe("a badge this device does not know", () => {
+  afterEach(() => registerOfflineSessionHandoffs({ attendanceScanner: () => null }));
+
+  it("is left to the server while online and refused offline", async () => {
+    registerOfflineSessionHandoffs({ attendanceScanner: () => ({ userId: "user-1", canMark: true, selfScanOnly: false, linkedStaffId: null }) });
+    const init: RequestInit = { method: "POST", body: JSON.stringify({ barcode: "SA-NEW1", eventId: "ev-new" }) };
+    expect(await answer("/api/v1/staff/attendance/scan", init)).toEqual({ error: "STAFF_NOT_RECOGNIZED: Staff not recognized." });
+    page.setOnline(true);
+    expect(await answer("/api/v1/staff/attendance/scan", init)).toEqual({ error: LOCAL_API_TEXTS.needsInternet });
+  });
+});

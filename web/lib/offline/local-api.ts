@@ -92,7 +92,7 @@ import {
   upsertCustomerOffline,
 } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
-import { mayCustomizeBillNumbering } from "./session-handoffs";
+import { attendanceScannerOf, mayCustomizeBillNumbering } from "./session-handoffs";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
 import { browserIsOffline } from "../shell/browser-online";
 
@@ -162,7 +162,7 @@ const NATIVE_OR_OFFLINE_WRITE_ROUTES: ReadonlySet<string> = new Set(["/api/v1/sh
 
 const INVENTORY_BASE = "/api/v1/shop/inventory";
 const INVENTORY_ITEM_PATH = /^\/api\/v1\/shop\/inventory\/[^/]+$/;
-const LOCAL_SCAN_USER = "local-user";
+const NO_SCANNER = { userId: "", canMark: false, selfScanOnly: false, linkedStaffId: null } as const;
 const PREVIEW_MAX_LINES = 500;
 
 function pathOnly(path: string): string {
@@ -801,15 +801,23 @@ const ROUTES: readonly LocalRoute[] = [
   }),
   route("POST", "/api/v1/staff/attendance/scan", async ({ orgId, body }) => {
     try {
+      // Only a signed-in member scans, and only as far as their rights go: a
+      // self-scan-only member records their own badge and nobody else's.
+      const scanner = attendanceScannerOf(orgId) ?? NO_SCANNER;
       return await applyBarcodeScanOffline({
         orgId,
-        userId: LOCAL_SCAN_USER,
+        userId: scanner.userId,
+        scanner,
         barcode: body.barcode,
         confirmCheckout: body.confirmCheckout === true,
         eventId: textField(body.eventId) || textField(body.clientId) || null,
         deviceId: textField(body.deviceId) || null,
       });
     } catch (error) {
+      // A badge this device has not pulled yet is the server's to read while it can be reached.
+      if (error instanceof OfflineWriteError && error.code === "STAFF_NOT_RECOGNIZED" && !browserIsOffline()) {
+        throw new Error(LOCAL_API_TEXTS.needsInternet);
+      }
       throw scanError(error);
     }
   }),
@@ -822,7 +830,7 @@ const ROUTES: readonly LocalRoute[] = [
     if (board === "1" || board === "today") {
       return attendanceBoard(await allOf(orgId, "staff"), attendance, day, now, timeZone);
     }
-    return attendanceOfDay(attendance, day);
+    return attendanceOfDay(await allOf(orgId, "staff"), attendance, day);
   }),
 ];
 

@@ -17,11 +17,6 @@ import { activeOrganizationFacts } from "./session-handoffs";
 
 export { isJsonObject };
 
-const HANDOFF_TEXTS = {
-  unmarkedTime: "—",
-  defaultBranchCode: "main",
-} as const;
-
 export function textField(value: unknown): string {
   if (typeof value === "string") return value;
   if (typeof value === "number" && Number.isFinite(value)) return String(value);
@@ -110,32 +105,7 @@ export { barcodesEquivalentForLookup, cleanShopBarcode, stripStorePrefix } from 
 // ---------------------------------------------------------------------------
 // Attendance time texts
 
-export type AttendanceSessionStatus = "OPEN" | "COMPLETED" | "ABSENT";
-
-export function attendanceStatus(
-  record: { checkInAt?: unknown; checkOutAt?: unknown } | null | undefined,
-): AttendanceSessionStatus {
-  if (record?.checkInAt && !record.checkOutAt) return "OPEN";
-  if (record?.checkInAt && record.checkOutAt) return "COMPLETED";
-  return "ABSENT";
-}
-
-export function formatClockTime(iso: unknown, timeZone?: string): string {
-  const text = textField(iso);
-  const time = Date.parse(text);
-  if (!text || Number.isNaN(time)) return HANDOFF_TEXTS.unmarkedTime;
-  return new Intl.DateTimeFormat("en-IN", { hour: "2-digit", minute: "2-digit", hour12: true, timeZone }).format(time);
-}
-
-export function formatElapsed(from: unknown, to: Date = new Date()): string {
-  const start = Date.parse(textField(from));
-  if (Number.isNaN(start)) return HANDOFF_TEXTS.unmarkedTime;
-  const minutes = Math.max(0, Math.floor((to.getTime() - start) / 60_000));
-  const hours = Math.floor(minutes / 60);
-  const rest = minutes % 60;
-  if (hours === 0) return `${rest}m`;
-  return rest === 0 ? `${hours}h` : `${hours}h ${rest}m`;
-}
+export { attendanceStatus, formatClockTime, formatElapsed, type AttendanceSessionStatus } from "@/lib/staff/attendance-time";
 
 // ---------------------------------------------------------------------------
 // Branding

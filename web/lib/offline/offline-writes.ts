@@ -10,7 +10,7 @@
 // make a second bill.
 
 import { getActiveBranchId } from "../api/api-client";
-import { calendarDateKey } from "../vocabulary/bill-number-template";
+import { todayInTimeZone } from "../vocabulary/zoned-dates";
 import { createKeyedSerialQueue } from "./keyed-serial-queue";
 import { currentFiscalYear, newShopMeta, takeLocalBillNumber } from "./local-bill-number";
 import { getLocalDb } from "./local-db";
@@ -55,6 +55,8 @@ export const OFFLINE_WRITE_TEXTS = {
   invalidAttendanceBarcode: "Please scan a valid staff attendance barcode.",
   staffNotRecognized: "Staff not recognized.",
   attendanceCannotBeRecorded: "Attendance cannot be recorded.",
+  scanOwnOnly: "Not allowed to scan: you may only record your own attendance.",
+  scanNoMarking: "Not allowed to scan: attendance marking is not enabled for you.",
   clientIdOfAnotherOrganization: "This record id already belongs to another business on this device.",
   saleChangedMeanwhile: "This bill changed on this device while it was being saved. Save it again.",
 } as const;
@@ -63,6 +65,7 @@ export const ATTENDANCE_SCAN_CODES = {
   invalidBarcode: "INVALID_BARCODE",
   staffNotRecognized: "STAFF_NOT_RECOGNIZED",
   staffInactive: "STAFF_INACTIVE",
+  forbidden: "FORBIDDEN",
 } as const;
 
 /** An offline write refused with a code the caller can show with its message. */
@@ -711,8 +714,7 @@ export function updateCustomerOffline(
 
 /** "YYYY-MM-DD" of the instant in the time zone. */
 export function calendarDateIn(now: Date, timeZone: string): string {
-  const key = calendarDateKey(now, timeZone);
-  return `${key.slice(0, 4)}-${key.slice(4, 6)}-${key.slice(6, 8)}`;
+  return todayInTimeZone(timeZone, now);
 }
 
 /** A staff badge code as compared: no white space, upper case. */
@@ -720,9 +722,18 @@ export function normalizeAttendanceBarcode(code: unknown): string {
   return textField(code).trim().replace(/\s+/g, "").toUpperCase();
 }
 
+/** What the signed-in member may scan: their marking rights and their own staff profile. */
+export interface AttendanceScanner {
+  canMark: boolean;
+  selfScanOnly: boolean;
+  linkedStaffId: string | null;
+}
+
 export interface AttendanceScanInput {
   orgId: string;
   userId: string;
+  /** The scanning member's rights; a scan they may not make is refused before anything is stored or queued. */
+  scanner?: AttendanceScanner;
   barcode: unknown;
   confirmCheckout?: boolean;
   eventId?: string | null;
@@ -801,6 +812,11 @@ export function applyBarcodeScanOffline(input: AttendanceScanInput): Promise<Att
     if (staff.status !== "ACTIVE") {
       throw new OfflineWriteError(ATTENDANCE_SCAN_CODES.staffInactive, OFFLINE_WRITE_TEXTS.attendanceCannotBeRecorded);
     }
+    const { scanner } = input;
+    if (scanner && !scanner.canMark) throw new OfflineWriteError(ATTENDANCE_SCAN_CODES.forbidden, OFFLINE_WRITE_TEXTS.scanNoMarking);
+    if (scanner?.selfScanOnly && textField(staff.id) !== scanner.linkedStaffId) {
+      throw new OfflineWriteError(ATTENDANCE_SCAN_CODES.forbidden, OFFLINE_WRITE_TEXTS.scanOwnOnly);
+    }
 
     const timeZone = organizationTimeZone(orgId);
     const now = new Date();
@@ -841,7 +857,7 @@ export function applyBarcodeScanOffline(input: AttendanceScanInput): Promise<Att
       await writeOfflineNow(
         orgId,
         "attendance.check_out",
-        { barcode, confirmCheckout: true, eventId, deviceId, clientId: eventId, staffId, at },
+        { barcode, confirmCheckout: true, eventId, deviceId, clientId: eventId, staffId, at, userId: input.userId },
         undefined,
         { forceSync: false },
         { alsoStore: [{ store: "attendance", id: attendanceId, data: updated }] },
@@ -873,7 +889,7 @@ export function applyBarcodeScanOffline(input: AttendanceScanInput): Promise<Att
     await writeOfflineNow(
       orgId,
       "attendance.check_in",
-      { barcode, eventId, deviceId, clientId: eventId, staffId, at },
+      { barcode, eventId, deviceId, clientId: eventId, staffId, at, userId: input.userId },
       undefined,
       { forceSync: false },
       { alsoStore: [{ store: "attendance", id: attendanceId, data: record }] },

@@ -14,6 +14,14 @@ export interface ActiveOrganizationFacts {
   timeZone: string | null;
 }
 
+/** The signed-in member as the offline attendance scan checks them; null when nobody is signed in there. */
+export interface OfflineAttendanceScanner {
+  userId: string;
+  canMark: boolean;
+  selfScanOnly: boolean;
+  linkedStaffId: string | null;
+}
+
 export interface OfflineSessionHandoffs {
   activeOrganization(): ActiveOrganizationFacts;
   isOrganizationOfSignedInUser(orgId: string | null | undefined): boolean;
@@ -21,6 +29,7 @@ export interface OfflineSessionHandoffs {
   reverifySessionIfNeeded(): Promise<void> | null;
   /** The signed-in member may set a bill's date and sequence in this organisation (a manager, with the owner's policy on). */
   mayCustomizeBillNumbering(orgId: string | null | undefined): boolean;
+  attendanceScanner(orgId: string | null | undefined): OfflineAttendanceScanner | null;
 }
 
 const NO_SESSION: OfflineSessionHandoffs = {
@@ -29,6 +38,7 @@ const NO_SESSION: OfflineSessionHandoffs = {
   needsSessionVerification: () => false,
   reverifySessionIfNeeded: () => null,
   mayCustomizeBillNumbering: () => false,
+  attendanceScanner: () => null,
 };
 
 let handoffs: OfflineSessionHandoffs = NO_SESSION;
@@ -44,3 +54,4 @@ export const isOrganizationOfSignedInUser = (orgId: string | null | undefined): 
 export const needsSessionVerification = (): boolean => handoffs.needsSessionVerification();
 export const reverifySessionIfNeeded = (): Promise<void> | null => handoffs.reverifySessionIfNeeded();
 export const mayCustomizeBillNumbering = (orgId: string | null | undefined): boolean => handoffs.mayCustomizeBillNumbering(orgId);
+export const attendanceScannerOf = (orgId: string | null | undefined): OfflineAttendanceScanner | null => handoffs.attendanceScanner(orgId);

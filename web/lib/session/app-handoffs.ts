@@ -18,6 +18,7 @@ import {
 } from "../offline/local-api";
 import { registerOfflineSessionHandoffs } from "../offline/session-handoffs";
 import { roleHasPermission } from "../access/org-permissions";
+import { attendancePermissions } from "../staff/attendance-permissions";
 import { invoiceAdminPolicyOf } from "../settings/shop-checkout-settings";
 import {
   isOrganizationOfSignedInUser,
@@ -72,6 +73,18 @@ function installOfflineSessionHandoffs(): void {
         roleHasPermission(state.role, "org.manage") &&
         invoiceAdminPolicyOf(state.activeOrgSettings).allowCustomDateAndSequence
       );
+    },
+    attendanceScanner: (orgId) => {
+      const state = useAuthStore.getState();
+      const userId = state.user?.id;
+      if (!orgId || orgId !== state.activeOrganizationId || !userId) return null;
+      const rights = attendancePermissions({
+        role: state.role,
+        businessType: state.activeBusinessType,
+        linkedStaffAccess: state.linkedStaffAccess,
+        linkedStaffId: state.linkedStaffId,
+      });
+      return { userId, canMark: rights.canMark, selfScanOnly: rights.selfScanOnly, linkedStaffId: rights.linkedStaffId };
     },
   });
 }

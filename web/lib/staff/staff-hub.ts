@@ -1,8 +1,8 @@
 // The staff hub's frame: its title, the module gate, who is sent elsewhere,
 // the heading line and the tabs the staff workspace switches allow.
-import { isCashierModeUser } from "@/lib/access/cashier-access";
-import { isOrgManager, roleHasPermission } from "@/lib/access/org-permissions";
 import type { StaffAccess } from "@/lib/access/staff-access";
+import { attendancePermissions } from "@/lib/staff/attendance-permissions";
+
 export const STAFF_HUB_TEXTS = {
   defaultTitle: "Staff",
   optional: (title: string) => `${title} is optional`,
@@ -66,14 +66,8 @@ export interface AttendanceViewRights {
  * all, counter staff by their staff access, others by their role's rights.
  */
 export function attendanceViewRights(role: string | null | undefined, businessType: string | null | undefined, access: StaffAccess): AttendanceViewRights {
-  if (!role) return { canViewOwn: false, canViewOthers: false };
-  if (isOrgManager(role)) return { canViewOwn: true, canViewOthers: true };
-  if (isCashierModeUser({ role, businessType })) return { canViewOwn: access.canViewOwnAttendance, canViewOthers: access.canViewAllAttendance };
-  const has = (key: string) => roleHasPermission(role, key);
-  return {
-    canViewOwn: has("attendance.view_own") || has("attendance.mark") || has("staff.view"),
-    canViewOthers: has("attendance.view_all") || has("staff.view"),
-  };
+  const { canViewOwn, canViewOthers } = attendancePermissions({ role, businessType, linkedStaffAccess: access, linkedStaffId: null });
+  return { canViewOwn, canViewOthers };
 }
 
 /** Where a member who may not see others' attendance is sent instead of the hub; null to stay. */

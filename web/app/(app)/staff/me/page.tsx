@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { MyAttendancePage } from "@/components/staff/attendance-pages";
 
-export default function MyAttendancePage() {
-  return <PagePlaceholder title="My Attendance" />;
+export default function Page() {
+  return <MyAttendancePage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { StaffScanPage } from "@/components/staff/attendance-pages";
 
-export default function StaffScanPage() {
-  return <PagePlaceholder title="Staff attendance" />;
+export default function Page() {
+  return <StaffScanPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { StaffTodayPage } from "@/components/staff/attendance-pages";
 
-export default function StaffTodayPage() {
-  return <PagePlaceholder title="Today’s staff" />;
+export default function Page() {
+  return <StaffTodayPage />;
 }
