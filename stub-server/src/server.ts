@@ -17,6 +17,9 @@ import { branchHeadRoutes } from "./routes/branch-heads.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { booksRoutes } from "./routes/books.js";
+import { booksApprovalRoutes } from "./routes/books-approvals.js";
+import { booksPartyRoutes } from "./routes/books-parties.js";
+import { booksPeriodRoutes } from "./routes/books-periods.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
 import { dashboardRoutes } from "./routes/dashboard.js";
@@ -67,6 +70,9 @@ const API_ROUTES: readonly Route[] = [
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,
   ...booksRoutes,
+  ...booksPartyRoutes,
+  ...booksApprovalRoutes,
+  ...booksPeriodRoutes,
   ...syncRoutes,
   ...onboardingInviteRoutes,
   ...cashierSearchRoutes,
