@@ -3,7 +3,16 @@
 // the payments already recorded against bills. Keyed by the ledger itself, so
 // a reset of the stub starts them afresh with it.
 import { ApiFailure } from "../http.js";
-import type { BooksLedgerState, LedgerLine } from "./books-ledger.js";
+
+/** A journal line in paise (the ledger's own shape, repeated so the ledger can import this module). */
+export interface ControlledLine {
+  code: string;
+  debitPaise: bigint;
+  creditPaise: bigint;
+}
+
+/** Any organisation's ledger: the controls only need its identity. */
+type LedgerKey = object;
 
 export type LockKind = "SOFT" | "HARD";
 
@@ -17,7 +26,7 @@ export interface ApprovalRequest {
   makerUserId: string;
   narration: string;
   entryDate: string;
-  lines: LedgerLine[];
+  lines: ControlledLine[];
   note: string | null;
   journalId: string | null;
 }
@@ -45,9 +54,9 @@ export interface BooksControls {
   nextId: number;
 }
 
-const controlsOf = new WeakMap<BooksLedgerState, BooksControls>();
+const controlsOf = new WeakMap<LedgerKey, BooksControls>();
 
-export function booksControls(ledger: BooksLedgerState): BooksControls {
+export function booksControls(ledger: LedgerKey): BooksControls {
   let controls = controlsOf.get(ledger);
   if (!controls) {
     controls = {
@@ -73,7 +82,7 @@ export function monthKeyOf(epochMs: number): string {
 }
 
 /** A hard-locked month takes no journal dated in it. */
-export function refuseIfHardLocked(ledger: BooksLedgerState, entryDate: string): void {
+export function refuseIfHardLocked(ledger: LedgerKey, entryDate: string): void {
   const key = monthKeyOf(Date.parse(entryDate));
   if (booksControls(ledger).locks.get(key) === "HARD") throw new ApiFailure(409, "PERIOD_LOCKED", `The period ${key} is hard-locked`);
 }
@@ -85,8 +94,8 @@ export function refuseIfHardLocked(ledger: BooksLedgerState, entryDate: string):
  * null when the journal may post now.
  */
 export function holdForApproval(
-  ledger: BooksLedgerState,
-  entry: { narration: string; entryDate: string; lines: LedgerLine[] },
+  ledger: LedgerKey,
+  entry: { narration: string; entryDate: string; lines: ControlledLine[] },
   maker: { userId: string; role: string; mayApprove: boolean },
   nowIso: string,
 ): ApprovalRequest | null {

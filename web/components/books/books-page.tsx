@@ -27,6 +27,7 @@ import { BooksOverview } from "./books-overview";
 import { useBooksGo, useBooksOrg } from "./books-queries";
 import { BooksReportsSection } from "./books-reports-section";
 import { FixQueueSection } from "./fix-queue-section";
+import { LEDGER_ACCOUNT_SECTIONS, ledgerSectionOf } from "./ledger-sections";
 import { FinancialsSection } from "./financials-section";
 import { ManualNotes } from "./manual-notes";
 
@@ -196,6 +197,7 @@ const ACCOUNT_SECTIONS: Readonly<Record<string, (props: { period: string | null;
   financials: (props) => <FinancialsSection {...props} />,
   reports: (props) => <BooksReportsSection {...props} />,
   journals: (props) => <ManualNotes {...props} />,
+  ...LEDGER_ACCOUNT_SECTIONS,
 };
 
 function NotBuilt() {
@@ -219,5 +221,7 @@ function BooksContent({ location, period, status }: { location: BooksLocation; p
       </div>
     );
   }
+  const ledgerSection = ledgerSectionOf(location);
+  if (ledgerSection) return ledgerSection({ period, status });
   return <NotBuilt />;
 }
