@@ -17,7 +17,7 @@ import { branchHeadRoutes } from "./routes/branch-heads.js";
 import { billingRoutes, billingTestRoutes } from "./routes/billing.js";
 import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { booksRoutes } from "./routes/books.js";
-import { booksApprovalRoutes } from "./routes/books-approvals.js";
+import { booksApprovalRoutes, booksTestRoutes } from "./routes/books-approvals.js";
 import { booksPartyRoutes } from "./routes/books-parties.js";
 import { booksPeriodRoutes } from "./routes/books-periods.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
@@ -108,6 +108,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...salesCreateTestRoutes,
   ...wholesaleOrderTestRoutes,
   ...warehouseBundleTestRoutes,
+  ...booksTestRoutes,
 ];
 
 const SERVER_TEXTS = {

@@ -4,6 +4,7 @@
 import { z } from "zod";
 
 import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
+import { FIXTURE_IDS, FIXTURE_PASSWORD } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
 import { booksControls, type ApprovalRequest } from "./books-controls.js";
@@ -127,6 +128,29 @@ export const booksApprovalRoutes: Route[] = [
       const controls = booksControls(ledger);
       controls.makerChecker = { enabled: body.enabled, allowSelfApprove: body.allowSelfApprove, journalThresholdPaise: BigInt(body.journalThresholdPaise) };
       return ok({ makerChecker: { ...body } });
+    },
+  },
+];
+
+/** The accountant the maker-checker browser test signs in as (added on demand, so no other test sees him). */
+export const BOOKS_TEST_ACCOUNTANT = {
+  id: "a0000000-0000-4000-8000-0000000000b1",
+  email: "accountant@testtraders.test",
+  name: "Meera Pillai",
+} as const;
+
+export const booksTestRoutes: Route[] = [
+  {
+    method: "POST",
+    path: "/__test/books-accountant",
+    access: "public",
+    handle: ({ state }) => {
+      const data = state.data;
+      if (!data.users.some((user) => user.id === BOOKS_TEST_ACCOUNTANT.id)) {
+        data.users.push({ id: BOOKS_TEST_ACCOUNTANT.id, email: BOOKS_TEST_ACCOUNTANT.email, name: BOOKS_TEST_ACCOUNTANT.name, phone: null, password: FIXTURE_PASSWORD, totpSecret: null, isPlatformAdmin: false });
+        data.memberships.push({ userId: BOOKS_TEST_ACCOUNTANT.id, organizationId: FIXTURE_IDS.testTraders, role: "ACCOUNTANT", linkedStaffId: null, branchIds: null });
+      }
+      return ok({ email: BOOKS_TEST_ACCOUNTANT.email });
     },
   },
 ];
