@@ -20,6 +20,7 @@ import { booksRoutes } from "./routes/books.js";
 import { booksApprovalRoutes, booksTestRoutes } from "./routes/books-approvals.js";
 import { booksPartyRoutes } from "./routes/books-parties.js";
 import { booksPeriodRoutes } from "./routes/books-periods.js";
+import { booksQueueRoutes, booksQueueTestRoutes, booksQueueWriteRoutes } from "./routes/books-queue.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
 import { dashboardRoutes } from "./routes/dashboard.js";
@@ -69,10 +70,12 @@ const API_ROUTES: readonly Route[] = [
   ...shopRoutes,
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,
+  ...booksQueueWriteRoutes,
   ...booksRoutes,
   ...booksPartyRoutes,
   ...booksApprovalRoutes,
   ...booksPeriodRoutes,
+  ...booksQueueRoutes,
   ...syncRoutes,
   ...onboardingInviteRoutes,
   ...cashierSearchRoutes,
@@ -109,6 +112,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...wholesaleOrderTestRoutes,
   ...warehouseBundleTestRoutes,
   ...booksTestRoutes,
+  ...booksQueueTestRoutes,
 ];
 
 const SERVER_TEXTS = {

@@ -9,12 +9,14 @@ import type { BooksStatus } from "@/lib/offline/books-status";
 import { ApprovalsSection } from "./approvals-section";
 import { OpeningSection } from "./opening-section";
 import { PartiesSection } from "./parties-section";
+import { PostingQueueSection } from "./posting-queue-section";
 
 export type BooksSectionRender = (props: { period: string | null; status: BooksStatus }) => ReactNode;
 
 export const LEDGER_ACCOUNT_SECTIONS: Readonly<Record<string, BooksSectionRender>> = {
   parties: (props) => <PartiesSection {...props} />,
   approvals: (props) => <ApprovalsSection {...props} />,
+  "posting-queue": (props) => <PostingQueueSection {...props} />,
 };
 
 const LEDGER_OTHER_SECTIONS: Partial<Record<BooksArea, Readonly<Record<string, BooksSectionRender>>>> = {
