@@ -19,6 +19,7 @@ import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { booksRoutes } from "./routes/books.js";
 import { booksApprovalRoutes, booksTestRoutes } from "./routes/books-approvals.js";
 import { booksPartyRoutes } from "./routes/books-parties.js";
+import { booksExportListRoutes } from "./routes/books-exports.js";
 import { booksPeriodRoutes } from "./routes/books-periods.js";
 import { booksQueueRoutes, booksQueueTestRoutes, booksQueueWriteRoutes } from "./routes/books-queue.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
@@ -71,6 +72,7 @@ const API_ROUTES: readonly Route[] = [
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,
   ...booksQueueWriteRoutes,
+  ...booksExportListRoutes,
   ...booksRoutes,
   ...booksPartyRoutes,
   ...booksApprovalRoutes,

@@ -10,6 +10,7 @@ import { ApprovalsSection } from "./approvals-section";
 import { OpeningSection } from "./opening-section";
 import { PartiesSection } from "./parties-section";
 import { PostingQueueSection } from "./posting-queue-section";
+import { CertificationSection, ChartOfAccountsSection, ExportJobsSection, GstProfileSection, PermissionsSection } from "./setup-sections";
 
 export type BooksSectionRender = (props: { period: string | null; status: BooksStatus }) => ReactNode;
 
@@ -22,6 +23,11 @@ export const LEDGER_ACCOUNT_SECTIONS: Readonly<Record<string, BooksSectionRender
 const LEDGER_OTHER_SECTIONS: Partial<Record<BooksArea, Readonly<Record<string, BooksSectionRender>>>> = {
   setup: {
     periods: (props) => <OpeningSection {...props} />,
+    certification: (props) => <CertificationSection {...props} />,
+    coa: (props) => <ChartOfAccountsSection {...props} />,
+    "export-jobs": (props) => <ExportJobsSection {...props} />,
+    permissions: (props) => <PermissionsSection {...props} />,
+    "gst-profile": (props) => <GstProfileSection {...props} />,
   },
 };
 

@@ -181,3 +181,95 @@ export const LEDGER_TEXTS = {
 } as const;
 
 export const countText = (n: number, one: string) => `${n} ${plural(n, one)}`;
+
+export const SETUP_TEXTS = {
+  // Certification
+  rolloutStage: "Rollout stage",
+  lastCertification: "Last certification",
+  notRun: "Not run",
+  blockers: "Blockers",
+  runTime: "Run time",
+  runMs: (n: number) => `${n} ms`,
+  runCertification: "Run certification",
+  running: "Running…",
+  certificationDone: "Certification run completed.",
+  certificationFailed: "Certification run failed",
+  lastRun: (time: string, checksum: string | null) => `Last run ${time}${checksum ? ` · SHA-256 ${checksum.slice(0, 16)}…` : ""}`,
+  noRunYet: "No certification run yet. Run before promoting past shadow mode.",
+  stagedRollout: "Staged rollout",
+  stagedRolloutHint: "SHADOW → CANARY (posting coordinator) → PRODUCTION. Promote only after certification gates pass.",
+  currentStage: (label: string) => `Current: ${label}`,
+  promoteTo: (label: string) => `Promote to ${label}`,
+  stageUpdated: "Rollout stage updated.",
+  promotionFailed: "Promotion failed",
+  ownerRequired: "Owner access required",
+  ownerRequiredBody: "Only users with settings.manage can run certification and promote rollout.",
+  // Chart of accounts
+  coaTitle: "Chart of accounts",
+  coaHint: "System ledger accounts seeded for India statutory books",
+  code: "Code",
+  account: "Account",
+  type: "Type",
+  debit: "Debit",
+  credit: "Credit",
+  manageViaBilling: "Manage via billing",
+  noAccounts: "No ledger accounts.",
+  // Export jobs
+  exportPermission: "Export permission required",
+  exportPermissionBody: "Ask an owner to grant report.export to queue PDF, CSV, XLSX, and JSON exports.",
+  queueExport: "Queue export",
+  queueExportHint: "Generate books and GST reports asynchronously with SHA-256 checksums and 365-day retention",
+  report: "Report",
+  format: "Format",
+  template: "Template",
+  accountCode: "Account code",
+  partyLedgerCode: "Party ledger code",
+  codeRequired: "Enter the code first",
+  generateExport: "Generate export",
+  exportReady: (name: string) => `Export ready — ${name}.`,
+  exportFailed: "Export failed",
+  exportNote: (period: string) => `Period: ${period} · XLSX opens in Excel (HTML table). GSTR JSON remains under GST & Tax → Export.`,
+  allDates: "all dates",
+  exportQueue: "Export queue",
+  download: "Download",
+  downloadFailed: "Download failed",
+  noJobs: "No export jobs yet.",
+  // Permissions
+  yourCapabilities: "Your capabilities",
+  noCapabilities: "No books capabilities on this role.",
+  makerChecker: "Maker-checker policy",
+  makerCheckerHint: "Manual journals above the threshold require a separate approver",
+  enableMakerChecker: "Enable maker-checker for manual journals",
+  threshold: "Threshold (₹)",
+  allowSelfApprove: "Allow approvers to self-approve below threshold only",
+  savePolicy: "Save policy",
+  policySaved: "Maker-checker policy saved.",
+  saveFailed: "Save failed",
+  ownerSettings: "Owner settings required",
+  ownerSettingsBody: "Only users with settings.manage can change maker-checker policy.",
+  // GST profile and checklist
+  gstProfile: "GST profile",
+  gstProfileHint: "Legal name, GSTIN, composition vs regular, and e-invoice eligibility",
+  gstProfileBody: "GST identity is managed in invoice settings so POS and books share the same profile.",
+  openInvoiceSettings: "Open invoice & GST settings",
+  checklist: "Setup checklist",
+  doThis: "Do this",
+} as const;
+
+export const EXPORT_REPORTS = [
+  { value: "TRIAL_BALANCE", label: "Trial balance" },
+  { value: "GROUP_SUMMARY", label: "Group summary" },
+  { value: "PROFIT_AND_LOSS", label: "Profit & loss" },
+  { value: "BALANCE_SHEET", label: "Balance sheet" },
+  { value: "DAY_BOOK", label: "Day book" },
+  { value: "LEDGER", label: "Account ledger" },
+  { value: "PARTY_LEDGER", label: "Party statement" },
+  { value: "PARTY_AGEING", label: "Party ageing" },
+  { value: "GST_REGISTER", label: "GST register" },
+] as const;
+
+export const EXPORT_FORMATS = ["PDF", "CSV", "XLSX", "JSON"] as const;
+export const EXPORT_TEMPLATES = [
+  { value: "STANDARD", label: "Standard" },
+  { value: "CA_PACKAGE", label: "CA review package" },
+] as const;
