@@ -21,6 +21,7 @@ import { booksApprovalRoutes, booksTestRoutes } from "./routes/books-approvals.j
 import { booksPartyRoutes } from "./routes/books-parties.js";
 import { booksExportListRoutes } from "./routes/books-exports.js";
 import { booksPeriodRoutes } from "./routes/books-periods.js";
+import { booksTaxRoutes } from "./routes/books-tax.js";
 import { booksQueueRoutes, booksQueueTestRoutes, booksQueueWriteRoutes } from "./routes/books-queue.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
@@ -78,6 +79,7 @@ const API_ROUTES: readonly Route[] = [
   ...booksApprovalRoutes,
   ...booksPeriodRoutes,
   ...booksQueueRoutes,
+  ...booksTaxRoutes,
   ...syncRoutes,
   ...onboardingInviteRoutes,
   ...cashierSearchRoutes,

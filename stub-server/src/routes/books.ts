@@ -269,7 +269,7 @@ function returnsWithoutNote(state: StubState, organizationId: string): string[] 
   return ids.filter((id) => !ledger.creditNotes.has(id));
 }
 
-function gstinOf(organization: StubOrganization): string | null {
+export function gstinOf(organization: StubOrganization): string | null {
   const shop = organization.settings.shop;
   if (!isRecord(shop) || !isRecord(shop.taxInvoice)) return null;
   const gstin = shop.taxInvoice.gstin;
