@@ -11,6 +11,7 @@ import { OpeningSection } from "./opening-section";
 import { PartiesSection } from "./parties-section";
 import { PostingQueueSection } from "./posting-queue-section";
 import { CertificationSection, ChartOfAccountsSection, ExportJobsSection, GstProfileSection, PermissionsSection } from "./setup-sections";
+import { AutopilotSection, EinvoiceSection, HsnSection, TdsSectionView } from "./tax-sections";
 
 export type BooksSectionRender = (props: { period: string | null; status: BooksStatus }) => ReactNode;
 
@@ -21,7 +22,13 @@ export const LEDGER_ACCOUNT_SECTIONS: Readonly<Record<string, BooksSectionRender
 };
 
 const LEDGER_OTHER_SECTIONS: Partial<Record<BooksArea, Readonly<Record<string, BooksSectionRender>>>> = {
+  gst: {
+    hsn: (props) => <HsnSection {...props} />,
+    tds: (props) => <TdsSectionView {...props} />,
+  },
   setup: {
+    "gst-autopilot": (props) => <AutopilotSection {...props} />,
+    irp: (props) => <EinvoiceSection {...props} />,
     periods: (props) => <OpeningSection {...props} />,
     certification: (props) => <CertificationSection {...props} />,
     coa: (props) => <ChartOfAccountsSection {...props} />,

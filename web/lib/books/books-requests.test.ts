@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { allocationRequest, certificateRequest, cleanHsnCode, ewayDistanceKm, ewayThresholdRupees, makerCheckerRequest, tdsRecordRequest } from "./books-requests";
+import { allocationRequest, attemptLine, certificateRequest, cleanHsnCode, einvoiceLine, ewayDistanceKm, ewayThresholdRupees, hsnDecision, makerCheckerRequest, tdsRecordRequest } from "./books-requests";
 
 describe("what the books sections send", () => {
   it.each([
@@ -46,5 +46,27 @@ describe("what the books sections send", () => {
   it("saves the maker-checker threshold in paise", () => {
     expect(makerCheckerRequest(true, false, "50000")).toEqual({ enabled: true, allowSelfApprove: false, journalThresholdPaise: "5000000" });
     expect(makerCheckerRequest(true, false, "fifty")).toEqual({ error: "Enter a valid amount" });
+  });
+});
+
+describe("HSN decisions and the e-invoice lines", () => {
+  const row = { entityType: "inventory_item", entityId: "p1", hsnSac: null, suggestion: { code: "87083000", description: "Brakes", confidence: 0.92 } };
+
+  it.each([
+    ["ACCEPT", "", { decisionAction: "ACCEPT", newCode: "87083000", reason: "User confirmed HSN/SAC suggestion" }],
+    ["CHANGE", "6109-10", { decisionAction: "CHANGE", newCode: "610910", reason: "User entered HSN/SAC manually" }],
+    ["REJECT", "", { decisionAction: "REJECT", reason: "User declined HSN/SAC suggestion" }],
+    ["CHANGE", "123", { error: "Enter 4–8 digits (numbers only)." }],
+  ] as const)("%s %s", (action, typed, expected) => {
+    const decision = hsnDecision(row, action, typed);
+    expect(decision).toMatchObject(expected);
+    if (action === "REJECT") expect(decision).not.toHaveProperty("newCode");
+  });
+
+  it("marks sandbox numbers in the list and the log", () => {
+    const irn = "a".repeat(64);
+    expect(einvoiceLine({ shopSale: { billNumber: "INV-0041" }, status: "ISSUED", irn, provider: "SANDBOX" })).toBe(`INV-0041 · ISSUED · ${"a".repeat(16)}… (sandbox)`);
+    expect(einvoiceLine({ shopSale: null, status: "PENDING", irn: null, errorMessage: "IRN not generated yet", provider: "SANDBOX" })).toBe("Sale · PENDING · IRN not generated yet");
+    expect(attemptLine({ operation: "GENERATE_IRN", provider: "SANDBOX", status: "SUCCESS" }, "14 Dec")).toBe("GENERATE_IRN · SANDBOX (sandbox) · SUCCESS · 14 Dec");
   });
 });

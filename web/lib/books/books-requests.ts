@@ -114,3 +114,61 @@ export function makerCheckerRequest(enabled: boolean, allowSelfApprove: boolean,
 
 /** Reasons and notes that must say something: at least 3 characters once trimmed. */
 export const reasonIsEnough = (text: string) => text.trim().length >= 3;
+
+export interface HsnRowRef {
+  entityType: string;
+  entityId: string;
+  hsnSac: string | null;
+  suggestion: { code: string; description?: string; confidence?: number } | null;
+}
+
+export interface HsnDecision {
+  action: "decision";
+  entityType: string;
+  entityId: string;
+  decisionAction: "ACCEPT" | "REJECT" | "CHANGE";
+  previousCode: string | null;
+  newCode?: string;
+  suggestedCode: string | null;
+  confidence: number | null;
+  reason: string;
+}
+
+export const HSN_REASONS = {
+  CHANGE: "User entered HSN/SAC manually",
+  ACCEPT: "User confirmed HSN/SAC suggestion",
+  REJECT: "User declined HSN/SAC suggestion",
+} as const;
+
+/** The decision sent for a row: the typed code (cleaned) for CHANGE, the suggestion for ACCEPT, none for REJECT. */
+export function hsnDecision(row: HsnRowRef, decisionAction: HsnDecision["decisionAction"], typed = ""): HsnDecision | { error: string } {
+  const base = {
+    action: "decision" as const,
+    entityType: row.entityType,
+    entityId: row.entityId,
+    decisionAction,
+    previousCode: row.hsnSac,
+    suggestedCode: row.suggestion?.code ?? null,
+    confidence: row.suggestion?.confidence ?? null,
+    reason: HSN_REASONS[decisionAction],
+  };
+  if (decisionAction === "REJECT") return base;
+  const code = decisionAction === "CHANGE" ? cleanHsnCode(typed) : (row.suggestion?.code ?? null);
+  if (code === null) return { error: BOOKS_REQUEST_TEXTS.hsnDigits };
+  return { ...base, newCode: code };
+}
+
+/** A line of the e-invoice list: sandbox IRNs are marked, never shown as legal ones. */
+export function einvoiceLine(entry: { shopSale?: { billNumber?: string | null } | null; status: string; irn?: string | null; errorMessage?: string | null; provider?: string | null }): string {
+  const sandbox = entry.provider === "SANDBOX" || entry.provider === "GSP_STUB";
+  const parts = [`${entry.shopSale?.billNumber || "Sale"} · ${entry.status}`];
+  if (entry.irn) parts.push(`${entry.irn.slice(0, 16)}…${sandbox ? " (sandbox)" : ""}`);
+  if (entry.status === "PENDING" && entry.errorMessage) parts.push(entry.errorMessage);
+  return parts.join(" · ");
+}
+
+/** A line of the IRP attempt log, sandbox attempts marked. */
+export function attemptLine(entry: { operation: string; provider: string; status: string; errorMessage?: string | null }, time: string): string {
+  const provider = entry.provider === "SANDBOX" || entry.provider === "GSP_STUB" ? `${entry.provider} (sandbox)` : entry.provider;
+  return `${entry.operation} · ${provider} · ${entry.status}${entry.errorMessage ? ` — ${entry.errorMessage}` : ""} · ${time}`;
+}
