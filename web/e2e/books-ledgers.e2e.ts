@@ -170,4 +170,45 @@ describe("the books' ledgers", () => {
     expect(after.data.balancePaise).toBe(String(100000 - 15025 - 1000));
     await page.getByTestId("ledger-sheet-totals").waitFor();
   }, 120_000);
+
+  it("keeps the tax tools in order: an HSN suggestion applied, TDS posted as a liability, the autopilot's switches locked while off, and a sandbox IRN marked", async () => {
+    const page = await ownerPage(chrome, origin);
+    await openBooks(page, "?area=gst&section=hsn");
+    const brake = page.getByTestId("hsn-row").filter({ hasText: "Brake Pad Set" });
+    await brake.getByRole("button", { name: "Review" }).click();
+    await brake.getByText("Is Brake Pad Set classified under HSN/SAC code 87083000?").waitFor();
+    await brake.getByRole("button", { name: "Yes, apply code" }).click();
+    await page.getByText("HSN/SAC code saved for this item.").first().waitFor();
+    await poll(() => brake.locator("td").nth(1).textContent()).toBe("87083000");
+
+    await openBooks(page, "?area=gst&section=tds");
+    const record = page.getByTestId("tds-record");
+    await record.getByLabel("Base amount (₹)").fill("0");
+    await record.getByTestId("tds-record-post").click();
+    await record.getByText("Enter a valid base amount in rupees").waitFor();
+    await record.getByLabel("Base amount (₹)").fill("30000");
+    await record.getByTestId("tds-record-post").click();
+    await page.getByText("TDS u/s 194J recorded: ₹3,000 on base ₹30,000.").first().waitFor();
+    const trial = (await ownerApi<TrialBalance>("/api/v1/books/reports?report=trial-balance")).data;
+    expect(trial.rows.find((row) => row.code === "TDS_PAYABLE")?.creditPaise).toBe("300000");
+
+    await openBooks(page, "?area=setup&section=gst-autopilot");
+    await page.getByTestId("autopilot-enabled").waitFor();
+    expect(await page.getByTestId("autopilot-enabled").locator("input").isDisabled()).toBe(false);
+    expect(await page.getByTestId("autopilot-autoDraft").locator("input").isDisabled()).toBe(true);
+    expect(await page.getByTestId("autopilot-run").isDisabled()).toBe(true);
+    await page.getByTestId("autopilot-enabled").locator("input").click();
+    await poll(() => page.getByTestId("autopilot-run").isDisabled()).toBe(false);
+    expect(await page.getByTestId("autopilot-autoDraft").locator("input").isDisabled()).toBe(false);
+
+    await openBooks(page, "?area=setup&section=irp");
+    await page.getByLabel("Bill number").fill("inv-0041");
+    await page.getByRole("button", { name: "Find bill" }).click();
+    await poll(() => page.getByTestId("einvoice-selected").textContent()).toContain("Selected sale");
+    await page.getByTestId("generate-irn").click();
+    await poll(() => page.getByTestId("einvoice-list").textContent()).toContain("(sandbox)");
+    await poll(() => page.getByTestId("irp-attempts").textContent()).toContain("GENERATE_IRN · SANDBOX (sandbox) · SUCCESS");
+    const bill = await ownerApi<{ sale: { einvoice: { provider: string; irn: string } | null } }>("/api/v1/shop/tax-invoices/e0000000-0000-4000-8000-000000000041");
+    expect(bill.data.sale.einvoice?.provider).toBe("SANDBOX");
+  }, 120_000);
 });
