@@ -135,6 +135,17 @@ describe("the books' ledgers", () => {
       ["CASH", "15000000", "0"],
       ["CAPITAL", "0", "15000000"],
     ]);
+
+    // A hard-locked month offers no more locks and takes no journal dated in it.
+    const today = new Date();
+    const monthKey = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, "0")}`;
+    const month = page.locator(`[data-testid="period-row"][data-period="${monthKey}"]`);
+    await month.getByRole("button", { name: "Hard lock" }).click();
+    await page.getByText("Period lock updated.").first().waitFor();
+    await poll(() => month.getByRole("button", { name: "Soft lock" }).isDisabled()).toBe(true);
+    expect(await month.getByRole("button", { name: "Hard lock" }).isDisabled()).toBe(true);
+    const refused = await ownerApi<unknown>("/api/v1/books/journals", { method: "POST", body: { narration: "Late entry", lines: [{ code: "CASH", debitRupees: 1 }, { code: "CAPITAL", creditRupees: 1 }] } });
+    expect(refused.status).toBe(409);
   }, 120_000);
 
   it("records a payment against a bill once, however often it is sent", async () => {
