@@ -20,6 +20,7 @@ import type { BooksStatus } from "@/lib/offline/books-status";
 import { toPaiseBigInt } from "@/lib/money/money";
 import { cn } from "@/lib/utils";
 
+import { PendingApprovalsCard } from "./approvals-section";
 import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
 
 interface OutboxItem {
@@ -195,6 +196,7 @@ export function PostingQueueSection({ period }: { period: string | null; status:
           </CardContent>
         </Card>
       ) : null}
+      {data.pendingApprovals > 0 ? <PendingApprovalsCard /> : null}
       <Card>
         <CardHeader>
           <CardTitle>{T.pendingServer}</CardTitle>
