@@ -19,6 +19,12 @@ import { branchesBooksRoutes } from "./routes/branches-books.js";
 import { booksGstRoutes } from "./routes/books-gst.js";
 import { booksReconRoutes } from "./routes/books-recon.js";
 import { booksRoutes } from "./routes/books.js";
+import { booksApprovalRoutes, booksTestRoutes } from "./routes/books-approvals.js";
+import { booksPartyRoutes } from "./routes/books-parties.js";
+import { booksExportListRoutes } from "./routes/books-exports.js";
+import { booksPeriodRoutes } from "./routes/books-periods.js";
+import { booksTaxRoutes } from "./routes/books-tax.js";
+import { booksQueueRoutes, booksQueueTestRoutes, booksQueueWriteRoutes } from "./routes/books-queue.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
 import { dashboardRoutes } from "./routes/dashboard.js";
@@ -72,7 +78,14 @@ const API_ROUTES: readonly Route[] = [
   ...branchesBooksRoutes,
   ...booksGstRoutes,
   ...booksReconRoutes,
+  ...booksQueueWriteRoutes,
+  ...booksExportListRoutes,
   ...booksRoutes,
+  ...booksPartyRoutes,
+  ...booksApprovalRoutes,
+  ...booksPeriodRoutes,
+  ...booksQueueRoutes,
+  ...booksTaxRoutes,
   ...syncRoutes,
   ...onboardingInviteRoutes,
   ...cashierSearchRoutes,
@@ -110,6 +123,8 @@ const TEST_ROUTES: readonly Route[] = [
   ...salesCreateTestRoutes,
   ...wholesaleOrderTestRoutes,
   ...warehouseBundleTestRoutes,
+  ...booksTestRoutes,
+  ...booksQueueTestRoutes,
 ];
 
 const SERVER_TEXTS = {

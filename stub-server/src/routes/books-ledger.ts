@@ -7,6 +7,7 @@ import { rupeesToPaise } from "../../../web/lib/money/money.js";
 import { SYSTEM_LEDGER_ACCOUNTS, type LedgerAccountType } from "../../../web/lib/books/system-ledgers.js";
 import type { FixtureData } from "../fixture.js";
 import { ApiFailure } from "../http.js";
+import { refuseIfHardLocked } from "./books-controls.js";
 
 export const LEDGER_TEXTS = {
   unbalanced: "Debits must equal credits and be above zero",
@@ -20,7 +21,7 @@ export const LEDGER_TEXTS = {
   unreadable: (kind: string, id: string) => `${kind} ${id}: no amount to post`,
 } as const;
 
-export type SourceType = "MANUAL" | "SALE" | "PURCHASE" | "EXPENSE" | "CLOSING";
+export type SourceType = "MANUAL" | "SALE" | "PURCHASE" | "EXPENSE" | "CLOSING" | "PAYMENT";
 
 export interface LedgerLine {
   code: string;
@@ -185,6 +186,7 @@ export function checkedLines(lines: readonly JournalLineInput[]): LedgerLine[] {
 export function addJournal(ledger: BooksLedgerState, entry: Omit<Journal, "id">): Journal {
   const year = fiscalYearLabel(Date.parse(entry.entryDate));
   if (entry.sourceType !== "CLOSING" && ledger.closedYears.has(year)) throw new ApiFailure(409, "PERIOD_LOCKED", LEDGER_TEXTS.locked(year));
+  refuseIfHardLocked(ledger, entry.entryDate);
   let debit = 0n;
   let credit = 0n;
   for (const line of entry.lines) {

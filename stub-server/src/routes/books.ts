@@ -31,6 +31,7 @@ import {
   type DateRange,
   type LedgerLine,
 } from "./books-ledger.js";
+import { holdForApproval } from "./books-controls.js";
 import { syncRecordsOf } from "./sync.js";
 
 export const BOOKS_STUB_TEXTS = {
@@ -57,7 +58,7 @@ function accountsOn(organization: StubOrganization): boolean {
 }
 
 /** The organisation's ledger, once the module and the right are checked. */
-function guarded(context: RouteContext, permission: string): { ledger: BooksLedgerState; organization: StubOrganization } {
+export function guarded(context: RouteContext, permission: string): { ledger: BooksLedgerState; organization: StubOrganization } {
   const { organization, membership } = scopeOf(context);
   if (!accountsOn(organization)) throw new ApiFailure(403, "MODULE_DISABLED", BOOKS_STUB_TEXTS.moduleOff);
   if (!roleHasPermission(membership.role, permission)) throw new ApiFailure(403, "FORBIDDEN", BOOKS_STUB_TEXTS.forbidden);
@@ -85,7 +86,7 @@ export function monthRange(gstPeriod: string): DateRange {
   return { from: Date.UTC(year, month, 1) - IST_OFFSET_MS, to: Date.UTC(year, month + 1, 1) - IST_OFFSET_MS };
 }
 
-function periodKeyRange(periodKey: string | null): DateRange {
+export function periodKeyRange(periodKey: string | null): DateRange {
   if (periodKey === null || periodKey === "") return { from: null, to: null };
   const match = /^(\d{4})-(0[1-9]|1[0-2])$/.exec(periodKey.trim());
   if (!match) throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.badPeriodKey);
@@ -152,7 +153,7 @@ function shopSources(state: StubState, organizationId: string): ShopSource[] {
   return sources;
 }
 
-function unpostedSources(state: StubState, organizationId: string): ShopSource[] {
+export function unpostedSources(state: StubState, organizationId: string): ShopSource[] {
   const ledger = ledgerOf(state.data, organizationId);
   return shopSources(state, organizationId).filter((source) => !ledger.postedSources.has(source.key));
 }
@@ -268,7 +269,7 @@ function returnsWithoutNote(state: StubState, organizationId: string): string[] 
   return ids.filter((id) => !ledger.creditNotes.has(id));
 }
 
-function gstinOf(organization: StubOrganization): string | null {
+export function gstinOf(organization: StubOrganization): string | null {
   const shop = organization.settings.shop;
   if (!isRecord(shop) || !isRecord(shop.taxInvoice)) return null;
   const gstin = shop.taxInvoice.gstin;
@@ -331,7 +332,7 @@ export function booksStatusFigures(state: StubState, organization: StubOrganizat
 // Fiscal years
 
 /** The instants of a fiscal year "25-26": 1 April 2025 to 1 April 2026, IST. */
-function fiscalYearRange(label: string): DateRange {
+export function fiscalYearRange(label: string): DateRange {
   const start = 2000 + Number(label.slice(0, 2));
   return { from: Date.UTC(start, 3, 1) - IST_OFFSET_MS, to: Date.UTC(start + 1, 3, 1) - IST_OFFSET_MS };
 }
@@ -348,7 +349,7 @@ function openPeriodCount(ledger: BooksLedgerState, label: string, now: number): 
 // ---------------------------------------------------------------------------
 // Exports
 
-function csvOf(header: readonly string[], rows: readonly (readonly string[])[]): string {
+export function csvOf(header: readonly string[], rows: readonly (readonly string[])[]): string {
   return [header, ...rows].map((row) => row.map((field) => `"${field.replace(/"/g, '""')}"`).join(",")).join("\n");
 }
 
@@ -382,8 +383,12 @@ export const booksRoutes: Route[] = [
       const { ledger } = guarded(context, "accounts.journal");
       const body = parseBody(journalSchema, context.request.body);
       const lines = checkedLines(body.lines);
+      const entryDate = body.entryDate ?? new Date(context.state.now()).toISOString();
+      const { membership } = scopeOf(context);
+      const held = holdForApproval(ledger, { narration: body.narration, entryDate, lines }, { userId: membership.userId, role: membership.role, mayApprove: roleHasPermission(membership.role, "accounts.approve") }, new Date(context.state.now()).toISOString());
+      if (held) return ok({ id: null, status: "PENDING_APPROVAL", approvalRequestId: held.id, entryDate }, 202);
       const journal = addJournal(ledger, {
-        entryDate: body.entryDate ?? new Date(context.state.now()).toISOString(),
+        entryDate,
         narration: body.narration,
         sourceType: "MANUAL",
         sourceId: null,

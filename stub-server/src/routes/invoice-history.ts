@@ -16,6 +16,8 @@ import type { StubState } from "../state.js";
 import { whatsappOf } from "./shop-settings.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { paiseOf } from "../paise.js";
+import { ledgerOf } from "./books-ledger.js";
+import { saleEinvoiceOf } from "./books-tax.js";
 
 export const INVOICE_HISTORY_TEXTS = {
   invoiceNotFound: "Invoice not found",
@@ -198,7 +200,7 @@ export function invoiceRecordView(context: RouteContext, sale: StubSale) {
     editBlockedReason: editRefusal,
     canDeletePermanently: deleteRefusal === null,
     canReassignStaff: mayReassignStaff(scope, sale, now),
-    einvoice: null,
+    einvoice: saleEinvoiceOf(ledgerOf(context.state.data, sale.organizationId), sale.id),
     exchangeInvoiceOverlay: null,
   };
 }

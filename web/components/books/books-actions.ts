@@ -34,3 +34,8 @@ export function useImportShopBills() {
 export function postJournal(request: JournalRequest): Promise<unknown> {
   return apiFetch(BOOKS_PATHS.journals, { method: "POST", body: JSON.stringify(request) });
 }
+
+/** A journal above the maker-checker threshold is answered as waiting for an approver, not posted. */
+export function journalAwaitsApproval(answer: unknown): boolean {
+  return typeof answer === "object" && answer !== null && (answer as { status?: unknown }).status === "PENDING_APPROVAL";
+}

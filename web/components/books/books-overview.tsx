@@ -31,6 +31,7 @@ import { cn } from "@/lib/utils";
 
 import { useBooksOrg } from "./books-queries";
 import { VoucherList } from "./books-reports-section";
+import { MonthlyCloseCard } from "./monthly-close-card";
 
 const RECENT_COUNT = 5;
 
@@ -170,6 +171,7 @@ export function BooksOverview({ period, status }: { period: string | null; statu
           </AppLink>
         ))}
       </div>
+      <MonthlyCloseCard period={period} />
       <Card data-testid="action-queue">
         <CardHeader>
           <CardTitle>{T.actionQueue}</CardTitle>

@@ -27,6 +27,7 @@ import { BooksOverview } from "./books-overview";
 import { useBooksGo, useBooksOrg } from "./books-queries";
 import { BooksReportsSection } from "./books-reports-section";
 import { FixQueueSection } from "./fix-queue-section";
+import { LEDGER_ACCOUNT_SECTIONS, ledgerSectionOf } from "./ledger-sections";
 import { FinancialsSection } from "./financials-section";
 import { GST_SECTIONS } from "./gst-sections";
 import { ManualNotes } from "./manual-notes";
@@ -199,6 +200,7 @@ const ACCOUNT_SECTIONS: Readonly<Record<string, (props: { period: string | null;
   reports: (props) => <BooksReportsSection {...props} />,
   journals: (props) => <ManualNotes {...props} />,
   ...RECON_SECTIONS,
+  ...LEDGER_ACCOUNT_SECTIONS,
 };
 
 function NotBuilt() {
@@ -223,5 +225,7 @@ function BooksContent({ location, period, status }: { location: BooksLocation; p
     );
   }
   if (location.area === "gst" && Object.prototype.hasOwnProperty.call(GST_SECTIONS, location.section)) return GST_SECTIONS[location.section]?.({ period, status });
+  const ledgerSection = ledgerSectionOf(location);
+  if (ledgerSection) return ledgerSection({ period, status });
   return <NotBuilt />;
 }

@@ -9,10 +9,11 @@ import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import type { DayBookVoucher } from "@/lib/books/books-reports";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
+import { LEDGER_TEXTS } from "@/lib/books/ledger-texts";
 import { canPostJournal, journalRequest, journalTotals, journalTotalsText, startingJournalLines, SYSTEM_LEDGER_ACCOUNTS, type JournalDraftLine } from "@/lib/books/journal-entry";
 import type { BooksStatus } from "@/lib/offline/books-status";
 
-import { postJournal } from "./books-actions";
+import { journalAwaitsApproval, postJournal } from "./books-actions";
 import { errorMessage, useAccountingReport, useBooksOrg, useReloadBooks } from "./books-queries";
 import { VoucherList } from "./books-reports-section";
 
@@ -30,10 +31,11 @@ function JournalEntry() {
     if (!canPostJournal(narration, lines) || posting) return;
     setPosting(true);
     try {
-      await postJournal(journalRequest(narration, lines));
+      const answer = await postJournal(journalRequest(narration, lines));
       setNarration("");
       setLines(startingJournalLines());
-      toast({ title: T.journalPosted, variant: "success" });
+      if (journalAwaitsApproval(answer)) toast({ title: LEDGER_TEXTS.sentForApproval, description: LEDGER_TEXTS.sentForApprovalBody, variant: "success" });
+      else toast({ title: T.journalPosted, variant: "success" });
       await reload();
     } catch (error) {
       toast({ title: errorMessage(error, T.journalFailed), variant: "destructive" });

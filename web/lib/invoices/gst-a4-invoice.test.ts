@@ -166,6 +166,15 @@ describe("renderGstA4InvoiceHtml", () => {
     expect(texts(einvoiceOnly.doc, ".inv-qr-caption")).toEqual(["GST e-Invoice QR"]);
     expect(texts(einvoiceOnly.doc, ".inv-qr-under")).toEqual(["IRN-123"]);
 
+    const sandbox = render(
+      pricedTaxBill({
+        lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }],
+        doc: { einvoice: { irn: "IRN-123", signedQr: "signed.qr.text", provider: "SANDBOX" } },
+      }),
+    );
+    expect(texts(sandbox.doc, ".inv-qr-caption")).toEqual(["Sandbox e-Invoice QR — NOT VALID for GST"]);
+    expect(texts(sandbox.doc, ".inv-qr-under")).toEqual(["(sandbox) IRN-123"]);
+
     const withUpi = render(
       pricedTaxBill({
         lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }],

@@ -25,7 +25,7 @@ import { isLinePricedPricing, type SalePricing } from "@/lib/money/sale-pricing"
 import type { InvoiceTemplate, PaperSize, WholesaleInvoiceColumn } from "@/lib/settings/shop-settings";
 
 import { invoiceTermsText, normalizeInvoiceKind } from "./bill-texts";
-import type { InvoiceDoc } from "./invoice-doc";
+import { irnDisplay, isTestEinvoice, type InvoiceDoc } from "./invoice-doc";
 import { variantSubtitle } from "./item-texts";
 import { DEFAULT_UPI_QR_LABEL, rateText } from "./receipt-document";
 
@@ -85,6 +85,7 @@ const A4_TEXTS = {
   ifsc: "IFSC CODE :",
   bankName: "BANK NAME :",
   einvoiceQr: "GST e-Invoice QR",
+  sandboxEinvoiceQr: "Sandbox e-Invoice QR — NOT VALID for GST",
   terms: "Terms & Conditions",
   receiverSignature: "Receiver's Signature :",
   forShop: (name: string) => `for ${name}`,
@@ -586,6 +587,10 @@ function hsnTable(form: Form): string {
   );
 }
 
+function einvoiceQrBox(invoice: InvoiceDoc, svg: string | null, qrBox: (svg: string | null, caption: string, under: string) => string): string {
+  return qrBox(svg, isTestEinvoice(invoice.einvoice) ? A4_TEXTS.sandboxEinvoiceQr : A4_TEXTS.einvoiceQr, irnDisplay(invoice.einvoice));
+}
+
 function bankAndQrRow(invoice: InvoiceDoc, template: InvoiceTemplate, form: Form, half: boolean): string {
   const account = template.bankAccountNo?.trim() ?? "";
   const ifsc = template.bankIfsc?.trim() ?? "";
@@ -605,7 +610,7 @@ function bankAndQrRow(invoice: InvoiceDoc, template: InvoiceTemplate, form: Form
     (payUri
       ? qrBox(qrCodeSvg(payUri, generated), invoice.upiQrLabel?.trim() || DEFAULT_UPI_QR_LABEL, invoice.upiVpa?.trim() ?? "")
       : "") +
-    (signedQr ? qrBox(qrCodeSvg(signedQr, generated), A4_TEXTS.einvoiceQr, invoice.einvoice?.irn?.trim() ?? "") : "");
+    (signedQr ? einvoiceQrBox(invoice, qrCodeSvg(signedQr, generated), qrBox) : "");
   return (
     `<table class="inv-bank"><tr><td class="inv-bank-details"><b>${A4_TEXTS.bankDetails}</b><br>` +
     `${A4_TEXTS.accountNo} ${escapeHtml(account)}&nbsp;&nbsp;&nbsp;${A4_TEXTS.ifsc} ${escapeHtml(ifsc)}<br>` +

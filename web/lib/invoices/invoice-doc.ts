@@ -26,6 +26,21 @@ export interface EInvoiceRef {
   irn?: string | null;
   ackNo?: string | null;
   signedQr?: string | null;
+  /** The registration portal adapter that issued it; a sandbox IRN prints as not valid. */
+  provider?: string | null;
+}
+
+/** Providers whose IRNs are for testing only: a bill prints them marked, never as a legal e-invoice. */
+const TEST_IRP_PROVIDERS: ReadonlySet<string> = new Set(["SANDBOX", "GSP_STUB"]);
+
+export function isTestEinvoice(ref: EInvoiceRef | null | undefined): boolean {
+  return TEST_IRP_PROVIDERS.has(ref?.provider?.trim().toUpperCase() ?? "");
+}
+
+/** The IRN as a bill shows it: a sandbox one carries "(sandbox)" before it. */
+export function irnDisplay(ref: EInvoiceRef | null | undefined): string {
+  const irn = ref?.irn?.trim() ?? "";
+  return irn !== "" && isTestEinvoice(ref) ? `(sandbox) ${irn}` : irn;
 }
 
 export interface InvoiceDoc {
@@ -172,7 +187,8 @@ function einvoiceOf(sale: JsonObject): EInvoiceRef | null {
   const irn = trimmedText(sale.irn) ?? trimmedText(nested.irn);
   const signedQr = trimmedText(sale.signedQr) ?? trimmedText(nested.signedQr);
   if (!irn && !signedQr) return null;
-  return { irn, ackNo: trimmedText(sale.ackNo) ?? trimmedText(nested.ackNo), signedQr };
+  const provider = trimmedText(nested.provider);
+  return { irn, ackNo: trimmedText(sale.ackNo) ?? trimmedText(nested.ackNo), signedQr, ...(provider ? { provider } : {}) };
 }
 
 function gstPaiseOf(sale: JsonObject, pricing: SalePricing | null): PaiseInput | null {

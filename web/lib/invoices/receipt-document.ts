@@ -26,7 +26,7 @@ import {
   membershipDiscountLine,
   normalizeInvoiceKind,
 } from "./bill-texts";
-import type { CashTender, DocumentKind, InvoiceDoc } from "./invoice-doc";
+import { irnDisplay, type CashTender, type DocumentKind, type InvoiceDoc } from "./invoice-doc";
 import { variantSubtitle } from "./item-texts";
 
 /** The meta row whose value a member's badge replaces in the receipt view. */
@@ -289,7 +289,7 @@ function metaRowsOf(
       rows.push({ label: RECEIPT_TEXTS.reverseCharge, value: RECEIPT_TEXTS.reverseChargeNo });
     }
   }
-  const irn = invoice.einvoice?.irn?.trim();
+  const irn = irnDisplay(invoice.einvoice);
   if (irn) rows.push({ label: RECEIPT_TEXTS.irn, value: irn });
   const ackNo = invoice.einvoice?.ackNo?.trim();
   if (ackNo) rows.push({ label: RECEIPT_TEXTS.ackNo, value: ackNo });
@@ -665,7 +665,7 @@ export function buildReceiptDocument({
           sizePx: printLayout.compact ? 72 : 96,
         }
       : null,
-    irnQr: signedQr ? { value: signedQr, irn: invoice.einvoice?.irn?.trim() || null } : null,
+    irnQr: signedQr ? { value: signedQr, irn: irnDisplay(invoice.einvoice) || null } : null,
     barcode:
       template.showBarcode && billNumber
         ? {

@@ -1,0 +1,365 @@
+"use client";
+// Setup "Opening balances": the new fiscal year's carried balances with their
+// confirmation and one adjustment line, the opening-balance import from a
+// pasted trial balance, the day book CSV and the month locks.
+import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+
+import { useToast } from "@/components/providers/toast-provider";
+import { Button } from "@/components/ui/button";
+import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import { Input } from "@/components/ui/input";
+import { Textarea } from "@/components/ui/textarea";
+import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
+import { queryKeys } from "@/lib/api/query-keys";
+import { toPeriodKey } from "@/lib/books/books-location";
+import { dayBookExportHref } from "@/lib/books/books-reports";
+import { periodLockable } from "@/lib/books/books-setup";
+import { amountPaise, paiseTwoDecimals } from "@/lib/books/journal-entry";
+import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
+import { OPENING_IMPORT_TEXTS, openingImportJournal, parseOpeningRows, previewAmount, rowIsInvalid, type OpeningRow } from "@/lib/books/opening-import";
+import type { BooksStatus } from "@/lib/offline/books-status";
+import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
+import { saveOrShareFile } from "@/lib/shell/save-file";
+
+import { postJournal } from "./books-actions";
+import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+
+interface FiscalYearOpening {
+  targetFiscalYear: string;
+  previousFiscalYear: string;
+  asOfDate: string;
+  confirmed: boolean;
+  highlights: { cashPaise: string; bankPaise: string; inventoryPaise: string; capitalPaise: string };
+  lines: { code: string; name: string; debitPaise: string; creditPaise: string }[];
+}
+
+interface AccountingPeriod {
+  periodKey: string;
+  fiscalYear: string;
+  status: string;
+}
+
+const OPENING_PATH = "/api/v1/books/fiscal-year-opening";
+const PERIODS_PATH = "/api/v1/accounting/periods";
+
+const dashWhenZero = (paise: string) => (toPaiseBigInt(paise) === 0n ? T.none : formatPaise(paise));
+
+function useWrite() {
+  const { toast } = useToast();
+  const reload = useReloadBooks();
+  const [busy, setBusy] = useState<string | null>(null);
+  const run = async (key: string, write: () => Promise<unknown>, done: string, failed: string): Promise<boolean> => {
+    if (busy !== null) return false;
+    setBusy(key);
+    try {
+      await write();
+      toast({ title: done, variant: "success" });
+      await reload();
+      return true;
+    } catch (failure) {
+      toast({ title: failed, description: errorMessage(failure, failed), variant: "destructive" });
+      return false;
+    } finally {
+      setBusy(null);
+    }
+  };
+  return { busy, run };
+}
+
+function FiscalYearOpeningCard() {
+  const { orgId, can } = useBooksOrg();
+  const opening = useQuery({
+    queryKey: queryKeys.modules.books.report(orgId, "fiscal-year-opening", "current"),
+    queryFn: () => apiFetch<FiscalYearOpening>(OPENING_PATH),
+    enabled: orgId !== "",
+    retry: false,
+  });
+  const { busy, run } = useWrite();
+  const [code, setCode] = useState("INVENTORY");
+  const [debit, setDebit] = useState("");
+  const [credit, setCredit] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const data = opening.data;
+  const adjust = async () => {
+    if (!data) {
+      setError(T.loadPreviewFirst);
+      return;
+    }
+    const debitPaise = amountPaise(debit);
+    const creditPaise = amountPaise(credit);
+    if (debitPaise === null || creditPaise === null) {
+      setError(T.validDebitCredit);
+      return;
+    }
+    setError(null);
+    const line = { code: code.trim().toUpperCase(), debitRupees: Number(paiseTwoDecimals(debitPaise)), creditRupees: Number(paiseTwoDecimals(creditPaise)) };
+    const posted = await run("adjust", () => apiFetch(OPENING_PATH, { method: "POST", body: JSON.stringify({ action: "adjust", fiscalYear: data.targetFiscalYear, lines: [line] }) }), T.adjustmentPosted, T.adjustmentFailed);
+    if (posted) {
+      setDebit("");
+      setCredit("");
+    }
+  };
+  const tile = (label: string, paise: string | undefined) => (
+    <div className="rounded-md border border-neutral-200 p-2 dark:border-neutral-800">
+      <p className="text-xs text-neutral-500">{label}</p>
+      <p className="font-medium">{formatPaise(paise ?? "0")}</p>
+    </div>
+  );
+  return (
+    <Card data-testid="fy-opening">
+      <CardHeader>
+        <CardTitle>{T.fyOpening}</CardTitle>
+        <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.fyOpeningHint}</p>
+      </CardHeader>
+      <CardContent className="space-y-3">
+        <div className="grid grid-cols-2 gap-2 sm:grid-cols-4">
+          {tile(T.cashInHand, data?.highlights.cashPaise)}
+          {tile(T.bank, data?.highlights.bankPaise)}
+          {tile(T.openingStock, data?.highlights.inventoryPaise)}
+          {tile(T.capital, data?.highlights.capitalPaise)}
+        </div>
+        {data ? <p className="text-sm">{T.fyLine(data.targetFiscalYear, data.previousFiscalYear, data.asOfDate, data.confirmed)}</p> : null}
+        {data && data.lines.length === 0 ? (
+          <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.noBalanceSheet}</p>
+        ) : (
+          <table className="w-full text-sm">
+            <tbody>
+              {(data?.lines ?? []).slice(0, 20).map((line) => (
+                <tr key={line.code} className="border-b">
+                  <td className="font-mono">{line.code}</td>
+                  <td>{line.name}</td>
+                  <td className="text-right">{dashWhenZero(line.debitPaise)}</td>
+                  <td className="text-right">{dashWhenZero(line.creditPaise)}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+        {can("accounts.journal") ? (
+          <>
+            <Button
+              disabled={!data || data.confirmed || busy !== null}
+              onClick={() => data && void run("confirm", () => apiFetch(OPENING_PATH, { method: "POST", body: JSON.stringify({ action: "confirm", fiscalYear: data.targetFiscalYear }) }), T.openingConfirmed, T.confirmFailed)}
+            >
+              {data?.confirmed ? T.confirmed : T.confirmOpening}
+            </Button>
+            <p className="text-sm font-medium">{T.adjustTitle}</p>
+            <div className="flex flex-wrap items-end gap-2">
+              <Input aria-label={T.ledgerCode} value={code} onChange={(event) => setCode(event.target.value.toUpperCase())} className="w-40 font-mono" />
+              <Input aria-label={T.debitRupees} placeholder={T.debitRupees} value={debit} onChange={(event) => setDebit(event.target.value)} className="w-32" />
+              <Input aria-label={T.creditRupees} placeholder={T.creditRupees} value={credit} onChange={(event) => setCredit(event.target.value)} className="w-32" />
+              <Button variant="outline" disabled={busy !== null} onClick={() => void adjust()}>
+                {T.postAdjustment}
+              </Button>
+            </div>
+            {error ? (
+              <p role="alert" className="text-sm text-red-700 dark:text-red-400">
+                {error}
+              </p>
+            ) : null}
+          </>
+        ) : null}
+      </CardContent>
+    </Card>
+  );
+}
+
+function OpeningImportCard() {
+  const { toast } = useToast();
+  const reload = useReloadBooks();
+  const [text, setText] = useState("");
+  const [rows, setRows] = useState<OpeningRow[] | null>(null);
+  const [codes, setCodes] = useState<string[]>([]);
+  const [posting, setPosting] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const preview = () => {
+    const parsed = parseOpeningRows(text);
+    setRows(parsed);
+    setCodes(parsed.map(() => ""));
+    setError(null);
+  };
+  const post = async () => {
+    if (posting || rows === null) return;
+    const journal = openingImportJournal(rows, codes);
+    if ("error" in journal) {
+      setError(journal.error);
+      return;
+    }
+    setError(null);
+    setPosting(true);
+    try {
+      await postJournal(journal);
+      toast({ title: T.openingPosted, variant: "success" });
+      setText("");
+      setRows(null);
+      setCodes([]);
+      await reload();
+    } catch (failure) {
+      toast({ title: T.openingFailed, description: errorMessage(failure, T.openingFailed), variant: "destructive" });
+    } finally {
+      setPosting(false);
+    }
+  };
+  return (
+    <Card data-testid="opening-import">
+      <CardHeader>
+        <CardTitle>{T.importTitle}</CardTitle>
+        <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.importHint}</p>
+      </CardHeader>
+      <CardContent className="space-y-3">
+        <Textarea aria-label={T.importText} value={text} onChange={(event) => setText(event.target.value)} rows={6} className="font-mono" />
+        <Button variant="outline" onClick={preview}>
+          {T.previewRows}
+        </Button>
+        {rows === null ? null : rows.length === 0 ? (
+          <p className="text-sm text-neutral-600 dark:text-neutral-400" data-testid="opening-preview-empty">
+            {OPENING_IMPORT_TEXTS.noRows}
+          </p>
+        ) : (
+          <table className="w-full text-sm" data-testid="opening-preview">
+            <thead>
+              <tr className="border-b text-left">
+                <th>{T.account}</th>
+                <th>{T.ledgerCode}</th>
+                <th className="text-right">{T.debit}</th>
+                <th className="text-right">{T.credit}</th>
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row, index) => (
+                <tr key={index} className={rowIsInvalid(row) ? "border-b bg-red-50 dark:bg-red-950" : "border-b"} data-testid="opening-row" data-invalid={rowIsInvalid(row) || undefined}>
+                  <td>{row.account}</td>
+                  <td>
+                    <Input
+                      aria-label={`${T.ledgerCode} ${row.account}`}
+                      placeholder={T.codePlaceholder}
+                      value={codes[index] ?? ""}
+                      onChange={(event) => setCodes((current) => current.map((value, at) => (at === index ? event.target.value.toUpperCase() : value)))}
+                      className="w-40 font-mono"
+                    />
+                  </td>
+                  <td className="text-right">{previewAmount(row.debitPaise)}</td>
+                  <td className="text-right">{previewAmount(row.creditPaise)}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+        {rows !== null && rows.length > 0 ? (
+          <Button data-testid="post-opening" disabled={posting} onClick={() => void post()}>
+            {T.postOpening}
+          </Button>
+        ) : null}
+        {error ? (
+          <p role="alert" className="text-sm text-red-700 dark:text-red-400">
+            {error}
+          </p>
+        ) : null}
+      </CardContent>
+    </Card>
+  );
+}
+
+function DayBookCard({ period }: { period: string | null }) {
+  const { toast } = useToast();
+  const [busy, setBusy] = useState(false);
+  const key = toPeriodKey(period) ?? "all";
+  const href = dayBookExportHref(period);
+  const download = async () => {
+    if (href === null) return;
+    setBusy(true);
+    try {
+      const blob = await apiFetchBlob(href);
+      await saveOrShareFile(blob, `day-book-${key}.csv`);
+    } catch (failure) {
+      toast({ title: T.downloadFailed, description: errorMessage(failure, T.downloadFailed), variant: "destructive" });
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Card>
+      <CardHeader>
+        <CardTitle>{T.dayBookTitle}</CardTitle>
+        <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.dayBookHint}</p>
+      </CardHeader>
+      <CardContent>
+        <Button variant="outline" disabled={busy} onClick={() => void download()}>
+          {T.dayBookDownload}
+        </Button>
+      </CardContent>
+    </Card>
+  );
+}
+
+function PeriodsCard() {
+  const { orgId, can } = useBooksOrg();
+  const periods = useQuery({
+    queryKey: queryKeys.modules.books.report(orgId, "accounting-periods", "all"),
+    queryFn: () => apiFetch<AccountingPeriod[]>(PERIODS_PATH),
+    enabled: orgId !== "",
+    retry: false,
+  });
+  const { busy, run } = useWrite();
+  const rows = periods.data ?? [];
+  const lock = (periodKey: string, lockKind: "SOFT" | "HARD") =>
+    void run(`${periodKey}:${lockKind}`, () => apiFetch(PERIODS_PATH, { method: "POST", body: JSON.stringify({ periodKey, lockKind }) }), T.lockUpdated, T.lockFailed);
+  return (
+    <Card data-testid="accounting-periods">
+      <CardHeader>
+        <CardTitle>{T.periodsTitle}</CardTitle>
+        <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.periodsHint}</p>
+      </CardHeader>
+      <CardContent>
+        {rows.length === 0 && !periods.isLoading ? (
+          <p className="text-sm text-neutral-600 dark:text-neutral-400">{T.noPeriods}</p>
+        ) : (
+          <table className="w-full text-sm">
+            <thead>
+              <tr className="border-b text-left">
+                <th>{T.period}</th>
+                <th>{T.fiscalYear}</th>
+                <th>{T.status}</th>
+                <th>{T.action}</th>
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row) => (
+                <tr key={row.periodKey} className="border-b" data-testid="period-row" data-period={row.periodKey}>
+                  <td>{row.periodKey}</td>
+                  <td>{row.fiscalYear}</td>
+                  <td>{row.status}</td>
+                  <td className="space-x-2">
+                    {can("accounts.period_lock") ? (
+                      <>
+                        <Button size="sm" variant="outline" disabled={!periodLockable(row.status) || busy !== null} onClick={() => lock(row.periodKey, "SOFT")}>
+                          {T.softLock}
+                        </Button>
+                        <Button size="sm" variant="outline" disabled={!periodLockable(row.status) || busy !== null} onClick={() => lock(row.periodKey, "HARD")}>
+                          {T.hardLock}
+                        </Button>
+                      </>
+                    ) : null}
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+      </CardContent>
+    </Card>
+  );
+}
+
+export function OpeningSection({ period }: { period: string | null; status: BooksStatus }) {
+  const { can } = useBooksOrg();
+  return (
+    <div className="space-y-4" data-testid="books-opening">
+      <FiscalYearOpeningCard />
+      {can("accounts.journal") ? <OpeningImportCard /> : null}
+      {period !== null && can("report.export") ? <DayBookCard period={period} /> : null}
+      <PeriodsCard />
+    </div>
+  );
+}
