@@ -7,77 +7,20 @@
 //
 // Run: cd web && npx vitest bench --run bench/checkout.bench.ts
 
-import { IDBFactory } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
 import { saveCheckedBill, type CheckoutSnapshot } from "@/components/billing/checkout-run";
-import { setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { buildPricingSnapshot, computeBillPricing, toPricingLines } from "@/lib/billing/bill-pricing";
 import type { CartLine } from "@/lib/billing/cart";
 import { checkoutVerdict } from "@/lib/billing/checkout-checks";
-import { getLocalDb } from "@/lib/offline/local-db";
-import type { LocalRow, SaleLine } from "@/lib/offline/local-db-types";
-import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
-import { installLocalApiHandoffs } from "@/lib/session/app-handoffs";
+import type { SaleLine } from "@/lib/offline/local-db-types";
+import { SHOP_ORG } from "@/lib/offline/offline-fixtures";
 
+import { ITEMS, itemId, SALES, seedOfflineShop } from "./offline-shop";
 import { percentileOf } from "./timings";
 
-const SALES = 10_000;
-const ITEMS = 5_000;
 const LINES = 10;
 const BILLS = 200;
-
-function itemId(index: number): string {
-  return `item-${(index % ITEMS).toString().padStart(5, "0")}`;
-}
-
-function inventoryRows(): LocalRow[] {
-  return Array.from({ length: ITEMS }, (_, index) => {
-    const id = itemId(index);
-    return {
-      id,
-      orgId: SHOP_ORG,
-      data: { id, branchId: MAIN_BRANCH, name: `Brake pad set ${index}`, sku: `BP-${index}`, quantity: 1_000_000, sellPaise: "45000", stockVersion: 3 },
-    };
-  });
-}
-
-function saleRows(): LocalRow[] {
-  return Array.from({ length: SALES }, (_, index) => {
-    const id = `00000000-0000-4000-8000-${index.toString().padStart(12, "0")}`;
-    const items = [0, 1, 2].map((line) => ({ name: `Brake pad set ${(index + line) % ITEMS}`, qty: 1, priceRupees: 450, inventoryItemId: itemId(index + line) }));
-    return {
-      id,
-      orgId: SHOP_ORG,
-      data: {
-        id,
-        organizationId: SHOP_ORG,
-        branchId: MAIN_BRANCH,
-        billNumber: `MAIN/25-26/${(index + 1).toString().padStart(5, "0")}`,
-        invoiceKind: "TAX",
-        items,
-        itemsJson: items,
-        createdAt: new Date(Date.UTC(2025, 3, 1) + index * 60_000).toISOString(),
-        status: "COMPLETED",
-        totalPaise: "135000",
-      },
-    };
-  });
-}
-
-let fixture: Promise<void> | null = null;
-
-async function buildFixture(): Promise<void> {
-  Object.defineProperty(globalThis, "navigator", { configurable: true, value: { onLine: false, userAgent: "bench" } });
-  Object.defineProperty(globalThis, "indexedDB", { configurable: true, writable: true, value: new IDBFactory() });
-  installLocalApiHandoffs();
-  setActiveOrganizationId(SHOP_ORG);
-  setActiveBranchId(MAIN_BRANCH);
-  const db = getLocalDb();
-  await db.setMeta(shopMetaOf({ billSeq: SALES }));
-  await db.putAll("inventory", inventoryRows());
-  await db.putAll("sales", saleRows());
-}
 
 let billIndex = 0;
 
@@ -173,8 +116,7 @@ describe(`checkout of a ${LINES}-line cash bill offline with ${SALES} sales and 
       warmupIterations: 5,
       throws: true,
       setup: async () => {
-        fixture ??= buildFixture();
-        await fixture;
+        await seedOfflineShop();
       },
       teardown: (_task: unknown, mode?: "run" | "warmup") => {
         if (mode !== "run") {

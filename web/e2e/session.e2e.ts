@@ -84,7 +84,10 @@ describe("the desktop session", () => {
 
     // The sign-in page sees the stored session and moves on by itself.
     await Promise.all([page.waitForURL(DASHBOARD_URL), page.goto(`${origin}/login/`)]);
-    expect(await page.evaluate(() => localStorage.getItem("vantrel.native.tokens"))).toBeNull();
+    // Read through the context: the dashboard may still be settling its own
+    // address, which would tear down a page-side read mid-way.
+    const { origins } = await context.storageState();
+    expect(origins.flatMap((entry) => entry.localStorage).filter((item) => item.name === "vantrel.native.tokens")).toEqual([]);
   });
 
   it("shows the server's refusal of a wrong password", async () => {

@@ -35,7 +35,8 @@ import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "
 import type { StubState } from "../state.js";
 import { receiveSummaryOf } from "./shop-stock.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
-import { buildWorkbook, challan, orderStoreOf } from "./wholesale-orders.js";
+import { buildWorkbook } from "../workbook.js";
+import { challan, orderStoreOf } from "./wholesale-orders.js";
 
 export const WHOLESALE_OFFICE_TEXTS = {
   nameRequired: `displayName must be ${PARTY_NAME_MIN} to ${PARTY_NAME_MAX} characters`,

@@ -18,6 +18,7 @@ import {
 import { newestFirst, pageAfterCursor } from "./offline-returns";
 import { calendarDateIn } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
+import { shiftDayKey, zonedInstantMs } from "../vocabulary/zoned-dates";
 
 export const LOCAL_ANSWER_TEXTS = {
   today: "Today",
@@ -54,44 +55,11 @@ function timeOf(value: unknown): number | null {
 // ---------------------------------------------------------------------------
 // Calendar days in the organisation's time zone
 
-const offsetFormats = new Map<string, Intl.DateTimeFormat>();
 
 /** Local wall-clock time minus UTC, in ms, at the instant. */
-function zoneOffsetMs(instant: number, timeZone: string): number {
-  let format = offsetFormats.get(timeZone);
-  if (!format) {
-    format = new Intl.DateTimeFormat("en-US", {
-      timeZone,
-      hourCycle: "h23",
-      year: "numeric",
-      month: "numeric",
-      day: "numeric",
-      hour: "numeric",
-      minute: "numeric",
-      second: "numeric",
-    });
-    offsetFormats.set(timeZone, format);
-  }
-  const parts = format.formatToParts(instant);
-  const part = (type: Intl.DateTimeFormatPartTypes) => Number(parts.find((entry) => entry.type === type)?.value ?? 0);
-  const asUtc = Date.UTC(part("year"), part("month") - 1, part("day"), part("hour") % 24, part("minute"), part("second"));
-  return asUtc - (instant - (((instant % 1000) + 1000) % 1000));
-}
-
 /** The instant at which the calendar day "YYYY-MM-DD" starts in the zone. */
 export function zonedDayStart(day: string, timeZone: string): number {
-  const [year, month, date] = day.split("-").map(Number);
-  const wallClock = Date.UTC(year ?? 1970, (month ?? 1) - 1, date ?? 1);
-  let instant = wallClock - zoneOffsetMs(wallClock, timeZone);
-  const corrected = wallClock - zoneOffsetMs(instant, timeZone);
-  if (corrected !== instant) instant = corrected;
-  return instant;
-}
-
-function shiftDay(day: string, days: number): string {
-  const [year, month, date] = day.split("-").map(Number);
-  const shifted = new Date(Date.UTC(year ?? 1970, (month ?? 1) - 1, (date ?? 1) + days));
-  return shifted.toISOString().slice(0, 10);
+  return zonedInstantMs(day, 0, timeZone);
 }
 
 const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
@@ -126,7 +94,7 @@ export function resolveShopDashboardBounds(
   timeZone: string,
 ): DashboardBounds {
   const today = calendarDateIn(now, timeZone);
-  const endOf = (day: string) => zonedDayStart(shiftDay(day, 1), timeZone) - 1;
+  const endOf = (day: string) => zonedDayStart(shiftDayKey(day, 1), timeZone) - 1;
   if (period === "range" && from && to && ISO_DAY.test(from) && ISO_DAY.test(to)) {
     return {
       start: zonedDayStart(from, timeZone),
@@ -139,7 +107,7 @@ export function resolveShopDashboardBounds(
   }
   if (period === "week") {
     const weekday = new Date(`${today}T00:00:00Z`).getUTCDay();
-    const monday = shiftDay(today, -((weekday + 6) % 7));
+    const monday = shiftDayKey(today, -((weekday + 6) % 7));
     return { start: zonedDayStart(monday, timeZone), end: endOf(today), label: LOCAL_ANSWER_TEXTS.thisWeek };
   }
   if (period === "month") {

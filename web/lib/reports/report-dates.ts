@@ -11,8 +11,12 @@ const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
 
 /** "YYYY-MM-DD" of the instant on the calendar of the time zone (an unknown zone reads as Asia/Kolkata). */
 export function calendarDateOf(now: Date, timeZone: string = DEFAULT_REPORT_TIME_ZONE): string {
-  const format = (zone: string) =>
-    new Intl.DateTimeFormat("en-CA", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" }).format(now);
+  // Built from the parts: the "en-CA" text is "12/14/2026" under some ICU versions.
+  const format = (zone: string) => {
+    const parts = new Intl.DateTimeFormat("en-CA", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" }).formatToParts(now);
+    const part = (type: string) => parts.find((entry) => entry.type === type)?.value ?? "";
+    return `${part("year")}-${part("month")}-${part("day")}`;
+  };
   try {
     return format(timeZone || DEFAULT_REPORT_TIME_ZONE);
   } catch {

@@ -1,5 +1,6 @@
 // The profile page: its texts, the checks before a password change and the
 // export's file name.
+import { dateKeyInTimeZone } from "@/lib/vocabulary/zoned-dates";
 import { apiFetch } from "@/lib/api/api-client";
 import { saveNativeTokens } from "@/lib/session/native-tokens";
 import { isNativeShell } from "@/lib/shell/native-bridge";
@@ -80,9 +81,9 @@ export function passwordChangeWarning(current: string, next: string, confirm: st
 export function dataExportFileName(timeZone: string, now: number = Date.now()): string {
   let date: string;
   try {
-    date = new Intl.DateTimeFormat("en-CA", { timeZone, year: "numeric", month: "2-digit", day: "2-digit" }).format(new Date(now));
+    date = dateKeyInTimeZone(now, timeZone) ?? "";
   } catch {
-    date = new Intl.DateTimeFormat("en-CA", { timeZone: "Asia/Kolkata", year: "numeric", month: "2-digit", day: "2-digit" }).format(new Date(now));
+    date = dateKeyInTimeZone(now, "Asia/Kolkata") ?? "";
   }
   return `orvane-data-export-${date}.zip`;
 }

@@ -14,6 +14,7 @@ import {
 import { isWarehouseOnlyStaff } from "@/lib/access/warehouse-access";
 import { paiseToRupees } from "@/lib/money/money";
 import { validateEmail, validatePersonName, validatePhone } from "@/lib/vocabulary/validation";
+import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 
 export const STAFF_PROFILE_TEXTS = {
   addTitle: (noun: string) => `Add ${noun.toLowerCase()}`,
@@ -343,10 +344,7 @@ export function safeTimeZone(timeZone: string | null | undefined): string {
  * would carry the wrong joining day.
  */
 export function todayInZone(now: Date, timeZone = DEFAULT_STAFF_TIME_ZONE): string {
-  const zone = safeTimeZone(timeZone);
-  const parts = new Intl.DateTimeFormat("en-CA", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" }).formatToParts(now);
-  const part = (type: string) => parts.find((entry) => entry.type === type)?.value ?? "";
-  return `${part("year")}-${part("month")}-${part("day")}`;
+  return todayInTimeZone(safeTimeZone(timeZone), now);
 }
 
 export interface BranchChoice {

@@ -38,7 +38,17 @@ export function dateKeyInTimeZone(instant: Date | number | string, timeZone?: st
   const value = instant instanceof Date ? instant : new Date(instant);
   if (Number.isNaN(value.getTime())) return null;
   const zone = usableZone(timeZone);
-  return (dayFormats.get(zone) as Intl.DateTimeFormat).format(value);
+  return isoDayFromParts((dayFormats.get(zone) as Intl.DateTimeFormat).formatToParts(value));
+}
+
+/**
+ * "YYYY-MM-DD" from a formatter's year, month and day parts. The parts, not
+ * the formatted text: the "en-CA" pattern is "2026-12-14" in some ICU
+ * versions and "12/14/2026" in others (Debian's, under WebKit).
+ */
+export function isoDayFromParts(parts: readonly Intl.DateTimeFormatPart[]): string {
+  const part = (type: string) => parts.find((entry) => entry.type === type)?.value ?? "";
+  return `${part("year").padStart(4, "0")}-${part("month").padStart(2, "0")}-${part("day").padStart(2, "0")}`;
 }
 
 /** Today's date in the zone. */

@@ -1,0 +1,23 @@
+// Calendar dates in the organisation's zone must not depend on how the
+// platform's ICU writes "en-CA" dates (Debian's WebKit writes 12/14/2026).
+import { describe, expect, it } from "vitest";
+
+import { dateKeyInTimeZone, isoDayFromParts, shiftDayKey, todayInTimeZone } from "./zoned-dates";
+
+describe("calendar days in a zone", () => {
+  const lateUtcEvening = new Date("2026-12-13T20:00:00Z");
+
+  it("reads the day in the zone, not the UTC day", () => {
+    expect(dateKeyInTimeZone(lateUtcEvening, "Asia/Kolkata")).toBe("2026-12-14");
+    expect(dateKeyInTimeZone(lateUtcEvening, "UTC")).toBe("2026-12-13");
+    expect(todayInTimeZone("no/such-zone", lateUtcEvening)).toBe("2026-12-14");
+    expect(shiftDayKey(todayInTimeZone(null, lateUtcEvening), 1)).toBe("2026-12-15");
+  });
+
+  it.each(["en-US", "en-GB", "en-CA", "de-DE"])("builds YYYY-MM-DD from the parts of a %s formatter", (locale) => {
+    const parts = new Intl.DateTimeFormat(locale, { timeZone: "Asia/Kolkata", year: "numeric", month: "2-digit", day: "2-digit" }).formatToParts(
+      lateUtcEvening,
+    );
+    expect(isoDayFromParts(parts)).toBe("2026-12-14");
+  });
+});
