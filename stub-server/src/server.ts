@@ -24,7 +24,7 @@ import { booksPartyRoutes } from "./routes/books-parties.js";
 import { booksExportListRoutes } from "./routes/books-exports.js";
 import { booksPeriodRoutes } from "./routes/books-periods.js";
 import { booksTaxRoutes } from "./routes/books-tax.js";
-import { booksQueueRoutes, booksQueueTestRoutes, booksQueueWriteRoutes } from "./routes/books-queue.js";
+import { booksQueueRoutes, booksQueueTestRoutes } from "./routes/books-queue.js";
 import { cashierSearchRoutes, cashierSearchTestRoutes } from "./routes/cashier-search.js";
 import { channelRoutes } from "./routes/channels.js";
 import { dashboardRoutes } from "./routes/dashboard.js";
@@ -78,7 +78,6 @@ const API_ROUTES: readonly Route[] = [
   ...branchesBooksRoutes,
   ...booksGstRoutes,
   ...booksReconRoutes,
-  ...booksQueueWriteRoutes,
   ...booksExportListRoutes,
   ...booksRoutes,
   ...booksPartyRoutes,

@@ -1,34 +1,21 @@
 // The export queue's list: the books' export jobs with their file size,
-// SHA-256 and retention. A request naming a job to download goes on to the
-// books routes' own download.
+// SHA-256 and retention. A request naming a job answers that job's file.
 import { createHash } from "node:crypto";
 
-import { ApiFailure, ok } from "../http.js";
+import { ok } from "../http.js";
 import type { Route, RouteContext } from "../router.js";
-import { booksRoutes, guarded } from "./books.js";
+import { downloadExport, guarded } from "./books.js";
 
 const EXPORTS_PATH = "/api/v1/exports";
 const RETENTION_MS = 365 * 86_400_000;
 
-/** When each job was first listed: the ledger's export records carry no time of their own. */
-const firstSeen = new WeakMap<object, Map<string, number>>();
-
 function listExports(context: RouteContext) {
   if (context.request.query.get("download") !== null) {
-    const download = booksRoutes.find((route) => route.method === "GET" && route.path === EXPORTS_PATH);
-    if (!download) throw new ApiFailure(404, "NOT_FOUND", "Export not found");
-    return download.handle(context);
+    return downloadExport(context);
   }
   const { ledger } = guarded(context, "report.export");
-  let seen = firstSeen.get(ledger);
-  if (!seen) {
-    seen = new Map();
-    firstSeen.set(ledger, seen);
-  }
-  const now = context.state.now();
   const jobs = [...ledger.exports.values()].reverse().map((job) => {
-    const createdAt = seen.get(job.id) ?? now;
-    seen.set(job.id, createdAt);
+    const createdAt = job.createdAt;
     const bytes = Buffer.from(job.body, "utf8");
     return {
       id: job.id,
@@ -47,5 +34,4 @@ function listExports(context: RouteContext) {
   return ok(jobs);
 }
 
-/** Registered before the books routes, so that the list reaches this module. */
 export const booksExportListRoutes: Route[] = [{ method: "GET", path: EXPORTS_PATH, access: "organization", handle: listExports }];

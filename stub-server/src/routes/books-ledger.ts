@@ -53,7 +53,7 @@ export interface BooksLedgerState {
   closedYears: Set<string>;
   /** Returns that have a credit note. */
   creditNotes: Set<string>;
-  exports: Map<string, { id: string; fileName: string; format: string; body: string }>;
+  exports: Map<string, { id: string; fileName: string; format: string; body: string; createdAt: number }>;
   nextId: number;
 }
 

@@ -118,9 +118,9 @@ const openingSchema = z.discriminatedUnion("action", [
 const closeSchema = z.object({ gstPeriod: z.string().regex(/^(0[1-9]|1[0-2])\d{4}$/), freezeGst: z.boolean().optional() });
 const certificationSchema = z.discriminatedUnion("action", [z.object({ action: z.literal("run") }), z.object({ action: z.literal("promote"), targetStage: z.enum(STAGES) })]);
 
-function exportEntry(ledger: BooksLedgerState, fileName: string, body: string): string {
+function exportEntry(ledger: BooksLedgerState, createdAt: number, fileName: string, body: string): string {
   const id = `exp-${String(ledger.nextId++).padStart(6, "0")}`;
-  ledger.exports.set(id, { id, fileName, format: "CSV", body });
+  ledger.exports.set(id, { id, fileName, format: "CSV", body, createdAt });
   return id;
 }
 
@@ -219,10 +219,11 @@ export const booksPeriodRoutes: Route[] = [
       const tb = trialBalance(ledger, range);
       const pnl = profitAndLoss(ledger, range) as { netProfitPaise?: string };
       const days = dayBook(ledger, range);
+      const now = context.state.now();
       const exportJobIds = [
-        exportEntry(ledger, `trial-balance-${body.gstPeriod}.csv`, csvOf(["Code", "Account", "Type", "Debit", "Credit"], tb.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]))),
-        exportEntry(ledger, `day-book-${body.gstPeriod}.csv`, csvOf(["Date", "Source", "Narration", "Debit (paise)", "Credit (paise)"], days.map((voucher) => [voucher.entryDate, voucher.sourceType, voucher.narration, voucher.totalDebitPaise, voucher.totalCreditPaise]))),
-        exportEntry(ledger, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Paise"], [["Net profit", pnl.netProfitPaise ?? "0"]])),
+        exportEntry(ledger, now, `trial-balance-${body.gstPeriod}.csv`, csvOf(["Code", "Account", "Type", "Debit", "Credit"], tb.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]))),
+        exportEntry(ledger, now, `day-book-${body.gstPeriod}.csv`, csvOf(["Date", "Source", "Narration", "Debit (paise)", "Credit (paise)"], days.map((voucher) => [voucher.entryDate, voucher.sourceType, voucher.narration, voucher.totalDebitPaise, voucher.totalCreditPaise]))),
+        exportEntry(ledger, now, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Paise"], [["Net profit", pnl.netProfitPaise ?? "0"]])),
       ];
       return ok({ gstPeriod: body.gstPeriod, gstFrozen: body.freezeGst === true, exportJobIds }, 201);
     },

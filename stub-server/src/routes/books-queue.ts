@@ -10,7 +10,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route, RouteContext } from "../router.js";
 import { booksControls } from "./books-controls.js";
 import { addJournal, ledgerOf, type LedgerLine } from "./books-ledger.js";
-import { booksRoutes, guarded, monthRange, saleJournalLines, unpostedSources } from "./books.js";
+import { guarded, importUnpostedBills, monthRange, saleJournalLines, unpostedSources } from "./books.js";
 
 export const BOOKS_QUEUE_TEXTS = {
   notFound: "Outbox item not found",
@@ -80,15 +80,11 @@ const outboxActionSchema = z.discriminatedUnion("action", [
 
 const QUEUE_PATH = "/api/v1/books/posting-queue";
 
-/** Retry or dismiss one failed posting; any other action (the shop-bill import) goes to the books routes' own handler. */
+/** Retry or dismiss one failed posting; any other action is the import of unposted shop bills. */
 function postingQueueWrite(context: RouteContext) {
   const body = context.request.body;
   const action = typeof body === "object" && body !== null ? (body as { action?: unknown }).action : undefined;
-  if (action !== "retry" && action !== "dismiss") {
-    const importRoute = booksRoutes.find((route) => route.method === "POST" && route.path === QUEUE_PATH);
-    if (!importRoute) throw new ApiFailure(404, "NOT_FOUND", BOOKS_QUEUE_TEXTS.notFound);
-    return importRoute.handle(context);
-  }
+  if (action !== "retry" && action !== "dismiss") return importUnpostedBills(context);
   const { ledger } = guarded(context, "accounts.journal");
   const parsed = parseBody(outboxActionSchema, body);
   const item = booksOutbox(ledger).find((candidate) => candidate.id === parsed.outboxId);
@@ -107,10 +103,8 @@ function postingQueueWrite(context: RouteContext) {
 
 const b2cSchema = z.object({ gstPeriod: z.string().regex(/^(0[1-9]|1[0-2])\d{4}$/) });
 
-/** Registered before the books routes, so that the queue's retry and dismiss reach this module. */
-export const booksQueueWriteRoutes: Route[] = [{ method: "POST", path: QUEUE_PATH, access: "organization", handle: postingQueueWrite }];
-
 export const booksQueueRoutes: Route[] = [
+  { method: "POST", path: QUEUE_PATH, access: "organization", handle: postingQueueWrite },
   {
     method: "GET",
     path: QUEUE_PATH,

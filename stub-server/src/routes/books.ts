@@ -374,6 +374,22 @@ const exportSchema = z.object({
 
 const closeSchema = z.object({ action: z.literal("close"), fiscalYearLabel: z.string().regex(/^\d{2}-\d{2}$/), postClosingJournal: z.boolean().optional() });
 
+/** The posting queue's import of unposted shop bills (its retry and dismiss live with the queue). */
+export function importUnpostedBills(context: RouteContext) {
+  const { organization } = guarded(context, "accounts.journal");
+  const body = isRecord(context.request.body) ? context.request.body : {};
+  if (body.action !== "sync-unposted") throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.unknownAction);
+  return ok(importShopBills(context.state, organization.id));
+}
+
+/** One finished export job's file (the job list lives with the export queue). */
+export function downloadExport(context: RouteContext) {
+  const { ledger } = guarded(context, "report.export");
+  const job = ledger.exports.get(context.request.query.get("download") ?? "");
+  if (!job) throw new ApiFailure(404, "NOT_FOUND", BOOKS_STUB_TEXTS.exportNotFound);
+  return { status: 200, raw: job.body, headers: { "Content-Type": "application/octet-stream", "Content-Disposition": `attachment; filename="${job.fileName}"` } };
+}
+
 export const booksRoutes: Route[] = [
   {
     method: "POST",
@@ -456,17 +472,6 @@ export const booksRoutes: Route[] = [
     },
   },
   {
-    method: "POST",
-    path: "/api/v1/books/posting-queue",
-    access: "organization",
-    handle: (context) => {
-      const { organization } = guarded(context, "accounts.journal");
-      const body = isRecord(context.request.body) ? context.request.body : {};
-      if (body.action !== "sync-unposted") throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.unknownAction);
-      return ok(importShopBills(context.state, organization.id));
-    },
-  },
-  {
     method: "GET",
     path: "/api/v1/books/fix-queue",
     access: "organization",
@@ -543,19 +548,8 @@ export const booksRoutes: Route[] = [
       const csv = csvOf(["Code", "Account", "Type", "Debit", "Credit"], trial.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]));
       const stem = body.exportType === "GROUP_SUMMARY" ? "trial-balance-groups" : "trial-balance-ledgers";
       const fileName = `${stem}${periodKey ? `-${periodKey}` : ""}.${body.format.toLowerCase()}`;
-      ledger.exports.set(id, { id, fileName, format: body.format, body: csv });
+      ledger.exports.set(id, { id, fileName, format: body.format, body: csv, createdAt: context.state.now() });
       return ok({ id, status: "COMPLETED", fileName, errorMessage: null });
-    },
-  },
-  {
-    method: "GET",
-    path: "/api/v1/exports",
-    access: "organization",
-    handle: (context) => {
-      const { ledger } = guarded(context, "report.export");
-      const job = ledger.exports.get(context.request.query.get("download") ?? "");
-      if (!job) throw new ApiFailure(404, "NOT_FOUND", BOOKS_STUB_TEXTS.exportNotFound);
-      return { status: 200, raw: job.body, headers: { "Content-Type": "application/octet-stream", "Content-Disposition": `attachment; filename="${job.fileName}"` } };
     },
   },
   {
