@@ -203,10 +203,10 @@ const ACCOUNT_SECTIONS: Readonly<Record<string, (props: { period: string | null;
   ...LEDGER_ACCOUNT_SECTIONS,
 };
 
-function NotBuilt() {
+function UnknownSection() {
   return (
     <Card>
-      <CardContent className="py-8 text-sm text-neutral-600 dark:text-neutral-400">{T.notBuilt}</CardContent>
+      <CardContent className="py-8 text-sm text-neutral-600 dark:text-neutral-400">{T.unknownSection}</CardContent>
     </Card>
   );
 }
@@ -216,7 +216,7 @@ function BooksContent({ location, period, status }: { location: BooksLocation; p
   if (location.area === "fix") return <FixQueueSection />;
   if (location.area === "accounts") {
     const section = Object.prototype.hasOwnProperty.call(ACCOUNT_SECTIONS, location.section) ? ACCOUNT_SECTIONS[location.section] : undefined;
-    if (!section) return <NotBuilt />;
+    if (!section) return <UnknownSection />;
     return (
       <div className="space-y-4">
         <AccountsNotices period={period} status={status} />
@@ -227,5 +227,5 @@ function BooksContent({ location, period, status }: { location: BooksLocation; p
   if (location.area === "gst" && Object.prototype.hasOwnProperty.call(GST_SECTIONS, location.section)) return GST_SECTIONS[location.section]?.({ period, status });
   const ledgerSection = ledgerSectionOf(location);
   if (ledgerSection) return ledgerSection({ period, status });
-  return <NotBuilt />;
+  return <UnknownSection />;
 }

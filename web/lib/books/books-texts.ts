@@ -19,7 +19,7 @@ export const BOOKS_TEXTS = {
   gstinMissingLink: "Invoice settings → Tax invoice",
   gstinMissingAfter: " before downloading GSTR JSON.",
   gstinOnFile: (gstin: string) => `GSTIN on file: ${gstin}`,
-  notBuilt: "This section is not built yet.",
+  unknownSection: "This section is not available.",
 
   // Accounts notices
   unpostedNotice: (banner: string) => `${banner} Open Books to review trial balance after posting.`,
