@@ -19,5 +19,9 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["**/node_modules/**", "e2e/**", ".next/**", "out/**"],
     env: { TZ: "Asia/Kolkata" },
+    // Many files re-import fresh module graphs per test (vi.resetModules), and
+    // the first import pays the transform: on a loaded two-core CI machine that
+    // alone passes vitest's 5 s default without anything being wrong.
+    testTimeout: 20_000,
   },
 });
