@@ -187,9 +187,11 @@ export function lookupView(result: BarcodeLookupResult, suppliersOn: boolean): L
 
 // ---- facets -----------------------------------------------------------------
 
+type FacetLists = { readonly [Key in keyof TraceFacets]: Readonly<TraceFacets[Key]> };
+
 /** The products the chosen supplier has labels for; no choice means all of them. */
-export function productsForSupplier(facets: TraceFacets | null | undefined, supplierKey?: string | null): TraceFacets["products"] {
-  const products = facets?.products ?? [];
+export function productsForSupplier(facets: FacetLists | null | undefined, supplierKey?: string | null): TraceFacets["products"] {
+  const products = [...(facets?.products ?? [])];
   if (products.length === 0) return [];
   if (!supplierKey) return products;
   const linked = new Set((facets?.links ?? []).filter((link) => link.supplierKey === supplierKey).map((link) => link.inventoryItemId));
@@ -197,8 +199,8 @@ export function productsForSupplier(facets: TraceFacets | null | undefined, supp
 }
 
 /** The suppliers with labels of the chosen product; no choice means all of them. */
-export function suppliersForProduct(facets: TraceFacets | null | undefined, inventoryItemId?: string | null): TraceFacets["suppliers"] {
-  const suppliers = facets?.suppliers ?? [];
+export function suppliersForProduct(facets: FacetLists | null | undefined, inventoryItemId?: string | null): TraceFacets["suppliers"] {
+  const suppliers = [...(facets?.suppliers ?? [])];
   if (suppliers.length === 0) return [];
   if (!inventoryItemId) return suppliers;
   const linked = new Set((facets?.links ?? []).filter((link) => link.inventoryItemId === inventoryItemId).map((link) => link.supplierKey));
@@ -406,4 +408,12 @@ export function createTraceBrowser(options: TraceBrowserOptions): TraceBrowser {
       listeners.clear();
     },
   };
+}
+
+/** A timeline or print time on the organisation's clock, else "—". */
+export function formatTraceTime(value: string | null | undefined, timeZone: string | null | undefined): string {
+  if (!value) return TRACE_TEXTS.dash;
+  const date = new Date(value);
+  if (Number.isNaN(date.getTime())) return TRACE_TEXTS.dash;
+  return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short", timeZone: timeZone || "Asia/Kolkata" }).format(date);
 }
