@@ -9,6 +9,7 @@
 // saves under its own fixed names.
 import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { warehouseRoleCan } from "../../../web/lib/access/staff-access.js";
+import { ACCESS_TEXTS } from "../access.js";
 import { FIXTURE_IDS } from "../fixture.js";
 import { ApiFailure, ok, type Answer } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
@@ -21,7 +22,6 @@ import { orderStoreOf, type StoredOrder } from "./wholesale-orders.js";
 import { staffAccessOf } from "./wholesale-access.js";
 
 export const TRACE_STUB_TEXTS = {
-  forbidden: "You do not have access to warehouse trace",
   orderRequired: "orderId is required",
   orderNotFound: "Wholesale order not found",
   invalidFormat: "format must be json, csv, xlsx or pdf",
@@ -82,7 +82,7 @@ function mayTrace(context: RouteContext): boolean {
 }
 
 export function requireTrace(context: RouteContext): void {
-  if (!mayTrace(context)) throw new ApiFailure(403, "FORBIDDEN", TRACE_STUB_TEXTS.forbidden);
+  if (!mayTrace(context)) throw new ApiFailure(403, "FORBIDDEN", ACCESS_TEXTS.insufficientPermissions);
 }
 
 // ---- the organisation's bundles and where they are ----

@@ -66,7 +66,7 @@ describe("facet choices", () => {
 
 describe("lookup failure text", () => {
   it.each([
-    ["the server's message", new ApiClientError(403, "FORBIDDEN", "You do not have access to warehouse trace"), "You do not have access to warehouse trace"],
+    ["the server's message", new ApiClientError(403, "FORBIDDEN", "Insufficient permissions"), "Insufficient permissions"],
     ["a thrown error's message", new Error("Network down"), "Network down"],
     ["an error without words", new Error("   "), TRACE_TEXTS.lookupFailed],
     ["something that is not an error", "boom", TRACE_TEXTS.lookupFailed],
