@@ -55,6 +55,7 @@ import { wholesaleOfficeRoutes } from "./routes/wholesale-office.js";
 import { wholesaleOrderRoutes, wholesaleOrderTestRoutes } from "./routes/wholesale-orders.js";
 import { warehouseBundleRoutes, warehouseBundleTestRoutes } from "./routes/warehouse-bundles.js";
 import { warehousePackRoutes } from "./routes/warehouse-pack.js";
+import { warehouseTraceRoutes } from "./routes/warehouse-trace.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -110,6 +111,7 @@ const API_ROUTES: readonly Route[] = [
   ...attendanceRoutes,
   ...warehouseBundleRoutes,
   ...warehousePackRoutes,
+  ...warehouseTraceRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,

@@ -2,8 +2,8 @@
 // generating serial bundles (at once for small runs, as a background job
 // above a threshold), the 24-hour label history and its batch edit, the
 // supplier directory with its stats, history and ledger, the supplier
-// correction of a fresh bundle, the packers list and the bundle part of a
-// barcode lookup.
+// correction of a fresh bundle and the packers list; the trace routes read
+// the bundles through `organizationBundles`.
 //
 // The stub keeps its own rules where the page's checks are not enough: a
 // bundle's supplier changes only within 24 hours of printing by the stub's
@@ -33,7 +33,6 @@ export const BUNDLE_STUB_TEXTS = {
   duplicateSupplier: "A supplier with this name already exists",
   noBundles: "Select at least one bundle",
   codeRequired: "code is required",
-  codeNotFound: "No bundle, carton or order matches this code",
   labelPrinted: "Label printed",
   received: "Received into stock",
   supplierChanged: (name: string) => `Supplier changed to ${name}`,
@@ -352,6 +351,15 @@ function orgSupplier(context: RouteContext, id: string): StubSupplier {
   const supplier = storeOf(context.state).suppliers.find((candidate) => candidate.id === id && candidate.organizationId === orgId);
   if (!supplier) throw new ApiFailure(404, "NOT_FOUND", BUNDLE_STUB_TEXTS.supplierNotFound);
   return supplier;
+}
+
+/** The organisation's bundles and directory suppliers, for the trace and lookup routes. */
+export function organizationBundles(state: StubState, organizationId: string): StubBundle[] {
+  return storeOf(state).bundles.filter((bundle) => bundle.organizationId === organizationId);
+}
+
+export function organizationSuppliers(state: StubState, organizationId: string): StubSupplier[] {
+  return storeOf(state).suppliers.filter((supplier) => supplier.organizationId === organizationId);
 }
 
 function orgBundles(context: RouteContext): StubBundle[] {
@@ -739,26 +747,6 @@ export const warehouseBundleRoutes: Route[] = [
       const store = storeOf(context.state);
       store.suppliers = store.suppliers.filter((candidate) => candidate !== supplier);
       return ok({ deleted: true });
-    },
-  },
-  {
-    method: "GET",
-    path: "/api/v1/wholesale/lookup",
-    access: "organization",
-    handle: (context) => {
-      const code = (context.request.query.get("code") ?? "").trim();
-      if (!code) throw new ApiFailure(400, "VALIDATION_ERROR", BUNDLE_STUB_TEXTS.codeRequired);
-      const bundle = orgBundles(context).find((candidate) => candidate.bundleCode.toUpperCase() === code.toUpperCase());
-      if (!bundle) throw new ApiFailure(404, "NOT_FOUND", BUNDLE_STUB_TEXTS.codeNotFound);
-      return ok({
-        scan: { code: bundle.bundleCode, kind: "BUNDLE", productName: bundle.productName },
-        productName: bundle.productName,
-        bundle: { bundleCode: bundle.bundleCode, qtyPcs: bundle.qtyPcs, status: bundle.status, supplierName: bundle.supplierName, unit: bundle.unit },
-        carton: null,
-        order: null,
-        receiveUnit: null,
-        history: bundle.history,
-      });
     },
   },
 ];

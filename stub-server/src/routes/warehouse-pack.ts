@@ -14,6 +14,7 @@ import type { FixtureData } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { organizationBundles } from "./warehouse-bundles.js";
 import {
   findOrder,
   orderStoreOf,
@@ -53,7 +54,7 @@ export const PACK_FIXTURE_CODES = {
   receiveLabel: "RCV-000045",
 } as const;
 
-interface PackBundle {
+export interface PackBundle {
   bundleCode: string;
   inventoryItemId: string;
   productName: string;
@@ -70,7 +71,7 @@ interface GenericLot {
   packSize: number;
 }
 
-interface CartonEntry {
+export interface CartonEntry {
   kind: "bundle" | "generic";
   code: string;
   inventoryItemId: string;
@@ -78,7 +79,7 @@ interface CartonEntry {
   qtyPcs: number;
 }
 
-interface StoredCarton {
+export interface StoredCarton {
   id: string;
   orderId: string;
   code: string;
@@ -142,6 +143,38 @@ function packStoreOf(state: StubState): PackStore {
   return store;
 }
 
+/** Every pack on the board, of every slip; the trace routes keep to their organisation's slips. */
+export function packCartons(state: StubState): readonly StoredCarton[] {
+  return [...packStoreOf(state).cartons.values()];
+}
+
+/** The board's own fixture bundles (codes PB-…), which belong to Test Traders. */
+export function packFixtureBundles(state: StubState): readonly PackBundle[] {
+  return [...packStoreOf(state).bundles.values()];
+}
+
+/**
+ * A bundle the board can pack: one of its fixture bundles, else a serial
+ * printed on Bundles & labels for the caller's organisation.
+ */
+function packableBundle(context: RouteContext, code: string): PackBundle | null {
+  const upper = code.toUpperCase();
+  const fixture = packStoreOf(context.state).bundles.get(upper);
+  if (fixture) return fixture;
+  const organizationId = scopeOf(context).organization.id;
+  const printed = organizationBundles(context.state, organizationId).find((bundle) => bundle.bundleCode.toUpperCase() === upper);
+  if (!printed) return null;
+  return {
+    bundleCode: printed.bundleCode,
+    inventoryItemId: printed.inventoryItemId,
+    productName: printed.productName,
+    qtyPcs: printed.qtyPcs,
+    supplierName: printed.supplierName,
+    printedAt: printed.createdAt,
+    manufacturingDate: printed.manufacturingDate,
+  };
+}
+
 function nowIso(state: StubState): string {
   return new Date(state.now()).toISOString();
 }
@@ -185,14 +218,15 @@ function cartonsOf(store: PackStore, orderId: string): StoredCarton[] {
   return [...store.cartons.values()].filter((carton) => carton.orderId === orderId);
 }
 
-type ScanKind = "BUNDLE" | "PRODUCT" | "CARTON" | "ORDER" | "RECEIVE_UNIT" | "UNKNOWN";
+export type ScanKind = "BUNDLE" | "PRODUCT" | "CARTON" | "ORDER" | "RECEIVE_UNIT" | "UNKNOWN";
 
-function lookup(context: RouteContext, raw: string) {
+/** What a scanned code is; the board routes scans by it and the trace lookup starts from it. */
+export function scanLookup(context: RouteContext, raw: string) {
   const code = raw.replace(/\s+/g, "");
   const store = packStoreOf(context.state);
   const upper = code.toUpperCase();
   const empty = { productName: null, qtyPcs: null, inventoryItemId: null, supplierName: null, printedAt: null, manufacturingDate: null };
-  const bundle = store.bundles.get(upper);
+  const bundle = packableBundle(context, upper);
   if (bundle) {
     return {
       kind: "BUNDLE" as ScanKind,
@@ -209,7 +243,7 @@ function lookup(context: RouteContext, raw: string) {
   if (generic) {
     return { ...empty, kind: "PRODUCT" as ScanKind, code: generic.packCode, productName: generic.productName, qtyPcs: generic.packSize, inventoryItemId: generic.inventoryItemId };
   }
-  if (upper.startsWith("CTN-") || [...store.cartons.values()].some((carton) => carton.code.toUpperCase() === upper && upper.startsWith("CTN"))) {
+  if (upper.startsWith("CTN-") || [...store.cartons.values()].some((carton) => carton.code.toUpperCase() === upper)) {
     return { ...empty, kind: "CARTON" as ScanKind, code: upper };
   }
   if (upper.startsWith("RCV-")) return { ...empty, kind: "RECEIVE_UNIT" as ScanKind, code: upper };
@@ -349,7 +383,7 @@ function addEntry(context: RouteContext, body: Extract<PackAction, { action: "ad
   const code = (body.action === "add_bundle" ? body.bundleCode : body.scanCode).replace(/\s+/g, "").toUpperCase();
   let entry: CartonEntry;
   if (body.action === "add_bundle") {
-    const bundle = store.bundles.get(code);
+    const bundle = packableBundle(context, code);
     if (!bundle) throw new ApiFailure(404, "NOT_FOUND", PACK_TEXTS.bundleNotFound);
     if (carton.entries.some((candidate) => candidate.kind === "bundle" && candidate.code === bundle.bundleCode)) {
       return ok({ duplicate: true, carton: cartonView(carton) });
@@ -549,7 +583,7 @@ export const warehousePackRoutes: Route[] = [
     handle: (context) => {
       const code = context.request.query.get("code") ?? "";
       if (code.trim() === "") throw new ApiFailure(400, "VALIDATION_ERROR", "code is required");
-      return ok(lookup(context, code));
+      return ok(scanLookup(context, code));
     },
   },
   { method: "POST", path: "/api/v1/wholesale/warehouse/pack", access: "organization", handle: packAction },

@@ -37,6 +37,7 @@ import { receiveSummaryOf } from "./shop-stock.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { buildWorkbook } from "../workbook.js";
 import { challan, orderStoreOf } from "./wholesale-orders.js";
+import { cartonCountsOf, isTraceScope, requireTrace, tableFile, traceBundleCount, traceExport } from "./warehouse-trace.js";
 
 export const WHOLESALE_OFFICE_TEXTS = {
   nameRequired: `displayName must be ${PARTY_NAME_MIN} to ${PARTY_NAME_MAX} characters`,
@@ -50,8 +51,8 @@ export const WHOLESALE_OFFICE_TEXTS = {
   invalidTrigger: "stockIssueTrigger must be manual, on_load, on_order_complete or on_invoice",
   invalidFlag: (name: string) => `${name} must be true or false`,
   invalidTemplates: "labelTemplates items must be valid label templates",
-  invalidScope: "scope must be summary, ops, receive, orders or challan",
-  invalidFormat: "format must be json, csv or xlsx",
+  invalidScope: "scope must be summary, ops, receive, orders, challan, trace-facets, trace-preview, all or order",
+  invalidFormat: "format must be json, csv, xlsx or pdf",
   invalidDate: "from and to must be dates (YYYY-MM-DD)",
 } as const;
 
@@ -108,7 +109,6 @@ interface OfficeStore {
   parties: StoredParty[];
   opsEvents: OpsEvent[];
   receiving: ReceiveLine[];
-  bundleCounts: Map<string, number>;
   /** Salted scrypt hashes of the return PINs, by organisation. */
   returnPins: Map<string, string>;
 }
@@ -172,7 +172,6 @@ function initialStore(): OfficeStore {
     receiving: [
       { organizationId, inventoryItemId: "d0000000-0000-4000-8000-000000000001", productName: "Brake Pad Set", currentStock: 24, printed: 30, received: 24, printedToday: 6, receivedToday: 4 },
     ],
-    bundleCounts: new Map([[organizationId, 17]]),
     returnPins: new Map(),
   };
 }
@@ -481,14 +480,19 @@ function ordersTable(context: RouteContext, organization: StubOrganization): Tab
 function reportExport(context: RouteContext): Answer {
   // One order's challan is the order pages' download, under that module's own rules.
   if (context.request.query.get("scope") === "challan") return challan(context);
+  // The trace page's scopes answer to the trace right, under their own module.
+  if (isTraceScope(context.request.query.get("scope"))) return traceExport(context);
   const scope = scopeOf(context);
   const access = staffAccessOf(context.state, scope);
   const role = scope.membership.role;
-  requireThat(roleHasPermission(role, "wholesale.reports.export") || isOrgManager(role) || access?.canViewTraceabilityReports === true || access?.canViewWholesaleSalesReports === true);
+  const which = context.request.query.get("scope") ?? "";
+  const officeReports = roleHasPermission(role, "wholesale.reports.export") || isOrgManager(role) || access?.canViewTraceabilityReports === true || access?.canViewWholesaleSalesReports === true;
+  // The trace page opens with the summary, so the trace right reads it too.
+  if (which === "summary" && !officeReports) requireTrace(context);
+  else requireThat(officeReports);
   const { organization } = scope;
   const format = context.request.query.get("format") ?? "json";
-  if (format !== "json" && format !== "csv" && format !== "xlsx") throw new ApiFailure(400, "VALIDATION_ERROR", WHOLESALE_OFFICE_TEXTS.invalidFormat);
-  const which = context.request.query.get("scope") ?? "";
+  if (format !== "json" && format !== "csv" && format !== "xlsx" && format !== "pdf") throw new ApiFailure(400, "VALIDATION_ERROR", WHOLESALE_OFFICE_TEXTS.invalidFormat);
   let data: unknown;
   let table: Table;
   let fileStem: string;
@@ -497,9 +501,14 @@ function reportExport(context: RouteContext): Answer {
       const placed = [...orderStoreOf(context.state).orders.values()].filter((order) => order.organizationId === organization.id).length;
       const seeded = storeOf(context.state).parties.filter((party) => party.organizationId === organization.id).reduce((sum, party) => sum + party.orders.length, 0);
       const orderCount = placed + seeded;
-      data = { bundleCount: storeOf(context.state).bundleCounts.get(organization.id) ?? 0, orderCount };
-      const summary = data as { bundleCount: number; orderCount: number };
-      table = { headers: ["Registered bundles", "Party orders"], rows: [[summary.bundleCount, summary.orderCount]] };
+      const bundleCount = traceBundleCount(context);
+      const cartonCounts = cartonCountsOf(context);
+      data = { bundleCount, orderCount, cartonCounts };
+      const packs = Object.entries(cartonCounts).sort(([left], [right]) => left.localeCompare(right));
+      table = {
+        headers: ["Registered bundles", "Party orders", ...packs.map(([status]) => `Packaging ${status}`)],
+        rows: [[bundleCount, orderCount, ...packs.map(([, count]) => count)]],
+      };
       fileStem = "wholesale-summary";
       break;
     }
@@ -533,6 +542,7 @@ function reportExport(context: RouteContext): Answer {
       throw new ApiFailure(400, "VALIDATION_ERROR", WHOLESALE_OFFICE_TEXTS.invalidScope);
   }
   if (format === "json") return ok(data);
+  if (format === "pdf") return tableFile({ title: fileStem, ...table }, "pdf", fileStem);
   if (format === "csv") {
     return { status: 200, raw: csvOf(table), headers: { "Content-Type": "text/csv; charset=utf-8", "Content-Disposition": `attachment; filename="${fileStem}.csv"` }, remember: false };
   }

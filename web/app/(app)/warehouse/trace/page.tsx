@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { WarehouseTracePage } from "@/components/warehouse/warehouse-trace-page";
 
 export default function TracePage() {
-  return <PagePlaceholder title="Trace & lookup" />;
+  return <WarehouseTracePage />;
 }
