@@ -566,7 +566,7 @@ function regularity(state: StubState, organization: StubOrganization, days: numb
   };
 }
 
-function csvCell(value: unknown): string {
+export function csvCell(value: unknown): string {
   const text = value === null || value === undefined ? "" : String(value);
   // A cell that a spreadsheet would read as a formula is kept as text.
   const safe = /^[=+\-@\t\r]/.test(text) ? `'${text}` : text;
@@ -578,7 +578,7 @@ function pdfText(text: string): string {
 }
 
 /** A one-column text PDF, pages of 50 lines. */
-function simplePdf(lines: readonly string[]): Buffer {
+export function simplePdf(lines: readonly string[]): Buffer {
   const pages: string[][] = [];
   for (let index = 0; index < Math.max(1, lines.length); index += 50) pages.push(lines.slice(index, index + 50));
   const objects: string[] = [];
