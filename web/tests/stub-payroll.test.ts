@@ -141,6 +141,28 @@ describe("payment", () => {
     expect((await call("PATCH", PAYROLL, { payrollId: ravi.id, finalAmountRupees: 1 })).status).toBe(409);
   });
 
+  it("refuses, changing nothing, to pay a negative final amount or a recovery no longer due", async () => {
+    await seedRaviJanuary();
+    await call("POST", ADVANCES, { staffId: RAVI, amountRupees: 1000, givenDate: "2026-01-10", paymentMethod: "CASH" });
+    const ravi = raviOf(await generateJanuary());
+    // A second draft recovering the same advance is paid first.
+    const february = ((await call("POST", PAYROLL, { year: 2026, month: 2 })).body.data as Entry[]).find((entry) => entry.staff.id === RAVI);
+    await postTestSurface(stub, "/seed", { attendance: [{ id: "att-ravi-feb", staffId: RAVI, date: "2026-02-02", status: "PRESENT" }] });
+    await call("POST", PAYROLL, { year: 2026, month: 2 });
+    expect((await call("PATCH", PAYROLL, { payrollId: february?.id, status: "PAID", notes: "" })).status).toBe(200);
+    const refused = await call("PATCH", PAYROLL, { payrollId: ravi.id, status: "PAID", notes: "changed" });
+    expect(refused).toMatchObject({ status: 409, body: { error: { message: "Advances changed since this entry was worked out; refresh the month first" } } });
+    expect(((await call("GET", `${PAYROLL}/${ravi.id}`)).body.data as Entry)).toMatchObject({ status: "DRAFT", notes: null });
+
+    await generateJanuary();
+    await call("PATCH", PAYROLL, { payrollId: ravi.id, finalAmountRupees: 10 });
+    await postTestSurface(stub, "/seed", { attendance: Array.from({ length: 31 }, (_unused, index) => ({ id: `att-ravi-${index + 1}`, staffId: RAVI, date: `2026-01-${String(index + 1).padStart(2, "0")}`, status: "ABSENT" })) });
+    await generateJanuary();
+    const negative = await call("PATCH", PAYROLL, { payrollId: ravi.id, status: "PAID", notes: "" });
+    expect(negative).toMatchObject({ status: 409, body: { error: { message: "The final amount is below 0; save a final amount first" } } });
+    expect(expenses().filter((record) => record.payrollId === ravi.id)).toEqual([]);
+  });
+
   it("shows the drift of a paid entry once its attendance changes", async () => {
     await seedRaviJanuary();
     const ravi = raviOf(await generateJanuary());

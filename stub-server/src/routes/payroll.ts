@@ -33,6 +33,8 @@ export const PAYROLL_STUB_TEXTS = {
   paidLocked: "A paid entry cannot be changed; reopen it first",
   negativeNet: "Deductions are more than the pay",
   zeroAdvance: "Enter an advance amount above 0",
+  negativeFinal: "The final amount is below 0; save a final amount first",
+  advancesChanged: "Advances changed since this entry was worked out; refresh the month first",
 } as const;
 
 const T = PAYROLL_STUB_TEXTS;
@@ -407,14 +409,24 @@ function reopen(state: StubState, organization: StubOrganization, entry: StubPay
   if (staff) refreshFromAttendance(state, organization, staff, entry);
 }
 
+/** Applies an update whole or not at all: a refusal part-way leaves the entry as it was. */
 function update(state: StubState, organization: StubOrganization, entry: StubPayrollEntry, body: PayrollUpdate): void {
+  const before = structuredClone(entry);
+  try {
+    applyUpdate(state, organization, entry, body);
+  } catch (error) {
+    Object.assign(entry, before);
+    throw error;
+  }
+}
+
+function applyUpdate(state: StubState, organization: StubOrganization, entry: StubPayrollEntry, body: PayrollUpdate): void {
   const edits = body.adjustmentRupees !== undefined || body.finalAmountRupees !== undefined || body.lines !== undefined;
   if (entry.status === "PAID" && (edits || body.status !== "DRAFT")) throw new ApiFailure(409, "CONFLICT", T.paidLocked);
   if (body.status !== undefined && body.status !== entry.status && !NEXT_STATUSES[entry.status].includes(body.status)) {
     throw new ApiFailure(409, "INVALID_TRANSITION", T.transition(entry.status, body.status));
   }
   if (body.status !== undefined && body.status === entry.status && entry.status !== "DRAFT") throw new ApiFailure(409, "INVALID_TRANSITION", T.transition(entry.status, body.status));
-  // Checked in full before anything changes, so a refused update changes nothing.
   const lines = body.lines?.map((line) => ({ type: line.type, label: line.label, amountPaise: rupeesToPaise(line.amountRupees) }));
   if (lines) {
     const gross = entry.basePaise + entry.commission.commissionPaise + lineTotal(lines, "EARNING") - lineTotal(lines, "DEDUCTION");
@@ -427,8 +439,15 @@ function update(state: StubState, organization: StubOrganization, entry: StubPay
   if (body.notes !== undefined) entry.notes = body.notes.trim() === "" ? null : body.notes.trim();
   if (body.status !== undefined && body.status !== entry.status) {
     const from = entry.status;
-    entry.status = body.status;
-    if (body.status === "PAID") pay(state, organization, entry);
+    if (body.status !== "PAID") entry.status = body.status;
+    if (body.status === "PAID") {
+      // Paid as shown or not at all: a negative amount, or a recovery larger than what is still due, is refused.
+      if (entry.calculatedPaise + entry.adjustmentPaise < 0n) throw new ApiFailure(409, "CONFLICT", T.negativeFinal);
+      const due = openAdvancesOf(state, organization.id, entry.staffId).reduce((sum, advance) => sum + advance.amountPaise - advance.repaidPaise, 0n);
+      if (due < entry.advanceDeductionPaise) throw new ApiFailure(409, "CONFLICT", T.advancesChanged);
+      entry.status = body.status;
+      pay(state, organization, entry);
+    }
     if (from === "PAID") reopen(state, organization, entry);
   }
 }

@@ -50,7 +50,7 @@ export function PayslipPage() {
   return (
     <PageContainer className="flex max-w-xl flex-col gap-4">
       <div className="flex gap-2 print:hidden">
-        <AppLink href="/staff?tab=payroll" className="inline-flex h-8 items-center rounded-md border px-3 text-sm">
+        <AppLink href="/staff" className="inline-flex h-8 items-center rounded-md border px-3 text-sm">
           {T.back}
         </AppLink>
         <Button type="button" size="sm" onClick={() => window.print()} data-testid="payslip-print">
