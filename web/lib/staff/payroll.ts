@@ -268,7 +268,6 @@ export function entryActions(entry: PayrollEntry, canManage: boolean, unsaved: b
   return {
     editable,
     canProcess: editable && entry.status === "DRAFT",
-    canPay: editable,
     statusDisabled: unsaved,
     hint: editable && unsaved ? T.saveFirst : null,
     canReopen: canManage && entry.status === "PAID",
