@@ -47,6 +47,7 @@ import { inventoryToolsRoutes } from "./routes/inventory-tools.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { staffRoutes } from "./routes/staff.js";
 import { attendanceRoutes } from "./routes/attendance.js";
+import { payrollRoutes } from "./routes/payroll.js";
 import { syncRoutes } from "./routes/sync.js";
 import { systemRoutes } from "./routes/system.js";
 import { TEST_SURFACE_PREFIX, testSurfaceRoutes } from "./routes/test-surface.js";
@@ -107,6 +108,7 @@ const API_ROUTES: readonly Route[] = [
   ...shopStockRoutes,
   ...wholesaleOrderRoutes,
   ...inventoryToolsRoutes,
+  ...payrollRoutes,
   ...staffRoutes,
   ...attendanceRoutes,
   ...warehouseBundleRoutes,

@@ -567,7 +567,7 @@ function regularity(state: StubState, organization: StubOrganization, days: numb
   };
 }
 
-function csvCell(value: unknown): string {
+export function csvCell(value: unknown): string {
   const text = value === null || value === undefined ? "" : String(value);
   // A cell that a spreadsheet would read as a formula is kept as text.
   const safe = /^[=+\-@\t\r]/.test(text) ? `'${text}` : text;

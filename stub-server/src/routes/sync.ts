@@ -118,6 +118,20 @@ export function syncRecordsOf(state: StubState, organizationId: string): Record<
   >;
 }
 
+/**
+ * A shop expense the server records itself (a salary paid, a cash advance to
+ * staff), kept with the expenses devices push so the shop and its books see it.
+ */
+export function recordServerExpense(state: StubState, organizationId: string, id: string, fields: Record<string, unknown>): void {
+  const now = new Date(state.now()).toISOString();
+  orgSyncState(state, organizationId).records.expenses.set(id, { ...fields, id, organizationId, createdAt: now, updatedAt: now });
+}
+
+/** Withdraws a server-recorded expense (a payment reopened); true when it was there. */
+export function withdrawServerExpense(state: StubState, organizationId: string, id: string): boolean {
+  return orgSyncState(state, organizationId).records.expenses.delete(id);
+}
+
 /** A sale pushed by a device under its client id, or null. */
 export function pushedSaleOf(state: StubState, organizationId: string, clientId: string): SyncRecord | null {
   return orgSyncState(state, organizationId).records.sales.get(clientId) ?? null;

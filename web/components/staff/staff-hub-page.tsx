@@ -1,12 +1,12 @@
 "use client";
 // The staff hub (/staff): the module gate, the redirect of members who may
 // not see others' attendance, the heading and the tabs the staff workspace
-// switches allow. People and Attendance are built here; the payroll body
-// plugs into its tab.
+// switches allow: People, Attendance and Payroll.
 import { useEffect, useMemo, useState } from "react";
 
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { AttendanceTab } from "@/components/staff/attendance-tab";
+import { PayrollTab } from "@/components/staff/payroll-tab";
 import { PeopleTab } from "@/components/staff/people-tab";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
@@ -26,8 +26,6 @@ import {
   staffHubTabs,
   type StaffHubTab,
 } from "@/lib/staff/staff-hub";
-
-const NOT_BUILT_TEXT = "This page is not built yet.";
 
 export function StaffHubPage() {
   const navigate = useGuardedNavigate();
@@ -106,7 +104,7 @@ export function StaffHubPage() {
         ) : null}
         {tabs.includes("payroll") ? (
           <TabsContent value="payroll">
-            <p className="py-6 text-sm text-neutral-600 dark:text-neutral-400">{NOT_BUILT_TEXT}</p>
+            <PayrollTab />
           </TabsContent>
         ) : null}
         <TabsContent value="people">

@@ -1,4 +1,6 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { Suspense } from "react";
+
+import { PayslipPage } from "@/components/staff/payslip-page";
 import { staticParams } from "@/lib/shell/static-params";
 
 export const dynamicParams = false;
@@ -7,6 +9,10 @@ export function generateStaticParams() {
   return staticParams("id");
 }
 
-export default function PayslipPage() {
-  return <PagePlaceholder title="Payslip" />;
+export default function PayslipRoute() {
+  return (
+    <Suspense>
+      <PayslipPage />
+    </Suspense>
+  );
 }
