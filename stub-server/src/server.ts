@@ -49,6 +49,7 @@ import { wholesaleOfficeRoutes } from "./routes/wholesale-office.js";
 import { wholesaleOrderRoutes, wholesaleOrderTestRoutes } from "./routes/wholesale-orders.js";
 import { warehouseBundleRoutes, warehouseBundleTestRoutes } from "./routes/warehouse-bundles.js";
 import { warehousePackRoutes } from "./routes/warehouse-pack.js";
+import { warehouseFloorRoutes, warehouseFloorTestRoutes } from "./routes/warehouse-floor.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -98,6 +99,7 @@ const API_ROUTES: readonly Route[] = [
   ...attendanceRoutes,
   ...warehouseBundleRoutes,
   ...warehousePackRoutes,
+  ...warehouseFloorRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
@@ -110,6 +112,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...salesCreateTestRoutes,
   ...wholesaleOrderTestRoutes,
   ...warehouseBundleTestRoutes,
+  ...warehouseFloorTestRoutes,
 ];
 
 const SERVER_TEXTS = {

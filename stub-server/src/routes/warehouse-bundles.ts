@@ -194,6 +194,21 @@ function storeOf(state: StubState): BundleStore {
   return store;
 }
 
+/** The organisation's printed bundles, for the floor routes that receive, pack and return them. */
+export function printedBundlesOf(state: StubState, organizationId: string): StubBundle[] {
+  return storeOf(state).bundles.filter((bundle) => bundle.organizationId === organizationId);
+}
+
+/** Every organisation's directory suppliers. */
+export function directorySuppliers(state: StubState): StubSupplier[] {
+  return storeOf(state).suppliers;
+}
+
+/** The pack codes that bundle labels print, by staff id (the packers list reads and writes them). */
+export function packerCodesOf(state: StubState): Map<string, string> {
+  return storeOf(state).packerCodes;
+}
+
 function zoneOf(context: RouteContext): string {
   return scopeOf(context).organization.timezone || "Asia/Kolkata";
 }

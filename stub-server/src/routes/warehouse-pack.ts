@@ -25,6 +25,7 @@ import {
   type StoredOrder,
   type StoredOrderLine,
 } from "./wholesale-orders.js";
+import { printedBundlesOf } from "./warehouse-bundles.js";
 import { staffAccessOf } from "./wholesale-access.js";
 import {
   floorStateOf,
@@ -146,6 +147,35 @@ function nowIso(state: StubState): string {
   return new Date(state.now()).toISOString();
 }
 
+const ON_FLOOR: ReadonlySet<string> = new Set(["AVAILABLE", "ALLOCATED", "IN_CARTON", "LOADED"]);
+
+/**
+ * A bundle printed on Bundles & labels, in the pack board's shape. Only a
+ * received bundle (or one already in a packaging, for the board's own
+ * duplicate checks) is on the floor; any other status reads as missing.
+ */
+function printedPackBundle(context: RouteContext, code: string): PackBundle | null {
+  const printed = printedBundlesOf(context.state, scopeOf(context).organization.id).find(
+    (candidate) => candidate.bundleCode.toUpperCase() === code && ON_FLOOR.has(candidate.status),
+  );
+  if (!printed) return null;
+  return {
+    bundleCode: printed.bundleCode,
+    inventoryItemId: printed.inventoryItemId,
+    productName: printed.productName,
+    qtyPcs: printed.qtyPcs,
+    supplierName: printed.supplierName,
+    printedAt: printed.createdAt,
+    manufacturingDate: printed.manufacturingDate,
+  };
+}
+
+/** Keeps a printed bundle's status with its packaging: IN_CARTON while packed, AVAILABLE once taken out. */
+function markPrintedBundle(context: RouteContext, code: string, status: "IN_CARTON" | "AVAILABLE"): void {
+  const printed = printedBundlesOf(context.state, scopeOf(context).organization.id).find((candidate) => candidate.bundleCode === code);
+  if (printed) printed.status = status;
+}
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -192,7 +222,7 @@ function lookup(context: RouteContext, raw: string) {
   const store = packStoreOf(context.state);
   const upper = code.toUpperCase();
   const empty = { productName: null, qtyPcs: null, inventoryItemId: null, supplierName: null, printedAt: null, manufacturingDate: null };
-  const bundle = store.bundles.get(upper);
+  const bundle = store.bundles.get(upper) ?? printedPackBundle(context, upper);
   if (bundle) {
     return {
       kind: "BUNDLE" as ScanKind,
@@ -349,7 +379,7 @@ function addEntry(context: RouteContext, body: Extract<PackAction, { action: "ad
   const code = (body.action === "add_bundle" ? body.bundleCode : body.scanCode).replace(/\s+/g, "").toUpperCase();
   let entry: CartonEntry;
   if (body.action === "add_bundle") {
-    const bundle = store.bundles.get(code);
+    const bundle = store.bundles.get(code) ?? printedPackBundle(context, code);
     if (!bundle) throw new ApiFailure(404, "NOT_FOUND", PACK_TEXTS.bundleNotFound);
     if (carton.entries.some((candidate) => candidate.kind === "bundle" && candidate.code === bundle.bundleCode)) {
       return ok({ duplicate: true, carton: cartonView(carton) });
@@ -370,6 +400,7 @@ function addEntry(context: RouteContext, body: Extract<PackAction, { action: "ad
   if (key !== null && key !== entry.inventoryItemId) throw conflict(PACK_TEXTS.oneProduct);
   if (line.packedQtyPcs >= line.requiredQtyPcs && body.confirmSlipOverage !== true) throw conflict(PACK_TEXTS.slipLineFull);
   carton.entries.push(entry);
+  if (entry.kind === "bundle") markPrintedBundle(context, entry.code, "IN_CARTON");
   settleOrder(context, store, order);
   recordEvent(
     context,
@@ -423,6 +454,7 @@ function applyAction(context: RouteContext, body: PackAction): Answer {
       const index = carton.entries.findIndex((entry) => entry.code.toUpperCase() === code);
       if (index < 0) throw conflict(PACK_TEXTS.notInPack);
       const [entry] = carton.entries.splice(index, 1);
+      if (entry?.kind === "bundle") markPrintedBundle(context, entry.code, "AVAILABLE");
       settleOrder(context, store, order);
       recordEvent(
         context,
