@@ -457,7 +457,7 @@ export const warehouseBundleRoutes: Route[] = [
       const codes = storeOf(context.state).packerCodes;
       const packers = context.state.data.staff
         .filter((staff) => staff.organizationId === orgId && staff.status === "ACTIVE")
-        .map((staff) => ({ id: staff.id, name: staff.name, roleKey: staff.role, packerCode: codes.get(staff.id) ?? null }));
+        .map((staff) => ({ id: staff.id, name: staff.name, roleKey: staff.roleKey, packerCode: codes.get(staff.id) ?? null }));
       return ok(packers);
     },
   },
