@@ -159,7 +159,7 @@ export interface ReturnPanel {
 }
 
 export function returnPanel(result: SupplierReturnResult): ReturnPanel {
-  const rows = [
+  const rows: Array<{ label: string; value: string }> = [
     { label: SUPPLIER_RETURN_TEXTS.bundleSerial, value: result.bundleCode || "—" },
     { label: SUPPLIER_RETURN_TEXTS.supplier, value: result.supplierName || "—" },
   ];
