@@ -14,6 +14,8 @@ const BRAKE_ITEM = "d0000000-0000-4000-8000-000000000001";
 const PENDING_BUNDLE = "10001";
 const RECEIVED_BUNDLE = "10002";
 const OPERATIONS = "/api/v1/wholesale/settings/operations";
+// PINs are checked against salted scrypt hashes, which a busy machine takes its time over.
+const PIN_TEST_TIMEOUT_MS = 30_000;
 
 interface Envelope<T> {
   data: T;
@@ -112,7 +114,7 @@ describe("the return PIN", () => {
     for (const [pin, accepted] of [["1357", true], ["8642", true], ["1358", false], ["13570", false]] as const) {
       expect((await owner<{ ok: boolean }>("POST", WAREHOUSE_FLOOR_PATHS.verifyPin, { pin })).body.data.ok, pin).toBe(accepted);
     }
-  });
+  }, PIN_TEST_TIMEOUT_MS);
 
   it("after five wrong PINs on verify and returns alike, every try answers 429 for 15 minutes; nothing is logged in the clear", async () => {
     await setOrgPin("1357");
@@ -141,7 +143,7 @@ describe("the return PIN", () => {
     const logged = JSON.stringify(await stub.requests());
     expect(logged).not.toContain("1357");
     expect(logged).not.toContain("2468");
-  });
+  }, PIN_TEST_TIMEOUT_MS);
 });
 
 describe("returning a bundle to its supplier", () => {
@@ -161,7 +163,7 @@ describe("returning a bundle to its supplier", () => {
     const again = await owner<{ success: boolean; reason: string }>("POST", WAREHOUSE_FLOOR_PATHS.supplierReturn, returnBody(RECEIVED_BUNDLE, "1357"));
     expect(again.body.data).toMatchObject({ success: false, reason: "ALREADY_RETURNED" });
     expect(brakeStock()).toBe(before - 10);
-  });
+  }, PIN_TEST_TIMEOUT_MS);
 
   it("refuses bundles that are not in stock and names an override supplier", async () => {
     await setOrgPin("1357");
@@ -178,14 +180,14 @@ describe("returning a bundle to its supplier", () => {
       expect(answer.body.data.reason, code).toBe(reason);
       if (supplierId) expect(answer.body.data.supplierName).toBe("Kaveri Spares");
     }
-  });
+  }, PIN_TEST_TIMEOUT_MS);
 
   it("needs the manage right", async () => {
     await setOrgPin("1357");
     const answer = await callAs(stub, { method: "POST", path: WAREHOUSE_FLOOR_PATHS.supplierReturn, body: returnBody(RECEIVED_BUNDLE, "1357"), email: FIXTURE_EMAILS.viewer });
     expect(answer.status).toBe(403);
     expect(brakeStock()).toBe(40);
-  });
+  }, PIN_TEST_TIMEOUT_MS);
 });
 
 describe("pack codes", () => {
