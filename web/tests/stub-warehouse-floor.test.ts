@@ -190,6 +190,32 @@ describe("returning a bundle to its supplier", () => {
   }, PIN_TEST_TIMEOUT_MS);
 });
 
+describe("bundles on the pack board", () => {
+  it("takes a printed bundle only once received; packed, it cannot be returned until it leaves the packaging", async () => {
+    await setOrgPin("1357");
+    const slip = await owner<{ order: { id: string } }>("POST", "/api/v1/wholesale/orders", {
+      partyName: "Pack Trip Traders",
+      lines: [{ inventoryItemId: BRAKE_ITEM, productName: "Brake Pad Set", requiredQtyPcs: 10 }],
+    });
+    const pack = (body: Record<string, unknown>) => owner<{ carton: { id: string } }>("POST", "/api/v1/wholesale/warehouse/pack", { eventId: crypto.randomUUID(), staffId: null, ...body });
+    const session = await pack({ action: "ensure_pack_session", wholesaleOrderId: slip.body.data.order.id, inventoryItemId: BRAKE_ITEM });
+    const cartonId = session.body.data.carton.id;
+
+    const early = await pack({ action: "add_bundle", bundleCode: PENDING_BUNDLE, cartonId });
+    expect([early.status, early.body.error?.message]).toEqual([404, "Bundle not found"]);
+    await owner("POST", WAREHOUSE_FLOOR_PATHS.receive, { barcode: PENDING_BUNDLE });
+    expect((await pack({ action: "add_bundle", bundleCode: PENDING_BUNDLE, cartonId })).status).toBe(200);
+
+    const refused = await owner<{ reason: string }>("POST", WAREHOUSE_FLOOR_PATHS.supplierReturn, returnBody(PENDING_BUNDLE, "1357"));
+    expect(refused.body.data.reason).toBe("IN_PACKAGING");
+    const removed = await pack({ action: "remove_bundle", bundleCode: PENDING_BUNDLE, cartonId, reason: "Damaged goods", returnReason: "DEFECTIVE" });
+    expect(removed.status).toBe(200);
+    const returned = await owner<{ reason: string }>("POST", WAREHOUSE_FLOOR_PATHS.supplierReturn, returnBody(PENDING_BUNDLE, "1357"));
+    expect(returned.body.data.reason).toBe("RETURNED");
+    expect(brakeStock()).toBe(40);
+  }, PIN_TEST_TIMEOUT_MS);
+});
+
 describe("pack codes", () => {
   it("saves upper-cased codes unique in the organisation, clears with null, and needs the packaging right", async () => {
     const path = WAREHOUSE_FLOOR_PATHS.packer(FIXTURE_IDS.supervisorStaff);
