@@ -2,7 +2,8 @@
 // the stub: serial labels printed on Bundles & labels are received into stock
 // (a second scan says already received and changes nothing), one bundle is
 // packed into a slip on the Scan & pack board, and another goes back to its
-// supplier once returns are unlocked with the organisation's PIN.
+// supplier once returns are unlocked with the organisation's PIN; and a
+// packer's code checked on the device before it is saved.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
@@ -138,4 +139,27 @@ describe("the floor round trip", () => {
     expect(await panel.textContent()).toContain(`10 pcs returned to vendor · On hand now ${before + 10}`);
     expect(await brakeStock()).toBe(before + 10);
   }, ROUND_TRIP_TIMEOUT_MS);
+});
+
+describe("packers", () => {
+  it("checks a pack code on the device and saves it upper-cased", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER, PASSWORD);
+    await page.goto(`${origin}/warehouse/packers/`);
+    await page.getByRole("heading", { name: "Packers" }).waitFor();
+    const requests: string[] = [];
+    page.on("request", (request) => {
+      if (request.method() === "PATCH" && request.url().includes("/api/v1/wholesale/packers/")) requests.push(request.postData() ?? "");
+    });
+    await page.getByRole("button", { name: "Edit pack code for Suresh Yadav" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Pack code (PKG.BY on label)").fill("pk 1");
+    await dialog.getByRole("button", { name: "Save" }).click();
+    await dialog.getByRole("alert").filter({ hasText: "Use letters and numbers only" }).waitFor();
+    expect(requests).toHaveLength(0);
+    await dialog.getByLabel("Pack code (PKG.BY on label)").fill("pk7");
+    await dialog.getByRole("button", { name: "Save" }).click();
+    await page.getByText("Pack code saved").waitFor();
+    await page.getByRole("row", { name: /Suresh Yadav/ }).getByText("PK7").waitFor();
+    expect(requests).toEqual(['{"packerCode":"PK7"}']);
+  });
 });
