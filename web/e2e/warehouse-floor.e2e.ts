@@ -97,6 +97,19 @@ describe("the floor round trip", () => {
     expect(await result.textContent()).toContain("Stock was not changed.");
     expect(await brakeStock()).toBe(before + 20);
 
+    // Offline the field is disabled and says why; nothing is sent.
+    const receiveCalls: string[] = [];
+    page.on("request", (request) => {
+      if (request.url().includes("/wholesale/warehouse/receive")) receiveCalls.push(request.url());
+    });
+    await chrome.context!.setOffline(true);
+    await page.getByText("No connection. Receiving stays on the server — scan again when you are online.").waitFor();
+    expect(await page.getByPlaceholder("Scan label barcode…").isDisabled()).toBe(true);
+    expect(await result.count()).toBe(0);
+    await chrome.context!.setOffline(false);
+    await poll(() => page.getByPlaceholder("Scan label barcode…").isDisabled()).toBe(false);
+    expect(receiveCalls).toHaveLength(0);
+
     // Packing: the received bundle goes into a slip's pack on the board.
     const slip = await api<{ order: { id: string } }>("POST", "/api/v1/wholesale/orders", {
       partyName: "Floor Trip Traders",

@@ -47,6 +47,16 @@ export function ReceiveStockPage() {
   const [board, setBoard] = useState<ReceiveBoard>({ shown: null, recent: [] });
   const [message, setMessage] = useState<string | null>(null);
 
+  // Going offline says so at once and puts the last result away: the field
+  // is disabled, so no scan would reach the submit that says it otherwise.
+  useEffect(() => {
+    const offlineText = t("receiveOffline");
+    if (!online) {
+      setMessage(offlineText);
+      setBoard((current) => ({ ...current, shown: null }));
+    } else setMessage((current) => (current === offlineText ? null : current));
+  }, [online, t]);
+
   const submit = useCallback(
     async (text: string) => {
       const plan = planReceive(text, { online: browserIsOnline(), busy, language });
