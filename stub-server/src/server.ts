@@ -57,6 +57,7 @@ import { wholesaleOrderRoutes, wholesaleOrderTestRoutes } from "./routes/wholesa
 import { warehouseBundleRoutes, warehouseBundleTestRoutes } from "./routes/warehouse-bundles.js";
 import { warehousePackRoutes } from "./routes/warehouse-pack.js";
 import { warehouseTraceRoutes } from "./routes/warehouse-trace.js";
+import { warehouseFloorRoutes, warehouseFloorTestRoutes } from "./routes/warehouse-floor.js";
 import { StubState, type Fault } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
@@ -114,6 +115,7 @@ const API_ROUTES: readonly Route[] = [
   ...warehouseBundleRoutes,
   ...warehousePackRoutes,
   ...warehouseTraceRoutes,
+  ...warehouseFloorRoutes,
 ];
 const TEST_ROUTES: readonly Route[] = [
   ...testSurfaceRoutes,
@@ -128,6 +130,7 @@ const TEST_ROUTES: readonly Route[] = [
   ...warehouseBundleTestRoutes,
   ...booksTestRoutes,
   ...booksQueueTestRoutes,
+  ...warehouseFloorTestRoutes,
 ];
 
 const SERVER_TEXTS = {

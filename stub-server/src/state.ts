@@ -74,6 +74,7 @@ const REDACTED_BODY_FIELDS: ReadonlySet<string> = new Set([
   "bridgeApiKey",
   "retailUnlockPassword",
   "supplierReturnPin",
+  "supervisorPin",
   // The messaging service's sender token, written by the console.
   "accessToken",
 ]);

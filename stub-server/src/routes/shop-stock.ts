@@ -44,7 +44,7 @@ type Item = StubItem & {
   isLegacy?: boolean;
 };
 
-interface ReceiveUnit {
+export interface ReceiveUnit {
   id: string;
   barcode: string;
   status: "PRINTED" | "RECEIVED" | "CANCELLED";
@@ -53,7 +53,7 @@ interface ReceiveUnit {
   receivedByName: string | null;
 }
 
-interface ReceiveBatch {
+export interface ReceiveBatch {
   id: string;
   organizationId: string;
   inventoryItemId: string;
@@ -639,6 +639,21 @@ function batchOf(context: RouteContext, id: string | undefined): ReceiveBatch {
   const batch = storeOf(context.state).batches.find((candidate) => candidate.id === id && candidate.organizationId === organization.id);
   if (!batch) throw new ApiFailure(404, "NOT_FOUND", SHOP_STOCK_TEXTS.batchNotFound);
   return batch;
+}
+
+/** The organisation's receiving label with this barcode and its batch's counts, or null. */
+export function findReceiveUnit(
+  state: StubState,
+  organizationId: string,
+  barcode: string,
+): { unit: ReceiveUnit; batch: ReceiveBatch; printed: number; received: number; pending: number } | null {
+  const wanted = barcode.toUpperCase();
+  for (const batch of storeOf(state).batches) {
+    if (batch.organizationId !== organizationId) continue;
+    const unit = batch.units.find((candidate) => candidate.barcode.toUpperCase() === wanted);
+    if (unit) return { unit, batch, printed: batch.units.length, received: receivedOf(batch), pending: pendingOf(batch) };
+  }
+  return null;
 }
 
 /** Receive-sticker counts per item, for the summary under each variant's stock. */

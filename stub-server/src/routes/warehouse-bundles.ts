@@ -193,6 +193,11 @@ function storeOf(state: StubState): BundleStore {
   return store;
 }
 
+/** The pack codes that bundle labels print, by staff id (the packers list reads and writes them). */
+export function packerCodesOf(state: StubState): Map<string, string> {
+  return storeOf(state).packerCodes;
+}
+
 function zoneOf(context: RouteContext): string {
   return scopeOf(context).organization.timezone || "Asia/Kolkata";
 }
@@ -450,7 +455,7 @@ export const warehouseBundleRoutes: Route[] = [
       const codes = storeOf(context.state).packerCodes;
       const packers = context.state.data.staff
         .filter((staff) => staff.organizationId === orgId && staff.status === "ACTIVE")
-        .map((staff) => ({ id: staff.id, name: staff.name, roleKey: staff.role, packerCode: codes.get(staff.id) ?? null }));
+        .map((staff) => ({ id: staff.id, name: staff.name, roleKey: staff.roleKey, packerCode: codes.get(staff.id) ?? null }));
       return ok(packers);
     },
   },

@@ -155,14 +155,29 @@ export function packFixtureBundles(state: StubState): readonly PackBundle[] {
 
 /**
  * A bundle the board can pack: one of its fixture bundles, else a serial
- * printed on Bundles & labels for the caller's organisation.
+ * printed on Bundles & labels for the caller's organisation that is on the
+ * floor (received, or already in a packaging).
  */
 function packableBundle(context: RouteContext, code: string): PackBundle | null {
   const upper = code.toUpperCase();
-  const fixture = packStoreOf(context.state).bundles.get(upper);
-  if (fixture) return fixture;
-  const organizationId = scopeOf(context).organization.id;
-  const printed = organizationBundles(context.state, organizationId).find((bundle) => bundle.bundleCode.toUpperCase() === upper);
+  return packStoreOf(context.state).bundles.get(upper) ?? printedPackBundle(context, upper);
+}
+
+function nowIso(state: StubState): string {
+  return new Date(state.now()).toISOString();
+}
+
+const ON_FLOOR: ReadonlySet<string> = new Set(["AVAILABLE", "ALLOCATED", "IN_CARTON", "LOADED"]);
+
+/**
+ * A bundle printed on Bundles & labels, in the pack board's shape. Only a
+ * received bundle (or one already in a packaging, for the board's own
+ * duplicate checks) is on the floor; any other status reads as missing.
+ */
+function printedPackBundle(context: RouteContext, code: string): PackBundle | null {
+  const printed = organizationBundles(context.state, scopeOf(context).organization.id).find(
+    (candidate) => candidate.bundleCode.toUpperCase() === code && ON_FLOOR.has(candidate.status),
+  );
   if (!printed) return null;
   return {
     bundleCode: printed.bundleCode,
@@ -175,8 +190,10 @@ function packableBundle(context: RouteContext, code: string): PackBundle | null 
   };
 }
 
-function nowIso(state: StubState): string {
-  return new Date(state.now()).toISOString();
+/** Keeps a printed bundle's status with its packaging: IN_CARTON while packed, AVAILABLE once taken out. */
+function markPrintedBundle(context: RouteContext, code: string, status: "IN_CARTON" | "AVAILABLE"): void {
+  const printed = organizationBundles(context.state, scopeOf(context).organization.id).find((candidate) => candidate.bundleCode === code);
+  if (printed) printed.status = status;
 }
 
 // ---------------------------------------------------------------------------
@@ -404,6 +421,7 @@ function addEntry(context: RouteContext, body: Extract<PackAction, { action: "ad
   if (key !== null && key !== entry.inventoryItemId) throw conflict(PACK_TEXTS.oneProduct);
   if (line.packedQtyPcs >= line.requiredQtyPcs && body.confirmSlipOverage !== true) throw conflict(PACK_TEXTS.slipLineFull);
   carton.entries.push(entry);
+  if (entry.kind === "bundle") markPrintedBundle(context, entry.code, "IN_CARTON");
   settleOrder(context, store, order);
   recordEvent(
     context,
@@ -457,6 +475,7 @@ function applyAction(context: RouteContext, body: PackAction): Answer {
       const index = carton.entries.findIndex((entry) => entry.code.toUpperCase() === code);
       if (index < 0) throw conflict(PACK_TEXTS.notInPack);
       const [entry] = carton.entries.splice(index, 1);
+      if (entry?.kind === "bundle") markPrintedBundle(context, entry.code, "AVAILABLE");
       settleOrder(context, store, order);
       recordEvent(
         context,

@@ -406,13 +406,17 @@ function lookupAnswer(context: RouteContext, raw: string) {
     history: [] as TimelineEntry[],
   };
   const places = placesOf(context);
-  if (scan.kind === "BUNDLE") {
-    const bundle = traceBundles(context).find((candidate) => candidate.bundleCode.toUpperCase() === scan.code.toUpperCase());
+  // The board's lookup knows only bundles on the floor; trace also finds one
+  // still waiting to be received, or already returned.
+  const traced = traceBundles(context).find((candidate) => candidate.bundleCode.toUpperCase() === scan.code.toUpperCase());
+  if (scan.kind === "BUNDLE" || traced) {
+    const bundle = traced;
     if (!bundle) return base;
     const place = places.get(bundle.bundleCode.toUpperCase());
     const row = rowOf(bundle, place);
     return {
       ...base,
+      scan: { ...base.scan, kind: "BUNDLE" as const, productName: bundle.productName },
       productName: bundle.productName,
       bundle: { bundleCode: bundle.bundleCode, qtyPcs: bundle.qtyPcs, status: row.bundleStatus, supplierName: bundle.supplierName, unit: bundle.unit },
       carton: place ? { code: place.carton.code, status: place.carton.boardStatus } : null,

@@ -7,7 +7,7 @@
 // only a salted scrypt hash beside the fixture data, answers only whether one
 // is set, and never writes the PIN into the organisation's settings, where
 // other routes would read it back.
-import { randomBytes, randomUUID, scryptSync } from "node:crypto";
+import { randomBytes, randomUUID, scryptSync, timingSafeEqual } from "node:crypto";
 
 import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { warehouseRoleCan, type StaffAccess } from "../../../web/lib/access/staff-access.js";
@@ -585,6 +585,27 @@ function hashPin(pin: string): string {
   const salt = randomBytes(16);
   return `${salt.toString("hex")}:${scryptSync(pin, salt, 32).toString("hex")}`;
 }
+
+export function returnPinConfigured(state: StubState, organizationId: string): boolean {
+  return storeOf(state).returnPins.has(organizationId);
+}
+
+/** Whether the PIN is the organisation's return PIN; compared in constant time against the stored hash. */
+export function returnPinMatches(state: StubState, organizationId: string, pin: string): boolean {
+  const stored = storeOf(state).returnPins.get(organizationId);
+  return stored !== undefined && pinMatchesHash(pin, stored);
+}
+
+/** A "salt:hash" pair made by the PIN hashing here. */
+export function pinMatchesHash(pin: string, stored: string): boolean {
+  const [saltHex, hashHex] = stored.split(":");
+  if (!saltHex || !hashHex) return false;
+  const expected = Buffer.from(hashHex, "hex");
+  const actual = scryptSync(pin, Buffer.from(saltHex, "hex"), expected.length);
+  return timingSafeEqual(actual, expected);
+}
+
+export { hashPin as hashReturnPin };
 
 function patchOperations(context: RouteContext): Answer {
   const scope = scopeOf(context);

@@ -27,6 +27,7 @@ import {
   tryLoadLocalSaleDetail,
 } from "./api-handoffs";
 import { readLocal, writeLocal } from "../shell/local-storage";
+import { forgetOrganizationSessionSecrets } from "../shell/organization-session-secrets";
 import { isLocalApiReadPath, isWarehouseAppMode, nativeFetchInit, resolveAppFetchUrl } from "../shell/native-bridge";
 import {
   ALL_BRANCHES_ID,
@@ -79,6 +80,8 @@ export function getActiveOrganizationId(): string | null {
 }
 
 export function setActiveOrganizationId(organizationId: string | null): void {
+  // A PIN unlocked for one organisation never carries over to another, nor past a sign-out.
+  if (organizationId !== getActiveOrganizationId()) forgetOrganizationSessionSecrets();
   activeScope.organizationId = organizationId;
   writeLocal(ACTIVE_ORGANIZATION_STORAGE_KEY, organizationId);
 }

@@ -75,6 +75,7 @@ import { applyShopSettingsPatch, redactOrgSettingsSecrets, type ShopSettingsPatc
 import { parseStaffAccess } from "../access/staff-access";
 import { windowSessionStorage } from "../shell/local-storage";
 import { browserIsOffline } from "../shell/browser-online";
+import { forgetOrganizationSessionSecrets } from "../shell/organization-session-secrets";
 
 export type { AuthState, AuthStatus, OrgRole, StaffAccess } from "./auth-session";
 export { authStateFromDisplayCache } from "./auth-session";
@@ -266,6 +267,8 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
 
   markAuthenticating: () => {
     clearSharedReads();
+    // Whoever signs in next unlocks the floor's PINs again.
+    forgetOrganizationSessionSecrets();
     set({ status: "authenticating", error: null });
   },
 

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { PackersPage } from "@/components/warehouse/packers-page";
 
-export default function PackersPage() {
-  return <PagePlaceholder title="Packers" />;
+export default function PackersRoute() {
+  return <PackersPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { ReceiveStockPage } from "@/components/warehouse/receive-stock-page";
 
-export default function ReceiveStockPage() {
-  return <PagePlaceholder title="Receive stock" />;
+export default function ReceiveStockRoute() {
+  return <ReceiveStockPage />;
 }

@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "@/components/page-placeholder";
+import { SupplierReturnPage } from "@/components/warehouse/supplier-return-page";
 
-export default function SupplierReturnPage() {
-  return <PagePlaceholder title="Return to supplier" />;
+export default function SupplierReturnRoute() {
+  return <SupplierReturnPage />;
 }
