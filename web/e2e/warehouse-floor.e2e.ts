@@ -1,13 +1,14 @@
 // The godown's floor round trip in the desktop shell (the fake bridge) against
 // the stub: serial labels printed on Bundles & labels are received into stock
 // (a second scan says already received and changes nothing), one bundle is
-// packed into a slip on the Scan & pack board, and another goes back to its
+// packed into a slip on the Scan & pack board and traced there, and another goes back to its
 // supplier once returns are unlocked with the organisation's PIN; and a
 // packer's code checked on the device before it is saved.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
 import { postToStub, signedInShellPage, stubProducts, useBrowser } from "./browser";
+import { expectBundleInSlip } from "./trace-checks";
 
 const origin = inject("stubOrigin");
 const chrome = useBrowser(origin);
@@ -111,7 +112,7 @@ describe("the floor round trip", () => {
     expect(receiveCalls).toHaveLength(0);
 
     // Packing: the received bundle goes into a slip's pack on the board.
-    const slip = await api<{ order: { id: string } }>("POST", "/api/v1/wholesale/orders", {
+    const slip = await api<{ order: { id: string; orderNumber: string } }>("POST", "/api/v1/wholesale/orders", {
       partyName: "Floor Trip Traders",
       lines: [{ inventoryItemId: BRAKE.id, productName: BRAKE.name, requiredQtyPcs: 10 }],
     });
@@ -121,7 +122,8 @@ describe("the floor round trip", () => {
     const orders = await api<{ orders: Array<{ id: string; lines: Array<{ packedQtyPcs: number }> }> }>("GET", "/api/v1/wholesale/orders");
     expect(orders.orders.find((order) => order.id === slip.order.id)?.lines[0]?.packedQtyPcs).toBe(10);
 
-    // trace step: the lead adds the trace page's check of the packed bundle here.
+    // Tracing: the lookup and the bundle browser find the bundle in that slip, with its packing in the timeline.
+    await expectBundleInSlip(page, packed, slip.order.orderNumber);
 
     // Returning: first-time PIN setup unlocks the session; a packed bundle is refused.
     await page.goto(`${origin}/warehouse/returns/supplier/`);

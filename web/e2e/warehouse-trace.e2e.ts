@@ -28,7 +28,7 @@ async function api<Data>(method: string, path: string, body?: unknown): Promise<
   return envelope.data;
 }
 
-/** One serial printed for brake pads, packed into a new slip through the board's pack calls. */
+/** One serial printed for brake pads, received, and packed into a new slip through the board's pack calls. */
 async function packedSerial(): Promise<{ code: string; orderId: string; orderNumber: string }> {
   const printed = await api<{ codes: string[] }>("POST", "/api/v1/wholesale/bundles/generate", {
     inventoryItemId: BRAKE.id,
@@ -37,6 +37,7 @@ async function packedSerial(): Promise<{ code: string; orderId: string; orderNum
     count: 1,
   });
   const code = printed.codes[0] as string;
+  await api("POST", "/api/v1/wholesale/warehouse/receive", { barcode: code });
   const { order } = await api<{ order: { id: string; orderNumber: string } }>("POST", "/api/v1/wholesale/orders", {
     partyName: "Verma Traders",
     lines: [{ inventoryItemId: BRAKE.id, productName: BRAKE.name, requiredQtyPcs: 5 }],

@@ -6,6 +6,7 @@ import { randomUUID } from "node:crypto";
 
 import { describe, expect, it } from "vitest";
 
+import { FLOOR_TEXTS } from "../../stub-server/src/routes/warehouse-floor";
 import { PACK_ITEMS } from "../../stub-server/src/routes/warehouse-pack";
 import { TRACE_STUB_TEXTS } from "../../stub-server/src/routes/warehouse-trace";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
@@ -40,8 +41,9 @@ async function printSerial(supplierName: string): Promise<string> {
   return answer.body.data.codes[0] as string;
 }
 
-/** A new slip for brake pads with the serial packed into a new pack; its number and pack code. */
+/** A new slip for brake pads with the serial received and packed into a new pack; its number and pack code. */
 async function packIntoNewSlip(code: string): Promise<{ orderId: string; orderNumber: string; cartonCode: string }> {
+  expect((await call("POST", "/api/v1/wholesale/warehouse/receive", { barcode: code })).status).toBe(200);
   const created = await call<{ order: { id: string; orderNumber: string } }>("POST", "/api/v1/wholesale/orders", {
     partyName: "Verma Traders",
     lines: [{ inventoryItemId: PACK_ITEMS.brake.id, productName: PACK_ITEMS.brake.name, requiredQtyPcs: 10 }],
@@ -72,7 +74,7 @@ describe("a printed serial packed into a slip", () => {
       carton: { code: cartonCode },
       order: { id: orderId, orderNumber, partyName: "Verma Traders" },
     });
-    expect(lookup.body.data.history.map((entry) => entry.what)).toEqual([TRACE_STUB_TEXTS.labelPrinted, TRACE_STUB_TEXTS.packed(cartonCode, orderNumber)]);
+    expect(lookup.body.data.history.map((entry) => entry.what)).toEqual([TRACE_STUB_TEXTS.labelPrinted, FLOOR_TEXTS.receivedHistory, TRACE_STUB_TEXTS.packed(cartonCode, orderNumber)]);
 
     const slip = await call<{ order: { orderNumber: string }; carton: null; history: Array<{ what: string }> }>("GET", `/api/v1/wholesale/lookup?code=${orderNumber}`);
     expect(slip.body.data.order.orderNumber).toBe(orderNumber);

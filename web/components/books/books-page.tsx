@@ -12,7 +12,7 @@ import { NativeSelect } from "@/components/ui/native-select";
 import { PageHeader } from "@/components/ui/page-header";
 import { PageLoading } from "@/components/ui/page-loading";
 import { useModuleOn } from "@/hooks/use-module-on";
-import { booksHref, booksSections, MONTH_NAMES, pagePeriod, pickerValues, resolveBooksLocation, returnPeriodYears, type BooksLocation } from "@/lib/books/books-location";
+import { booksHref, booksSections, pagePeriod, pickerValues, resolveBooksLocation, returnPeriodYears, type BooksLocation } from "@/lib/books/books-location";
 import { INVOICE_SETTINGS_PATH, unpostedBannerText } from "@/lib/books/books-overview";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
 import { isGstinMissingForGstr, useBooksStatus } from "@/lib/books/use-books-status";
@@ -20,6 +20,7 @@ import type { BooksStatus } from "@/lib/offline/books-status";
 import { shopHref } from "@/lib/shell/shop-branch";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";
+import { MONTH_NAMES } from "@/lib/vocabulary/zoned-dates";
 
 import { AccountsCheck } from "./accounts-check";
 import { AccountsNotices } from "./accounts-notices";

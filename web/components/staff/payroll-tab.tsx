@@ -8,6 +8,7 @@ import { useState } from "react";
 import { useToast } from "@/components/providers/toast-provider";
 import { PayrollAdvancePanel } from "@/components/staff/payroll-advance-panel";
 import { PayrollEntryCard } from "@/components/staff/payroll-entry-card";
+import { StaffReportButton } from "@/components/staff/staff-report-button";
 import { errorMessage } from "@/components/staff/staff-queries";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
@@ -15,14 +16,12 @@ import { EmptyState } from "@/components/ui/empty-state";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { NativeSelect } from "@/components/ui/native-select";
-import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
+import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { saveOrShareFile } from "@/lib/shell/save-file";
 import {
   type EntryDraft,
-  MONTH_NAMES,
   monthName,
   openAdvanceLines,
   PAYROLL_TEXTS as T,
@@ -33,45 +32,18 @@ import {
   startingMonth,
 } from "@/lib/staff/payroll";
 import { PAYROLL_PATHS, PayrollEntry, StaffAdvance } from "@/lib/staff/payroll-contract";
-import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
+import { MONTH_NAMES, todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 
 const MONTH_OPTIONS = MONTH_NAMES.map((name, index) => ({ value: String(index + 1), label: name }));
 
 function ReportButtons({ choice }: { choice: PayrollMonth }) {
-  const { toast } = useToast();
-  const [choosing, setChoosing] = useState(false);
-  const [running, setRunning] = useState<"csv" | "pdf" | null>(null);
-
-  async function download(format: "csv" | "pdf") {
-    setRunning(format);
-    try {
-      const blob = await apiFetchBlob(PAYROLL_PATHS.report(choice.year, choice.month, format));
-      const outcome = await saveOrShareFile(blob, reportFileName(choice, format));
-      if (outcome === "shared") toast({ title: T.reportReady, description: T.reportShare });
-      else toast({ title: T.reportDownloaded, variant: "success" });
-      setChoosing(false);
-    } catch (error) {
-      toast({ title: T.downloadFailed, description: errorMessage(error, T.downloadFailed), variant: "destructive" });
-    } finally {
-      setRunning(null);
-    }
-  }
-
-  if (!choosing) {
-    return (
-      <Button type="button" variant="outline" size="sm" onClick={() => setChoosing(true)} data-testid="payroll-report">
-        {T.downloadReport}
-      </Button>
-    );
-  }
   return (
-    <span className="inline-flex gap-1">
-      {(["csv", "pdf"] as const).map((format) => (
-        <Button key={format} type="button" variant="outline" size="sm" disabled={running !== null} onClick={() => void download(format)} data-testid={`payroll-report-${format}`}>
-          {running === format ? T.preparing : format === "csv" ? T.csv : T.pdf}
-        </Button>
-      ))}
-    </span>
+    <StaffReportButton
+      texts={T}
+      pathFor={(format) => PAYROLL_PATHS.report(choice.year, choice.month, format)}
+      fileNameFor={(format) => reportFileName(choice, format)}
+      testId="payroll-report"
+    />
   );
 }
 

@@ -2,6 +2,7 @@
 // links, the sidebar and the back button restore it) and which return month
 // is shown. Two period notations travel to the server: MMYYYY for GST and
 // report requests, YYYY-MM for the books' own period keys.
+import { MONTH_NAMES } from "../vocabulary/zoned-dates";
 
 export type BooksArea = "overview" | "fix" | "accounts" | "gst" | "setup";
 
@@ -90,21 +91,6 @@ export const BOOKS_LEGACY_TABS: Readonly<Record<string, { area: BooksArea; secti
 export const BOOKS_BASE_PATH = "/books";
 /** The first year the return-period picker offers. */
 export const FIRST_RETURN_YEAR = 2017;
-
-export const MONTH_NAMES = [
-  "January",
-  "February",
-  "March",
-  "April",
-  "May",
-  "June",
-  "July",
-  "August",
-  "September",
-  "October",
-  "November",
-  "December",
-] as const;
 
 const DEFAULT_AREA: BooksArea = "overview";
 const FALLBACK_SECTION = "trial-balance";

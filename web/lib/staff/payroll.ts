@@ -4,7 +4,7 @@
 // these, so every figure is whole paise through the money module, and a
 // status change never records an amount other than the one on screen.
 import { formatPaise, paiseToPlainRupees, paiseToRupees, rupeesToPaise, toPaiseBigInt } from "@/lib/money/money";
-import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
+import { MONTH_NAMES, todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 
 import {
   ADVANCE_PAYMENT_METHODS,
@@ -103,21 +103,6 @@ export const PAYROLL_TEXTS = {
 const T = PAYROLL_TEXTS;
 
 export const PAYROLL_STATUS_LABELS: Readonly<Record<PayrollStatus, string>> = { DRAFT: "Pending", FINALIZED: "Processed", PAID: "Paid" };
-
-export const MONTH_NAMES = [
-  "January",
-  "February",
-  "March",
-  "April",
-  "May",
-  "June",
-  "July",
-  "August",
-  "September",
-  "October",
-  "November",
-  "December",
-] as const;
 
 export function monthName(year: number, month: number): string {
   return `${MONTH_NAMES[month - 1] ?? ""} ${year}`;

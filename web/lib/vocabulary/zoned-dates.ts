@@ -7,6 +7,9 @@
 
 export const DEFAULT_ORG_TIME_ZONE = "Asia/Kolkata";
 
+/** The calendar's month names, January first, as pickers and headings show them. */
+export const MONTH_NAMES = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"] as const;
+
 const ISO_DAY = /^\d{4}-\d{2}-\d{2}$/;
 const CLOCK_TIME = /^(\d{1,2}):(\d{2})$/;
 
