@@ -2,7 +2,6 @@
 // Maker-checker: the manual journals waiting for a second person, with the
 // approver's decision (approve and post, or reject with a reason), in full
 // and as a compact card.
-import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
@@ -10,14 +9,14 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Textarea } from "@/components/ui/textarea";
 import { apiFetch } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
 import { reasonIsEnough } from "@/lib/books/books-requests";
+import { booksTimeText } from "@/lib/books/books-time";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { indianAmount } from "@/lib/books/party-ledger-sheet";
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 
-import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead, useReloadBooks } from "./books-queries";
 
 export interface ApprovalRequestView {
   id: string;
@@ -30,21 +29,14 @@ export interface ApprovalRequestView {
 export const APPROVALS_PATH = "/api/v1/accounting/approvals";
 
 export function useApprovals() {
-  const { orgId, can } = useBooksOrg();
-  return useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "approvals", "PENDING"),
-    queryFn: () => apiFetch<ApprovalRequestView[]>(`${APPROVALS_PATH}?status=PENDING`),
-    enabled: orgId !== "" && can("accounts.view"),
-    retry: false,
-  });
+  const { can } = useBooksOrg();
+  return useBooksRead<ApprovalRequestView[]>("approvals", "PENDING", `${APPROVALS_PATH}?status=PENDING`, can("accounts.view"));
 }
 
-const TIME = new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short", timeZone: "Asia/Kolkata" });
-const timeText = (iso: string) => (Number.isFinite(Date.parse(iso)) ? TIME.format(new Date(iso)) : "");
 
 export function approvalSubline(request: ApprovalRequestView): string {
   const amount = request.amountPaise === null || request.amountPaise === "" ? T.none : formatPaise(request.amountPaise);
-  return `${request.requestType.replace(/_/g, " ")} · ${amount} · ${timeText(request.createdAt)}`;
+  return `${request.requestType.replace(/_/g, " ")} · ${amount} · ${booksTimeText(request.createdAt)}`;
 }
 
 function RequestCard({ request, lineCount }: { request: ApprovalRequestView; lineCount: number }) {

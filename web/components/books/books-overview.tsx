@@ -2,15 +2,12 @@
 // The overview of a return month: its reads (P&L, GST register, findings,
 // day book, GST exports, return preparations), the tiles, the action queue
 // in its fixed order, recent journals and exports, and the compliance snapshot.
-import { useQuery } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
-import { apiFetch } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
 import { booksHref, periodLabel, toGstPeriod, toPeriodKey } from "@/lib/books/books-location";
 import {
   findingCounts,
@@ -29,7 +26,7 @@ import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { cn } from "@/lib/utils";
 
-import { useBooksOrg } from "./books-queries";
+import { useBooksOrg, useBooksRead } from "./books-queries";
 import { VoucherList } from "./books-reports-section";
 import { MonthlyCloseCard } from "./monthly-close-card";
 
@@ -43,13 +40,7 @@ interface GstExport {
 }
 
 function useOverviewRead<Data>(name: string, period: string | null, path: string, enabled = true) {
-  const { orgId } = useBooksOrg();
-  return useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, `overview-${name}`, periodKeyPart(period)),
-    queryFn: () => apiFetch<Data>(path),
-    enabled: orgId !== "" && enabled,
-    retry: false,
-  });
+  return useBooksRead<Data>(`overview-${name}`, periodKeyPart(period), path, enabled);
 }
 
 function Tile({ title, value, note, tone, failed, testId }: { title: string; value: ReactNode; note?: string; tone?: "good" | "bad"; failed: boolean; testId: string }) {

@@ -31,6 +31,12 @@ export function useBooksReport<Data>(kind: BooksReportKind, period: string | nul
   });
 }
 
+/** A books read of its own, cached under the organisation's books key as `kind` and `part`. */
+export function useBooksRead<Data>(kind: string, part: string, path: string, enabled = true) {
+  const { orgId } = useBooksOrg();
+  return useQuery({ queryKey: queryKeys.modules.books.report(orgId, kind, part), queryFn: () => apiFetch<Data>(path), enabled: orgId !== "" && enabled, retry: false });
+}
+
 export type AccountingReportKind = "day-book" | "comparative-pnl" | "cash-flow" | "party-ageing";
 
 export function useAccountingReport<Data>(kind: AccountingReportKind, period: string | null, enabled = true) {

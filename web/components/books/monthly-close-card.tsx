@@ -2,7 +2,6 @@
 // The overview's "Close this month": the month's close steps from the server
 // and, once it is ready for review, the close that freezes GST and queues the
 // CA pack, downloaded as one ZIP.
-import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
@@ -10,13 +9,12 @@ import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
 import { booksHref, toGstPeriod } from "@/lib/books/books-location";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { cn } from "@/lib/utils";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 
-import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead, useReloadBooks } from "./books-queries";
 
 interface MonthlyClose {
   readyForReview: boolean;
@@ -28,16 +26,11 @@ const CLOSE_PATH = "/api/v1/books/monthly-close";
 export const caPackZipPath = (jobIds: readonly string[]) => `/api/v1/books/ca-pack-zip?jobs=${jobIds.map(encodeURIComponent).join(",")}`;
 
 export function MonthlyCloseCard({ period }: { period: string | null }) {
-  const { orgId, can } = useBooksOrg();
+  const { can } = useBooksOrg();
   const { toast } = useToast();
   const reload = useReloadBooks();
   const gstPeriod = toGstPeriod(period);
-  const close = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "monthly-close", gstPeriod ?? "none"),
-    queryFn: () => apiFetch<MonthlyClose>(`${CLOSE_PATH}?period=${gstPeriod}`),
-    enabled: orgId !== "" && gstPeriod !== null,
-    retry: false,
-  });
+  const close = useBooksRead<MonthlyClose>("monthly-close", gstPeriod ?? "none", `${CLOSE_PATH}?period=${gstPeriod}`, gstPeriod !== null);
   const [closing, setClosing] = useState(false);
   const [jobIds, setJobIds] = useState<string[] | null>(null);
   const [downloading, setDownloading] = useState(false);

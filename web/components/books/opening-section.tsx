@@ -2,7 +2,6 @@
 // Setup "Opening balances": the new fiscal year's carried balances with their
 // confirmation and one adjustment line, the opening-balance import from a
 // pasted trial balance, the day book CSV and the month locks.
-import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
@@ -11,7 +10,6 @@ import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { Textarea } from "@/components/ui/textarea";
 import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
 import { toPeriodKey } from "@/lib/books/books-location";
 import { dayBookExportHref } from "@/lib/books/books-reports";
 import { periodLockable } from "@/lib/books/books-setup";
@@ -23,7 +21,8 @@ import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 
 import { postJournal } from "./books-actions";
-import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead, useReloadBooks } from "./books-queries";
+import { useBooksWrite } from "./books-write";
 
 interface FiscalYearOpening {
   targetFiscalYear: string;
@@ -45,37 +44,10 @@ const PERIODS_PATH = "/api/v1/accounting/periods";
 
 const dashWhenZero = (paise: string) => (toPaiseBigInt(paise) === 0n ? T.none : formatPaise(paise));
 
-function useWrite() {
-  const { toast } = useToast();
-  const reload = useReloadBooks();
-  const [busy, setBusy] = useState<string | null>(null);
-  const run = async (key: string, write: () => Promise<unknown>, done: string, failed: string): Promise<boolean> => {
-    if (busy !== null) return false;
-    setBusy(key);
-    try {
-      await write();
-      toast({ title: done, variant: "success" });
-      await reload();
-      return true;
-    } catch (failure) {
-      toast({ title: failed, description: errorMessage(failure, failed), variant: "destructive" });
-      return false;
-    } finally {
-      setBusy(null);
-    }
-  };
-  return { busy, run };
-}
-
 function FiscalYearOpeningCard() {
-  const { orgId, can } = useBooksOrg();
-  const opening = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "fiscal-year-opening", "current"),
-    queryFn: () => apiFetch<FiscalYearOpening>(OPENING_PATH),
-    enabled: orgId !== "",
-    retry: false,
-  });
-  const { busy, run } = useWrite();
+  const { can } = useBooksOrg();
+  const opening = useBooksRead<FiscalYearOpening>("fiscal-year-opening", "current", OPENING_PATH);
+  const { busy, run } = useBooksWrite();
   const [code, setCode] = useState("INVENTORY");
   const [debit, setDebit] = useState("");
   const [credit, setCredit] = useState("");
@@ -94,7 +66,7 @@ function FiscalYearOpeningCard() {
     }
     setError(null);
     const line = { code: code.trim().toUpperCase(), debitRupees: Number(paiseTwoDecimals(debitPaise)), creditRupees: Number(paiseTwoDecimals(creditPaise)) };
-    const posted = await run("adjust", () => apiFetch(OPENING_PATH, { method: "POST", body: JSON.stringify({ action: "adjust", fiscalYear: data.targetFiscalYear, lines: [line] }) }), T.adjustmentPosted, T.adjustmentFailed);
+    const posted = await run("adjust", () => apiFetch(OPENING_PATH, { method: "POST", body: JSON.stringify({ action: "adjust", fiscalYear: data.targetFiscalYear, lines: [line] }) }).then(() => T.adjustmentPosted), T.adjustmentFailed);
     if (posted) {
       setDebit("");
       setCredit("");
@@ -140,7 +112,7 @@ function FiscalYearOpeningCard() {
           <>
             <Button
               disabled={!data || data.confirmed || busy !== null}
-              onClick={() => data && void run("confirm", () => apiFetch(OPENING_PATH, { method: "POST", body: JSON.stringify({ action: "confirm", fiscalYear: data.targetFiscalYear }) }), T.openingConfirmed, T.confirmFailed)}
+              onClick={() => data && void run("confirm", () => apiFetch(OPENING_PATH, { method: "POST", body: JSON.stringify({ action: "confirm", fiscalYear: data.targetFiscalYear }) }).then(() => T.openingConfirmed), T.confirmFailed)}
             >
               {data?.confirmed ? T.confirmed : T.confirmOpening}
             </Button>
@@ -294,17 +266,12 @@ function DayBookCard({ period }: { period: string | null }) {
 }
 
 function PeriodsCard() {
-  const { orgId, can } = useBooksOrg();
-  const periods = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "accounting-periods", "all"),
-    queryFn: () => apiFetch<AccountingPeriod[]>(PERIODS_PATH),
-    enabled: orgId !== "",
-    retry: false,
-  });
-  const { busy, run } = useWrite();
+  const { can } = useBooksOrg();
+  const periods = useBooksRead<AccountingPeriod[]>("accounting-periods", "all", PERIODS_PATH);
+  const { busy, run } = useBooksWrite();
   const rows = periods.data ?? [];
   const lock = (periodKey: string, lockKind: "SOFT" | "HARD") =>
-    void run(`${periodKey}:${lockKind}`, () => apiFetch(PERIODS_PATH, { method: "POST", body: JSON.stringify({ periodKey, lockKind }) }), T.lockUpdated, T.lockFailed);
+    void run(`${periodKey}:${lockKind}`, () => apiFetch(PERIODS_PATH, { method: "POST", body: JSON.stringify({ periodKey, lockKind }) }).then(() => T.lockUpdated), T.lockFailed);
   return (
     <Card data-testid="accounting-periods">
       <CardHeader>

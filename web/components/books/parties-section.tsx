@@ -3,7 +3,6 @@
 // payment against one of them, its tax defaults and the printed-style
 // general ledger sheet. A payment keeps the id of its attempt until it is
 // recorded, so a retry after a lost answer cannot record it twice.
-import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
@@ -13,14 +12,13 @@ import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { NativeSelect } from "@/components/ui/native-select";
 import { apiFetch } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
 import { allocationRequest, newSettlementSourceId } from "@/lib/books/books-requests";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { buildLedgerSheet, LEDGER_SHEET_TEXTS as S, sheetDate, type PartyLedgerLine, type PartyRole } from "@/lib/books/party-ledger-sheet";
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise } from "@/lib/money/money";
 
-import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead, useReloadBooks } from "./books-queries";
 
 export interface PartySummaryRow {
   partyId: string;
@@ -79,15 +77,9 @@ function emptyText(role: PartyRole, filter: Filter): string {
 }
 
 function PartiesList({ onOpen }: { onOpen: (id: string) => void }) {
-  const { orgId } = useBooksOrg();
   const [role, setRole] = useState<PartyRole>("SUPPLIER");
   const [filter, setFilter] = useState<Filter>("all");
-  const list = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "parties", role),
-    queryFn: () => apiFetch<PartySummaryRow[]>(`/api/v1/accounting/parties/ledger-summary?role=${role}`),
-    enabled: orgId !== "",
-    retry: false,
-  });
+  const list = useBooksRead<PartySummaryRow[]>("parties", role, `/api/v1/accounting/parties/ledger-summary?role=${role}`);
   const rows = filterParties(list.data ?? [], role === "SUPPLIER" ? filter : "all");
   const pickRole = (next: PartyRole) => {
     setRole(next);
@@ -382,13 +374,8 @@ export function LedgerSheetView({ ledger, month }: { ledger: PartyLedger; month:
 }
 
 function PartyLedgerView({ partyId, onBack }: { partyId: string; onBack: () => void }) {
-  const { orgId, can } = useBooksOrg();
-  const ledger = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "party-ledger", partyId),
-    queryFn: () => apiFetch<PartyLedger>(`/api/v1/accounting/parties/${encodeURIComponent(partyId)}/ledger`),
-    enabled: orgId !== "",
-    retry: false,
-  });
+  const { can } = useBooksOrg();
+  const ledger = useBooksRead<PartyLedger>("party-ledger", partyId, `/api/v1/accounting/parties/${encodeURIComponent(partyId)}/ledger`);
   const back = (
     <Button variant="ghost" size="sm" onClick={onBack}>
       {T.backToParties}

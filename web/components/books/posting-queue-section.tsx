@@ -1,19 +1,17 @@
 "use client";
 // "Add to books": what waits for the ledger and the failed postings. Every
 // write disables its button while it runs and reloads the books afterwards.
-import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 
-import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { apiFetch } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
 import { booksHref, toGstPeriod } from "@/lib/books/books-location";
 import { BOOKS_PATHS, type ImportResult } from "@/lib/books/books-reports";
 import { reasonIsEnough } from "@/lib/books/books-requests";
+import { booksTimeText } from "@/lib/books/books-time";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { indianAmount } from "@/lib/books/party-ledger-sheet";
 import type { BooksStatus } from "@/lib/offline/books-status";
@@ -21,7 +19,8 @@ import { toPaiseBigInt } from "@/lib/money/money";
 import { cn } from "@/lib/utils";
 
 import { PendingApprovalsCard } from "./approvals-section";
-import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
+import { useBooksWrite } from "./books-write";
 
 interface OutboxItem {
   id: string;
@@ -48,8 +47,6 @@ interface RetailSummary {
   posted: boolean;
 }
 
-const TIME = new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short", timeZone: "Asia/Kolkata" });
-const timeText = (iso: string) => (Number.isFinite(Date.parse(iso)) ? TIME.format(new Date(iso)) : "");
 
 /** The import's message, or the first error when it posted nothing. */
 export function importOutcome(result: ImportResult): { ok: true; text: string } | { ok: false; text: string } {
@@ -79,7 +76,7 @@ function FailedItem({ item, busy, run }: { item: OutboxItem; busy: boolean; run:
     <li className="space-y-1 rounded-md border border-neutral-200 p-2 dark:border-neutral-800" data-testid="failed-outbox-item">
       <p className="font-medium">{item.kind}</p>
       <p className="text-xs text-red-700 dark:text-red-400">{item.lastError || T.unknownError}</p>
-      <p className="text-xs text-neutral-500">{timeText(item.createdAt)}</p>
+      <p className="text-xs text-neutral-500">{booksTimeText(item.createdAt)}</p>
       <div className="flex flex-wrap items-center gap-2">
         <Button size="sm" variant="outline" disabled={busy} onClick={() => run({ action: "retry", outboxId: item.id })}>
           {T.retry}
@@ -94,35 +91,12 @@ function FailedItem({ item, busy, run }: { item: OutboxItem; busy: boolean; run:
 }
 
 export function PostingQueueSection({ period }: { period: string | null; status: BooksStatus }) {
-  const { orgId, can } = useBooksOrg();
-  const { toast } = useToast();
-  const reload = useReloadBooks();
+  const { can } = useBooksOrg();
   const gstPeriod = toGstPeriod(period);
-  const queue = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "posting-queue", "all"),
-    queryFn: () => apiFetch<PostingQueue>(BOOKS_PATHS.postingQueue),
-    enabled: orgId !== "",
-    retry: false,
-  });
-  const retail = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "b2c-summary", gstPeriod ?? "none"),
-    queryFn: () => apiFetch<RetailSummary>(`/api/v1/books/b2c-summary?period=${gstPeriod}`),
-    enabled: orgId !== "" && gstPeriod !== null,
-    retry: false,
-  });
-  const [busy, setBusy] = useState<string | null>(null);
-  const write = async (key: string, action: () => Promise<string>, failed: string) => {
-    if (busy !== null) return;
-    setBusy(key);
-    try {
-      toast({ title: await action(), variant: "success" });
-      await reload();
-    } catch (failure) {
-      toast({ title: failed, description: errorMessage(failure, failed), variant: "destructive" });
-    } finally {
-      setBusy(null);
-    }
-  };
+  const queue = useBooksRead<PostingQueue>("posting-queue", "all", BOOKS_PATHS.postingQueue);
+  const retail = useBooksRead<RetailSummary>("b2c-summary", gstPeriod ?? "none", `/api/v1/books/b2c-summary?period=${gstPeriod}`, gstPeriod !== null);
+  const { busy, run: write } = useBooksWrite();
+
   const importBills = () =>
     write(
       "import",
@@ -208,7 +182,7 @@ export function PostingQueueSection({ period }: { period: string | null; status:
           ) : (
             <ul className="space-y-1">
               {data.outboxPending.map((item) => (
-                <li key={item.id}>{T.outboxLine(item.kind, item.status, item.attempts, timeText(item.createdAt))}</li>
+                <li key={item.id}>{T.outboxLine(item.kind, item.status, item.attempts, booksTimeText(item.createdAt))}</li>
               ))}
             </ul>
           )}

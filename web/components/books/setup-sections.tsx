@@ -2,7 +2,6 @@
 // The setup area: the monthly books check with the staged rollout, the chart
 // of accounts, the export queue, the maker-checker policy and the GST
 // profile with the setup checklist.
-import { useQuery } from "@tanstack/react-query";
 import { useState, type ReactNode } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
@@ -12,12 +11,12 @@ import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { NativeSelect } from "@/components/ui/native-select";
 import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
 import { INVOICE_SETTINGS_PATH } from "@/lib/books/books-overview";
 import { booksHref, toPeriodKey, type BooksArea } from "@/lib/books/books-location";
 import type { TrialBalanceReport } from "@/lib/books/books-reports";
 import { makerCheckerRequest } from "@/lib/books/books-requests";
 import { checklistCountText, exportJobRow, nextStage, promotionAdvice, setupChecklist, stageLabel, type ChecklistStep, type ExportJob } from "@/lib/books/books-setup";
+import { booksTimeText } from "@/lib/books/books-time";
 import { EXPORT_FORMATS, EXPORT_REPORTS, EXPORT_TEMPLATES, SETUP_TEXTS as T } from "@/lib/books/ledger-texts";
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise, paiseToRupees } from "@/lib/money/money";
@@ -26,7 +25,8 @@ import { shopHref } from "@/lib/shell/shop-branch";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 import { cn } from "@/lib/utils";
 
-import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
+import { useBooksWrite } from "./books-write";
 
 interface Certification {
   latest: {
@@ -44,31 +44,9 @@ interface Permissions {
   makerChecker: { enabled: boolean; journalThresholdPaise: string; allowSelfApprove: boolean };
 }
 
-const TIME = new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short", timeZone: "Asia/Kolkata" });
-const timeText = (iso: string) => (Number.isFinite(Date.parse(iso)) ? TIME.format(new Date(iso)) : "");
 const CERTIFICATION_PATH = "/api/v1/books/certification";
 const PERMISSIONS_PATH = "/api/v1/accounting/permissions";
 const EXPORTS_PATH = "/api/v1/exports";
-
-/** One write at a time, with its toast, and the books reloaded after it. */
-function useBooksWrite() {
-  const { toast } = useToast();
-  const reload = useReloadBooks();
-  const [busy, setBusy] = useState<string | null>(null);
-  const run = async (key: string, write: () => Promise<string>, failed: string) => {
-    if (busy !== null) return;
-    setBusy(key);
-    try {
-      toast({ title: await write(), variant: "success" });
-      await reload();
-    } catch (failure) {
-      toast({ title: failed, description: errorMessage(failure, failed), variant: "destructive" });
-    } finally {
-      setBusy(null);
-    }
-  };
-  return { busy, run };
-}
 
 function Notice({ title, body }: { title: string; body: string }) {
   return (
@@ -82,13 +60,7 @@ function Notice({ title, body }: { title: string; body: string }) {
 }
 
 function useCertification() {
-  const { orgId } = useBooksOrg();
-  return useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "certification", "latest"),
-    queryFn: () => apiFetch<Certification>(CERTIFICATION_PATH),
-    enabled: orgId !== "",
-    retry: false,
-  });
+  return useBooksRead<Certification>("certification", "latest", CERTIFICATION_PATH);
 }
 
 function Tile({ label, value, warn }: { label: string; value: ReactNode; warn?: boolean }) {
@@ -127,7 +99,7 @@ export function CertificationSection(_props: { period: string | null; status: Bo
               <Button disabled={busy !== null} onClick={() => void run("run", () => post({ action: "run" }, T.certificationDone), T.certificationFailed)}>
                 {busy === "run" ? T.running : T.runCertification}
               </Button>
-              <p>{latest ? T.lastRun(timeText(latest.createdAt), latest.summaryJson?.evidenceChecksum ?? null) : T.noRunYet}</p>
+              <p>{latest ? T.lastRun(booksTimeText(latest.createdAt), latest.summaryJson?.evidenceChecksum ?? null) : T.noRunYet}</p>
               <ul className="space-y-1" data-testid="certification-checks">
                 {(latest?.checksJson ?? []).map((check) => (
                   <li key={check.id}>
@@ -160,14 +132,9 @@ export function CertificationSection(_props: { period: string | null; status: Bo
 }
 
 export function ChartOfAccountsSection(_props: { period: string | null; status: BooksStatus }) {
-  const { orgId, can } = useBooksOrg();
+  const { can } = useBooksOrg();
   const { branchKey } = useShopBranchKey();
-  const trial = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "trial-balance", "all"),
-    queryFn: () => apiFetch<TrialBalanceReport>("/api/v1/books/reports?report=trial-balance"),
-    enabled: orgId !== "",
-    retry: false,
-  });
+  const trial = useBooksRead<TrialBalanceReport>("trial-balance", "all", "/api/v1/books/reports?report=trial-balance");
   const rows = trial.data?.rows ?? [];
   return (
     <Card data-testid="books-coa">
@@ -219,7 +186,7 @@ type ExportFormat = (typeof EXPORT_FORMATS)[number];
 type ExportTemplate = (typeof EXPORT_TEMPLATES)[number]["value"];
 
 export function ExportJobsSection({ period }: { period: string | null; status: BooksStatus }) {
-  const { orgId, can } = useBooksOrg();
+  const { can } = useBooksOrg();
   const { toast } = useToast();
   const { busy, run } = useBooksWrite();
   const [report, setReport] = useState<ExportReport>("TRIAL_BALANCE");
@@ -227,12 +194,7 @@ export function ExportJobsSection({ period }: { period: string | null; status: B
   const [template, setTemplate] = useState<ExportTemplate>("STANDARD");
   const [code, setCode] = useState("");
   const [error, setError] = useState<string | null>(null);
-  const jobs = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "export-jobs", "all"),
-    queryFn: () => apiFetch<ExportJob[]>(EXPORTS_PATH),
-    enabled: orgId !== "" && can("report.export"),
-    retry: false,
-  });
+  const jobs = useBooksRead<ExportJob[]>("export-jobs", "all", EXPORTS_PATH, can("report.export"));
   if (!can("report.export")) return <Notice title={T.exportPermission} body={T.exportPermissionBody} />;
   const needsCode = report === "LEDGER" || report === "PARTY_LEDGER";
   const periodKey = toPeriodKey(period);
@@ -358,13 +320,8 @@ function MakerCheckerForm({ policy }: { policy: Permissions["makerChecker"] }) {
 }
 
 export function PermissionsSection(_props: { period: string | null; status: BooksStatus }) {
-  const { orgId, can } = useBooksOrg();
-  const permissions = useQuery({
-    queryKey: queryKeys.modules.books.report(orgId, "permissions", "mine"),
-    queryFn: () => apiFetch<Permissions>(PERMISSIONS_PATH),
-    enabled: orgId !== "",
-    retry: false,
-  });
+  const { can } = useBooksOrg();
+  const permissions = useBooksRead<Permissions>("permissions", "mine", PERMISSIONS_PATH);
   const data = permissions.data;
   return (
     <div className="space-y-4" data-testid="books-permissions">

@@ -3,21 +3,19 @@
 // autopilot and e-invoicing. The client computes no tax: it shows the
 // server's answers and sends the user's decisions, each button disabled
 // while its request runs.
-import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 
-import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { NativeSelect } from "@/components/ui/native-select";
 import { apiFetch } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
 import { INVOICE_SETTINGS_PATH } from "@/lib/books/books-overview";
 import { booksHref, toPeriodKey } from "@/lib/books/books-location";
 import { attemptLine, certificateRequest, cleanHsnCode, einvoiceLine, ewayDistanceKm, ewayThresholdRupees, hsnDecision, tdsRecordRequest, vehicleNumber, type HsnDecision } from "@/lib/books/books-requests";
 import { AUTOPILOT_SWITCHES, autopilotSwitchEditable, type AutopilotKey } from "@/lib/books/books-setup";
+import { booksTimeText } from "@/lib/books/books-time";
 import { TAX_TEXTS as T } from "@/lib/books/ledger-texts";
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise } from "@/lib/money/money";
@@ -25,39 +23,11 @@ import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { shopHref } from "@/lib/shell/shop-branch";
 import { cn } from "@/lib/utils";
 
-import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
+import { useBooksWrite } from "./books-write";
 
 type Props = { period: string | null; status: BooksStatus };
 
-const TIME = new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short", timeZone: "Asia/Kolkata" });
-const timeText = (iso: string | null | undefined) => (iso && Number.isFinite(Date.parse(iso)) ? TIME.format(new Date(iso)) : "");
-
-/** One write at a time with its toast; the books reload after a success. */
-function useTaxWrite() {
-  const { toast } = useToast();
-  const reload = useReloadBooks();
-  const [busy, setBusy] = useState<string | null>(null);
-  const run = async (key: string, write: () => Promise<string>, failed: string): Promise<boolean> => {
-    if (busy !== null) return false;
-    setBusy(key);
-    try {
-      toast({ title: await write(), variant: "success" });
-      await reload();
-      return true;
-    } catch (failure) {
-      toast({ title: failed, description: errorMessage(failure, failed), variant: "destructive" });
-      return false;
-    } finally {
-      setBusy(null);
-    }
-  };
-  return { busy, run };
-}
-
-function useBooksRead<Data>(kind: string, part: string, path: string, enabled = true) {
-  const { orgId } = useBooksOrg();
-  return useQuery({ queryKey: queryKeys.modules.books.report(orgId, kind, part), queryFn: () => apiFetch<Data>(path), enabled: orgId !== "" && enabled, retry: false });
-}
 
 // ---------------------------------------------------------------------------
 // HSN/SAC
@@ -72,7 +42,7 @@ interface HsnRow {
 }
 
 function HsnEditor({ row, mode, onClose }: { row: HsnRow; mode: "review" | "manual"; onClose: () => void }) {
-  const { busy, run } = useTaxWrite();
+  const { busy, run } = useBooksWrite();
   const [manual, setManual] = useState(mode === "manual");
   const [typed, setTyped] = useState(row.hsnSac ?? "");
   const send = async (decision: HsnDecision | { error: string }) => {
@@ -239,7 +209,7 @@ export function TdsSectionView({ period }: Props) {
   const sections = useBooksRead<{ packageVersion: string; sections: TdsSection[] }>("tds-sections", "all", "/api/v1/tds?view=sections");
   const events = useBooksRead<TdsEvent[]>("tds-events", key, `/api/v1/tds?view=events&periodKey=${periodKey}`, periodKey !== null);
   const certificates = useBooksRead<{ id: string; formType: string; certificateNo: string; sectionCode: string; amountPaise: string }[]>("tds-certificates", key, `/api/v1/tds?view=certificates&periodKey=${periodKey}`, periodKey !== null);
-  const { busy, run } = useTaxWrite();
+  const { busy, run } = useBooksWrite();
   const [section, setSection] = useState("194J");
   const [base, setBase] = useState("");
   const [narration, setNarration] = useState("");
@@ -480,7 +450,7 @@ export function AutopilotSection({ period, status }: Props) {
   const { can } = useBooksOrg();
   const { branchKey } = useShopBranchKey();
   const autopilot = useBooksRead<Autopilot>("gst-automation", "all", "/api/v1/gst/automation");
-  const { busy, run } = useTaxWrite();
+  const { busy, run } = useBooksWrite();
   const periodKey = toPeriodKey(period);
   const mayManage = can("settings.manage");
   if (autopilot.isLoading) return <p className="text-sm">{T.loadingAutopilot}</p>;
@@ -540,7 +510,7 @@ export function AutopilotSection({ period, status }: Props) {
             <p>{T.notRunYet}</p>
           ) : (
             <>
-              <p>{`${T.ran} ${timeText(last.ranAt)}`}</p>
+              <p>{`${T.ran} ${booksTimeText(last.ranAt)}`}</p>
               <p>{`${T.period} ${last.periodKey}`}</p>
               <p>
                 {T.outcome}{" "}
@@ -599,7 +569,7 @@ export function EinvoiceSection(_props: Props) {
   const config = useBooksRead<IrpConfig>("irp-config", "all", "/api/v1/gst/irp/config", allowed);
   const list = useBooksRead<EinvoiceEntry[]>("einvoices", "all", "/api/v1/books/einvoice", allowed);
   const attempts = useBooksRead<Attempt[]>("irp-attempts", "all", "/api/v1/gst/irp/attempts", allowed);
-  const { busy, run } = useTaxWrite();
+  const { busy, run } = useBooksWrite();
   const [threshold, setThreshold] = useState<string | null>(null);
   const [bill, setBill] = useState("");
   const [sale, setSale] = useState<{ id: string; billNumber: string | null } | null>(null);
@@ -757,7 +727,7 @@ export function EinvoiceSection(_props: Props) {
           ) : (
             <ul className="space-y-1 font-mono text-xs" data-testid="irp-attempts">
               {attempts.data?.slice(0, 20).map((entry) => (
-                <li key={entry.id}>{attemptLine(entry, timeText(entry.createdAt))}</li>
+                <li key={entry.id}>{attemptLine(entry, booksTimeText(entry.createdAt))}</li>
               ))}
             </ul>
           )}
