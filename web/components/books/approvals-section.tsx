@@ -4,7 +4,6 @@
 // and as a compact card.
 import { useState } from "react";
 
-import { useToast } from "@/components/providers/toast-provider";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Textarea } from "@/components/ui/textarea";
@@ -16,7 +15,8 @@ import { indianAmount } from "@/lib/books/party-ledger-sheet";
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 
-import { errorMessage, useBooksOrg, useBooksRead, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
+import { useBooksWrite } from "./books-write";
 
 export interface ApprovalRequestView {
   id: string;
@@ -41,25 +41,21 @@ export function approvalSubline(request: ApprovalRequestView): string {
 
 function RequestCard({ request, lineCount }: { request: ApprovalRequestView; lineCount: number }) {
   const { can } = useBooksOrg();
-  const { toast } = useToast();
-  const reload = useReloadBooks();
+  const { busy, run } = useBooksWrite();
+  const sending = busy !== null;
   const [reviewing, setReviewing] = useState(false);
   const [note, setNote] = useState("");
-  const [sending, setSending] = useState(false);
   const decide = async (action: "approve" | "reject") => {
-    if (sending) return;
-    setSending(true);
     const trimmed = note.trim();
-    try {
-      await apiFetch(APPROVALS_PATH, { method: "POST", body: JSON.stringify({ action, requestId: request.id, ...(trimmed !== "" ? { note: trimmed } : {}) }) });
-      toast({ title: T.decisionRecorded, variant: "success" });
-      setReviewing(false);
-      await reload();
-    } catch (failure) {
-      toast({ title: T.decisionFailed, description: errorMessage(failure, T.decisionFailed), variant: "destructive" });
-    } finally {
-      setSending(false);
-    }
+    await run(
+      action,
+      async () => {
+        await apiFetch(APPROVALS_PATH, { method: "POST", body: JSON.stringify({ action, requestId: request.id, ...(trimmed !== "" ? { note: trimmed } : {}) }) });
+        setReviewing(false);
+        return T.decisionRecorded;
+      },
+      T.decisionFailed,
+    );
   };
   const lines = (request.payloadJson.lines ?? []).slice(0, lineCount);
   const amount = (paise: string) => indianAmount(toPaiseBigInt(paise));

@@ -7,6 +7,7 @@ import { useState } from "react";
 import { useToast } from "@/components/providers/toast-provider";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import { FieldError } from "@/components/ui/field-error";
 import { Input } from "@/components/ui/input";
 import { Textarea } from "@/components/ui/textarea";
 import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
@@ -21,7 +22,7 @@ import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 
 import { postJournal } from "./books-actions";
-import { errorMessage, useBooksOrg, useBooksRead, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
 import { useBooksWrite } from "./books-write";
 
 interface FiscalYearOpening {
@@ -125,11 +126,7 @@ function FiscalYearOpeningCard() {
                 {T.postAdjustment}
               </Button>
             </div>
-            {error ? (
-              <p role="alert" className="text-sm text-red-700 dark:text-red-400">
-                {error}
-              </p>
-            ) : null}
+            <FieldError text={error} />
           </>
         ) : null}
       </CardContent>
@@ -138,12 +135,11 @@ function FiscalYearOpeningCard() {
 }
 
 function OpeningImportCard() {
-  const { toast } = useToast();
-  const reload = useReloadBooks();
+  const { busy, run } = useBooksWrite();
+  const posting = busy !== null;
   const [text, setText] = useState("");
   const [rows, setRows] = useState<OpeningRow[] | null>(null);
   const [codes, setCodes] = useState<string[]>([]);
-  const [posting, setPosting] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const preview = () => {
     const parsed = parseOpeningRows(text);
@@ -159,19 +155,17 @@ function OpeningImportCard() {
       return;
     }
     setError(null);
-    setPosting(true);
-    try {
-      await postJournal(journal);
-      toast({ title: T.openingPosted, variant: "success" });
-      setText("");
-      setRows(null);
-      setCodes([]);
-      await reload();
-    } catch (failure) {
-      toast({ title: T.openingFailed, description: errorMessage(failure, T.openingFailed), variant: "destructive" });
-    } finally {
-      setPosting(false);
-    }
+    await run(
+      "post",
+      async () => {
+        await postJournal(journal);
+        setText("");
+        setRows(null);
+        setCodes([]);
+        return T.openingPosted;
+      },
+      T.openingFailed,
+    );
   };
   return (
     <Card data-testid="opening-import">
@@ -223,11 +217,7 @@ function OpeningImportCard() {
             {T.postOpening}
           </Button>
         ) : null}
-        {error ? (
-          <p role="alert" className="text-sm text-red-700 dark:text-red-400">
-            {error}
-          </p>
-        ) : null}
+        <FieldError text={error} />
       </CardContent>
     </Card>
   );

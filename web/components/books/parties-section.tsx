@@ -5,10 +5,10 @@
 // recorded, so a retry after a lost answer cannot record it twice.
 import { useState } from "react";
 
-import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
+import { FieldError } from "@/components/ui/field-error";
 import { Input } from "@/components/ui/input";
 import { NativeSelect } from "@/components/ui/native-select";
 import { apiFetch } from "@/lib/api/api-client";
@@ -18,7 +18,8 @@ import { buildLedgerSheet, LEDGER_SHEET_TEXTS as S, sheetDate, type PartyLedgerL
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise } from "@/lib/money/money";
 
-import { errorMessage, useBooksOrg, useBooksRead, useReloadBooks } from "./books-queries";
+import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
+import { useBooksWrite } from "./books-write";
 
 export interface PartySummaryRow {
   partyId: string;
@@ -163,12 +164,11 @@ function PartiesList({ onOpen }: { onOpen: (id: string) => void }) {
 }
 
 function PaymentForm({ partyId, items }: { partyId: string; items: readonly OpenItem[] }) {
-  const { toast } = useToast();
-  const reload = useReloadBooks();
+  const { busy, run } = useBooksWrite();
+  const sending = busy !== null;
   const [itemId, setItemId] = useState("");
   const [amount, setAmount] = useState("");
   const [attempt, setAttempt] = useState<string | null>(null);
-  const [sending, setSending] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const edit = (change: () => void) => {
     change();
@@ -184,19 +184,17 @@ function PaymentForm({ partyId, items }: { partyId: string; items: readonly Open
       return;
     }
     setAttempt(sourceId);
-    setSending(true);
-    try {
-      await apiFetch(`/api/v1/accounting/parties/${encodeURIComponent(partyId)}/allocate`, { method: "POST", body: JSON.stringify(request) });
-      setAttempt(null);
-      setItemId("");
-      setAmount("");
-      toast({ title: T.paymentRecorded, variant: "success" });
-      await reload();
-    } catch (failure) {
-      toast({ title: T.paymentFailed, description: errorMessage(failure, T.paymentFailed), variant: "destructive" });
-    } finally {
-      setSending(false);
-    }
+    await run(
+      "payment",
+      async () => {
+        await apiFetch(`/api/v1/accounting/parties/${encodeURIComponent(partyId)}/allocate`, { method: "POST", body: JSON.stringify(request) });
+        setAttempt(null);
+        setItemId("");
+        setAmount("");
+        return T.paymentRecorded;
+      },
+      T.paymentFailed,
+    );
   };
   const options = [{ value: "", label: T.selectBillOption }, ...items.map((item) => ({ value: item.id, label: T.billOption(sheetDate(item.documentDate), formatPaise(item.balancePaise)) }))];
   return (
@@ -213,11 +211,7 @@ function PaymentForm({ partyId, items }: { partyId: string; items: readonly Open
         <Button data-testid="record-payment" disabled={sending} onClick={() => void record()}>
           {sending ? T.recording : T.recordPaymentButton}
         </Button>
-        {error ? (
-          <p role="alert" className="w-full text-sm text-red-700 dark:text-red-400">
-            {error}
-          </p>
-        ) : null}
+        <FieldError text={error} className="w-full" />
       </CardContent>
     </Card>
   );
@@ -226,14 +220,13 @@ function PaymentForm({ partyId, items }: { partyId: string; items: readonly Open
 const PAN = /^[A-Z]{5}\d{4}[A-Z]$/;
 
 function TaxDefaultsEditor({ partyId, defaults }: { partyId: string; defaults: PartyTaxDefaults }) {
-  const { toast } = useToast();
-  const reload = useReloadBooks();
+  const { busy, run } = useBooksWrite();
+  const saving = busy !== null;
   const [pan, setPan] = useState(defaults.pan ?? "");
   const [tds, setTds] = useState(defaults.defaultTdsSectionCode ?? "");
   const [tcs, setTcs] = useState(defaults.defaultTcsSectionCode ?? "");
   const [tdsExempt, setTdsExempt] = useState(defaults.tdsExempt);
   const [tcsExempt, setTcsExempt] = useState(defaults.tcsExempt);
-  const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const save = async () => {
     const panText = pan.trim().toUpperCase();
@@ -242,20 +235,16 @@ function TaxDefaultsEditor({ partyId, defaults }: { partyId: string; defaults: P
       return;
     }
     setError(null);
-    setSaving(true);
     const orNull = (text: string) => (text.trim() === "" ? null : text.trim().toUpperCase());
-    try {
-      await apiFetch(`/api/v1/accounting/parties/${encodeURIComponent(partyId)}`, {
-        method: "PATCH",
-        body: JSON.stringify({ pan: orNull(panText), defaultTdsSectionCode: orNull(tds), defaultTcsSectionCode: orNull(tcs), tdsExempt, tcsExempt }),
-      });
-      toast({ title: T.defaultsSaved, variant: "success" });
-      await reload();
-    } catch (failure) {
-      toast({ title: T.defaultsFailed, description: errorMessage(failure, T.defaultsFailed), variant: "destructive" });
-    } finally {
-      setSaving(false);
-    }
+    await run(
+      "defaults",
+      () =>
+        apiFetch(`/api/v1/accounting/parties/${encodeURIComponent(partyId)}`, {
+          method: "PATCH",
+          body: JSON.stringify({ pan: orNull(panText), defaultTdsSectionCode: orNull(tds), defaultTcsSectionCode: orNull(tcs), tdsExempt, tcsExempt }),
+        }).then(() => T.defaultsSaved),
+      T.defaultsFailed,
+    );
   };
   const box = (label: string, value: string, set: (text: string) => void) => (
     <label className="flex flex-col gap-1 text-xs font-medium text-neutral-600 dark:text-neutral-400">
@@ -283,11 +272,7 @@ function TaxDefaultsEditor({ partyId, defaults }: { partyId: string; defaults: P
         <Button disabled={saving} onClick={() => void save()}>
           {saving ? T.saving : T.saveDefaults}
         </Button>
-        {error ? (
-          <p role="alert" className="w-full text-sm text-red-700 dark:text-red-400">
-            {error}
-          </p>
-        ) : null}
+        <FieldError text={error} className="w-full" />
       </CardContent>
     </Card>
   );

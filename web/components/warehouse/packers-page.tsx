@@ -7,6 +7,7 @@ import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
+import { FieldError } from "@/components/ui/field-error";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { PageContainer } from "@/components/ui/page-container";
@@ -136,11 +137,7 @@ export function PackersPage() {
             <div className="flex flex-col gap-1">
               <Label htmlFor="pack-code">{TEXTS.field}</Label>
               <Input id="pack-code" value={typed} placeholder={TEXTS.placeholder} maxLength={10} autoComplete="off" onChange={(event) => setTyped(packCodeInput(event.target.value))} />
-              {error ? (
-                <p role="alert" className="text-sm text-red-700 dark:text-red-300">
-                  {error}
-                </p>
-              ) : null}
+              <FieldError text={error} />
             </div>
             <DialogFooter>
               <Button type="button" variant="outline" onClick={() => setEditing(null)}>

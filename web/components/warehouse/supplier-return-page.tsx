@@ -6,6 +6,7 @@ import { useCallback, useEffect, useState, type FormEvent } from "react";
 
 import { CameraScanButton } from "@/components/billing/camera-scan-button";
 import { Button } from "@/components/ui/button";
+import { FieldError } from "@/components/ui/field-error";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { NativeSelect } from "@/components/ui/native-select";
@@ -57,14 +58,6 @@ function PinField({ id, label, value, onChange, onEnter }: { id: string; label: 
       />
     </div>
   );
-}
-
-function FieldError({ text }: { text: string | null }) {
-  return text ? (
-    <p role="alert" className="text-sm text-red-700 dark:text-red-300">
-      {text}
-    </p>
-  ) : null;
 }
 
 export function SupplierReturnPage() {

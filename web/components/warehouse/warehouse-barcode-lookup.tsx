@@ -6,6 +6,7 @@ import { CameraScanButton } from "@/components/billing/camera-scan-button";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
+import { FieldError } from "@/components/ui/field-error";
 import { apiFetch } from "@/lib/api/api-client";
 import { useAuthStore } from "@/lib/session/auth-store";
 import {
@@ -60,11 +61,7 @@ export function WarehouseBarcodeLookup({ suppliersOn }: { suppliersOn: boolean }
             {TEXTS.lookupButton}
           </Button>
         </div>
-        {error ? (
-          <p role="alert" className="text-sm text-red-700 dark:text-red-400">
-            {error}
-          </p>
-        ) : null}
+        <FieldError text={error} />
         {result && view ? (
           <div className="flex flex-col gap-3 text-sm" data-testid="lookup-result">
             {view.known ? (
