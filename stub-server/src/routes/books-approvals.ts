@@ -3,7 +3,7 @@
 // with the caller's books capabilities.
 import { z } from "zod";
 
-import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
+import { BOOKS_PERMISSION_KEYS, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { FIXTURE_IDS, FIXTURE_PASSWORD } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
@@ -17,23 +17,6 @@ export const BOOKS_APPROVAL_TEXTS = {
   noteNeeded: "A rejection needs a note of at least 3 characters",
   anotherApprover: "Another approver must decide this journal",
 } as const;
-
-const BOOKS_CAPABILITIES = [
-  "accounts.view",
-  "accounts.journal",
-  "accounts.approve",
-  "accounts.period_lock",
-  "accounts.manage_coa",
-  "accounts.gst_export",
-  "accounts.einvoice",
-  "accounts.reconciliation",
-  "accounts.assets",
-  "accounts.loans",
-  "accounts.tds",
-  "accounts.ca_pack.export",
-  "report.export",
-  "settings.manage",
-] as const;
 
 function requestView(request: ApprovalRequest) {
   return {
@@ -113,7 +96,7 @@ export const booksApprovalRoutes: Route[] = [
       const { membership } = scopeOf(context);
       const policy = booksControls(ledger).makerChecker;
       return ok({
-        capabilities: BOOKS_CAPABILITIES.filter((key) => roleHasPermission(membership.role, key)),
+        capabilities: BOOKS_PERMISSION_KEYS.filter((key) => roleHasPermission(membership.role, key)),
         makerChecker: { enabled: policy.enabled, journalThresholdPaise: policy.journalThresholdPaise.toString(), allowSelfApprove: policy.allowSelfApprove },
       });
     },

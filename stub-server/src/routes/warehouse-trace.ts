@@ -16,7 +16,7 @@ import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { simplePdf } from "../text-pdf.js";
 import { buildWorkbook } from "../workbook.js";
 import { csvCell } from "./shop.js";
-import { organizationBundles, organizationSuppliers, BUNDLE_STUB_TEXTS } from "./warehouse-bundles.js";
+import { organizationBundles, organizationSuppliers, BUNDLE_STUB_TEXTS, type StubBundle } from "./warehouse-bundles.js";
 import { packCartons, packFixtureBundles, scanLookup, type StoredCarton } from "./warehouse-pack.js";
 import { orderStoreOf, type StoredOrder } from "./wholesale-orders.js";
 import { staffAccessOf } from "./wholesale-access.js";
@@ -38,19 +38,11 @@ type TraceScope = (typeof TRACE_SCOPES)[number];
 const PREVIEW_LIMIT_MAX = 500;
 const DISPATCHED_ORDER_STATES = new Set(["COMPLETED", "BILLED"]);
 
-interface TraceBundle {
-  bundleCode: string;
-  inventoryItemId: string;
-  productName: string;
-  partNumber: string | null;
-  qtyPcs: number;
-  unit: string;
-  supplierId: string | null;
-  supplierName: string | null;
-  status: string;
+/** A printed bundle or one of the board's, with the time its label was printed. */
+type TraceBundle = Pick<StubBundle, "bundleCode" | "inventoryItemId" | "productName" | "partNumber" | "qtyPcs" | "unit" | "supplierId" | "supplierName" | "status"> & {
   printedAt: string;
   history: Array<{ at: string; what: string; who: string | null }>;
-}
+};
 
 interface TraceRow {
   bundleCode: string;

@@ -174,6 +174,24 @@ const ROLE_KEY_SETS: ReadonlyMap<string, ReadonlySet<string>> = new Map(
 );
 
 /** The customer-engagement keys; OWNER and PARTNER hold all of them. */
+/** The books' keys, in the order the books setup lists what the user may do. */
+export const BOOKS_PERMISSION_KEYS: readonly PermissionKey[] = [
+  "accounts.view",
+  "accounts.journal",
+  "accounts.approve",
+  "accounts.period_lock",
+  "accounts.manage_coa",
+  "accounts.gst_export",
+  "accounts.einvoice",
+  "accounts.reconciliation",
+  "accounts.assets",
+  "accounts.loans",
+  "accounts.tds",
+  "accounts.ca_pack.export",
+  "report.export",
+  "settings.manage",
+];
+
 export const ENGAGEMENT_PERMISSION_KEYS: readonly PermissionKey[] = [
   "engagement.membership.view",
   "engagement.membership.create",
