@@ -9,14 +9,11 @@ import { describe, expect, inject, it } from "vitest";
 
 import { postToStub, signedInShellPage, stubProducts, useBrowser } from "./browser";
 import { expectBundleInSlip } from "./trace-checks";
+import { BRAKE, OWNER, ownerApi, PASSWORD } from "./warehouse-stub";
 
 const origin = inject("stubOrigin");
 const chrome = useBrowser(origin);
 
-const OWNER = "owner@testtraders.test";
-const PASSWORD = "stub-password-1";
-const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
-const BRAKE = { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pad Set" };
 const PIN_KEY = "warehouse-supplier-return-pin";
 const ROUND_TRIP_TIMEOUT_MS = 120_000;
 
@@ -24,15 +21,7 @@ function poll<Value>(read: () => Promise<Value> | Value) {
   return expect.poll(read, { timeout: 20_000 });
 }
 
-async function api<Data>(method: string, path: string, body?: unknown): Promise<Data> {
-  const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: OWNER });
-  const response = await fetch(`${origin}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": ORG, "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return ((await response.json()) as { data: Data }).data;
-}
+const api = ownerApi(origin);
 
 async function brakeStock(): Promise<number> {
   const products = await stubProducts<{ variants: Array<{ id: string; quantity: number }> }>(origin);

@@ -5,28 +5,15 @@ import { readFile } from "node:fs/promises";
 
 import { describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { signedInShellPage, useBrowser } from "./browser";
 import { expectBundleInSlip } from "./trace-checks";
+import { BRAKE, OWNER, ownerApi, PASSWORD } from "./warehouse-stub";
 
 const origin = inject("stubOrigin");
-const PASSWORD = "stub-password-1";
-const OWNER = "owner@testtraders.test";
-const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
-const BRAKE = { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pad Set" };
 
 const chrome = useBrowser(origin);
 
-async function api<Data>(method: string, path: string, body?: unknown): Promise<Data> {
-  const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: OWNER });
-  const response = await fetch(`${origin}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": ORG, "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const envelope = (await response.json()) as { data: Data; error?: { message: string } };
-  if (!response.ok) throw new Error(`${method} ${path}: ${envelope.error?.message ?? response.status}`);
-  return envelope.data;
-}
+const api = ownerApi(origin);
 
 /** One serial printed for brake pads, received, and packed into a new slip through the board's pack calls. */
 async function packedSerial(): Promise<{ code: string; orderId: string; orderNumber: string }> {
