@@ -1,7 +1,7 @@
 "use client";
 
 import { AlertTriangle, Info, Trash2 } from "lucide-react";
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { AppLink } from "@/components/ui/app-link";
@@ -9,6 +9,7 @@ import { useAuthStore } from "@/lib/session/auth-store";
 import { BULK_JOB_TEXTS, bulkJobSecondsLeft, useBulkJobBannerStore } from "@/lib/frame/bulk-job-banner";
 import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbError, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isNativeShell } from "@/lib/shell/native-bridge";
+import { useBrowserOnline } from "@/lib/shell/use-browser-online";
 import { offlineTicketDays, offlineTicketDaysLeft } from "@/lib/offline/offline-session";
 import {
   localDataBannerView,
@@ -50,19 +51,6 @@ function Banner({ view, testId }: { view: BannerView; testId: string }) {
       </p>
     </div>
   );
-}
-
-function subscribeOnline(onChange: () => void): () => void {
-  window.addEventListener("online", onChange);
-  window.addEventListener("offline", onChange);
-  return () => {
-    window.removeEventListener("online", onChange);
-    window.removeEventListener("offline", onChange);
-  };
-}
-
-function useBrowserOnline(): boolean {
-  return useSyncExternalStore(subscribeOnline, () => navigator.onLine !== false, () => true);
 }
 
 export function SyncBanner() {

@@ -9,6 +9,7 @@ import { PageContainer } from "@/components/ui/page-container";
 import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
 import { useWholesalePackagingFlags } from "@/hooks/use-wholesale-packaging-flags";
 import { browserIsOnline } from "@/lib/shell/browser-online";
+import { useBrowserOnline } from "@/lib/shell/use-browser-online";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { cn } from "@/lib/utils";
 import {
@@ -21,21 +22,6 @@ import {
 } from "@/lib/warehouse/receive-stock";
 
 import { ScanInput } from "./scan-input";
-
-function useBrowserOnline(): boolean {
-  const [online, setOnline] = useState(true);
-  useEffect(() => {
-    const sync = () => setOnline(browserIsOnline());
-    sync();
-    window.addEventListener("online", sync);
-    window.addEventListener("offline", sync);
-    return () => {
-      window.removeEventListener("online", sync);
-      window.removeEventListener("offline", sync);
-    };
-  }, []);
-  return online;
-}
 
 export function ReceiveStockPage() {
   const { language, t } = useWarehouseLanguage();
