@@ -22,6 +22,7 @@ import {
 } from "@/lib/warehouse/receive-stock";
 
 import { ScanInput } from "./scan-input";
+import { ScanResultPanel } from "./scan-result-panel";
 
 export function ReceiveStockPage() {
   const { language, t } = useWarehouseLanguage();
@@ -97,15 +98,7 @@ export function ReceiveStockPage() {
           </p>
         ) : null}
         {panel ? (
-          <section
-            data-testid="receive-result"
-            className={cn(
-              "rounded-lg border p-4",
-              panel.tone === "success"
-                ? "border-green-300 bg-green-50 text-green-950 dark:border-green-800 dark:bg-green-950 dark:text-green-50"
-                : "border-amber-300 bg-amber-50 text-amber-950 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-50",
-            )}
-          >
+          <ScanResultPanel tone={panel.tone} testId="receive-result">
             <p className="text-2xl font-semibold">{panel.title}</p>
             <p className="font-mono text-sm">{panel.barcode}</p>
             {panel.product ? (
@@ -123,7 +116,7 @@ export function ReceiveStockPage() {
                 <li key={line}>{line}</li>
               ))}
             </ul>
-          </section>
+          </ScanResultPanel>
         ) : null}
         {older.length > 0 ? (
           <ul data-testid="receive-recent" className="divide-y rounded-lg border text-sm dark:divide-neutral-800 dark:border-neutral-800">

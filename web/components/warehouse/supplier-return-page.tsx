@@ -13,7 +13,6 @@ import { NativeSelect } from "@/components/ui/native-select";
 import { PageContainer } from "@/components/ui/page-container";
 import { useWholesalePackagingFlags } from "@/hooks/use-wholesale-packaging-flags";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { cn } from "@/lib/utils";
 import { loadSuppliers, type WarehouseSupplier } from "@/lib/warehouse/bundle-calls";
 import {
   createOrgReturnPin,
@@ -36,6 +35,7 @@ import {
 } from "@/lib/warehouse/supplier-returns";
 
 import { ScanInput } from "./scan-input";
+import { ScanResultPanel } from "./scan-result-panel";
 
 function PinField({ id, label, value, onChange, onEnter }: { id: string; label: string; value: string; onChange: (value: string) => void; onEnter?: () => void }) {
   return (
@@ -261,15 +261,7 @@ export function SupplierReturnPage() {
               {busy ? TEXTS.busy : TEXTS.submit}
             </Button>
             {panel ? (
-              <section
-                data-testid="return-result"
-                className={cn(
-                  "rounded-lg border p-4",
-                  panel.tone === "success"
-                    ? "border-green-300 bg-green-50 text-green-950 dark:border-green-800 dark:bg-green-950 dark:text-green-50"
-                    : "border-amber-300 bg-amber-50 text-amber-950 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-50",
-                )}
-              >
+              <ScanResultPanel tone={panel.tone} testId="return-result">
                 <p className="text-2xl font-semibold">{panel.message}</p>
                 <dl className="mt-2 grid grid-cols-[auto_1fr] gap-x-3 text-sm">
                   {panel.rows.map((row) => (
@@ -280,7 +272,7 @@ export function SupplierReturnPage() {
                   ))}
                 </dl>
                 {panel.status ? <p className="mt-2 text-sm">{panel.status}</p> : null}
-              </section>
+              </ScanResultPanel>
             ) : null}
           </div>
         )}
