@@ -15,6 +15,7 @@ import { indianAmount } from "@/lib/books/party-ledger-sheet";
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 
+import { BooksNotice } from "./books-notice";
 import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
 import { useBooksWrite } from "./books-write";
 
@@ -112,14 +113,7 @@ function ApprovalsList({ lineCount }: { lineCount: number }) {
 export function ApprovalsSection(_props: { period: string | null; status: BooksStatus }) {
   const { can } = useBooksOrg();
   if (!can("accounts.view")) {
-    return (
-      <Card>
-        <CardHeader>
-          <CardTitle>{T.booksAccessRequired}</CardTitle>
-        </CardHeader>
-        <CardContent className="text-sm">{T.booksAccessBody}</CardContent>
-      </Card>
-    );
+    return <BooksNotice title={T.booksAccessRequired} body={T.booksAccessBody} />;
   }
   return (
     <Card data-testid="books-approvals">

@@ -25,6 +25,7 @@ import { shopHref } from "@/lib/shell/shop-branch";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 import { cn } from "@/lib/utils";
 
+import { BooksNotice } from "./books-notice";
 import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
 import { useBooksWrite } from "./books-write";
 
@@ -47,17 +48,6 @@ interface Permissions {
 const CERTIFICATION_PATH = "/api/v1/books/certification";
 const PERMISSIONS_PATH = "/api/v1/accounting/permissions";
 const EXPORTS_PATH = "/api/v1/exports";
-
-function Notice({ title, body }: { title: string; body: string }) {
-  return (
-    <Card>
-      <CardHeader>
-        <CardTitle>{title}</CardTitle>
-      </CardHeader>
-      <CardContent className="text-sm">{body}</CardContent>
-    </Card>
-  );
-}
 
 function useCertification() {
   return useBooksRead<Certification>("certification", "latest", CERTIFICATION_PATH);
@@ -91,7 +81,7 @@ export function CertificationSection(_props: { period: string | null; status: Bo
         <Tile label={T.runTime} value={latest?.slosJson?.totalRunMs !== undefined ? T.runMs(latest.slosJson.totalRunMs) : T.notRun} warn={latest?.slosJson?.withinBudget === false} />
       </div>
       {!can("settings.manage") ? (
-        <Notice title={T.ownerRequired} body={T.ownerRequiredBody} />
+        <BooksNotice title={T.ownerRequired} body={T.ownerRequiredBody} />
       ) : (
         <>
           <Card>
@@ -195,7 +185,7 @@ export function ExportJobsSection({ period }: { period: string | null; status: B
   const [code, setCode] = useState("");
   const [error, setError] = useState<string | null>(null);
   const jobs = useBooksRead<ExportJob[]>("export-jobs", "all", EXPORTS_PATH, can("report.export"));
-  if (!can("report.export")) return <Notice title={T.exportPermission} body={T.exportPermissionBody} />;
+  if (!can("report.export")) return <BooksNotice title={T.exportPermission} body={T.exportPermissionBody} />;
   const needsCode = report === "LEDGER" || report === "PARTY_LEDGER";
   const periodKey = toPeriodKey(period);
   const generate = () => {
@@ -352,7 +342,7 @@ export function PermissionsSection(_props: { period: string | null; status: Book
           <CardContent>{data ? <MakerCheckerForm key={JSON.stringify(data.makerChecker)} policy={data.makerChecker} /> : null}</CardContent>
         </Card>
       ) : (
-        <Notice title={T.ownerSettings} body={T.ownerSettingsBody} />
+        <BooksNotice title={T.ownerSettings} body={T.ownerSettingsBody} />
       )}
     </div>
   );

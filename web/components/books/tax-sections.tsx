@@ -23,6 +23,7 @@ import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { shopHref } from "@/lib/shell/shop-branch";
 import { cn } from "@/lib/utils";
 
+import { BooksNotice } from "./books-notice";
 import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
 import { useBooksWrite } from "./books-write";
 
@@ -576,14 +577,7 @@ export function EinvoiceSection(_props: Props) {
   const [distance, setDistance] = useState("");
   const [vehicle, setVehicle] = useState("");
   if (!allowed) {
-    return (
-      <Card>
-        <CardHeader>
-          <CardTitle>{T.einvoiceRequired}</CardTitle>
-        </CardHeader>
-        <CardContent className="text-sm">{T.einvoiceRequiredBody}</CardContent>
-      </Card>
-    );
+    return <BooksNotice title={T.einvoiceRequired} body={T.einvoiceRequiredBody} />;
   }
   const irp = config.data;
   const saveConfig = (patch: Partial<IrpConfig>) => void run("config", () => apiFetch("/api/v1/gst/irp/config", { method: "POST", body: JSON.stringify(patch) }).then(() => T.irpUpdated), T.irpFailed);
