@@ -102,7 +102,8 @@ describe("cashier mode", () => {
 
     await banner.getByRole("button", { name: "Exit to full shop" }).click();
     const dialog = page.getByRole("dialog");
-    await expect(dialog.getByRole("heading").textContent()).resolves.toBe("Enter PIN to exit cashier mode");
+    // The dialog first checks whether a PIN is set ("Cashier mode PIN"); a loaded machine may still be checking.
+    await dialog.getByRole("heading", { name: "Enter PIN to exit cashier mode" }).waitFor();
     await dialog.getByLabel("PIN", { exact: true }).fill("1357");
     await dialog.getByRole("button", { name: "Exit" }).click();
     await expect(dialog.getByRole("alert").textContent()).resolves.toBe("Incorrect PIN.");
