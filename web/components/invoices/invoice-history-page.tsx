@@ -20,6 +20,7 @@ import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@
 import { useIsCurrentBranchHead } from "@/hooks/use-current-branch";
 import { useCursorInfiniteList } from "@/hooks/use-cursor-infinite-list";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
+import { useNarrowScreen } from "@/hooks/use-narrow-screen";
 import { useShopAccess } from "@/hooks/use-shop-access";
 import { isModuleEnabled, moduleLabel } from "@/lib/access/module-catalog";
 import { isOrgManager } from "@/lib/access/org-permissions";
@@ -109,18 +110,6 @@ function usePendingDeleteIds(): ReadonlySet<string> {
     () => "",
   );
   return useMemo(() => new Set(snapshot ? snapshot.split(",") : []), [snapshot]);
-}
-
-function useNarrowScreen(): boolean {
-  const [narrow, setNarrow] = useState(false);
-  useEffect(() => {
-    const query = window.matchMedia("(max-width: 767px)");
-    setNarrow(query.matches);
-    const change = () => setNarrow(query.matches);
-    query.addEventListener("change", change);
-    return () => query.removeEventListener("change", change);
-  }, []);
-  return narrow;
 }
 
 function CounterSummary({ organizationId }: { organizationId: string }) {
