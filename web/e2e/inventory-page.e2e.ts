@@ -5,37 +5,22 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, stubProducts, useBrowser } from "./browser";
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
 import { pullCatalogIntoLocalStore, stubRequests } from "./local-store";
+import { BRAKE_PADS, FIXTURE_PASSWORD, MAIN_BRANCH, openStockList, OWNER_EMAIL, storedProducts } from "./stock-list";
 
 const origin = inject("stubOrigin");
 
-const FIXTURE_PASSWORD = "stub-password-1";
-const OWNER_EMAIL = "owner@testtraders.test";
 const CASHIER_EMAIL = "cashier@testtraders.test";
 const CASHIER_STAFF = "f0000000-0000-4000-8000-000000000001";
-const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
-const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001";
 
 const chrome = useBrowser(origin, { resetAfter: true });
 
-interface StoredProduct {
-  name: string;
-  variants: Array<{ id: string; quantity: number; sellPaise: number; size: string | null; variantLabel: string | null }>;
-}
-
-const storedProducts = () => stubProducts<StoredProduct>(origin);
-
 async function stockOf(name: string): Promise<number | undefined> {
-  return (await storedProducts()).find((product) => product.name === name)?.variants[0]?.quantity;
+  return (await storedProducts(origin)).find((product) => product.name === name)?.variants[0]?.quantity;
 }
 
-async function openInventory(email: string): Promise<Page> {
-  const page = await signedInShellPage(chrome, origin, email, FIXTURE_PASSWORD);
-  await page.goto(`${origin}/shop/b/_/inventory/`);
-  await page.getByTestId("stock-list").waitFor();
-  return page;
-}
+const openInventory = (email: string): Promise<Page> => openStockList(chrome, origin, email);
 
 function row(page: Page, name: string) {
   return page.locator(`[data-testid="product-row"][data-product="${name}"]`);
@@ -110,7 +95,7 @@ describe("the wholesale stock list", () => {
     await sizes.getByLabel("New sizes (comma or line separated)").fill("XL, dixy");
     await sizes.getByRole("button", { name: "Add sizes" }).click();
     await page.getByTestId("inventory-banner").getByText("Added 2 variants to Engine Oil 1L").waitFor();
-    const plug = (await storedProducts()).find((product) => product.name === "Engine Oil 1L");
+    const plug = (await storedProducts(origin)).find((product) => product.name === "Engine Oil 1L");
     expect(plug?.variants.map((variant) => variant.size ?? variant.variantLabel)).toEqual(expect.arrayContaining(["XL", "dixy"]));
 
     await brake.getByRole("button", { name: "Actions" }).click();

@@ -10,33 +10,21 @@ import { describe, expect, inject, it } from "vitest";
 import { importTemplate } from "@/lib/inventory/inventory-import";
 import { autoCostCode } from "@/lib/money/cost-code";
 
-import { postToStub, signedInShellPage, stubProducts, useBrowser } from "./browser";
+import { postToStub, useBrowser } from "./browser";
+import { BRAKE_PADS, MAIN_BRANCH, openStockList, OWNER_EMAIL, storedProducts } from "./stock-list";
 
 const origin = inject("stubOrigin");
 
-const FIXTURE_PASSWORD = "stub-password-1";
-const OWNER_EMAIL = "owner@testtraders.test";
-const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
-const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001";
 const BRAKE_TWIN = "d0000000-0000-4000-8000-0000000000aa";
 
 const chrome = useBrowser(origin, { resetAfter: true });
 
-interface StoredProduct {
-  name: string;
-  variants: Array<{ id: string; quantity: number; sellPaise: number }>;
-}
-
-const storedProducts = () => stubProducts<StoredProduct>(origin);
-
 async function variantOf(id: string) {
-  return (await storedProducts()).flatMap((product) => product.variants).find((variant) => variant.id === id);
+  return (await storedProducts(origin)).flatMap((product) => product.variants).find((variant) => variant.id === id);
 }
 
 async function openTools(): Promise<Page> {
-  const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
-  await page.goto(`${origin}/shop/b/_/inventory/`);
-  await page.getByTestId("stock-list").waitFor();
+  const page = await openStockList(chrome, origin, OWNER_EMAIL);
   await page.getByRole("button", { name: "More options" }).click();
   await page.getByRole("menuitem", { name: "Import & tools" }).click();
   await page.getByTestId("inventory-tools").waitFor();
@@ -88,7 +76,7 @@ describe("the inventory tools", () => {
     await tools(page).getByTestId("tools-status").getByText("Imported 2 product(s). 1 row(s) failed.").waitFor();
     await expect(tools(page).getByRole("alert").textContent()).resolves.toContain("Row 3: name is required");
     await expect(tools(page).getByTestId("tools-upload-text").inputValue()).resolves.toBe("name,qty,sell price\nWidget A,3,120\n,2,5\nWidget B,1,80\n");
-    expect((await storedProducts()).map((product) => product.name)).toEqual(expect.arrayContaining(["Widget A", "Widget B"]));
+    expect((await storedProducts(origin)).map((product) => product.name)).toEqual(expect.arrayContaining(["Widget A", "Widget B"]));
 
     const template = await downloaded(page, () => tools(page).getByTestId("tools-template").click());
     const expected = importTemplate(["AUTOMOTIVE"]);

@@ -6,12 +6,11 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { postToStub, useBrowser } from "./browser";
+import { openStockList, OWNER_EMAIL } from "./stock-list";
 
 const origin = inject("stubOrigin");
 
-const FIXTURE_PASSWORD = "stub-password-1";
-const OWNER_EMAIL = "owner@testtraders.test";
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const BRAKE_BARCODE = "8901234500011";
 const OIL_BARCODE = "8901234500028";
@@ -23,21 +22,19 @@ beforeEach(async () => {
   await postToStub(origin, "/__test/organization", { businessType: "SHOPKEEPER" });
 });
 
-async function openInventory(email: string): Promise<Page> {
-  const page = await signedInShellPage(chrome, origin, email, FIXTURE_PASSWORD);
+function openInventory(email: string): Promise<Page> {
   // This device's label printer: a ZPL printer on the spooler.
-  await page.evaluate(() => {
-    localStorage.setItem(
-      "orvane.printer.directConfig",
-      JSON.stringify({
-        receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter" },
-        label: { mode: "direct", language: "ZPL", connection: "windows_spooler", printerName: "Labels" },
-      }),
-    );
-  });
-  await page.goto(`${origin}/shop/b/_/inventory/`);
-  await page.getByTestId("stock-list").waitFor();
-  return page;
+  return openStockList(chrome, origin, email, (page) =>
+    page.evaluate(() => {
+      localStorage.setItem(
+        "orvane.printer.directConfig",
+        JSON.stringify({
+          receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter" },
+          label: { mode: "direct", language: "ZPL", connection: "windows_spooler", printerName: "Labels" },
+        }),
+      );
+    }),
+  );
 }
 
 /** The label jobs the shell was asked to print, as ZPL text. */

@@ -8,6 +8,7 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
+import { isOwnerOrPartner } from "../../../web/lib/access/org-permissions.js";
 import { readCsvTable } from "../../../web/lib/inventory/csv-table.js";
 import { importTableOf, type ImportRow } from "../../../web/lib/inventory/import-rows.js";
 import { normalizePartNumber } from "../../../web/lib/inventory/part-numbers.js";
@@ -31,7 +32,6 @@ export const INVENTORY_TOOLS_SERVER_TEXTS = {
 
 const S = INVENTORY_TOOLS_SERVER_TEXTS;
 const UNLIMITED_STOCK = 9999;
-const OWNER_ROLES: readonly string[] = ["OWNER", "PARTNER"];
 
 type Item = StubItem & { costCodeLetter?: string | null; expiryDate?: string | null; updatedAt?: string };
 
@@ -80,7 +80,7 @@ function touch(context: RouteContext, item: Item): void {
 }
 
 function requireOwner(context: RouteContext): void {
-  if (!OWNER_ROLES.includes(scopeOf(context).membership.role)) throw new ApiFailure(403, "FORBIDDEN", S.ownerOnly);
+  if (!isOwnerOrPartner(scopeOf(context).membership.role)) throw new ApiFailure(403, "FORBIDDEN", S.ownerOnly);
 }
 
 // ---------------------------------------------------------------------------

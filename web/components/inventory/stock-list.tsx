@@ -205,18 +205,20 @@ function VariantIdentity({ variant, wholesale, counts }: { variant: ShopVariant;
   );
 }
 
-function ProductRow(props: {
+/** What a product's row and its narrow-screen card are given. */
+interface ProductEntryProps {
   product: ShopProduct;
   expanded: boolean;
   onToggle: () => void;
-  meta: string[];
   readOnly: boolean;
   wholesale: boolean;
   writing: ReadonlySet<string>;
   counts: Map<string, ReceiveCounts>;
   onStock: (itemId: string, quantity: number) => void;
   onAction: (action: RowAction) => void;
-}) {
+}
+
+function ProductRow(props: ProductEntryProps & { meta: string[] }) {
   const { product, expanded, readOnly, wholesale, onAction } = props;
   const collapsible = isCollapsible(product);
   const only = product.variants.length === 1 ? product.variants[0] : undefined;
@@ -300,17 +302,7 @@ function ProductRow(props: {
 }
 
 /** A product on a narrow screen: name, code, price and stock, its variants behind "View", and the row's actions. */
-function ProductCard(props: {
-  product: ShopProduct;
-  expanded: boolean;
-  onToggle: () => void;
-  readOnly: boolean;
-  wholesale: boolean;
-  writing: ReadonlySet<string>;
-  counts: Map<string, ReceiveCounts>;
-  onStock: (itemId: string, quantity: number) => void;
-  onAction: (action: RowAction) => void;
-}) {
+function ProductCard(props: ProductEntryProps) {
   const { product, expanded, readOnly, wholesale, onAction } = props;
   const collapsible = isCollapsible(product);
   const only = product.variants.length === 1 ? product.variants[0] : undefined;
@@ -494,6 +486,17 @@ export function StockList({ products, categories, readOnly, wholesale, writing, 
               const entry = shown[row.index];
               if (!entry) return null;
               const isOpen = expanded.has(entry.product.key);
+              const entryProps: ProductEntryProps = {
+                product: entry.product,
+                expanded: isOpen,
+                onToggle: () => toggle(entry.product.key),
+                readOnly,
+                wholesale,
+                writing,
+                counts,
+                onStock,
+                onAction,
+              };
               return (
                 <div
                   key={row.key}
@@ -502,32 +505,7 @@ export function StockList({ products, categories, readOnly, wholesale, writing, 
                   className={cn("absolute left-0 w-full")}
                   style={{ transform: `translateY(${row.start}px)` }}
                 >
-                  {narrow ? (
-                    <ProductCard
-                      product={entry.product}
-                      expanded={isOpen}
-                      onToggle={() => toggle(entry.product.key)}
-                      readOnly={readOnly}
-                      wholesale={wholesale}
-                      writing={writing}
-                      counts={counts}
-                      onStock={onStock}
-                      onAction={onAction}
-                    />
-                  ) : (
-                    <ProductRow
-                      product={entry.product}
-                      expanded={isOpen}
-                      onToggle={() => toggle(entry.product.key)}
-                      meta={metaLine(entry.product, model.lookup, isOpen)}
-                      readOnly={readOnly}
-                      wholesale={wholesale}
-                      writing={writing}
-                      counts={counts}
-                      onStock={onStock}
-                      onAction={onAction}
-                    />
-                  )}
+                  {narrow ? <ProductCard {...entryProps} /> : <ProductRow {...entryProps} meta={metaLine(entry.product, model.lookup, isOpen)} />}
                 </div>
               );
             })}

@@ -6,7 +6,7 @@
 import { isShopBusinessType } from "@/lib/vocabulary/business-types";
 import { isPathUnder, routePath, safeInAppPath } from "@/lib/shell/in-app-path";
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
-import { roleHasPermission } from "@/lib/access/org-permissions";
+import { isOwnerOrPartner, roleHasPermission } from "@/lib/access/org-permissions";
 import { unbranchedShopPath } from "@/lib/shell/shop-branch";
 import { defaultStaffAccess, type StaffAccess } from "@/lib/access/staff-access";
 import { staffHomeRoute } from "@/lib/access/staff-home-route";
@@ -31,7 +31,7 @@ export function isCashierModeUser({ role, businessType }: CashierRoleInput): boo
 
 export function canPreviewCashierMode({ role, businessType }: CashierRoleInput): boolean {
   if (!role || !isShopBusinessType(businessType)) return false;
-  return (role === "OWNER" || role === "PARTNER") && roleHasPermission(role, "shop.sales");
+  return isOwnerOrPartner(role) && roleHasPermission(role, "shop.sales");
 }
 
 /** The counter rights of an owner's preview. */

@@ -159,6 +159,11 @@ export type PermissionKey = (typeof PERMISSION_ROWS)[number]["keys"][number];
 /** Every permission key, in table order. */
 export const PERMISSION_KEYS: readonly PermissionKey[] = PERMISSION_ROWS.flatMap((row) => row.keys);
 
+/** Owners and partners: the roles that run the business and may change how it works. */
+export function isOwnerOrPartner(role: string | null | undefined): boolean {
+  return role === "OWNER" || role === "PARTNER";
+}
+
 const ROLE_ORDER: readonly OrgRole[] = ["OWNER", "PARTNER", "ACCOUNTANT", "VIEWER", "CASHIER", "LABEL_PRINTER"];
 
 function keysOfRole(role: OrgRole): readonly PermissionKey[] {

@@ -16,7 +16,7 @@ import {
 } from "@/lib/access/cashier-access";
 import { isPathUnder, routePath, safeInAppPath } from "@/lib/shell/in-app-path";
 import { isWarehouseAppMode } from "@/lib/shell/native-bridge";
-import { isOrgRole, roleHasPermission, type OrgRole } from "@/lib/access/org-permissions";
+import { isOrgRole, isOwnerOrPartner, roleHasPermission, type OrgRole } from "@/lib/access/org-permissions";
 import { unbranchedShopPath } from "@/lib/shell/shop-branch";
 import { defaultStaffAccess, parseStaffAccess, type StaffAccess } from "@/lib/access/staff-access";
 import { staffHomeRoute } from "@/lib/access/staff-home-route";
@@ -82,10 +82,6 @@ export function isInviteOrJoinPath(path: string): boolean {
   const end = path.search(/[?#]/);
   const target = end === -1 ? path : path.slice(0, end);
   return INVITE_OR_JOIN_PREFIXES.some((prefix) => target.startsWith(prefix));
-}
-
-function isOwnerOrPartner(role: string | null | undefined): boolean {
-  return role === "OWNER" || role === "PARTNER";
 }
 
 /** The session facts route readiness needs (the session store's state satisfies it). */

@@ -3,7 +3,7 @@
 // staff member of a wholesale business who is not part of the office.
 import { isPathUnder, routePath } from "@/lib/shell/in-app-path";
 import { isWarehouseAppMode } from "@/lib/shell/native-bridge";
-import { roleHasPermission } from "@/lib/access/org-permissions";
+import { isOwnerOrPartner, roleHasPermission } from "@/lib/access/org-permissions";
 import { unbranchedShopPath } from "@/lib/shell/shop-branch";
 import { type StaffAccess, type WarehouseCapability, warehouseRoleCan } from "@/lib/access/staff-access";
 import {
@@ -28,10 +28,6 @@ export const WAREHOUSE_ROUTES = {
   trace: "/warehouse/trace",
   join: "/warehouse/join",
 } as const;
-
-function isOwnerOrPartner(role: Role): boolean {
-  return role === "OWNER" || role === "PARTNER";
-}
 
 export function isWarehousePath(path: string): boolean {
   return isPathUnder(routePath(path), WAREHOUSE_ROUTES.home);

@@ -3,6 +3,7 @@
 // answers' texts, the barcode export, the duplicate groups of the merge, and
 // the idempotency key that keeps a retried import or receive from counting
 // twice.
+import { isOwnerOrPartner } from "@/lib/access/org-permissions";
 import { numberOrNull, recordOf, recordText } from "@/lib/money/loose-numbers";
 import { formatPaise, formatRupees } from "@/lib/money/money";
 import { builtInCategoryLabel, subcategoryLabel } from "@/lib/vocabulary/product-categories";
@@ -146,19 +147,12 @@ const TAB_LABELS: Readonly<Record<ToolsTab, string>> = {
   merge: "Merge",
 };
 
-/** Roles that may merge rows and change the cost-code chart and label switch. */
-export const OWNER_ROLES: readonly string[] = ["OWNER", "PARTNER"];
-
-export function isOwnerRole(role: string | null | undefined): boolean {
-  return typeof role === "string" && OWNER_ROLES.includes(role);
-}
-
 /** The tabs in order: no barcodes for wholesalers, merge for owners and partners only. */
 export function toolsTabs(input: { wholesale: boolean; role: string | null | undefined }): Array<{ key: ToolsTab; label: string }> {
   const keys: ToolsTab[] = ["upload"];
   if (!input.wholesale) keys.push("barcodes");
   keys.push("prices", "cost-codes", "receive", "export");
-  if (isOwnerRole(input.role)) keys.push("merge");
+  if (isOwnerOrPartner(input.role)) keys.push("merge");
   return keys.map((key) => ({ key, label: TAB_LABELS[key] }));
 }
 

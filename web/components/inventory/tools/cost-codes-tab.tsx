@@ -6,9 +6,10 @@ import { useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { Switch } from "@/components/ui/switch";
+import { isOwnerOrPartner } from "@/lib/access/org-permissions";
 import { apiFetch } from "@/lib/api/api-client";
 import { chartRowsOf, chartToSave, codeListOf, SUGGESTED_COST_CODE_CHART, type ChartRow } from "@/lib/inventory/cost-code-chart";
-import { INVENTORY_TOOLS_TEXTS as T, isOwnerRole } from "@/lib/inventory/inventory-tools";
+import { INVENTORY_TOOLS_TEXTS as T } from "@/lib/inventory/inventory-tools";
 import { recordOf } from "@/lib/money/loose-numbers";
 import { normalizeCostCodeInput, normalizeCostCodeTiers, type CostCodeTiers } from "@/lib/money/cost-code";
 import { useAuthStore } from "@/lib/session/auth-store";
@@ -50,7 +51,7 @@ function LabelSwitch({ tools }: { tools: ToolsContext }) {
       <Switch
         aria-label={T.labelSwitch}
         checked={on}
-        disabled={saving || !isOwnerRole(tools.role)}
+        disabled={saving || !isOwnerOrPartner(tools.role)}
         onCheckedChange={(checked) => void change(checked)}
         data-testid="tools-label-switch"
       />
@@ -129,7 +130,7 @@ export function CostCodesTab({ tools }: { tools: ToolsContext }) {
   const list = useMemo(() => codeListOf(tools.products, tiers), [tools.products, tiers]);
   const [skipExisting, setSkipExisting] = useState(true);
   const [applying, setApplying] = useState(false);
-  const owner = isOwnerRole(tools.role);
+  const owner = isOwnerOrPartner(tools.role);
   const apply = async () => {
     tools.setStatus(null);
     tools.clearAlert();

@@ -54,10 +54,11 @@ function ToolsBody({ products, onChanged }: Omit<InventoryToolsDialogProps, "ope
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const wholesale = isWholesaleBusinessType(businessType);
   const sectors = useMemo(() => {
+    // Stored business types are never an empty list: the settings reader drops one.
     const stored = normalizeShopSettings(orgSettings).businessTypes;
-    const list = stored && stored.length > 0 ? stored : shopSector ? [shopSector] : ["GENERAL"];
     // A wholesaler's industry reads as the stock page reads it (AUTOMOTIVE when none is set).
-    return wholesale ? normalizeOrgSectors(stored && stored.length > 0 ? stored : [shopSector]) : list;
+    if (wholesale) return normalizeOrgSectors(stored ?? [shopSector]);
+    return stored ?? (shopSector ? [shopSector] : ["GENERAL"]);
   }, [orgSettings, shopSector, wholesale]);
   const tabs = useMemo(() => toolsTabs({ wholesale, role }), [wholesale, role]);
   const [tab, setTab] = useState<ToolsTab>("upload");
