@@ -17,6 +17,7 @@ import {
   addScanLocally,
   attemptsFor,
   cleanScanCode,
+  formatPackDay,
   isPackableSlip,
   isSlipLineFullMessage,
   linesSignature,
@@ -345,16 +346,8 @@ export function usePackBoard(requestedOrderId: string | null) {
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton(addScanLocally(carton, raw, scan));
         if (scan?.kind === "BUNDLE") {
-          const format = (value: string | null) => {
-            if (!value) return null;
-            try {
-              return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeZone: timeZone || "Asia/Kolkata" }).format(new Date(value));
-            } catch {
-              return null;
-            }
-          };
-          const printed = format(scan.printedAt);
-          const mfg = format(scan.manufacturingDate);
+          const printed = formatPackDay(scan.printedAt, timeZone);
+          const mfg = formatPackDay(scan.manufacturingDate, timeZone);
           const parts = [scan.supplierName, printed ? PACK_HOOK_TEXTS.printed(printed) : null, mfg ? PACK_HOOK_TEXTS.mfg(mfg) : null].filter(
             (part): part is string => Boolean(part),
           );
