@@ -29,7 +29,6 @@ import {
   removeScanLocally,
   routeScan,
   scanProductKey,
-  sessionCodeOf,
   sessionTitle,
   splitScanCodes,
   unknownScan,
@@ -660,6 +659,5 @@ export function usePackBoard(requestedOrderId: string | null) {
     truckNumber,
     setTruckNumber,
     sync,
-    sessionCodeOf,
   };
 }
