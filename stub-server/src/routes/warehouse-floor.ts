@@ -12,8 +12,8 @@
 // in the clear (the request log redacts "pin" and "supervisorPin").
 import { z } from "zod";
 
-import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import { warehouseRoleCan, type WarehouseCapability } from "../../../web/lib/access/staff-access.js";
+import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
+import type { WarehouseCapability } from "../../../web/lib/access/staff-access.js";
 import {
   PACK_CODE_TEXTS,
   packCodeToSave,
@@ -38,7 +38,7 @@ import type { StubState } from "../state.js";
 import { findReceiveUnit, receiveSummaryOf } from "./shop-stock.js";
 import { markItemChanged } from "./sync.js";
 import { organizationBundles, organizationSuppliers, packerCodesOf, type StubBundle } from "./warehouse-bundles.js";
-import { staffAccessOf } from "./wholesale-access.js";
+import { mayDoWarehouseWork } from "./warehouse-rights.js";
 import { hashReturnPin, pinMatchesHash, returnPinConfigured, returnPinMatches } from "./wholesale-office.js";
 
 export const FLOOR_TEXTS = {
@@ -87,12 +87,8 @@ function forbidden(): ApiFailure {
   return new ApiFailure(403, "FORBIDDEN", ACCESS_TEXTS.insufficientPermissions);
 }
 
-/** The owner and partners, roles holding warehouse operations, or a warehouse role with the capability. */
 function requireCapability(context: RouteContext, capability: WarehouseCapability): void {
-  const scope = scopeOf(context);
-  const role = scope.membership.role;
-  if (isOrgManager(role) || roleHasPermission(role, "warehouse.ops")) return;
-  if (!warehouseRoleCan(staffAccessOf(context.state, scope)?.warehouseRole, capability)) throw forbidden();
+  if (!mayDoWarehouseWork(context, capability)) throw forbidden();
 }
 
 function cleanCode(raw: string): string {

@@ -8,13 +8,12 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
-import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import { warehouseRoleCan } from "../../../web/lib/access/staff-access.js";
 import type { FixtureData } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { organizationBundles } from "./warehouse-bundles.js";
+import { mayDoWarehouseWork } from "./warehouse-rights.js";
 import {
   findOrder,
   orderStoreOf,
@@ -26,7 +25,6 @@ import {
   type StoredOrder,
   type StoredOrderLine,
 } from "./wholesale-orders.js";
-import { staffAccessOf } from "./wholesale-access.js";
 import {
   floorStateOf,
   PACK_TEXTS,
@@ -274,13 +272,6 @@ export function scanLookup(context: RouteContext, raw: string) {
 
 // ---------------------------------------------------------------------------
 // Writing
-
-function mayPack(context: RouteContext): boolean {
-  const scope = scopeOf(context);
-  const role = scope.membership.role;
-  if (isOrgManager(role) || roleHasPermission(role, "warehouse.ops")) return true;
-  return warehouseRoleCan(staffAccessOf(context.state, scope)?.warehouseRole, "pack");
-}
 
 const staffId = z.string().nullable().optional();
 const eventId = z.string().trim().min(1).max(100);
@@ -540,7 +531,7 @@ function applyAction(context: RouteContext, body: PackAction): Answer {
 
 function packAction(context: RouteContext): Answer {
   const { organization } = scopeOf(context);
-  if (!mayPack(context)) throw new ApiFailure(403, "FORBIDDEN", PACK_TEXTS.notAllowed);
+  if (!mayDoWarehouseWork(context, "pack")) throw new ApiFailure(403, "FORBIDDEN", PACK_TEXTS.notAllowed);
   const body = parseBody(packActionSchema, context.request.body);
   const store = packStoreOf(context.state);
   const key = `${organization.id}:${body.eventId}`;

@@ -7,8 +7,7 @@
 // holding it names its packaging code and slip, and the slip's events give the
 // packing part of its timeline. Downloads carry a file name, but the device
 // saves under its own fixed names.
-import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import { warehouseRoleCan } from "../../../web/lib/access/staff-access.js";
+import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { ACCESS_TEXTS } from "../access.js";
 import { FIXTURE_IDS } from "../fixture.js";
 import { ApiFailure, ok, type Answer } from "../http.js";
@@ -18,6 +17,7 @@ import { buildWorkbook } from "../workbook.js";
 import { csvCell } from "./shop.js";
 import { organizationBundles, organizationSuppliers, BUNDLE_STUB_TEXTS, type StubBundle } from "./warehouse-bundles.js";
 import { packCartons, packFixtureBundles, scanLookup, type StoredCarton } from "./warehouse-pack.js";
+import { mayDoWarehouseWork } from "./warehouse-rights.js";
 import { orderStoreOf, type StoredOrder } from "./wholesale-orders.js";
 import { staffAccessOf } from "./wholesale-access.js";
 
@@ -66,11 +66,9 @@ interface Place {
 // ---- who may trace ----
 
 function mayTrace(context: RouteContext): boolean {
+  if (mayDoWarehouseWork(context, "trace")) return true;
   const scope = scopeOf(context);
-  const role = scope.membership.role;
-  if (isOrgManager(role) || roleHasPermission(role, "warehouse.ops") || roleHasPermission(role, "wholesale.reports.export")) return true;
-  const access = staffAccessOf(context.state, scope);
-  return access?.canViewTraceabilityReports === true || warehouseRoleCan(access?.warehouseRole, "trace");
+  return roleHasPermission(scope.membership.role, "wholesale.reports.export") || staffAccessOf(context.state, scope)?.canViewTraceabilityReports === true;
 }
 
 export function requireTrace(context: RouteContext): void {

@@ -208,6 +208,10 @@ export function WholesaleLabelTemplatesSettingsPanel() {
     changeElement(id, (element) => (element.type === "text" ? mutate(element) : element));
   }
 
+  function applyScanSafePreset(id: string, preset: keyof typeof SCAN_SAFE_PRESETS) {
+    changeElement(id, (element) => (element.type === "barcode" ? { ...element, scanSafe: { ...element.scanSafe, ...SCAN_SAFE_PRESETS[preset] } } : element));
+  }
+
   function pickPurpose(purpose: DesignerPurpose) {
     setDesigner(choosePurpose(designer, purpose));
     setSelectedElementId(null);
@@ -756,30 +760,16 @@ export function WholesaleLabelTemplatesSettingsPanel() {
                   <>
                     <p className="text-xs text-neutral-500">{TEXTS.barcodeHint}</p>
                     <div className="flex flex-wrap gap-1">
-                      <Button
-                        type="button"
-                        size="sm"
-                        variant="outline"
-                        onClick={() =>
-                          changeElement(selectedElement.id, (element) =>
-                            element.type === "barcode" ? { ...element, scanSafe: { ...element.scanSafe, ...SCAN_SAFE_PRESETS.standard } } : element,
-                          )
-                        }
-                      >
-                        {TEXTS.barsThick}
-                      </Button>
-                      <Button
-                        type="button"
-                        size="sm"
-                        variant="outline"
-                        onClick={() =>
-                          changeElement(selectedElement.id, (element) =>
-                            element.type === "barcode" ? { ...element, scanSafe: { ...element.scanSafe, ...SCAN_SAFE_PRESETS.compact } } : element,
-                          )
-                        }
-                      >
-                        {TEXTS.barsStandard}
-                      </Button>
+                      {(
+                        [
+                          ["standard", TEXTS.barsThick],
+                          ["compact", TEXTS.barsStandard],
+                        ] as const
+                      ).map(([preset, label]) => (
+                        <Button key={preset} type="button" size="sm" variant="outline" onClick={() => applyScanSafePreset(selectedElement.id, preset)}>
+                          {label}
+                        </Button>
+                      ))}
                     </div>
                   </>
                 ) : null}

@@ -25,7 +25,7 @@ import { cn } from "@/lib/utils";
 import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 import { PACK_SIZE_PRESETS } from "@/lib/inventory/part-numbers";
 import { BUNDLE_JOB_TEXTS, generateBundles, GenerateKeyKeeper, pollWarehouseBundlePrintJob, type BundleGenerateRequest } from "@/lib/warehouse/bundle-jobs";
-import { buildCartonLabelDoc, printPackagingLabels, previewLabelFields, type BundleLabelFields } from "@/lib/warehouse/bundle-label-print";
+import { buildCartonLabelDoc, printBundleLabels, previewLabelFields, type BundleLabelFields } from "@/lib/warehouse/bundle-label-print";
 import {
   loadBarcodeIdentity,
   loadBundleHistory,
@@ -487,7 +487,7 @@ export function PackagingPage() {
     const fields = fresh ?? previewFields;
     const title = `${variant.inventoryItem.name} · ${formatBundleQty(bundleQty, unit)}`;
     try {
-      await printPackagingLabels({
+      await printBundleLabels({
         codes: mode === "generic" ? job.codes.slice(0, 1) : job.codes,
         copies: mode === "generic" ? Math.max(1, job.copies) : 1,
         organizationName,

@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "re
 
 import { focusScanInput, useHardwareScanner, useScanInputAutoSubmit } from "@/components/billing/scanner-hooks";
 import { Input } from "@/components/ui/input";
-import { SCAN_ARM_EVENT, setActiveScanHandler } from "@/lib/warehouse/scan-input-rules";
+import { SCAN_ARM_EVENT } from "@/lib/warehouse/scan-input-rules";
 
 export interface ScanInputProps {
   value: string;
@@ -56,11 +56,6 @@ export function ScanInput({
 
   useHardwareScanner({ enabled: live, scanInput: input, onScan: submit, redirectFromOtherInputs: true, refocusAfterScan: false });
   useScanInputAutoSubmit({ enabled: live, value, onSubmit: submit, minLength });
-
-  useEffect(() => {
-    if (!live) return;
-    return setActiveScanHandler(submit);
-  }, [live, submit]);
 
   // The focus stays here unless the user put it on another element.
   useEffect(() => {

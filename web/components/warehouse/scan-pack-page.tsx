@@ -20,6 +20,7 @@ import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 import { activityActorText, orderActivityLabel } from "@/lib/wholesale/order-activity";
 import {
   boardSlips,
+  formatPackDay,
   isEmptySession,
   isMixed,
   isReadyForOwner,
@@ -85,15 +86,6 @@ const STATUS_KEYS: Readonly<Record<CartonBoardStatus, WarehouseTextKey>> = {
   FILLED: "statusFull",
   LOADED: "statusLoaded",
 };
-
-function formatDay(value: string | null, timeZone: string): string {
-  if (!value) return "";
-  try {
-    return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeZone: timeZone || "Asia/Kolkata" }).format(new Date(value));
-  } catch {
-    return "";
-  }
-}
 
 function mayBillFromCard(order: BoardOrder): boolean {
   return !order.shopSaleId && order.status !== "DRAFT" && order.status !== "CANCELLED" && (order.packedQtyPcs > 0 || order.loadedQtyPcs > 0);
@@ -200,7 +192,7 @@ function LoadingBoard({ board, mayBill, mayOpenOrders }: { board: Board; mayBill
                   {order.isUrgent ? <span className="rounded bg-red-100 px-1 text-xs text-red-700">{PAGE_TEXTS.urgent}</span> : null}
                 </div>
                 <div>{order.partyName}</div>
-                <div className="text-xs text-neutral-500">{PAGE_TEXTS.updated(formatDay(order.updatedAt ?? order.createdAt, board.timeZone))}</div>
+                <div className="text-xs text-neutral-500">{PAGE_TEXTS.updated(formatPackDay(order.updatedAt ?? order.createdAt, board.timeZone))}</div>
                 <div className="text-xs text-neutral-500">{contact}</div>
                 <div className="text-sm">
                   {PAGE_TEXTS.loadedOf(order.loadedQtyPcs, order.requiredQtyPcs)}
@@ -484,7 +476,7 @@ function PackView({ board }: { board: Board }) {
                 {orderActivityLabel(event, board.language)}
                 {typeof event.qtyPcs === "number" ? PAGE_TEXTS.pcs(event.qtyPcs) : ""}
                 <span className="block text-xs text-neutral-500">
-                  {activityActorText(event)} · {formatDay(event.createdAt, board.timeZone)}
+                  {activityActorText(event)} · {formatPackDay(event.createdAt, board.timeZone)}
                 </span>
               </li>
             ))}

@@ -10,11 +10,14 @@ import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
 import { nativeShellReachabilityMessage } from "@/lib/api/shell-reachability";
 import { ApiClientError } from "@/lib/api/api-errors";
 import { useAuthStore } from "@/lib/session/auth-store";
+import { browserIsOffline, browserIsOnline } from "@/lib/shell/browser-online";
+import { useBrowserOnline } from "@/lib/shell/use-browser-online";
 import type { OrderActivityEvent } from "@/lib/wholesale/order-activity";
 import {
   addScanLocally,
   attemptsFor,
   cleanScanCode,
+  formatPackDay,
   isPackableSlip,
   isSlipLineFullMessage,
   linesSignature,
@@ -26,7 +29,6 @@ import {
   removeScanLocally,
   routeScan,
   scanProductKey,
-  sessionCodeOf,
   sessionTitle,
   splitScanCodes,
   unknownScan,
@@ -124,8 +126,7 @@ export function usePackBoard(requestedOrderId: string | null) {
   const [scanValue, setScanValue] = useState("");
   const [truckNumber, setTruckState] = useState("");
   const [overage, setOverage] = useState<{ cartonId: string; raw: string; lookup: WarehouseScanResult | null } | null>(null);
-  const [online, setOnline] = useState(true);
-  const onlineRef = useRef(true);
+  const online = useBrowserOnline();
   const newPackRef = useRef(false);
   const cache = useRef(new Map<string, { at: number; result: WarehouseScanResult }>());
   const signatures = useRef(new Map<string, string>());
@@ -140,23 +141,21 @@ export function usePackBoard(requestedOrderId: string | null) {
     setSessionsState(next);
   }, []);
 
+  /** Runs one user action with the board marked busy, so no other action starts meanwhile. */
+  const whileBusy = useCallback(async <T>(work: () => Promise<T>): Promise<T> => {
+    busyRef.current = true;
+    setBusy(true);
+    try {
+      return await work();
+    } finally {
+      busyRef.current = false;
+      setBusy(false);
+    }
+  }, []);
+
   const owner = useMemo<OutboxOwner | null>(() => (orgId ? { organizationId: orgId, userId } : null), [orgId, userId]);
   const slip = useMemo(() => orders?.find((order) => order.id === chosenId) ?? null, [orders, chosenId]);
   const packable = isPackableSlip(slip);
-
-  useEffect(() => {
-    const sync = () => {
-      onlineRef.current = navigator.onLine !== false;
-      setOnline(onlineRef.current);
-    };
-    sync();
-    window.addEventListener("online", sync);
-    window.addEventListener("offline", sync);
-    return () => {
-      window.removeEventListener("online", sync);
-      window.removeEventListener("offline", sync);
-    };
-  }, []);
 
   useEffect(() => setTruckState(readTruck(orgId)), [orgId]);
 
@@ -243,7 +242,7 @@ export function usePackBoard(requestedOrderId: string | null) {
   const send = useCallback(
     async (action: Omit<WarehousePackAction, "eventId">, silent = false): Promise<Sent> => {
       if (!orgId || !owner) return { ok: false, message: PACK_HOOK_TEXTS.noOrganization };
-      if (!onlineRef.current) {
+      if (browserIsOffline()) {
         const queue = readOutbox(storage());
         writeOutbox(storage(), [...queue, queuedItem(action, owner)]);
         if (!silent) setStatus({ text: t("offlineSaved"), tone: "neutral" });
@@ -346,16 +345,8 @@ export function usePackBoard(requestedOrderId: string | null) {
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton(addScanLocally(carton, raw, scan));
         if (scan?.kind === "BUNDLE") {
-          const format = (value: string | null) => {
-            if (!value) return null;
-            try {
-              return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeZone: timeZone || "Asia/Kolkata" }).format(new Date(value));
-            } catch {
-              return null;
-            }
-          };
-          const printed = format(scan.printedAt);
-          const mfg = format(scan.manufacturingDate);
+          const printed = formatPackDay(scan.printedAt, timeZone);
+          const mfg = formatPackDay(scan.manufacturingDate, timeZone);
           const parts = [scan.supplierName, printed ? PACK_HOOK_TEXTS.printed(printed) : null, mfg ? PACK_HOOK_TEXTS.mfg(mfg) : null].filter(
             (part): part is string => Boolean(part),
           );
@@ -412,46 +403,38 @@ export function usePackBoard(requestedOrderId: string | null) {
       const codes = splitScanCodes(text);
       if (codes.length === 0 || !packable || busyRef.current) return;
       setScanValue("");
-      busyRef.current = true;
-      setBusy(true);
-      let ok = 0;
-      let duplicates = 0;
-      let overaged = false;
-      try {
+      const { ok, duplicates, overaged } = await whileBusy(async () => {
+        const tally = { ok: 0, duplicates: 0, overaged: false };
         for (const code of codes) {
           const result = await routeOne(code);
-          if (result === "ok" || result === "duplicate") ok += 1;
-          if (result === "duplicate") duplicates += 1;
+          if (result === "ok" || result === "duplicate") tally.ok += 1;
+          if (result === "duplicate") tally.duplicates += 1;
           if (result === "overage") {
-            overaged = true;
+            tally.overaged = true;
             break;
           }
         }
-      } finally {
-        busyRef.current = false;
-        setBusy(false);
-      }
+        return tally;
+      });
       if (overaged) return;
       if (ok > 0) {
         scheduleRefresh();
         vibrate();
       }
       if (ok === codes.length) {
-        if (!onlineRef.current) setStatus({ text: t("offlineSaved"), tone: "neutral" });
+        if (browserIsOffline()) setStatus({ text: t("offlineSaved"), tone: "neutral" });
         else if (codes.length === 1 && duplicates === 1) setStatus({ text: t("bundleAlreadyInThisCarton"), tone: "neutral" });
         else setStatus({ text: codes.length > 1 ? t("scansAdded", { count: ok }) : t("added"), tone: "ok" });
       } else if (ok > 0) {
         setStatus((current) => ({ text: t("partialRejected", { ok, rejected: codes.length - ok, reason: current?.text ?? "" }), tone: "error" }));
       }
     },
-    [packable, routeOne, scheduleRefresh, t],
+    [packable, whileBusy, routeOne, scheduleRefresh, t],
   );
 
   const confirmOverage = useCallback(async () => {
     if (!overage || busyRef.current) return;
-    busyRef.current = true;
-    setBusy(true);
-    try {
+    await whileBusy(async () => {
       const result = await addToSession(overage.cartonId, overage.raw, overage.lookup, true);
       if (result === "ok" || result === "duplicate") {
         setOverage(null);
@@ -460,11 +443,8 @@ export function usePackBoard(requestedOrderId: string | null) {
         setStatus({ text: t("added"), tone: "ok" });
         vibrate();
       }
-    } finally {
-      busyRef.current = false;
-      setBusy(false);
-    }
-  }, [overage, addToSession, scheduleRefresh, t]);
+    });
+  }, [overage, whileBusy, addToSession, scheduleRefresh, t]);
 
   // -------------------------------------------------------------------------
   // Removal
@@ -482,18 +462,16 @@ export function usePackBoard(requestedOrderId: string | null) {
               ? otherText.trim()
               : t("removeReasonOtherValue");
       const returnReason = reason === "wrong_scan" ? "WRONG_ITEM" : reason === "damaged" ? "DEFECTIVE" : "OTHER";
-      busyRef.current = true;
-      setBusy(true);
-      let removed = 0;
-      try {
+      const removed = await whileBusy(async () => {
         let carton = sessionsRef.current.cartons.find((entry) => entry.id === sessionsRef.current.activeId) ?? null;
         if (!carton || carton.boardStatus !== "OPEN") carton = await openSession(null, false);
         if (!carton) {
           setStatus({ text: t("scanCartonFirst"), tone: "error" });
-          return false;
+          return 0;
         }
+        let removed = 0;
         for (const code of codes) {
-          if (!onlineRef.current) {
+          if (browserIsOffline()) {
             setStatus({ text: t("removeNeedsOnline"), tone: "error" });
             continue;
           }
@@ -517,10 +495,8 @@ export function usePackBoard(requestedOrderId: string | null) {
           if (current) replaceCarton(removeScanLocally(current, code, scan));
           removed += 1;
         }
-      } finally {
-        busyRef.current = false;
-        setBusy(false);
-      }
+        return removed;
+      });
       if (removed > 0) {
         scheduleRefresh();
         vibrate();
@@ -528,7 +504,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       }
       return removed === codes.length;
     },
-    [packable, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, t],
+    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, t],
   );
 
   // -------------------------------------------------------------------------
@@ -537,74 +513,57 @@ export function usePackBoard(requestedOrderId: string | null) {
   const setBoard = useCallback(
     async (cartonId: string, next: "HOLD" | "FILLED" | "OPEN") => {
       if (!packable || busyRef.current) return;
-      busyRef.current = true;
-      setBusy(true);
-      try {
+      await whileBusy(async () => {
         const sent = await send({ action: "set_carton_board", cartonId, status: next, staffId: null });
         if (!sent.ok) return;
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton({ ...carton, boardStatus: next });
-        if (onlineRef.current) setStatus({ text: t(next === "HOLD" ? "cartonHeld" : next === "FILLED" ? "cartonFilled" : "cartonResumed"), tone: "ok" });
+        if (browserIsOnline()) setStatus({ text: t(next === "HOLD" ? "cartonHeld" : next === "FILLED" ? "cartonFilled" : "cartonResumed"), tone: "ok" });
         scheduleRefresh();
-      } finally {
-        busyRef.current = false;
-        setBusy(false);
-      }
+      });
     },
-    [packable, send, replaceCarton, scheduleRefresh, t],
+    [packable, whileBusy, send, replaceCarton, scheduleRefresh, t],
   );
 
   const loadCarton = useCallback(
     async (cartonId: string) => {
       if (!slip || !packable || busyRef.current) return;
-      busyRef.current = true;
-      setBusy(true);
-      try {
+      await whileBusy(async () => {
         const sent = await send({ action: "load_carton", cartonId, wholesaleOrderId: slip.id, truckNumber: truckNumber.trim() || null, staffId: null });
         if (!sent.ok) return;
         const current = sessionsRef.current;
         const cartons = current.cartons.map((carton) => (carton.id === cartonId ? { ...carton, boardStatus: "LOADED" as const } : carton));
         setSessions({ ...current, cartons, activeId: nextActiveAfterLoad(cartons, cartonId) });
         setScanValue("");
-        if (onlineRef.current) setStatus({ text: t("cartonLoaded"), tone: "ok" });
+        if (browserIsOnline()) setStatus({ text: t("cartonLoaded"), tone: "ok" });
         scheduleRefresh();
-      } finally {
-        busyRef.current = false;
-        setBusy(false);
-      }
+      });
     },
-    [slip, packable, send, truckNumber, setSessions, scheduleRefresh, t],
+    [slip, packable, whileBusy, send, truckNumber, setSessions, scheduleRefresh, t],
   );
 
   const newPack = useCallback(async () => {
     if (!packable || busyRef.current) return;
     newPackRef.current = true;
-    busyRef.current = true;
-    setBusy(true);
     try {
-      const carton = await openSession(null, true);
-      if (carton) setStatus({ text: t("newCartonHint"), tone: "ok" });
+      await whileBusy(async () => {
+        const carton = await openSession(null, true);
+        if (carton) setStatus({ text: t("newCartonHint"), tone: "ok" });
+      });
     } finally {
-      busyRef.current = false;
-      setBusy(false);
       armScanInput();
     }
-  }, [packable, openSession, t]);
+  }, [packable, whileBusy, openSession, t]);
 
   const sendToOwner = useCallback(async () => {
     if (!slip || busyRef.current) return;
-    busyRef.current = true;
-    setBusy(true);
-    try {
+    await whileBusy(async () => {
       const sent = await send({ action: "send_to_owner", wholesaleOrderId: slip.id });
       if (!sent.ok) return;
       setStatus({ text: t("sentBilling"), tone: "ok" });
       scheduleRefresh();
-    } finally {
-      busyRef.current = false;
-      setBusy(false);
-    }
-  }, [slip, send, scheduleRefresh, t]);
+    });
+  }, [slip, whileBusy, send, scheduleRefresh, t]);
 
   // -------------------------------------------------------------------------
   // Truck number
@@ -641,9 +600,7 @@ export function usePackBoard(requestedOrderId: string | null) {
 
   const sync = useCallback(async () => {
     if (!orgId || !owner || busyRef.current) return;
-    busyRef.current = true;
-    setBusy(true);
-    try {
+    await whileBusy(async () => {
       const original = readOutbox(storage());
       const report = await replayOutbox(original, owner, (payload) => postPackAction(orgId, payload));
       // Actions queued while the replay ran (another tab) stay behind the kept ones.
@@ -653,12 +610,9 @@ export function usePackBoard(requestedOrderId: string | null) {
       const [firstRefusal] = report.refused;
       if (firstRefusal) text += ` ${PACK_HOOK_TEXTS.refused(report.refused.length, translate(firstRefusal.message ?? PACK_HOOK_TEXTS.scanFailed))}`;
       setStatus({ text, tone: report.pending > 0 || report.refused.length > 0 ? "error" : "ok" });
-    } finally {
-      busyRef.current = false;
-      setBusy(false);
-    }
+    });
     await reload(false);
-  }, [orgId, owner, reload, t, translate]);
+  }, [orgId, owner, whileBusy, reload, t, translate]);
 
   const choose = useCallback(
     (id: string | null) => {
@@ -705,6 +659,5 @@ export function usePackBoard(requestedOrderId: string | null) {
     truckNumber,
     setTruckNumber,
     sync,
-    sessionCodeOf,
   };
 }

@@ -5,7 +5,7 @@ import type { LabelBatchPrintJob, LabelPrintJob, PrintResult } from "@/lib/print
 import { zplLabelBatchString } from "@/lib/printing/label-encoders";
 import { WHOLESALE_LABEL_FIELD_DEFAULTS, type WholesaleLabelFieldToggles } from "@/lib/printing/wholesale-label-settings";
 
-import { buildCartonLabelDoc, chooseCartonLabelStock, printPackagingLabels, type BundleLabelFields } from "./bundle-label-print";
+import { buildCartonLabelDoc, chooseCartonLabelStock, printBundleLabels, type BundleLabelFields } from "./bundle-label-print";
 
 const FIELDS: BundleLabelFields = {
   inventoryItemId: "item-1",
@@ -106,7 +106,7 @@ describe("printing a run", () => {
   it("sends 30 serials as chunks of 20 and 10, one copy each, on the chosen stock and side", async () => {
     const { jobs, run } = recorder();
     const codes = Array.from({ length: 30 }, (_, index) => String(10001 + index));
-    await printPackagingLabels({ ...base, codes, copies: 1, paperStockId: "roll_100x25_2up", side: "left" }, run);
+    await printBundleLabels({ ...base, codes, copies: 1, paperStockId: "roll_100x25_2up", side: "left" }, run);
     const batches = jobs as LabelBatchPrintJob[];
     expect(batches.map((job) => job.documents.length)).toEqual([20, 10]);
     expect(batches[1]?.documents[0]?.barcode).toBe("10021");
@@ -116,7 +116,7 @@ describe("printing a run", () => {
 
   it("prints a generic run as one code with its copies, on the default stock from both sides", async () => {
     const { jobs, run } = recorder();
-    await printPackagingLabels({ ...base, codes: ["BPS-100-10"], copies: 12 }, run);
+    await printBundleLabels({ ...base, codes: ["BPS-100-10"], copies: 12 }, run);
     const [job] = jobs as LabelBatchPrintJob[];
     expect(job?.documents).toHaveLength(1);
     expect(job?.documents[0]?.copies).toBe(12);
@@ -125,7 +125,7 @@ describe("printing a run", () => {
 
   it("prints small shop labels named by title when the label fields are missing", async () => {
     const { jobs, run } = recorder();
-    await printPackagingLabels({ ...base, fields: null, codes: ["10001"], copies: 1, titleByCode: { "10001": "Brake Pad · 10 pcs" } }, run);
+    await printBundleLabels({ ...base, fields: null, codes: ["10001"], copies: 1, titleByCode: { "10001": "Brake Pad · 10 pcs" } }, run);
     const [job] = jobs as LabelBatchPrintJob[];
     expect(job?.size).toBe("small");
     expect(job?.documents[0]).toMatchObject({ name: "Brake Pad · 10 pcs", barcode: "10001", fields: { showPrice: false, showShopName: true } });

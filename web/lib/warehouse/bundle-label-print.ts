@@ -249,7 +249,7 @@ export function packagingLabelDocuments(input: PackagingPrintInput): { size: Lab
 }
 
 /** Prints a run of bundle labels in chunks of twenty; a failed chunk throws and ends the run. Null for no codes. */
-export async function printPackagingLabels(input: PackagingPrintInput, run?: PrintJobRunner): Promise<PrintResult | null> {
+export async function printBundleLabels(input: PackagingPrintInput, run?: PrintJobRunner): Promise<PrintResult | null> {
   const { size, documents } = packagingLabelDocuments(input);
   const paperStockId = input.paperStockId ?? DEFAULT_PAPER_STOCK_ID;
   const side = input.side ?? "both";

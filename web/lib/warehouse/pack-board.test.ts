@@ -4,6 +4,7 @@ import {
   addScanLocally,
   boardSlips,
   cartonBoardStatusOf,
+  formatPackDay,
   isSlipLineFullMessage,
   mergeSessions,
   normaliseBoardOrder,
@@ -228,6 +229,18 @@ describe("the strip and the slip lines", () => {
     const even = [slipLine("B — x", 10, 5, 5), slipLine("A — y", 10, 5, 5), slipLine("C", 20, 10, 15)];
     expect(sortSlipLines(even, "progress").map((entry) => entry.productName)).toEqual(["A — y", "B — x", "C"]);
     expect(sortSlipLines(even, "name").map((entry) => entry.productName)).toEqual(["A — y", "B — x", "C"]);
+  });
+});
+
+describe("pack days", () => {
+  it.each([
+    ["2026-03-11T20:00:00Z", "Asia/Kolkata", "12 Mar 2026"],
+    ["2026-03-11T20:00:00Z", null, "12 Mar 2026"],
+    ["2026-03-11T20:00:00Z", "UTC", "11 Mar 2026"],
+    [null, "Asia/Kolkata", ""],
+    ["not a date", "Asia/Kolkata", ""],
+  ])("%s on %s's clock reads %j", (value, timeZone, expected) => {
+    expect(formatPackDay(value, timeZone)).toBe(expected);
   });
 });
 

@@ -583,6 +583,16 @@ export function slipBarSummary(lines: readonly BoardOrderLine[]): { line: BoardO
 
 export const HIDDEN_BOARD_STATUSES = new Set(["DRAFT", "COMPLETED", "CANCELLED"]);
 
+/** A day on the organisation's clock ("12 Mar 2026"); "" for no date or one that cannot be read. */
+export function formatPackDay(value: string | null, timeZone: string | null): string {
+  if (!value) return "";
+  try {
+    return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeZone: timeZone || "Asia/Kolkata" }).format(new Date(value));
+  } catch {
+    return "";
+  }
+}
+
 export function isPackableSlip(order: Pick<BoardOrder, "status"> | null): boolean {
   return order !== null && order.status !== "DRAFT" && order.status !== "COMPLETED";
 }

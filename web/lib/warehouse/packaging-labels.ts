@@ -53,7 +53,7 @@ export function packagingLabelDocument(carton: PackagingCarton, organizationName
   };
 }
 
-/** Prints every carton as one label job. */
+/** Prints the receiving cartons' wholesale labels as one label job. */
 export function printPackagingLabels(
   cartons: readonly PackagingCarton[],
   organizationName: string | null,
