@@ -574,6 +574,16 @@ export function csvCell(value: unknown): string {
   return /[",\n\r]/.test(safe) ? `"${safe.replace(/"/g, '""')}"` : safe;
 }
 
+/** A staff report as a CSV or PDF download saved under the given name; the PDF lists `pdfLines`. */
+export function reportDownload(fileName: string, format: "csv" | "pdf", table: readonly (readonly unknown[])[], pdfLines: () => string[]): Answer {
+  const disposition = { "Content-Disposition": `attachment; filename="${fileName}"` };
+  if (format === "csv") {
+    const csv = table.map((row) => row.map(csvCell).join(",")).join("\r\n") + "\r\n";
+    return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8", ...disposition }, remember: false };
+  }
+  return { status: 200, raw: simplePdf(pdfLines()), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
+}
+
 const STATUS_NAME: Record<Status, string> = { PRESENT: "Present", HALF_DAY: "Half day", ABSENT: "Absent", PAID_LEAVE: "Paid leave" };
 
 function exportAnswer(context: RouteContext): Answer {
@@ -595,14 +605,12 @@ function exportAnswer(context: RouteContext): Answer {
     const staff = names.get(record.staffId);
     return [record.date, staff?.name ?? "", staff?.role ?? "", STATUS_NAME[record.status], clockLabel(record.checkInAt, organization.timezone) ?? "", clockLabel(record.checkOutAt, organization.timezone) ?? "", record.overtimeHours, record.notes ?? ""];
   });
-  const fileName = `attendance-${from}-to-${to}.${format}`;
-  const disposition = { "Content-Disposition": `attachment; filename="${fileName}"` };
-  if (format === "csv") {
-    const csv = [header, ...rows].map((row) => row.map(csvCell).join(",")).join("\r\n") + "\r\n";
-    return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8", ...disposition }, remember: false };
-  }
-  const lines = [`Attendance ${from} to ${to}`, "", header.join(" | "), ...rows.map((row) => row.join(" | "))];
-  return { status: 200, raw: simplePdf(lines), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
+  return reportDownload(`attendance-${from}-to-${to}.${format}`, format, [header, ...rows], () => [
+    `Attendance ${from} to ${to}`,
+    "",
+    header.join(" | "),
+    ...rows.map((row) => row.join(" | ")),
+  ]);
 }
 
 // ---------------------------------------------------------------------------
