@@ -18,6 +18,7 @@ import {
   readAttendancePhotoGeo,
   readAttendanceShiftRules,
 } from "../../../web/lib/staff/attendance-rules.js";
+import { attendanceStatus, formatClockTime, formatElapsed } from "../../../web/lib/staff/attendance-time.js";
 import { dateKeyInTimeZone, isIsoDayText, shiftDayKey, zonedInstantMs } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
@@ -244,23 +245,11 @@ function visibleStaff(context: RouteContext, rights: MemberAttendanceRights): St
 }
 
 function clockLabel(iso: string | null, timeZone: string): string | null {
-  if (!iso) return null;
-  return new Intl.DateTimeFormat("en-IN", { hour: "2-digit", minute: "2-digit", hour12: true, timeZone }).format(Date.parse(iso));
+  return iso ? formatClockTime(iso, timeZone) : null;
 }
 
 function durationLabel(from: string | null, to: string | null): string | null {
-  if (!from || !to) return null;
-  const minutes = Math.max(0, Math.floor((Date.parse(to) - Date.parse(from)) / 60_000));
-  const hours = Math.floor(minutes / 60);
-  const rest = minutes % 60;
-  if (hours === 0) return `${rest}m`;
-  return rest === 0 ? `${hours}h` : `${hours}h ${rest}m`;
-}
-
-function sessionStatus(record: StubAttendance | null): "OPEN" | "COMPLETED" | "ABSENT" {
-  if (record?.checkInAt && !record.checkOutAt) return "OPEN";
-  if (record?.checkInAt && record.checkOutAt) return "COMPLETED";
-  return "ABSENT";
+  return from && to ? formatElapsed(from, new Date(to)) : null;
 }
 
 function photoRef(state: StubState, id: string | null | undefined): { id: string; expired: boolean } | null {
@@ -277,7 +266,7 @@ function boardRows(context: RouteContext, staff: readonly StubStaff[], day: stri
     return {
       staff: { id: member.id, name: member.name, roleTitle: member.role },
       attendance: recordView(record),
-      sessionStatus: sessionStatus(record),
+      sessionStatus: attendanceStatus(record),
       checkInLabel: clockLabel(record?.checkInAt ?? null, organization.timezone),
       checkOutLabel: clockLabel(record?.checkOutAt ?? null, organization.timezone),
       durationLabel: durationLabel(record?.checkInAt ?? null, record?.checkOutAt ?? null),
