@@ -19,6 +19,7 @@ import {
   readAttendanceShiftRules,
 } from "../../../web/lib/staff/attendance-rules.js";
 import { attendanceStatus, formatClockTime, formatElapsed } from "../../../web/lib/staff/attendance-time.js";
+import { normalizeBadgeCode, SCAN_REFUSALS, STAFF_BARCODE_PREFIX } from "../../../web/lib/staff/staff-scan.js";
 import { dateKeyInTimeZone, isIsoDayText, shiftDayKey, zonedInstantMs } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
@@ -32,8 +33,8 @@ export const ATTENDANCE_TEXTS = {
   invalidBarcode: "INVALID_BARCODE: Please scan a valid staff attendance barcode.",
   inactive: "STAFF_INACTIVE: Attendance cannot be recorded.",
   otherOrganization: "UNAUTHORIZED_BARCODE: This barcode belongs to another organization.",
-  ownOnly: "Not allowed to scan: you may only record your own attendance.",
-  noMarking: "Not allowed to scan: attendance marking is not enabled for you.",
+  ownOnly: SCAN_REFUSALS.ownOnly,
+  noMarking: SCAN_REFUSALS.noMarking,
   notLinked: "Your login is not linked to a staff profile",
   markOthers: "You may only mark your own attendance",
   editWindow: "Within the last 72 hours only",
@@ -53,7 +54,6 @@ const T = ATTENDANCE_TEXTS;
 const STATUSES = ["PRESENT", "HALF_DAY", "ABSENT", "PAID_LEAVE"] as const;
 type Status = (typeof STATUSES)[number];
 const STATUS_LETTER: Record<Status, string> = { PRESENT: "P", HALF_DAY: "H", ABSENT: "A", PAID_LEAVE: "L" };
-const BARCODE_PREFIX = "SA-";
 const EDIT_WINDOW_MS = 72 * 3_600_000;
 const MAX_DRIFT_MS = 5 * 60_000;
 const PHOTO_KEEP_DAYS = 45;
@@ -344,9 +344,9 @@ function upsertMark(state: StubState, organizationId: string, staffId: string, d
 }
 
 function findBadge(state: StubState, organizationId: string, barcode: unknown): StubStaff {
-  const code = typeof barcode === "string" ? barcode.replace(/\s+/g, "").toUpperCase() : "";
-  if (!code.startsWith(BARCODE_PREFIX)) throw new ApiFailure(400, "INVALID_BARCODE", T.invalidBarcode);
-  const owners = state.data.staff.filter((entry) => (entry.attendanceBarcode ?? "").replace(/\s+/g, "").toUpperCase() === code);
+  const code = normalizeBadgeCode(barcode);
+  if (!code.startsWith(STAFF_BARCODE_PREFIX)) throw new ApiFailure(400, "INVALID_BARCODE", T.invalidBarcode);
+  const owners = state.data.staff.filter((entry) => normalizeBadgeCode(entry.attendanceBarcode) === code);
   const staff = owners.find((entry) => entry.organizationId === organizationId);
   if (!staff) {
     if (owners.length > 0) throw new ApiFailure(403, "UNAUTHORIZED_BARCODE", T.otherOrganization);
