@@ -15,7 +15,7 @@ import {
   type DayCounts,
   type PayrollStatus,
 } from "../../../web/lib/staff/payroll-contract.js";
-import { dateKeyInTimeZone } from "../../../web/lib/vocabulary/zoned-dates.js";
+import { dateKeyInTimeZone, MONTH_NAMES } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
@@ -38,8 +38,6 @@ export const PAYROLL_STUB_TEXTS = {
 } as const;
 
 const T = PAYROLL_STUB_TEXTS;
-
-const MONTH_NAMES = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
 
 /** Which status may follow which: the one table every status write consults. */
 const NEXT_STATUSES: Readonly<Record<PayrollStatus, readonly PayrollStatus[]>> = {
