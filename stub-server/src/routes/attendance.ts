@@ -18,6 +18,8 @@ import {
   readAttendancePhotoGeo,
   readAttendanceShiftRules,
 } from "../../../web/lib/staff/attendance-rules.js";
+import { attendanceStatus, formatClockTime, formatElapsed } from "../../../web/lib/staff/attendance-time.js";
+import { normalizeBadgeCode, SCAN_REFUSALS, STAFF_BARCODE_PREFIX } from "../../../web/lib/staff/staff-scan.js";
 import { dateKeyInTimeZone, isIsoDayText, shiftDayKey, zonedInstantMs } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
@@ -31,8 +33,8 @@ export const ATTENDANCE_TEXTS = {
   invalidBarcode: "INVALID_BARCODE: Please scan a valid staff attendance barcode.",
   inactive: "STAFF_INACTIVE: Attendance cannot be recorded.",
   otherOrganization: "UNAUTHORIZED_BARCODE: This barcode belongs to another organization.",
-  ownOnly: "Not allowed to scan: you may only record your own attendance.",
-  noMarking: "Not allowed to scan: attendance marking is not enabled for you.",
+  ownOnly: SCAN_REFUSALS.ownOnly,
+  noMarking: SCAN_REFUSALS.noMarking,
   notLinked: "Your login is not linked to a staff profile",
   markOthers: "You may only mark your own attendance",
   editWindow: "Within the last 72 hours only",
@@ -52,7 +54,6 @@ const T = ATTENDANCE_TEXTS;
 const STATUSES = ["PRESENT", "HALF_DAY", "ABSENT", "PAID_LEAVE"] as const;
 type Status = (typeof STATUSES)[number];
 const STATUS_LETTER: Record<Status, string> = { PRESENT: "P", HALF_DAY: "H", ABSENT: "A", PAID_LEAVE: "L" };
-const BARCODE_PREFIX = "SA-";
 const EDIT_WINDOW_MS = 72 * 3_600_000;
 const MAX_DRIFT_MS = 5 * 60_000;
 const PHOTO_KEEP_DAYS = 45;
@@ -244,23 +245,11 @@ function visibleStaff(context: RouteContext, rights: MemberAttendanceRights): St
 }
 
 function clockLabel(iso: string | null, timeZone: string): string | null {
-  if (!iso) return null;
-  return new Intl.DateTimeFormat("en-IN", { hour: "2-digit", minute: "2-digit", hour12: true, timeZone }).format(Date.parse(iso));
+  return iso ? formatClockTime(iso, timeZone) : null;
 }
 
 function durationLabel(from: string | null, to: string | null): string | null {
-  if (!from || !to) return null;
-  const minutes = Math.max(0, Math.floor((Date.parse(to) - Date.parse(from)) / 60_000));
-  const hours = Math.floor(minutes / 60);
-  const rest = minutes % 60;
-  if (hours === 0) return `${rest}m`;
-  return rest === 0 ? `${hours}h` : `${hours}h ${rest}m`;
-}
-
-function sessionStatus(record: StubAttendance | null): "OPEN" | "COMPLETED" | "ABSENT" {
-  if (record?.checkInAt && !record.checkOutAt) return "OPEN";
-  if (record?.checkInAt && record.checkOutAt) return "COMPLETED";
-  return "ABSENT";
+  return from && to ? formatElapsed(from, new Date(to)) : null;
 }
 
 function photoRef(state: StubState, id: string | null | undefined): { id: string; expired: boolean } | null {
@@ -277,7 +266,7 @@ function boardRows(context: RouteContext, staff: readonly StubStaff[], day: stri
     return {
       staff: { id: member.id, name: member.name, roleTitle: member.role },
       attendance: recordView(record),
-      sessionStatus: sessionStatus(record),
+      sessionStatus: attendanceStatus(record),
       checkInLabel: clockLabel(record?.checkInAt ?? null, organization.timezone),
       checkOutLabel: clockLabel(record?.checkOutAt ?? null, organization.timezone),
       durationLabel: durationLabel(record?.checkInAt ?? null, record?.checkOutAt ?? null),
@@ -355,9 +344,9 @@ function upsertMark(state: StubState, organizationId: string, staffId: string, d
 }
 
 function findBadge(state: StubState, organizationId: string, barcode: unknown): StubStaff {
-  const code = typeof barcode === "string" ? barcode.replace(/\s+/g, "").toUpperCase() : "";
-  if (!code.startsWith(BARCODE_PREFIX)) throw new ApiFailure(400, "INVALID_BARCODE", T.invalidBarcode);
-  const owners = state.data.staff.filter((entry) => (entry.attendanceBarcode ?? "").replace(/\s+/g, "").toUpperCase() === code);
+  const code = normalizeBadgeCode(barcode);
+  if (!code.startsWith(STAFF_BARCODE_PREFIX)) throw new ApiFailure(400, "INVALID_BARCODE", T.invalidBarcode);
+  const owners = state.data.staff.filter((entry) => normalizeBadgeCode(entry.attendanceBarcode) === code);
   const staff = owners.find((entry) => entry.organizationId === organizationId);
   if (!staff) {
     if (owners.length > 0) throw new ApiFailure(403, "UNAUTHORIZED_BARCODE", T.otherOrganization);
@@ -574,6 +563,16 @@ export function csvCell(value: unknown): string {
   return /[",\n\r]/.test(safe) ? `"${safe.replace(/"/g, '""')}"` : safe;
 }
 
+/** A staff report as a CSV or PDF download saved under the given name; the PDF lists `pdfLines`. */
+export function reportDownload(fileName: string, format: "csv" | "pdf", table: readonly (readonly unknown[])[], pdfLines: () => string[]): Answer {
+  const disposition = { "Content-Disposition": `attachment; filename="${fileName}"` };
+  if (format === "csv") {
+    const csv = table.map((row) => row.map(csvCell).join(",")).join("\r\n") + "\r\n";
+    return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8", ...disposition }, remember: false };
+  }
+  return { status: 200, raw: simplePdf(pdfLines()), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
+}
+
 const STATUS_NAME: Record<Status, string> = { PRESENT: "Present", HALF_DAY: "Half day", ABSENT: "Absent", PAID_LEAVE: "Paid leave" };
 
 function exportAnswer(context: RouteContext): Answer {
@@ -595,14 +594,12 @@ function exportAnswer(context: RouteContext): Answer {
     const staff = names.get(record.staffId);
     return [record.date, staff?.name ?? "", staff?.role ?? "", STATUS_NAME[record.status], clockLabel(record.checkInAt, organization.timezone) ?? "", clockLabel(record.checkOutAt, organization.timezone) ?? "", record.overtimeHours, record.notes ?? ""];
   });
-  const fileName = `attendance-${from}-to-${to}.${format}`;
-  const disposition = { "Content-Disposition": `attachment; filename="${fileName}"` };
-  if (format === "csv") {
-    const csv = [header, ...rows].map((row) => row.map(csvCell).join(",")).join("\r\n") + "\r\n";
-    return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8", ...disposition }, remember: false };
-  }
-  const lines = [`Attendance ${from} to ${to}`, "", header.join(" | "), ...rows.map((row) => row.join(" | "))];
-  return { status: 200, raw: simplePdf(lines), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
+  return reportDownload(`attendance-${from}-to-${to}.${format}`, format, [header, ...rows], () => [
+    `Attendance ${from} to ${to}`,
+    "",
+    header.join(" | "),
+    ...rows.map((row) => row.join(" | ")),
+  ]);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,14 +15,13 @@ import {
   type DayCounts,
   type PayrollStatus,
 } from "../../../web/lib/staff/payroll-contract.js";
-import { dateKeyInTimeZone } from "../../../web/lib/vocabulary/zoned-dates.js";
+import { dateKeyInTimeZone, MONTH_NAMES } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
-import { simplePdf } from "../text-pdf.js";
-import { attendanceStore, csvCell } from "./attendance.js";
+import { attendanceStore, reportDownload } from "./attendance.js";
 import { recordServerExpense, withdrawServerExpense } from "./sync.js";
 
 export const PAYROLL_STUB_TEXTS = {
@@ -39,8 +38,6 @@ export const PAYROLL_STUB_TEXTS = {
 } as const;
 
 const T = PAYROLL_STUB_TEXTS;
-
-const MONTH_NAMES = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"];
 
 /** Which status may follow which: the one table every status write consults. */
 const NEXT_STATUSES: Readonly<Record<PayrollStatus, readonly PayrollStatus[]>> = {
@@ -492,14 +489,12 @@ function reportAnswer(context: RouteContext): Answer {
       entry.notes ?? "",
     ];
   });
-  const fileName = `payroll-${year}-${String(month).padStart(2, "0")}.${format}`;
-  const disposition = { "Content-Disposition": `attachment; filename="${fileName}"` };
-  if (format === "csv") {
-    const csv = [header, ...rows].map((row) => row.map(csvCell).join(",")).join("\r\n") + "\r\n";
-    return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8", ...disposition }, remember: false };
-  }
-  const lines = [`Payroll ${MONTH_NAMES[month - 1]} ${year} - ${organization.name}`, "", header.join(" | ").replace(/₹/g, "Rs"), ...rows.map((row) => row.join(" | "))];
-  return { status: 200, raw: simplePdf(lines), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
+  return reportDownload(`payroll-${year}-${String(month).padStart(2, "0")}.${format}`, format, [header, ...rows], () => [
+    `Payroll ${MONTH_NAMES[month - 1]} ${year} - ${organization.name}`,
+    "",
+    header.join(" | ").replace(/₹/g, "Rs"),
+    ...rows.map((row) => row.join(" | ")),
+  ]);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@ import { z } from "zod";
 
 import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { STAFF_ROLE_KEYS, WAREHOUSE_ROLES } from "../../../web/lib/access/staff-access.js";
+import { STAFF_BARCODE_PREFIX } from "../../../web/lib/staff/staff-scan.js";
 import { EMAIL_PATTERN } from "../../../web/lib/vocabulary/input-limits.js";
 import { ACCESS_TEXTS } from "../access.js";
 import { blankStaffProfile, type StubOrganization, type StubStaff } from "../fixture.js";
@@ -28,8 +29,6 @@ export const STAFF_TEXTS = {
   inviteSent: (email: string) => `Login invite sent to ${email}.`,
 } as const;
 
-/** The barcode prefix the attendance scanner recognises. */
-export const STAFF_BARCODE_PREFIX = "SA-";
 const BARCODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 const BARCODE_LENGTH = 12;
 

@@ -5,6 +5,7 @@ import { Camera } from "lucide-react";
 import { type RefObject, useCallback, useEffect, useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
+import { loadImage, stopMediaStream } from "@/lib/shell/media";
 import { cn } from "@/lib/utils";
 
 import { type BarcodeReader, type ImageSourceLike, defaultBarcodeReader } from "./barcode-readers";
@@ -43,22 +44,6 @@ async function firstCode(reader: BarcodeReader, source: ImageSourceLike): Promis
   }
 }
 
-function loadImage(file: File): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const url = URL.createObjectURL(file);
-    const image = new Image();
-    image.onload = () => {
-      URL.revokeObjectURL(url);
-      resolve(image);
-    };
-    image.onerror = () => {
-      URL.revokeObjectURL(url);
-      reject(new Error("image"));
-    };
-    image.src = url;
-  });
-}
-
 export function CameraScanButton({ onCode, scanInput, continuous = false, showLabel = true, className, reader }: CameraScanButtonProps) {
   const [open, setOpen] = useState(false);
   const busy = useRef(false);
@@ -76,7 +61,7 @@ export function CameraScanButton({ onCode, scanInput, continuous = false, showLa
   const stopCamera = useCallback(() => {
     if (timerRef.current !== null) clearInterval(timerRef.current);
     timerRef.current = null;
-    streamRef.current?.getTracks().forEach((track) => track.stop());
+    stopMediaStream(streamRef.current);
     streamRef.current = null;
     busy.current = false;
     setOpen(false);

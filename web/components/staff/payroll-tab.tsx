@@ -9,7 +9,7 @@ import { useToast } from "@/components/providers/toast-provider";
 import { PayrollAdvancePanel } from "@/components/staff/payroll-advance-panel";
 import { PayrollEntryCard } from "@/components/staff/payroll-entry-card";
 import { StaffReportButton } from "@/components/staff/staff-report-button";
-import { errorMessage } from "@/components/staff/staff-queries";
+import { errorMessage, useRefreshStaff } from "@/components/staff/staff-queries";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { EmptyState } from "@/components/ui/empty-state";
@@ -52,6 +52,7 @@ export function PayrollTab() {
   const timeZone = useAuthStore((state) => state.timezone);
   const canManage = useAuthStore((state) => roleHasPermission(state.role, "payroll.manage"));
   const queryClient = useQueryClient();
+  const refreshStaff = useRefreshStaff();
   const { toast } = useToast();
   const [choice, setChoice] = useState<PayrollMonth>(() => startingMonth(timeZone));
   const [yearText, setYearText] = useState(() => String(choice.year));
@@ -72,7 +73,7 @@ export function PayrollTab() {
   const openAdvances = advances.data ?? [];
 
   async function reload(withExpenses: boolean) {
-    const jobs = [queryClient.invalidateQueries({ queryKey: queryKeys.staff.all(organizationId) })];
+    const jobs = [refreshStaff()];
     if (withExpenses) jobs.push(queryClient.invalidateQueries({ queryKey: queryKeys.modules.shop.expenses(organizationId).slice(0, -1) }));
     await Promise.all(jobs);
   }

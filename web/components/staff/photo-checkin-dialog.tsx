@@ -9,6 +9,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { InlineAlert } from "@/components/ui/inline-alert";
 import { apiFetch } from "@/lib/api/api-client";
+import { stopMediaStream } from "@/lib/shell/media";
 import {
   clockOffsetMs,
   drawStampedFrame,
@@ -49,7 +50,7 @@ export function PhotoCheckinDialog({ onDone }: { onDone?: () => void }) {
   const eventId = useRef<string | null>(null);
 
   const stopCamera = useCallback(() => {
-    for (const track of stream.current?.getTracks() ?? []) track.stop();
+    stopMediaStream(stream.current);
     stream.current = null;
   }, []);
 
@@ -67,7 +68,7 @@ export function PhotoCheckinDialog({ onDone }: { onDone?: () => void }) {
       try {
         const media = await navigator.mediaDevices.getUserMedia({ video: { facingMode: "user", width: { ideal: 640 }, height: { ideal: 480 } }, audio: false });
         if (cancelled) {
-          for (const track of media.getTracks()) track.stop();
+          stopMediaStream(media);
           return;
         }
         stream.current = media;

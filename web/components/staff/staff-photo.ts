@@ -1,22 +1,7 @@
 // A chosen photo becomes the centred square, scaled to at most 320 pixels, as
 // a JPEG data URL: small enough to keep on the staff record and print.
+import { loadImage } from "@/lib/shell/media";
 import { photoSquareCrop, STAFF_LIMITS } from "@/lib/staff/staff-profile";
-
-function loadImage(file: Blob): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const url = URL.createObjectURL(file);
-    const image = new Image();
-    image.onload = () => {
-      URL.revokeObjectURL(url);
-      resolve(image);
-    };
-    image.onerror = () => {
-      URL.revokeObjectURL(url);
-      reject(new Error("image"));
-    };
-    image.src = url;
-  });
-}
 
 export async function squareJpegDataUrl(file: Blob): Promise<string> {
   const image = await loadImage(file);

@@ -3,6 +3,7 @@
 // badge comes from a staff record that anyone with the right to edit staff
 // typed, so the sheet escapes all of it and takes a photo only as an image
 // data URL.
+import { escapeHtml } from "@/lib/printing/html-text";
 import type { StaffBadgeFields } from "@/lib/printing/staff-card";
 import type { StaffMember } from "./staff-profile";
 
@@ -77,11 +78,6 @@ const IMAGE_DATA_URL = /^data:image\/(?:png|jpeg|webp);base64,[A-Za-z0-9+/=\s]+$
 /** A photo is drawn only from an image data URL; anything else shows the initials. */
 export function safeBadgePhoto(url: string | null | undefined): string | null {
   return typeof url === "string" && IMAGE_DATA_URL.test(url) ? url : null;
-}
-
-/** Text and attribute values, escaped for HTML (the apostrophe included). */
-export function escapeHtml(text: string): string {
-  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;").replace(/'/g, "&#39;");
 }
 
 const SHEET_STYLE = `

@@ -326,25 +326,13 @@ export interface StaffProfileForm {
   notes: string;
 }
 
-export const DEFAULT_STAFF_TIME_ZONE = "Asia/Kolkata";
-
-/** The zone if the platform knows it, else the organisations' default. */
-export function safeTimeZone(timeZone: string | null | undefined): string {
-  try {
-    new Intl.DateTimeFormat("en-CA", { timeZone: timeZone || DEFAULT_STAFF_TIME_ZONE });
-    return timeZone || DEFAULT_STAFF_TIME_ZONE;
-  } catch {
-    return DEFAULT_STAFF_TIME_ZONE;
-  }
-}
-
 /**
  * Today's date in the organisation's zone. The date part of UTC would be
  * yesterday in India until 05:30, so a profile added early in the morning
  * would carry the wrong joining day.
  */
-export function todayInZone(now: Date, timeZone = DEFAULT_STAFF_TIME_ZONE): string {
-  return todayInTimeZone(safeTimeZone(timeZone), now);
+export function todayInZone(now: Date, timeZone?: string | null): string {
+  return todayInTimeZone(timeZone, now);
 }
 
 export interface BranchChoice {

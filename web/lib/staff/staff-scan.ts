@@ -57,6 +57,9 @@ export const SCAN_REFUSALS = {
   noMarking: "Not allowed to scan: attendance marking is not enabled for you.",
 } as const;
 
+/** The prefix of every attendance badge code, telling it from a product barcode. */
+export const STAFF_BARCODE_PREFIX = "SA-";
+
 /** A badge code as compared: no white space, upper case. */
 export function normalizeBadgeCode(code: unknown): string {
   return typeof code === "string" ? code.replace(/\s+/g, "").toUpperCase() : "";

@@ -1,7 +1,8 @@
 // The People tab's team list: reading the server's members, the search, the
 // counts line and each row's texts. Amounts arrive in paise.
-import { isStaffRoleKey, PAYMENT_FREQUENCY_LABELS, safeTimeZone, type CommissionType, type PaymentFrequency, type StaffMember } from "./staff-profile";
+import { isStaffRoleKey, PAYMENT_FREQUENCY_LABELS, type CommissionType, type PaymentFrequency, type StaffMember } from "./staff-profile";
 import { formatPaise, paiseToRupees } from "@/lib/money/money";
+import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 
 export const STAFF_TEAM_TEXTS = {
   team: "Team",
@@ -158,8 +159,6 @@ export function salesLine(member: StaffMember): { amount: string; detail: string
 
 /** The query of the hub's list: this month's performance. */
 export function staffListPath(now: Date, timeZone: string): string {
-  const parts = new Intl.DateTimeFormat("en-CA", { timeZone: safeTimeZone(timeZone), year: "numeric", month: "numeric" }).formatToParts(now);
-  const year = parts.find((part) => part.type === "year")?.value ?? String(now.getUTCFullYear());
-  const month = parts.find((part) => part.type === "month")?.value ?? String(now.getUTCMonth() + 1);
-  return `/api/v1/staff?withPerformance=1&year=${Number(year)}&month=${Number(month)}`;
+  const today = todayInTimeZone(timeZone, now);
+  return `/api/v1/staff?withPerformance=1&year=${Number(today.slice(0, 4))}&month=${Number(today.slice(5, 7))}`;
 }
