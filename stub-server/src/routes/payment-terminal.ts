@@ -10,6 +10,7 @@ import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import { recordOf } from "../../../web/lib/money/loose-numbers.js";
+import { paiseDecimalText } from "../../../web/lib/money/money.js";
 import {
   isPaymentTerminalReady,
   normalizePaymentTerminalConfig,
@@ -93,8 +94,7 @@ function providerLabel(config: PaymentTerminalConfig): string {
 }
 
 function rupeesText(amountPaise: string): string {
-  const paise = BigInt(amountPaise);
-  return `₹${paise / 100n}.${String(paise % 100n).padStart(2, "0")}`;
+  return `₹${paiseDecimalText(BigInt(amountPaise))}`;
 }
 
 export const paymentTerminalRoutes: Route[] = [

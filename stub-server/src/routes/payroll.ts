@@ -7,7 +7,7 @@
 import { randomUUID } from "node:crypto";
 
 import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import { rupeesToPaise } from "../../../web/lib/money/money.js";
+import { paiseDecimalText, rupeesToPaise } from "../../../web/lib/money/money.js";
 import {
   AdvanceRequest,
   basePayPaise,
@@ -453,12 +453,6 @@ function applyUpdate(state: StubState, organization: StubOrganization, entry: St
 // ---------------------------------------------------------------------------
 // Report
 
-function rupeesText(value: bigint): string {
-  const negative = value < 0n;
-  const magnitude = negative ? -value : value;
-  return `${negative ? "-" : ""}${magnitude / 100n}.${(magnitude % 100n).toString().padStart(2, "0")}`;
-}
-
 const STATUS_LABEL: Record<PayrollStatus, string> = { DRAFT: "Pending", FINALIZED: "Processed", PAID: "Paid" };
 
 function reportAnswer(context: RouteContext): Answer {
@@ -477,14 +471,14 @@ function reportAnswer(context: RouteContext): Answer {
       entry.counts.absentDays,
       entry.counts.paidLeaveDays,
       entry.workingDays,
-      rupeesText(entry.basePaise),
-      rupeesText(entry.commission.commissionPaise),
-      rupeesText(lineTotal(entry.lines, "EARNING")),
-      rupeesText(lineTotal(entry.lines, "DEDUCTION")),
-      rupeesText(entry.advanceDeductionPaise),
-      rupeesText(entry.calculatedPaise),
-      rupeesText(entry.adjustmentPaise),
-      rupeesText(entry.calculatedPaise + entry.adjustmentPaise),
+      paiseDecimalText(entry.basePaise),
+      paiseDecimalText(entry.commission.commissionPaise),
+      paiseDecimalText(lineTotal(entry.lines, "EARNING")),
+      paiseDecimalText(lineTotal(entry.lines, "DEDUCTION")),
+      paiseDecimalText(entry.advanceDeductionPaise),
+      paiseDecimalText(entry.calculatedPaise),
+      paiseDecimalText(entry.adjustmentPaise),
+      paiseDecimalText(entry.calculatedPaise + entry.adjustmentPaise),
       STATUS_LABEL[entry.status],
       entry.notes ?? "",
     ];

@@ -42,7 +42,7 @@ import { generatedCostCode } from "@/lib/inventory/cost-code-chart";
 import { normalizeShopSettings } from "@/lib/settings/shop-settings";
 import { shopBarcodeForStorage } from "@/lib/printing/barcode-values";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { printPackagingLabels } from "@/lib/warehouse/packaging-labels";
+import { printReceivingCartonLabels } from "@/lib/warehouse/packaging-labels";
 
 import { Field } from "./form-fields";
 import { SingleItemLabel } from "./item-labels/single-item-label";
@@ -603,7 +603,7 @@ export function ReceivingDialog({ product, variant, onClose, onChanged }: { prod
     queryFn: () => apiFetch<{ batches: Batch[] }>(`/api/v1/wholesale/inventory/barcodes/batches?inventoryItemId=${encodeURIComponent(variant.id)}`),
   });
   const print = (codes: readonly string[], batchCode: string | null) =>
-    printPackagingLabels(receivingCartons(codes, variant, product.name, batchCode, new Date()), orgName ?? null, orgSettings);
+    printReceivingCartonLabels(receivingCartons(codes, variant, product.name, batchCode, new Date()), orgName ?? null, orgSettings);
 
   const generate = async () => {
     setError(null);

@@ -3,7 +3,7 @@
 import { catalogLineDiscountRupees } from "@/lib/billing/catalog-discounts";
 import { UNLIMITED_STOCK } from "@/lib/billing/cart";
 import { isStandardSize } from "@/lib/invoices/item-texts";
-import { formatRupees, paiseToRupees } from "@/lib/money/money";
+import { formatRupees, paiseToPlainRupees } from "@/lib/money/money";
 import { shopBarcodeForStorage } from "@/lib/printing/barcode-values";
 
 import type { DiscountKind, ShopProduct, ShopVariant } from "./shop-products";
@@ -134,7 +134,7 @@ export interface VariantForm {
 }
 
 function rupeesText(paise: string | null): string {
-  return paise === null || paise === "" ? "" : String(paiseToRupees(paise));
+  return paise === null || paise === "" ? "" : paiseToPlainRupees(paise);
 }
 
 export function variantFormOf(variant: ShopVariant): VariantForm {

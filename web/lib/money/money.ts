@@ -89,7 +89,7 @@ export function paiseToRupees(paise: PaiseInput | null | undefined): number {
 }
 
 /** The exact decimal text of a paise amount in rupees ("-123456.50"). */
-function paiseDecimalText(paise: bigint): `${number}` {
+export function paiseDecimalText(paise: bigint): `${number}` {
   const negative = paise < 0n;
   const magnitude = negative ? -paise : paise;
   const whole = magnitude / 100n;

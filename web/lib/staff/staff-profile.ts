@@ -12,7 +12,7 @@ import {
   type WarehouseRole,
 } from "@/lib/access/staff-access";
 import { isWarehouseOnlyStaff } from "@/lib/access/warehouse-access";
-import { paiseToRupees } from "@/lib/money/money";
+import { paiseToPlainRupees } from "@/lib/money/money";
 import { validateEmail, validatePersonName, validatePhone } from "@/lib/vocabulary/validation";
 import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 
@@ -374,7 +374,7 @@ export function newStaffProfile(today: string, branchFieldShown: boolean, branch
 }
 
 function rupeesText(paise: number | null | undefined): string {
-  return paise === null || paise === undefined ? "" : String(paiseToRupees(paise));
+  return paise === null || paise === undefined ? "" : paiseToPlainRupees(paise);
 }
 
 /** An existing member's values in the form. */

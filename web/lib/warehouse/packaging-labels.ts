@@ -54,7 +54,7 @@ export function packagingLabelDocument(carton: PackagingCarton, organizationName
 }
 
 /** Prints the receiving cartons' wholesale labels as one label job. */
-export function printPackagingLabels(
+export function printReceivingCartonLabels(
   cartons: readonly PackagingCarton[],
   organizationName: string | null,
   orgSettings: unknown,
