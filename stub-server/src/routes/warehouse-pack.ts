@@ -16,6 +16,7 @@ import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { organizationBundles } from "./warehouse-bundles.js";
 import {
+  activityOf,
   findOrder,
   orderStoreOf,
   orderView,
@@ -581,18 +582,7 @@ export const warehousePackRoutes: Route[] = [
     path: "/api/v1/wholesale/warehouse/orders/:id/activity",
     access: "organization",
     handle: (context) => {
-      const order = findOrder(context);
-      const events = orderStoreOf(context.state)
-        .events.filter((event) => event.orderId === order.id)
-        .map(({ orderId: _order, ...event }) => ({
-          ...event,
-          actorStaff: null,
-          bundle: event.bundle ?? null,
-          carton: event.carton ?? null,
-          productName: event.productName ?? null,
-        }))
-        .reverse();
-      return ok({ events });
+      return ok({ events: activityOf(context.state, findOrder(context)) });
     },
   },
   {

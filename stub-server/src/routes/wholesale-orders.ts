@@ -293,6 +293,20 @@ export function recordEvent(
   });
 }
 
+/** The order's activity events as the server answers them, newest first. */
+export function activityOf(state: StubState, order: StoredOrder) {
+  return orderStoreOf(state)
+    .events.filter((event) => event.orderId === order.id)
+    .map(({ orderId: _order, ...event }) => ({
+      ...event,
+      actorStaff: null,
+      bundle: event.bundle ?? null,
+      carton: event.carton ?? null,
+      productName: event.productName ?? null,
+    }))
+    .reverse();
+}
+
 function applyParty(order: StoredOrder, body: z.infer<typeof draftStartSchema> | OrderWrite): void {
   if (body.partyName !== undefined && body.partyName !== "") order.partyName = body.partyName;
   if (body.partyId !== undefined) order.partyId = body.partyId;
@@ -801,17 +815,7 @@ export const wholesaleOrderRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const order = findOrder(context);
-      const events = orderStoreOf(context.state)
-        .events.filter((event) => event.orderId === order.id)
-        .map(({ orderId: _order, ...event }) => ({
-          ...event,
-          actorStaff: null,
-          bundle: event.bundle ?? null,
-          carton: event.carton ?? null,
-          productName: event.productName ?? null,
-        }))
-        .reverse();
-      return ok({ order: orderView(context.state, order), events });
+      return ok({ order: orderView(context.state, order), events: activityOf(context.state, order) });
     },
   },
   { method: "PATCH", path: `${ORDER}/draft`, access: "organization", handle: (context) => writeOrder(context, "saveDraft") },
