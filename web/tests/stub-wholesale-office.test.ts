@@ -124,6 +124,16 @@ describe("report exports", () => {
     const xlsx = await fetch(`${stub.origin}/api/v1/wholesale/reports/export?format=xlsx&scope=ops`, { headers });
     expect(Buffer.from(await xlsx.arrayBuffer()).subarray(0, 2).toString()).toBe("PK");
   });
+
+  it("writes a name that starts like a formula into the CSV as plain text", async () => {
+    const owner = FIXTURE_EMAILS.owner;
+    const renamed = await callAs(stub, { method: "PATCH", path: PARTY, email: owner, body: { displayName: "=SUM(1,2)", phone: null, gstin: null, stateCode: null } });
+    expect(renamed.status).toBe(200);
+    const { accessToken } = await stub.tokens(owner);
+    const headers = { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": FIXTURE_IDS.testTraders };
+    const csv = await fetch(`${stub.origin}/api/v1/wholesale/reports/export?format=csv&scope=orders`, { headers });
+    expect(await csv.text()).toContain(`PO-0042,"'=SUM(1,2)",LOADED`);
+  });
 });
 
 describe("the return PIN", () => {

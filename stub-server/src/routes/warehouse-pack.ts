@@ -15,6 +15,7 @@ import type { StubState } from "../state.js";
 import { organizationBundles } from "./warehouse-bundles.js";
 import { mayDoWarehouseWork } from "./warehouse-rights.js";
 import {
+  activityOf,
   findOrder,
   orderStoreOf,
   orderView,
@@ -572,18 +573,7 @@ export const warehousePackRoutes: Route[] = [
     path: "/api/v1/wholesale/warehouse/orders/:id/activity",
     access: "organization",
     handle: (context) => {
-      const order = findOrder(context);
-      const events = orderStoreOf(context.state)
-        .events.filter((event) => event.orderId === order.id)
-        .map(({ orderId: _order, ...event }) => ({
-          ...event,
-          actorStaff: null,
-          bundle: event.bundle ?? null,
-          carton: event.carton ?? null,
-          productName: event.productName ?? null,
-        }))
-        .reverse();
-      return ok({ events });
+      return ok({ events: activityOf(context.state, findOrder(context)) });
     },
   },
   {

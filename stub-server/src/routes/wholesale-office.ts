@@ -35,7 +35,6 @@ import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "
 import type { StubState } from "../state.js";
 import { receiveSummaryOf } from "./shop-stock.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
-import { buildWorkbook } from "../workbook.js";
 import { challan, orderStoreOf } from "./wholesale-orders.js";
 import { cartonCountsOf, isTraceScope, requireTrace, tableFile, traceBundleCount, traceExport } from "./warehouse-trace.js";
 
@@ -383,15 +382,6 @@ function partyHistory(context: RouteContext): Answer {
 
 type Table = { headers: string[]; rows: (string | number)[][] };
 
-function csvCell(value: string | number): string {
-  const text = String(value);
-  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
-}
-
-function csvOf(table: Table): string {
-  return [table.headers, ...table.rows].map((row) => row.map(csvCell).join(",")).join("\r\n") + "\r\n";
-}
-
 const DATE_PARAM = /^\d{4}-\d{2}-\d{2}$/;
 
 function dateParam(context: RouteContext, name: string): string | null {
@@ -542,19 +532,7 @@ function reportExport(context: RouteContext): Answer {
       throw new ApiFailure(400, "VALIDATION_ERROR", WHOLESALE_OFFICE_TEXTS.invalidScope);
   }
   if (format === "json") return ok(data);
-  if (format === "pdf") return tableFile({ title: fileStem, ...table }, "pdf", fileStem);
-  if (format === "csv") {
-    return { status: 200, raw: csvOf(table), headers: { "Content-Type": "text/csv; charset=utf-8", "Content-Disposition": `attachment; filename="${fileStem}.csv"` }, remember: false };
-  }
-  return {
-    status: 200,
-    raw: buildWorkbook(fileStem, [table.headers, ...table.rows]),
-    headers: {
-      "Content-Type": "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-      "Content-Disposition": `attachment; filename="${fileStem}.xlsx"`,
-    },
-    remember: false,
-  };
+  return tableFile({ title: fileStem, ...table }, format, fileStem);
 }
 
 // ---- settings ----

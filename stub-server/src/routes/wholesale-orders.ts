@@ -95,13 +95,15 @@ interface OrderStore {
 
 const stores = new WeakMap<FixtureData, OrderStore>();
 
-function seededOrder(order: StubWholesaleOrder): StoredOrder {
-  const lines = (order.lines ?? []).map((line) => ({ ...line, wholesaleOrderId: order.id }));
+type OrderBasics = Pick<StoredOrder, "id" | "organizationId" | "orderNumber" | "partyName" | "status" | "createdBy" | "createdAt" | "lines">;
+
+/** An order with nothing set beyond its basics: a fresh version, no party details, notes or truck. */
+function blankOrder(basics: OrderBasics): StoredOrder {
   return {
-    id: order.id,
-    organizationId: order.organizationId,
-    orderNumber: order.orderNumber,
-    partyName: order.partyName,
+    id: basics.id,
+    organizationId: basics.organizationId,
+    orderNumber: basics.orderNumber,
+    partyName: basics.partyName,
     partyId: null,
     shopCustomerId: null,
     partyPhone: null,
@@ -109,18 +111,31 @@ function seededOrder(order: StubWholesaleOrder): StoredOrder {
     shipStateCode: null,
     interStateSupply: null,
     isUrgent: false,
-    status: order.status,
+    status: basics.status,
     shopSaleId: null,
-    createdBy: null,
-    createdAt: order.createdAt,
-    updatedAt: order.createdAt,
+    createdBy: basics.createdBy,
+    createdAt: basics.createdAt,
+    updatedAt: basics.createdAt,
     notes: null,
     truckNumber: null,
     stockShortageAtCreate: null,
-    lines,
+    lines: basics.lines,
     version: 1,
     autosaveUserId: null,
   };
+}
+
+function seededOrder(order: StubWholesaleOrder): StoredOrder {
+  return blankOrder({
+    id: order.id,
+    organizationId: order.organizationId,
+    orderNumber: order.orderNumber,
+    partyName: order.partyName,
+    status: order.status,
+    createdBy: null,
+    createdAt: order.createdAt,
+    lines: (order.lines ?? []).map((line) => ({ ...line, wholesaleOrderId: order.id })),
+  });
 }
 
 export function orderStoreOf(state: StubState): OrderStore {
@@ -293,6 +308,20 @@ export function recordEvent(
   });
 }
 
+/** The order's activity events as the server answers them, newest first. */
+export function activityOf(state: StubState, order: StoredOrder) {
+  return orderStoreOf(state)
+    .events.filter((event) => event.orderId === order.id)
+    .map(({ orderId: _order, ...event }) => ({
+      ...event,
+      actorStaff: null,
+      bundle: event.bundle ?? null,
+      carton: event.carton ?? null,
+      productName: event.productName ?? null,
+    }))
+    .reverse();
+}
+
 function applyParty(order: StoredOrder, body: z.infer<typeof draftStartSchema> | OrderWrite): void {
   if (body.partyName !== undefined && body.partyName !== "") order.partyName = body.partyName;
   if (body.partyId !== undefined) order.partyId = body.partyId;
@@ -372,31 +401,16 @@ function nextOrderNumber(store: OrderStore, organizationId: string): string {
 }
 
 function newOrder(context: RouteContext, id: string, orderNumber: string, status: string, partyName: string): StoredOrder {
-  const now = nowIso(context.state);
-  return {
+  return blankOrder({
     id,
     organizationId: scopeOf(context).organization.id,
     orderNumber,
     partyName,
-    partyId: null,
-    shopCustomerId: null,
-    partyPhone: null,
-    partySiteAddress: null,
-    shipStateCode: null,
-    interStateSupply: null,
-    isUrgent: false,
     status,
-    shopSaleId: null,
     createdBy: context.session ? { name: context.session.user.name } : null,
-    createdAt: now,
-    updatedAt: now,
-    notes: null,
-    truckNumber: null,
-    stockShortageAtCreate: null,
+    createdAt: nowIso(context.state),
     lines: [],
-    version: 1,
-    autosaveUserId: null,
-  };
+  });
 }
 
 /** An order under a client id already known answers that order: the hub may send its create twice. */
@@ -801,17 +815,7 @@ export const wholesaleOrderRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const order = findOrder(context);
-      const events = orderStoreOf(context.state)
-        .events.filter((event) => event.orderId === order.id)
-        .map(({ orderId: _order, ...event }) => ({
-          ...event,
-          actorStaff: null,
-          bundle: event.bundle ?? null,
-          carton: event.carton ?? null,
-          productName: event.productName ?? null,
-        }))
-        .reverse();
-      return ok({ order: orderView(context.state, order), events });
+      return ok({ order: orderView(context.state, order), events: activityOf(context.state, order) });
     },
   },
   { method: "PATCH", path: `${ORDER}/draft`, access: "organization", handle: (context) => writeOrder(context, "saveDraft") },

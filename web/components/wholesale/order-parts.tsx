@@ -13,7 +13,7 @@ import { apiFetch } from "@/lib/api/api-client";
 import { cn } from "@/lib/utils";
 import { builtInCategoryLabel } from "@/lib/vocabulary/product-categories";
 import { GST_STATE_NAMES, gstinStateCode, stateNameForCode } from "@/lib/vocabulary/gst-states";
-import { validatePhone } from "@/lib/vocabulary/validation";
+import { phoneInputDigits, validatePhone } from "@/lib/vocabulary/validation";
 import { WHOLESALE_ORDER_PATHS } from "@/lib/wholesale/order-client";
 import {
   addOrderLine,
@@ -329,7 +329,7 @@ export function InlineNewParty({ party, onPicked }: { party: OrderPartyDraft; on
       <Label htmlFor="new-party-name">{T.nameLabel}</Label>
       <Input id="new-party-name" value={name} maxLength={100} onChange={(event) => setName(event.target.value)} />
       <Label htmlFor="new-party-phone">{T.phoneLabel}</Label>
-      <Input id="new-party-phone" inputMode="numeric" value={phone} onChange={(event) => setPhone(event.target.value.replace(/\D/g, "").slice(0, 10))} />
+      <Input id="new-party-phone" inputMode="numeric" value={phone} onChange={(event) => setPhone(phoneInputDigits(event.target.value))} />
       <Label htmlFor="new-party-gstin">{T.gstinLabel}</Label>
       <Input
         id="new-party-gstin"
@@ -370,7 +370,7 @@ export function OrderPartyForm({ party, onChange }: { party: OrderPartyDraft; on
           inputMode="numeric"
           placeholder={T.phonePlaceholder}
           value={party.phone}
-          onChange={(event) => onChange({ ...party, phone: event.target.value.replace(/\D/g, "").slice(0, 10), partyId: null, shopCustomerId: null })}
+          onChange={(event) => onChange({ ...party, phone: phoneInputDigits(event.target.value), partyId: null, shopCustomerId: null })}
         />
         <span className={cn("text-xs", phoneProblem ? "text-red-600" : "text-neutral-500")}>{phoneProblem ?? T.phoneRule}</span>
       </div>

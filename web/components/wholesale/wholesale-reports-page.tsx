@@ -2,7 +2,7 @@
 
 // The office's reports: bundle and order counts, receiving-label progress,
 // floor productivity by staff within dates, and the spreadsheet downloads.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
@@ -47,6 +47,52 @@ function DownloadButtons({ onDownload }: { onDownload: (format: DownloadFormat) 
         {TEXTS.excel}
       </Button>
     </div>
+  );
+}
+
+interface CountColumn<Row> {
+  head: string;
+  cell: (row: Row) => ReactNode;
+  /** Counts sit right-aligned. */
+  numeric?: boolean;
+}
+
+/** A report's rows under their column heads, or the report's empty note when there are none. */
+function CountTable<Row>({
+  rows,
+  rowKey,
+  columns,
+  empty,
+}: {
+  rows: readonly Row[];
+  rowKey: (row: Row) => string;
+  columns: ReadonlyArray<CountColumn<Row>>;
+  empty: string;
+}) {
+  if (rows.length === 0) return <p className="text-sm text-neutral-500">{empty}</p>;
+  return (
+    <Table>
+      <TableHeader>
+        <TableRow>
+          {columns.map((column) => (
+            <TableHead key={column.head} className={column.numeric ? "text-right" : undefined}>
+              {column.head}
+            </TableHead>
+          ))}
+        </TableRow>
+      </TableHeader>
+      <TableBody>
+        {rows.map((row) => (
+          <TableRow key={rowKey(row)}>
+            {columns.map((column) => (
+              <TableCell key={column.head} className={column.numeric ? "text-right" : undefined}>
+                {column.cell(row)}
+              </TableCell>
+            ))}
+          </TableRow>
+        ))}
+      </TableBody>
+    </Table>
   );
 }
 
@@ -138,32 +184,18 @@ export function WholesaleReportsPage() {
               {today ? <CardDescription>{TEXTS.receivingToday(today.printed, today.received, today.pending)}</CardDescription> : null}
             </CardHeader>
             <CardContent>
-              {reports.receive.items.length === 0 ? (
-                <p className="text-sm text-neutral-500">{TEXTS.receivingEmpty}</p>
-              ) : (
-                <Table>
-                  <TableHeader>
-                    <TableRow>
-                      <TableHead>{TEXTS.colProduct}</TableHead>
-                      <TableHead className="text-right">{TEXTS.colStock}</TableHead>
-                      <TableHead className="text-right">{TEXTS.colPrinted}</TableHead>
-                      <TableHead className="text-right">{TEXTS.colReceived}</TableHead>
-                      <TableHead className="text-right">{TEXTS.colPending}</TableHead>
-                    </TableRow>
-                  </TableHeader>
-                  <TableBody>
-                    {reports.receive.items.map((item) => (
-                      <TableRow key={item.inventoryItemId}>
-                        <TableCell>{item.productName}</TableCell>
-                        <TableCell className="text-right">{item.currentStock}</TableCell>
-                        <TableCell className="text-right">{item.printed}</TableCell>
-                        <TableCell className="text-right">{item.received}</TableCell>
-                        <TableCell className="text-right">{item.pending}</TableCell>
-                      </TableRow>
-                    ))}
-                  </TableBody>
-                </Table>
-              )}
+              <CountTable
+                rows={reports.receive.items}
+                rowKey={(item) => item.inventoryItemId}
+                empty={TEXTS.receivingEmpty}
+                columns={[
+                  { head: TEXTS.colProduct, cell: (item) => item.productName },
+                  { head: TEXTS.colStock, cell: (item) => item.currentStock, numeric: true },
+                  { head: TEXTS.colPrinted, cell: (item) => item.printed, numeric: true },
+                  { head: TEXTS.colReceived, cell: (item) => item.received, numeric: true },
+                  { head: TEXTS.colPending, cell: (item) => item.pending, numeric: true },
+                ]}
+              />
             </CardContent>
           </Card>
 
@@ -188,32 +220,18 @@ export function WholesaleReportsPage() {
                 <DownloadButtons onDownload={(format) => void download("ops", format)} />
               </div>
               <p className="text-sm font-medium">{opsTotalsLine(reports.ops.totals)}</p>
-              {reports.ops.rows.length === 0 ? (
-                <p className="text-sm text-neutral-500">{TEXTS.floorEmpty}</p>
-              ) : (
-                <Table>
-                  <TableHeader>
-                    <TableRow>
-                      <TableHead>{TEXTS.colStaff}</TableHead>
-                      <TableHead>{TEXTS.colPackerCode}</TableHead>
-                      <TableHead className="text-right">{TEXTS.colBundles}</TableHead>
-                      <TableHead className="text-right">{TEXTS.colPcs}</TableHead>
-                      <TableHead className="text-right">{TEXTS.colLoaded}</TableHead>
-                    </TableRow>
-                  </TableHeader>
-                  <TableBody>
-                    {reports.ops.rows.map((row) => (
-                      <TableRow key={row.staffId}>
-                        <TableCell>{row.staffName}</TableCell>
-                        <TableCell>{row.packerCode?.trim() || TEXTS.dash}</TableCell>
-                        <TableCell className="text-right">{row.bundlesAdded}</TableCell>
-                        <TableCell className="text-right">{row.pcsPacked}</TableCell>
-                        <TableCell className="text-right">{row.cartonsLoaded}</TableCell>
-                      </TableRow>
-                    ))}
-                  </TableBody>
-                </Table>
-              )}
+              <CountTable
+                rows={reports.ops.rows}
+                rowKey={(row) => row.staffId}
+                empty={TEXTS.floorEmpty}
+                columns={[
+                  { head: TEXTS.colStaff, cell: (row) => row.staffName },
+                  { head: TEXTS.colPackerCode, cell: (row) => row.packerCode?.trim() || TEXTS.dash },
+                  { head: TEXTS.colBundles, cell: (row) => row.bundlesAdded, numeric: true },
+                  { head: TEXTS.colPcs, cell: (row) => row.pcsPacked, numeric: true },
+                  { head: TEXTS.colLoaded, cell: (row) => row.cartonsLoaded, numeric: true },
+                ]}
+              />
             </CardContent>
           </Card>
 

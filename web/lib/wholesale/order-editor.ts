@@ -2,6 +2,7 @@
 // lines and what they send, the browser storage of an unfinished slip, and the
 // catalogue filters of the lines picker.
 import { gstinStateCode } from "@/lib/vocabulary/gst-states";
+import { phoneInputDigits } from "@/lib/vocabulary/validation";
 
 import type { CatalogProduct, WholesaleCatalogProfile, WholesaleOrder, WholesaleOrderRequestLine } from "./order-model";
 
@@ -99,7 +100,7 @@ export function withPartyPick(party: OrderPartyDraft, pick: PartyPick): OrderPar
     displayName: pick.displayName,
     partyId: pick.partyId,
     shopCustomerId: pick.shopCustomerId,
-    phone: pick.phone ? pick.phone.replace(/\D/g, "").slice(0, 10) : party.phone,
+    phone: pick.phone ? phoneInputDigits(pick.phone) : party.phone,
     gstin: pick.gstin ? pick.gstin.toUpperCase() : party.gstin,
     shipStateCode: state !== "" ? state : party.shipStateCode,
   };

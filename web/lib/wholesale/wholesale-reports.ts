@@ -2,6 +2,8 @@
 // downloads' requests and file names.
 import { z } from "zod";
 
+import { withQueryParams } from "@/lib/api/api-client";
+
 export const WHOLESALE_REPORTS_EXPORT_PATH = "/api/v1/wholesale/reports/export";
 
 export const REPORT_SCOPES = ["summary", "ops", "receive", "orders"] as const;
@@ -81,12 +83,8 @@ export interface ReportRange {
 
 /** The export request of one scope; `from` and `to` ride along on the ops scope when set. */
 export function reportExportPath(scope: ReportScope, format: ReportFormat, range?: ReportRange): string {
-  const params = new URLSearchParams({ format, scope });
-  if (scope === "ops" && range) {
-    if (range.from.trim() !== "") params.set("from", range.from.trim());
-    if (range.to.trim() !== "") params.set("to", range.to.trim());
-  }
-  return `${WHOLESALE_REPORTS_EXPORT_PATH}?${params.toString()}`;
+  const dates = scope === "ops" && range ? { from: range.from.trim(), to: range.to.trim() } : {};
+  return withQueryParams(WHOLESALE_REPORTS_EXPORT_PATH, { format, scope, ...dates });
 }
 
 export function reportFileName(scope: "ops" | "orders", format: DownloadFormat): string {
