@@ -5,6 +5,7 @@
 import { useSearchParams } from "next/navigation";
 import { Suspense, useEffect, useState, type ReactNode } from "react";
 
+import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent } from "@/components/ui/card";
@@ -25,7 +26,7 @@ import { MONTH_NAMES } from "@/lib/vocabulary/zoned-dates";
 import { AccountsCheck } from "./accounts-check";
 import { AccountsNotices } from "./accounts-notices";
 import { BooksOverview } from "./books-overview";
-import { useBooksGo, useBooksOrg } from "./books-queries";
+import { useBooksOrg } from "./books-queries";
 import { BooksReportsSection } from "./books-reports-section";
 import { FixQueueSection } from "./fix-queue-section";
 import { LEDGER_ACCOUNT_SECTIONS, ledgerSectionOf } from "./ledger-sections";
@@ -99,7 +100,7 @@ export function BooksWorkspace({ orgId }: { orgId: string }) {
 }
 
 function BooksHeader({ location, period, current, onPick }: { location: BooksLocation; period: string | null; current: string | null; onPick: (period: string) => void }) {
-  const go = useBooksGo();
+  const go = usePushRoute();
   const { branchKey } = useShopBranchKey();
   const thisYear = new Date().getFullYear();
   const shown = pickerValues(period ?? current, thisYear);
