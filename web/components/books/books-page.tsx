@@ -13,7 +13,7 @@ import { NativeSelect } from "@/components/ui/native-select";
 import { PageHeader } from "@/components/ui/page-header";
 import { PageLoading } from "@/components/ui/page-loading";
 import { useModuleOn } from "@/hooks/use-module-on";
-import { booksHref, booksSections, pagePeriod, pickerValues, resolveBooksLocation, returnPeriodYears, type BooksLocation } from "@/lib/books/books-location";
+import { booksHref, booksLocationHref, booksSections, pagePeriod, pickerValues, resolveBooksLocation, returnPeriodYears, type BooksLocation } from "@/lib/books/books-location";
 import { INVOICE_SETTINGS_PATH, unpostedBannerText } from "@/lib/books/books-overview";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
 import { isGstinMissingForGstr, useBooksStatus } from "@/lib/books/use-books-status";
@@ -62,7 +62,7 @@ export function BooksWorkspace({ orgId }: { orgId: string }) {
   const [picked, setPicked] = useState<string | null>(null);
   const data = status.data;
   const query = { tab: params?.get("tab") ?? null, area: params?.get("area") ?? null, section: params?.get("section") ?? null };
-  const location = resolveBooksLocation(query, data);
+  const location = resolveBooksLocation(query);
   const period = pagePeriod(params?.get("period"), picked, data?.currentPeriod);
 
   // A bare /books takes its resolved place and period into the URL, so that
@@ -70,7 +70,7 @@ export function BooksWorkspace({ orgId }: { orgId: string }) {
   const needsUrl = data !== undefined && !query.area && !query.tab;
   useEffect(() => {
     if (!needsUrl || typeof window === "undefined") return;
-    const href = booksHref({ area: location.area, section: booksSections(location.area).length > 0 ? location.section : null, period });
+    const href = booksLocationHref(location, period);
     const search = href.slice(href.indexOf("?"));
     window.history.replaceState(window.history.state, "", `${window.location.pathname}${search}`);
   }, [needsUrl, location.area, location.section, period]);
@@ -109,8 +109,7 @@ function BooksHeader({ location, period, current, onPick }: { location: BooksLoc
   const change = (month: string, year: string) => {
     const next = `${month}${year}`;
     onPick(next);
-    const section = booksSections(location.area).length > 0 ? location.section : null;
-    go(booksHref({ area: location.area, section, period: next }));
+    go(booksLocationHref(location, next));
   };
   return (
     <PageHeader
