@@ -12,7 +12,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { journalsIn, ledgerOf, type BooksLedgerState, type DateRange, type Journal } from "./books-ledger.js";
-import { booksStatusFigures, monthRange } from "./books.js";
+import { accountsOn, booksStatusFigures, monthRange } from "./books.js";
 import { syncRecordsOf } from "./sync.js";
 import { pdfOf, xlsxOf } from "./books-gst-files.js";
 
@@ -130,12 +130,6 @@ function nextId(state: GstState, prefix: string): string {
 
 // ---------------------------------------------------------------------------
 // Guards and periods
-
-function accountsOn(organization: StubOrganization): boolean {
-  const modules = organization.settings.modules;
-  const fromSettings = typeof modules === "object" && modules !== null && (modules as Record<string, unknown>).accounts === true;
-  return organization.enabledModules.accounts === true || fromSettings;
-}
 
 function guarded(context: RouteContext, permission: string): { ledger: BooksLedgerState; organization: StubOrganization; gst: GstState } {
   const { organization, membership } = scopeOf(context);

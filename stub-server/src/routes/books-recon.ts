@@ -13,7 +13,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { addJournal, journalsIn, ledgerOf, type BooksLedgerState, type DateRange, type LedgerLine } from "./books-ledger.js";
-import { booksStatusFigures, monthRange } from "./books.js";
+import { accountsOn, booksStatusFigures, monthRange } from "./books.js";
 import { gstStateOf } from "./books-gst.js";
 import { syncRecordsOf } from "./sync.js";
 
@@ -32,12 +32,6 @@ export const RECON_STUB_TEXTS = {
   nothingToPost: "Nothing to post for this period",
   ackNotAllowed: "Blocker findings cannot be acknowledged",
 } as const;
-
-function accountsOn(organization: StubOrganization): boolean {
-  const modules = organization.settings.modules;
-  const fromSettings = typeof modules === "object" && modules !== null && (modules as Record<string, unknown>).accounts === true;
-  return organization.enabledModules.accounts === true || fromSettings;
-}
 
 interface Guarded {
   ledger: BooksLedgerState;

@@ -50,8 +50,8 @@ export const BOOKS_STUB_TEXTS = {
 
 const IST_OFFSET_MS = 330 * 60_000;
 
-
-function accountsOn(organization: StubOrganization): boolean {
+/** Whether the organisation has the accounts module, switched on either way. */
+export function accountsOn(organization: StubOrganization): boolean {
   const modules = organization.settings.modules;
   const fromSettings = typeof modules === "object" && modules !== null && (modules as Record<string, unknown>).accounts === true;
   return organization.enabledModules.accounts === true || fromSettings;

@@ -5,6 +5,7 @@
 import { useSearchParams } from "next/navigation";
 import { Suspense, useEffect, useState, type ReactNode } from "react";
 
+import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent } from "@/components/ui/card";
@@ -12,7 +13,7 @@ import { NativeSelect } from "@/components/ui/native-select";
 import { PageHeader } from "@/components/ui/page-header";
 import { PageLoading } from "@/components/ui/page-loading";
 import { useModuleOn } from "@/hooks/use-module-on";
-import { booksHref, booksSections, pagePeriod, pickerValues, resolveBooksLocation, returnPeriodYears, type BooksLocation } from "@/lib/books/books-location";
+import { booksHref, booksLocationHref, booksSections, pagePeriod, pickerValues, resolveBooksLocation, returnPeriodYears, type BooksLocation } from "@/lib/books/books-location";
 import { INVOICE_SETTINGS_PATH, unpostedBannerText } from "@/lib/books/books-overview";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
 import { isGstinMissingForGstr, useBooksStatus } from "@/lib/books/use-books-status";
@@ -25,7 +26,7 @@ import { MONTH_NAMES } from "@/lib/vocabulary/zoned-dates";
 import { AccountsCheck } from "./accounts-check";
 import { AccountsNotices } from "./accounts-notices";
 import { BooksOverview } from "./books-overview";
-import { useBooksGo, useBooksOrg } from "./books-queries";
+import { useBooksOrg } from "./books-queries";
 import { BooksReportsSection } from "./books-reports-section";
 import { FixQueueSection } from "./fix-queue-section";
 import { LEDGER_ACCOUNT_SECTIONS, ledgerSectionOf } from "./ledger-sections";
@@ -61,7 +62,7 @@ export function BooksWorkspace({ orgId }: { orgId: string }) {
   const [picked, setPicked] = useState<string | null>(null);
   const data = status.data;
   const query = { tab: params?.get("tab") ?? null, area: params?.get("area") ?? null, section: params?.get("section") ?? null };
-  const location = resolveBooksLocation(query, data);
+  const location = resolveBooksLocation(query);
   const period = pagePeriod(params?.get("period"), picked, data?.currentPeriod);
 
   // A bare /books takes its resolved place and period into the URL, so that
@@ -69,7 +70,7 @@ export function BooksWorkspace({ orgId }: { orgId: string }) {
   const needsUrl = data !== undefined && !query.area && !query.tab;
   useEffect(() => {
     if (!needsUrl || typeof window === "undefined") return;
-    const href = booksHref({ area: location.area, section: booksSections(location.area).length > 0 ? location.section : null, period });
+    const href = booksLocationHref(location, period);
     const search = href.slice(href.indexOf("?"));
     window.history.replaceState(window.history.state, "", `${window.location.pathname}${search}`);
   }, [needsUrl, location.area, location.section, period]);
@@ -99,7 +100,7 @@ export function BooksWorkspace({ orgId }: { orgId: string }) {
 }
 
 function BooksHeader({ location, period, current, onPick }: { location: BooksLocation; period: string | null; current: string | null; onPick: (period: string) => void }) {
-  const go = useBooksGo();
+  const go = usePushRoute();
   const { branchKey } = useShopBranchKey();
   const thisYear = new Date().getFullYear();
   const shown = pickerValues(period ?? current, thisYear);
@@ -108,8 +109,7 @@ function BooksHeader({ location, period, current, onPick }: { location: BooksLoc
   const change = (month: string, year: string) => {
     const next = `${month}${year}`;
     onPick(next);
-    const section = booksSections(location.area).length > 0 ? location.section : null;
-    go(booksHref({ area: location.area, section, period: next }));
+    go(booksLocationHref(location, next));
   };
   return (
     <PageHeader

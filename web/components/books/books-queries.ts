@@ -3,14 +3,12 @@
 // (or "all"), all under the organisation's books key so that one call
 // reloads every books query after a change to the ledger.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useRouter } from "next/navigation";
 import { useCallback } from "react";
 
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import { accountingReportPath, booksReportPath, periodKeyPart, type BooksReportKind } from "@/lib/books/books-reports";
-import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
 import { useAuthStore } from "@/lib/session/auth-store";
 
 export function useBooksOrg(): { orgId: string; can: (key: string) => boolean } {
@@ -54,17 +52,6 @@ export function useReloadBooks(): () => Promise<void> {
   const queryClient = useQueryClient();
   const { orgId } = useBooksOrg();
   return useCallback(() => queryClient.invalidateQueries({ queryKey: queryKeys.modules.books.status(orgId).slice(0, 3) }), [queryClient, orgId]);
-}
-
-/** Moves to a link of the app the way the host needs (the shell loads the page itself). */
-export function useBooksGo(): (href: string) => void {
-  const router = useRouter();
-  return useCallback(
-    (href: string) => {
-      if (!navigateBundledShellRoute(href)) router.push(href);
-    },
-    [router],
-  );
 }
 
 export function errorMessage(error: unknown, fallback: string): string {

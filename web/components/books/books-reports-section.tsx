@@ -7,7 +7,7 @@ import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { Table, TableBody, TableCell, TableRow } from "@/components/ui/table";
 import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import { booksHref, toPeriodKey } from "@/lib/books/books-location";
@@ -18,6 +18,7 @@ import { saveOrShareFile } from "@/lib/shell/save-file";
 import type { BooksStatus } from "@/lib/offline/books-status";
 
 import { errorMessage, useAccountingReport, useBooksOrg, useReloadBooks } from "./books-queries";
+import { BooksTableHeader } from "./books-table";
 
 export function VoucherList({ vouchers, empty }: { vouchers: readonly DayBookVoucher[]; empty: string }) {
   if (vouchers.length === 0) return <p className="text-sm text-neutral-600">{empty}</p>;
@@ -165,13 +166,7 @@ export function BooksReportsSection({ period }: { period: string | null; status:
             <p className="text-sm text-neutral-600">{T.noAgeing}</p>
           ) : (
             <Table>
-              <TableHeader>
-                <TableRow>
-                  {T.ageingColumns.map((column) => (
-                    <TableHead key={column}>{column}</TableHead>
-                  ))}
-                </TableRow>
-              </TableHeader>
+              <BooksTableHeader columns={T.ageingColumns} />
               <TableBody>
                 {ageing.data.map((item) => (
                   <TableRow key={`${item.itemType}:${item.partyName}`}>

@@ -7,7 +7,7 @@ import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { Table, TableBody, TableCell, TableRow } from "@/components/ui/table";
 import { booksHref, periodLabel, toPeriodKey } from "@/lib/books/books-location";
 import {
   GST_PATHS,
@@ -28,6 +28,7 @@ import { saveOrShareFile } from "@/lib/shell/save-file";
 import { cn } from "@/lib/utils";
 
 import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { BooksTableHeader } from "./books-table";
 import { postJson, useGstRead } from "./gst-queries";
 
 const amount = (value: string | number | null | undefined) => (value === null || value === undefined || Number(value) === 0 ? "—" : formatPaise(value));
@@ -54,13 +55,7 @@ export function RegisterTable({ summary, label, gstin }: { summary: RegisterSumm
         </div>
       ) : null}
       <Table>
-        <TableHeader>
-          <TableRow>
-            {T.columns.map((column) => (
-              <TableHead key={column}>{column}</TableHead>
-            ))}
-          </TableRow>
-        </TableHeader>
+        <BooksTableHeader columns={T.columns} />
         <TableBody>
           {summary.rows.map((row) => (
             <TableRow key={row.id} data-testid={`register-row-${row.id}`} className={cn(row.id === "total" && "bg-sky-50 font-semibold dark:bg-sky-950")}>

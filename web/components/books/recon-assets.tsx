@@ -8,7 +8,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { NativeSelect } from "@/components/ui/native-select";
-import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { Table, TableBody, TableCell, TableFooter, TableRow } from "@/components/ui/table";
 import { toPeriodKey } from "@/lib/books/books-location";
 import { ASSET_TEXTS, assetDraftError, loanDraftError, loanRequest, PAID_VIA, RECON_PATHS, recordAsset, type AssetDraft, type PendingAsset } from "@/lib/books/reconciliation";
 import { RECON_TEXTS as T } from "@/lib/books/reconciliation-texts";
@@ -16,6 +16,7 @@ import { formatPaise } from "@/lib/money/money";
 import type { BooksStatus } from "@/lib/offline/books-status";
 
 import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
+import { BooksTableHeader } from "./books-table";
 import { postJson, useGstRead, useSectionAction } from "./gst-queries";
 
 function RecordAssetForm() {
@@ -99,13 +100,7 @@ function AssetRegisterCard({ periodKey }: { periodKey: string }) {
           <p className="text-sm text-neutral-600">{T.noAssets}</p>
         ) : (
           <Table>
-            <TableHeader>
-              <TableRow>
-                {T.assetColumns.map((column) => (
-                  <TableHead key={column}>{column}</TableHead>
-                ))}
-              </TableRow>
-            </TableHeader>
+            <BooksTableHeader columns={T.assetColumns} />
             <TableBody>
               {rows.map((row) => (
                 <TableRow key={row.id}>

@@ -7,7 +7,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { NativeSelect } from "@/components/ui/native-select";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { Table, TableBody, TableCell, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
 import { toPeriodKey } from "@/lib/books/books-location";
 import { auditActions, auditRequest, canComment, canResolve, exposureText, isClosedFinding, isOpenFinding, RECON_PATHS, severityTone, type AuditAction, type AuditFinding } from "@/lib/books/reconciliation";
@@ -16,6 +16,7 @@ import type { BooksStatus } from "@/lib/offline/books-status";
 import { cn } from "@/lib/utils";
 
 import { useBooksOrg } from "./books-queries";
+import { BooksTableHeader } from "./books-table";
 import { postJson, useGstRead, useSectionAction } from "./gst-queries";
 
 interface Dashboard {
@@ -211,13 +212,7 @@ export function AuditSection({ period }: { period: string | null; status: BooksS
             <p className="text-sm text-neutral-600">{T.noRules}</p>
           ) : (
             <Table>
-              <TableHeader>
-                <TableRow>
-                  {T.ruleColumns.map((column) => (
-                    <TableHead key={column}>{column}</TableHead>
-                  ))}
-                </TableRow>
-              </TableHeader>
+              <BooksTableHeader columns={T.ruleColumns} />
               <TableBody>
                 {rules.data.map((rule) => (
                   <TableRow key={rule.id}>

@@ -7,7 +7,7 @@ import { useToast } from "@/components/providers/toast-provider";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { NativeSelect } from "@/components/ui/native-select";
-import { Table, TableBody, TableCell, TableHead, TableHeader, TableRow } from "@/components/ui/table";
+import { Table, TableBody, TableCell, TableRow } from "@/components/ui/table";
 import { Textarea } from "@/components/ui/textarea";
 import { toPeriodKey } from "@/lib/books/books-location";
 import {
@@ -31,6 +31,7 @@ import type { BooksStatus } from "@/lib/offline/books-status";
 import { cn } from "@/lib/utils";
 
 import { useBooksOrg } from "./books-queries";
+import { BooksTableHeader } from "./books-table";
 import { postJson, useGstRead, useSectionAction } from "./gst-queries";
 
 interface PurchaseAnswer {
@@ -84,14 +85,7 @@ export function PurchaseMatchSection(_props: { period: string | null; status: Bo
           </div>
         ) : (
           <Table>
-            <TableHeader>
-              <TableRow>
-                {T.purchaseColumns.map((column) => (
-                  <TableHead key={column}>{column}</TableHead>
-                ))}
-                {writes ? <TableHead /> : null}
-              </TableRow>
-            </TableHeader>
+            <BooksTableHeader columns={T.purchaseColumns} actionColumn={writes} />
             <TableBody>
               {rows.map((row) => (
                 <TableRow key={row.id} data-testid="purchase-row">
@@ -253,13 +247,7 @@ export function InputTaxSection({ period }: { period: string | null; status: Boo
           ) : null}
           {list.length > 0 ? (
             <Table>
-              <TableHeader>
-                <TableRow>
-                  {T.issueColumns.map((column) => (
-                    <TableHead key={column}>{column}</TableHead>
-                  ))}
-                </TableRow>
-              </TableHeader>
+              <BooksTableHeader columns={T.issueColumns} />
               <TableBody>
                 {list.map((issue) => {
                   const view = issueRow(issue);

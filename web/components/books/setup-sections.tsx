@@ -10,10 +10,11 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { NativeSelect } from "@/components/ui/native-select";
-import { apiFetch, apiFetchBlob } from "@/lib/api/api-client";
+import { apiFetch } from "@/lib/api/api-client";
+import { requestExport, saveExportFile } from "@/lib/books/books-files";
 import { INVOICE_SETTINGS_PATH } from "@/lib/books/books-overview";
 import { booksHref, toPeriodKey, type BooksArea } from "@/lib/books/books-location";
-import type { TrialBalanceReport } from "@/lib/books/books-reports";
+import { BOOKS_PATHS, type TrialBalanceReport } from "@/lib/books/books-reports";
 import { makerCheckerRequest } from "@/lib/books/books-requests";
 import { checklistCountText, exportJobRow, nextStage, promotionAdvice, setupChecklist, stageLabel, type ChecklistStep, type ExportJob } from "@/lib/books/books-setup";
 import { booksTimeText } from "@/lib/books/books-time";
@@ -22,7 +23,6 @@ import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise, paiseToRupees } from "@/lib/money/money";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { shopHref } from "@/lib/shell/shop-branch";
-import { saveOrShareFile } from "@/lib/shell/save-file";
 import { cn } from "@/lib/utils";
 
 import { BooksNotice } from "./books-notice";
@@ -47,7 +47,6 @@ interface Permissions {
 
 const CERTIFICATION_PATH = "/api/v1/books/certification";
 const PERMISSIONS_PATH = "/api/v1/accounting/permissions";
-const EXPORTS_PATH = "/api/v1/exports";
 
 function useCertification() {
   return useBooksRead<Certification>("certification", "latest", CERTIFICATION_PATH);
@@ -184,7 +183,7 @@ export function ExportJobsSection({ period }: { period: string | null; status: B
   const [template, setTemplate] = useState<ExportTemplate>("STANDARD");
   const [code, setCode] = useState("");
   const [error, setError] = useState<string | null>(null);
-  const jobs = useBooksRead<ExportJob[]>("export-jobs", "all", EXPORTS_PATH, can("report.export"));
+  const jobs = useBooksRead<ExportJob[]>("export-jobs", "all", BOOKS_PATHS.exports, can("report.export"));
   if (!can("report.export")) return <BooksNotice title={T.exportPermission} body={T.exportPermissionBody} />;
   const needsCode = report === "LEDGER" || report === "PARTY_LEDGER";
   const periodKey = toPeriodKey(period);
@@ -197,9 +196,11 @@ export function ExportJobsSection({ period }: { period: string | null; status: B
     void run(
       "export",
       async () => {
-        const answer = await apiFetch<{ status?: string; fileName?: string | null; errorMessage?: string | null }>(EXPORTS_PATH, {
-          method: "POST",
-          body: JSON.stringify({ exportType: report, format, templateId: template, parameters: { gstPeriod: period ?? undefined, periodKey: periodKey ?? undefined, accountCode: needsCode ? code.trim().toUpperCase() : undefined } }),
+        const answer = await requestExport({
+          exportType: report,
+          format,
+          templateId: template,
+          parameters: { gstPeriod: period ?? undefined, periodKey: periodKey ?? undefined, accountCode: needsCode ? code.trim().toUpperCase() : undefined },
         });
         if (answer.status === "FAILED") throw new Error(answer.errorMessage || T.exportFailed);
         return T.exportReady(answer.fileName || report);
@@ -209,7 +210,7 @@ export function ExportJobsSection({ period }: { period: string | null; status: B
   };
   const download = async (job: ExportJob, name: string) => {
     try {
-      await saveOrShareFile(await apiFetchBlob(`${EXPORTS_PATH}?download=${encodeURIComponent(job.id)}`), name);
+      await saveExportFile(job.id, name);
     } catch (failure) {
       toast({ title: T.downloadFailed, description: errorMessage(failure, T.downloadFailed), variant: "destructive" });
     }

@@ -104,22 +104,31 @@ export interface ExportRequest {
   parameters?: Record<string, unknown>;
 }
 
-interface ExportAnswer {
+export interface ExportAnswer {
   id?: string;
   status?: string;
   errorMessage?: string | null;
   fileName?: string | null;
 }
 
-/** Asks the server for the file, then fetches and saves it; a failed job fails with its message. */
-export async function runExport({ exportType, format, templateId = "STANDARD", parameters = {} }: ExportRequest): Promise<string> {
-  const answer = await apiFetch<ExportAnswer>(BOOKS_PATHS.exports, {
+/** Asks the server to build an export; the answer names the job and says whether it failed. */
+export function requestExport({ exportType, format, templateId = "STANDARD", parameters = {} }: ExportRequest): Promise<ExportAnswer> {
+  return apiFetch<ExportAnswer>(BOOKS_PATHS.exports, {
     method: "POST",
     body: JSON.stringify({ exportType, format, templateId, parameters }),
   });
+}
+
+/** Fetches a built export job's file and saves it under the given name. */
+export async function saveExportFile(jobId: string, fileName: string): Promise<void> {
+  await saveOrShareFile(await apiFetchBlob(`${BOOKS_PATHS.exports}?download=${encodeURIComponent(jobId)}`), fileName);
+}
+
+/** Asks the server for the file, then fetches and saves it; a failed job fails with its message. */
+export async function runExport(request: ExportRequest): Promise<string> {
+  const answer = await requestExport(request);
   if (answer?.status === "FAILED" || !answer?.id) throw new Error(answer?.errorMessage || BOOKS_FILE_TEXTS.exportFailed);
-  const blob = await apiFetchBlob(`${BOOKS_PATHS.exports}?download=${encodeURIComponent(answer.id)}`);
-  const fileName = answer.fileName || `export.${format.toLowerCase()}`;
-  await saveOrShareFile(blob, fileName);
+  const fileName = answer.fileName || `export.${request.format.toLowerCase()}`;
+  await saveExportFile(answer.id, fileName);
   return fileName;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { booksHref, monthBoundsIst, periodLabel, resolveBooksLocation, returnPeriodYears, toGstPeriod, toPeriodKey } from "./books-location";
+import { booksHref, booksLocationHref, monthBoundsIst, periodLabel, resolveBooksLocation, returnPeriodYears, toGstPeriod, toPeriodKey } from "./books-location";
 
 describe("books locations", () => {
   it.each([
@@ -23,6 +23,11 @@ describe("books locations", () => {
     expect(booksHref({ area: "settings", section: "periods", period: "2025-04" })).toBe("/books?area=setup&section=periods&period=042025");
     expect(booksHref({ area: "nowhere", period: "2024-13" })).toBe("/books?area=overview");
     expect(booksHref({ area: "accounts", section: "trial-balance", basePath: "/x" })).toBe("/x?area=accounts&section=trial-balance");
+  });
+
+  it("links a resolved place with its section, except in the overview, which has none", () => {
+    expect(booksLocationHref({ area: "overview", section: "trial-balance" }, "042025")).toBe("/books?area=overview&period=042025");
+    expect(booksLocationHref({ area: "gst", section: "hsn" }, null)).toBe("/books?area=gst&section=hsn");
   });
 });
 

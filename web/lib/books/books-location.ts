@@ -109,11 +109,8 @@ export function canonicalBooksArea(value: string | null | undefined): BooksArea 
   return own(BOOKS_AREA_ALIASES, value) ?? null;
 }
 
-/**
- * The area's sections, the advanced ones only when asked. The status is
- * accepted so that a section may one day depend on the plan; none does now.
- */
-export function booksSections(area: BooksArea, _status?: unknown, includeAdvanced = false): readonly BooksSectionEntry[] {
+/** The area's sections, the advanced ones only when asked. */
+export function booksSections(area: BooksArea, includeAdvanced = false): readonly BooksSectionEntry[] {
   const sections = BOOKS_SECTIONS[area];
   return includeAdvanced ? sections : sections.filter((section) => !section.advanced);
 }
@@ -129,15 +126,15 @@ export interface BooksLocation {
   section: string;
 }
 
-export function resolveBooksLocation(query: BooksLocationQuery, status?: unknown): BooksLocation {
+export function resolveBooksLocation(query: BooksLocationQuery): BooksLocation {
   const legacy = own(BOOKS_LEGACY_TABS, query.tab ?? null);
   if (legacy) return { ...legacy };
   const area = canonicalBooksArea(query.area) ?? DEFAULT_AREA;
   const wanted = query.section === "gstr2b" ? "input-reconciliation" : (query.section ?? null);
   if (query.area === "reconciliation" && !wanted) return { area: "accounts", section: "purchase-reconciliation" };
-  const all = booksSections(area, status, true);
+  const all = booksSections(area, true);
   if (wanted && all.some((section) => section.value === wanted)) return { area, section: wanted };
-  return { area, section: booksSections(area, status, false)[0]?.value ?? FALLBACK_SECTION };
+  return { area, section: booksSections(area)[0]?.value ?? FALLBACK_SECTION };
 }
 
 export interface BooksHrefInput {
@@ -154,6 +151,11 @@ export function booksHref({ area, section, period, basePath = BOOKS_BASE_PATH }:
   const gstPeriod = toGstPeriod(period);
   if (gstPeriod) query.set("period", gstPeriod);
   return `${basePath}?${query.toString()}`;
+}
+
+/** The link to a place and period; an area without sections (the overview) carries none. */
+export function booksLocationHref(location: BooksLocation, period: string | null): string {
+  return booksHref({ area: location.area, section: booksSections(location.area).length > 0 ? location.section : null, period });
 }
 
 // ---------------------------------------------------------------------------

@@ -2,16 +2,12 @@
 // The accountant's pack now lives under GST → Export.
 import { useEffect } from "react";
 
+import { useReplaceRoute } from "@/components/app-shell/use-app-route";
 import { PageLoading } from "@/components/ui/page-loading";
 import { booksHref } from "@/lib/books/books-location";
-import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
-import { useRouter } from "next/navigation";
 
 export default function CaReportsPage() {
-  const router = useRouter();
-  useEffect(() => {
-    const target = booksHref({ area: "gst", section: "export" });
-    if (!navigateBundledShellRoute(target)) router.replace(target);
-  }, [router]);
+  const replace = useReplaceRoute();
+  useEffect(() => replace(booksHref({ area: "gst", section: "export" })), [replace]);
   return <PageLoading />;
 }
