@@ -19,7 +19,14 @@ import {
 } from "./local-db-shell";
 import { parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
 import { LOCAL_DB_ERROR_EVENT, getLocalDbStatus } from "./local-db-status";
-import { LOCAL_DB_NAME, type LocalDbErrorDetail, type OutboxItem, type ShopSnapshot } from "./local-db-types";
+import {
+  LOCAL_DB_NAME,
+  type LocalDbErrorDetail,
+  type LocalStoreName,
+  type LocalWritePlan,
+  type OutboxItem,
+  type ShopSnapshot,
+} from "./local-db-types";
 import { registerOfflineSessionHandoffs } from "./session-handoffs";
 
 // The signed-in user belongs to the organisations in `memberOrgIds`.
@@ -98,6 +105,19 @@ function deleteDatabase(idb: IDBFactory): Promise<void> {
   });
 }
 
+/** A local write of one outbox item and, when `writes` names it, one sales row. */
+function billPlan(id: string, writes: LocalStoreName[]): LocalWritePlan<string> {
+  return {
+    reads: [{ store: "outbox", id }],
+    writes,
+    decide: () => ({
+      rows: writes.includes("sales") ? [{ store: "sales", row: saleRow(ORG_A, id) }] : [],
+      outbox: [outboxItem(ORG_A, id)],
+      result: id,
+    }),
+  };
+}
+
 beforeEach(() => {
   shell = new FakeShell();
   memberOrgIds.clear();
@@ -163,6 +183,54 @@ describe("saving to the shell", () => {
     const lastSave = savedAt[savedAt.length - 1] ?? -1;
     const inCopy = new Set(shell.snapshotOf(ORG_A)?.kv.sales.map((row) => row.id));
     for (const [id, at] of written) if (at < lastSave) expect(inCopy.has(id), id).toBe(true);
+  });
+
+  it("saves a bill at once, with one save running and at most one waiting while bills keep coming", async () => {
+    const gates: Array<() => void> = [];
+    const sent: string[] = [];
+    let running = 0;
+    let mostAtOnce = 0;
+    vi.mocked(shellInvoke).mockImplementation((async (command: string, args?: Record<string, unknown>) => {
+      if (command !== "save_shop_db") return shell.handle(command, args);
+      running += 1;
+      mostAtOnce = Math.max(mostAtOnce, running);
+      sent.push(String(args?.dataBase64));
+      await new Promise<void>((resolve) => gates.push(resolve));
+      running -= 1;
+      return shell.handle(command, args);
+    }) as typeof shellInvoke);
+    const bill = (id: string) => adapter.commitWrite(ORG_A, billPlan(id, ["sales", "outbox"]));
+    const billsIn = (save: number) => parseShopSnapshot(snapshotTextFromShellAnswer(sent[save] ?? ""))?.kv.sales.length;
+
+    const started = Date.now();
+    await bill("bill-1");
+    await vi.waitFor(() => expect(gates).toHaveLength(1));
+    // Far sooner than the quiet time after a write.
+    expect(Date.now() - started).toBeLessThan(SNAPSHOT_SAVE_DEBOUNCE_MS / 2);
+    for (const id of ["bill-2", "bill-3", "bill-4"]) await bill(id);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(gates).toHaveLength(1);
+
+    gates[0]();
+    await vi.waitFor(() => expect(gates).toHaveLength(2));
+    expect(billsIn(1)).toBe(4);
+    gates[1]();
+    await adapter.whenSavesSettled();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(gates).toHaveLength(2);
+    expect(mostAtOnce).toBe(1);
+    expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(4);
+  });
+
+  it("keeps the quiet time for local writes that are not bills", async () => {
+    useFakeClock();
+    await adapter.commitWrite(ORG_A, billPlan("adjust-1", ["inventory", "outbox"]));
+    await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS - 1);
+    await adapter.whenSavesSettled();
+    expect(shell.callsOf("save_shop_db")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await adapter.whenSavesSettled();
+    expect(shell.callsOf("save_shop_db")).toHaveLength(1);
   });
 
   it("lets bookkeeping start a save but never postpone one", async () => {

@@ -52,6 +52,16 @@ export function snapshotSaveDueAt(now: number, firstUnsavedAt: number | null, po
   return Math.min(now + SNAPSHOT_SAVE_DEBOUNCE_MS, firstUnsavedAt + SNAPSHOT_SAVE_MAX_WAIT_MS);
 }
 
+/**
+ * A write that records a bill on this device (it writes the sales store in
+ * one step with its outbox item). A bill cannot wait for the quiet time: it
+ * goes to the shell's copy at once, since the webview's storage may be lost
+ * with the program and the cashier has already been told it is saved.
+ */
+export function isBillWrite(writes: readonly LocalStoreName[]): boolean {
+  return writes.includes("sales");
+}
+
 export const LOCAL_DB_SHELL_TEXTS = {
   couldNotLoad: "Could not load encrypted shop data from this PC. Billing may be unavailable until you sign in online.",
   couldNotSave: "Could not save shop data to this PC.",
@@ -95,6 +105,8 @@ export class ShellBackedShopStore implements ShopLocalDb {
   private readonly loads = new Map<string, Promise<void>>();
   private readonly saveTimers = new Map<string, PendingSave>();
   private readonly saveChains = new Map<string, Promise<void>>();
+  /** Organisations with a save in their chain that has not begun its export yet. */
+  private readonly savesNotStarted = new Map<string, number>();
   private repairGeneration = 0;
   private pageHandlersInstalled = false;
   private readonly stopWatchingRepairs: () => void;
@@ -198,7 +210,8 @@ export class ShellBackedShopStore implements ShopLocalDb {
     await this.writeWithOrgsLoaded([orgId], async () => {
       result = { value: await this.store.commitWrite(orgId, plan) };
     });
-    this.scheduleSave(orgId);
+    if (isBillWrite(plan.writes)) this.saveBillNow(orgId);
+    else this.scheduleSave(orgId);
     // writeWithOrgsLoaded ran the operation at least once, or threw.
     return (result as unknown as { value: TResult }).value;
   }
@@ -231,12 +244,35 @@ export class ShellBackedShopStore implements ShopLocalDb {
   /** Saves the organisation to the shell after every save of it already started has finished. */
   saveOrgToShell(orgId: string): Promise<void> {
     const previous = this.saveChains.get(orgId) ?? Promise.resolve();
-    const next = previous.then(() => this.saveNow(orgId));
+    this.savesNotStarted.set(orgId, (this.savesNotStarted.get(orgId) ?? 0) + 1);
+    const next = previous.then(() => {
+      const left = (this.savesNotStarted.get(orgId) ?? 1) - 1;
+      if (left > 0) this.savesNotStarted.set(orgId, left);
+      else this.savesNotStarted.delete(orgId);
+      return this.saveNow(orgId);
+    });
     this.saveChains.set(orgId, next);
     void next.then(() => {
       if (this.saveChains.get(orgId) === next) this.saveChains.delete(orgId);
     });
     return next;
+  }
+
+  /**
+   * Saves the organisation as soon as the save under way (if any) is done.
+   * Coalesced: one save running and at most one waiting, since a waiting save
+   * exports when it begins and so takes every bill written until then. A
+   * timer waiting for the quiet time is dropped; this save takes its writes.
+   */
+  private saveBillNow(orgId: string): void {
+    this.installPageHandlers();
+    const waiting = this.saveTimers.get(orgId);
+    if (waiting !== undefined) {
+      clearTimeout(waiting.timer);
+      this.saveTimers.delete(orgId);
+    }
+    if (this.savesNotStarted.has(orgId)) return;
+    void this.saveOrgToShell(orgId);
   }
 
   /**
