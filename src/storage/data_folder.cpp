@@ -28,12 +28,28 @@ bool is_reserved_file_name(std::string_view name) {
   return name.starts_with(std::string(platform::kKeyFileName) + ".");
 }
 
+// The organisation's folder must be a folder of its own inside the data
+// folder. A link there (to a folder elsewhere) would have every save and load
+// of the organisation go outside the data folder, so it is refused and never
+// followed, as is anything else that stands at the name.
 Result<fs::path> org_folder(const fs::path& data_folder, std::string_view org_id) {
   if (auto checked = check_org_id(org_id); !checked) return checked.error();
   fs::path folder = data_folder / org_id;
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  fs::create_directories(data_folder, ec);
   if (ec) return error(ec.message());
+  FileDescriptor parent(::open(data_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return error(errno_text(errno));
+  const std::string name(org_id);
+  if (::mkdirat(parent.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+    return error(errno_text(errno));
+  }
+  FileDescriptor opened(
+      ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!opened.valid()) {
+    if (errno == ELOOP || errno == ENOTDIR) return error(not_a_folder_text(folder));
+    return error(errno_text(errno));
+  }
   return folder;
 }
 
@@ -196,16 +212,26 @@ std::string not_regular_file_text(const fs::path& file) {
   return "Not a regular file: " + file.string();
 }
 
+std::string not_a_folder_text(const fs::path& folder) {
+  return "Not a folder of its own (links are not followed): " + folder.string();
+}
+
 std::string file_too_large_text(const fs::path& file, std::string_view limit) {
   return "File is larger than the " + std::string(limit) + " limit: " + file.string();
 }
 
-Result<PendingReplacement> PendingReplacement::start(const fs::path& target,
-                                                     std::string_view bytes) {
+Result<PendingReplacement> PendingReplacement::start(const fs::path& target, std::string_view bytes,
+                                                     FolderLinks folder_links) {
   const fs::path parent = target.parent_path();
-  FileDescriptor folder(
-      ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return error(errno_text(errno));
+  const int no_follow = folder_links == FolderLinks::kRefuse ? O_NOFOLLOW : 0;
+  FileDescriptor folder(::open(parent.empty() ? "." : parent.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC | no_follow));
+  if (!folder.valid()) {
+    if (no_follow != 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      return error(not_a_folder_text(parent));
+    }
+    return error(errno_text(errno));
+  }
   std::string temp = temporary_path_for(target).filename();
   auto fd = create_locked_temporary(folder.get(), temp.c_str());
   if (!fd) return fd.error();
@@ -231,7 +257,7 @@ Status PendingReplacement::finish() {
 }
 
 Status write_atomic(const fs::path& target, std::string_view bytes) {
-  auto pending = PendingReplacement::start(target, bytes);
+  auto pending = PendingReplacement::start(target, bytes, FolderLinks::kFollow);
   if (!pending) return pending.error();
   return pending->finish();
 }
@@ -242,6 +268,20 @@ Result<bool> regular_file_exists(const fs::path& file) {
   if (S_ISREG(info.st_mode)) return true;
   if (S_ISDIR(info.st_mode)) return error(errno_text(EISDIR));
   return error(not_regular_file_text(file));
+}
+
+Status check_database_side_files(const fs::path& database) {
+  for (std::string_view suffix : kDatabaseSideFileSuffixes) {
+    fs::path side = database;
+    side.concat(suffix);
+    struct stat info {};
+    if (::lstat(side.c_str(), &info) != 0) {
+      if (errno == ENOENT) continue;
+      return error(errno_text(errno));
+    }
+    if (!S_ISREG(info.st_mode)) return error(not_regular_file_text(side));
+  }
+  return ok_status();
 }
 
 Result<std::optional<ReadableFile>> ReadableFile::open_if_present(const fs::path& file,

@@ -47,6 +47,9 @@ inline constexpr std::size_t kMaxStoredFileBytes = kMaxSnapshotBytes + 64;
 // "Not a regular file: {path}": a link, pipe, device or socket where the
 // shell keeps a file of its own; it is neither followed nor opened for reading.
 std::string not_regular_file_text(const std::filesystem::path& file);
+// "Not a folder of its own (links are not followed): {path}": a link or a
+// file where an organisation's folder belongs.
+std::string not_a_folder_text(const std::filesystem::path& folder);
 // "File is larger than the {limit} limit: {path}".
 std::string file_too_large_text(const std::filesystem::path& file, std::string_view limit);
 
@@ -60,7 +63,9 @@ Result<std::filesystem::path> app_data_dir(const platform::KnownFolders& folders
 Status check_org_id(std::string_view org_id);
 
 // <data folder>/<orgId>/shop.db; creates the data folder and the organisation
-// folder, not the file. A refused id touches nothing.
+// folder, not the file. A refused id touches nothing. The organisation folder
+// must be a folder of its own: a link or anything else at its name is
+// refused (not_a_folder_text), never followed.
 Result<std::filesystem::path> shop_db_path(const platform::KnownFolders& folders,
                                            std::string_view org_id);
 
@@ -99,6 +104,11 @@ class FileDescriptor {
   int fd_;
 };
 
+// Whether the folder a file is replaced in may be reached through a link as
+// its last step: the data folder may (a user may have moved it), an
+// organisation's folder never.
+enum class FolderLinks { kFollow, kRefuse };
+
 // write_atomic in two steps, so that the bytes can be on their way to the
 // disk while the caller does other work before the target is replaced.
 class PendingReplacement {
@@ -106,7 +116,7 @@ class PendingReplacement {
   // Creates and locks the temporary file, writes `bytes` to it and starts
   // writing them out to the disk.
   static Result<PendingReplacement> start(const std::filesystem::path& target,
-                                          std::string_view bytes);
+                                          std::string_view bytes, FolderLinks folder_links);
   PendingReplacement(PendingReplacement&&) noexcept = default;
   PendingReplacement& operator=(PendingReplacement&&) = delete;
   PendingReplacement(const PendingReplacement&) = delete;
@@ -132,6 +142,17 @@ class PendingReplacement {
 // nothing when it is absent or cannot be inspected, true for a regular file,
 // and the not-regular-file error for a link, pipe, device, socket or folder.
 Result<bool> regular_file_exists(const std::filesystem::path& file);
+
+// The files SQLite keeps beside a database and opens by itself: its rollback
+// journal, write-ahead log and shared-memory index.
+inline constexpr std::array<std::string_view, 3> kDatabaseSideFileSuffixes = {"-journal", "-wal",
+                                                                              "-shm"};
+
+// Each side file of `database` must be a regular file or absent before SQLite
+// may open the database: SQLite opens them itself, and its open of a pipe
+// waits for a writer that never comes. Anything else (a pipe, a link, a
+// folder, a device) answers not_regular_file_text naming it.
+Status check_database_side_files(const std::filesystem::path& database);
 
 // An open regular file, for reading once.
 class ReadableFile {

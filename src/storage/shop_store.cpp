@@ -291,8 +291,10 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
   auto sqlite_path = shop_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
-  // SQLite opens the file itself and would follow a link or wait on a pipe.
+  // SQLite opens the file and its side files itself and would follow a link
+  // or wait on a pipe.
   if (auto usable = regular_file_exists(*sqlite_path); !usable) return usable.error();
+  if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
   auto db = store_in_database(*sqlite_path, std::string_view(stored->data(), stored->size()));
   if (!db) return db.error();
   // Closing the connection runs its checkpoint (the log copied into the
@@ -310,8 +312,8 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   // opening blob A where it lies, which costs less than keeping a copy.
   if (!dpapi_unprotect_in_place(protection, *stored)) return error(std::string(kCouldNotEncrypt));
   if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
-  auto file_copy =
-      PendingReplacement::start(*db_path, std::string_view(stored->data(), stored->size()));
+  auto file_copy = PendingReplacement::start(
+      *db_path, std::string_view(stored->data(), stored->size()), FolderLinks::kRefuse);
   if (closing) closing->join();
   if (!file_copy) return file_copy.error();
   if (auto replaced = file_copy->finish(); !replaced) return replaced.error();
@@ -332,6 +334,11 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
   if (!present) {
     database_error = present.error();
   } else if (*present) {
+    if (auto usable = check_database_side_files(*sqlite_path); !usable) {
+      database_error = usable.error();
+    }
+  }
+  if (!database_error && *present) {
     auto from_database = read_database_snapshot(*sqlite_path, protection);
     if (!from_database) {
       database_error = from_database.error();

@@ -3,9 +3,12 @@
 // the shell's own files; each case answers or fails with a clear text.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,29 +182,27 @@ TEST_F(HostileFilesTest, PipesDevicesAndLinksAreRefusedWithoutWaiting) {
   }
 }
 
-// SQLite opens its companion files itself, never through a link (it asks for
-// O_NOFOLLOW) and never waiting on a pipe (it reads with pread): a save then
-// fails with SQLite's text and the previous snapshot still loads.
+// A link or pipe at the write-ahead log is refused before SQLite opens it:
+// a save then fails naming it and the previous snapshot still loads.
 TEST_F(HostileFilesTest, PlantedDatabaseCompanionFilesNeverTakeASave) {
   struct Case {
     std::string name;
     std::function<void(const fs::path&)> plant;
-    std::string text;
   };
   const std::vector<Case> cases = {
-      {"link", [&](const fs::path& at) { make_link(victim(), at); },
-       "unable to open database file"},
-      {"pipe", [](const fs::path& at) { make_fifo(at); }, "disk I/O error"},
+      {"link", [&](const fs::path& at) { make_link(victim(), at); }},
+      {"pipe", [](const fs::path& at) { make_fifo(at); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(roaming());
     write_bytes(victim(), "precious");
     ASSERT_TRUE(save("org1", "{\"n\":1}"));
-    c.plant(fs::path(org_folder("org1") / "shop.sqlite").concat("-wal"));
+    const fs::path wal = fs::path(org_folder("org1") / "shop.sqlite").concat("-wal");
+    c.plant(wal);
     auto saved = save("org1", "{\"n\":2}");
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error_text(), c.text);
+    EXPECT_EQ(saved.error_text(), not_regular_file_text(wal));
     EXPECT_EQ(read_bytes(victim()), "precious");
     EXPECT_EQ(*load("org1"), platform::encode_base64("{\"n\":1}"));
   }
@@ -281,6 +282,134 @@ TEST_F(HostileFilesTest, FoldersLeftAtTheShellsOwnFileNamesAreHandled) {
   EXPECT_EQ(loaded.error_text(), "Is a directory");
   ASSERT_TRUE(invoke_in_time("save_native_tokens", {{"payload", "{\"t\":2}"}}));
   EXPECT_EQ(*invoke_in_time("load_native_tokens"), "{\"t\":2}");
+}
+
+// Records everything that happens to the files of one folder (and the
+// folder itself): opens, reads, writes, new entries.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& folder)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        watch_(::inotify_add_watch(fd_, folder.c_str(), IN_ALL_EVENTS)) {}
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() { ::close(fd_); }
+  bool armed() const { return fd_ >= 0 && watch_ >= 0; }
+  // How many events came since the last call.
+  int events() {
+    alignas(inotify_event) char buffer[4096];
+    int count = 0;
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) return count;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        ++count;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  int watch_;
+};
+
+void make_device(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  // The null device's numbers; making a device takes privileges a test run
+  // may lack, and a link to the null device stands in then.
+  if (::mknod(file.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) make_link("/dev/null", file);
+}
+
+// SQLite opens a database's side files by itself, and its open of a pipe
+// waits for a writer for good. Whatever is not a regular file at a side
+// file's name is refused at once, by name, before SQLite opens anything; the
+// file copy still loads, nothing is written through a link, and the planted
+// entry is left alone.
+TEST_F(HostileFilesTest, PlantedSideFilesAreRefusedAtOnce) {
+  const fs::path outside = scratch_.path() / "outside";
+  fs::create_directories(outside);
+  const fs::path target = outside / "target";
+  struct Kind {
+    std::string name;
+    std::function<void(const fs::path&)> plant;
+  };
+  const std::vector<Kind> kinds = {
+      {"pipe", [](const fs::path& at) { make_fifo(at); }},
+      {"link", [&](const fs::path& at) { make_link(target, at); }},
+      {"folder", [](const fs::path& at) { fs::create_directories(at); }},
+      {"device", [](const fs::path& at) { make_device(at); }},
+  };
+  for (std::string_view suffix : kDatabaseSideFileSuffixes) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(suffix) + " as a " + kind.name);
+      fs::remove_all(roaming());
+      write_bytes(target, "precious");
+      ASSERT_TRUE(save("org1", "{\"n\":1}"));
+      const fs::path side = fs::path(org_folder("org1") / "shop.sqlite").concat(suffix);
+      ASSERT_FALSE(fs::exists(fs::symlink_status(side))) << "a save leaves no side file";
+      kind.plant(side);
+      FolderWatch watch(outside);
+      ASSERT_TRUE(watch.armed());
+
+      const auto started = std::chrono::steady_clock::now();
+      auto saved = save("org1", "{\"n\":2}");
+      auto loaded = load("org1");
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+      ASSERT_FALSE(saved);
+      EXPECT_EQ(saved.error_text(), not_regular_file_text(side));
+      ASSERT_TRUE(loaded) << loaded.error_text();
+      EXPECT_EQ(*loaded, platform::encode_base64("{\"n\":1}")) << "the file copy loads";
+      EXPECT_EQ(watch.events(), 0) << "nothing outside was opened or written";
+      EXPECT_EQ(read_bytes(target), "precious");
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(side))) << "left as it was";
+      // With no file copy to fall back on, the load says what is wrong.
+      fs::remove(org_folder("org1") / "shop.db");
+      auto alone = load("org1");
+      ASSERT_FALSE(alone);
+      EXPECT_EQ(alone.error_text(), not_regular_file_text(side));
+    }
+  }
+}
+
+// An organisation folder that is a link to a folder elsewhere is refused by
+// every command that would use it; nothing there is read or written, and
+// the organisation is not listed.
+TEST_F(HostileFilesTest, ALinkedOrganisationFolderIsRefused) {
+  const fs::path outside = scratch_.path() / "outside";
+  write_bytes(outside / "shop.db", "{\"outside\":1}");
+  write_bytes(outside / "shop.sqlite", "");
+  ASSERT_TRUE(save("org2", "{\"n\":2}"));
+  fs::create_symlink(outside, org_folder("org1"));
+  const auto listing = [&] {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& entry : fs::directory_iterator(outside)) {
+      entries.emplace_back(entry.path().filename(), read_bytes(entry.path()));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  };
+  const auto before = listing();
+  FolderWatch watch(outside);
+  ASSERT_TRUE(watch.armed());
+
+  const std::string refused = not_a_folder_text(org_folder("org1"));
+  const auto started = std::chrono::steady_clock::now();
+  for (auto& [command, args] : std::vector<std::pair<std::string, Json>>{
+           {"save_shop_db", {{"orgId", "org1"}, {"dataBase64", "e30="}}},
+           {"load_shop_db", {{"orgId", "org1"}}},
+           {"persist_shop_db", {{"orgId", "org1"}}}}) {
+    auto reply = invoke_in_time(command, args);
+    ASSERT_FALSE(reply) << command;
+    EXPECT_EQ(reply.error_text(), refused) << command;
+  }
+  EXPECT_EQ(*invoke_in_time("list_shop_orgs"), Json::array({"org2"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(watch.events(), 0) << "nothing outside was opened or written";
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(org_folder("org1")))) << "left as it was";
+  EXPECT_EQ(*load("org2"), platform::encode_base64("{\"n\":2}"));
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ Result<Json> list_shop_orgs(const Json& /*args*/, CommandContext& ctx) {
     if (ec) return error(ec.message());
     const fs::path& entry = it->path();
     std::error_code file_ec;
+    // Only folders of its own: a link would have the files of a folder
+    // outside the data folder looked at.
+    if (!it->is_directory(file_ec) || it->is_symlink(file_ec)) continue;
     const bool has_store = fs::is_regular_file(entry / "shop.sqlite", file_ec) ||
                            fs::is_regular_file(entry / "shop.db", file_ec);
     if (!has_store) continue;
