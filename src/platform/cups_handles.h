@@ -5,8 +5,12 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vantrel::platform::cups {
 
@@ -20,14 +24,64 @@ struct DestFree {
 };
 using Destination = std::unique_ptr<cups_dest_t, DestFree>;
 
-// A fresh connection to the scheduler the environment names (CUPS_SERVER,
-// client.conf, or the local default). Each command opens its own, so no
-// connection state is carried between calls; null when the scheduler does
-// not answer, with cupsLastError() telling why.
-inline Connection connect_to_scheduler() {
-  return Connection(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                                 /*blocking=*/1, /*msec=*/30000, nullptr));
-}
+// A connection to the scheduler the environment names (CUPS_SERVER,
+// client.conf, or the local default) whose every wait ends by one deadline.
+// Each command opens its own, so no connection state is carried between
+// calls. libcups waits for the scheduler in slices and asks keep_waiting
+// after each; past the deadline it gets no, and the request fails at once
+// (libcups then reports an error of its own or none at all, so timed_out()
+// is what tells a time-out apart).
+class Scheduler {
+ public:
+  explicit Scheduler(std::chrono::milliseconds limit)
+      : limit_(limit), deadline_(std::chrono::steady_clock::now() + limit) {
+    http_.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                             /*blocking=*/1, remaining_ms(), nullptr));
+    if (http_) httpSetTimeout(http_.get(), kWaitSlice, &Scheduler::keep_waiting, this);
+  }
+  // Registered with libcups by address.
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // Null when the scheduler could not be reached, with cupsLastError() and
+  // timed_out() telling why.
+  http_t* get() const { return http_.get(); }
+  explicit operator bool() const { return http_ != nullptr; }
+  bool timed_out() const { return std::chrono::steady_clock::now() >= deadline_; }
+  // Asks the scheduler a small question on this connection first: some of
+  // libcups's own look-ups (a destination by name, the list) open further
+  // connections of their own, which wait for an answer far longer than the
+  // deadline and retry. A scheduler that does not answer here within the
+  // deadline is stalled, and nothing else is asked of it.
+  bool stalled() const {
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    ipp_t* response = cupsDoRequest(http_.get(), request, "/");  // takes `request`
+    if (response != nullptr) {
+      ippDelete(response);
+      return false;
+    }
+    return timed_out();
+  }
+  std::chrono::milliseconds limit() const { return limit_; }
+
+ private:
+  static constexpr double kWaitSlice = 0.1;  // seconds
+
+  static int keep_waiting(http_t*, void* self) {
+    return static_cast<const Scheduler*>(self)->timed_out() ? 0 : 1;
+  }
+  int remaining_ms() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+  }
+
+  std::chrono::milliseconds limit_;
+  std::chrono::steady_clock::time_point deadline_;
+  Connection http_;
+};
 
 // The array cupsGetDests2 fills.
 class DestinationList {
@@ -78,12 +132,17 @@ inline int failure_status() {
                                                      : static_cast<int>(IPP_STATUS_ERROR_INTERNAL);
 }
 
-// CUPS's message for the last failure, with the status name as a fallback
-// when CUPS left no message.
-inline std::string failure_text() {
+// CUPS's message for the last failure. libcups leaves "Success" (the text of
+// a clear errno) or nothing when a connection broke without an answer; the
+// connection's own error, or the status name, says more then.
+inline std::string failure_text(http_t* http = nullptr) {
   const char* text = cupsLastErrorString();
-  if (text != nullptr && *text != '\0') return text;
-  return ippErrorString(cupsLastError());
+  const bool told = text != nullptr && *text != '\0' && std::string_view(text) != "Success" &&
+                    cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE;
+  if (told) return text;
+  if (http != nullptr && httpError(http) != 0) return std::strerror(httpError(http));
+  if (cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return ippErrorString(cupsLastError());
+  return "the print scheduler ended the request without an answer";
 }
 
 }  // namespace vantrel::platform::cups

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/cups_handles.h"
+#include "platform/scheduler_deadline.h"
 #include "platform/white_space.h"
 
 namespace vantrel::platform {
@@ -80,12 +81,18 @@ Error pdf_print_failed(std::string_view detail) {
 }  // namespace
 
 Result<std::vector<PrinterEntry>> CupsSystemPrinters::list_printers() const {
-  cups::Connection http = cups::connect_to_scheduler();
-  if (!http) return error(std::string(kListFailed) + cups::failure_text());
+  const cups::Scheduler http(deadline_);
+  const auto failed = [&http] {
+    return error(std::string(kListFailed) + (http.timed_out()
+                                                 ? scheduler_timed_out_text(http.limit())
+                                                 : cups::failure_text(http.get())));
+  };
+  if (!http || http.stalled()) return failed();
   cups::DestinationList dests;
-  if (dests.fill(http.get()) == 0 && cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE &&
-      cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-    return error(std::string(kListFailed) + cups::failure_text());
+  if (dests.fill(http.get()) == 0 && (http.timed_out() || httpError(http.get()) != 0 ||
+                                      (cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE &&
+                                       cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND))) {
+    return failed();
   }
 
   std::vector<PrinterEntry> printers;
@@ -122,13 +129,17 @@ Status CupsSystemPrinters::print_pdf(std::optional<std::string_view> printer,
   if (printer && (printer->empty() || printer->find('\0') != std::string_view::npos)) {
     return pdf_print_failed(kNoSuchPrinter);
   }
-  cups::Connection http = cups::connect_to_scheduler();
-  if (!http) return pdf_print_failed(cups::failure_text());
+  const cups::Scheduler http(deadline_);
+  const auto failed = [&http] {
+    return pdf_print_failed(http.timed_out() ? scheduler_timed_out_text(http.limit())
+                                             : cups::failure_text(http.get()));
+  };
+  if (!http || http.stalled()) return failed();
   const std::optional<std::string> requested =
       printer ? std::optional<std::string>(*printer) : std::nullopt;
   cups::Destination dest(
       cupsGetNamedDest(http.get(), requested ? requested->c_str() : nullptr, nullptr));
-  if (!dest) return pdf_print_failed(cups::failure_text());
+  if (!dest) return failed();
 
   cups::OptionList options;
   options.add("document-format", kPdfFormat);
@@ -136,7 +147,7 @@ Status CupsSystemPrinters::print_pdf(std::optional<std::string_view> printer,
   const int job_id =
       cupsPrintFile2(http.get(), dest->name, staged->path().c_str(), staged->file_name().c_str(),
                      options.count(), options.options());
-  if (job_id == 0) return pdf_print_failed(cups::failure_text());
+  if (job_id == 0) return failed();
   // The scheduler has spooled its own copy; the staged file goes with `staged`.
   return ok_status();
 }

@@ -2,6 +2,7 @@
 // printing a PDF document on one of them without a dialog.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "lib/result.h"
+#include "platform/scheduler_deadline.h"
 
 namespace vantrel::platform {
 
@@ -40,13 +42,18 @@ class SystemPrinters {
 // printer name ever reaches a shell or a command line.
 class CupsSystemPrinters final : public SystemPrinters {
  public:
-  explicit CupsSystemPrinters(std::filesystem::path temp_dir) : temp_dir_(std::move(temp_dir)) {}
+  // `deadline` bounds each command's talk with the scheduler; a command that
+  // runs out says so ("... the print scheduler did not answer within 15 s").
+  explicit CupsSystemPrinters(std::filesystem::path temp_dir,
+                              std::chrono::milliseconds deadline = kSchedulerDeadline)
+      : temp_dir_(std::move(temp_dir)), deadline_(deadline) {}
   Result<std::vector<PrinterEntry>> list_printers() const override;
   Status print_pdf(std::optional<std::string_view> printer,
                    std::span<const std::uint8_t> pdf) const override;
 
  private:
   std::filesystem::path temp_dir_;
+  std::chrono::milliseconds deadline_;
 };
 
 // The user's temporary folder: $TMPDIR (or TMP, TEMP, TEMPDIR) when it names a

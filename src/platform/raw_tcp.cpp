@@ -123,10 +123,10 @@ class JobDelivery {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) return write_failed(system_text(errno));
       // The system's buffers are full: wait for room, reading meanwhile.
-      if (Clock::now() >= deadline_) return write_failed(system_text(ETIMEDOUT));
+      if (Clock::now() >= deadline_) return write_failed(kJobNotTakenInTime);
       pollfd waiting{fd_, POLLOUT | POLLIN, 0};
       const int ready = ::poll(&waiting, 1, remaining_ms(deadline_));
-      if (ready == 0) return write_failed(system_text(ETIMEDOUT));
+      if (ready == 0) return write_failed(kJobNotTakenInTime);
       if (ready < 0 && errno != EINTR) return write_failed(system_text(errno));
       if (ready > 0 && (waiting.revents & POLLIN) != 0) {
         // Bytes are still unsent, so a close now is always too early.

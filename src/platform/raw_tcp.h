@@ -24,10 +24,10 @@ class RawTcpTransport {
   // Failures:
   //   "Invalid host/port: invalid socket address syntax"
   //   "TCP connect failed: {system text}"
-  //   "TCP write failed: {system text}" (a send fails, the printer resets the
-  //     connection, or bytes are still unsent when the deadline passes, as
-  //     "Connection timed out")
+  //   "TCP write failed: {system text}" (a send fails, or the printer resets
+  //     the connection)
   //   "TCP write failed: the printer did not take the whole job in time"
+  //     (bytes still unsent, or not yet taken, when the deadline passes)
   //   "TCP write failed: the printer closed the connection before taking the
   //     whole job"
   virtual Status send_job(std::string_view host, std::uint16_t port,

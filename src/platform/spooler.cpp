@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/cups_handles.h"
+#include "platform/scheduler_deadline.h"
 
 namespace vantrel::platform {
 namespace {
@@ -14,39 +15,51 @@ constexpr const char* kRawDocumentName = "Orvane Raw Print";
 // Large jobs go out in pieces so that a failure can say how much was sent.
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
-Error could_not_open(std::string_view queue_name, int status) {
-  return error("Could not open printer \"" + std::string(queue_name) + "\" (" +
-               std::to_string(status) + ")");
+// Why a step failed: CUPS's status number, or that the scheduler ran out of
+// time (then said in words, since a status number would name some other
+// failure).
+std::string why(const cups::Scheduler& http) {
+  if (http.timed_out()) return ": " + scheduler_timed_out_text(http.limit());
+  return " (" + std::to_string(cups::failure_status()) + ")";
 }
-Error start_doc_failed(int status) {
-  return error("StartDocPrinter failed (" + std::to_string(status) + ")");
+
+Error could_not_open(std::string_view queue_name, std::string_view reason) {
+  return error("Could not open printer \"" + std::string(queue_name) + "\"" + std::string(reason));
 }
-Error start_page_failed(int status) {
-  return error("StartPagePrinter failed (" + std::to_string(status) + ")");
+Error start_doc_failed(std::string_view reason) {
+  return error("StartDocPrinter failed" + std::string(reason));
 }
-Error write_failed(int status, std::size_t written, std::size_t total) {
-  return error("WritePrinter failed (" + std::to_string(status) + ", wrote " +
-               std::to_string(written) + " of " + std::to_string(total) + ")");
+Error start_page_failed(std::string_view reason) {
+  return error("StartPagePrinter failed" + std::string(reason));
+}
+Error write_failed(const cups::Scheduler& http, std::size_t written, std::size_t total) {
+  const std::string counts =
+      "wrote " + std::to_string(written) + " of " + std::to_string(total) + ")";
+  if (http.timed_out()) {
+    return error("WritePrinter failed (" + counts + ": " + scheduler_timed_out_text(http.limit()));
+  }
+  return error("WritePrinter failed (" + std::to_string(cups::failure_status()) + ", " + counts);
 }
 
 // Cancels a created job unless it was completed. It uses a connection of its
 // own because the job's connection may be stuck in the middle of a request.
 class JobGuard {
  public:
-  JobGuard(std::string queue, int job_id) : queue_(std::move(queue)), job_id_(job_id) {}
+  JobGuard(std::string queue, int job_id, std::chrono::milliseconds deadline)
+      : queue_(std::move(queue)), job_id_(job_id), deadline_(deadline) {}
   JobGuard(const JobGuard&) = delete;
   JobGuard& operator=(const JobGuard&) = delete;
   ~JobGuard() {
     if (job_id_ == 0) return;
-    if (auto http = cups::connect_to_scheduler()) {
-      (void)cupsCancelJob2(http.get(), queue_.c_str(), job_id_, /*purge=*/0);
-    }
+    const cups::Scheduler http(deadline_);
+    if (http) (void)cupsCancelJob2(http.get(), queue_.c_str(), job_id_, /*purge=*/0);
   }
   void release() { job_id_ = 0; }
 
  private:
   std::string queue_;
   int job_id_;
+  std::chrono::milliseconds deadline_;
 };
 
 }  // namespace
@@ -56,39 +69,39 @@ Status CupsRawSpooler::print_raw(std::string_view queue_name,
   // An empty name would ask CUPS for the default destination and a NUL would
   // cut the name short; neither names a queue.
   if (queue_name.empty() || queue_name.find('\0') != std::string_view::npos) {
-    return could_not_open(queue_name, IPP_STATUS_ERROR_NOT_FOUND);
+    return could_not_open(queue_name, " (" + std::to_string(IPP_STATUS_ERROR_NOT_FOUND) + ")");
   }
-  cups::Connection http = cups::connect_to_scheduler();
-  if (!http) return could_not_open(queue_name, cups::failure_status());
+  const cups::Scheduler http(deadline_);
+  if (!http || http.stalled()) return could_not_open(queue_name, why(http));
   const std::string requested(queue_name);
   cups::Destination dest(cupsGetNamedDest(http.get(), requested.c_str(), nullptr));
-  if (!dest) return could_not_open(queue_name, cups::failure_status());
+  if (!dest) return could_not_open(queue_name, why(http));
   if (job.empty()) return ok_status();
 
   // CUPS names match without regard to case; the scheduler's own spelling is
   // what the job requests use.
   const std::string queue = dest->name;
   const int job_id = cupsCreateJob(http.get(), queue.c_str(), kRawDocumentName, 0, nullptr);
-  if (job_id == 0) return start_doc_failed(cups::failure_status());
-  JobGuard guard(queue, job_id);
+  if (job_id == 0) return start_doc_failed(why(http));
+  JobGuard guard(queue, job_id, deadline_);
 
   if (cupsStartDocument(http.get(), queue.c_str(), job_id, kRawDocumentName, CUPS_FORMAT_RAW,
                         /*last_document=*/1) != HTTP_STATUS_CONTINUE) {
-    return start_page_failed(cups::failure_status());
+    return start_page_failed(why(http));
   }
   std::size_t written = 0;
   while (written < job.size()) {
     const std::size_t piece = std::min(kWriteChunk, job.size() - written);
     if (cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(job.data() + written),
                              piece) != HTTP_STATUS_CONTINUE) {
-      return write_failed(cups::failure_status(), written, job.size());
+      return write_failed(http, written, job.size());
     }
     written += piece;
   }
   // Only the scheduler's answer to the finished document says whether it took
   // the job; bytes sent into the request are not yet a printed job.
   if (cupsFinishDocument(http.get(), queue.c_str()) >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
-    return write_failed(cups::failure_status(), written, job.size());
+    return write_failed(http, written, job.size());
   }
   guard.release();
   return ok_status();

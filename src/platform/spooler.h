@@ -2,11 +2,13 @@
 // system's print spooler as one raw document, so no driver changes a byte.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "lib/result.h"
+#include "platform/scheduler_deadline.h"
 
 namespace vantrel::platform {
 
@@ -34,9 +36,19 @@ class RawSpooler {
 // fails after it was created is cancelled, so nothing half-sent prints.
 // An empty job only opens the queue: CUPS refuses documents of zero bytes, and
 // an empty raw document prints nothing anyway.
+//
+// `deadline` bounds the command's talk with the scheduler; a step that runs
+// out says so in place of the status: 'Could not open printer "{name}": the
+// print scheduler did not answer within 15 s', "WritePrinter failed (wrote
+// {n} of {total}): the print scheduler did not answer within 15 s".
 class CupsRawSpooler final : public RawSpooler {
  public:
+  explicit CupsRawSpooler(std::chrono::milliseconds deadline = kSchedulerDeadline)
+      : deadline_(deadline) {}
   Status print_raw(std::string_view queue_name, std::span<const std::uint8_t> job) const override;
+
+ private:
+  std::chrono::milliseconds deadline_;
 };
 
 }  // namespace vantrel::platform

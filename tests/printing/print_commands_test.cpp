@@ -4,11 +4,15 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "loopback_listeners.h"
 #include "platform/base64.h"
 #include "platform/printers.h"
 #include "platform/spooler.h"
@@ -204,6 +208,81 @@ TEST(PrintCommands, UnreachableSpoolerAnswersEachCommandsText) {
   const std::string listed = services.invoke("list_printers", Json::object()).text();
   EXPECT_EQ(listed.rfind("Failed to list printers: ", 0), 0u) << listed;
   EXPECT_GT(listed.size(), std::string("Failed to list printers: ").size());
+}
+
+// Points libcups at a scheduler that accepts connections and never answers.
+class StalledScheduler {
+ public:
+  StalledScheduler() {
+    if (const char* previous = std::getenv("CUPS_SERVER")) previous_ = previous;
+    ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(listener_.port())).c_str(), 1);
+    cupsSetServer(nullptr);
+  }
+  ~StalledScheduler() {
+    if (previous_) {
+      ::setenv("CUPS_SERVER", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("CUPS_SERVER");
+    }
+    cupsSetServer(nullptr);
+  }
+
+ private:
+  NonReadingListener listener_;
+  std::optional<std::string> previous_;
+};
+
+// A scheduler that takes the request and never answers holds each command
+// only up to its deadline, and the answer says it ran out of time; storage
+// and short commands answer meanwhile.
+TEST(PrintCommands, StalledSchedulerFailsEachCommandAtItsDeadline) {
+  using namespace std::chrono_literals;
+  ScratchFolder temp;
+  StalledScheduler stalled;
+  PrintingServices services(platform::FixedKnownFolders{temp.path() / "data", std::nullopt});
+  const platform::CupsRawSpooler spooler(500ms);
+  const platform::CupsSystemPrinters printers(temp.path(), 500ms);
+  services.spooler = &spooler;
+  services.printers = &printers;
+  const std::string late = "the print scheduler did not answer within 0.5 s";
+  struct Case {
+    std::string command;
+    Json args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"print_raw_spooler",
+       {{"printerName", "q1"}, {"dataBase64", "QQ=="}},
+       "Could not open printer \"q1\": " + late},
+      {"print_pdf_silent",
+       {{"printerName", "q1"}, {"pdfBase64", "JVBERi0x"}},
+       "PDF print failed: " + late},
+      {"list_printers", Json::object(), "Failed to list printers: " + late},
+  };
+  std::vector<std::future<std::pair<Reply, std::chrono::steady_clock::duration>>> answers;
+  for (const auto& c : cases) {
+    answers.push_back(std::async(std::launch::async, [&services, &c] {
+      const auto started = std::chrono::steady_clock::now();
+      Reply reply = services.invoke(c.command, c.args);
+      return std::make_pair(std::move(reply), std::chrono::steady_clock::now() - started);
+    }));
+  }
+  // While the three wait for the scheduler.
+  const auto started = std::chrono::steady_clock::now();
+  const Reply saved =
+      services.invoke("save_shop_db", Json{{"orgId", "org1"}, {"dataBase64", "e30="}});
+  const Reply short_command = services.invoke("local_data_dir", Json::object());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 400ms);
+  EXPECT_TRUE(saved.ok()) << saved.text();
+  EXPECT_TRUE(short_command.ok()) << short_command.text();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].command);
+    ASSERT_EQ(answers[i].wait_for(5s), std::future_status::ready) << "still waiting";
+    const auto [reply, took] = answers[i].get();
+    EXPECT_EQ(reply.text(), cases[i].expected);
+    EXPECT_GE(took, 500ms);
+    EXPECT_LT(took, 2s);
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ struct Reply {
 // The printing services default to fakes; a test points them at real ones.
 class PrintingServices : public FakeServices {
  public:
+  using FakeServices::FakeServices;
   Reply invoke(std::string_view command, const Json& args) const {
     const CommandServices command_services = services();
     CommandContext ctx{command_services, nullptr};

@@ -115,7 +115,8 @@ TEST_F(RawTcp, StalledPrinterFailsTheWriteAtTheSendTimeOut) {
   use(quick);
   // Far more than the socket buffers on both sides can hold.
   const std::string job(8 * 1024 * 1024, 'x');
-  EXPECT_EQ(send("127.0.0.1", jammed.port(), job).text(), "TCP write failed: Connection timed out");
+  EXPECT_EQ(send("127.0.0.1", jammed.port(), job).text(),
+            "TCP write failed: " + std::string(platform::kJobNotTakenInTime));
 }
 
 TEST_F(RawTcp, PrinterThatNeverTakesTheJobFailsAtTheJobDeadline) {
@@ -129,9 +130,9 @@ TEST_F(RawTcp, PrinterThatNeverTakesTheJobFailsAtTheJobDeadline) {
   };
   const std::string not_taken = "TCP write failed: " + std::string(platform::kJobNotTakenInTime);
   const Case cases[] = {
-      {100, not_taken},                                             // acknowledged, never read
-      {8 * 1024, not_taken},                                        // beyond the printer's window
-      {4 * 1024 * 1024, "TCP write failed: Connection timed out"},  // beyond every buffer
+      {100, not_taken},              // acknowledged, never read
+      {8 * 1024, not_taken},         // beyond the printer's window
+      {4 * 1024 * 1024, not_taken},  // beyond every buffer: still unsent
   };
   const platform::TcpTimeouts timeouts{2s, 1s, 2ms};
   const platform::PosixRawTcpTransport quick(timeouts);
