@@ -126,4 +126,9 @@ void CommandLanes::drain() {
   short_.drain();
 }
 
+void CommandLanes::drain_for_exit() {
+  storage_.drain();
+  short_.drain();
+}
+
 }  // namespace vantrel::framework

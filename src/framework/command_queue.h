@@ -95,6 +95,11 @@ class CommandLanes {
   void post(const Lane& lane, std::function<void()> job);
   // Blocks until every job posted before this call has run.
   void drain();
+  // What must finish before the program ends: the storage and short
+  // commands posted before this call (a save in flight reaches the disk).
+  // Print jobs are not waited for: a printer or scheduler that stalls would
+  // hold the program open long after its window closed.
+  void drain_for_exit();
 
  private:
   CommandQueue short_;

@@ -129,8 +129,18 @@ std::string reply_text(const Result<Json>& result) {
 }
 
 // Hands a link that wants a new window to the desktop's default browser.
-void open_outside(const std::string& url) {
-  const Status opened = platform::open_in_default_browser(url);
+// An address the page may not show in our window but may hand to the
+// desktop: https to the default browser, mailto: to the mail program.
+// Anything else is refused here.
+void open_outside(NavigationVerdict verdict, const std::string& url) {
+  Status opened = ok_status();
+  if (verdict == NavigationVerdict::kOpenOutside) {
+    opened = platform::open_in_default_browser(url);
+  } else if (verdict == NavigationVerdict::kOpenInMailProgram) {
+    opened = platform::open_in_mail_program(url);
+  } else {
+    return;
+  }
   if (!opened) g_warning("%s: %s", opened.error_text().c_str(), url.c_str());
 }
 
@@ -171,18 +181,22 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   Status create_window();
   [[noreturn]] void run() override {
     gtk_main();
-    // A command may still be waiting for the UI thread (run_on_ui); keep
-    // serving the main context until the queue has run dry.
+    // Window "main" is gone and with it the program. A save in flight still
+    // reaches the disk; a command may be waiting for the UI thread
+    // (run_on_ui) meanwhile, so the main context is served until the lanes
+    // that must finish have run dry. Print jobs are left: nothing waits for
+    // their answer, and a stalled printer must not keep the program alive.
     std::atomic<bool> drained = false;
     std::thread waiter([&] {
-      lanes_.drain();
+      lanes_.drain_for_exit();
       drained = true;
       g_main_context_wakeup(nullptr);
     });
     while (!drained) g_main_context_iteration(nullptr, TRUE);
     waiter.join();
     std::fflush(nullptr);
-    std::exit(0);
+    // Without the destructors of objects that print workers may still use.
+    std::_Exit(0);
   }
 
   // AppControl
@@ -392,7 +406,7 @@ void GtkApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointe
 GtkWidget* GtkApp::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string url = uri != nullptr ? uri : "";
-  if (new_window_verdict(url) == NavigationVerdict::kOpenOutside) open_outside(url);
+  open_outside(new_window_verdict(url), url);
   return nullptr;
 }
 
@@ -408,12 +422,18 @@ gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
   const std::string url = uri != nullptr ? uri : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // The shell has one window; links that want another go to the browser.
-    if (new_window_verdict(url) == NavigationVerdict::kOpenOutside) open_outside(url);
+    open_outside(new_window_verdict(url), url);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (navigation_verdict(url, embedded_origin()) == NavigationVerdict::kAllow) return FALSE;
-  g_message("navigation refused: %s", url.c_str());
+  const NavigationVerdict verdict = navigation_verdict(url, embedded_origin());
+  if (verdict == NavigationVerdict::kAllow) return FALSE;
+  if (verdict == NavigationVerdict::kOpenInMailProgram) {
+    // The page stays; a new message opens in the mail program.
+    open_outside(verdict, url);
+  } else {
+    g_message("navigation refused: %s", url.c_str());
+  }
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -633,6 +653,13 @@ Status GtkApp::create_window() {
   g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
   g_signal_connect(webview_, "create", G_CALLBACK(&GtkApp::on_create), this);
+  // The page (window.close) or an automation session asks to close: the
+  // window goes, and with it the program.
+  g_signal_connect(webview_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     auto* app = static_cast<GtkApp*>(self);
+                     if (app->window_ != nullptr) gtk_widget_destroy(app->window_);
+                   }),
+                   this);
 
   const auto& icon = context_.default_window_icon;
   GObjectPtr<GdkPixbuf> icon_pixbuf(
@@ -650,7 +677,9 @@ Status GtkApp::create_window() {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                     static_cast<GtkApp*>(self)->webview_ = nullptr;
+                     auto* app = static_cast<GtkApp*>(self);
+                     app->webview_ = nullptr;
+                     app->window_ = nullptr;
                      gtk_main_quit();
                    }),
                    this);

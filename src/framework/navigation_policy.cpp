@@ -28,13 +28,16 @@ NavigationVerdict navigation_verdict(std::string_view url, std::string_view embe
   if (is_under_origin(url, embedded_origin)) return NavigationVerdict::kAllow;
   const std::string scheme = scheme_of(url);
   if (scheme == "https" || scheme == "blob") return NavigationVerdict::kAllow;
+  if (scheme == "mailto") return NavigationVerdict::kOpenInMailProgram;
   if (url == "about:blank" || url == "about:srcdoc") return NavigationVerdict::kAllow;
   return NavigationVerdict::kRefuse;
 }
 
 NavigationVerdict new_window_verdict(std::string_view url) {
   const std::string scheme = scheme_of(url);
-  return scheme == "https" ? NavigationVerdict::kOpenOutside : NavigationVerdict::kRefuse;
+  if (scheme == "https") return NavigationVerdict::kOpenOutside;
+  if (scheme == "mailto") return NavigationVerdict::kOpenInMailProgram;
+  return NavigationVerdict::kRefuse;
 }
 
 std::vector<std::string> page_api_url_patterns(std::string_view embedded_origin,

@@ -18,7 +18,9 @@
 
 namespace fs = std::filesystem;
 using vantrel::platform::kOnlyHttpsOpens;
+using vantrel::platform::kOnlyMailtoOpens;
 using vantrel::platform::open_in_default_browser;
+using vantrel::platform::open_in_mail_program;
 
 namespace {
 
@@ -36,9 +38,10 @@ class StandInBrowser {
     fs::permissions(script, fs::perms::owner_all);
     std::ofstream(apps / "vantrel-test-browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=" << script.string()
-        << " %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n";
+        << " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n";
     std::ofstream(root_ / "config" / "mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/https=vantrel-test-browser.desktop\n";
+        << "[Default Applications]\nx-scheme-handler/https=vantrel-test-browser.desktop\n"
+        << "x-scheme-handler/mailto=vantrel-test-browser.desktop\n";
     // GLib reads these once, on first use; the test sets them before any call.
     setenv("HOME", root_.c_str(), 1);
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
@@ -86,6 +89,18 @@ TEST(DefaultBrowser, OpensHttpsAddressesAndRefusesEveryOtherScheme) {
   const auto opened = open_in_default_browser(chat);
   ASSERT_TRUE(opened.ok()) << opened.error_text();
   EXPECT_EQ(browser.opened(1), chat + "\n");
+
+  // mailto: goes to the mail program (here the same stand-in), as one
+  // argument: the quote and the semicolon never reach a shell.
+  for (const char* refused : {"https://vantrel.example/", "mailto:", "file:///etc/passwd"}) {
+    const auto status = open_in_mail_program(refused);
+    ASSERT_FALSE(status.ok()) << refused;
+    EXPECT_EQ(status.error_text(), kOnlyMailtoOpens) << refused;
+  }
+  const std::string mail = "mailto:owner@testtraders.test?subject=Bill%20INV-0042';touch%20x;'";
+  const auto mailed = open_in_mail_program(mail);
+  ASSERT_TRUE(mailed.ok()) << mailed.error_text();
+  EXPECT_EQ(browser.opened(2), chat + "\n" + mail + "\n");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ TEST(NavigationPolicy, OnlyOurPagesHttpsAndEmptyDocumentsLoad) {
       {"about:blank", V::kAllow},
       {"about:srcdoc", V::kAllow},
       {"blob:vantrel://app.localhost/5e1c", V::kAllow},
+      {"mailto:owner@testtraders.test", V::kOpenInMailProgram},
       {"http://example.com/", V::kRefuse},
       {"HTTP://127.0.0.1:8787/login", V::kRefuse},
       {"file:///etc/passwd", V::kRefuse},
@@ -41,13 +42,14 @@ TEST(NavigationPolicy, OnlyOurPagesHttpsAndEmptyDocumentsLoad) {
   }
 }
 
-TEST(NavigationPolicy, NewWindowsOpenHttpsLinksOutsideOnly) {
+TEST(NavigationPolicy, NewWindowsOpenHttpsAndMailLinksOutsideOnly) {
   using V = NavigationVerdict;
   const std::vector<std::pair<std::string, V>> cases = {
       {"https://vantrel.example/terms", V::kOpenOutside},
       {"HTTPS://wa.me/919876543210?text=Bill%20%23INV-1", V::kOpenOutside},
       {"http://example.com/", V::kRefuse},
-      {"mailto:help@vantrel.example", V::kRefuse},
+      {"mailto:help@vantrel.example", V::kOpenInMailProgram},
+      {"MAILTO:owner@testtraders.test?subject=Bill%20INV-1", V::kOpenInMailProgram},
       {"file:///etc/passwd", V::kRefuse},
       {"vantrel://app.localhost/", V::kRefuse},
       {"javascript:alert(1)", V::kRefuse},
