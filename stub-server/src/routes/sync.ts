@@ -24,6 +24,8 @@ import { paiseOf } from "../paise.js";
 import { mayProcessReturns, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
 import { BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, saleLinesOf, type BillLineInput } from "./sales-store.js";
 import { staffMemberView } from "./staff.js";
+import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
+import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
 
 export { nextServerBillNumber } from "./sales-store.js";
 
@@ -494,6 +496,9 @@ function applyItem(scope: PushScope, item: { id: string; kind: string; payload: 
           if (refusal) throw new ItemRefused(refusal.code, refusal.message);
         }
         if (!kind) return { status: "failed", code: "UNKNOWN_KIND", error: SYNC_STUB_TEXTS.unknownKind };
+        if (kind === "wholesaleOrders" && !canPlacePartyOrders(staffAccessOf(scope.state, scope.orgScope), scope.member.role)) {
+          throw new ItemRefused("FORBIDDEN", WHOLESALE_ORDER_TEXTS.notAllowed);
+        }
         // An attendance correction changes the record it names; the others add one.
         const id = item.kind === "attendance.correct" ? (text(item.payload.attendanceId) ?? recordId) : recordId;
         storeRecord(scope, kind, id, { ...item.payload, ...(kind === "attendance" ? { action: item.kind } : {}) });
