@@ -263,3 +263,21 @@ describe("the GST autopilot's last run", () => {
     expect((await read("/api/v1/compliance/applicability?periodKey=2020-01")).autopilot).toBeNull();
   });
 });
+
+describe("the day's receiving labels", () => {
+  it("count on the dashboard and in the wholesale receiving report as they are printed", async () => {
+    const summaryPath = "/api/v1/wholesale/inventory/barcodes/summary";
+    const reportPath = "/api/v1/wholesale/reports/export?scope=receive&format=json";
+    const reportBefore = (await read(reportPath)).today as Data;
+    expect((await read(summaryPath)).today).toEqual({ printed: 0, received: 0, pending: 0 });
+
+    const generated = await call("POST", "/api/v1/wholesale/inventory/barcodes/generate", { inventoryItemId: BRAKE_ID, quantity: 3 });
+    expect(generated.status).toBe(201);
+    const [cancelled] = generated.data.barcodes as string[];
+    expect((await call("POST", "/api/v1/wholesale/inventory/barcodes/cancel", { barcode: cancelled })).status).toBe(200);
+
+    expect((await read(summaryPath)).today).toEqual({ printed: 2, received: 0, pending: 2 });
+    const report = (await read(reportPath)).today as Data;
+    expect([Number(report.printed) - Number(reportBefore.printed), Number(report.pending) - Number(reportBefore.pending)]).toEqual([2, 2]);
+  });
+});
