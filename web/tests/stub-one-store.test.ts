@@ -20,15 +20,21 @@ const NEW_NAME = "Meera Auto Works";
 
 type Data = Record<string, unknown>;
 
-async function call(method: string, path: string, body?: unknown, email: string = FIXTURE_EMAILS.owner): Promise<{ status: number; data: Data; error?: { code: string; message: string } }> {
+async function call(
+  method: string,
+  path: string,
+  body?: unknown,
+  email: string = FIXTURE_EMAILS.owner,
+  scope: { org: string; branch: string } = { org: ORG, branch: FIXTURE_IDS.mainBranch },
+): Promise<{ status: number; data: Data; error?: { code: string; message: string } }> {
   const { accessToken } = await stub.tokens(email);
   const response = await fetch(`${stub.origin}${path}`, {
     method,
     headers: {
       Authorization: `Bearer ${accessToken}`,
       "Content-Type": "application/json",
-      "X-Organization-Id": ORG,
-      "X-Branch-Id": FIXTURE_IDS.mainBranch,
+      "X-Organization-Id": scope.org,
+      "X-Branch-Id": scope.branch,
     },
     ...(body === undefined ? {} : { body: JSON.stringify(body) }),
   });
@@ -279,5 +285,16 @@ describe("the day's receiving labels", () => {
     expect((await read(summaryPath)).today).toEqual({ printed: 2, received: 0, pending: 2 });
     const report = (await read(reportPath)).today as Data;
     expect([Number(report.printed) - Number(reportBefore.printed), Number(report.pending) - Number(reportBefore.pending)]).toEqual([2, 2]);
+  });
+});
+
+describe("the pack board's scan lookup", () => {
+  it.each([
+    { who: "the organisation the bundle belongs to", email: FIXTURE_EMAILS.owner, scope: { org: ORG, branch: FIXTURE_IDS.mainBranch }, kind: "BUNDLE" },
+    { who: "another organisation", email: FIXTURE_EMAILS.rivalOwner, scope: { org: FIXTURE_IDS.rivalWholesale, branch: FIXTURE_IDS.rivalBranch }, kind: "UNKNOWN" },
+  ])("finds a bundle for $who only", async ({ email, scope, kind }) => {
+    const answer = await call("GET", "/api/v1/wholesale/scan?code=PB-BRK-0001", undefined, email, scope);
+    expect(answer.status).toBe(200);
+    expect(answer.data).toMatchObject({ kind });
   });
 });
