@@ -25,8 +25,6 @@ const SALES_PATH = "/api/v1/shop/sales";
 const RETURNS_PATH = "/api/v1/shop/returns";
 const PUSH_PATH = "/api/v1/sync/push";
 const CLIENT_ID = "till-7-bill-1";
-/** The stub numbers bills with the organisation's initials ("Test Traders"). */
-const SERVER_BILL_NUMBER = "TT-S-000001";
 
 const stub = useStub();
 let page: PageHost;
@@ -135,7 +133,7 @@ function status() {
 
 describe("a bill made while the server is out of reach", () => {
   it.each(UNREACHABLE)(
-    "%s: is answered at once under a local number, then reaches the server exactly once under the server's number, with stock right on both sides",
+    "%s: is answered at once under a local number, then reaches the server exactly once and keeps the number it was printed with, with stock right on both sides",
     async (_case, unreachable) => {
       const connection = unreachable();
       await connection.cutOff();
@@ -158,9 +156,9 @@ describe("a bill made while the server is out of reach", () => {
       expect(await pushedIdsAfter(beforeSync)).toEqual([CLIENT_ID]);
       expect(await db.getById<OutboxItem>("outbox", CLIENT_ID)).toMatchObject({ status: "DONE" });
       const stored = await db.getById<JsonObject>("sales", CLIENT_ID);
-      expect(stored).toMatchObject({ billNumber: SERVER_BILL_NUMBER, clientId: CLIENT_ID, branchId: FIXTURE_IDS.mainBranch });
+      expect(stored).toMatchObject({ billNumber: localBillNumber(1), clientId: CLIENT_ID, branchId: FIXTURE_IDS.mainBranch });
       expect(stored).not.toHaveProperty("_pendingSync");
-      expect(stubBills()).toMatchObject([{ id: CLIENT_ID, billNumber: SERVER_BILL_NUMBER, localBillNumber: localBillNumber(1) }]);
+      expect(stubBills()).toMatchObject([{ id: CLIENT_ID, billNumber: localBillNumber(1), localBillNumber: localBillNumber(1) }]);
       expect(stubStock()).toBe(37);
       expect(await localStock()).toMatchObject({ quantity: 37 });
       expect(status()).toMatchObject({ connection: "online", lastError: null, pending: 0, errorCount: 0 });
@@ -169,7 +167,7 @@ describe("a bill made while the server is out of reach", () => {
       // without moving stock a second time.
       await engine.runSync(ORG, { force: true, pullOnly: true });
       expect(await localStock()).toEqual({ quantity: 37, stockVersion: 1 });
-      expect(await localBills()).toMatchObject([{ id: CLIENT_ID, billNumber: SERVER_BILL_NUMBER, createdAt: bill.createdAt }]);
+      expect(await localBills()).toMatchObject([{ id: CLIENT_ID, billNumber: localBillNumber(1), createdAt: bill.createdAt }]);
       expect(stubBills()).toHaveLength(1);
     },
   );
@@ -193,15 +191,15 @@ describe("a bill made while the server is out of reach", () => {
       await engine.runSync(ORG, { force: true });
 
       expect(await pushedIdsAfter(beforeSync)).toEqual([CLIENT_ID]);
-      expect(stubBills().map((sale) => sale.billNumber)).toEqual([SERVER_BILL_NUMBER]);
+      expect(stubBills().map((sale) => sale.billNumber)).toEqual([localBillNumber(1)]);
       expect(stubStock()).toBe(37);
 
       // A third post of the same bill (a late retry of the till) answers the
-      // bill the server numbered; no new number, no stock moved, nothing queued.
+      // bill the server holds; no new number, no stock moved, nothing queued.
       const third = await client.apiFetch<JsonObject>(SALES_PATH, brakePadsBill());
-      expect(third).toMatchObject({ id: CLIENT_ID, billNumber: SERVER_BILL_NUMBER });
+      expect(third).toMatchObject({ id: CLIENT_ID, billNumber: localBillNumber(1) });
       await engine.runSync(ORG, { force: true });
-      expect(await localBills()).toMatchObject([{ id: CLIENT_ID, billNumber: SERVER_BILL_NUMBER }]);
+      expect(await localBills()).toMatchObject([{ id: CLIENT_ID, billNumber: localBillNumber(1) }]);
       expect(await db.getById<OutboxItem>("outbox", CLIENT_ID)).toMatchObject({ status: "DONE" });
       expect(await db.listOutbox(ORG)).toEqual([]);
       expect(await localStock()).toMatchObject({ quantity: 37 });
@@ -213,7 +211,7 @@ describe("a bill made while the server is out of reach", () => {
       expect(next.billNumber).toBe(localBillNumber(2));
       // Online now, that bill starts its own push; let it finish.
       await engine.runSync(ORG);
-      expect(stubBills().map((sale) => sale.billNumber)).toEqual([SERVER_BILL_NUMBER, "TT-S-000002"]);
+      expect(stubBills().map((sale) => sale.billNumber)).toEqual([localBillNumber(1), localBillNumber(2)]);
       expect(stubStock()).toBe(34);
     },
   );

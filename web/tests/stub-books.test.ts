@@ -141,12 +141,12 @@ describe("the stub ledger", () => {
 
 describe("the stub's fix queue and year-end close", () => {
   it("lists only in-app fixes and clears returns without a credit note through the backfill", async () => {
-    // A return pushed by a device, with nothing moving back into stock.
+    // A return pushed by a device against a stored bill.
     const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
     await fetch(`${stub.origin}/api/v1/sync/push`, {
       method: "POST",
       headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": FIXTURE_IDS.testTraders, "X-Branch-Id": FIXTURE_IDS.mainBranch },
-      body: JSON.stringify({ items: [{ id: "ret-1", kind: "return.create", payload: { lines: [], exchangeItems: [] } }] }),
+      body: JSON.stringify({ items: [{ id: "ret-1", kind: "return.create", payload: { shopSaleId: FIXTURE_IDS.storedBill, lines: [{ lineKey: "inv:d0000000-0000-4000-8000-000000000001:1250", returnQty: 1 }] } }] }),
     });
     const get = async () => (await callAs<{ data: { items: { id: string; actionHref: string | null }[]; count: number } }>(stub, { method: "GET", path: "/api/v1/books/fix-queue", email: FIXTURE_EMAILS.owner })).body.data;
     const before = await get();

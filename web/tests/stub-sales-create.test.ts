@@ -83,9 +83,10 @@ describe("bills posted to the stub", () => {
         headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": FIXTURE_IDS.testTraders, "X-Branch-Id": FIXTURE_IDS.mainBranch },
         body: JSON.stringify({ items: [{ id, kind: "sale.create", payload: { ...bill(id), billNumber: "TT/25-26/0001" } }] }),
       }).then(async (response) => ((await response.json()) as { data: { results: Array<Record<string, unknown>> } }).data.results[0]);
-    expect(await push("p-1")).toMatchObject({ status: "applied", billNumber: "TT-S-000001" });
+    // The pushed bill keeps the number the device printed on it.
+    expect(await push("p-1")).toMatchObject({ status: "applied", billNumber: "TT/25-26/0001" });
     const posted = await send("POST", TAX, bill("p-1"), { key: "p-1" });
-    expect(posted.body.data).toMatchObject({ id: "p-1", billNumber: "TT-S-000001" });
+    expect(posted.body.data).toMatchObject({ id: "p-1", billNumber: "TT/25-26/0001" });
     expect(stock()).toBe(38);
 
     const online = await send("POST", TAX, bill("o-1"), { key: "o-1" });

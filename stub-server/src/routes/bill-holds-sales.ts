@@ -12,9 +12,11 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { invoiceRecordOfKind } from "./invoice-history.js";
 import { checkoutOf } from "./shop-settings.js";
+import { billingBranch, billNumbersOf, branchSaleById, branchSales, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
+
+export { billingBranch, branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
 
 const TEXTS = {
-  singleBranch: "Select a single branch from the header — billing is disabled while viewing All branches.",
   heldBillNotFound: "Held bill not found",
   heldBillClosed: "This held bill was already resumed or cancelled",
   emptyHold: "Nothing on the bill to hold",
@@ -44,12 +46,6 @@ const holdActionSchema = z.object({
   heldBillId: z.string().min(1),
 });
 
-/** The one branch billing works in; "All branches" or none is refused. */
-export function billingBranch(context: RouteContext): StubBranch {
-  const { branch } = scopeOf(context);
-  if (branch === "all" || branch === null) throw new ApiFailure(400, "INVALID_BRANCH", TEXTS.singleBranch);
-  return branch;
-}
 
 function heldView(hold: StubHeldBill) {
   const { organizationId: _organization, branchId: _branch, status: _status, ...view } = hold;
@@ -68,14 +64,6 @@ function openHolds(context: RouteContext, branch: StubBranch): StubHeldBill[] {
   );
 }
 
-function branchSales(context: RouteContext, branch: StubBranch): StubSale[] {
-  return context.state.data.sales.filter((sale) => sale.organizationId === branch.organizationId && sale.branchId === branch.id);
-}
-
-/** A stored bill of the branch, or null. */
-export function branchSaleById(context: RouteContext, branch: StubBranch, id: string): StubSale | null {
-  return branchSales(context, branch).find((candidate) => candidate.id === id) ?? null;
-}
 
 function saleById(context: RouteContext, id: string): StubSale {
   const sale = branchSaleById(context, billingBranch(context), id);
@@ -98,20 +86,6 @@ function matchesReceiptBarcode(sale: StubSale, code: string): boolean {
   return kindMatches && digits(sale.billNumber).slice(-10).padStart(10, "0") === code.slice(2);
 }
 
-export function returnedQty(context: RouteContext, sale: StubSale, lineKey: string): number {
-  return context.state.data.saleReturns
-    .filter((entry) => entry.organizationId === sale.organizationId && entry.saleId === sale.id && entry.lineKey === lineKey)
-    .reduce((sum, entry) => sum + entry.qty, 0);
-}
-
-export function roundQty(qty: number): number {
-  return Math.round((qty + Number.EPSILON) * 1000) / 1000;
-}
-
-/** What one unit of a stored line refunds: its price after the bill's percentage discount. */
-export function saleLineRefundRupees(sale: StubSale, line: StubSaleLine): number {
-  return sale.discountPercent > 0 ? Math.round(line.priceRupees * (100 - sale.discountPercent)) / 100 : line.priceRupees;
-}
 
 function saleView(sale: StubSale) {
   const { organizationId: _organization, ...view } = sale;
@@ -195,7 +169,8 @@ export const billHoldsSalesRoutes: Route[] = [
       const wanted = (context.request.query.get("bill") ?? "").trim();
       if (wanted === "") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.billRequired);
       const sale = branchSales(context, billingBranch(context)).find(
-        (candidate) => candidate.billNumber.toUpperCase() === wanted.toUpperCase() || matchesReceiptBarcode(candidate, wanted),
+        (candidate) =>
+          billNumbersOf(candidate).some((number) => number.toUpperCase() === wanted.toUpperCase()) || matchesReceiptBarcode(candidate, wanted),
       );
       if (!sale) throw new ApiFailure(404, "NOT_FOUND", TEXTS.noInvoiceForBill);
       if (sale.status !== "COMPLETED") throw new ApiFailure(409, "CONFLICT", TEXTS.cannotBeReturned);

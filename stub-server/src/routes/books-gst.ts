@@ -15,6 +15,7 @@ import { journalsIn, ledgerOf, type BooksLedgerState, type DateRange, type Journ
 import { accountsOn, booksStatusFigures, monthRange } from "./books.js";
 import { syncRecordsOf } from "./sync.js";
 import { pdfOf, xlsxOf } from "./books-gst-files.js";
+import { gstAutopilotRunOf } from "./books-tax.js";
 
 export const GST_STUB_TEXTS = {
   moduleOff: "Books are not enabled for this organization",
@@ -131,6 +132,13 @@ function nextId(state: GstState, prefix: string): string {
 // ---------------------------------------------------------------------------
 // Guards and periods
 
+/** Each return's preparation status for a period, as the books overview lists them. */
+export function returnStatusesOf(data: FixtureData, organizationId: string, periodKey: string): { returnType: string; status: string }[] {
+  return gstStateOf(data, organizationId)
+    .preparations.filter((prep) => prep.periodKey === periodKey)
+    .map((prep) => ({ returnType: prep.artifactType, status: prep.status }));
+}
+
 function guarded(context: RouteContext, permission: string): { ledger: BooksLedgerState; organization: StubOrganization; gst: GstState } {
   const { organization, membership } = scopeOf(context);
   if (!accountsOn(organization)) throw new ApiFailure(403, "MODULE_DISABLED", GST_STUB_TEXTS.moduleOff);
@@ -180,14 +188,10 @@ interface SourceFacts {
 
 /** Whether a posted sale was a TAX bill (and to a registered buyer), from its shop record. */
 function saleFacts(state: StubState, organizationId: string, saleId: string): SourceFacts | null {
-  const synced = syncRecordsOf(state, organizationId).sales.find((record) => record.id === saleId);
-  if (synced) {
-    const gstin = synced.customerGstin ?? synced.buyerGstin;
-    return { tax: synced.invoiceKind !== "RETAIL", number: String(synced.billNumber ?? synced.id), b2b: typeof gstin === "string" && gstin.trim() !== "" };
-  }
   const sale = state.data.sales.find((candidate) => candidate.id === saleId && candidate.organizationId === organizationId);
   if (!sale) return null;
-  return { tax: sale.invoiceKind === "TAX", number: sale.billNumber, b2b: typeof sale.customerGstin === "string" && sale.customerGstin.trim() !== "" };
+  const gstin = sale.customerGstin ?? sale.posted?.buyerGstin;
+  return { tax: sale.invoiceKind === "TAX", number: sale.billNumber, b2b: typeof gstin === "string" && gstin.trim() !== "" };
 }
 
 const sumOf = (journal: Journal, code: string, side: "debitPaise" | "creditPaise") =>
@@ -568,10 +572,13 @@ export const booksGstRoutes: Route[] = [
     path: "/api/v1/compliance/applicability",
     access: "organization",
     handle: (context) => {
-      const { gst } = guarded(context, "accounts.gst_export");
+      const { gst, ledger } = guarded(context, "accounts.gst_export");
       const periodKey = queryPeriod(context);
+      const run = gstAutopilotRunOf(ledger);
       return ok({
         periodKey,
+        // The autopilot's last run, when it ran for this period.
+        autopilot: run !== null && run.periodKey === periodKey ? { ranAt: run.ranAt, outcome: run.outcome, actions: run.actions } : null,
         profile: { filingFrequency: "MONTHLY", registrationType: "REGULAR" },
         applicability: APPLICABLE,
         preparations: gst.preparations.filter((prep) => prep.periodKey === periodKey).map((prep) => ({ ...prep, returnType: prep.artifactType })),

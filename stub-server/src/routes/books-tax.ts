@@ -108,6 +108,11 @@ function taxOf(ledger: BooksLedgerState): TaxState {
   return state;
 }
 
+/** The GST autopilot's last run, which the books status and the return preparation show. */
+export function gstAutopilotRunOf(ledger: BooksLedgerState): TaxState["lastRun"] {
+  return structuredClone(taxOf(ledger).lastRun);
+}
+
 const IST_OFFSET_MS = 330 * 60_000;
 const monthKey = (epochMs: number) => new Date(epochMs + IST_OFFSET_MS).toISOString().slice(0, 7);
 

@@ -126,19 +126,12 @@ function numberOf(value: unknown): number | null {
   return null;
 }
 
-/** Synced shop sales with their stored pricing, and synced purchases and expenses. */
+/** The shop's bills (posted, pushed or billed from a party order) with their stored pricing, and synced purchases and expenses. */
 function shopSources(state: StubState, organizationId: string): ShopSource[] {
   const synced = syncRecordsOf(state, organizationId);
   const sources: ShopSource[] = [];
-  const seenSales = new Set<string>();
-  for (const record of synced.sales) {
-    if (record.status === "CANCELLED" || !isRecord(record.pricingJson)) continue;
-    seenSales.add(record.id);
-    sources.push({ key: `sale:${record.id}`, kind: "sale", id: record.id, label: String(record.billNumber ?? record.id), createdAt: record.createdAt, record });
-  }
   for (const sale of state.data.sales) {
     if (sale.organizationId !== organizationId || sale.status !== "COMPLETED" || !isRecord(sale.posted?.pricingJson)) continue;
-    if (sale.clientId && seenSales.has(sale.clientId)) continue;
     sources.push({
       key: `sale:${sale.id}`,
       kind: "sale",
@@ -262,10 +255,8 @@ export function importShopBills(state: StubState, organizationId: string) {
 
 function returnsWithoutNote(state: StubState, organizationId: string): string[] {
   const ledger = ledgerOf(state.data, organizationId);
-  const ids = [
-    ...state.data.returnReceipts.filter((receipt) => receipt.organizationId === organizationId).map((receipt) => receipt.id),
-    ...syncRecordsOf(state, organizationId).returns.map((record) => record.id),
-  ];
+  // Pushed returns are return receipts too: the push records them there.
+  const ids = state.data.returnReceipts.filter((receipt) => receipt.organizationId === organizationId).map((receipt) => receipt.id);
   return ids.filter((id) => !ledger.creditNotes.has(id));
 }
 

@@ -14,6 +14,9 @@ import { ok } from "../http.js";
 import { scopeOf, type Route } from "../router.js";
 import type { StubState } from "../state.js";
 import { booksStatusFigures } from "./books.js";
+import { returnStatusesOf } from "./books-gst.js";
+import { ledgerOf } from "./books-ledger.js";
+import { gstAutopilotRunOf } from "./books-tax.js";
 import { branchUpiOf } from "./shop-settings.js";
 
 type BranchSharingSettings = z.infer<typeof branchSharingSettingsSchema>;
@@ -59,6 +62,20 @@ function lockedBranchOf(membership: StubMembership): string | null {
 function currentGstPeriod(now: number): string {
   const local = new Date(now + IST_OFFSET_MS);
   return `${String(local.getUTCMonth() + 1).padStart(2, "0")}${local.getUTCFullYear()}`;
+}
+
+/** The GST autopilot as the books overview reads it: its last run and this month's returns. */
+function gstAutopilotOf(state: StubState, organizationId: string) {
+  const run = gstAutopilotRunOf(ledgerOf(state.data, organizationId));
+  const period = currentGstPeriod(state.now());
+  const periodKey = `${period.slice(2)}-${period.slice(0, 2)}`;
+  return {
+    lastRunAt: run?.ranAt ?? null,
+    lastOutcome: run?.outcome ?? null,
+    lastPeriodKey: run?.periodKey ?? null,
+    lastActions: run?.actions ?? [],
+    returns: returnStatusesOf(state.data, organizationId, periodKey),
+  };
 }
 
 function gstinOf(organization: StubOrganization): string | null {
@@ -115,6 +132,7 @@ export const branchesBooksRoutes: Route[] = [
         booksHealth: { unpostedTotal: figures.unpostedTotal },
         booksBackfill: figures.booksBackfill,
         accountingFlags: { complianceGuardEnabled: false },
+        gstAutopilot: gstAutopilotOf(state, organization.id),
       };
       return ok(booksStatusSchema.parse(status));
     },

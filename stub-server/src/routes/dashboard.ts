@@ -5,7 +5,7 @@
 import { reportBounds } from "../../../web/lib/reports/report-dates.js";
 import type { StubItem, StubSale } from "../fixture.js";
 import { ok } from "../http.js";
-import { receiveSummaryOf } from "./shop-stock.js";
+import { receiveDayOf, receiveSummaryOf } from "./shop-stock.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { paiseOf } from "../paise.js";
 
@@ -149,8 +149,10 @@ export const dashboardRoutes: Route[] = [
     path: "/api/v1/wholesale/inventory/barcodes/summary",
     access: "organization",
     handle: (context) => {
-      const items = receiveSummaryOf(context.state, scopeOf(context).organization.id);
-      return ok({ today: { printed: 0, received: 0, pending: 0 }, items });
+      const { organization } = scopeOf(context);
+      const items = receiveSummaryOf(context.state, organization.id);
+      const day = reportBounds({ period: "today" }, new Date(context.state.now()), organization.timezone);
+      return ok({ today: receiveDayOf(context.state, organization.id, day.start, day.end), items });
     },
   },
 ];

@@ -18,6 +18,7 @@ import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { paiseOf } from "../paise.js";
 import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
+import { billNumbersOf } from "./sales-store.js";
 
 export const INVOICE_HISTORY_TEXTS = {
   invoiceNotFound: "Invoice not found",
@@ -218,7 +219,9 @@ function startOfDayInZone(now: number, timeZone: string): number {
 function matchesSearch(sale: StubSale, q: string, staffView: boolean): boolean {
   const wanted = q.trim().toLowerCase();
   if (wanted === "") return true;
-  const texts = staffView ? [sale.billNumber] : [sale.billNumber, sale.customerName ?? "", sale.customerPhone ?? ""];
+  // A bill is found by every number it was printed with, not only the one it has now.
+  const numbers = billNumbersOf(sale);
+  const texts = staffView ? numbers : [...numbers, sale.customerName ?? "", sale.customerPhone ?? ""];
   return texts.some((text) => text.toLowerCase().includes(wanted));
 }
 

@@ -8,10 +8,10 @@ import { randomUUID } from "node:crypto";
 import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
-import type { StubItem, StubReturnReceipt, StubReturnReceiptLine, StubSale } from "../fixture.js";
+import type { StubBranch, StubItem, StubReturnReceipt, StubReturnReceiptLine, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
-import { billingBranch, branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./bill-holds-sales.js";
+import { billingBranch, branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
 
 export const RETURNS_TEXTS = {
@@ -34,7 +34,7 @@ export const SETTLEMENT_METHODS = ["CASH", "UPI", "CARD", "BANK", "WALLET", "CRE
 
 const LINE_LIMIT = 500;
 
-const returnCreateSchema = z.object({
+export const returnCreateSchema = z.object({
   shopSaleId: z.string().trim().min(1),
   type: z.enum(["RETURN", "EXCHANGE"]),
   reason: z.enum(RETURN_REASONS).optional().default("CUSTOMER_CHANGED_MIND"),
@@ -66,7 +66,7 @@ const returnCreateSchema = z.object({
 /** The roles that sell may process returns; a cashier only when its staff profile allows it. */
 const SELLING_ROLES: ReadonlySet<string> = new Set(rolesHolding("shop.sales"));
 
-function mayProcessReturns(context: RouteContext, scope: OrganizationScope): boolean {
+export function mayProcessReturns(context: RouteContext, scope: OrganizationScope): boolean {
   if (SELLING_ROLES.has(scope.membership.role)) return true;
   const staffId = scope.membership.linkedStaffId;
   if (staffId === null) return false;
@@ -102,117 +102,127 @@ export const returnsRoutes: Route[] = [
       const body = parseBody(returnCreateSchema, context.request.body);
       const sale = branchSaleById(context, branch, body.shopSaleId);
       if (!sale) throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.saleNotFound);
-      if (sale.status !== "COMPLETED") throw new ApiFailure(409, "CONFLICT", RETURNS_TEXTS.cannotBeReturned);
-      if (body.lines.length === 0) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.selectItem);
-
-      const seen = new Set<string>();
-      const taken: Array<{ line: StubSale["items"][number]; qty: number }> = [];
-      for (const requested of body.lines) {
-        if (seen.has(requested.lineKey)) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.sameLineTwice);
-        seen.add(requested.lineKey);
-        const line = sale.items.find((candidate) => candidate.lineKey === requested.lineKey);
-        if (!line) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.notOnInvoice);
-        const qty = roundQty(requested.returnQty);
-        if (qty <= 0) continue;
-        const remaining = roundQty(line.qty - Math.min(line.qty, returnedQty(context, sale, line.lineKey)));
-        if (qty > remaining) {
-          throw new ApiFailure(409, "CONFLICT", RETURNS_TEXTS.beyondRemaining(line.name, remaining));
-        }
-        taken.push({ line, qty });
-      }
-      if (taken.length === 0) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.noValidQuantities);
-
-      const exchangeItems = body.type === "EXCHANGE" ? body.exchangeItems : [];
-      if (body.type === "EXCHANGE" && exchangeItems.length === 0) {
-        throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.pickReplacement);
-      }
-      const outgoing = new Map<StubItem, number>();
-      for (const item of exchangeItems) {
-        if (!item.inventoryItemId) continue;
-        const stocked = stockItem(context, sale.organizationId, item.inventoryItemId);
-        if (!stocked) throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.replacementNotInStock);
-        outgoing.set(stocked, (outgoing.get(stocked) ?? 0) + item.qty);
-      }
-      for (const [item, qty] of outgoing) {
-        if (item.quantity < qty) throw new ApiFailure(409, "STOCK_CONFLICT", RETURNS_TEXTS.notEnoughStock(item.name));
-      }
-      const linkedSaleId = body.type === "EXCHANGE" ? (body.linkedExchangeSaleId ?? null) : null;
-      if (linkedSaleId !== null && !branchSaleById(context, branch, linkedSaleId)) {
-        throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.linkedSaleNotFound);
-      }
-
-      // Everything is checked: from here the return happens whole.
-      const id = randomUUID();
-      const { state } = context;
-      const returnedLines: StubReturnReceiptLine[] = taken.map(({ line, qty }, index) => {
-        const unitPricePaise = paiseOf(saleLineRefundRupees(sale, line));
-        return {
-          id: `${id}-line-${index + 1}`,
-          lineKey: line.lineKey,
-          inventoryItemId: line.inventoryItemId,
-          productName: line.name,
-          size: null,
-          sku: line.sku,
-          barcode: line.barcode,
-          originalQty: line.qty,
-          returnQty: qty,
-          unitPricePaise,
-          lineRefundPaise: Math.round(qty * unitPricePaise),
-          isExchangeIn: false,
-        };
-      });
-      const exchangeLines: StubReturnReceiptLine[] = exchangeItems.map((item, index) => {
-        const unitPricePaise = paiseOf(item.priceRupees);
-        return {
-          id: `${id}-exchange-${index + 1}`,
-          lineKey: null,
-          inventoryItemId: item.inventoryItemId ?? null,
-          productName: item.name,
-          size: null,
-          sku: null,
-          barcode: null,
-          originalQty: 0,
-          returnQty: item.qty,
-          unitPricePaise,
-          lineRefundPaise: Math.round(item.qty * unitPricePaise),
-          isExchangeIn: true,
-        };
-      });
-      const returnValue = returnedLines.reduce((sum, line) => sum + line.lineRefundPaise, 0);
-      const exchangeValue = exchangeLines.reduce((sum, line) => sum + line.lineRefundPaise, 0);
-
-      for (const { line, qty } of taken) {
-        state.data.saleReturns.push({ organizationId: sale.organizationId, saleId: sale.id, lineKey: line.lineKey, qty });
-        const item = line.inventoryItemId ? stockItem(context, sale.organizationId, line.inventoryItemId) : null;
-        if (item) item.quantity = roundQty(item.quantity + qty);
-      }
-      for (const [item, qty] of outgoing) item.quantity = roundQty(item.quantity - qty);
-
-      const receipt: StubReturnReceipt = {
-        id,
-        organizationId: sale.organizationId,
-        branchId: branch.id,
-        shopSaleId: sale.id,
-        returnNumber: body.returnNumber ?? nextReturnNumber(state.data.returnReceipts, sale.organizationId, body.type),
-        type: body.type,
-        reason: body.reason,
-        notes: body.notes && body.notes !== "" ? body.notes : null,
-        refundMethod: body.refundMethod,
-        returnValuePaise: String(returnValue),
-        exchangeValuePaise: String(exchangeValue),
-        additionalPaidPaise: String(Math.max(0, exchangeValue - returnValue)),
-        refundAmountPaise: String(Math.max(0, returnValue - exchangeValue)),
-        customerName: sale.customerName,
-        customerPhone: sale.customerPhone,
-        linkedExchangeSaleId: linkedSaleId,
-        staffId: body.staffId ?? null,
-        staffName: body.staffName && body.staffName !== "" ? body.staffName : null,
-        createdByUserId: context.session?.user.id ?? null,
-        createdAt: new Date(state.now()).toISOString(),
-        lines: [...returnedLines, ...exchangeLines],
-      };
-      state.data.returnReceipts.push(receipt);
-      return ok(receiptView(receipt), 201);
+      return ok(receiptView(recordReturn(context, branch, sale, body, randomUUID())), 201);
     },
   },
 ];
+
+export type ReturnBody = z.infer<typeof returnCreateSchema>;
+
+/**
+ * Takes a return or exchange against a stored bill, whole or not at all: the
+ * route's and a device's pushed return both come here, so the bill's returns,
+ * its returnable lines and the stock read the same records.
+ */
+export function recordReturn(context: RouteContext, branch: StubBranch, sale: StubSale, body: ReturnBody, id: string): StubReturnReceipt {
+  if (sale.status !== "COMPLETED") throw new ApiFailure(409, "CONFLICT", RETURNS_TEXTS.cannotBeReturned);
+  if (body.lines.length === 0) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.selectItem);
+
+  const seen = new Set<string>();
+  const taken: Array<{ line: StubSale["items"][number]; qty: number }> = [];
+  for (const requested of body.lines) {
+    if (seen.has(requested.lineKey)) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.sameLineTwice);
+    seen.add(requested.lineKey);
+    const line = sale.items.find((candidate) => candidate.lineKey === requested.lineKey);
+    if (!line) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.notOnInvoice);
+    const qty = roundQty(requested.returnQty);
+    if (qty <= 0) continue;
+    const remaining = roundQty(line.qty - Math.min(line.qty, returnedQty(context, sale, line.lineKey)));
+    if (qty > remaining) {
+      throw new ApiFailure(409, "CONFLICT", RETURNS_TEXTS.beyondRemaining(line.name, remaining));
+    }
+    taken.push({ line, qty });
+  }
+  if (taken.length === 0) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.noValidQuantities);
+
+  const exchangeItems = body.type === "EXCHANGE" ? body.exchangeItems : [];
+  if (body.type === "EXCHANGE" && exchangeItems.length === 0) {
+    throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.pickReplacement);
+  }
+  const outgoing = new Map<StubItem, number>();
+  for (const item of exchangeItems) {
+    if (!item.inventoryItemId) continue;
+    const stocked = stockItem(context, sale.organizationId, item.inventoryItemId);
+    if (!stocked) throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.replacementNotInStock);
+    outgoing.set(stocked, (outgoing.get(stocked) ?? 0) + item.qty);
+  }
+  for (const [item, qty] of outgoing) {
+    if (item.quantity < qty) throw new ApiFailure(409, "STOCK_CONFLICT", RETURNS_TEXTS.notEnoughStock(item.name));
+  }
+  const linkedSaleId = body.type === "EXCHANGE" ? (body.linkedExchangeSaleId ?? null) : null;
+  if (linkedSaleId !== null && !branchSaleById(context, branch, linkedSaleId)) {
+    throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.linkedSaleNotFound);
+  }
+
+  // Everything is checked: from here the return happens whole.
+  const { state } = context;
+  const returnedLines: StubReturnReceiptLine[] = taken.map(({ line, qty }, index) => {
+    const unitPricePaise = paiseOf(saleLineRefundRupees(sale, line));
+    return {
+      id: `${id}-line-${index + 1}`,
+      lineKey: line.lineKey,
+      inventoryItemId: line.inventoryItemId,
+      productName: line.name,
+      size: null,
+      sku: line.sku,
+      barcode: line.barcode,
+      originalQty: line.qty,
+      returnQty: qty,
+      unitPricePaise,
+      lineRefundPaise: Math.round(qty * unitPricePaise),
+      isExchangeIn: false,
+    };
+  });
+  const exchangeLines: StubReturnReceiptLine[] = exchangeItems.map((item, index) => {
+    const unitPricePaise = paiseOf(item.priceRupees);
+    return {
+      id: `${id}-exchange-${index + 1}`,
+      lineKey: null,
+      inventoryItemId: item.inventoryItemId ?? null,
+      productName: item.name,
+      size: null,
+      sku: null,
+      barcode: null,
+      originalQty: 0,
+      returnQty: item.qty,
+      unitPricePaise,
+      lineRefundPaise: Math.round(item.qty * unitPricePaise),
+      isExchangeIn: true,
+    };
+  });
+  const returnValue = returnedLines.reduce((sum, line) => sum + line.lineRefundPaise, 0);
+  const exchangeValue = exchangeLines.reduce((sum, line) => sum + line.lineRefundPaise, 0);
+
+  for (const { line, qty } of taken) {
+    state.data.saleReturns.push({ organizationId: sale.organizationId, saleId: sale.id, lineKey: line.lineKey, qty });
+    const item = line.inventoryItemId ? stockItem(context, sale.organizationId, line.inventoryItemId) : null;
+    if (item) item.quantity = roundQty(item.quantity + qty);
+  }
+  for (const [item, qty] of outgoing) item.quantity = roundQty(item.quantity - qty);
+
+  const receipt: StubReturnReceipt = {
+    id,
+    organizationId: sale.organizationId,
+    branchId: branch.id,
+    shopSaleId: sale.id,
+    returnNumber: body.returnNumber ?? nextReturnNumber(state.data.returnReceipts, sale.organizationId, body.type),
+    type: body.type,
+    reason: body.reason,
+    notes: body.notes && body.notes !== "" ? body.notes : null,
+    refundMethod: body.refundMethod,
+    returnValuePaise: String(returnValue),
+    exchangeValuePaise: String(exchangeValue),
+    additionalPaidPaise: String(Math.max(0, exchangeValue - returnValue)),
+    refundAmountPaise: String(Math.max(0, returnValue - exchangeValue)),
+    customerName: sale.customerName,
+    customerPhone: sale.customerPhone,
+    linkedExchangeSaleId: linkedSaleId,
+    staffId: body.staffId ?? null,
+    staffName: body.staffName && body.staffName !== "" ? body.staffName : null,
+    createdByUserId: context.session?.user.id ?? null,
+    createdAt: new Date(state.now()).toISOString(),
+    lines: [...returnedLines, ...exchangeLines],
+  };
+  state.data.returnReceipts.push(receipt);
+  return receipt;
+}

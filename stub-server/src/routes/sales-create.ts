@@ -13,18 +13,18 @@ import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import { invoiceAdminPolicyOf } from "../../../web/lib/settings/shop-checkout-settings.js";
-import type { FixtureData, StubBranch, StubItem, StubSale, StubSaleLine } from "../fixture.js";
+import type { FixtureData, StubBranch, StubItem, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { billingBranch, branchSaleById } from "./bill-holds-sales.js";
-import { nextServerBillNumber, pushedSaleOf } from "./sync.js";
+import { BILL_STORE_TEXTS, billNumberTaken, customerForBill, mayBill, nextServerBillNumber, saleLinesOf } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
 
 export const SALES_CREATE_TEXTS = {
-  notAllowed: "Not allowed to create invoices",
-  addItem: "Add at least one item",
+  notAllowed: BILL_STORE_TEXTS.notAllowed,
+  addItem: BILL_STORE_TEXTS.addItem,
   itemsNotFound: "One or more inventory items were not found",
   notEnoughStock: (name: string) => `Not enough stock for "${name}"`,
   customNumbering: "Only the shop owner can set a custom bill date or number",
@@ -41,7 +41,6 @@ export const SALES_CREATE_TEXTS = {
 const LINE_LIMIT = 500;
 const DAY_MS = 86_400_000;
 const MANAGER_ROLES: ReadonlySet<string> = new Set(rolesHolding("org.manage"));
-const SELLING_ROLES: ReadonlySet<string> = new Set(rolesHolding("shop.sales"));
 
 const itemSchema = z.looseObject({
   name: z.string().trim().min(1).max(200),
@@ -133,20 +132,6 @@ const tcsScriptSchema = z.object({
 
 // ---------------------------------------------------------------------------
 
-function mayBill(context: RouteContext, scope: OrganizationScope): boolean {
-  if (SELLING_ROLES.has(scope.membership.role)) return true;
-  const staffId = scope.membership.linkedStaffId;
-  if (staffId === null) return false;
-  const staff = context.state.data.staff.find(
-    (member) => member.id === staffId && member.organizationId === scope.organization.id && member.status === "ACTIVE",
-  );
-  return staff?.access?.canBill === true;
-}
-
-function lineKeyOf(line: { inventoryItemId?: string; name: string; priceRupees: number }): string {
-  return line.inventoryItemId ? `inv:${line.inventoryItemId}:${line.priceRupees}` : `name:${line.name.toLowerCase()}:${line.priceRupees}`;
-}
-
 function toPaiseText(rupees: number): string {
   return String(paiseOf(Math.max(0, rupees)));
 }
@@ -177,19 +162,6 @@ function refuseShortStock(moves: Map<StubItem, number>, givenBack: Map<StubItem,
 
 function roundQty(qty: number): number {
   return Math.round((qty + Number.EPSILON) * 1000) / 1000;
-}
-
-function saleLines(items: SaleBody["items"]): StubSaleLine[] {
-  return items.map((line) => ({
-    lineKey: lineKeyOf(line),
-    name: line.name,
-    qty: line.qty,
-    priceRupees: line.priceRupees,
-    inventoryItemId: line.inventoryItemId ?? null,
-    barcode: line.barcode ?? null,
-    sku: line.sku ?? null,
-    unit: line.unit ?? null,
-  }));
 }
 
 function postedExtras(body: SaleBody): Record<string, unknown> {
@@ -238,7 +210,7 @@ function organizationSales(state: StubState, organizationId: string): StubSale[]
 
 function createSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
   const scope = scopeOf(context);
-  if (!mayBill(context, scope)) throw new ApiFailure(403, "FORBIDDEN", SALES_CREATE_TEXTS.notAllowed);
+  if (!mayBill(context.state, scope)) throw new ApiFailure(403, "FORBIDDEN", SALES_CREATE_TEXTS.notAllowed);
   const branch: StubBranch = billingBranch(context);
   const body = parseBody(saleSchema, context.request.body);
   const { state } = context;
@@ -249,8 +221,6 @@ function createSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
   if (clientId !== null) {
     const posted = organizationSales(state, organizationId).find((sale) => sale.clientId === clientId);
     if (posted) return ok(postedSaleView(posted));
-    const pushed = pushedSaleOf(state, organizationId, clientId);
-    if (pushed) return ok(structuredClone(pushed));
   }
   if (body.items.length === 0) throw new ApiFailure(400, "VALIDATION_ERROR", SALES_CREATE_TEXTS.addItem);
   const custom = customNumbering(context, scope, body);
@@ -266,7 +236,7 @@ function createSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
   let billNumber: string;
   if (custom.sequence !== null) {
     billNumber = `${kind === "RETAIL" ? "RTL" : "INV"}-${String(custom.sequence).padStart(4, "0")}`;
-    if (organizationSales(state, organizationId).some((sale) => sale.billNumber === billNumber)) {
+    if (billNumberTaken(state, organizationId, billNumber)) {
       throw new ApiFailure(409, "CONFLICT", SALES_CREATE_TEXTS.numberTaken);
     }
   } else {
@@ -275,6 +245,7 @@ function createSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
   for (const [item, qty] of moves) item.quantity = roundQty(item.quantity - qty);
 
   const now = new Date(state.now()).toISOString();
+  const customer = customerForBill(state, organizationId, body, now);
   const isRetail = kind === "RETAIL";
   const ticketNo = organizationSales(state, organizationId).filter((sale) => sale.posted?.kotJson).length + 1;
   const kotJson = kitchenTicketOf(body, billNumber, ticketNo);
@@ -285,9 +256,9 @@ function createSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
     invoiceKind: kind,
     billNumber,
     status: "COMPLETED",
-    customerId: body.customerId ?? null,
-    customerName: body.customerName ?? null,
-    customerPhone: body.customerPhone ?? null,
+    customerId: customer?.id ?? body.customerId ?? null,
+    customerName: body.customerName ?? customer?.name ?? null,
+    customerPhone: body.customerPhone ?? customer?.phone ?? null,
     customerGstin: body.customerGstin ?? null,
     staffId: body.staffId ?? null,
     salesBoyName: body.salesBoyName ?? null,
@@ -299,7 +270,7 @@ function createSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
     gstA4Meta: isRetail ? null : (body.gstA4Meta ?? null),
     totalRupees: body.totalRupees,
     createdAt: custom.issuedAt ?? now,
-    items: saleLines(body.items),
+    items: saleLinesOf(body.items),
     clientId,
     posted: {
       ...postedExtras(body),
@@ -357,7 +328,7 @@ function editSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
     taxIncluded: isRetail ? false : body.taxIncluded === true,
     gstA4Meta: isRetail ? null : (body.gstA4Meta ?? sale.gstA4Meta),
     totalRupees: body.totalRupees,
-    items: saleLines(body.items),
+    items: saleLinesOf(body.items),
     ...(custom.issuedAt ? { createdAt: custom.issuedAt } : {}),
   });
   sale.posted = {

@@ -670,6 +670,23 @@ export function receiveSummaryOf(state: StubState, organizationId: string) {
   return [...byItem.values()];
 }
 
+/** The receiving labels printed and received between two instants (the organisation's day), and those of them still waiting. */
+export function receiveDayOf(state: StubState, organizationId: string, from: number, to: number) {
+  const within = (at: string | null) => at !== null && Date.parse(at) >= from && Date.parse(at) <= to;
+  const day = { printed: 0, received: 0, pending: 0 };
+  for (const batch of storeOf(state).batches) {
+    if (batch.organizationId !== organizationId) continue;
+    for (const unit of batch.units) {
+      if (unit.status !== "CANCELLED" && within(unit.printedAt)) {
+        day.printed += 1;
+        if (unit.status === "PRINTED") day.pending += 1;
+      }
+      if (unit.status === "RECEIVED" && within(unit.receivedAt)) day.received += 1;
+    }
+  }
+  return day;
+}
+
 /** Custom categories of the organisation, for the categories answer. */
 export function customCategoriesOf(state: StubState, organizationId: string) {
   return storeOf(state).customCategories.filter((category) => category.organizationId === organizationId);

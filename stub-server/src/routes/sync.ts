@@ -5,18 +5,29 @@
 //
 // A pushed item is applied once: its id is remembered, and a repeat answers
 // "duplicate" with what the first push produced. Bills get the server's own
-// numbers ("TT-S-000001"), visibly unlike a device's local ones, so a client
-// can be seen replacing its number. A sale is refused when stock is short;
-// a stock adjustment is refused when it was made against an older stock
-// version than the server's.
+// A pushed bill, return or customer lands in the same records the direct
+// routes write, so every list, report and ledger shows it. A bill keeps the
+// number the device printed on it while no other bill of the organisation has
+// that number (else it gets a server number, "TT-S-000001", and the printed
+// one stays findable). Items are checked against the pusher's rights as the
+// direct routes check them. A sale is refused when stock is short; a stock
+// adjustment is refused when it was made against an older stock version than
+// the server's.
 import { applyPushedScan } from "./attendance.js";
 import { z } from "zod";
 
-import type { FixtureData, StubItem, StubOrganization } from "../fixture.js";
+import type { FixtureData, StubBranch, StubItem, StubOrganization, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
-import { scopeOf, type Route, type RouteContext } from "../router.js";
+import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { paiseOf } from "../paise.js";
+import { mayProcessReturns, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
+import { BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, saleLinesOf, type BillLineInput } from "./sales-store.js";
 import { staffMemberView } from "./staff.js";
+import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
+import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
+
+export { nextServerBillNumber } from "./sales-store.js";
 
 export const SYNC_STUB_TEXTS = {
   invalidSince: "since is not a time",
@@ -41,7 +52,6 @@ const DAY_MS = 24 * 3600 * 1000;
 const STORAGE_QUOTA_BYTES = 1024 ** 3;
 /** Records the fixture starts with count as changed at this time. */
 const FIXTURE_CHANGED_AT = "2025-01-06T04:30:00.000Z";
-const SERVER_BILL_DIGITS = 6;
 
 type SyncRecord = Record<string, unknown> & { id: string; updatedAt: string; createdAt: string };
 
@@ -68,7 +78,6 @@ interface OrgSyncState {
   itemVersions: Map<string, number>;
   itemChangedAt: Map<string, string>;
   customerChangedAt: Map<string, string>;
-  serverBillSeq: number;
   /** Highest local tax-bill sequence seen on pushed sales; answered as billSeq. */
   localBillSeq: number;
   undrained: number;
@@ -89,7 +98,6 @@ function newOrgSyncState(): OrgSyncState {
     itemVersions: new Map(),
     itemChangedAt: new Map(),
     customerChangedAt: new Map(),
-    serverBillSeq: 0,
     localBillSeq: 0,
     undrained: 0,
   };
@@ -132,18 +140,6 @@ export function withdrawServerExpense(state: StubState, organizationId: string, 
   return orgSyncState(state, organizationId).records.expenses.delete(id);
 }
 
-/** A sale pushed by a device under its client id, or null. */
-export function pushedSaleOf(state: StubState, organizationId: string, clientId: string): SyncRecord | null {
-  return orgSyncState(state, organizationId).records.sales.get(clientId) ?? null;
-}
-
-/** The organisation's next server bill number, shared by pushed and posted bills. */
-export function nextServerBillNumber(state: StubState, organizationId: string, organizationName: string): string {
-  const orgState = orgSyncState(state, organizationId);
-  orgState.serverBillSeq += 1;
-  return `${organizationCode(organizationName)}-S-${String(orgState.serverBillSeq).padStart(SERVER_BILL_DIGITS, "0")}`;
-}
-
 /** For tests in the same process: the stock version of an item. */
 export function stockVersionOf(state: StubState, organizationId: string, itemId: string): number {
   return orgSyncState(state, organizationId).itemVersions.get(itemId) ?? 0;
@@ -180,15 +176,6 @@ function linesOf(value: unknown): Record<string, unknown>[] {
   return Array.isArray(value) ? value.filter(isRecord) : [];
 }
 
-/** "Test Traders" -> "TT": the server's bill-number prefix for the organisation. */
-function organizationCode(name: string): string {
-  const initials = name
-    .split(/\s+/)
-    .map((word) => word.replace(/[^A-Za-z0-9]/g, "").charAt(0).toUpperCase())
-    .join("");
-  return initials.slice(0, 4) || "S";
-}
-
 // ---------------------------------------------------------------------------
 // Applying pushed items
 
@@ -216,6 +203,9 @@ interface PushScope {
   /** The pushing member, whose rights an attendance scan is checked against. */
   member: { role: string; linkedStaffId: string | null; userId: string };
   organization: StubOrganization;
+  /** The push request, for the checks the direct routes make on the same member. */
+  context: RouteContext;
+  orgScope: OrganizationScope;
 }
 
 function findItem(scope: PushScope, itemId: string): StubItem | null {
@@ -268,28 +258,127 @@ function storeRecord(scope: PushScope, kind: RecordKind, id: string, fields: Rec
   return record;
 }
 
+/** The branch a pushed record belongs to: the one it names when it is the organisation's, else the push's. */
+function pushBranch(scope: PushScope, named: unknown): StubBranch | null {
+  const branches = scope.state.data.branches.filter((branch) => branch.organizationId === scope.organizationId);
+  const wanted = text(named) ?? scope.branchId;
+  return branches.find((branch) => branch.id === wanted) ?? branches[0] ?? null;
+}
+
+function pushedLines(payload: Record<string, unknown>): BillLineInput[] {
+  return linesOf(payload.items).map((line) => ({
+    name: text(line.name) ?? text(line.productName) ?? text(line.inventoryItemId) ?? "",
+    qty: quantity(line.qty) ?? 0,
+    priceRupees: quantity(line.priceRupees) ?? 0,
+    inventoryItemId: text(line.inventoryItemId),
+    barcode: text(line.barcode),
+    sku: text(line.sku),
+    unit: text(line.unit),
+  }));
+}
+
+function totalRupeesOf(payload: Record<string, unknown>): number {
+  const rupees = quantity(payload.totalRupees);
+  if (rupees !== null) return Math.max(0, rupees);
+  const totalPaise = quantity(payload.totalPaise);
+  return totalPaise === null ? 0 : Math.max(0, totalPaise) / 100;
+}
+
+/** Fields of a pushed sale kept as the bill's own columns; the rest is kept as pushed. */
+const PUSHED_SALE_COLUMNS: ReadonlySet<string> = new Set([
+  "clientId",
+  "customerId",
+  "customerName",
+  "customerPhone",
+  "customerGstin",
+  "staffId",
+  "salesBoyName",
+  "invoiceKind",
+  "paymentMethod",
+  "discountPercent",
+  "discountRupees",
+  "taxRatePercent",
+  "taxIncluded",
+  "gstA4Meta",
+  "totalRupees",
+  "items",
+  "itemsJson",
+  "billNumber",
+  "branchId",
+  "_pendingSync",
+]);
+
 function applySale(scope: PushScope, recordId: string, payload: Record<string, unknown>): ItemOutcome {
   const existing = scope.orgState.records.sales.get(recordId);
   if (existing) return { status: "duplicate", billNumber: String(existing.billNumber) };
   // The same bill posted straight to the server earlier is that bill, not a second one.
   const posted = scope.state.data.sales.find((sale) => sale.organizationId === scope.organizationId && sale.clientId === recordId);
   if (posted) return { status: "duplicate", billNumber: posted.billNumber };
+  if (!mayBill(scope.state, scope.orgScope)) throw new ItemRefused("FORBIDDEN", BILL_STORE_TEXTS.notAllowed);
+  const lines = pushedLines(payload);
+  if (lines.length === 0) throw new ItemRefused("VALIDATION_ERROR", BILL_STORE_TEXTS.addItem);
+  const branch = pushBranch(scope, payload.branchId);
+  if (!branch) throw new ItemRefused("VALIDATION_ERROR", BILL_STORE_TEXTS.addItem);
   const moves = stockMoves(scope, linesOf(payload.items), "qty");
   refuseShortStock(moves);
-  for (const [item, amount] of moves) {
-    item.quantity -= amount;
-    touchItem(scope, item);
-  }
-  const billNumber = nextServerBillNumber(scope.state, scope.organizationId, scope.organizationName);
+
   const localBillNumber = text(payload.billNumber);
+  const billNumber = numberForDeviceBill(scope.state, scope.organizationId, scope.organizationName, localBillNumber);
   const invoiceKind = payload.invoiceKind === "RETAIL" ? "RETAIL" : "TAX";
   const localSequence = localBillNumber?.match(/\/(\d+)$/)?.[1];
   if (invoiceKind === "TAX" && localSequence !== undefined) {
     scope.orgState.localBillSeq = Math.max(scope.orgState.localBillSeq, Number(localSequence));
   }
+  for (const [item, amount] of moves) {
+    item.quantity -= amount;
+    touchItem(scope, item);
+  }
+  const customer = customerForBill(
+    scope.state,
+    scope.organizationId,
+    { customerId: text(payload.customerId), customerName: text(payload.customerName), customerPhone: text(payload.customerPhone), customerGstin: text(payload.customerGstin) },
+    scope.now,
+  );
+  if (customer) scope.orgState.customerChangedAt.set(customer.id, scope.now);
+  const createdAt = text(payload.clientCreatedAt) ?? text(payload.createdAt) ?? scope.now;
+  const isRetail = invoiceKind === "RETAIL";
+  const extras = Object.fromEntries(Object.entries(payload).filter(([key]) => !PUSHED_SALE_COLUMNS.has(key)));
+  const sale: StubSale = {
+    id: recordId,
+    organizationId: scope.organizationId,
+    branchId: branch.id,
+    invoiceKind,
+    billNumber,
+    status: "COMPLETED",
+    customerId: customer?.id ?? null,
+    customerName: text(payload.customerName) ?? customer?.name ?? null,
+    customerPhone: text(payload.customerPhone) ?? customer?.phone ?? null,
+    customerGstin: text(payload.customerGstin),
+    staffId: text(payload.staffId),
+    salesBoyName: text(payload.salesBoyName),
+    paymentMethod: text(payload.paymentMethod) ?? "CASH",
+    discountPercent: quantity(payload.discountPercent) ?? 0,
+    discountRupees: quantity(payload.discountRupees) ?? 0,
+    taxRatePercent: isRetail ? 0 : (quantity(payload.taxRatePercent) ?? 0),
+    taxIncluded: isRetail ? false : payload.taxIncluded === true,
+    gstA4Meta: isRetail || !isRecord(payload.gstA4Meta) ? null : (payload.gstA4Meta as Record<string, string>),
+    totalRupees: totalRupeesOf(payload),
+    createdAt,
+    items: saleLinesOf(lines),
+    createdByUserId: scope.member.userId,
+    clientId: recordId,
+    posted: {
+      ...extras,
+      gstPaise: String(paiseOf(Math.max(0, quantity(payload.gstRupees) ?? 0))),
+      localBillNumber,
+      ...(localBillNumber !== null && localBillNumber !== billNumber ? { printedBillNumbers: [localBillNumber] } : {}),
+    },
+  };
+  scope.state.data.sales.push(sale);
   storeRecord(scope, "sales", recordId, {
     ...payload,
-    branchId: text(payload.branchId) ?? scope.branchId,
+    branchId: branch.id,
+    customerId: sale.customerId,
     billNumber,
     localBillNumber,
     invoiceKind,
@@ -299,21 +388,37 @@ function applySale(scope: PushScope, recordId: string, payload: Record<string, u
     status: "applied",
     billNumber,
     inventoryIds: [...moves.keys()].map((item) => item.id),
-    recordIds: { saleIds: [recordId] },
+    recordIds: { saleIds: [recordId], ...(customer ? { customerIds: [customer.id] } : {}) },
   };
 }
 
 function applyReturn(scope: PushScope, recordId: string, payload: Record<string, unknown>): ItemOutcome {
   if (scope.orgState.records.returns.has(recordId)) return { status: "duplicate" };
-  const back = stockMoves(scope, linesOf(payload.lines), "returnQty");
-  const out = stockMoves(scope, linesOf(payload.exchangeItems), "qty");
-  refuseShortStock(out);
-  for (const [item, amount] of back) item.quantity += amount;
-  for (const [item, amount] of out) item.quantity -= amount;
-  const moved = new Set([...back.keys(), ...out.keys()]);
-  for (const item of moved) touchItem(scope, item);
-  storeRecord(scope, "returns", recordId, payload);
-  return { status: "applied", inventoryIds: [...moved].map((item) => item.id), recordIds: { returnIds: [recordId] } };
+  if (scope.state.data.returnReceipts.some((receipt) => receipt.id === recordId && receipt.organizationId === scope.organizationId)) {
+    return { status: "duplicate" };
+  }
+  if (!mayProcessReturns(scope.context, scope.orgScope)) throw new ItemRefused("FORBIDDEN", RETURNS_TEXTS.notAllowed);
+  // A device's return may leave its kind to what it carries, as the device's own record does.
+  const type = linesOf(payload.exchangeItems).length > 0 ? "EXCHANGE" : "RETURN";
+  const parsed = returnCreateSchema.safeParse({ type, ...payload });
+  if (!parsed.success) throw new ItemRefused("VALIDATION_ERROR", parsed.error.issues[0]?.message ?? RETURNS_TEXTS.noValidQuantities);
+  const sale = scope.state.data.sales.find((candidate) => candidate.id === parsed.data.shopSaleId && candidate.organizationId === scope.organizationId);
+  const branch = sale ? scope.state.data.branches.find((candidate) => candidate.id === sale.branchId) : undefined;
+  if (!sale || !branch) throw new ItemRefused("NOT_FOUND", RETURNS_TEXTS.saleNotFound);
+  let receipt;
+  try {
+    receipt = recordReturn(scope.context, branch, sale, parsed.data, recordId);
+  } catch (error) {
+    if (error instanceof ApiFailure) throw new ItemRefused(error.code, error.message);
+    throw error;
+  }
+  const moved = new Set(receipt.lines.map((line) => line.inventoryItemId).filter((id): id is string => id !== null));
+  for (const id of moved) {
+    const item = findItem(scope, id);
+    if (item) touchItem(scope, item);
+  }
+  storeRecord(scope, "returns", recordId, { ...payload, returnNumber: receipt.returnNumber });
+  return { status: "applied", inventoryIds: [...moved], recordIds: { returnIds: [recordId] } };
 }
 
 function applyStockAdjust(scope: PushScope, payload: Record<string, unknown>): ItemOutcome {
@@ -391,6 +496,9 @@ function applyItem(scope: PushScope, item: { id: string; kind: string; payload: 
           if (refusal) throw new ItemRefused(refusal.code, refusal.message);
         }
         if (!kind) return { status: "failed", code: "UNKNOWN_KIND", error: SYNC_STUB_TEXTS.unknownKind };
+        if (kind === "wholesaleOrders" && !canPlacePartyOrders(staffAccessOf(scope.state, scope.orgScope), scope.member.role)) {
+          throw new ItemRefused("FORBIDDEN", WHOLESALE_ORDER_TEXTS.notAllowed);
+        }
         // An attendance correction changes the record it names; the others add one.
         const id = item.kind === "attendance.correct" ? (text(item.payload.attendanceId) ?? recordId) : recordId;
         storeRecord(scope, kind, id, { ...item.payload, ...(kind === "attendance" ? { action: item.kind } : {}) });
@@ -485,6 +593,8 @@ export const syncRoutes: Route[] = [
         now: new Date(state.now()).toISOString(),
         member: { role: membership.role, linkedStaffId: membership.linkedStaffId, userId: membership.userId },
         organization,
+        context,
+        orgScope: scopeOf(context),
       };
       const affected: Record<string, Set<string>> = { inventoryIds: new Set() };
       const results = body.items.map((item) => {

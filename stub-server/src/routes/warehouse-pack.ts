@@ -8,7 +8,7 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
-import type { FixtureData } from "../fixture.js";
+import { FIXTURE_IDS, type FixtureData } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -159,7 +159,13 @@ export function packFixtureBundles(state: StubState): readonly PackBundle[] {
  */
 function packableBundle(context: RouteContext, code: string): PackBundle | null {
   const upper = code.toUpperCase();
-  return packStoreOf(context.state).bundles.get(upper) ?? printedPackBundle(context, upper);
+  const fixture = ownsBoardFixtures(context) ? packStoreOf(context.state).bundles.get(upper) : undefined;
+  return fixture ?? printedPackBundle(context, upper);
+}
+
+/** The board's fixture bundles and packs are Test Traders' own: another organisation never finds them. */
+function ownsBoardFixtures(context: RouteContext): boolean {
+  return scopeOf(context).organization.id === FIXTURE_IDS.testTraders;
 }
 
 function nowIso(state: StubState): string {
@@ -255,15 +261,18 @@ export function scanLookup(context: RouteContext, raw: string) {
       manufacturingDate: bundle.manufacturingDate,
     };
   }
-  const generic = store.generics.get(upper);
+  const generic = ownsBoardFixtures(context) ? store.generics.get(upper) : undefined;
   if (generic) {
     return { ...empty, kind: "PRODUCT" as ScanKind, code: generic.packCode, productName: generic.productName, qtyPcs: generic.packSize, inventoryItemId: generic.inventoryItemId };
   }
-  if (upper.startsWith("CTN-") || [...store.cartons.values()].some((carton) => carton.code.toUpperCase() === upper)) {
+  const organizationId = scopeOf(context).organization.id;
+  const ownCarton = [...store.cartons.values()].some(
+    (carton) => carton.code.toUpperCase() === upper && orderStoreOf(context.state).orders.get(carton.orderId)?.organizationId === organizationId,
+  );
+  if (upper.startsWith("CTN-") || ownCarton) {
     return { ...empty, kind: "CARTON" as ScanKind, code: upper };
   }
   if (upper.startsWith("RCV-")) return { ...empty, kind: "RECEIVE_UNIT" as ScanKind, code: upper };
-  const organizationId = scopeOf(context).organization.id;
   const order = [...orderStoreOf(context.state).orders.values()].find(
     (candidate) => candidate.organizationId === organizationId && candidate.orderNumber.toUpperCase() === upper,
   );

@@ -33,7 +33,8 @@ import { FIXTURE_IDS, type FixtureData, type StubOrganization } from "../fixture
 import { ApiFailure, ok, type Answer } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
-import { receiveSummaryOf } from "./shop-stock.js";
+import { receiveDayOf, receiveSummaryOf } from "./shop-stock.js";
+import { reportBounds } from "../../../web/lib/reports/report-dates.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { challan, orderStoreOf } from "./wholesale-orders.js";
 import { cartonCountsOf, isTraceScope, requireTrace, tableFile, traceBundleCount, traceExport } from "./warehouse-trace.js";
@@ -425,6 +426,12 @@ function receiveReport(context: RouteContext, organization: StubOrganization) {
     { printed: 0, received: 0, pending: 0 },
   );
   today.pending = Math.max(0, today.printed - today.received);
+  // The day's receiving labels printed from the inventory pages, and their receipts, count too.
+  const bounds = reportBounds({ period: "today" }, new Date(context.state.now()), organization.timezone);
+  const labelled = receiveDayOf(context.state, organization.id, bounds.start, bounds.end);
+  today.printed += labelled.printed;
+  today.received += labelled.received;
+  today.pending += labelled.pending;
   const items = lines.map((line) => ({
     inventoryItemId: line.inventoryItemId,
     productName: line.productName,

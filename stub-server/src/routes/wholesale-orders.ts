@@ -590,6 +590,11 @@ function billOrder(context: RouteContext): Answer {
     items: saleLines,
     createdByUserId: context.session?.user.id ?? null,
   };
+  // The bill's pricing as the books post it: no tax is charged on it, so its
+  // whole total is taxable value (without it the books could never post it).
+  sale.posted = {
+    pricingJson: { subtotalRupees: sale.totalRupees, taxableRupees: sale.totalRupees, cgstRupees: 0, sgstRupees: 0, igstRupees: 0, roundOffRupees: 0 },
+  };
   const remainder = order.lines
     .map((line) => ({ line, left: line.requiredQtyPcs - billedOf(line) }))
     .filter(({ left }) => left > 0);

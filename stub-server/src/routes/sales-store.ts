@@ -1,0 +1,199 @@
+// The organisation's bills as one store, whichever way they arrive: posted
+// straight to the server, billed from a party order, or pushed by a device's
+// outbox. Every list, report and ledger reads state.data.sales, so this module
+// holds what the ways in share: who may bill, the bill numbers (a number a
+// device printed is kept when it is still free in the organisation, since a
+// tax invoice's printed number is its legal number), the customer a bill
+// brings (a new mobile and name become a customer) and the lines as stored.
+import { randomUUID } from "node:crypto";
+
+import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
+import type { FixtureData, StubBranch, StubCustomer, StubSale, StubSaleLine } from "../fixture.js";
+import { ApiFailure } from "../http.js";
+import { scopeOf, type OrganizationScope, type RouteContext } from "../router.js";
+import type { StubState } from "../state.js";
+
+export const BILL_STORE_TEXTS = {
+  singleBranch: "Select a single branch from the header — billing is disabled while viewing All branches.",
+  notAllowed: "Not allowed to create invoices",
+  addItem: "Add at least one item",
+} as const;
+
+const SERVER_BILL_DIGITS = 6;
+const SELLING_ROLES: ReadonlySet<string> = new Set(rolesHolding("shop.sales"));
+/** The name of a customer a bill brings with a mobile but no name. */
+const UNNAMED_CUSTOMER = "Walk-in";
+
+// Keyed by the fixture data object, which a reset replaces.
+const serverBillSeqs = new WeakMap<FixtureData, Map<string, number>>();
+
+/** "Test Traders" -> "TT": the server's bill-number prefix for the organisation. */
+export function organizationCode(name: string): string {
+  const initials = name
+    .split(/\s+/)
+    .map((word) => word.replace(/[^A-Za-z0-9]/g, "").charAt(0).toUpperCase())
+    .join("");
+  return initials.slice(0, 4) || "S";
+}
+
+function numbersOf(sale: StubSale): string[] {
+  const printed = sale.posted?.printedBillNumbers;
+  return [sale.billNumber, ...(Array.isArray(printed) ? printed.filter((entry): entry is string => typeof entry === "string") : [])];
+}
+
+/** Whether a bill of the organisation already has (or was printed with) this number. */
+export function billNumberTaken(state: StubState, organizationId: string, billNumber: string): boolean {
+  const wanted = billNumber.trim().toLowerCase();
+  return state.data.sales.some(
+    (sale) => sale.organizationId === organizationId && numbersOf(sale).some((number) => number.toLowerCase() === wanted),
+  );
+}
+
+/** Every number a bill is known by: its own and those it was printed with before. */
+export function billNumbersOf(sale: StubSale): string[] {
+  return numbersOf(sale);
+}
+
+/** The organisation's next server bill number; never one a bill already has. */
+export function nextServerBillNumber(state: StubState, organizationId: string, organizationName: string): string {
+  let byOrg = serverBillSeqs.get(state.data);
+  if (!byOrg) {
+    byOrg = new Map();
+    serverBillSeqs.set(state.data, byOrg);
+  }
+  for (;;) {
+    const seq = (byOrg.get(organizationId) ?? 0) + 1;
+    byOrg.set(organizationId, seq);
+    const number = `${organizationCode(organizationName)}-S-${String(seq).padStart(SERVER_BILL_DIGITS, "0")}`;
+    if (!billNumberTaken(state, organizationId, number)) return number;
+  }
+}
+
+/**
+ * The number a device's bill keeps: the one it was printed with when no other
+ * bill of the organisation has it, else a server number (the printed one stays
+ * findable on the bill).
+ */
+export function numberForDeviceBill(state: StubState, organizationId: string, organizationName: string, printed: string | null): string {
+  if (printed !== null && !billNumberTaken(state, organizationId, printed)) return printed;
+  return nextServerBillNumber(state, organizationId, organizationName);
+}
+
+/** The roles that sell may bill; a cashier only when its staff profile allows it. */
+export function mayBill(state: StubState, scope: OrganizationScope): boolean {
+  if (SELLING_ROLES.has(scope.membership.role)) return true;
+  const staffId = scope.membership.linkedStaffId;
+  if (staffId === null) return false;
+  const staff = state.data.staff.find(
+    (member) => member.id === staffId && member.organizationId === scope.organization.id && member.status === "ACTIVE",
+  );
+  return staff?.access?.canBill === true;
+}
+
+/** The 10-digit local mobile of a phone text (a 91 country code or a trunk 0 dropped), or "". */
+export function localMobile(text: string | null | undefined): string {
+  let digits = (text ?? "").replace(/\D/g, "");
+  if (digits.length === 12 && digits.startsWith("91")) digits = digits.slice(2);
+  else if (digits.length === 11 && digits.startsWith("0")) digits = digits.slice(1);
+  return digits.length === 10 ? digits : "";
+}
+
+export interface BillCustomerFields {
+  customerId?: string | null;
+  customerName?: string | null;
+  customerPhone?: string | null;
+  customerGstin?: string | null;
+}
+
+function blankToNull(value: string | null | undefined): string | null {
+  const trimmed = value?.trim() ?? "";
+  return trimmed === "" ? null : trimmed;
+}
+
+/**
+ * The customer a bill is for: the one it names, else the one with its mobile,
+ * else a new customer made from its mobile and name (customers are created by
+ * billing). A bill with neither a known customer nor a mobile is a walk-in.
+ */
+export function customerForBill(state: StubState, organizationId: string, fields: BillCustomerFields, now: string): StubCustomer | null {
+  const customers = state.data.customers.filter((customer) => customer.organizationId === organizationId);
+  const givenId = blankToNull(fields.customerId);
+  const named = givenId === null ? undefined : customers.find((customer) => customer.id === givenId);
+  if (named) return named;
+  const mobile = localMobile(fields.customerPhone);
+  if (mobile === "") return null;
+  const byMobile = customers.find((customer) => localMobile(customer.phone) === mobile);
+  if (byMobile) return byMobile;
+  // An id another organisation uses is never taken over.
+  const idFree = givenId !== null && !state.data.customers.some((customer) => customer.id === givenId);
+  const customer: StubCustomer = {
+    id: idFree && givenId !== null ? givenId : randomUUID(),
+    organizationId,
+    name: blankToNull(fields.customerName) ?? UNNAMED_CUSTOMER,
+    phone: mobile,
+    gstin: blankToNull(fields.customerGstin),
+    createdAt: now,
+  };
+  state.data.customers.push(customer);
+  return customer;
+}
+
+function lineKeyOf(line: { inventoryItemId?: string | null; name: string; priceRupees: number }): string {
+  return line.inventoryItemId ? `inv:${line.inventoryItemId}:${line.priceRupees}` : `name:${line.name.toLowerCase()}:${line.priceRupees}`;
+}
+
+export interface BillLineInput {
+  name: string;
+  qty: number;
+  priceRupees: number;
+  inventoryItemId?: string | null;
+  barcode?: string | null;
+  sku?: string | null;
+  unit?: string | null;
+}
+
+/** The lines as a bill stores them; the key is the one returns name a line by. */
+export function saleLinesOf(items: readonly BillLineInput[]): StubSaleLine[] {
+  return items.map((line) => ({
+    lineKey: lineKeyOf(line),
+    name: line.name,
+    qty: line.qty,
+    priceRupees: line.priceRupees,
+    inventoryItemId: line.inventoryItemId ?? null,
+    barcode: line.barcode ?? null,
+    sku: line.sku ?? null,
+    unit: line.unit ?? null,
+  }));
+}
+
+/** The one branch billing works in; "All branches" or none is refused. */
+export function billingBranch(context: RouteContext): StubBranch {
+  const { branch } = scopeOf(context);
+  if (branch === "all" || branch === null) throw new ApiFailure(400, "INVALID_BRANCH", BILL_STORE_TEXTS.singleBranch);
+  return branch;
+}
+
+/** The stored bills of one branch. */
+export function branchSales(context: RouteContext, branch: StubBranch): StubSale[] {
+  return context.state.data.sales.filter((sale) => sale.organizationId === branch.organizationId && sale.branchId === branch.id);
+}
+
+/** A stored bill of the branch, or null. */
+export function branchSaleById(context: RouteContext, branch: StubBranch, id: string): StubSale | null {
+  return branchSales(context, branch).find((candidate) => candidate.id === id) ?? null;
+}
+
+export function returnedQty(context: RouteContext, sale: StubSale, lineKey: string): number {
+  return context.state.data.saleReturns
+    .filter((entry) => entry.organizationId === sale.organizationId && entry.saleId === sale.id && entry.lineKey === lineKey)
+    .reduce((sum, entry) => sum + entry.qty, 0);
+}
+
+export function roundQty(qty: number): number {
+  return Math.round((qty + Number.EPSILON) * 1000) / 1000;
+}
+
+/** What one unit of a stored line refunds: its price after the bill's percentage discount. */
+export function saleLineRefundRupees(sale: StubSale, line: StubSaleLine): number {
+  return sale.discountPercent > 0 ? Math.round(line.priceRupees * (100 - sale.discountPercent)) / 100 : line.priceRupees;
+}
