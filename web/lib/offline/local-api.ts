@@ -835,6 +835,19 @@ const ROUTES: readonly LocalRoute[] = [
   }),
 ];
 
+/** Which local route answers a request, "<METHOD> <pattern>", or null: the contract test's view of the table. */
+export function localRouteOf(path: string, method: string): string | null {
+  const upper = method.toUpperCase();
+  const only = pathOnly(path);
+  const found = ROUTES.find((candidate) => candidate.method === upper && candidate.pattern.test(only));
+  return found ? `${found.method} ${found.pattern.source}` : null;
+}
+
+/** Every local route as "<METHOD> <pattern>", in the table's order. */
+export function localRouteKeys(): string[] {
+  return ROUTES.map((candidate) => `${candidate.method} ${candidate.pattern.source}`);
+}
+
 const WRITE_METHODS: ReadonlySet<string> = new Set(["POST", "PATCH", "PUT"]);
 
 function parseBody(init: RequestInit): JsonObject {
