@@ -13,6 +13,11 @@
 //
 // Mid-day: the server goes away while the program runs; past the catalogue's
 // 30 s freshness the bill is opened again and a scan still finds its item.
+//
+// Not here: the program with its network down. The driver reaches the
+// program over loopback TCP, so a network namespace without a route to the
+// stub would cut the driver off too; the relay refuses connections the way a
+// machine without a network does.
 import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { createConnection, createServer } from "node:net";
@@ -143,8 +148,8 @@ async function startProgram() {
 
 const chipText = () => shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? '';");
 
-async function openBill() {
-  await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/new/index.html?mode=full" });
+async function openBill(mode = "full") {
+  await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/new/index.html?mode=${mode}` });
   await poll("the bill editor", () => shell.run("return !!document.querySelector('[data-testid=billing-save-print]') || undefined;"), 30000);
 }
 
@@ -156,19 +161,28 @@ const cartLines = () =>
 
 const qtyOf = (lines, name) => lines.filter((line) => line.name.startsWith(name)).reduce((sum, line) => sum + line.qty, 0);
 
+/** What the bill editor shows, for a failure's message. */
+const editorState = () =>
+  shell.run(`return {
+    alert: document.querySelector('[data-testid=billing-alert]')?.textContent ?? null,
+    inventoryError: document.querySelector('[data-testid=billing-inventory-error]')?.textContent ?? null,
+    lines: [...document.querySelectorAll('[data-testid=cart-line-name]')].map((node) => node.textContent),
+    chip: document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? null,
+    url: location.href,
+  };`);
+
+async function waitForQty(name, qty) {
+  await poll(`${qty} × ${name} on the bill`, async () => {
+    if (qtyOf(await cartLines(), name) === qty) return true;
+    const items = await shell.run(LOCAL_ROWS, "inventory", ORG_ID);
+    const storage = await shell.run("return Object.fromEntries(Object.keys(localStorage).filter((key) => /branch/i.test(key)).map((key) => [key, localStorage.getItem(key).slice(0, 200)]));");
+    return { error: JSON.stringify({ ...(await editorState()), items: items.map((item) => [item.id.slice(-2), item.branchId]), storage }) };
+  }, 15000);
+}
+
+/** Types the code into the scan field as a scanner does, Enter at its end. */
 async function scan(code) {
-  await shell.run(
-    `const field = document.querySelector('input[aria-label="Scan barcode"]');
-     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-     field.focus();
-     setValue.call(field, args[0]);
-     field.dispatchEvent(new Event('input', { bubbles: true }));
-     return true;`,
-    code,
-  );
-  await shell.run(
-    "document.querySelector('input[aria-label=\"Scan barcode\"]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })); return true;",
-  );
+  await shell.type('input[aria-label="Scan barcode"]', `${code}\uE007`);
 }
 
 async function clickOption(container, name) {
@@ -191,6 +205,22 @@ async function clickButton(text, within = "body") {
   );
 }
 
+/**
+ * Presses a checkout button. Until the offer preview of the cart has
+ * answered, checkout only says "Checking offers…", so the press is repeated
+ * until it did more.
+ */
+async function pressCheckout(testId) {
+  const until = Date.now() + 30000;
+  for (;;) {
+    await shell.run("document.querySelector(`[data-testid=${args[0]}]`).click(); return true;", testId);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    if ((await alertText()) !== "Checking offers…") return;
+    assert.ok(Date.now() < until, "the offer preview never answered");
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
+}
+
 const alertText = () => shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;");
 
 function assertReceipt(job, what) {
@@ -207,7 +237,11 @@ before(async () => {
   stub = await startStub("0");
   server = relay(Number(new URL(stub.origin).port));
   await server.open();
-  await surface("POST", "/organization", { settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } } });
+  await surface("POST", "/organization", {
+    businessType: "SHOPKEEPER",
+    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
+    settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } },
+  });
 });
 
 after(async () => {
@@ -220,14 +254,20 @@ after(async () => {
 });
 
 test("a cold start without the server bills by scan, name and picker, prints, and syncs once", { skip }, async () => {
-  // Prepared online: signed in, the catalogue pulled and kept by the shell.
+  // Prepared online: signed in and one bill made, after which the device
+  // holds the whole catalogue.
   await startProgram();
   await signInAsOwner(shell);
   await poll("the first sync", async () => ((await chipText()).includes("Synced") ? true : undefined), 60000);
-  await poll("the shop's snapshot in the shell", async () => {
-    const listed = await shell.invoke("list_shop_orgs", {});
-    return Array.isArray(listed.value) && listed.value.includes(ORG_ID) ? true : undefined;
+  await openBill();
+  await scan(BRAKE_PADS.barcode);
+  await waitForQty(BRAKE_PADS.name, 1);
+  await pressCheckout("billing-save");
+  await poll("the catalogue on the device", async () => {
+    const items = await shell.run(LOCAL_ROWS, "inventory", ORG_ID);
+    return items.some((item) => item.id === ENGINE_OIL.id) ? true : undefined;
   }, 60000);
+  await poll("the online bill on the server", async () => ((await serverStock())[BRAKE_PADS.id] === BRAKE_PADS.stock - 1 ? true : undefined), 60000);
   await shell.close();
   shell = null;
 
@@ -239,33 +279,35 @@ test("a cold start without the server bills by scan, name and picker, prints, an
 
   // Two known barcodes.
   await scan(BRAKE_PADS.barcode);
-  await poll("the brake pads", async () => (qtyOf(await cartLines(), BRAKE_PADS.name) === 1 ? true : undefined), 15000);
+  await waitForQty(BRAKE_PADS.name, 1);
   await scan(ENGINE_OIL.barcode);
-  await poll("the engine oil", async () => (qtyOf(await cartLines(), ENGINE_OIL.name) === 1 ? true : undefined), 15000);
+  await waitForQty(ENGINE_OIL.name, 1);
   assert.equal(await alertText(), null);
 
   // A name, then its product.
   await scan("Brake");
   await clickOption("[data-testid=billing-name-search]", BRAKE_PADS.name);
-  await poll("a second set of brake pads", async () => (qtyOf(await cartLines(), BRAKE_PADS.name) === 2 ? true : undefined), 15000);
+  await waitForQty(BRAKE_PADS.name, 2);
 
-  // Picked from the inventory into the full view's row, with nothing typed.
+  // Picked from the inventory into the full view's row.
   await clickButton("Pick from inventory", "[data-testid=billing-manual-picker]");
+  await shell.type("[data-testid=billing-manual-picker] input[aria-label=\"Search products by name\"]", "engine");
   await clickOption("[data-testid=billing-manual-picker]", ENGINE_OIL.name);
   await poll("the picked item's name in the row", () =>
     shell.run("return document.querySelector('input[aria-label=\"Item name\"]')?.value === args[0] || undefined;", ENGINE_OIL.name), 10000);
   await clickButton("Add item");
-  await poll("a second engine oil", async () => (qtyOf(await cartLines(), ENGINE_OIL.name) === 2 ? true : undefined), 15000);
+  await waitForQty(ENGINE_OIL.name, 2);
   assert.equal(await alertText(), null);
 
-  await shell.run("document.querySelector('[data-testid=billing-save-print]').click(); return true;");
+  await pressCheckout("billing-save-print");
   const [receipt, ...extra] = await printer.waitForJobs(1);
   assert.equal(extra.length, 0, "one print job");
   assertReceipt(receipt, "offline bill");
 
   const sale = await poll("the local sale", async () => {
     const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
-    return rows.find((row) => (row.items ?? []).some((line) => line.inventoryItemId === BRAKE_PADS.id)) ?? undefined;
+    // The online bill before had the brake pads alone.
+    return rows.find((row) => (row.items ?? []).some((line) => line.inventoryItemId === ENGINE_OIL.id)) ?? undefined;
   }, 20000);
   assert.equal(sale._pendingSync, true);
   const soldIds = sale.items.map((line) => line.inventoryItemId).sort();
@@ -281,16 +323,18 @@ test("a cold start without the server bills by scan, name and picker, prints, an
   await poll("the chip to leave offline", async () => (!(await chipText()).includes("Offline") ? true : undefined), 30000);
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const pushes = (await pushedSales()).filter((item) => item.payload?.clientId === sale.id || item.id === sale.id);
+  assert.equal((await surface("GET", `/sync-state?organizationId=${ORG_ID}`)).sales.filter((row) => row.id === sale.id).length, 1, "one bill on the server");
   assert.equal(pushes.length, 1, "pushed exactly once");
   const pushedIds = pushes[0].payload.items.map((line) => line.inventoryItemId).sort();
   assert.deepEqual(pushedIds, soldIds);
   const stock = await serverStock();
-  assert.deepEqual([stock[BRAKE_PADS.id], stock[ENGINE_OIL.id]], [BRAKE_PADS.stock - 2, ENGINE_OIL.stock - 2]);
+  // The online bill took one set of brake pads before.
+  assert.deepEqual([stock[BRAKE_PADS.id], stock[ENGINE_OIL.id]], [BRAKE_PADS.stock - 3, ENGINE_OIL.stock - 2]);
 });
 
 test("mid-day, past the catalogue's freshness without the server, a reopened bill still scans", { skip }, async () => {
   assert.ok(shell, "the program of the first road is running");
-  await openBill();
+  await openBill("counter");
   await poll("the catalogue", () => shell.run("return document.querySelectorAll('[data-testid=billing-catalog-item]').length > 0 || undefined;"), 30000);
   const cutAt = Date.now();
   await server.close();
@@ -299,9 +343,10 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
   await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
   await new Promise((resolve) => setTimeout(resolve, Math.max(0, cutAt + CATALOGUE_FRESH_MS + 1000 - Date.now())));
 
-  await openBill();
+  await openBill("counter");
+  const before = qtyOf(await cartLines(), ENGINE_OIL.name);
   await scan(ENGINE_OIL.barcode);
-  await poll("the scanned engine oil", async () => (qtyOf(await cartLines(), ENGINE_OIL.name) === 1 ? true : undefined), 15000);
+  await waitForQty(ENGINE_OIL.name, before + 1);
   assert.equal(await alertText(), null);
   await server.open();
 });
