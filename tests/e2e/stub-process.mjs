@@ -14,7 +14,7 @@ const stubDir = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "stub-
 export const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
 export const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 
-/** Builds and starts the stub server on `port`; resolves with its process once it listens. */
+/** Builds and starts the stub server on `port` (0: a free one); resolves with its process, its `origin` set, once it listens. */
 export async function startStub(port = new URL(SERVER_ORIGIN).port || "80") {
   execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
   const stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
@@ -25,7 +25,9 @@ export async function startStub(port = new URL(SERVER_ORIGIN).port || "80") {
   await new Promise((resolve, reject) => {
     stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
     lines.on("line", (line) => {
-      if (line.startsWith("Stub server listening")) resolve();
+      if (!line.startsWith("Stub server listening")) return;
+      stub.origin = line.slice(line.lastIndexOf(" ") + 1);
+      resolve();
     });
   });
   return stub;

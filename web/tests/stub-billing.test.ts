@@ -22,7 +22,7 @@ beforeEach(async () => {
 
 interface Reply {
   status: number;
-  body: { data?: Record<string, unknown>; error?: { code: string; message: string } };
+  body: { data?: Record<string, unknown>; meta?: Record<string, unknown>; error?: { code: string; message: string } };
 }
 
 function call(method: string, path: string, body?: unknown, branchId: string = MAIN_BRANCH): Promise<Reply> {
@@ -36,9 +36,9 @@ function testSurface(path: string, body: unknown): Promise<void> {
 describe("billing reads", () => {
   it("lists the branch's billing inventory with its meta, and refuses All branches", async () => {
     const reply = await call("GET", "/api/v1/shop/inventory?for=billing");
-    const items = reply.body.data?.items as { id: string }[];
+    const items = reply.body.data as unknown as { id: string }[];
     expect(items.map((item) => item.id).sort()).toEqual(["d0000000-0000-4000-8000-000000000001", "d0000000-0000-4000-8000-000000000002", "tee-m", "tee-s"]);
-    expect(reply.body.data?.meta).toEqual({ searchMode: false, totalCount: 4 });
+    expect(reply.body.meta).toEqual({ searchMode: false, totalCount: 4 });
     const all = await call("GET", "/api/v1/shop/inventory?for=billing", undefined, "all");
     expect([all.status, all.body.error?.message]).toEqual([
       400,
@@ -47,7 +47,7 @@ describe("billing reads", () => {
   });
 
   it("looks up exactly the scanned code, aliases included", async () => {
-    const found = async (code: string) => ((await call("GET", barcodeLookupPath(code))).body.data?.item as { id?: string } | undefined)?.id;
+    const found = async (code: string) => ((await call("GET", barcodeLookupPath(code))).body.data as { id?: string } | undefined)?.id;
     expect(await found("A&B#1/2?x")).toBe("tee-s");
     expect(await found("A&B")).toBe("tee-m");
     expect(await found("old-7")).toBe("tee-m");
@@ -57,9 +57,13 @@ describe("billing reads", () => {
 
   it("pages picker products and lists a product's variants", async () => {
     const first = await call("GET", "/api/v1/shop/picker/products?q=tee&limit=1");
-    expect(first.body.data).toEqual({ items: [{ id: "tee", name: "Tee", variantCount: 2 }], hasMore: false, nextCursor: null });
+    expect(first.body.data).toEqual({
+      items: [{ id: "tee", name: "Tee", brand: null, variantCount: 2, hasVariants: true }],
+      hasMore: false,
+      nextCursor: null,
+    });
     const variants = await call("GET", "/api/v1/shop/picker/products/tee/variants");
-    expect((variants.body.data?.items as { id: string }[]).map((item) => item.id)).toEqual(["tee-s", "tee-m"]);
+    expect((variants.body.data as unknown as { id: string }[]).map((item) => item.id)).toEqual(["tee-s", "tee-m"]);
   });
 
   it("answers the offers preview and the quote as scripted", async () => {

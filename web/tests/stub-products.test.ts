@@ -48,8 +48,8 @@ describe("creating products on the stub", () => {
     expect(item).toMatchObject({ quantity: 9999, productName: "Wash", brand: "Shine", categoryKey: "care", productId: reply.body.data?.id });
     expect(String(item.barcode)).toMatch(/^2\d{12}$/);
     expect(String(item.sku)).toMatch(/^SKU-\d{5}$/);
-    const inventory = await callAs<{ data: { items: Record<string, unknown>[] } }>(stub, { method: "GET", path: "/api/v1/shop/inventory", email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
-    expect(inventory.body.data.items.find((row) => row.id === item.id)).toMatchObject({ productName: "Wash", categoryKey: "care" });
+    const inventory = await callAs<{ data: Record<string, unknown>[] }>(stub, { method: "GET", path: "/api/v1/shop/inventory", email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(inventory.body.data.find((row) => row.id === item.id)).toMatchObject({ productName: "Wash", categoryKey: "care" });
   });
 
   it.each([

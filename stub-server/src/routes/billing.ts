@@ -5,7 +5,8 @@
 import { z } from "zod";
 
 import type { FixtureData, StubItem } from "../fixture.js";
-import { ApiFailure, ok, parseBody } from "../http.js";
+import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
+import { toBillingItem } from "../../../web/lib/contract/local-routes-contract.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { customCategoriesOf } from "./shop-stock.js";
@@ -21,6 +22,8 @@ const TEXTS = {
 
 const DEFAULT_PICKER_LIMIT = 40;
 const MAX_PICKER_LIMIT = 100;
+const DEFAULT_INVENTORY_PAGE = 500;
+const MAX_INVENTORY_SEARCH_PAGE = 1000;
 
 interface BillingScript {
   offers: Record<string, unknown> | null;
@@ -65,7 +68,31 @@ function productNameOf(item: BillingItem): string {
 }
 
 function itemView(item: BillingItem) {
-  return { ...item, productId: productIdOf(item), productName: productNameOf(item), sellPaise: String(item.sellPaise) };
+  return toBillingItem({ ...item, productId: productIdOf(item), productName: productNameOf(item) });
+}
+
+/** An answer whose envelope carries meta beside data (the counter reads those whole). */
+function okWithMeta(data: unknown, meta: Record<string, unknown>): Answer {
+  return { status: 200, body: { data, meta } };
+}
+
+function pageOf<Row extends { id: string }>(rows: Row[], cursor: string | null, limit: number) {
+  const start = cursor ? rows.findIndex((row) => row.id === cursor) + 1 : 0;
+  const items = rows.slice(start, start + limit);
+  const hasMore = start + limit < rows.length;
+  return { items, hasMore, nextCursor: hasMore ? (items[items.length - 1]?.id ?? null) : null };
+}
+
+function pageLimit(raw: string | null, max: number, fallback: number): number {
+  const limit = Number.parseInt(raw ?? "", 10);
+  if (!Number.isFinite(limit)) return fallback;
+  return Math.min(max, Math.max(1, limit));
+}
+
+function matchesSearch(item: BillingItem, query: string): boolean {
+  return [item.name, item.barcode, item.sku, item.size, item.color, item.variantLabel, productNameOf(item), item.brand].some((text) =>
+    textOf(text).toLowerCase().includes(query),
+  );
 }
 
 function sameCode(left: unknown, right: string): boolean {
@@ -89,11 +116,23 @@ export const billingRoutes: Route[] = [
     path: "/api/v1/shop/inventory",
     access: "organization",
     handle: (context) => {
-      const productId = context.request.query.get("productId");
-      const items = branchItems(context)
-        .filter((item) => productId === null || productIdOf(item) === productId)
-        .map(itemView);
-      return ok({ items, meta: { searchMode: false, totalCount: items.length } });
+      const query = context.request.query;
+      const items = branchItems(context);
+      const q = (query.get("q") ?? "").trim().toLowerCase();
+      if (q) {
+        const found = items.filter((item) => matchesSearch(item, q)).map(itemView);
+        const page = pageOf(found, query.get("cursor"), pageLimit(query.get("limit"), MAX_INVENTORY_SEARCH_PAGE, DEFAULT_INVENTORY_PAGE));
+        return okWithMeta(page.items, { nextCursor: page.nextCursor, hasMore: page.hasMore });
+      }
+      const productId = query.get("productId");
+      const forBilling = query.get("for") === "billing";
+      if (forBilling && productId !== null) return ok(items.filter((item) => productIdOf(item) === productId).map(itemView));
+      if (forBilling) return okWithMeta(items.map(itemView), { totalCount: items.length, searchMode: false });
+      if (query.get("paginated") === "1") {
+        const page = pageOf(items.map(itemView), query.get("cursor"), pageLimit(query.get("limit"), DEFAULT_INVENTORY_PAGE, DEFAULT_INVENTORY_PAGE));
+        return okWithMeta(page.items, { nextCursor: page.nextCursor, hasMore: page.hasMore });
+      }
+      return ok(items.map(itemView));
     },
   },
   {
@@ -109,7 +148,7 @@ export const billingRoutes: Route[] = [
           (Array.isArray(candidate.barcodeAliases) && candidate.barcodeAliases.some((alias) => sameCode(alias, barcode))),
       );
       if (!item) throw new ApiFailure(404, "NOT_FOUND", TEXTS.noProduct);
-      return ok({ item: itemView(item) });
+      return ok(itemView(item));
     },
   },
   {
@@ -118,21 +157,17 @@ export const billingRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const words = (context.request.query.get("q") ?? "").toLowerCase().split(/\s+/).filter(Boolean);
-      const groups = new Map<string, { id: string; name: string; variantCount: number }>();
+      const groups = new Map<string, { id: string; name: string; brand: string | null; variantCount: number }>();
       for (const item of branchItems(context)) {
         const name = productNameOf(item);
         if (!words.every((word) => name.toLowerCase().includes(word))) continue;
         const group = groups.get(productIdOf(item));
         if (group) group.variantCount += 1;
-        else groups.set(productIdOf(item), { id: productIdOf(item), name, variantCount: 1 });
+        else groups.set(productIdOf(item), { id: productIdOf(item), name, brand: textOf(item.brand) || null, variantCount: 1 });
       }
       const sorted = [...groups.values()].sort((left, right) => left.name.localeCompare(right.name) || left.id.localeCompare(right.id));
-      const cursor = context.request.query.get("cursor");
-      const start = cursor ? sorted.findIndex((group) => group.id === cursor) + 1 : 0;
-      const limit = limitOf(context.request.query.get("limit"));
-      const items = sorted.slice(start, start + limit);
-      const hasMore = start + limit < sorted.length;
-      return ok({ items, hasMore, nextCursor: hasMore ? (items[items.length - 1]?.id ?? null) : null });
+      const page = pageOf(sorted, context.request.query.get("cursor"), limitOf(context.request.query.get("limit")));
+      return ok({ ...page, items: page.items.map((group) => ({ ...group, hasVariants: group.variantCount > 1 })) });
     },
   },
   {
@@ -142,7 +177,7 @@ export const billingRoutes: Route[] = [
     handle: (context) => {
       const items = branchItems(context).filter((item) => productIdOf(item) === context.params.id);
       if (items.length === 0) throw new ApiFailure(404, "NOT_FOUND", TEXTS.productNotFound);
-      return ok({ items: items.map(itemView) });
+      return ok(items.map(itemView));
     },
   },
   {
@@ -165,7 +200,7 @@ export const billingRoutes: Route[] = [
       const custom = customCategoriesOf(context.state, scopeOf(context).organization.id)
         .filter((category) => !categories.includes(category.key))
         .map((category) => ({ key: category.key, name: category.label, label: category.label, isCustom: true, subcategories: [] }));
-      return ok({ categories: [...categories.map((name) => ({ key: name, name })), ...custom] });
+      return ok({ categories: [...categories.map((name) => ({ key: name, name, label: name, subcategories: [] })), ...custom] });
     },
   },
   {
@@ -176,8 +211,8 @@ export const billingRoutes: Route[] = [
       const scope = scopeOf(context);
       const staff = context.state.data.staff
         .filter((member) => member.organizationId === scope.organization.id && member.status === "ACTIVE")
-        .map((member) => ({ id: member.id, name: member.name, role: member.role, branchId: member.branchId }));
-      return ok({ items: staff });
+        .map((member) => ({ id: member.id, name: member.name, roleTitle: member.role }));
+      return ok(staff);
     },
   },
   {

@@ -59,8 +59,9 @@ export function SyncBanner() {
   const errorCount = useSyncStore((state) => state.errorCount);
   const deadCount = useSyncStore((state) => state.deadCount);
   const lastError = useSyncStore((state) => state.lastError);
+  const serverReachable = useSyncStore((state) => state.serverReachable);
   const online = useBrowserOnline();
-  const view = syncBannerView({ connection, pending, errorCount, deadCount, lastError }, online);
+  const view = syncBannerView({ connection, serverReachable, pending, errorCount, deadCount, lastError }, online);
   return view ? <Banner view={view} testId="sync-banner" /> : null;
 }
 

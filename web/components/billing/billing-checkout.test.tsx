@@ -14,6 +14,8 @@ const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Pr
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
   apiFetch,
+  // The catalogue's envelope answer comes through the same script.
+  apiFetchEnvelope: (path: string, init?: RequestInit) => apiFetch(path, init),
 }));
 
 const { BillingForm } = await import("./billing-form");
@@ -52,7 +54,7 @@ beforeEach(() => {
     if (path.startsWith(`${TAX}/`) && init?.method === "PATCH") return saleAnswer(init);
     if (path === "/api/v1/shop/returns" && init?.method === "POST") return returnsAnswer();
     const answers: Record<string, () => Promise<unknown>> = {
-      "/api/v1/shop/inventory?for=billing": async () => ({ items: [], meta: {} }),
+      "/api/v1/shop/inventory?for=billing": async () => ({ data: [], meta: { searchMode: false, totalCount: 0 } }),
       [`${TAX}/counter`]: async () => ({ previewNumber: "INV-0042" }),
       "/api/v1/shop/checkout-settings": async () => ({}),
       "/api/v1/shop/offers/preview": async () => ({ applicableOffers: [] }),

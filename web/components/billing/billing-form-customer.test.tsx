@@ -11,12 +11,14 @@ const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Pr
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
   apiFetch,
+  // The catalogue's envelope answer comes through the same script.
+  apiFetchEnvelope: (path: string, init?: RequestInit) => apiFetch(path, init),
 }));
 
 const { BillingForm } = await import("./billing-form");
 
 const ANSWERS: Record<string, (url: URL) => unknown> = {
-  "/api/v1/shop/inventory": () => ({ items: [{ id: "item-bag", name: "Bag", barcode: "890100", sellPaise: 100_000, quantity: 50, category: "Bags" }], meta: {} }),
+  "/api/v1/shop/inventory": () => ({ data: [{ id: "item-bag", name: "Bag", barcode: "890100", sellPaise: "100000", quantity: 50, category: "Bags" }], meta: { searchMode: false, totalCount: 1 } }),
   "/api/v1/shop/categories": () => ({ categories: [] }),
   "/api/v1/shop/tax-invoices/counter": () => ({ previewNumber: "T-0001" }),
   "/api/v1/shop/checkout-settings": () => ({}),

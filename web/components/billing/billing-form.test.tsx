@@ -19,6 +19,8 @@ const shell = vi.hoisted(() => ({ desktop: false }));
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
   apiFetch,
+  // The catalogue's envelope answer comes through the same script.
+  apiFetchEnvelope: (path: string, init?: RequestInit) => apiFetch(path, init),
 }));
 vi.mock("@/lib/shell/native-bridge", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/shell/native-bridge")>()),
@@ -56,11 +58,11 @@ beforeEach(() => {
   shell.desktop = false;
   drafts = [];
   answers = {
-    "/api/v1/shop/inventory?for=billing": async () => ({ items: ITEMS, meta: { searchMode: false, totalCount: 2 } }),
+    "/api/v1/shop/inventory?for=billing": async () => ({ data: ITEMS, meta: { searchMode: false, totalCount: 2 } }),
     "/api/v1/shop/categories": async () => ({ categories: [{ key: "Shirts", name: "Shirts" }, { key: "Caps", name: "Caps" }] }),
     "/api/v1/shop/tax-invoices/counter": async () => ({ previewNumber: "T-0042" }),
     "/api/v1/shop/checkout-settings": async () => ({}),
-    "/api/v1/shop/billing-staff": async () => ({ items: [] }),
+    "/api/v1/shop/billing-staff": async () => [],
     "/api/v1/shop/offers/preview": async () => ({ applicableOffers: [], offerDiscountRupees: 0 }),
     "/api/v1/shop/invoices/quote": async () => ({ quote: null }),
   };
@@ -97,7 +99,7 @@ describe("bill editor", () => {
     await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
     expect(cartNames(container)).toEqual(["Shirt"]);
 
-    answers["/api/v1/shop/inventory?for=billing"] = async () => ({ items: [ITEMS[1]], meta: {} });
+    answers["/api/v1/shop/inventory?for=billing"] = async () => ({ data: [ITEMS[1]], meta: { searchMode: false, totalCount: 1 } });
     window.localStorage.setItem("activeBranchId", "branch-2");
     await act(async () => {
       window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: "branch-2" } }));
@@ -138,7 +140,7 @@ describe("bill editor", () => {
     await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
     expect(field.value).toBe("");
     await typeInto(field, "89010000");
-    await act(async () => answerLookup({ item: { id: "item-belt", name: "Belt", barcode: "8901000000031", sellPaise: 30_000, quantity: 4 } }));
+    await act(async () => answerLookup({ id: "item-belt", name: "Belt", barcode: "8901000000031", sellPaise: "30000", quantity: 4 }));
     await vi.waitFor(() => expect(cartNames(container)).toEqual(["Belt"]));
     expect(field.value).toBe("89010000");
   });

@@ -9,6 +9,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
+import {
+  type BillingInventoryAnswer,
+  type BillingItem,
+  type BillingStaffOption,
+  LOCAL_ROUTE_PATHS,
+} from "@/lib/contract/local-routes-contract";
 import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
@@ -152,10 +158,7 @@ interface BillingStaff {
   name: string;
 }
 
-interface InventoryAnswer {
-  items?: InventoryItem[];
-  meta?: { searchMode?: boolean; totalCount?: number };
-}
+type InventoryAnswer = Omit<BillingInventoryAnswer, "data"> & { data: InventoryItem[] };
 
 export interface BillingFormProps {
   onDraft?: (doc: InvoiceDoc) => void;
@@ -377,10 +380,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   useEffect(() => {
     const answer = inventoryQuery.data;
     if (!answer) return;
-    const items = answer.items ?? [];
+    const items = answer.data;
     barcodeMap.current = new LocalBarcodeMap(items);
     setInventory(items);
-    setSearchMode(answer.meta?.searchMode === true);
+    setSearchMode(answer.meta.searchMode);
   }, [inventoryQuery.data]);
   const inventoryError = inventoryQuery.error
     ? inventoryQuery.error instanceof Error && inventoryQuery.error.message
@@ -424,10 +427,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   useEffect(() => {
     if (!staffOn || branchId === undefined || branchRefusal) return;
     let live = true;
-    apiFetch<{ items?: BillingStaff[] }>("/api/v1/shop/billing-staff").then(
-      (answer) => {
+    apiFetch<BillingStaffOption[]>(LOCAL_ROUTE_PATHS.billingStaff).then(
+      (list) => {
         if (!live) return;
-        const list = answer.items ?? [];
         setStaffList(list);
         setSalesStaff((current) => current ?? list.find((member) => member.name === cashierName) ?? null);
       },
@@ -465,8 +467,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         branchRefusal: liveBranchRefusal,
         lookup: async (code) => {
           try {
-            const answer = await apiFetch<{ item?: ScanItem | null }>(barcodeLookupPath(code));
-            return answer.item ?? null;
+            return await apiFetch<ScanItem & BillingItem>(barcodeLookupPath(code));
           } catch (error) {
             if (error instanceof ApiClientError && error.status === 404) return null;
             throw new ScanLookupError(error instanceof Error ? error.message : "");

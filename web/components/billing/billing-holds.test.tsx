@@ -13,6 +13,8 @@ const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Pr
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
   apiFetch,
+  // The catalogue's envelope answer comes through the same script.
+  apiFetchEnvelope: (path: string, init?: RequestInit) => apiFetch(path, init),
 }));
 
 const { BillingForm } = await import("./billing-form");
@@ -46,7 +48,7 @@ function storedDraft(savedAt: number) {
 
 beforeEach(() => {
   answers = {
-    "/api/v1/shop/inventory?for=billing": async () => ({ items: ITEMS, meta: {} }),
+    "/api/v1/shop/inventory?for=billing": async () => ({ data: ITEMS, meta: { searchMode: false, totalCount: ITEMS.length } }),
     "/api/v1/shop/tax-invoices/counter": async () => ({ previewNumber: "INV-0042" }),
     "/api/v1/shop/checkout-settings": async () => ({}),
     "/api/v1/shop/offers/preview": async () => ({ applicableOffers: [] }),

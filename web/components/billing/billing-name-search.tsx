@@ -8,6 +8,7 @@ import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { apiFetch, withQueryParams } from "@/lib/api/api-client";
 import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
+import { LOCAL_ROUTE_PATHS, type PickerProductsPage } from "@/lib/contract/local-routes-contract";
 import { type ProductGroup, groupVariantsByProduct, searchProductGroups, variantsOfProduct } from "@/lib/billing/product-groups";
 import type { ScanItem } from "@/lib/billing/scan-to-cart";
 
@@ -21,21 +22,16 @@ const SERVER_MAX_PAGES = 5;
 
 type Item = ScanItem & { [field: string]: unknown };
 
-interface ProductPage {
-  items?: { id: string; name: string; variantCount?: number }[];
-  hasMore?: boolean;
-  nextCursor?: string | null;
-}
 
 /** Product groups the server finds for a name: pages of 100, at most 5. */
 async function serverProductGroups(query: string): Promise<ProductGroup[]> {
   const groups: ProductGroup[] = [];
   let cursor: string | null = null;
   for (let page = 0; page < SERVER_MAX_PAGES; page += 1) {
-    const answer: ProductPage = await apiFetch<ProductPage>(
-      withQueryParams("/api/v1/shop/picker/products", { q: query, limit: SERVER_PAGE_SIZE }, cursor),
+    const answer: PickerProductsPage = await apiFetch<PickerProductsPage>(
+      withQueryParams(LOCAL_ROUTE_PATHS.pickerProducts, { q: query, limit: SERVER_PAGE_SIZE }, cursor),
     );
-    for (const item of answer.items ?? []) groups.push({ productId: item.id, productName: item.name, variantCount: item.variantCount ?? 1 });
+    for (const item of answer.items) groups.push({ productId: item.id, productName: item.name, variantCount: item.variantCount });
     if (!answer.hasMore || !answer.nextCursor) break;
     cursor = answer.nextCursor;
   }
@@ -44,8 +40,7 @@ async function serverProductGroups(query: string): Promise<ProductGroup[]> {
 
 async function billingVariants(productId: string): Promise<Item[]> {
   try {
-    const answer = await apiFetch<{ items?: Item[] }>(withQueryParams("/api/v1/shop/inventory", { for: "billing", productId }));
-    return answer.items ?? [];
+    return await apiFetch<Item[]>(withQueryParams(LOCAL_ROUTE_PATHS.inventory, { for: "billing", productId }));
   } catch {
     // A failed read counts as none; the variants already known are used.
     return [];

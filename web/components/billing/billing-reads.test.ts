@@ -11,6 +11,8 @@ const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Pr
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
   apiFetch,
+  // The catalogue's envelope answer comes through the same script.
+  apiFetchEnvelope: (path: string, init?: RequestInit) => apiFetch(path, init),
 }));
 
 const { BILLING_READ_FRESH_MS, billingReads, clearBillingBranchCaches, isOfflineFailure } = await import("./billing-reads");

@@ -4,7 +4,7 @@
 // same things many times a minute; the cache keeps those asks off the wire.
 import type { QueryClient } from "@tanstack/react-query";
 
-import { apiFetch, withQueryParams } from "@/lib/api/api-client";
+import { apiFetch, apiFetchEnvelope, withQueryParams } from "@/lib/api/api-client";
 import { ApiClientError, CLIENT_ERROR_CODES, isNetworkFailureMessage } from "@/lib/api/api-errors";
 import { queryKeys } from "@/lib/api/query-keys";
 import type { InvoiceKind, InvoiceQuote } from "@/lib/billing/bill-pricing";
@@ -48,9 +48,10 @@ export const billingReads = {
     staleTime: BILLING_READ_FRESH_MS.checkoutSettings,
     retry: false,
   }),
+  /** The whole envelope: the items are its data, whether the server or this device answered. */
   inventory: <Answer>(orgId: string, branchId: string) => ({
     queryKey: [...billingInventoryKeyPrefix(orgId), branchId] as const,
-    queryFn: () => apiFetch<Answer>(BILLING_READ_PATHS.inventory),
+    queryFn: async () => (await apiFetchEnvelope(BILLING_READ_PATHS.inventory)) as Answer,
     staleTime: BILLING_READ_FRESH_MS.inventory,
     retry: false,
   }),

@@ -51,12 +51,19 @@ beforeEach(() => {
   apiFetch.mockReset();
   apiFetch.mockImplementation(async (path) => {
     if (path.startsWith("/api/v1/shop/picker/products?")) {
-      return { items: [{ id: "tee", name: "Tee", variantCount: 2 }, { id: "cap", name: "Cap", variantCount: 1 }], hasMore: false, nextCursor: null };
+      return {
+        items: [
+          { id: "tee", name: "Tee", brand: null, variantCount: 2, hasVariants: true },
+          { id: "cap", name: "Cap", brand: null, variantCount: 1, hasVariants: false },
+        ],
+        hasMore: false,
+        nextCursor: null,
+      };
     }
     if (path === "/api/v1/shop/picker/products/tee/variants") {
-      return { items: [{ id: "tee-l", productName: "Tee", size: "L", sellPaise: "50000", quantity: 2 }, { id: "tee-s", productName: "Tee", size: "S", sellPaise: "45000", quantity: 9999 }] };
+      return [{ id: "tee-l", productName: "Tee", size: "L", sellPaise: "50000", quantity: 2 }, { id: "tee-s", productName: "Tee", size: "S", sellPaise: "45000", quantity: 9999 }];
     }
-    if (path === "/api/v1/shop/picker/products/cap/variants") return { items: [{ id: "cap-1", productName: "Cap", sellPaise: "19900" }] };
+    if (path === "/api/v1/shop/picker/products/cap/variants") return [{ id: "cap-1", productName: "Cap", sellPaise: "19900" }];
     throw new Error(`unexpected ${path}`);
   });
 });

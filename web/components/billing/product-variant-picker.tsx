@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { apiFetch, withQueryParams } from "@/lib/api/api-client";
+import { LOCAL_ROUTE_PATHS } from "@/lib/contract/local-routes-contract";
 import { type PickerVariant, sortVariants } from "@/lib/billing/picker-lists";
 import { cn } from "@/lib/utils";
 
@@ -38,12 +39,11 @@ interface ProductPage {
 }
 
 export function fetchPickerProducts(query: string, limit: number, cursor?: string | null): Promise<ProductPage> {
-  return apiFetch<ProductPage>(withQueryParams("/api/v1/shop/picker/products", { q: query, limit }, cursor));
+  return apiFetch<ProductPage>(withQueryParams(LOCAL_ROUTE_PATHS.pickerProducts, { q: query, limit }, cursor));
 }
 
 export async function fetchPickerVariants(productId: string): Promise<PickerVariant[]> {
-  const answer = await apiFetch<{ items?: PickerVariant[] }>(`/api/v1/shop/picker/products/${encodeURIComponent(productId)}/variants`);
-  return answer.items ?? [];
+  return apiFetch<PickerVariant[]>(LOCAL_ROUTE_PATHS.pickerProductVariants(productId));
 }
 
 export interface ProductVariantPickerProps {

@@ -14,6 +14,7 @@ import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
 import { apiFetch } from "@/lib/api/api-client";
+import { billingStaffAnswerSchema, LOCAL_ROUTE_PATHS } from "@/lib/contract/local-routes-contract";
 import { queryKeys } from "@/lib/api/query-keys";
 import type { PickerVariant } from "@/lib/billing/picker-lists";
 import {
@@ -66,15 +67,8 @@ function readReturnable(answer: unknown): ReturnableLine[] {
 }
 
 function readBillingStaff(answer: unknown): BillingStaff[] {
-  const items = Array.isArray(answer) ? answer : ((answer as { items?: unknown } | null)?.items ?? []);
-  if (!Array.isArray(items)) return [];
-  return items
-    .filter((item: Record<string, unknown>) => typeof item?.id === "string" && typeof item?.name === "string")
-    .map((item: Record<string, unknown>) => ({
-      id: String(item.id),
-      name: String(item.name),
-      roleTitle: String(item.roleTitle ?? item.role ?? ""),
-    }));
+  const parsed = billingStaffAnswerSchema.safeParse(answer);
+  return parsed.success ? parsed.data : [];
 }
 
 function variantPriceRupees(variant: PickerVariant): number {
@@ -121,7 +115,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
   const staffOn = isModuleEnabled(enabledModules, "staff");
   const billingStaff = useQuery({
     queryKey: queryKeys.modules.shop.returns(organizationId, "billing-staff"),
-    queryFn: async () => readBillingStaff(await apiFetch<unknown>("/api/v1/shop/billing-staff")),
+    queryFn: async () => readBillingStaff(await apiFetch<unknown>(LOCAL_ROUTE_PATHS.billingStaff)),
     enabled: open && staffOn,
   });
   const inventoryOn = isModuleEnabled(enabledModules, "shop_inventory") || isModuleEnabled(enabledModules, "wholesale_inventory");

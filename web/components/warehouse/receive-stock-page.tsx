@@ -16,6 +16,7 @@ import {
   addReceiveResults,
   planReceive,
   receiveCodes,
+  receiveFailureText,
   receivePanel,
   recentLine,
   type ReceiveBoard,
@@ -61,7 +62,7 @@ export function ReceiveStockPage() {
         if (results.length === 0) setMessage(t("receiveInvalid"));
         setBoard((current) => addReceiveResults(current, results));
       } catch (error) {
-        setMessage((error instanceof Error && error.message) || t("receiveInvalid"));
+        setMessage(receiveFailureText(error, language));
       } finally {
         setBusy(false);
       }

@@ -366,7 +366,8 @@ export function usePackBoard(requestedOrderId: string | null) {
       if (cleaned === "") return "failed";
       const scan = await lookup(cleaned);
       if (scan === null) {
-        setStatus({ text: PACK_BOARD_TEXTS.noLookup, tone: "error" });
+        // No answer says nothing about the code: it is not called bad.
+        setStatus({ text: t("scanNeedsOnline"), tone: "error" });
         return "failed";
       }
       const { cartons, activeId } = sessionsRef.current;

@@ -338,6 +338,18 @@ describe("reachability", () => {
     expect(() => pageEvents.dispatchEvent(new Event("online"))).not.toThrow();
   });
 
+  it("tells the frame from the first request the server did not answer, write or read, until one it answers", async () => {
+    const heard: boolean[] = [];
+    (await import("./api-handoffs")).registerApiHandoffs({ noteServerReachable: (reachable) => heard.push(reachable) });
+    await stub.fault({ path: "/api/*", drop: true, times: 3 });
+    await rejectionOf(client.apiFetch("/api/v1/shop/expenses", { method: "POST", body: "{}" }));
+    expect(heard).toEqual([false]);
+    await rejectionOf(client.apiFetchEnvelope("/api/v1/health"));
+    expect(heard).toEqual([false, false]);
+    await client.apiFetch("/api/v1/health");
+    expect(heard.at(-1)).toBe(true);
+  });
+
   it("loads without a page to listen on (a server render)", async () => {
     vi.stubGlobal("window", undefined);
     vi.resetModules();

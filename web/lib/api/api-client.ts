@@ -25,6 +25,7 @@ import {
   shouldRetryLocalApi,
   shouldUseLocalApi,
   tryLoadLocalSaleDetail,
+  noteServerReachable,
 } from "./api-handoffs";
 import { readLocal, writeLocal } from "../shell/local-storage";
 import { forgetOrganizationSessionSecrets } from "../shell/organization-session-secrets";
@@ -110,11 +111,15 @@ export function setActiveBranchCode(code: string | null): void {
 // ---------------------------------------------------------------------------
 // Extension points
 
-/** Called after a read got no answer or a server error; a place for reachability tracking. */
-export function noteCloudUnreachable(): void {}
+/** Called after a request got no answer (or a read a server error): the frame says offline from then on. */
+export function noteCloudUnreachable(): void {
+  noteServerReachable(false);
+}
 
-/** Called after every successful answer and when the browser comes back online; a place for reachability tracking. */
-export function noteCloudReachable(): void {}
+/** Called after every successful answer and when the browser comes back online. */
+export function noteCloudReachable(): void {
+  noteServerReachable(true);
+}
 
 // A connection that comes back is news for the same tracking as an answer.
 // Adding the same listener again (a module loaded twice) adds nothing.
@@ -317,6 +322,8 @@ export async function apiFetch<Data = unknown>(path: string, init: ApiFetchInit 
     }
   }
   if (response === null) {
+    // A write that got no answer says as much about the server as a read.
+    if (method !== "GET") noteCloudUnreachable();
     const fallback = await localFallback(path, method, requestInit);
     if (fallback.answered) return fallback.value as Data;
     if (failure instanceof FetchTimeoutError) throw timeoutError(failure);
@@ -362,6 +369,7 @@ export async function apiFetchEnvelope<Data = unknown>(path: string, init: Reque
   try {
     response = await fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers));
   } catch (error) {
+    noteCloudUnreachable();
     const fallback = await localFallback(path, method, requestInit);
     if (fallback.answered) return fallback.value as ApiEnvelope<Data>;
     throw error;

@@ -25,6 +25,8 @@ export interface ApiHandoffs {
   shouldRetryLocalApi(path: string, method: string): boolean;
   shouldUseLocalApi(path: string, method: string): boolean;
   tryLoadLocalSaleDetail(path: string): Promise<unknown>;
+  /** Told after every request whether the server answered it (true) or could not be reached (false). */
+  noteServerReachable(reachable: boolean): void;
 }
 
 const HANDOFF_TEXTS = {
@@ -46,6 +48,7 @@ const NOTHING_LOCAL: ApiHandoffs = {
   shouldRetryLocalApi: () => false,
   shouldUseLocalApi: () => false,
   tryLoadLocalSaleDetail: async () => null,
+  noteServerReachable: () => undefined,
 };
 
 let handoffs: ApiHandoffs = NOTHING_LOCAL;
@@ -72,3 +75,4 @@ export const mergePendingLocalSalesIntoListPage = (path: string, query: string, 
 export const shouldRetryLocalApi = (path: string, method: string): boolean => handoffs.shouldRetryLocalApi(path, method);
 export const shouldUseLocalApi = (path: string, method: string): boolean => handoffs.shouldUseLocalApi(path, method);
 export const tryLoadLocalSaleDetail = (path: string): Promise<unknown> => handoffs.tryLoadLocalSaleDetail(path);
+export const noteServerReachable = (reachable: boolean): void => handoffs.noteServerReachable(reachable);

@@ -27,6 +27,7 @@ import {
   textField,
 } from "./offline-handoffs";
 import { pageAfterCursor } from "./offline-returns";
+import { toBillingItem } from "../contract/local-routes-contract";
 
 const INVENTORY_TEXTS = {
   defaultUnit: "pc",
@@ -167,7 +168,7 @@ export function deriveLocalCatalogCategories(items: readonly JsonObject[]): Json
 // Product picker
 
 function pickerVariant(item: JsonObject): JsonObject {
-  return { ...item, name: textField(item.name) || INVENTORY_TEXTS.defaultItemName };
+  return toBillingItem({ ...item, name: textField(item.name) || INVENTORY_TEXTS.defaultItemName });
 }
 
 export function localPickerVariantResponse(item: JsonObject): JsonObject {
@@ -226,11 +227,7 @@ export function localPickerVariantsForProduct(items: readonly JsonObject[], prod
         textField(left.color).localeCompare(textField(right.color)) ||
         idOf(left).localeCompare(idOf(right)),
     )
-    .map((item) => ({
-      ...pickerVariant(item),
-      sellPaise: item.sellPaise === null || item.sellPaise === undefined ? null : textField(item.sellPaise),
-      costPaise: item.costPaise === null || item.costPaise === undefined ? null : textField(item.costPaise),
-    }));
+    .map(pickerVariant);
 }
 
 /**

@@ -92,6 +92,7 @@ import {
   upsertCustomerOffline,
 } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
+import { toBillingItem } from "../contract/local-routes-contract";
 import { attendanceScannerOf, mayCustomizeBillNumbering } from "./session-handoffs";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
 import { browserIsOffline } from "../shell/browser-online";
@@ -452,20 +453,20 @@ async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
     const q = (query.get("q") ?? "").trim();
     if (q) {
       const page = searchLocalInventoryForBilling(items, q, query.get("limit"), query.get("cursor"));
-      return { data: page.items, meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
+      return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
     const forBilling = query.get("for") === "billing";
     const productId = query.get("productId");
-    if (forBilling && productId) return listLocalInventoryVariantsForProduct(items, productId);
+    if (forBilling && productId) return listLocalInventoryVariantsForProduct(items, productId).map(toBillingItem);
     if (forBilling) {
-      const list = listLocalInventoryForBilling(items);
+      const list = listLocalInventoryForBilling(items).map(toBillingItem);
       return { data: list, meta: { totalCount: list.length, searchMode: false } };
     }
     if (query.get("paginated") === "1") {
       const page = paginatedInventory(items, query.get("limit"), query.get("cursor"));
-      return { data: page.items, meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
+      return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
-    return items;
+    return items.map(toBillingItem);
   }
   if (INVENTORY_ITEM_PATH.test(only)) {
     const id = decodeSegment(only.slice(INVENTORY_BASE.length + 1));
@@ -562,7 +563,7 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", "/api/v1/shop/inventory/lookup", async ({ orgId, query }) => {
     const item = lookupInventoryByBarcode(await inventoryInScope(orgId), query.get("barcode") ?? "");
     if (!item) throw new Error(LOCAL_API_TEXTS.noProductForBarcode);
-    return item;
+    return toBillingItem(item);
   }),
   route("GET", "/api/v1/shop/inventory/analytics", async ({ orgId, query }) =>
     localInventoryAnalytics(await inventoryInScope(orgId), await allOf(orgId, "sales"), activeBranchFilter(), query.get("days")),
@@ -833,6 +834,19 @@ const ROUTES: readonly LocalRoute[] = [
     return attendanceOfDay(await allOf(orgId, "staff"), attendance, day);
   }),
 ];
+
+/** Which local route answers a request, "<METHOD> <pattern>", or null: the contract test's view of the table. */
+export function localRouteOf(path: string, method: string): string | null {
+  const upper = method.toUpperCase();
+  const only = pathOnly(path);
+  const found = ROUTES.find((candidate) => candidate.method === upper && candidate.pattern.test(only));
+  return found ? `${found.method} ${found.pattern.source}` : null;
+}
+
+/** Every local route as "<METHOD> <pattern>", in the table's order. */
+export function localRouteKeys(): string[] {
+  return ROUTES.map((candidate) => `${candidate.method} ${candidate.pattern.source}`);
+}
 
 const WRITE_METHODS: ReadonlySet<string> = new Set(["POST", "PATCH", "PUT"]);
 

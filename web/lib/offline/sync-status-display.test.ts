@@ -22,6 +22,8 @@ describe("the sync chip", () => {
   it.each([
     { case: "a blocked session while offline", facts: { sessionBlocked: true, connection: "offline" }, label: "Verify session", tone: "warning" },
     { case: "offline with changes waiting", facts: { connection: "offline", pending: 4 }, label: "Offline", tone: "warning" },
+    { case: "a server that did not answer, nothing waiting", facts: { serverReachable: false }, label: "Offline", tone: "warning" },
+    { case: "a server that did not answer a run", facts: { serverReachable: false, connection: "syncing", pending: 2 }, label: "Offline", tone: "warning" },
     { case: "a run going with failures", facts: { connection: "syncing", deadCount: 2 }, label: "Syncing", tone: "neutral" },
     { case: "dead changes beside waiting ones", facts: { deadCount: 1, pending: 3 }, label: "Sync failed", tone: "danger" },
     { case: "stuck changes", facts: { stuckCount: 1, pending: 3 }, label: "Sync stuck", tone: "danger" },
@@ -53,6 +55,12 @@ describe("the sync banner", () => {
       facts: { connection: "offline", pending: 5 },
       online: false,
       text: "No internet — bills, returns and stock still work on this device. 5 change(s) will upload when Wi\u2011Fi returns.",
+    },
+    {
+      case: "a server that did not answer while the machine is online",
+      facts: { serverReachable: false, connection: "error", lastError: "Push failed", pending: 1 },
+      online: true,
+      text: "No internet — bills, returns and stock still work on this device. 1 change(s) will upload when Wi\u2011Fi returns.",
     },
     {
       case: "an error while online",

@@ -56,11 +56,17 @@ export interface SyncChipView {
 export type SyncChipFacts = Pick<
   SyncStatus,
   "sessionBlocked" | "connection" | "deadCount" | "stuckCount" | "pending" | "errorCount" | "lastError"
->;
+> &
+  Partial<Pick<SyncStatus, "serverReachable">>;
+
+/** Offline as the device knows it, or a server that did not answer the last request. */
+function isCutOff(status: { connection: SyncStatus["connection"]; serverReachable?: boolean }): boolean {
+  return status.connection === "offline" || status.serverReachable === false;
+}
 
 function chipParts(status: SyncChipFacts): Omit<SyncChipView, "title"> {
   if (status.sessionBlocked) return { label: SYNC_DISPLAY_TEXTS.verifySession, tone: "warning", icon: "alert" };
-  if (status.connection === "offline") return { label: SYNC_DISPLAY_TEXTS.offline, tone: "warning", icon: "offline" };
+  if (isCutOff(status)) return { label: SYNC_DISPLAY_TEXTS.offline, tone: "warning", icon: "offline" };
   if (status.connection === "syncing") return { label: SYNC_DISPLAY_TEXTS.syncing, tone: "neutral", icon: "spinning" };
   if (status.deadCount > 0) return { label: SYNC_DISPLAY_TEXTS.failed, tone: "danger", icon: "alert" };
   if (status.stuckCount > 0) return { label: SYNC_DISPLAY_TEXTS.stuck, tone: "danger", icon: "alert" };
@@ -88,13 +94,15 @@ export interface BannerView {
   tone: "info" | "warning" | "danger";
 }
 
-export type SyncBannerFacts = Pick<SyncStatus, "connection" | "pending" | "errorCount" | "deadCount" | "lastError">;
+export type SyncBannerFacts = Pick<SyncStatus, "connection" | "pending" | "errorCount" | "deadCount" | "lastError"> &
+  Partial<Pick<SyncStatus, "serverReachable">>;
 
 /** Words of the browser's own database errors: the local copy is out of date. */
 const LOCAL_COPY_ERROR_WORDS = ["IDBDatabase", "object stores", "Local shop database"];
 
 export function syncBannerView(status: SyncBannerFacts, browserOnline: boolean): BannerView | null {
   const lastError = status.lastError?.trim() ?? "";
+  if (isCutOff(status)) return { text: SYNC_DISPLAY_TEXTS.offlineBanner(status.pending), tone: "warning" };
   switch (status.connection) {
     case "syncing":
       return {

@@ -58,6 +58,8 @@ export function storageStatusOf(usage: Partial<ShopStorageUsage> | null | undefi
 
 export interface SyncStatus {
   connection: SyncConnection;
+  /** False from the first request the server did not answer until one it answers. */
+  serverReachable: boolean;
   pending: number;
   errorCount: number;
   deadCount: number;
@@ -75,6 +77,7 @@ export interface SyncStatus {
 
 export interface SyncStore extends SyncStatus {
   setConnection(connection: SyncConnection): void;
+  setServerReachable(reachable: boolean): void;
   setPending(pending: number): void;
   /** pending, error, dead and stuck into the four counts. */
   setOutboxSummary(summary: Pick<OutboxSummary, "pending" | "error" | "dead" | "stuck">): void;
@@ -89,6 +92,7 @@ export interface SyncStore extends SyncStatus {
 
 export const INITIAL_SYNC_STATUS: SyncStatus = {
   connection: "online",
+  serverReachable: true,
   pending: 0,
   errorCount: 0,
   deadCount: 0,
@@ -107,6 +111,7 @@ export const INITIAL_SYNC_STATUS: SyncStatus = {
 export const useSyncStore = create<SyncStore>()((set) => ({
   ...INITIAL_SYNC_STATUS,
   setConnection: (connection) => set({ connection }),
+  setServerReachable: (serverReachable) => set((state) => (state.serverReachable === serverReachable ? state : { serverReachable })),
   setPending: (pending) => set({ pending }),
   setOutboxSummary: (summary) =>
     set({

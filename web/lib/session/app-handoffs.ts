@@ -17,6 +17,7 @@ import {
   tryLoadLocalSaleDetail,
 } from "../offline/local-api";
 import { registerOfflineSessionHandoffs } from "../offline/session-handoffs";
+import { useSyncStore } from "../offline/sync-store";
 import { roleHasPermission } from "../access/org-permissions";
 import { attendancePermissions } from "../staff/attendance-permissions";
 import { invoiceAdminPolicyOf } from "../settings/shop-checkout-settings";
@@ -47,6 +48,7 @@ export function installLocalApiHandoffs(): void {
     shouldRetryLocalApi,
     shouldUseLocalApi,
     tryLoadLocalSaleDetail,
+    noteServerReachable: (reachable) => useSyncStore.getState().setServerReachable(reachable),
   });
 }
 

@@ -1,8 +1,11 @@
 import { describe, expect, it } from "vitest";
 
+import { ApiClientError } from "@/lib/api/api-errors";
+
 import {
   addReceiveResults,
   planReceive,
+  receiveFailureText,
   receivePanel,
   receiveRequestBody,
   recentLine,
@@ -46,6 +49,20 @@ describe("what a scan or paste sends", () => {
       text: "No connection. Receiving stays on the server — scan again when you are online.",
     });
     expect(planReceive("A1;A2", { online: true, busy: false, language: "en" })).toEqual({ kind: "send", codes: ["A1", "A2"] });
+  });
+});
+
+describe("a receive that failed", () => {
+  const OFFLINE_EN = "No connection. Receiving stays on the server — scan again when you are online.";
+  const OFFLINE_HINGLISH = "Internet nahi hai. Receive server par hota hai — online hone par phir scan karo.";
+  it.each([
+    ["a request WebKit could not send", new TypeError("Load failed"), "en", OFFLINE_EN],
+    ["a fetch that failed in the board's Hinglish", new TypeError("Failed to fetch"), "hinglish", OFFLINE_HINGLISH],
+    ["a time-out", new ApiClientError(408, "REQUEST_TIMEOUT", "Request timed out"), "en", OFFLINE_EN],
+    ["a server refusal", new ApiClientError(403, "FORBIDDEN", "Not allowed here"), "en", "Not allowed here"],
+    ["a failure without words", new Error(""), "en", "Invalid barcode"],
+  ] as const)("%s", (_case, error, language, text) => {
+    expect(receiveFailureText(error, language)).toBe(text);
   });
 });
 

@@ -3,6 +3,7 @@
 // list of recent results, and the lines each result reads as. Receiving
 // happens on the server only, so nothing here queues offline.
 import { apiFetch } from "@/lib/api/api-client";
+import { ApiClientError, CLIENT_ERROR_CODES, isNetworkFailureMessage } from "@/lib/api/api-errors";
 import {
   receiveAnswerSchema,
   WAREHOUSE_FLOOR_PATHS,
@@ -67,6 +68,20 @@ export function planReceive(text: string, state: { online: boolean; busy: boolea
   if (codes.length === 0 || state.busy) return { kind: "nothing" };
   if (!state.online) return { kind: "offline", text: warehouseText(state.language, "receiveOffline") };
   return { kind: "send", codes };
+}
+
+/**
+ * What a failed receive says: a request that never reached the server is the
+ * floor's offline text (the stock did not change, the code is not bad); a
+ * refusal says the server's message, else "Invalid barcode".
+ */
+export function receiveFailureText(error: unknown, language: WarehouseLanguage): string {
+  const message = error instanceof Error ? error.message.trim() : "";
+  const unanswered =
+    (error instanceof ApiClientError && error.code === CLIENT_ERROR_CODES.REQUEST_TIMEOUT) ||
+    (!(error instanceof ApiClientError) && (error instanceof TypeError || isNetworkFailureMessage(message)));
+  if (unanswered) return warehouseText(language, "receiveOffline");
+  return message || warehouseText(language, "receiveInvalid");
 }
 
 export async function receiveCodes(codes: readonly string[]): Promise<ReceiveResult[]> {

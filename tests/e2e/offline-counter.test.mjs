@@ -1,0 +1,352 @@
+// The counter in the real program when the server cannot be reached. The
+// program talks to the stub server through a loopback relay on the build's
+// origin; closing the relay refuses every connection, as a server that is
+// down does, while the stub keeps its records and sessions for the return.
+//
+// Cold start: the shop is prepared online, the program quits, and it starts
+// again with the server out of reach. The chip says "Offline"; two known
+// barcodes are scanned, a name is searched and its product picked, an item
+// is picked from the inventory into the full view's row, and the bill is
+// saved and printed (the raw queue's bytes checked). Once the server is back
+// the bill reaches it exactly once, its lines carrying their inventory ids,
+// and the server's stock moves.
+//
+// Mid-day: the server goes away while the program runs; past the catalogue's
+// 30 s freshness the bill is opened again and a scan still finds its item.
+//
+// Not here: the program with its network down. The driver reaches the
+// program over loopback TCP, so a network namespace without a route to the
+// stub would cut the driver off too; the relay refuses connections the way a
+// machine without a network does.
+import assert from "node:assert/strict";
+import { mkdtempSync } from "node:fs";
+import { createConnection, createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { listener, schedulerMissing, startCupsd } from "./private-printers.mjs";
+import { OWNER, SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
+import { ShellSession, removeScratch } from "./webdriver.mjs";
+
+const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+const BRAKE_PADS = { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pad Set", barcode: "8901234500011", stock: 40 };
+const ENGINE_OIL = { id: "d0000000-0000-4000-8000-000000000002", name: "Engine Oil 1L", barcode: "8901234500028", stock: 120 };
+/** How long the bill editor keeps its catalogue fresh before asking again. */
+const CATALOGUE_FRESH_MS = 30000;
+
+// ---------------------------------------------------------------------------
+// The relay: the build's origin, passed through to the stub while it is open.
+
+function relay(targetPort) {
+  const sockets = new Set();
+  let server = null;
+  const track = (socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+  };
+  return {
+    async open() {
+      server = createServer((client) => {
+        track(client);
+        const upstream = createConnection(targetPort, "127.0.0.1");
+        track(upstream);
+        client.pipe(upstream).pipe(client);
+        client.on("error", () => upstream.destroy());
+        upstream.on("error", () => client.destroy());
+      });
+      await new Promise((resolve, reject) => {
+        server.once("error", reject);
+        server.listen(Number(new URL(SERVER_ORIGIN).port), "127.0.0.1", resolve);
+      });
+    },
+    /** Every connection refused from now on, and the open ones cut. */
+    async close() {
+      if (!server) return;
+      const closing = new Promise((resolve) => server.close(resolve));
+      for (const socket of sockets) socket.destroy();
+      await closing;
+      server = null;
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------
+// The stub, asked directly on its own port
+
+let stub;
+
+async function surface(method, path, body) {
+  const response = await fetch(`${stub.origin}/__test${path}`, {
+    method,
+    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = await response.json();
+  assert.ok(response.ok, `${method} /__test${path}: ${JSON.stringify(envelope)}`);
+  return envelope.data;
+}
+
+async function serverStock() {
+  const { items } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
+  return Object.fromEntries(items.map((item) => [item.id, item.quantity]));
+}
+
+async function pushedSales() {
+  const { requests } = await surface("GET", "/requests");
+  return requests
+    .filter((entry) => entry.method === "POST" && entry.path === "/api/v1/sync/push")
+    .flatMap((entry) => entry.body?.items ?? [])
+    .filter((item) => item.kind === "sale.create");
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+const LOCAL_ROWS = `
+  const [store, orgId] = args;
+  return await new Promise((resolve) => {
+    const open = indexedDB.open("tovani-local-shop");
+    open.onerror = () => resolve([]);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains(store)) { db.close(); resolve([]); return; }
+      const request = db.transaction(store).objectStore(store).index("orgId").getAll(orgId);
+      request.onsuccess = () => { db.close(); resolve(request.result.map((row) => row.data)); };
+      request.onerror = () => { db.close(); resolve([]); };
+    };
+  });`;
+
+async function poll(what, fn, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await fn().catch((error) => ({ error: String(error) }));
+    if (last && !last.error) return last;
+    assert.ok(Date.now() < until, `timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+const home = mkdtempSync(join(tmpdir(), "vantrel-offline-counter-"));
+const printer = listener();
+const skip = schedulerMissing;
+let server;
+let cups;
+let shell;
+
+async function startProgram() {
+  delete process.env.LPDEST;
+  delete process.env.PRINTER;
+  shell = await ShellSession.start({
+    binary: process.env.VANTREL_BINARY,
+    home,
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+  });
+}
+
+const chipText = () => shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? '';");
+
+async function openBill(mode = "full") {
+  await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/new/index.html?mode=${mode}` });
+  await poll("the bill editor", () => shell.run("return !!document.querySelector('[data-testid=billing-save-print]') || undefined;"), 30000);
+}
+
+const cartLines = () =>
+  shell.run(`return [...document.querySelectorAll('[data-testid=cart-line]')].map((line) => ({
+    name: line.querySelector('[data-testid=cart-line-name]')?.textContent ?? '',
+    qty: Number(line.querySelector('[data-testid=cart-line-qty]')?.textContent ?? 0),
+  }));`);
+
+const qtyOf = (lines, name) => lines.filter((line) => line.name.startsWith(name)).reduce((sum, line) => sum + line.qty, 0);
+
+/** What the bill editor shows, for a failure's message. */
+const editorState = () =>
+  shell.run(`return {
+    alert: document.querySelector('[data-testid=billing-alert]')?.textContent ?? null,
+    inventoryError: document.querySelector('[data-testid=billing-inventory-error]')?.textContent ?? null,
+    lines: [...document.querySelectorAll('[data-testid=cart-line-name]')].map((node) => node.textContent),
+    chip: document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? null,
+    url: location.href,
+  };`);
+
+async function waitForQty(name, qty) {
+  await poll(`${qty} × ${name} on the bill`, async () => {
+    if (qtyOf(await cartLines(), name) === qty) return true;
+    const items = await shell.run(LOCAL_ROWS, "inventory", ORG_ID);
+    const storage = await shell.run("return Object.fromEntries(Object.keys(localStorage).filter((key) => /branch/i.test(key)).map((key) => [key, localStorage.getItem(key).slice(0, 200)]));");
+    return { error: JSON.stringify({ ...(await editorState()), items: items.map((item) => [item.id.slice(-2), item.branchId]), storage }) };
+  }, 15000);
+}
+
+/** Types the code into the scan field as a scanner does, Enter at its end. */
+async function scan(code) {
+  await shell.type('input[aria-label="Scan barcode"]', `${code}\uE007`);
+}
+
+async function clickOption(container, name) {
+  await poll(`the option ${name}`, () =>
+    shell.run(
+      `const option = [...document.querySelectorAll(args[0] + ' [role=option]')].find((node) => node.textContent.startsWith(args[1]));
+       if (!option) return undefined;
+       option.click();
+       return true;`,
+      container,
+      name,
+    ), 15000);
+}
+
+async function clickButton(text, within = "body") {
+  await shell.run(
+    "const button = [...document.querySelector(args[0]).querySelectorAll('button')].find((node) => node.textContent === args[1]); button.click(); return true;",
+    within,
+    text,
+  );
+}
+
+/**
+ * Presses a checkout button. Until the offer preview of the cart has
+ * answered, checkout only says "Checking offers…", so the press is repeated
+ * until it did more.
+ */
+async function pressCheckout(testId) {
+  const until = Date.now() + 30000;
+  for (;;) {
+    await shell.run("document.querySelector(`[data-testid=${args[0]}]`).click(); return true;", testId);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    if ((await alertText()) !== "Checking offers…") return;
+    assert.ok(Date.now() < until, "the offer preview never answered");
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
+}
+
+const alertText = () => shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;");
+
+function assertReceipt(job, what) {
+  assert.deepEqual([...job.subarray(0, 8)], [0x1d, 0x57, 0x30, 0x02, 0x1d, 0x4c, 0x00, 0x00], `${what}: print-area header`);
+  assert.ok(job.indexOf(Buffer.from([0x1d, 0x76, 0x30])) > 0, `${what}: a raster band`);
+  assert.ok(job.indexOf(Buffer.from([0x1d, 0x56, 0x01])) > 0, `${what}: a cut`);
+}
+
+before(async () => {
+  if (skip) return;
+  cups = await startCupsd();
+  cups.addRawQueue("Counter", await printer.start());
+  cups.setDefault("Counter");
+  stub = await startStub("0");
+  server = relay(Number(new URL(stub.origin).port));
+  await server.open();
+  await surface("POST", "/organization", {
+    businessType: "SHOPKEEPER",
+    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
+    settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } },
+  });
+});
+
+after(async () => {
+  await shell?.close();
+  await server?.close();
+  stub?.kill();
+  cups?.stop();
+  printer.server.close();
+  removeScratch(home);
+});
+
+test("a cold start without the server bills by scan, name and picker, prints, and syncs once", { skip }, async () => {
+  // Prepared online: signed in and one bill made, after which the device
+  // holds the whole catalogue.
+  await startProgram();
+  await signInAsOwner(shell);
+  await poll("the first sync", async () => ((await chipText()).includes("Synced") ? true : undefined), 60000);
+  await openBill();
+  await scan(BRAKE_PADS.barcode);
+  await waitForQty(BRAKE_PADS.name, 1);
+  await pressCheckout("billing-save");
+  await poll("the catalogue on the device", async () => {
+    const items = await shell.run(LOCAL_ROWS, "inventory", ORG_ID);
+    return items.some((item) => item.id === ENGINE_OIL.id) ? true : undefined;
+  }, 60000);
+  await poll("the online bill on the server", async () => ((await serverStock())[BRAKE_PADS.id] === BRAKE_PADS.stock - 1 ? true : undefined), 60000);
+  await shell.close();
+  shell = null;
+
+  await server.close();
+  await startProgram();
+  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
+  await openBill();
+  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+
+  // Two known barcodes.
+  await scan(BRAKE_PADS.barcode);
+  await waitForQty(BRAKE_PADS.name, 1);
+  await scan(ENGINE_OIL.barcode);
+  await waitForQty(ENGINE_OIL.name, 1);
+  assert.equal(await alertText(), null);
+
+  // A name, then its product.
+  await scan("Brake");
+  await clickOption("[data-testid=billing-name-search]", BRAKE_PADS.name);
+  await waitForQty(BRAKE_PADS.name, 2);
+
+  // Picked from the inventory into the full view's row.
+  await clickButton("Pick from inventory", "[data-testid=billing-manual-picker]");
+  await shell.type("[data-testid=billing-manual-picker] input[aria-label=\"Search products by name\"]", "engine");
+  await clickOption("[data-testid=billing-manual-picker]", ENGINE_OIL.name);
+  await poll("the picked item's name in the row", () =>
+    shell.run("return document.querySelector('input[aria-label=\"Item name\"]')?.value === args[0] || undefined;", ENGINE_OIL.name), 10000);
+  await clickButton("Add item");
+  await waitForQty(ENGINE_OIL.name, 2);
+  assert.equal(await alertText(), null);
+
+  await pressCheckout("billing-save-print");
+  const [receipt, ...extra] = await printer.waitForJobs(1);
+  assert.equal(extra.length, 0, "one print job");
+  assertReceipt(receipt, "offline bill");
+
+  const sale = await poll("the local sale", async () => {
+    const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+    // The online bill before had the brake pads alone.
+    return rows.find((row) => (row.items ?? []).some((line) => line.inventoryItemId === ENGINE_OIL.id)) ?? undefined;
+  }, 20000);
+  assert.equal(sale._pendingSync, true);
+  const soldIds = sale.items.map((line) => line.inventoryItemId).sort();
+  assert.deepEqual([...new Set(soldIds)], [BRAKE_PADS.id, ENGINE_OIL.id].sort());
+
+  // The server again: the bill reaches it once, with its inventory ids, and the stock moves.
+  await server.open();
+  await poll("the bill on the server", async () => {
+    await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+    const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
+    return sales.some((row) => row.id === sale.id) ? true : undefined;
+  }, 90000);
+  await poll("the chip to leave offline", async () => (!(await chipText()).includes("Offline") ? true : undefined), 30000);
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const pushes = (await pushedSales()).filter((item) => item.payload?.clientId === sale.id || item.id === sale.id);
+  assert.equal((await surface("GET", `/sync-state?organizationId=${ORG_ID}`)).sales.filter((row) => row.id === sale.id).length, 1, "one bill on the server");
+  assert.equal(pushes.length, 1, "pushed exactly once");
+  const pushedIds = pushes[0].payload.items.map((line) => line.inventoryItemId).sort();
+  assert.deepEqual(pushedIds, soldIds);
+  const stock = await serverStock();
+  // The online bill took one set of brake pads before.
+  assert.deepEqual([stock[BRAKE_PADS.id], stock[ENGINE_OIL.id]], [BRAKE_PADS.stock - 3, ENGINE_OIL.stock - 2]);
+});
+
+test("mid-day, past the catalogue's freshness without the server, a reopened bill still scans", { skip }, async () => {
+  assert.ok(shell, "the program of the first road is running");
+  await openBill("counter");
+  await poll("the catalogue", () => shell.run("return document.querySelectorAll('[data-testid=billing-catalog-item]').length > 0 || undefined;"), 30000);
+  const cutAt = Date.now();
+  await server.close();
+  // The next read that fails turns the chip; the catalogue then goes stale on its own clock.
+  await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;");
+  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, cutAt + CATALOGUE_FRESH_MS + 1000 - Date.now())));
+
+  await openBill("counter");
+  const before = qtyOf(await cartLines(), ENGINE_OIL.name);
+  await scan(ENGINE_OIL.barcode);
+  await waitForQty(ENGINE_OIL.name, before + 1);
+  assert.equal(await alertText(), null);
+  await server.open();
+});
