@@ -61,7 +61,7 @@ export const SUPPLIER_RETURN_TEXTS = {
   bundleSerial: "Bundle serial",
   supplier: "Supplier",
   stock: "Stock",
-  stockLine: (qty: number, stock: number | null) => `${qty} pcs returned to vendor · On hand now ${stock ?? "—"}`,
+  stockLine: (qty: number, stock: number | null, unit = "pcs") => `${qty} ${unit} returned to vendor · On hand now ${stock ?? "—"}`,
   status: (reason: string) => `Status: ${reason.toLowerCase().replace(/_/g, " ")}`,
 } as const;
 
@@ -164,7 +164,7 @@ export function returnPanel(result: SupplierReturnResult): ReturnPanel {
     { label: SUPPLIER_RETURN_TEXTS.supplier, value: result.supplierName || "—" },
   ];
   if (result.success && result.qtyPcs !== null && result.qtyPcs > 0) {
-    rows.push({ label: SUPPLIER_RETURN_TEXTS.stock, value: SUPPLIER_RETURN_TEXTS.stockLine(result.qtyPcs, result.currentStock) });
+    rows.push({ label: SUPPLIER_RETURN_TEXTS.stock, value: SUPPLIER_RETURN_TEXTS.stockLine(result.qtyPcs, result.currentStock, result.unit?.trim() || undefined) });
   }
   return {
     tone: result.success ? "success" : "warning",
