@@ -4,6 +4,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useRef, useState } from "react";
 
+import { useToast } from "@/components/providers/toast-provider";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
@@ -33,6 +34,7 @@ import {
   type MembershipProgram,
   type MembershipType,
 } from "@/lib/customers/customer-profile";
+import { formatRupees } from "@/lib/money/money";
 import { useAuthStore } from "@/lib/session/auth-store";
 
 import { NativeSelect } from "@/components/ui/native-select";
@@ -249,6 +251,7 @@ export function WalletCardBody({
   const [amount, setAmount] = useState("");
   const [running, setRunning] = useState(false);
   const attemptKey = useRef("");
+  const { toast } = useToast();
   if (loading) return <p className="text-neutral-500">{T.loadingWallet}</p>;
   const wallet = walletCard(engagement?.wallet, canTopUp);
   if (!wallet.active) return <p className="text-neutral-500">{T.walletOff}</p>;
@@ -261,6 +264,7 @@ export function WalletCardBody({
       await apiFetch(WALLET_TOP_UP_PATH, writeInit({ customerId, amountRupees: rupees, paymentMethod: "CASH" }, attemptKey.current));
       setOpen(false);
       onToppedUp();
+      toast({ title: T.toppedUp(formatRupees(rupees)), variant: "success" });
     } catch (error) {
       onError(error, T.topUpFailed);
     } finally {

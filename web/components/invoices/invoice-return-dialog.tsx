@@ -111,6 +111,13 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
   const [problem, setProblem] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [pickedProduct, setPickedProduct] = useState<PickerProduct | null>(null);
+  // The variant last added for the picked product: a product's only variant is
+  // added as soon as the product is picked, once.
+  const [pickedVariantId, setPickedVariantId] = useState<string | null>(null);
+  const pickProduct = (product: PickerProduct | null) => {
+    setPickedProduct(product);
+    setPickedVariantId(null);
+  };
 
   const returnable = useQuery({
     queryKey: queryKeys.modules.shop.returns(organizationId, { returnable: saleId }),
@@ -147,7 +154,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
     setStaffId("");
     setNotes("");
     setProblem(null);
-    setPickedProduct(null);
+    pickProduct(null);
   };
   const change = (next: boolean) => {
     if (!next) reset();
@@ -178,6 +185,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
         void queryClient.invalidateQueries({ queryKey: key });
       }
       change(false);
+      toast({ title: TEXTS.created(type), variant: "success" });
     } catch (error) {
       toast({ title: TEXTS.failed, description: errorText(error), variant: "destructive" });
     } finally {
@@ -187,6 +195,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
 
   const pickVariant = (variant: PickerVariant | null) => {
     if (!variant) return;
+    setPickedVariantId(variant.id);
     setReplacements((current) =>
       addReplacement(current, { inventoryItemId: variant.id, name: variantName(variant, pickedProduct), priceRupees: variantPriceRupees(variant) }),
     );
@@ -275,9 +284,10 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
                 <div className="flex flex-col gap-2">
                   <ProductVariantPicker
                     productId={pickedProduct?.id ?? null}
-                    variantId={null}
-                    onProductChange={setPickedProduct}
+                    variantId={pickedVariantId}
+                    onProductChange={pickProduct}
                     onVariantChange={pickVariant}
+                    autoSelectSingleVariant
                     compact
                   />
                   {replacements.map((item) => (
