@@ -41,9 +41,10 @@ export function SyncStatusChip({ className }: { className?: string }) {
   const errorCount = useSyncStore((state) => state.errorCount);
   const lastError = useSyncStore((state) => state.lastError);
   const quotaFull = useSyncStore((state) => state.quotaFull);
+  const outboxCountedFor = useSyncStore((state) => state.outboxCountedFor);
 
   if (!shouldRunLocalOutboxSync()) return null;
-  const view = syncChipView({ sessionBlocked, connection, deadCount, stuckCount, pending, errorCount, lastError });
+  const view = syncChipView({ sessionBlocked, connection, deadCount, stuckCount, pending, errorCount, lastError, outboxCountedFor }, orgId);
 
   return (
     <span className={cn("inline-flex items-center gap-1.5", className)}>

@@ -59,6 +59,8 @@ export function storageStatusOf(usage: Partial<ShopStorageUsage> | null | undefi
 export interface SyncStatus {
   connection: SyncConnection;
   pending: number;
+  /** The organisation whose outbox the counts are of; null before any count on this page. */
+  outboxCountedFor: string | null;
   errorCount: number;
   deadCount: number;
   stuckCount: number;
@@ -77,7 +79,7 @@ export interface SyncStore extends SyncStatus {
   setConnection(connection: SyncConnection): void;
   setPending(pending: number): void;
   /** pending, error, dead and stuck into the four counts. */
-  setOutboxSummary(summary: Pick<OutboxSummary, "pending" | "error" | "dead" | "stuck">): void;
+  setOutboxSummary(summary: Pick<OutboxSummary, "pending" | "error" | "dead" | "stuck">, orgId?: string): void;
   setSessionBlocked(blocked: boolean): void;
   setStockConflict(conflict: boolean): void;
   setLastSync(lastSyncAt: string | null): void;
@@ -90,6 +92,7 @@ export interface SyncStore extends SyncStatus {
 export const INITIAL_SYNC_STATUS: SyncStatus = {
   connection: "online",
   pending: 0,
+  outboxCountedFor: null,
   errorCount: 0,
   deadCount: 0,
   stuckCount: 0,
@@ -108,13 +111,14 @@ export const useSyncStore = create<SyncStore>()((set) => ({
   ...INITIAL_SYNC_STATUS,
   setConnection: (connection) => set({ connection }),
   setPending: (pending) => set({ pending }),
-  setOutboxSummary: (summary) =>
-    set({
+  setOutboxSummary: (summary, orgId) =>
+    set((state) => ({
+      outboxCountedFor: orgId ?? state.outboxCountedFor,
       pending: summary.pending,
       errorCount: summary.error,
       deadCount: summary.dead,
       stuckCount: summary.stuck,
-    }),
+    })),
   setSessionBlocked: (sessionBlocked) => set({ sessionBlocked }),
   setStockConflict: (stockConflict) => set({ stockConflict }),
   setLastSync: (lastSyncAt) => set({ lastSyncAt }),
