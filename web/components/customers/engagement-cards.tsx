@@ -4,7 +4,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { useRef, useState } from "react";
 
-import { useToast } from "@/components/providers/toast-provider";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
@@ -245,13 +244,13 @@ export function WalletCardBody({
   loading: boolean;
   canTopUp: boolean;
   onError: (error: unknown, fallback: string) => void;
-  onToppedUp: () => void;
+  /** After a top-up, with the sentence that confirms it. */
+  onToppedUp: (confirmation: string) => void;
 }) {
   const [open, setOpen] = useState(false);
   const [amount, setAmount] = useState("");
   const [running, setRunning] = useState(false);
   const attemptKey = useRef("");
-  const { toast } = useToast();
   if (loading) return <p className="text-neutral-500">{T.loadingWallet}</p>;
   const wallet = walletCard(engagement?.wallet, canTopUp);
   if (!wallet.active) return <p className="text-neutral-500">{T.walletOff}</p>;
@@ -263,8 +262,7 @@ export function WalletCardBody({
     try {
       await apiFetch(WALLET_TOP_UP_PATH, writeInit({ customerId, amountRupees: rupees, paymentMethod: "CASH" }, attemptKey.current));
       setOpen(false);
-      onToppedUp();
-      toast({ title: T.toppedUp(formatRupees(rupees)), variant: "success" });
+      onToppedUp(T.toppedUp(formatRupees(rupees)));
     } catch (error) {
       onError(error, T.topUpFailed);
     } finally {

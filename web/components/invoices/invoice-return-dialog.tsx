@@ -194,7 +194,8 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
   };
 
   const pickVariant = (variant: PickerVariant | null) => {
-    if (!variant) return;
+    // The variant already added for this pick is not added twice (more of it is typed in its quantity).
+    if (!variant || variant.id === pickedVariantId) return;
     setPickedVariantId(variant.id);
     setReplacements((current) =>
       addReplacement(current, { inventoryItemId: variant.id, name: variantName(variant, pickedProduct), priceRupees: variantPriceRupees(variant) }),
