@@ -8,13 +8,15 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
-import { fieldScan, ownerPage, SHIRT } from "./bill-page";
+import { fieldScan, ownerPage } from "./bill-page";
 import { postToStub, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 const chrome = useBrowser(origin, { resetAfter: true });
 
 const RECENT_TAX_BILL = "e0000000-0000-4000-8000-000000000042";
+/** The fixture's bottle of engine oil, on the main branch. */
+const ENGINE_OIL = "8901234500028";
 
 beforeEach(async () => {
   await postToStub(origin, "/__test/organization", {
@@ -54,7 +56,7 @@ describe("an answer to every action", () => {
     // Cancel bill: the app's dialog; keeping the bill keeps its line.
     await page.goto(`${origin}/shop/b/_/invoices/new/?mode=counter`);
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
-    await fieldScan(page, SHIRT);
+    await fieldScan(page, ENGINE_OIL);
     const cartLines = page.getByTestId("cart-line");
     await poll(() => cartLines.count()).toBe(1);
     await page.getByRole("button", { name: "Cancel bill", exact: true }).click();
