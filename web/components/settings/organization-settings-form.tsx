@@ -196,7 +196,7 @@ export function OrganizationSettingsForm() {
   const sidebarName = form.sidebarDisplayName.trim() || form.name.trim() || RT.previewFallbackName;
 
   return (
-    <div className="flex flex-col gap-4 pb-24" data-testid="organization-settings-form">
+    <div className="flex flex-col gap-4 pb-4" data-testid="organization-settings-form">
       <SettingsPageTitle title="Business profile" intro={isOwner ? T.intro : T.ownerOnly} />
       <InlineAlert warning={alert.warning} error={alert.error} />
       {message ? (
