@@ -302,6 +302,7 @@ function supplierReturn(context: RouteContext): Answer {
     supplierName: bundle?.supplierName ?? null,
     qtyPcs: bundle?.qtyPcs ?? null,
     currentStock: bundle ? (orgItem(context, bundle.inventoryItemId)?.quantity ?? null) : null,
+    unit: bundle ? (orgItem(context, bundle.inventoryItemId)?.unit ?? null) : null,
   });
   let result: SupplierReturnResult;
   if (!bundle) result = refusal("NOT_FOUND", FLOOR_TEXTS.bundleNotFound);
@@ -329,6 +330,7 @@ function supplierReturn(context: RouteContext): Answer {
         supplierName,
         qtyPcs: bundle.qtyPcs,
         currentStock: item?.quantity ?? null,
+        unit: item?.unit ?? null,
       };
     }
   }

@@ -42,9 +42,13 @@ export function SyncStatusChip({ className }: { className?: string }) {
   const lastError = useSyncStore((state) => state.lastError);
   const quotaFull = useSyncStore((state) => state.quotaFull);
   const serverReachable = useSyncStore((state) => state.serverReachable);
+  const outboxCountedFor = useSyncStore((state) => state.outboxCountedFor);
 
   if (!shouldRunLocalOutboxSync()) return null;
-  const view = syncChipView({ sessionBlocked, connection, serverReachable, deadCount, stuckCount, pending, errorCount, lastError });
+  const view = syncChipView(
+    { sessionBlocked, connection, serverReachable, deadCount, stuckCount, pending, errorCount, lastError, outboxCountedFor },
+    orgId,
+  );
 
   return (
     <span className={cn("inline-flex items-center gap-1.5", className)}>

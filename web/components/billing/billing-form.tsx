@@ -7,6 +7,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { Button } from "@/components/ui/button";
+import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { Input } from "@/components/ui/input";
 import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
 import {
@@ -246,6 +247,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [lines, setLinesState] = useState<CartLine[]>([]);
   const [message, setMessage] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
+  const [cancelAsked, setCancelAsked] = useState(false);
   const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
   const [editedBill, setEditedBill] = useState<EditedBill | null>(null);
   const [exchangeOpen, setExchangeOpen] = useState(false);
@@ -933,12 +935,18 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setMessage(null);
   };
 
+  const finishCancel = () => {
+    if (!resetBill()) return;
+    showNotice(BILL_EDITOR_TEXTS.billCancelled);
+  };
   const cancelBill = () => {
     // With a card-machine payment taken, the reset's own question (reverse it first) is the one asked.
     const asksForPayment = terminal.memory.completed !== null;
-    if (!asksForPayment && billHasEntries(lines, customerName, customerPhone) && !window.confirm(BILL_EDITOR_TEXTS.cancelConfirm)) return;
-    if (!resetBill()) return;
-    showNotice(BILL_EDITOR_TEXTS.billCancelled);
+    if (!asksForPayment && billHasEntries(lines, customerName, customerPhone)) {
+      setCancelAsked(true);
+      return;
+    }
+    finishCancel();
   };
 
   const chooseMethod = (next: PaymentMethod) => {
@@ -1189,6 +1197,15 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         <Button type="button" size="sm" variant="outline" onClick={cancelBill}>
           {BILL_EDITOR_TEXTS.cancelBill}
         </Button>
+        <ConfirmDialog
+          open={cancelAsked}
+          question={BILL_EDITOR_TEXTS.cancelConfirm}
+          confirmLabel={BILL_EDITOR_TEXTS.cancelBill}
+          cancelLabel={BILL_EDITOR_TEXTS.keepBill}
+          destructive
+          onConfirm={finishCancel}
+          onOpenChange={setCancelAsked}
+        />
         {!editId ? (
           <Button type="button" size="sm" variant="outline" onClick={() => void holdBill()}>
             {HELD_BILL_TEXTS.hold}

@@ -2,6 +2,7 @@
 // The customer list of a branch: search, filters, paging and the CSV export.
 import { useMemo, useState } from "react";
 
+import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -43,7 +44,7 @@ import { formatPaise } from "@/lib/money/money";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { toStaticExportHref } from "@/lib/shell/native-bridge";
-import { saveOrShareFile } from "@/lib/shell/save-file";
+import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 import { customerDisplayName } from "@/lib/vocabulary/validation";
 
 import { NativeSelect } from "@/components/ui/native-select";
@@ -84,11 +85,13 @@ function CustomerList() {
   const change = <Key extends keyof CustomerListFilters>(key: Key) => (value: CustomerListFilters[Key]) =>
     setFilters((current) => ({ ...current, [key]: value }));
 
+  const { toast } = useToast();
   async function exportCsv() {
     alert.clear();
     setExporting(true);
     try {
-      await saveOrShareFile(await apiFetchBlob(CUSTOMER_EXPORT_PATH), CUSTOMER_EXPORT_FILE_NAME);
+      const outcome = await saveOrShareFile(await apiFetchBlob(CUSTOMER_EXPORT_PATH), CUSTOMER_EXPORT_FILE_NAME);
+      toast({ title: T.exported, description: savedFileLine(CUSTOMER_EXPORT_FILE_NAME, outcome), variant: "success" });
     } catch (error) {
       alert.applyError(error);
     } finally {

@@ -5,6 +5,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useRouter } from "next/navigation";
 import { Suspense, useState } from "react";
 
+import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/components/ui/dialog";
@@ -140,6 +141,7 @@ function CustomerProfile() {
   }
 
   const refreshEngagement = () => void queryClient.invalidateQueries({ queryKey: engagementKey });
+  const { toast } = useToast();
 
   if (customer.isPending) return <p className="p-6 text-sm text-neutral-500">{T.loadingCustomer}</p>;
   if (customer.isError || !customer.data) {
@@ -201,7 +203,10 @@ function CustomerProfile() {
             loading={engagement.isPending}
             canTopUp={can("engagement.wallet.topup")}
             onError={(error, fallback) => alert.applyError(error, fallback)}
-            onToppedUp={refreshEngagement}
+            onToppedUp={(confirmation) => {
+              refreshEngagement();
+              toast({ title: confirmation, variant: "success" });
+            }}
           />
         </GatedCard>
         <GatedCard title={label("shop_gift_cards")} gate={gate("shop_gift_cards", "engagement.giftcard.view")}>

@@ -33,6 +33,7 @@ import {
   type MembershipProgram,
   type MembershipType,
 } from "@/lib/customers/customer-profile";
+import { formatRupees } from "@/lib/money/money";
 import { useAuthStore } from "@/lib/session/auth-store";
 
 import { NativeSelect } from "@/components/ui/native-select";
@@ -243,7 +244,8 @@ export function WalletCardBody({
   loading: boolean;
   canTopUp: boolean;
   onError: (error: unknown, fallback: string) => void;
-  onToppedUp: () => void;
+  /** After a top-up, with the sentence that confirms it. */
+  onToppedUp: (confirmation: string) => void;
 }) {
   const [open, setOpen] = useState(false);
   const [amount, setAmount] = useState("");
@@ -260,7 +262,7 @@ export function WalletCardBody({
     try {
       await apiFetch(WALLET_TOP_UP_PATH, writeInit({ customerId, amountRupees: rupees, paymentMethod: "CASH" }, attemptKey.current));
       setOpen(false);
-      onToppedUp();
+      onToppedUp(T.toppedUp(formatRupees(rupees)));
     } catch (error) {
       onError(error, T.topUpFailed);
     } finally {

@@ -110,7 +110,8 @@ function PartyOrders({ orgId }: { orgId: string }) {
   const counters = partyOrderCounters(list);
   const count = (value: number) => (orders.isPending ? T.counting : String(value));
   return (
-    <div className="grid gap-4 lg:grid-cols-3" data-testid="party-orders">
+    <div className="grid items-start gap-4 lg:grid-cols-3" data-testid="party-orders">
+      {/* The counters keep their own height beside a long order list. */}
       <div className="grid grid-cols-3 gap-3 lg:col-span-2">
         {[
           { label: T.openOrders, value: counters.open, href: "/wholesale/orders" },

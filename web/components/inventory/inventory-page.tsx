@@ -149,7 +149,7 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
   );
 
   return (
-    <PageContainer>
+    <PageContainer width="wide">
       <PageHeader title={title} actions={actions} />
       {readOnly ? (
         <p role="note" data-testid="inventory-read-only" className="mt-4 rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-100">

@@ -537,6 +537,7 @@ export function HistoryDialog({ product, variant, onClose }: { product: ShopProd
                       ))}
               </ul>
               <h3 className="mt-2 font-medium">{H.printBatches}</h3>
+              {data.receiveLabels.batches.length === 0 ? <p className="text-xs text-neutral-500">{H.noPrintBatches}</p> : null}
               <ul className="space-y-1">
                 {data.receiveLabels.batches.map((batch) => (
                   <li key={batch.id}>
@@ -549,6 +550,7 @@ export function HistoryDialog({ product, variant, onClose }: { product: ShopProd
           ) : null}
           <section>
             <h3 className="font-medium">{H.stockMovements}</h3>
+            {data.stockMovements.length === 0 ? <p className="text-xs text-neutral-500">{H.noStockMovements}</p> : null}
             <ul className="space-y-1">
               {data.stockMovements.map((movement) => (
                 <li key={movement.id}>

@@ -39,7 +39,7 @@ import { formatPaise, formatQty } from "@/lib/money/money";
 import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
-import { saveOrShareFile } from "@/lib/shell/save-file";
+import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 
 import { errorText, TypedDeleteDialog, useGoTo, useInvoicePageKind } from "./invoice-pages-common";
 import { InvoiceReturnDialog } from "./invoice-return-dialog";
@@ -165,8 +165,8 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
       "pdf",
       async () => {
         const pdf = await buildInvoicePdf({ fileName: billNumber, invoice: doc });
-        await saveOrShareFile(pdf.blob, pdf.fileName);
-        toast({ title: TEXTS.pdfDownloaded, description: pdf.fileName });
+        const outcome = await saveOrShareFile(pdf.blob, pdf.fileName);
+        toast({ title: TEXTS.pdfDownloaded, description: savedFileLine(pdf.fileName, outcome) });
       },
       TEXTS.pdfFailed,
     );
@@ -177,8 +177,8 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
       async () => {
         const { invoiceSpreadsheetBlob, spreadsheetFileName } = await import("@/lib/invoices/invoice-spreadsheet");
         const fileName = spreadsheetFileName(billNumber);
-        await saveOrShareFile(await invoiceSpreadsheetBlob(doc), fileName);
-        toast({ title: TEXTS.excelDownloaded, description: fileName });
+        const outcome = await saveOrShareFile(await invoiceSpreadsheetBlob(doc), fileName);
+        toast({ title: TEXTS.excelDownloaded, description: savedFileLine(fileName, outcome) });
       },
       TEXTS.excelFailed,
     );
@@ -187,7 +187,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
     setDuplicate(true);
     try {
       await afterTwoFrames();
-      await printInvoice({ duplicateCopy: true });
+      await printInvoice({ duplicateCopy: true, onPrinted: () => toast({ title: TEXTS.duplicateSent, variant: "success" }) });
     } finally {
       setDuplicate(false);
     }

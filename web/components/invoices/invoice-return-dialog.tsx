@@ -105,6 +105,13 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
   const [problem, setProblem] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [pickedProduct, setPickedProduct] = useState<PickerProduct | null>(null);
+  // The variant last added for the picked product: a product's only variant is
+  // added as soon as the product is picked, once.
+  const [pickedVariantId, setPickedVariantId] = useState<string | null>(null);
+  const pickProduct = (product: PickerProduct | null) => {
+    setPickedProduct(product);
+    setPickedVariantId(null);
+  };
 
   const returnable = useQuery({
     queryKey: queryKeys.modules.shop.returns(organizationId, { returnable: saleId }),
@@ -141,7 +148,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
     setStaffId("");
     setNotes("");
     setProblem(null);
-    setPickedProduct(null);
+    pickProduct(null);
   };
   const change = (next: boolean) => {
     if (!next) reset();
@@ -172,6 +179,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
         void queryClient.invalidateQueries({ queryKey: key });
       }
       change(false);
+      toast({ title: TEXTS.created(type), variant: "success" });
     } catch (error) {
       toast({ title: TEXTS.failed, description: errorText(error), variant: "destructive" });
     } finally {
@@ -180,7 +188,9 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
   };
 
   const pickVariant = (variant: PickerVariant | null) => {
-    if (!variant) return;
+    // The variant already added for this pick is not added twice (more of it is typed in its quantity).
+    if (!variant || variant.id === pickedVariantId) return;
+    setPickedVariantId(variant.id);
     setReplacements((current) =>
       addReplacement(current, { inventoryItemId: variant.id, name: variantName(variant, pickedProduct), priceRupees: variantPriceRupees(variant) }),
     );
@@ -269,9 +279,10 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
                 <div className="flex flex-col gap-2">
                   <ProductVariantPicker
                     productId={pickedProduct?.id ?? null}
-                    variantId={null}
-                    onProductChange={setPickedProduct}
+                    variantId={pickedVariantId}
+                    onProductChange={pickProduct}
                     onVariantChange={pickVariant}
+                    autoSelectSingleVariant
                     compact
                   />
                   {replacements.map((item) => (

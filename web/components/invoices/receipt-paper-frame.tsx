@@ -29,6 +29,7 @@ export function ReceiptPaperFrame({ paperSize, printMarginMm, invoiceKind, ident
       id={INVOICE_PREVIEW_ELEMENT_ID}
       data-receipt-preview-root={previewRoot ? "true" : undefined}
       data-receipt-print-identity={identity}
+      data-paper-size={layout.paperSize}
       data-paper-width-mm={Number.isFinite(widthMm) && widthMm > 0 ? widthMm : 80}
       style={style}
     >

@@ -15,7 +15,7 @@ import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
 import { formatInvoiceMoney, paiseToRupees } from "@/lib/money/money";
 import { captureElementToPng } from "@/lib/printing/element-capture";
-import { buildPdfFromCapture, downloadBlob, pdfFileName } from "@/lib/printing/print-browser";
+import { A4_SHEET, buildPdfFromCapture, downloadBlob, pdfFileName } from "@/lib/printing/print-browser";
 import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/printing/print-job";
 import { THERMAL_DPI, thermalLayoutFor, type PaperSize } from "@/lib/printing/print-layout";
 import { receiptPrintDedupeKey, runDeduped, runExclusivePrint } from "@/lib/printing/print-queue";
@@ -175,7 +175,9 @@ export function invoicePdfSearchText(invoice: InvoiceDoc | null | undefined, fal
 
 async function pdfOfElement(element: HTMLElement, invoice: InvoiceDoc | null | undefined, fileName: string): Promise<Blob> {
   const capture = await captureElementToPng(element, THERMAL_DPI);
-  return buildPdfFromCapture(capture, invoicePdfSearchText(invoice, fileName.replace(/\.pdf$/, "")));
+  // A bill laid out for A4 is an A4 document; a roll's bill is a page as long as the bill.
+  const sheet = element.dataset.paperSize === "A4" ? A4_SHEET : null;
+  return buildPdfFromCapture(capture, invoicePdfSearchText(invoice, fileName.replace(/\.pdf$/, "")), sheet);
 }
 
 /** The PDF of the bill preview on screen. */

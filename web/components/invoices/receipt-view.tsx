@@ -9,7 +9,9 @@ import {
   type ReceiptLineItem,
   type ReceiptTotalRow,
 } from "@/lib/invoices/receipt-document";
+import { receiptColumnPercents } from "@/lib/invoices/receipt-columns";
 import { qrCodeSvg } from "@/lib/printing/code-svg";
+import { receiptColumns } from "@/lib/printing/print-layout";
 import { INVOICE_BARCODE_CLASS_48, INVOICE_BARCODE_CLASS_50 } from "@/lib/printing/barcode-svg";
 
 const RECEIPT_VIEW_TEXTS = {
@@ -33,11 +35,25 @@ const RECEIPT_VIEW_TEXTS = {
   scanForBill: "Scan for bill reference",
 } as const;
 
-/** Column widths in percent: item, qty, rate, GST%, amount. */
-function columnWidths(compact: boolean, withGst: boolean, withPricing: boolean): number[] {
+/** The layout's column widths in percent: item, qty, rate, GST%, amount. */
+function baseColumnWidths(compact: boolean, withGst: boolean, withPricing: boolean): number[] {
   if (!withPricing) return [75, 25];
   if (withGst) return compact ? [30, 10, 18, 12, 20] : [36, 10, 16, 10, 18];
   return compact ? [36, 10, 26, 26] : [44, 10, 22, 22];
+}
+
+/** The layout's widths, a number column widened to its widest value at the roll's text columns. */
+function columnWidths(doc: ReceiptDocument, withGst: boolean): number[] {
+  const base = baseColumnWidths(doc.layout.compact, withGst, doc.showPricingColumns);
+  if (!doc.layout.compact) return base;
+  const T = RECEIPT_VIEW_TEXTS;
+  const cells: string[][] = [[T.item], [T.qty, ...doc.lineItems.map((item) => item.qty)]];
+  if (doc.showPricingColumns) {
+    cells.push([T.rate, ...doc.lineItems.map((item) => item.rate)]);
+    if (withGst) cells.push([T.gstPercent, ...doc.lineItems.map((item) => item.gstRatePercent ?? T.noRate)]);
+    cells.push([T.amount, ...doc.lineItems.map((item) => item.amount)]);
+  }
+  return receiptColumnPercents(base, cells, receiptColumns(doc.layout.paper));
 }
 
 function memberName(value: string): string {
@@ -91,7 +107,7 @@ export interface ReceiptViewProps {
 export function ReceiptView({ doc, barcodeHeight }: ReceiptViewProps) {
   const compact = doc.layout.compact;
   const withGst = doc.lineItems.some((item) => item.gstRatePercent !== undefined);
-  const widths = columnWidths(compact, withGst, doc.showPricingColumns);
+  const widths = columnWidths(doc, withGst);
   const rootStyle: CSSProperties = compact
     ? { fontSize: 12, paddingLeft: `${doc.layout.safeInsetMm}mm`, paddingRight: `${doc.layout.safeInsetMm}mm` }
     : { maxWidth: "210mm", margin: "0 auto" };
@@ -155,12 +171,12 @@ export function ReceiptView({ doc, barcodeHeight }: ReceiptViewProps) {
           {doc.lineItems.map((item, index) => (
             <tr key={index}>
               <ItemCell item={item} />
-              <td className="text-right align-top">{item.qty}</td>
-              {doc.showPricingColumns ? <td className="text-right align-top">{item.rate}</td> : null}
+              <td className="whitespace-nowrap text-right align-top">{item.qty}</td>
+              {doc.showPricingColumns ? <td className="whitespace-nowrap text-right align-top">{item.rate}</td> : null}
               {doc.showPricingColumns && withGst ? (
-                <td className="text-right align-top">{item.gstRatePercent ?? RECEIPT_VIEW_TEXTS.noRate}</td>
+                <td className="whitespace-nowrap text-right align-top">{item.gstRatePercent ?? RECEIPT_VIEW_TEXTS.noRate}</td>
               ) : null}
-              {doc.showPricingColumns ? <td className="text-right align-top">{item.amount}</td> : null}
+              {doc.showPricingColumns ? <td className="whitespace-nowrap text-right align-top">{item.amount}</td> : null}
             </tr>
           ))}
         </tbody>
@@ -190,9 +206,9 @@ export function ReceiptView({ doc, barcodeHeight }: ReceiptViewProps) {
             {doc.replacementItems.map((item, index) => (
               <tr key={index}>
                 <ItemCell item={item} />
-                <td className="text-right align-top">{item.qty}</td>
-                <td className="text-right align-top">{item.rate}</td>
-                <td className="text-right align-top">{item.amount}</td>
+                <td className="whitespace-nowrap text-right align-top">{item.qty}</td>
+                <td className="whitespace-nowrap text-right align-top">{item.rate}</td>
+                <td className="whitespace-nowrap text-right align-top">{item.amount}</td>
               </tr>
             ))}
           </tbody>
@@ -210,7 +226,8 @@ export function ReceiptView({ doc, barcodeHeight }: ReceiptViewProps) {
         ) : (
           <div className="flex gap-2">
             <div className="shrink-0">
-              {doc.itemQtyLabel ? <div>{RECEIPT_VIEW_TEXTS.itemQty(doc.itemQtyLabel)}</div> : null}
+              {/* The same padding as the totals' rows, so "Item qty" sits on the line of the first total. */}
+              {doc.itemQtyLabel ? <div className="py-0.5">{RECEIPT_VIEW_TEXTS.itemQty(doc.itemQtyLabel)}</div> : null}
               {doc.upiQr ? (
                 <div className="mt-1" data-receipt-upi="">
                   <div className="text-[0.85em]">{doc.upiQr.label}</div>

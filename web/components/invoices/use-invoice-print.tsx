@@ -59,6 +59,8 @@ export interface InvoicePrintOptions {
 }
 
 export interface InvoicePrintOverrides {
+  /** Called when the bill went to print with nothing else to tell the user (no skip, fallback or failure). */
+  onPrinted?: () => void;
   invoice?: InvoiceDoc | null;
   cashTender?: CashTender | null;
   duplicateCopy?: boolean;
@@ -120,6 +122,7 @@ export function useInvoicePrint(options: InvoicePrintOptions): InvoicePrint {
         setPrinting(false);
       }
       if (notice) toast(notice);
+      else overrides.onPrinted?.();
       current.onComplete?.();
     },
     [organizationName, orgSettings, toast],

@@ -196,7 +196,7 @@ export function OrganizationSettingsForm() {
   const sidebarName = form.sidebarDisplayName.trim() || form.name.trim() || RT.previewFallbackName;
 
   return (
-    <div className="flex flex-col gap-4 pb-24" data-testid="organization-settings-form">
+    <div className="flex flex-col gap-4 pb-4" data-testid="organization-settings-form">
       <SettingsPageTitle title="Business profile" intro={isOwner ? T.intro : T.ownerOnly} />
       <InlineAlert warning={alert.warning} error={alert.error} />
       {message ? (
@@ -487,7 +487,8 @@ export function OrganizationSettingsForm() {
       {isOwner && deletion ? <DeletionCard facts={deletion} name={baseline?.name ?? form.name} onChanged={load} /> : null}
 
       {isOwner ? (
-        <div className="fixed right-0 bottom-0 left-0 z-30 flex justify-end gap-2 border-t border-neutral-200 bg-white/95 px-4 py-3 dark:border-neutral-800 dark:bg-neutral-950/95" data-testid="organization-footer">
+        // Sticky within the page's column: a bar fixed across the whole window covered the sidebar's footer.
+        <div className="sticky bottom-0 z-30 flex justify-end gap-2 border-t border-neutral-200 bg-white/95 px-4 py-3 dark:border-neutral-800 dark:bg-neutral-950/95" data-testid="organization-footer">
           <Button type="button" variant="outline" disabled={saving} onClick={discard}>
             {RT.cancel}
           </Button>

@@ -17,6 +17,7 @@ import {
 } from "@/lib/printing/printer-profiles";
 import { buildCardDocument, buildStaffLabelBytes, isFargoCardPrintEnabled, type StaffBadgeFields } from "@/lib/printing/staff-card";
 import { isNativeShell } from "@/lib/shell/native-bridge";
+import type { SaveFileOutcome } from "@/lib/shell/save-file";
 import { BADGE_CANVAS, badgeCanvasTexts, badgePdfLayout, buildBadgeSheetHtml, safeBadgePhoto, STAFF_BADGE_TEXTS, type StaffBadge } from "@/lib/staff/staff-badges";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
@@ -159,6 +160,8 @@ export async function buildStaffBadgePdf(badges: readonly StaffBadge[], fields: 
   return pdf.output("blob");
 }
 
-export async function downloadStaffBadgePdf(badges: readonly StaffBadge[], fields: StaffBadgeFields): Promise<void> {
-  await downloadBlob(await buildStaffBadgePdf(badges, fields), STAFF_BADGE_TEXTS.pdfFileName);
+/** Saves the badge sheet as a PDF; how it was saved and the file's name. */
+export async function downloadStaffBadgePdf(badges: readonly StaffBadge[], fields: StaffBadgeFields): Promise<{ outcome: SaveFileOutcome; fileName: string }> {
+  const outcome = await downloadBlob(await buildStaffBadgePdf(badges, fields), STAFF_BADGE_TEXTS.pdfFileName);
+  return { outcome, fileName: STAFF_BADGE_TEXTS.pdfFileName };
 }

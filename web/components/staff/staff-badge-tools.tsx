@@ -12,6 +12,7 @@ import { Button } from "@/components/ui/button";
 import { apiFetch } from "@/lib/api/api-client";
 import { staffBadgeFieldsFromSettings } from "@/lib/printing/staff-card";
 import { useAuthStore } from "@/lib/session/auth-store";
+import { savedFileLine } from "@/lib/shell/save-file";
 import { badgesOf, membersWithBarcode, membersWithoutBarcode, STAFF_BADGE_TEXTS as T } from "@/lib/staff/staff-badges";
 import type { StaffMember } from "@/lib/staff/staff-profile";
 
@@ -58,8 +59,13 @@ export function StaffBadgeTools({ members }: { members: readonly StaffMember[] }
     setBusy(kind);
     try {
       const fields = staffBadgeFieldsFromSettings(orgSettings);
-      if (kind === "pdf") await downloadStaffBadgePdf(badges, fields);
-      else await printStaffBadges(badges, fields, orgSettings);
+      if (kind === "pdf") {
+        const saved = await downloadStaffBadgePdf(badges, fields);
+        toast({ title: T.pdfSaved, description: savedFileLine(saved.fileName, saved.outcome), variant: "success" });
+      } else {
+        await printStaffBadges(badges, fields, orgSettings);
+        toast({ title: T.printed(badges.length), variant: "success" });
+      }
     } catch (error) {
       toast({ title: T.exportFailed, description: errorMessage(error, ""), variant: "destructive" });
     } finally {

@@ -245,9 +245,9 @@ export function PartyOrdersPage() {
               <th className="py-2">{T.columns.order}</th>
               <th>{T.columns.party}</th>
               <th>{T.columns.status}</th>
-              <th>{T.columns.packed}</th>
-              <th>{T.columns.loaded}</th>
-              <th />
+              <th className="pr-4">{T.columns.packed}</th>
+              <th className="pr-4">{T.columns.loaded}</th>
+              <th>{T.columns.bill}</th>
             </tr>
           </thead>
           <tbody>
@@ -280,10 +280,11 @@ export function PartyOrdersPage() {
                 <td>
                   <OrderStatusBadge status={order.status} />
                 </td>
-                <td>
+                {/* Space between the two bars, so Packed and Loaded read as two columns. */}
+                <td className="pr-4">
                   <QtyProgress value={order.packedQtyPcs} required={order.requiredQtyPcs} label={T.columns.packed} />
                 </td>
-                <td>
+                <td className="pr-4">
                   <QtyProgress value={order.loadedQtyPcs} required={order.requiredQtyPcs} label={T.columns.loaded} />
                 </td>
                 <td>

@@ -28,6 +28,7 @@ export const BILL_EDITOR_TEXTS = {
   offersFailedWithDiscount: "Could not load offers — discount may still apply when you save.",
   largeCatalog: "Large catalog — first scan per barcode may take a moment; repeat scans are instant.",
   cancelBill: "Cancel bill",
+  keepBill: "Keep bill",
   cancelConfirm: "Cancel this bill? All items and details will be cleared.",
   billCancelled: "Bill cancelled",
   enterMobileFirst: "Enter mobile number first",

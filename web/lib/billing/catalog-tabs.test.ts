@@ -30,3 +30,14 @@ describe("catalogue tabs", () => {
     expect(ids("Shoes")).toEqual([]);
   });
 });
+
+describe("catalogue tab words", () => {
+  it.each([
+    { answer: { key: "spare-parts", name: "spare-parts" }, label: "Spare parts" },
+    { answer: { key: "lubricants", label: "lubricants" }, label: "Lubricants & fluids" },
+    { answer: { key: "custom-silk", name: "Silk" }, label: "Silk" },
+    { answer: { key: "own-shelf", name: "own-shelf" }, label: "own-shelf" },
+  ])("names $answer.key as $label", ({ answer, label }) => {
+    expect(catalogTabsOf({ categories: [answer] })[1]).toEqual({ key: answer.key, label });
+  });
+});

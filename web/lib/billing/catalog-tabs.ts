@@ -1,5 +1,6 @@
 // The catalogue tabs of the bill editor: the categories the server (or the
 // local store) names, with "All" first, and the items of the chosen tab.
+import { builtInCategoryLabel } from "@/lib/vocabulary/product-categories";
 
 export const ALL_CATALOG_TAB = "";
 
@@ -19,6 +20,15 @@ function textOf(value: unknown): string {
   return typeof value === "string" ? value.trim() : "";
 }
 
+/**
+ * A tab's word: the name the answer gives, unless that is only the key
+ * ("spare-parts"), when the catalogue's own word for it ("Spare parts") is used.
+ */
+function categoryTabLabel(key: string, named: string): string {
+  if (named !== "" && named !== key) return named;
+  return builtInCategoryLabel(key) ?? (named || key);
+}
+
 /** "All" and one tab per distinct category of the answer, in its order. */
 export function catalogTabsOf(answer: unknown): CatalogTab[] {
   const list = typeof answer === "object" && answer !== null ? (answer as { categories?: unknown }).categories : null;
@@ -30,7 +40,7 @@ export function catalogTabsOf(answer: unknown): CatalogTab[] {
     const key = textOf(record.key) || textOf(record.name) || textOf(record.label);
     if (!key || seen.has(key)) continue;
     seen.add(key);
-    tabs.push({ key, label: textOf(record.label) || textOf(record.name) || key });
+    tabs.push({ key, label: categoryTabLabel(key, textOf(record.label) || textOf(record.name)) });
   }
   return tabs;
 }

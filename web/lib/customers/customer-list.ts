@@ -13,6 +13,7 @@ export const CUSTOMER_LIST_TEXTS = {
   subtitle: "Name is enough. Phone, GSTIN, and state (from GSTIN) are optional.",
   backToInvoices: "Back to invoices",
   exportCsv: "Export CSV",
+  exported: "Customers exported",
   searchPlaceholder: "Search name, phone, GSTIN or membership #",
   count: (count: number) => `${count} customer${count === 1 ? "" : "s"}`,
   columnCustomer: "Customer",

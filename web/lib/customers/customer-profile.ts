@@ -64,6 +64,7 @@ export const CUSTOMER_PROFILE_TEXTS = {
   deleteFailed: "Could not delete the customer",
   sellFailed: "Could not sell the membership",
   topUpFailed: "Could not top up the wallet",
+  toppedUp: (amount: string) => `Wallet topped up by ${amount}`,
 } as const;
 
 export const NAME_MAX_LENGTH = 100;

@@ -68,6 +68,18 @@ describe("export", () => {
   });
 });
 
+describe("export variant cells", () => {
+  it.each([
+    { title: "a size", fields: { size: "XL" }, cell: "XL" },
+    { title: "a named variant", fields: { variantLabel: "20 pcs box" }, cell: "20 pcs box" },
+    { title: "a colour", fields: { color: "Red" }, cell: "Red" },
+    { title: "no variant", fields: {}, cell: "" },
+  ])("writes $title in the variant column", ({ fields, cell }) => {
+    const csv = barcodeExportCsv([row({ id: "1", name: "Tee", barcode: "B1", ...fields })]);
+    expect(csv.split("\n")[1]).toBe(`Tee,${cell},B1,,0,,,`);
+  });
+});
+
 describe("checkPriceChange", () => {
   it.each([["-1"], [""], ["abc"], ["Infinity"]])("refuses %j", (value) => {
     expect(checkPriceChange({ mode: "add", value, category: null, itemCount: 3 })).toEqual({ ok: false, error: "Enter a valid price value" });
@@ -147,6 +159,14 @@ describe("answers", () => {
       warning: "Row 3: a · Row 4: b · Row 5: c · Row 9: d",
     });
     expect(importResultText({ created: 1, errors: [] })).toEqual({ success: "Imported 1 product(s).", warning: null });
+  });
+
+  it.each([
+    { title: "one bad row with two problems", errors: ["Row 3: name is required", "Row 3: price must be a number"], failed: 1 },
+    { title: "two bad rows, one with two problems", errors: ["Row 3: a", "Row 3: b", "Row 7: c"], failed: 2 },
+    { title: "a problem naming no row", errors: ["Row 2: a", "CSV has more columns than the header"], failed: 2 },
+  ])("counts the failed rows of $title", ({ errors, failed }) => {
+    expect(importResultText({ created: 4, errors }).success).toBe(`Imported 4 product(s). ${failed} row(s) failed.`);
   });
 
   it("keys a write by its content within a sitting", () => {

@@ -208,12 +208,27 @@ export function inventoryRowsOf(answer: unknown): InventoryToolRow[] {
 // ---------------------------------------------------------------------------
 // Import and barcodes
 
+/**
+ * Rows that failed: the server lists each problem of a row ("Row 3: ...")
+ * apart, so one bad row can bring several; a problem naming no row counts as one.
+ */
+export function failedRowCount(errors: readonly string[]): number {
+  const rows = new Set<string>();
+  let unnumbered = 0;
+  for (const error of errors) {
+    const row = /^\s*Row\s+(\d+)\b/i.exec(error)?.[1];
+    if (row === undefined) unnumbered += 1;
+    else rows.add(row);
+  }
+  return rows.size + unnumbered;
+}
+
 export function importResultText(answer: { created?: unknown; errors?: unknown }): { success: string; warning: string | null } {
   const created = numberOrNull(answer.created) ?? 0;
   const errors = Array.isArray(answer.errors) ? answer.errors.filter((error): error is string => typeof error === "string") : [];
   // Every failed row is listed: a row left out of the warning would be a row lost without a word.
   return {
-    success: T.imported(created) + (errors.length > 0 ? T.importedFailed(errors.length) : ""),
+    success: T.imported(created) + (errors.length > 0 ? T.importedFailed(failedRowCount(errors)) : ""),
     warning: errors.length > 0 ? errors.join(" · ") : null,
   };
 }
@@ -310,6 +325,11 @@ function expiryText(value: string | null): string {
   return match?.[1] ?? "";
 }
 
+/** What tells a variant from its siblings: its size, else its variant name, else its colour. */
+function variantCell(row: InventoryToolRow): string {
+  return row.size?.trim() || row.variantLabel?.trim() || row.color?.trim() || "";
+}
+
 /** The rows of the export: those with a barcode. */
 export function exportRows(rows: readonly InventoryToolRow[]): InventoryToolRow[] {
   return rows.filter((row) => row.barcode);
@@ -323,7 +343,7 @@ export function exportRows(rows: readonly InventoryToolRow[]): InventoryToolRow[
 export function barcodeExportCsv(rows: readonly InventoryToolRow[]): string {
   const lines = exportRows(rows).map((row) => [
     row.name,
-    row.size ?? "",
+    variantCell(row),
     row.barcode ?? "",
     row.sellPaise === null ? "" : formatPaise(row.sellPaise),
     row.quantity,

@@ -11,9 +11,11 @@ import {
   cardVariantStockText,
   cardVariantTitle,
   categoryChips,
+  categoryLookup,
   createInventoryListCache,
   filterInventory,
   listCounters,
+  metaLine,
   NO_FILTERS,
   partIdentity,
   priceText,
@@ -287,5 +289,26 @@ describe("dialog bodies", () => {
   it("asks for a price before previewing, and steps never below zero", () => {
     expect(pricePreview(null, "PERCENT", 10)).toEqual({ kind: "empty", text: "Enter sell price above to see price after discount." });
     expect([steppedQuantity(0, -1), steppedQuantity(4, 1), steppedQuantity(4, -1)]).toEqual([0, 5, 3]);
+  });
+});
+
+describe("words on an inventory row", () => {
+  it.each([
+    { title: "a category the list names by its key", categories: [{ key: "spare-parts", label: "spare-parts" }], key: "spare-parts", word: "Spare parts" },
+    { title: "a built-in category the list leaves out", categories: [], key: "lubricants", word: "Lubricants & fluids" },
+    { title: "the shop's own category", categories: [{ key: "custom-silk", label: "Silk" }], key: "custom-silk", word: "Silk" },
+  ])("shows $title as $word", ({ categories, key, word }) => {
+    const entry = product("p", "Oil", [variant("v")], { categoryKey: key });
+    expect(metaLine(entry, categoryLookup(categories), true)).toEqual([word]);
+  });
+
+  it.each([
+    { title: "size variants of a product once given the colour axis", axis: "colour", variants: [{ size: "16 inch" }, { size: "20 inch" }], word: "2 sizes" },
+    { title: "colour variants", axis: "Size", variants: [{ color: "Red" }, { color: "Blue" }, { color: "Green" }], word: "3 colours" },
+    { title: "variants named on the product's own axis", axis: "Model", variants: [{ variantLabel: "X1" }, { variantLabel: "X2" }], word: "2 models" },
+    { title: "sizes in two colours", axis: "size", variants: [{ size: "M", color: "Red" }, { size: "L", color: "Blue" }], word: "2 sizes" },
+  ])("counts $title as $word", ({ axis, variants, word }) => {
+    const entry = product("p", "Cycle", variants.map((fields, index) => variant(`v${index}`, fields)), { variantAxis: axis, categoryKey: "custom-silk" });
+    expect(metaLine(entry, categoryLookup([{ key: "custom-silk", label: "Silk" }]), false)).toEqual(["Silk", word]);
   });
 });

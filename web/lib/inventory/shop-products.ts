@@ -39,6 +39,8 @@ export const SHOP_PRODUCT_TEXTS = {
   imported: "Imported",
   axisCount: (count: number, axis: string) => `${count} ${axis}${count === 1 ? "" : "s"}`,
   defaultAxis: "variant",
+  sizeAxis: "size",
+  colourAxis: "colour",
   noBarcode: "No barcode",
   partHint: "Part # on variant — print stickers under Bundles & labels",
   unlimited: "Unlimited",
@@ -171,10 +173,10 @@ export interface CategoryLookup {
 
 function subCategoryLabelOf(categories: readonly ShopCategory[], byKey: ReadonlyMap<string, ShopCategory>, categoryKey: string | null | undefined, subKey: string): string {
   const own = categoryKey ? byKey.get(categoryKey)?.subcategories?.find((sub) => sub.key === subKey) : undefined;
-  if (own) return own.label;
+  if (own && own.label !== subKey) return own.label;
   for (const category of categories) {
     const found = category.subcategories?.find((sub) => sub.key === subKey);
-    if (found) return found.label;
+    if (found && found.label !== subKey) return found.label;
   }
   return subcategoryLabel(categoryKey, subKey) ?? subKey;
 }
@@ -186,7 +188,10 @@ export function categoryLookup(categories: readonly ShopCategory[]): CategoryLoo
   return {
     category: (key) => {
       if (!key) return SHOP_PRODUCT_TEXTS.uncategorized;
-      return byKey.get(key)?.label ?? builtInCategoryLabel(key) ?? key;
+      // A list that names a category by its key ("spare-parts") gives way to the catalogue's word.
+      const named = byKey.get(key)?.label;
+      if (named && named !== key) return named;
+      return builtInCategoryLabel(key) ?? named ?? key;
     },
     subCategory: (categoryKey, subKey) => {
       if (!subKey) return "";
@@ -494,6 +499,28 @@ export function variantTitle(variant: ShopVariant, product: Pick<ShopProduct, "n
   return (variant.size ?? "").trim() || product.name;
 }
 
+const COLOUR_AXES = new Set(["colour", "color"]);
+
+function distinctCount(values: ReadonlyArray<string | null | undefined>): number {
+  return new Set(values.map((value) => (value ?? "").trim().toLowerCase()).filter((value) => value !== "")).size;
+}
+
+/**
+ * What the variants are counted as: the word for what they actually differ
+ * in. Variants that differ only by size are sizes, whatever axis the product
+ * was once given ("2 sizes", not "2 colours"); ones that differ only by
+ * colour are colours; otherwise the product's own axis.
+ */
+export function variantKindWord(product: Pick<ShopProduct, "variantAxis" | "variants">): string {
+  const axis = product.variantAxis?.trim().toLowerCase() || SHOP_PRODUCT_TEXTS.defaultAxis;
+  const sizes = distinctCount(product.variants.map((variant) => variant.size));
+  const colours = distinctCount(product.variants.map((variant) => variant.color));
+  const labels = distinctCount(product.variants.map((variant) => variant.variantLabel));
+  if (sizes > 1 && colours <= 1 && labels <= 1) return SHOP_PRODUCT_TEXTS.sizeAxis;
+  if (colours > 1 && sizes <= 1 && labels <= 1) return COLOUR_AXES.has(axis) ? axis : SHOP_PRODUCT_TEXTS.colourAxis;
+  return axis;
+}
+
 export function metaLine(product: ShopProduct, lookup: CategoryLookup, expanded: boolean): string[] {
   const parts: string[] = [];
   if (product.brand?.trim()) parts.push(product.brand.trim());
@@ -501,7 +528,7 @@ export function metaLine(product: ShopProduct, lookup: CategoryLookup, expanded:
   const sub = lookup.subCategory(product.categoryKey, product.subCategoryKey);
   parts.push(sub ? `${category} / ${sub}` : category);
   if (!expanded && isCollapsible(product)) {
-    parts.push(SHOP_PRODUCT_TEXTS.axisCount(product.variants.length, product.variantAxis?.trim() || SHOP_PRODUCT_TEXTS.defaultAxis));
+    parts.push(SHOP_PRODUCT_TEXTS.axisCount(product.variants.length, variantKindWord(product)));
   }
   if (product.isLegacy) parts.push(SHOP_PRODUCT_TEXTS.imported);
   return parts;

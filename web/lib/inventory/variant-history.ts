@@ -26,7 +26,9 @@ export const HISTORY_TEXTS = {
   printBatches: "Print batches",
   batchTitle: (batch: string | null, id: string, time: string, by: string | null) => `${batch || id.slice(0, 8)} · ${time} · ${by ?? ""}`,
   batchCounts: (pending: number, received: number, printed: number) => `${pending} pending, ${received} received (${printed} printed)`,
+  noPrintBatches: "No print batches yet.",
   stockMovements: "Stock movements",
+  noStockMovements: "No stock movements yet.",
   loadFailed: "Could not load history for this variant.",
 } as const;
 

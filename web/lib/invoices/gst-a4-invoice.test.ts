@@ -153,6 +153,26 @@ describe("renderGstA4InvoiceHtml", () => {
     }
   });
 
+  it("heads the form with the shop's phone from the invoice settings", () => {
+    const { doc } = render(pricedTaxBill({ lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }] }));
+    expect(texts(doc, ".inv-head > div")).toContain("Phone : 9800000001");
+    const without = render(pricedTaxBill({ lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }] }), fixtureTemplate({ phone: null }));
+    expect(without.doc.querySelector(".inv-phone")).toBeNull();
+  });
+
+  const pcs = (unit: string) => ({ extra: { unit } });
+  it.each([
+    { title: "one unit: the pieces and the unit", lines: [{ name: "Bolt", qty: 3, price: 10, rate: 18, ...pcs("pcs") }, { name: "Nut", qty: 2, price: 5, rate: 18, ...pcs("pcs") }], qty: "5", unit: "pcs", label: "Grand Total (5 pcs)" },
+    { title: "pieces and sets: the count of lines, no unit added across", lines: [{ name: "Bolt", qty: 3, price: 10, rate: 18, ...pcs("pcs") }, { name: "Brake set", qty: 2, price: 500, rate: 18, ...pcs("set") }], qty: "2", unit: "lines", label: "Grand Total (2 lines)" },
+  ])("totals the quantity of $title", ({ lines, qty, unit, label }) => {
+    const fixed = render(pricedTaxBill({ lines })).doc;
+    expect(texts(fixed, ".grand-row .c-qty")).toEqual([qty]);
+    expect(texts(fixed, ".grand-row .c-unit")).toEqual([unit]);
+    const columns = wholesaleInvoiceColumnsForEditor({});
+    const wholesale = render(pricedTaxBill({ lines }), fixtureTemplate({ wholesaleItemColumns: columns })).doc;
+    expect(wholesale.querySelector(".grand-label")?.textContent).toBe(label);
+  });
+
   it("shows the bank and QR row only with something in it; the payment QR names the VPA", () => {
     const plain = render(pricedTaxBill({ lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }] }));
     expect(plain.doc.querySelector(".inv-bank")).toBeNull();

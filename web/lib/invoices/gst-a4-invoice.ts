@@ -34,6 +34,7 @@ const A4_TEXTS = {
   originalCopy: "Original Copy",
   duplicateCopy: "Duplicate Copy",
   title: "TAX INVOICE",
+  phone: (phone: string) => `Phone : ${phone}`,
   email: (email: string) => `email : ${email}`,
   invoiceNo: "Invoice No.",
   draft: "DRAFT",
@@ -63,6 +64,7 @@ const A4_TEXTS = {
   tag: "Tag",
   exchangeTag: "Exchange",
   defaultUnit: "Nos",
+  lines: "lines",
   noValue: "—",
   defaultPartLabel: "Part No.",
   addCgst: "Add : CGST",
@@ -384,7 +386,6 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
   // stored round-off, and never a difference hidden elsewhere.
   const roundOff = roundToPaise(charged - (subtotal + taxSum - lessSum));
 
-  const totalQty = [...soldRows, ...returnedRows].reduce((sum, row) => sum + Math.abs(row.qty), 0);
   return {
     sold: soldRows,
     returned: returnedRows,
@@ -395,9 +396,21 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
     afterTaxLess,
     roundOff,
     grandTotal: charged,
-    qtySummary: { qty: formatQty(totalQty), unit: soldRows[0]?.unit ?? returnedRows[0]?.unit ?? A4_TEXTS.defaultUnit },
+    qtySummary: quantitySummary([...soldRows, ...returnedRows]),
     hsnGroups: groupHsn(taxLines),
   };
+}
+
+/**
+ * The Grand Total's quantity: the pieces and their unit when every row is in
+ * one unit; rows in different units (pieces and sets) do not add up, so then
+ * it counts the lines.
+ */
+function quantitySummary(rows: readonly ItemRow[]): { qty: string; unit: string } {
+  const units = new Set(rows.map((row) => row.unit.toLowerCase()));
+  if (units.size > 1) return { qty: String(rows.length), unit: A4_TEXTS.lines };
+  const totalQty = rows.reduce((sum, row) => sum + Math.abs(row.qty), 0);
+  return { qty: formatQty(totalQty), unit: rows[0]?.unit ?? A4_TEXTS.defaultUnit };
 }
 
 const money = (value: number): string => formatAmountPlain(value);
@@ -706,6 +719,7 @@ export function renderGstA4InvoiceHtml({
   const columns = template.wholesaleItemColumns ? wholesaleColumns(template.wholesaleItemColumns) : null;
   const itemTable = columns && columns.length > 0 ? wholesaleItemTable(form, columns) : fixedItemTable(form);
   const email = template.email?.trim();
+  const phone = template.phone?.trim();
 
   const html =
     `<div class="invoice-doc gst-a4-invoice-root${half ? " gst-a4-half-invoice-root" : ""}">` +
@@ -716,6 +730,7 @@ export function renderGstA4InvoiceHtml({
     `<div class="inv-head"><div class="inv-title">${A4_TEXTS.title}</div>` +
     `<div class="inv-shop">${escapeHtml(template.displayName)}</div>` +
     (template.address ? `<div class="inv-address">${escapeHtml(template.address).replace(/\r?\n/g, "<br>")}</div>` : "") +
+    (phone ? `<div class="inv-phone">${escapeHtml(A4_TEXTS.phone(phone))}</div>` : "") +
     (email ? `<div class="inv-email">${escapeHtml(A4_TEXTS.email(email))}</div>` : "") +
     `</div>` +
     `<div class="inv-particulars"><div>` +

@@ -100,6 +100,7 @@ export const INVOICE_PAGE_TEXTS = {
   whatsapp: "WhatsApp",
   resendWhatsapp: "Resend WA",
   duplicate: "Duplicate",
+  duplicateSent: "Duplicate copy sent to print",
   returnAction: "Return",
   history: "History",
   edit: "Edit",

@@ -68,6 +68,7 @@ export const RETURN_TEXTS = {
   chooseItem: "Choose at least one item to return",
   pickReplacement: "Pick the replacement product for the exchange",
   failed: "Could not process this transaction",
+  created: (type: ReturnType) => (type === "EXCHANGE" ? "Exchange receipt created" : "Return receipt created"),
   panelTitle: "Returns on this bill",
   exchangeWord: "Exchange",
   returnWord: "Return",

@@ -163,7 +163,7 @@ export async function refreshOutboxSummary(orgId: string): Promise<OutboxSummary
   await repairLocalWritesOnce(orgId);
   await db.recoverStuckSyncing(orgId);
   const summary = await db.outboxSummary(orgId);
-  syncStatus().setOutboxSummary(summary);
+  syncStatus().setOutboxSummary(summary, orgId);
   return summary;
 }
 

@@ -116,3 +116,14 @@ describe("the readiness and local data banners", () => {
     expect(localDataBannerView({ stockConflict: false, localStoreOk: true, localStoreMessage: null })).toBeNull();
   });
 });
+
+describe("the sync chip after sign-in", () => {
+  it.each([
+    { case: "before the outbox is counted", counted: null, pending: 0, label: "Checking" },
+    { case: "with another organisation's counts", counted: "org-b", pending: 0, label: "Checking" },
+    { case: "once the counts show a waiting bill", counted: "org-a", pending: 1, label: "1 waiting" },
+    { case: "once the counts show nothing waiting", counted: "org-a", pending: 0, label: "Synced" },
+  ])("$case reads $label", ({ counted, pending, label }) => {
+    expect(syncChipView({ ...SETTLED, pending, outboxCountedFor: counted }, "org-a").label).toBe(label);
+  });
+});

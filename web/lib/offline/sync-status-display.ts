@@ -13,6 +13,7 @@ export const SYNC_DISPLAY_TEXTS = {
   waiting: (count: number) => `${count} waiting`,
   retrying: (count: number) => `${count} retrying`,
   synced: "Synced",
+  checking: "Checking",
   cloudFull: "Cloud full",
 
   syncingChanges: (count: number) => `Syncing ${count} change(s) with the server…`,
@@ -57,14 +58,20 @@ export type SyncChipFacts = Pick<
   SyncStatus,
   "sessionBlocked" | "connection" | "deadCount" | "stuckCount" | "pending" | "errorCount" | "lastError"
 > &
-  Partial<Pick<SyncStatus, "serverReachable">>;
+  Partial<Pick<SyncStatus, "serverReachable" | "outboxCountedFor">>;
 
 /** Offline as the device knows it, or a server that did not answer the last request. */
 function isCutOff(status: { connection: SyncStatus["connection"]; serverReachable?: boolean }): boolean {
   return status.connection === "offline" || status.serverReachable === false;
 }
 
-function chipParts(status: SyncChipFacts): Omit<SyncChipView, "title"> {
+/**
+ * The chip's word. With the active organisation given, "Synced" needs the
+ * counts to be of its outbox: until the outbox is counted after sign-in (or a
+ * change of organisation) a bill may still wait there, so the chip says it is
+ * checking.
+ */
+function chipParts(status: SyncChipFacts, activeOrgId?: string | null): Omit<SyncChipView, "title"> {
   if (status.sessionBlocked) return { label: SYNC_DISPLAY_TEXTS.verifySession, tone: "warning", icon: "alert" };
   if (isCutOff(status)) return { label: SYNC_DISPLAY_TEXTS.offline, tone: "warning", icon: "offline" };
   if (status.connection === "syncing") return { label: SYNC_DISPLAY_TEXTS.syncing, tone: "neutral", icon: "spinning" };
@@ -73,11 +80,12 @@ function chipParts(status: SyncChipFacts): Omit<SyncChipView, "title"> {
   if (status.connection === "error") return { label: SYNC_DISPLAY_TEXTS.failed, tone: "danger", icon: "alert" };
   if (status.pending > 0) return { label: SYNC_DISPLAY_TEXTS.waiting(status.pending), tone: "neutral", icon: "spinning" };
   if (status.errorCount > 0) return { label: SYNC_DISPLAY_TEXTS.retrying(status.errorCount), tone: "neutral", icon: "alert" };
+  if (activeOrgId && status.outboxCountedFor !== activeOrgId) return { label: SYNC_DISPLAY_TEXTS.checking, tone: "neutral", icon: "spinning" };
   return { label: SYNC_DISPLAY_TEXTS.synced, tone: "ok", icon: "done" };
 }
 
-export function syncChipView(status: SyncChipFacts): SyncChipView {
-  const parts = chipParts(status);
+export function syncChipView(status: SyncChipFacts, activeOrgId?: string | null): SyncChipView {
+  const parts = chipParts(status, activeOrgId);
   const lastError = status.lastError?.trim() ?? "";
   return { ...parts, title: lastError !== "" ? lastError : parts.label };
 }

@@ -61,6 +61,8 @@ export interface SyncStatus {
   /** False from the first request the server did not answer until one it answers. */
   serverReachable: boolean;
   pending: number;
+  /** The organisation whose outbox the counts are of; null before any count on this page. */
+  outboxCountedFor: string | null;
   errorCount: number;
   deadCount: number;
   stuckCount: number;
@@ -80,7 +82,7 @@ export interface SyncStore extends SyncStatus {
   setServerReachable(reachable: boolean): void;
   setPending(pending: number): void;
   /** pending, error, dead and stuck into the four counts. */
-  setOutboxSummary(summary: Pick<OutboxSummary, "pending" | "error" | "dead" | "stuck">): void;
+  setOutboxSummary(summary: Pick<OutboxSummary, "pending" | "error" | "dead" | "stuck">, orgId?: string): void;
   setSessionBlocked(blocked: boolean): void;
   setStockConflict(conflict: boolean): void;
   setLastSync(lastSyncAt: string | null): void;
@@ -94,6 +96,7 @@ export const INITIAL_SYNC_STATUS: SyncStatus = {
   connection: "online",
   serverReachable: true,
   pending: 0,
+  outboxCountedFor: null,
   errorCount: 0,
   deadCount: 0,
   stuckCount: 0,
@@ -113,13 +116,14 @@ export const useSyncStore = create<SyncStore>()((set) => ({
   setConnection: (connection) => set({ connection }),
   setServerReachable: (serverReachable) => set((state) => (state.serverReachable === serverReachable ? state : { serverReachable })),
   setPending: (pending) => set({ pending }),
-  setOutboxSummary: (summary) =>
-    set({
+  setOutboxSummary: (summary, orgId) =>
+    set((state) => ({
+      outboxCountedFor: orgId ?? state.outboxCountedFor,
       pending: summary.pending,
       errorCount: summary.error,
       deadCount: summary.dead,
       stuckCount: summary.stuck,
-    }),
+    })),
   setSessionBlocked: (sessionBlocked) => set({ sessionBlocked }),
   setStockConflict: (stockConflict) => set({ stockConflict }),
   setLastSync: (lastSyncAt) => set({ lastSyncAt }),

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { readPdf } from "@/tests/support/pdf-reader";
 
-import { buildPdfFromCapture, pdfFileName } from "./print-browser";
+import { A4_SHEET, buildPdfFromCapture, pdfFileName } from "./print-browser";
 
 // A 1 x 1 white PNG: the page size comes from the capture's measures, not the picture.
 const WHITE_PIXEL =
@@ -20,6 +20,20 @@ describe("the PDF of a captured bill", () => {
     expect(pdf.pages[0]!.widthMm).toBeCloseTo(80, 1);
     expect(pdf.pages[0]!.heightMm).toBeCloseTo(200, 1);
     for (const text of ["Bill T-0042", "Date 13/12/2026", "Total Rs. 1,250.00"]) expect(pdf.pages[0]!.text).toContain(text);
+  });
+
+  it.each([
+    { title: "an A4 bill a little shorter than the sheet", widthMm: 210, heightPx: 1160, pages: 1 },
+    { title: "an A4 receipt within its margins, two sheets long", widthMm: 190, heightPx: 2400, pages: 2 },
+  ])("of $title is A4 pages of 595 x 842 points", async ({ widthMm, heightPx, pages }) => {
+    const blob = await buildPdfFromCapture({ dataUrl: WHITE_PIXEL, widthMm, widthPx: 840, heightPx }, { title: "T-1", lines: ["Bill T-1"] }, A4_SHEET);
+    const pdf = await readPdf(new Uint8Array(await blob.arrayBuffer()));
+    expect(pdf.pages).toHaveLength(pages);
+    for (const page of pdf.pages) {
+      expect(page.widthMm).toBeCloseTo(210, 1);
+      expect(page.heightMm).toBeCloseTo(297, 1);
+    }
+    expect(pdf.pages[0]!.text).toContain("Bill T-1");
   });
 
   it.each([

@@ -106,19 +106,70 @@ export interface PdfSearchText {
 
 const SEARCH_TEXT_PT = 6;
 
-/** A one-page PDF the size of the captured image, the image filling the page. */
-export async function buildPdfFromCapture(capture: CapturedPage, searchText: PdfSearchText): Promise<Blob> {
+/** A sheet the PDF is printed on, in millimetres. */
+export interface PdfSheet {
+  widthMm: number;
+  heightMm: number;
+}
+
+/** ISO A4: 595.28 x 841.89 points. */
+export const A4_SHEET: PdfSheet = Object.freeze({ widthMm: 210, heightMm: 297 });
+
+export interface PdfPagePlan {
+  pageWidthMm: number;
+  pageHeightMm: number;
+  /** Where the picture starts across the page: centred on a sheet wider than the capture. */
+  imageXmm: number;
+  imageWidthMm: number;
+  imageHeightMm: number;
+  /** Pages the picture runs over, each showing the next sheet-high slice of it. */
+  pageCount: number;
+}
+
+/**
+ * How a capture lies on the PDF's pages: one page its own size, or, on a
+ * sheet paper, pages of exactly that sheet (a bill on A4 is an A4 PDF, not
+ * one as tall as the picture happened to be).
+ */
+export function pdfPagePlan(capture: Pick<CapturedPage, "widthMm" | "widthPx" | "heightPx">, sheet?: PdfSheet | null): PdfPagePlan {
+  const imageWidthMm = capture.widthMm;
+  const imageHeightMm = (capture.heightPx * imageWidthMm) / Math.max(1, capture.widthPx);
+  if (!sheet) {
+    return { pageWidthMm: imageWidthMm, pageHeightMm: imageHeightMm, imageXmm: 0, imageWidthMm, imageHeightMm, pageCount: 1 };
+  }
+  // A picture a hair wider than the sheet (rounding of the capture) is brought to its width.
+  const scale = imageWidthMm > sheet.widthMm ? sheet.widthMm / imageWidthMm : 1;
+  const width = imageWidthMm * scale;
+  const height = imageHeightMm * scale;
+  // A slice a hair over a whole page (rounding again) adds no page.
+  const pageCount = Math.max(1, Math.ceil(height / sheet.heightMm - 0.005));
+  return {
+    pageWidthMm: sheet.widthMm,
+    pageHeightMm: sheet.heightMm,
+    imageXmm: (sheet.widthMm - width) / 2,
+    imageWidthMm: width,
+    imageHeightMm: height,
+    pageCount,
+  };
+}
+
+/** The PDF of a captured bill: its own size, or pages of `sheet` when the bill is printed on one. */
+export async function buildPdfFromCapture(capture: CapturedPage, searchText: PdfSearchText, sheet?: PdfSheet | null): Promise<Blob> {
   const { jsPDF } = await import("jspdf");
-  const widthMm = capture.widthMm;
-  const heightMm = (capture.heightPx * widthMm) / Math.max(1, capture.widthPx);
+  const plan = pdfPagePlan(capture, sheet);
   const pdf = new jsPDF({
     unit: "mm",
-    format: [widthMm, heightMm],
-    orientation: heightMm >= widthMm ? "portrait" : "landscape",
+    format: sheet?.widthMm === A4_SHEET.widthMm && sheet.heightMm === A4_SHEET.heightMm ? "a4" : [plan.pageWidthMm, plan.pageHeightMm],
+    orientation: plan.pageHeightMm >= plan.pageWidthMm ? "portrait" : "landscape",
     compress: true,
   });
   pdf.setProperties({ title: searchText.title });
-  pdf.addImage(capture.dataUrl, "PNG", 0, 0, widthMm, heightMm, undefined, "FAST");
+  for (let page = 0; page < plan.pageCount; page += 1) {
+    if (page > 0) pdf.addPage();
+    // Each page shows the next slice: the same picture, drawn one page higher.
+    pdf.addImage(capture.dataUrl, "PNG", plan.imageXmm, -page * plan.pageHeightMm, plan.imageWidthMm, plan.imageHeightMm, undefined, "FAST");
+  }
+  pdf.setPage(1);
   pdf.setFontSize(SEARCH_TEXT_PT);
   searchText.lines.forEach((line, index) => {
     pdf.text(line, 1, 3 + index * 3, { renderingMode: "invisible" });

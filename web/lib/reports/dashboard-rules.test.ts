@@ -57,6 +57,18 @@ describe("tiles by module and permission", () => {
     expect(salesTiles(undefined, true, shopPath).map((tile) => tile.value)).toEqual(["…", "…", "…", "…"]);
   });
 
+  it.each([
+    { title: "every step ticked", items: [true, true], shown: false },
+    { title: "an optional step open", items: [true, false], shown: true },
+  ])("shows the set-up card with $title: $shown", ({ items, shown }) => {
+    const status = {
+      items: items.map((complete, index) => ({ id: `s${index}`, label: `Step ${index}`, complete, optional: index > 0, href: null })),
+      requiredComplete: true,
+      onboardingCompleteAt: null,
+    };
+    expect(showsSetupCard(status, false)).toBe(shown);
+  });
+
   it("shows the set-up card only for a loaded, unfinished checklist", () => {
     const status = { items: [], requiredComplete: true, onboardingCompleteAt: null };
     expect([showsSetupCard(status, false), showsSetupCard({ ...status, onboardingCompleteAt: "2026-01-01" }, false), showsSetupCard(undefined, false), showsSetupCard(status, true)]).toEqual([

@@ -63,9 +63,14 @@ export interface SetupStatus {
   onboardingCompleteAt: string | null;
 }
 
-/** The card shows only once the status loaded and while set-up is not marked done. */
+/**
+ * The card shows only once the status loaded, while set-up is not marked
+ * done and some step is still open: a list of ticked steps asks nothing more.
+ */
 export function showsSetupCard(status: SetupStatus | null | undefined, failed: boolean): boolean {
-  return !failed && Boolean(status) && !status?.onboardingCompleteAt;
+  if (failed || !status || status.onboardingCompleteAt) return false;
+  const items = Array.isArray(status.items) ? status.items : [];
+  return !(items.length > 0 && items.every((item) => item.complete));
 }
 
 export interface PartyOrder {

@@ -4,6 +4,8 @@ import { isCapacitorAndroid } from "./native-bridge";
 
 export const SAVE_FILE_TEXTS = {
   emptyFile: "The generated file was empty. Please try again.",
+  savedInDownloads: (fileName: string) => `${fileName} saved in your Downloads folder`,
+  shared: (fileName: string) => `${fileName} shared`,
 } as const;
 
 /** Long enough for the browser (or the shell) to start reading the object URL. */
@@ -34,6 +36,14 @@ export function downloadFile(blob: Blob, fileName: string): void {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_LIFETIME_MS);
   }
+}
+
+/**
+ * Where a saved file went, for the toast that confirms it: the browser and
+ * the desktop shell both save downloads in the user's Downloads folder.
+ */
+export function savedFileLine(fileName: string, outcome: SaveFileOutcome = "downloaded"): string {
+  return outcome === "shared" ? SAVE_FILE_TEXTS.shared(fileName) : SAVE_FILE_TEXTS.savedInDownloads(fileName);
 }
 
 export async function saveOrShareFile(blob: Blob, fileName: string): Promise<SaveFileOutcome> {

@@ -22,6 +22,8 @@ export const STAFF_BADGE_TEXTS = {
   noBarcodes: "No barcodes yet",
   noBarcodesHint: "Generate barcodes first, then print or download.",
   exportFailed: "Export failed",
+  printed: (count: number) => `${count} badge${count === 1 ? "" : "s"} sent to print`,
+  pdfSaved: "Badges PDF downloaded",
   sheetTitle: "Staff ID badges",
   staffId: "Staff ID",
   pdfFileName: "staff-attendance-barcodes.pdf",

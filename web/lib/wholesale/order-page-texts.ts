@@ -14,7 +14,7 @@ export const ORDER_PAGE_TEXTS = {
   otherState: "Other state",
   urgent: "Urgent",
   searchPlaceholder: "Search order, party, phone, or product",
-  columns: { order: "Order", party: "Party", status: "Status", packed: "Packed", loaded: "Loaded" },
+  columns: { order: "Order", party: "Party", status: "Status", packed: "Packed", loaded: "Loaded", bill: "Bill" },
   lineCount: (count: number) => `${count} line${count === 1 ? "" : "s"}`,
   emptyList: "No orders in this view.",
   loading: "Loading orders…",
