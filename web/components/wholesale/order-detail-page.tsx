@@ -45,7 +45,7 @@ import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 
 import { OrderDialog } from "./order-dialog";
 import { OrderStatusBadge, QtyProgress } from "./order-parts";
-import { useBillOrder } from "./party-orders-page";
+import { useBillOrder } from "./bill-dialog";
 
 const TRUCK_NUMBER_MAX = 40;
 
