@@ -16,7 +16,7 @@ import { canManageWholesaleOrders } from "@/lib/access/wholesale-staff-access";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import { stateNameForCode } from "@/lib/vocabulary/gst-states";
-import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
+import { todayInTimeZone, zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import { activityActorText, orderActivityLabel } from "@/lib/wholesale/order-activity";
 import {
   boardSlips,
@@ -492,7 +492,7 @@ function PackView({ board }: { board: Board }) {
                 {orderActivityLabel(event, board.language)}
                 {typeof event.qtyPcs === "number" ? PAGE_TEXTS.pcs(event.qtyPcs) : ""}
                 <span className="block text-xs text-neutral-500">
-                  {activityActorText(event)} · {formatPackDay(event.createdAt, board.timeZone)}
+                  {activityActorText(event)} · {zonedDateTimeText(event.createdAt, board.timeZone)}
                 </span>
               </li>
             ))}

@@ -1,6 +1,7 @@
 // Clock and duration texts of attendance sessions, and the session state of a
-// record. Free of imports of our own, so the offline layer and the stub
-// server can use the same texts the pages show.
+// record. Imports only the import-free zoned dates (by relative path), so the
+// offline layer and the stub server can use the same texts the pages show.
+import { zonedClockText } from "../vocabulary/zoned-dates.js";
 
 export type AttendanceSessionStatus = "OPEN" | "COMPLETED" | "ABSENT";
 
@@ -23,21 +24,11 @@ function pad(value: number): string {
   return String(value).padStart(2, "0");
 }
 
-/** The clock time of an instant: 12-hour "en-IN" in the zone when one is given, else "hh:mm a" on the device clock. */
+/** The clock time of an instant on the organisation's clock ("07:59 AM"); the default zone when none is given. */
 export function formatClockTime(iso: unknown, timeZone?: string): string {
   const text = textOf(iso);
-  const time = Date.parse(text);
-  if (!text || Number.isNaN(time)) return NO_TIME;
-  if (timeZone) {
-    try {
-      return new Intl.DateTimeFormat("en-IN", { hour: "2-digit", minute: "2-digit", hour12: true, timeZone }).format(time);
-    } catch {
-      // An unknown zone falls back to the device clock below.
-    }
-  }
-  const date = new Date(time);
-  const hours = date.getHours();
-  return `${pad(hours % 12 === 0 ? 12 : hours % 12)}:${pad(date.getMinutes())} ${hours < 12 ? "AM" : "PM"}`;
+  if (!text || Number.isNaN(Date.parse(text))) return NO_TIME;
+  return zonedClockText(text, timeZone);
 }
 
 /** Whole minutes from the start to the end (never negative): "<m>m", "<h>h" or "<h>h <m>m". */
