@@ -6,7 +6,7 @@
 import type { Page, Request } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
 import { BRAKE, ownerApi, OWNER, PASSWORD } from "./warehouse-stub";
 
 const origin = inject("stubOrigin");
@@ -31,8 +31,19 @@ async function createSlip(partyName: string, lines: { item: { id: string; name: 
   return created.order;
 }
 
+/** The godown supervisor lands on the warehouse, not the dashboard. */
+async function supervisorPage(): Promise<Page> {
+  chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+  const page = await chrome.context.newPage();
+  await page.goto(`${origin}/login/`);
+  await page.fill('input[name="email"]', SUPERVISOR);
+  await page.fill('input[name="password"]', PASSWORD);
+  await Promise.all([page.waitForURL(/\/warehouse\//), page.click('button[type="submit"]')]);
+  return page;
+}
+
 async function openBoard(email: string, language: "en" | "hinglish", orderId?: string): Promise<Page> {
-  const page = await signedInShellPage(chrome, origin, email, PASSWORD);
+  const page = email === SUPERVISOR ? await supervisorPage() : await signedInShellPage(chrome, origin, email, PASSWORD);
   await page.evaluate((value) => window.localStorage.setItem("orvane.warehouse.language", value), language);
   await page.goto(`${origin}/warehouse/index.html${orderId ? `?order=${encodeURIComponent(orderId)}` : ""}`);
   return page;
@@ -53,7 +64,7 @@ function packBodies(page: Page): Record<string, unknown>[] {
 }
 
 describe("the packing board's misses", () => {
-  it("handles and reports every code of a scanner burst with a full slip line in the middle", async () => {
+  it("handles and reports every code of a pasted list with a full slip line in the middle", async () => {
     const slip = await createSlip("Burst Full Co", [
       { item: BRAKE, pcs: 5 },
       { item: OIL, pcs: 6 },
@@ -62,9 +73,11 @@ describe("the packing board's misses", () => {
     await page.getByPlaceholder("Scan bundle barcode").waitFor();
     const bodies = packBodies(page);
 
-    await scan(page, "PB-BRK-0001\nPB-BRK-0002\nPB-OIL-0001\nPB-OIL-0002");
+    // A pasted list: the full brake line sits between codes that still go in.
+    await scan(page, "PB-BRK-0001; PB-BRK-0002; PB-OIL-0001; PB-OIL-0002");
+    // The overage dialog is modal, so the status line is read past it.
     await page
-      .getByRole("status")
+      .locator("[role=status]")
       .filter({ hasText: "3 added, 1 rejected. This item is already complete on the slip (loaded or packed). Add extra quantity anyway?" })
       .waitFor();
     const dialog = page.getByRole("dialog");
@@ -86,6 +99,26 @@ describe("the packing board's misses", () => {
       [BRAKE.id, 10],
       [OIL.id, 6],
     ]);
+  });
+
+  it("takes every code of a scanner burst, code after code with Enter, past a full slip line", async () => {
+    const slip = await createSlip("Scanner Burst Co", [
+      { item: BRAKE, pcs: 5 },
+      { item: OIL, pcs: 6 },
+    ]);
+    const page = await openBoard(OWNER, "en", slip.id);
+    const field = page.getByPlaceholder("Scan bundle barcode");
+    await field.waitFor();
+    const bodies = packBodies(page);
+    await field.click();
+    await page.keyboard.type("PB-BRK-0001\nPB-BRK-0002\nPB-OIL-0001\nPB-OIL-0002\n", { delay: 5 });
+    await page.getByRole("dialog").getByText("Slip already complete").waitFor();
+    await expect
+      .poll(() => bodies.filter((body) => body.action === "add_bundle").map((body) => body.bundleCode), { timeout: 20_000 })
+      .toEqual(["PB-BRK-0001", "PB-BRK-0002", "PB-OIL-0001", "PB-OIL-0002"]);
+    await expect
+      .poll(async () => (await api<{ order: Slip }>("GET", `/api/v1/wholesale/orders/${slip.id}`)).order.lines.map((line) => line.packedQtyPcs), { timeout: 10_000 })
+      .toEqual([5, 6]);
   });
 
   it("counts packed pieces against short, and names the remove button in Hinglish", async () => {

@@ -433,7 +433,6 @@ function PackView({ board }: { board: Board }) {
                 onChange={board.setScanValue}
                 onSubmit={(code) => board.submitScans(code)}
                 enabled={board.packable && !removeOpen && board.overage === null}
-                disabled={board.busy}
                 refocusWhen={[board.activeId, board.busy]}
                 placeholder={t("scanPlaceholderBundle")}
               />

@@ -140,6 +140,7 @@ export function usePackBoard(requestedOrderId: string | null) {
   const [notice, setNotice] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
+  const scanQueue = useRef<string[] | null>(null);
   const [scanValue, setScanValue] = useState("");
   const [truckNumber, setTruckState] = useState("");
   const [overage, setOverage] = useState<OverageItem[] | null>(null);
@@ -422,35 +423,51 @@ export function usePackBoard(requestedOrderId: string | null) {
   const submitScans = useCallback(
     async (text: string) => {
       const codes = splitScanCodes(text);
-      if (codes.length === 0 || !packable || busyRef.current) return;
+      if (codes.length === 0 || !packable) return;
+      // A scanner sends code after code: those that come while a run is under
+      // way join it instead of being dropped.
+      if (scanQueue.current !== null) {
+        setScanValue("");
+        scanQueue.current.push(...codes);
+        return;
+      }
+      if (busyRef.current) return;
       setScanValue("");
-      // Every code of a burst is handled in order; a full slip line waits for
-      // the overage dialog while the codes after it still go through.
+      const queue = [...codes];
+      scanQueue.current = queue;
+      // Every code is handled in order; a full slip line waits for the overage
+      // dialog while the codes after it still go through.
       const { ok, duplicates, waiting, refusal } = await whileBusy(async () => {
         const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as string | null };
-        for (const code of codes) {
-          const result = await routeOne(code);
-          if (result === "ok" || result === "duplicate") tally.ok += 1;
-          if (result === "duplicate") tally.duplicates += 1;
-          if (result === "failed") tally.refusal = statusRef.current?.text ?? tally.refusal;
-          if (typeof result === "object") tally.waiting.push(result.overage);
+        try {
+          for (let index = 0; index < queue.length; index += 1) {
+            const code = queue[index] as string;
+            const result = await routeOne(code);
+            if (result === "ok" || result === "duplicate") tally.ok += 1;
+            if (result === "duplicate") tally.duplicates += 1;
+            if (result === "failed") tally.refusal = statusRef.current?.text ?? tally.refusal;
+            if (typeof result === "object") tally.waiting.push(result.overage);
+          }
+        } finally {
+          scanQueue.current = null;
         }
         return tally;
       });
+      const total = queue.length;
       if (ok > 0) {
         scheduleRefresh();
         vibrate();
       }
       if (waiting.length > 0) setOverage(waiting);
-      const summary = burstSummary({ codes: codes.length, ok, duplicates, waiting: waiting.length, refusal, offline: browserIsOffline() });
+      const summary = burstSummary({ codes: total, ok, duplicates, waiting: waiting.length, refusal, offline: browserIsOffline() });
       if (summary.kind === "keep") return;
       if (summary.kind === "offline") setStatus({ text: t("offlineSaved"), tone: "neutral" });
       else if (summary.kind === "duplicate") setStatus({ text: t("bundleAlreadyInThisCarton"), tone: "neutral" });
-      else if (summary.kind === "added") setStatus({ text: codes.length > 1 ? t("scansAdded", { count: ok }) : t("added"), tone: "ok" });
+      else if (summary.kind === "added") setStatus({ text: total > 1 ? t("scansAdded", { count: ok }) : t("added"), tone: "ok" });
       else if (summary.kind === "waiting") setStatus(null);
       else if (summary.kind === "partial") {
         const reason = summary.reason === "full" ? t("slipLineFullConfirm") : summary.reason;
-        setStatus({ text: t("partialRejected", { ok, rejected: codes.length - ok, reason }), tone: "error" });
+        setStatus({ text: t("partialRejected", { ok, rejected: total - ok, reason }), tone: "error" });
       }
     },
     [packable, whileBusy, routeOne, scheduleRefresh, t],
