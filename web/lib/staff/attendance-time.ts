@@ -1,7 +1,6 @@
 // Clock and duration texts of attendance sessions, and the session state of a
-// record. Imports only the import-free zoned dates (by relative path), so the
-// offline layer and the stub server can use the same texts the pages show.
-import { zonedClockText } from "../vocabulary/zoned-dates.js";
+// record. Free of imports of our own, so the offline layer and the stub
+// server can use the same texts the pages show.
 
 export type AttendanceSessionStatus = "OPEN" | "COMPLETED" | "ABSENT";
 
@@ -24,11 +23,31 @@ function pad(value: number): string {
   return String(value).padStart(2, "0");
 }
 
-/** The clock time of an instant on the organisation's clock ("07:59 AM"); the default zone when none is given. */
+const ORG_ZONE_DEFAULT = "Asia/Kolkata";
+
+function clockParts(time: number, timeZone: string): { hour: number; minute: number } {
+  const parts = new Intl.DateTimeFormat("en-US", { timeZone, hourCycle: "h23", hour: "2-digit", minute: "2-digit" }).formatToParts(time);
+  const value = (type: string) => Number(parts.find((part) => part.type === type)?.value ?? "0");
+  return { hour: value("hour") % 24, minute: value("minute") };
+}
+
+/**
+ * The clock time of an instant on the organisation's clock, in the one format
+ * every screen uses ("07:59 AM", as `zonedClockText` writes it); the default
+ * zone when none is given or the zone is unknown.
+ */
 export function formatClockTime(iso: unknown, timeZone?: string): string {
   const text = textOf(iso);
-  if (!text || Number.isNaN(Date.parse(text))) return NO_TIME;
-  return zonedClockText(text, timeZone);
+  const time = Date.parse(text);
+  if (!text || Number.isNaN(time)) return NO_TIME;
+  let wall: { hour: number; minute: number };
+  try {
+    wall = clockParts(time, timeZone?.trim() || ORG_ZONE_DEFAULT);
+  } catch {
+    wall = clockParts(time, ORG_ZONE_DEFAULT);
+  }
+  const hour = wall.hour % 12 === 0 ? 12 : wall.hour % 12;
+  return `${pad(hour)}:${pad(wall.minute)} ${wall.hour < 12 ? "AM" : "PM"}`;
 }
 
 /** Whole minutes from the start to the end (never negative): "<m>m", "<h>h" or "<h>h <m>m". */

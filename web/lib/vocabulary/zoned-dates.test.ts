@@ -2,6 +2,8 @@
 // platform's ICU writes "en-CA" dates (Debian's WebKit writes 12/14/2026).
 import { describe, expect, it } from "vitest";
 
+import { formatClockTime } from "@/lib/staff/attendance-time";
+
 import { dateKeyInTimeZone, isoDayFromParts, shiftDayKey, todayInTimeZone, zonedClockText, zonedDateTimeText } from "./zoned-dates";
 
 describe("calendar days in a zone", () => {
@@ -33,6 +35,7 @@ describe("times on the organisation's clock, in one format", () => {
     ["not a time", "Asia/Kolkata", "", ""],
   ])("%s in %s reads %s", (instant, zone, clock, moment) => {
     expect(zonedClockText(instant, zone)).toBe(clock);
+    if (clock !== "") expect(formatClockTime(instant, zone ?? undefined)).toBe(clock);
     expect(zonedDateTimeText(instant, zone)).toBe(moment);
   });
 });
