@@ -47,6 +47,7 @@ import {
   type WholesaleCatalogProfile,
   type WholesaleOrder,
 } from "@/lib/wholesale/order-model";
+import { readOrderEntry, writeOrderEntry } from "@/lib/wholesale/order-entry-store";
 import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 
 import { fetchCategoryLabels, InlineNewParty, OrderLinesPicker, OrderPartyForm, PartyNameField } from "./order-parts";
@@ -154,7 +155,7 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
   const writeEntryDraft = useCallback(() => {
     const entry = entryRef.current;
     if (!entry.orgId || !entry.keepsEntryDraft) return;
-    writeLocal(
+    void writeOrderEntry(
       orderEntryDraftKey(entry.orgId),
       orderEntryDraftText({ officeParty: entry.officeParty, floorParty: entry.floorParty, officeLines: entry.lines, mode: entry.mode, unsaved: unsaved.current }),
     );
@@ -163,18 +164,25 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
   // Restore the unfinished slip once per organisation.
   useEffect(() => {
     if (!orgId) return;
-    const parsed = parseOrderEntryDraft(readLocal(orderEntryDraftKey(orgId)));
-    unsaved.current = false;
-    if (parsed === "unreadable") writeLocal(orderEntryDraftKey(orgId), null);
-    else if (parsed) {
-      if (parsed.officeParty) setOfficeParty(parsed.officeParty);
-      if (parsed.floorParty) setFloorParty(parsed.floorParty);
-      if (parsed.officeLines) setLines(parsed.officeLines);
-      if (parsed.mode) setMode(parsed.mode);
-      unsaved.current = parsed.unsaved === true;
-    }
-    restoredForm.current = true;
-    setRestored(true);
+    let live = true;
+    void readOrderEntry(orderEntryDraftKey(orgId)).then((text) => {
+      if (!live) return;
+      const parsed = parseOrderEntryDraft(text);
+      unsaved.current = false;
+      if (parsed === "unreadable") void writeOrderEntry(orderEntryDraftKey(orgId), null);
+      else if (parsed) {
+        if (parsed.officeParty) setOfficeParty(parsed.officeParty);
+        if (parsed.floorParty) setFloorParty(parsed.floorParty);
+        if (parsed.officeLines) setLines(parsed.officeLines);
+        if (parsed.mode) setMode(parsed.mode);
+        unsaved.current = parsed.unsaved === true;
+      }
+      restoredForm.current = true;
+      setRestored(true);
+    });
+    return () => {
+      live = false;
+    };
   }, [orgId]);
 
   // Write the entry draft on every change after the restore.
@@ -304,7 +312,7 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     setOfficeParty(emptyOrderParty());
     setFloorParty(emptyOrderParty());
     setLines([]);
-    if (orgId) writeLocal(orderEntryDraftKey(orgId), null);
+    if (orgId) void writeOrderEntry(orderEntryDraftKey(orgId), null);
     session.setHeldDraftId(null);
     autosave.stop();
     onOpenChange(false);
