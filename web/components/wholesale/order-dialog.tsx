@@ -161,15 +161,18 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     );
   }, []);
 
-  // Restore the unfinished slip once per organisation.
+  // Restore the unfinished slip once per organisation: from local storage at
+  // once, then from the indexed copy when that one holds a later write (the
+  // program quit before local storage reached the disk) and nothing was
+  // changed meanwhile.
+  const changedSinceRestore = useRef(false);
   useEffect(() => {
     if (!orgId) return;
-    let live = true;
-    void readOrderEntry(orderEntryDraftKey(orgId)).then((text) => {
-      if (!live) return;
+    const key = orderEntryDraftKey(orgId);
+    const apply = (text: string | null) => {
       const parsed = parseOrderEntryDraft(text);
       unsaved.current = false;
-      if (parsed === "unreadable") void writeOrderEntry(orderEntryDraftKey(orgId), null);
+      if (parsed === "unreadable") void writeOrderEntry(key, null);
       else if (parsed) {
         if (parsed.officeParty) setOfficeParty(parsed.officeParty);
         if (parsed.floorParty) setFloorParty(parsed.floorParty);
@@ -178,12 +181,30 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
         unsaved.current = parsed.unsaved === true;
       }
       restoredForm.current = true;
-      setRestored(true);
+      restoredSnapshot.current = null;
+      changedSinceRestore.current = false;
+    };
+    const local = readLocal(key);
+    apply(local);
+    setRestored(true);
+    let live = true;
+    void readOrderEntry(key).then((text) => {
+      if (!live || text === local || changedSinceRestore.current) return;
+      apply(text);
     });
     return () => {
       live = false;
     };
   }, [orgId]);
+
+  // Whether the form changed since the restore (a late indexed copy must not undo that).
+  const restoredSnapshot = useRef<string | null>(null);
+  useEffect(() => {
+    if (!restored) return;
+    const snapshot = JSON.stringify({ officeParty, floorParty, lines, mode });
+    if (restoredSnapshot.current === null) restoredSnapshot.current = snapshot;
+    else if (snapshot !== restoredSnapshot.current) changedSinceRestore.current = true;
+  }, [restored, officeParty, floorParty, lines, mode]);
 
   // Write the entry draft on every change after the restore.
   useEffect(() => {
