@@ -91,6 +91,8 @@ interface OrderStore {
   events: StoredEvent[];
   nextOrderSeq: number;
   nextDraftSeq: number;
+  /** Deleted orders: a hub's pushed copy of one is not adopted again. */
+  deleted: Set<string>;
 }
 
 const stores = new WeakMap<FixtureData, OrderStore>();
@@ -146,6 +148,7 @@ export function orderStoreOf(state: StubState): OrderStore {
       events: [],
       nextOrderSeq: 1,
       nextDraftSeq: 1,
+      deleted: new Set(),
     };
     stores.set(state.data, store);
   }
@@ -518,7 +521,9 @@ function deleteOrder(context: RouteContext): Answer {
   if (order.lines.some((line) => line.packedQtyPcs > 0 || line.loadedQtyPcs > 0)) {
     throw new ApiFailure(409, "CONFLICT", WHOLESALE_ORDER_TEXTS.notDeletable);
   }
-  orderStoreOf(context.state).orders.delete(order.id);
+  const store = orderStoreOf(context.state);
+  store.orders.delete(order.id);
+  store.deleted.add(order.id);
   recordEvent(context, order, "ORDER_DELETED", { action: "order_deleted" });
   return ok({ deleted: true });
 }
@@ -742,7 +747,7 @@ export function applyFloorProgress(
 function adoptPushedOrders(state: StubState, organizationId: string): void {
   const store = orderStoreOf(state);
   for (const record of syncRecordsOf(state, organizationId).wholesaleOrders) {
-    if (store.orders.has(record.id)) continue;
+    if (store.orders.has(record.id) || store.deleted.has(record.id)) continue;
     const payload: Record<string, unknown> = record;
     const text = (value: unknown) => (typeof value === "string" && value.trim() !== "" ? value.trim() : null);
     const isDraft = text(payload.orderNumber)?.startsWith("DR-") === true;

@@ -16,7 +16,7 @@ import { canManageWholesaleOrders } from "@/lib/access/wholesale-staff-access";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import { stateNameForCode } from "@/lib/vocabulary/gst-states";
-import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
+import { todayInTimeZone, zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import { activityActorText, orderActivityLabel } from "@/lib/wholesale/order-activity";
 import {
   boardSlips,
@@ -46,6 +46,11 @@ import { MANUAL_INPUT_ATTR } from "@/lib/warehouse/scan-input-rules";
 import type { WarehouseTextKey } from "@/lib/warehouse/warehouse-texts";
 import { cn } from "@/lib/utils";
 
+import { BillDialog } from "@/components/wholesale/bill-dialog";
+import { useToast } from "@/components/providers/toast-provider";
+import { fetchOrder } from "@/lib/wholesale/order-client";
+import type { WholesaleOrder } from "@/lib/wholesale/order-model";
+
 import { ScanInput } from "./scan-input";
 import { usePackBoard, type RemoveReason } from "./use-pack-board";
 
@@ -69,8 +74,8 @@ const PAGE_TEXTS = {
   linePcs: (product: string, pcs: number) => `${product} · ${pcs} pcs`,
   more: (count: number) => `+${count} more`,
   createBill: "Create bill",
+  billOpenFailed: "Could not load order",
   sync: "Sync",
-  removeButton: "Remove bundle (wrong scan)",
   pcs: (count: number) => ` · ${count} pcs`,
   extra: "Extra",
   short: "Short",
@@ -122,6 +127,16 @@ function LoadingBoard({ board, mayBill, mayOpenOrders }: { board: Board; mayBill
     [board.orders, filters, board.timeZone],
   );
   const set = (changes: Partial<BoardFilters>) => setFilters((current) => ({ ...current, ...changes }));
+  // The bill opens right here: a godown supervisor may bill but has no office list to be sent to.
+  const [billing, setBilling] = useState<WholesaleOrder | null>(null);
+  const openBill = async (id: string) => {
+    try {
+      setBilling(await fetchOrder(id));
+    } catch (error) {
+      toast({ title: PAGE_TEXTS.billOpenFailed, description: error instanceof Error ? error.message : undefined, variant: "destructive" });
+    }
+  };
+  const { toast } = useToast();
   const chips: [BoardDateChip, string][] = [
     ["all", PAGE_TEXTS.allDates],
     ["today", PAGE_TEXTS.today],
@@ -212,14 +227,15 @@ function LoadingBoard({ board, mayBill, mayOpenOrders }: { board: Board; mayBill
                 </div>
               </button>
               {mayBill && mayBillFromCard(order) ? (
-                <AppLink className="mt-2 inline-block text-sm text-blue-700 underline" href={`/wholesale/orders?bill=${encodeURIComponent(order.id)}`}>
+                <Button variant="link" className="mt-2 h-auto p-0 text-sm text-blue-700 underline" onClick={() => void openBill(order.id)}>
                   {PAGE_TEXTS.createBill}
-                </AppLink>
+                </Button>
               ) : null}
             </li>
           );
         })}
       </ul>
+      <BillDialog order={billing} onClose={() => setBilling(null)} reload={board.reloadBoard} />
     </div>
   );
 }
@@ -417,7 +433,6 @@ function PackView({ board }: { board: Board }) {
                 onChange={board.setScanValue}
                 onSubmit={(code) => board.submitScans(code)}
                 enabled={board.packable && !removeOpen && board.overage === null}
-                disabled={board.busy}
                 refocusWhen={[board.activeId, board.busy]}
                 placeholder={t("scanPlaceholderBundle")}
               />
@@ -428,7 +443,7 @@ function PackView({ board }: { board: Board }) {
             </div>
             {active && active.boardStatus === "OPEN" ? (
               <Button variant="outline" size="sm" className="border-orange-400 text-orange-700" onClick={() => setRemoveOpen(true)}>
-                {PAGE_TEXTS.removeButton}
+                {t("removeModeEnterButton")}
               </Button>
             ) : null}
             {board.status ? (
@@ -476,7 +491,7 @@ function PackView({ board }: { board: Board }) {
                 {orderActivityLabel(event, board.language)}
                 {typeof event.qtyPcs === "number" ? PAGE_TEXTS.pcs(event.qtyPcs) : ""}
                 <span className="block text-xs text-neutral-500">
-                  {activityActorText(event)} · {formatPackDay(event.createdAt, board.timeZone)}
+                  {activityActorText(event)} · {zonedDateTimeText(event.createdAt, board.timeZone)}
                 </span>
               </li>
             ))}
@@ -565,7 +580,11 @@ function OverageDialog({ board }: { board: Board }) {
           <DialogTitle>{t("slipOverageDialogTitle")}</DialogTitle>
           <DialogDescription>{t("slipLineFullConfirm")}</DialogDescription>
         </DialogHeader>
-        <p className="font-mono">{board.overage?.raw}</p>
+        <ul className="font-mono" data-testid="overage-codes">
+          {(board.overage ?? []).map((item) => (
+            <li key={`${item.cartonId}:${item.raw}`}>{item.raw}</li>
+          ))}
+        </ul>
         <DialogFooter>
           <Button variant="outline" onClick={board.cancelOverage}>
             {t("slipOverageDialogCancel")}

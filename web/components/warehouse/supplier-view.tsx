@@ -21,6 +21,7 @@ import {
   type LabelHistoryPreset,
 } from "@/lib/warehouse/label-history";
 import { sortSupply, supplierContactLine, supplyByProduct } from "@/lib/warehouse/supplier-directory";
+import { statusWords } from "@/lib/warehouse/warehouse-trace";
 
 import { ChangeBundleSupplierDialog } from "./change-bundle-supplier-dialog";
 
@@ -454,7 +455,7 @@ function BundleDetail({ row, supplierName, correctable, onBack, onChange }: { ro
     [SUPPLIER_VIEW_TEXTS.detail.slip, row.destination ?? "—"],
   ];
   if (lookup?.order?.orderNumber) facts.push([SUPPLIER_VIEW_TEXTS.detail.order, `${lookup.order.orderNumber} · ${lookup.order.partyName ?? ""}`]);
-  if (lookup?.carton?.code) facts.push([SUPPLIER_VIEW_TEXTS.detail.carton, `${lookup.carton.code} (${lookup.carton.status ?? ""})`]);
+  if (lookup?.carton?.code) facts.push([SUPPLIER_VIEW_TEXTS.detail.carton, `${lookup.carton.code} (${statusWords(lookup.carton.status)})`]);
   return (
     <div className="flex flex-col gap-2">
       <div className="flex flex-wrap gap-2">

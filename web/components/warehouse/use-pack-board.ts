@@ -16,6 +16,8 @@ import type { OrderActivityEvent } from "@/lib/wholesale/order-activity";
 import {
   addScanLocally,
   attemptsFor,
+  burstSummary,
+  refusalBeforeOpening,
   cleanScanCode,
   formatPackDay,
   isPackableSlip,
@@ -69,9 +71,18 @@ export interface BoardStatusLine {
   tone: StatusTone;
 }
 
+type AddOutcome = "ok" | "duplicate" | "failed" | { overage: OverageItem };
+
 type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string };
 
 export type RemoveReason = "wrong_scan" | "damaged" | "other";
+
+/** A code the server refused because its slip line is full, waiting for the user's "add extra anyway". */
+export interface OverageItem {
+  cartonId: string;
+  raw: string;
+  lookup: WarehouseScanResult | null;
+}
 
 interface Sessions {
   cartons: WarehouseCarton[];
@@ -118,14 +129,21 @@ export function usePackBoard(requestedOrderId: string | null) {
   const [sessions, setSessionsState] = useState<Sessions>({ cartons: [], activeId: null, slipId: null });
   const sessionsRef = useRef<Sessions>(sessions);
   const [events, setEvents] = useState<OrderActivityEvent[]>([]);
-  const [status, setStatus] = useState<BoardStatusLine | null>(null);
+  const [status, setStatusState] = useState<BoardStatusLine | null>(null);
+  const statusRef = useRef<BoardStatusLine | null>(null);
+  const setStatus = useCallback((next: BoardStatusLine | null | ((current: BoardStatusLine | null) => BoardStatusLine | null)) => {
+    const value = typeof next === "function" ? next(statusRef.current) : next;
+    statusRef.current = value;
+    setStatusState(value);
+  }, []);
   const [metaLine, setMetaLine] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
+  const scanQueue = useRef<string[] | null>(null);
   const [scanValue, setScanValue] = useState("");
   const [truckNumber, setTruckState] = useState("");
-  const [overage, setOverage] = useState<{ cartonId: string; raw: string; lookup: WarehouseScanResult | null } | null>(null);
+  const [overage, setOverage] = useState<OverageItem[] | null>(null);
   const online = useBrowserOnline();
   const newPackRef = useRef(false);
   const cache = useRef(new Map<string, { at: number; result: WarehouseScanResult }>());
@@ -318,7 +336,7 @@ export function usePackBoard(requestedOrderId: string | null) {
 
   /** The add attempts for one code into one session; "overage" when the dialog took over. */
   const addToSession = useCallback(
-    async (cartonId: string, raw: string, scan: WarehouseScanResult | null, confirming: boolean): Promise<"ok" | "duplicate" | "failed" | "overage"> => {
+    async (cartonId: string, raw: string, scan: WarehouseScanResult | null, confirming: boolean): Promise<AddOutcome> => {
       const { actions, fallbackText } = attemptsFor(scan?.kind ?? null);
       const code = scan?.code || cleanScanCode(raw);
       let remembered = fallbackText;
@@ -334,14 +352,11 @@ export function usePackBoard(requestedOrderId: string | null) {
               setStatus({ text: translate(sent.message) || t("slipLineFullConfirm"), tone: "error" });
               return "failed";
             }
-            setOverage({ cartonId, raw, lookup: scan });
-            setStatus(null);
-            return "overage";
+            return { overage: { cartonId, raw, lookup: scan } };
           }
           remembered = translate(sent.message);
           continue;
         }
-        setOverage(null);
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton(addScanLocally(carton, raw, scan));
         if (scan?.kind === "BUNDLE") {
@@ -361,7 +376,7 @@ export function usePackBoard(requestedOrderId: string | null) {
   );
 
   const routeOne = useCallback(
-    async (raw: string): Promise<"ok" | "duplicate" | "failed" | "overage"> => {
+    async (raw: string): Promise<AddOutcome> => {
       const cleaned = cleanScanCode(raw);
       if (cleaned === "") return "failed";
       const scan = await lookup(cleaned);
@@ -383,6 +398,13 @@ export function usePackBoard(requestedOrderId: string | null) {
         if (target && target.id !== activeId) activate(target.id);
         if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
       } else {
+        // A code no pack can take is refused before a pack is opened for it, so
+        // a mistyped code leaves no empty pack behind and the target where it was.
+        const refusal = refusalBeforeOpening(scan.kind);
+        if (refusal !== null) {
+          setStatus({ text: refusal, tone: "error" });
+          return "failed";
+        }
         target = await openSession(scan, route.forced);
         if (!target) return "failed";
         if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
@@ -402,32 +424,51 @@ export function usePackBoard(requestedOrderId: string | null) {
   const submitScans = useCallback(
     async (text: string) => {
       const codes = splitScanCodes(text);
-      if (codes.length === 0 || !packable || busyRef.current) return;
+      if (codes.length === 0 || !packable) return;
+      // A scanner sends code after code: those that come while a run is under
+      // way join it instead of being dropped.
+      if (scanQueue.current !== null) {
+        setScanValue("");
+        scanQueue.current.push(...codes);
+        return;
+      }
+      if (busyRef.current) return;
       setScanValue("");
-      const { ok, duplicates, overaged } = await whileBusy(async () => {
-        const tally = { ok: 0, duplicates: 0, overaged: false };
-        for (const code of codes) {
-          const result = await routeOne(code);
-          if (result === "ok" || result === "duplicate") tally.ok += 1;
-          if (result === "duplicate") tally.duplicates += 1;
-          if (result === "overage") {
-            tally.overaged = true;
-            break;
+      const queue = [...codes];
+      scanQueue.current = queue;
+      // Every code is handled in order; a full slip line waits for the overage
+      // dialog while the codes after it still go through.
+      const { ok, duplicates, waiting, refusal } = await whileBusy(async () => {
+        const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as string | null };
+        try {
+          for (let index = 0; index < queue.length; index += 1) {
+            const code = queue[index] as string;
+            const result = await routeOne(code);
+            if (result === "ok" || result === "duplicate") tally.ok += 1;
+            if (result === "duplicate") tally.duplicates += 1;
+            if (result === "failed") tally.refusal = statusRef.current?.text ?? tally.refusal;
+            if (typeof result === "object") tally.waiting.push(result.overage);
           }
+        } finally {
+          scanQueue.current = null;
         }
         return tally;
       });
-      if (overaged) return;
+      const total = queue.length;
       if (ok > 0) {
         scheduleRefresh();
         vibrate();
       }
-      if (ok === codes.length) {
-        if (browserIsOffline()) setStatus({ text: t("offlineSaved"), tone: "neutral" });
-        else if (codes.length === 1 && duplicates === 1) setStatus({ text: t("bundleAlreadyInThisCarton"), tone: "neutral" });
-        else setStatus({ text: codes.length > 1 ? t("scansAdded", { count: ok }) : t("added"), tone: "ok" });
-      } else if (ok > 0) {
-        setStatus((current) => ({ text: t("partialRejected", { ok, rejected: codes.length - ok, reason: current?.text ?? "" }), tone: "error" }));
+      if (waiting.length > 0) setOverage(waiting);
+      const summary = burstSummary({ codes: total, ok, duplicates, waiting: waiting.length, refusal, offline: browserIsOffline() });
+      if (summary.kind === "keep") return;
+      if (summary.kind === "offline") setStatus({ text: t("offlineSaved"), tone: "neutral" });
+      else if (summary.kind === "duplicate") setStatus({ text: t("bundleAlreadyInThisCarton"), tone: "neutral" });
+      else if (summary.kind === "added") setStatus({ text: total > 1 ? t("scansAdded", { count: ok }) : t("added"), tone: "ok" });
+      else if (summary.kind === "waiting") setStatus(null);
+      else if (summary.kind === "partial") {
+        const reason = summary.reason === "full" ? t("slipLineFullConfirm") : summary.reason;
+        setStatus({ text: t("partialRejected", { ok, rejected: total - ok, reason }), tone: "error" });
       }
     },
     [packable, whileBusy, routeOne, scheduleRefresh, t],
@@ -436,13 +477,24 @@ export function usePackBoard(requestedOrderId: string | null) {
   const confirmOverage = useCallback(async () => {
     if (!overage || busyRef.current) return;
     await whileBusy(async () => {
-      const result = await addToSession(overage.cartonId, overage.raw, overage.lookup, true);
-      if (result === "ok" || result === "duplicate") {
+      const left: OverageItem[] = [];
+      let added = 0;
+      for (const item of overage) {
+        const result = await addToSession(item.cartonId, item.raw, item.lookup, true);
+        if (result === "ok" || result === "duplicate") added += 1;
+        else left.push(item);
+      }
+      if (added > 0) {
+        scheduleRefresh();
+        vibrate();
+      }
+      if (left.length === 0) {
         setOverage(null);
         setScanValue("");
-        scheduleRefresh();
-        setStatus({ text: t("added"), tone: "ok" });
-        vibrate();
+        setStatus({ text: added > 1 ? t("scansAdded", { count: added }) : t("added"), tone: "ok" });
+      } else if (added > 0) {
+        setOverage(left);
+        setStatus((current) => ({ text: t("partialRejected", { ok: added, rejected: left.length, reason: current?.text ?? "" }), tone: "error" }));
       }
     });
   }, [overage, whileBusy, addToSession, scheduleRefresh, t]);
@@ -660,5 +712,6 @@ export function usePackBoard(requestedOrderId: string | null) {
     truckNumber,
     setTruckNumber,
     sync,
+    reloadBoard: () => void reload(false),
   };
 }

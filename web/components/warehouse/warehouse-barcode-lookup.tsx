@@ -15,6 +15,7 @@ import {
   lookupFailureText,
   lookupPath,
   lookupView,
+  statusWords,
   TRACE_TEXTS as TEXTS,
   type BarcodeLookupResult,
 } from "@/lib/warehouse/warehouse-trace";
@@ -92,12 +93,12 @@ export function WarehouseBarcodeLookup({ suppliersOn }: { suppliersOn: boolean }
                 <div className="font-mono" data-testid="lookup-packaging">
                   {result.carton.code ?? TEXTS.dash}
                 </div>
-                <div>{result.carton.status ?? TEXTS.dash}</div>
+                <div>{statusWords(result.carton.status) || TEXTS.dash}</div>
               </div>
             ) : null}
             {result.receiveUnit ? (
               <div>
-                <div>{TEXTS.receivingLabel(result.receiveUnit.barcode ?? TEXTS.dash, result.receiveUnit.status ?? TEXTS.dash)}</div>
+                <div>{TEXTS.receivingLabel(result.receiveUnit.barcode ?? TEXTS.dash, statusWords(result.receiveUnit.status) || TEXTS.dash)}</div>
                 <div>{TEXTS.printed(formatTraceTime(result.receiveUnit.printedAt, timeZone))}</div>
               </div>
             ) : null}
@@ -111,7 +112,7 @@ export function WarehouseBarcodeLookup({ suppliersOn }: { suppliersOn: boolean }
                 ) : (
                   (result.order.orderNumber ?? TEXTS.dash)
                 )}{" "}
-                · {result.order.partyName ?? TEXTS.dash} · {result.order.status ?? TEXTS.dash}
+                · {result.order.partyName ?? TEXTS.dash} · {statusWords(result.order.status) || TEXTS.dash}
               </p>
             ) : null}
             {result.history.length > 0 ? (

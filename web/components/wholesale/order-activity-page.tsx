@@ -7,6 +7,7 @@ import { PageContainer } from "@/components/ui/page-container";
 import { useToast } from "@/components/providers/toast-provider";
 import { useRouteRecordId } from "@/hooks/use-route-record-id";
 import { useAuthStore } from "@/lib/session/auth-store";
+import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import {
   activityActorText,
   activityDetailLines,
@@ -22,6 +23,7 @@ import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 export function OrderActivityPage() {
   const id = useRouteRecordId();
   const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const timeZone = useAuthStore((state) => state.timezone);
   const { toast } = useToast();
   const [answer, setAnswer] = useState<{ order: WholesaleOrder; events: OrderActivityEvent[] } | null | "missing">(null);
 
@@ -69,7 +71,7 @@ export function OrderActivityPage() {
                 <p className="font-medium">{orderActivityLabel(event, "en")}</p>
                 {qty ? <p className="text-sm">{qty}</p> : null}
                 <p className="text-sm text-neutral-600 dark:text-neutral-400">{activityActorText(event)}</p>
-                <p className="text-xs text-neutral-500">{new Date(event.createdAt).toLocaleString()}</p>
+                <p className="text-xs text-neutral-500">{zonedDateTimeText(event.createdAt, timeZone)}</p>
                 <p className="text-xs tracking-wide text-neutral-500 uppercase">{activityTypeCaption(event.eventType)}</p>
                 {activityDetailLines(event).map((line) => (
                   <p key={line} className="text-sm">

@@ -17,6 +17,7 @@ import { useAuthStore } from "@/lib/session/auth-store";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 import { stateNameForCode } from "@/lib/vocabulary/gst-states";
+import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import {
   deleteOrder,
   fetchCatalogProfiles,
@@ -45,7 +46,7 @@ import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 
 import { OrderDialog } from "./order-dialog";
 import { OrderStatusBadge, QtyProgress } from "./order-parts";
-import { useBillOrder } from "./party-orders-page";
+import { useBillOrder } from "./bill-dialog";
 
 const TRUCK_NUMBER_MAX = 40;
 
@@ -56,6 +57,7 @@ function errorText(error: unknown): string | undefined {
 export function OrderDetailPage() {
   const id = useRouteRecordId();
   const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const timeZone = useAuthStore((state) => state.timezone);
   const guard = useRouteGuardState();
   const mayOpen = canOpenPartyOrders(guard.linkedStaffAccess, guard.role);
   const mayBill = canManageWholesaleOrders(guard.linkedStaffAccess, guard.role);
@@ -326,7 +328,7 @@ export function OrderDetailPage() {
         <dt>{T.createdBy}</dt>
         <dd>{current.createdBy?.name ?? "—"}</dd>
         <dt>{T.createdAt}</dt>
-        <dd>{new Date(current.createdAt).toLocaleString()}</dd>
+        <dd>{zonedDateTimeText(current.createdAt, timeZone)}</dd>
       </dl>
       {current.stockShortageAtCreate ? <p className="mt-2 text-sm whitespace-pre-line text-amber-700">{current.stockShortageAtCreate}</p> : null}
       {current.shipStateCode ? <p className="sr-only">{stateNameForCode(current.shipStateCode)}</p> : null}

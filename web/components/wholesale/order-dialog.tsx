@@ -14,6 +14,7 @@ import {
   createDraft,
   createOrder,
   editOrder,
+  ensureOrderOnServer,
   finalizeOrder,
   isOrderVersionConflict,
   saveDraft,
@@ -27,6 +28,7 @@ import {
 import {
   emptyOrderParty,
   orderEntryDraftKey,
+  orderEntryDraftText,
   orderPartyPayload,
   orderServerDraftIdKey,
   orderToForm,
@@ -45,6 +47,7 @@ import {
   type WholesaleCatalogProfile,
   type WholesaleOrder,
 } from "@/lib/wholesale/order-model";
+import { readOrderEntry, writeOrderEntry } from "@/lib/wholesale/order-entry-store";
 import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 
 import { fetchCategoryLabels, InlineNewParty, OrderLinesPicker, OrderPartyForm, PartyNameField } from "./order-parts";
@@ -86,6 +89,7 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
   const [busy, setBusy] = useState(false);
   const [partyVersion, setPartyVersion] = useState(0);
   const shortageSeen = useRef("");
+  const autosaveReady = useRef(false);
   const [categoryLabels, setCategoryLabels] = useState<ReadonlyMap<string, string>>(() => new Map());
 
   useEffect(() => {
@@ -138,25 +142,121 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     [session, toast],
   );
 
-  // Restore the unfinished slip once per organisation.
+  // Whether the office form holds changes the server has not acknowledged:
+  // kept with the entry draft, so a restart knows what still has to be sent
+  // and never calls an unsent edit "saved".
+  const unsaved = useRef(false);
+  const restoredForm = useRef(false);
+  // An order at the godown being edited is not an unfinished slip; a draft is.
+  const keepsEntryDraft = !editing || editing.status === "DRAFT";
+  const entryRef = useRef({ orgId, keepsEntryDraft, officeParty, floorParty, lines, mode });
+  entryRef.current = { orgId, keepsEntryDraft, officeParty, floorParty, lines, mode };
+
+  const writeEntryDraft = useCallback(() => {
+    const entry = entryRef.current;
+    if (!entry.orgId || !entry.keepsEntryDraft) return;
+    void writeOrderEntry(
+      orderEntryDraftKey(entry.orgId),
+      orderEntryDraftText({ officeParty: entry.officeParty, floorParty: entry.floorParty, officeLines: entry.lines, mode: entry.mode, unsaved: unsaved.current }),
+    );
+  }, []);
+
+  // Restore the unfinished slip once per organisation: from local storage at
+  // once, then from the indexed copy when that one holds a later write (the
+  // program quit before local storage reached the disk) and nothing was
+  // changed meanwhile.
+  const changedSinceRestore = useRef(false);
   useEffect(() => {
     if (!orgId) return;
-    const parsed = parseOrderEntryDraft(readLocal(orderEntryDraftKey(orgId)));
-    if (parsed === "unreadable") writeLocal(orderEntryDraftKey(orgId), null);
-    else if (parsed) {
-      if (parsed.officeParty) setOfficeParty(parsed.officeParty);
-      if (parsed.floorParty) setFloorParty(parsed.floorParty);
-      if (parsed.officeLines) setLines(parsed.officeLines);
-      if (parsed.mode) setMode(parsed.mode);
-    }
+    const key = orderEntryDraftKey(orgId);
+    const apply = (text: string | null) => {
+      const parsed = parseOrderEntryDraft(text);
+      unsaved.current = false;
+      if (parsed === "unreadable") void writeOrderEntry(key, null);
+      else if (parsed) {
+        if (parsed.officeParty) setOfficeParty(parsed.officeParty);
+        if (parsed.floorParty) setFloorParty(parsed.floorParty);
+        if (parsed.officeLines) setLines(parsed.officeLines);
+        if (parsed.mode) setMode(parsed.mode);
+        unsaved.current = parsed.unsaved === true;
+      }
+      restoredForm.current = true;
+      restoredSnapshot.current = null;
+      changedSinceRestore.current = false;
+    };
+    const local = readLocal(key);
+    apply(local);
     setRestored(true);
+    let live = true;
+    void readOrderEntry(key).then((text) => {
+      if (!live || text === local || changedSinceRestore.current) return;
+      apply(text);
+    });
+    return () => {
+      live = false;
+    };
   }, [orgId]);
 
-  // Write the entry draft on every change after the restore; an edit of an existing order is not an unfinished slip.
+  // Whether the form changed since the restore (a late indexed copy must not undo that).
+  const restoredSnapshot = useRef<string | null>(null);
   useEffect(() => {
-    if (!orgId || !restored || editing) return;
-    writeLocal(orderEntryDraftKey(orgId), JSON.stringify({ officeParty, floorParty, officeLines: lines, mode }));
-  }, [orgId, restored, editing, officeParty, floorParty, lines, mode]);
+    if (!restored) return;
+    const snapshot = JSON.stringify({ officeParty, floorParty, lines, mode });
+    if (restoredSnapshot.current === null) restoredSnapshot.current = snapshot;
+    else if (snapshot !== restoredSnapshot.current) changedSinceRestore.current = true;
+  }, [restored, officeParty, floorParty, lines, mode]);
+
+  // Write the entry draft on every change after the restore.
+  useEffect(() => {
+    if (!orgId || !restored || !keepsEntryDraft) return;
+    writeEntryDraft();
+  }, [orgId, restored, keepsEntryDraft, officeParty, floorParty, lines, mode, writeEntryDraft]);
+
+  // Any change of the office form after the restore is unsent until a save succeeds.
+  useEffect(() => {
+    if (!restored) return;
+    if (restoredForm.current) {
+      restoredForm.current = false;
+      return;
+    }
+    unsaved.current = true;
+  }, [restored, officeParty, lines]);
+
+  useEffect(() => {
+    if (status !== "saved") return;
+    unsaved.current = false;
+    writeEntryDraft();
+  }, [status, writeEntryDraft]);
+
+  // Before the page goes away the last keystroke is written to the device
+  // (effects may not have run yet) and a save is started; whatever does not
+  // reach the server stays marked unsent for the next start.
+  useEffect(() => {
+    const flush = () => {
+      writeEntryDraft();
+      if (unsaved.current && autosaveReady.current) void session.save();
+    };
+    window.addEventListener("pagehide", flush);
+    window.addEventListener("beforeunload", flush);
+    return () => {
+      window.removeEventListener("pagehide", flush);
+      window.removeEventListener("beforeunload", flush);
+    };
+  }, [writeEntryDraft, session]);
+
+  // An unsent slip found at start goes to the server at once, dialog open or not.
+  const restartSent = useRef(false);
+  useEffect(() => {
+    if (!restored || restartSent.current || !unsaved.current || !autosaveReady.current || profiles === null) return;
+    restartSent.current = true;
+    setStatus("pending");
+    void session.save().then((outcome) => {
+      if (outcome.kind !== "saved") return;
+      unsaved.current = false;
+      writeEntryDraft();
+      if (autosave.currentStatus !== "pending") autosave.markSaved();
+    });
+  }, [restored, profiles, session, autosave, writeEntryDraft]);
 
   // An order opened for editing fills the form; so does a newer copy of it
   // from the server (after a conflict), but not the copy of this form's own save.
@@ -180,9 +280,13 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     // The catalogue arriving later does not refill the form.
   }, [editing, session]);
 
+  // A new order starts a new draft, except that a form still holding an
+  // unfinished slip goes on writing that slip's draft: one slip, one draft.
   useEffect(() => {
     if (newOrderSignal === 0) return;
-    session.setHeldDraftId(null);
+    const form = formRef.current;
+    const holdsSlip = form.party.displayName.trim() !== "" || form.lines.length > 0;
+    if (!holdsSlip || form.editing) session.setHeldDraftId(null);
     autosave.stop();
     setMode("office");
   }, [newOrderSignal, session, autosave]);
@@ -197,6 +301,7 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
 
   // Autosave writes drafts only: an order already at the godown changes on "Save order changes".
   const autosaves = open && mode === "office" && restored && Boolean(orgId) && (!editing || editing.status === "DRAFT");
+  autosaveReady.current = Boolean(orgId) && officeParty.displayName.trim() !== "" && lines.length > 0;
   useEffect(() => {
     if (!autosaves) return;
     autosave.changed(officeParty.displayName.trim() !== "" && lines.length > 0);
@@ -228,7 +333,7 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     setOfficeParty(emptyOrderParty());
     setFloorParty(emptyOrderParty());
     setLines([]);
-    if (orgId) writeLocal(orderEntryDraftKey(orgId), null);
+    if (orgId) void writeOrderEntry(orderEntryDraftKey(orgId), null);
     session.setHeldDraftId(null);
     autosave.stop();
     onOpenChange(false);
@@ -294,6 +399,8 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     try {
       const payload = orderPartyPayload(floorParty);
       const order = await createDraft({ ...payload, partyName: payload.partyName || "New party" });
+      // The board reads slips from the server: a slip the hub made is pushed first.
+      if (order.id) await ensureOrderOnServer(orgId, order.id);
       toast({ title: order.id ? T.slipStarted : T.draftCreated, description: order.orderNumber, variant: "success" });
       resetAfterSuccess();
       if (order.id) openInAppPath(`/warehouse?order=${encodeURIComponent(order.id)}`);

@@ -6,17 +6,14 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent }
 
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { PageContainer } from "@/components/ui/page-container";
 import { PageHeader } from "@/components/ui/page-header";
 import { usePushRoute } from "@/components/app-shell/use-app-route";
-import { useToast } from "@/components/providers/toast-provider";
 import { canManageWholesaleOrders, canOpenPartyOrders, canViewParties } from "@/lib/access/wholesale-staff-access";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
-import { safeInAppPath } from "@/lib/shell/in-app-path";
-import { billOrder, fetchCatalogProfiles, fetchOrders } from "@/lib/wholesale/order-client";
+import { fetchCatalogProfiles, fetchOrders } from "@/lib/wholesale/order-client";
 import {
   chipOfQuery,
   filterOrders,
@@ -31,80 +28,15 @@ import {
 import {
   canBillOrder,
   canEditOrder,
-  hasBillableQuantity,
   shortDraftNumber,
-  type BillQtyMode,
   type WholesaleCatalogProfile,
   type WholesaleOrder,
 } from "@/lib/wholesale/order-model";
 import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 
-import { openInAppPath, OrderDialog } from "./order-dialog";
+import { BillDialog } from "./bill-dialog";
+import { OrderDialog } from "./order-dialog";
 import { OrderStatusBadge, QtyProgress } from "./order-parts";
-
-function errorText(error: unknown): string | undefined {
-  return error instanceof Error && error.message !== "" ? error.message : undefined;
-}
-
-/** The bill call and its toasts, shared by the list's dialog. */
-export function useBillOrder(reload: () => void) {
-  const { toast } = useToast();
-  const [billing, setBilling] = useState(false);
-  const bill = useCallback(
-    async (order: WholesaleOrder, qtyMode: BillQtyMode, readyTitle?: string): Promise<boolean> => {
-      setBilling(true);
-      try {
-        const result = await billOrder(order.id, qtyMode);
-        toast({
-          title: readyTitle ?? (result.partial ? T.partialBill : T.billReady),
-          description: result.remainderOrderNumber ? T.balanceMoved(result.remainderOrderNumber) : undefined,
-          variant: "success",
-        });
-        reload();
-        // The server names where the bill opens; only a path of this application is followed.
-        const path = safeInAppPath(result.invoicePath);
-        if (path) openInAppPath(path);
-        return true;
-      } catch (error) {
-        toast({ title: T.billFailed, description: errorText(error), variant: "destructive" });
-        return false;
-      } finally {
-        setBilling(false);
-      }
-    },
-    [toast, reload],
-  );
-  return { bill, billing };
-}
-
-function BillDialog({ order, onClose, reload }: { order: WholesaleOrder | null; onClose: () => void; reload: () => void }) {
-  const { bill, billing } = useBillOrder(reload);
-  if (!order) return null;
-  const billable = hasBillableQuantity(order);
-  const run = async (mode: BillQtyMode) => {
-    if (await bill(order, mode)) onClose();
-  };
-  return (
-    <Dialog open onOpenChange={(open) => (open ? undefined : onClose())}>
-      <DialogContent>
-        <DialogTitle>{T.billTitle(order.orderNumber)}</DialogTitle>
-        <DialogDescription>{T.billSummary(order.partyName, order.packedQtyPcs, order.loadedQtyPcs, order.requiredQtyPcs)}</DialogDescription>
-        {billable ? null : <p className="text-sm text-amber-700">{T.nothingToBill}</p>}
-        <DialogFooter className="flex flex-wrap gap-2">
-          <Button disabled={billing || !(order.loadedQtyPcs > 0)} onClick={() => void run("loaded")}>
-            {T.billLoaded(order.loadedQtyPcs)}
-          </Button>
-          <Button variant="secondary" disabled={billing || !(order.packedQtyPcs > 0)} onClick={() => void run("packed")}>
-            {T.billPacked(order.packedQtyPcs)}
-          </Button>
-          <Button variant="outline" onClick={onClose}>
-            {T.cancel}
-          </Button>
-        </DialogFooter>
-      </DialogContent>
-    </Dialog>
-  );
-}
 
 export function PartyOrdersPage() {
   const orgId = useAuthStore((state) => state.activeOrganizationId);

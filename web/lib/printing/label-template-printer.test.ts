@@ -133,7 +133,7 @@ describe("template printer text", () => {
     const compact = sampleLabel(BUILTIN_COMPACT_TEMPLATE_ID, "BR2041-10");
     const zpl = renderTemplateZpl(compact.template, compact.bind);
     expect(zpl.filter((line) => line.includes("^BC"))).toHaveLength(1);
-    expect(zpl.at(-1)).toMatch(/^\^FO\d+,\d+\^FB\d+,3,0,C\^A0N,\d+,\d+\^FDBR2041-10\^FS$/);
+    expect(zpl.at(-1)).toMatch(/^\^FO\d+,\d+\^FB\d+,1,0,C\^A0N,\d+,\d+\^FDBR2041-10\^FS$/);
     const withPartCaption: LabelTemplate = {
       ...compact.template,
       elements: compact.template.elements.map((element) => (element.type === "barcode" ? { ...element, captionBind: "partNumber" } : element)),

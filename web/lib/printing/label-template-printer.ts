@@ -96,13 +96,94 @@ const ALIGN_CODE = { left: "L", center: "C", right: "R" } as const;
 
 // Printer text as the encoders write it: printable ASCII with the rupee
 // spelt out; a "^" or "~" travels hex-escaped, so it can never start a command.
-function zplTextData(text: string): string {
-  return zplFieldData(labelSafeText(text, ZPL_TEXT_MAX));
+/** ZPL's scalable font: a height of f dots is written ^A0N,f,0.92f; a character is taken as 0.6 f wide. */
+export interface ZplFont extends FontMetrics {
+  f: number;
 }
 
-function zplTextField(xDots: number, yDots: number, widthMm: number, fontMm: number, align: keyof typeof ALIGN_CODE, text: string): string {
-  const f = Math.max(8, mmToDots(Math.max(0.8, fontMm)));
-  return `^FO${xDots},${yDots}^FB${Math.max(8, mmToDots(widthMm))},3,0,${ALIGN_CODE[align]}^A0N,${f},${Math.round(0.92 * f)}${zplTextData(text)}^FS`;
+export function zplFont(f: number): ZplFont {
+  return { f, heightDots: f, charWidthDots: Math.ceil(0.6 * f) };
+}
+
+/** The asked size, then every smaller one two dots apart. */
+export function zplFontSizes(fontMm: number): ZplFont[] {
+  const asked = Math.max(8, mmToDots(Math.max(0.8, fontMm)));
+  const sizes: ZplFont[] = [];
+  for (let f = asked; f >= 8; f -= 2) sizes.push(zplFont(f));
+  return sizes;
+}
+
+function zplTextField(xDots: number, yDots: number, widthMm: number, heightMm: number, fontMm: number, align: keyof typeof ALIGN_CODE, text: string): string[] {
+  const printed = labelSafeText(text, ZPL_TEXT_MAX);
+  const widthDots = Math.max(8, mmToDots(widthMm));
+  const fit = fitTextToBox(printed, widthDots, mmToDots(heightMm), zplFontSizes(fontMm));
+  const { f } = fit.font;
+  return fit.lines.map(
+    (line, index) => `^FO${xDots},${yDots + index * f}^FB${widthDots},1,0,${ALIGN_CODE[align]}^A0N,${f},${Math.round(0.92 * f)}${zplFieldData(line)}^FS`,
+  );
+}
+
+/** One candidate type size of a printer: its height and the width of a character, in dots. */
+export interface FontMetrics {
+  heightDots: number;
+  charWidthDots: number;
+}
+
+export interface TextFit<Font extends FontMetrics> {
+  font: Font;
+  lines: string[];
+}
+
+/** Greedy word wrap at most `maxChars` a line; a word longer than a line is cut into pieces. */
+export function wrapText(text: string, maxChars: number): string[] {
+  const limit = Math.max(1, maxChars);
+  const lines: string[] = [];
+  let current = "";
+  for (const word of text.split(/\s+/).filter(Boolean)) {
+    let rest = word;
+    while (rest.length > limit) {
+      if (current) {
+        lines.push(current);
+        current = "";
+      }
+      lines.push(rest.slice(0, limit));
+      rest = rest.slice(limit);
+    }
+    if (!current) current = rest;
+    else if (current.length + 1 + rest.length <= limit) current = `${current} ${rest}`;
+    else {
+      lines.push(current);
+      current = rest;
+    }
+  }
+  if (current) lines.push(current);
+  return lines;
+}
+
+/**
+ * Fits a text into its box so that no line runs past the box's width: the
+ * asked size when the text fits on one line, else the next smaller size that
+ * fits (down to half the asked height), else word-wrapped at the largest size
+ * whose lines fit the box's height, else wrapped at the smallest size with
+ * the lines the box cannot hold left out.
+ */
+export function fitTextToBox<Font extends FontMetrics>(text: string, widthDots: number, heightDots: number, sizes: readonly Font[]): TextFit<Font> {
+  const [asked] = sizes;
+  if (!asked) throw new Error("no font sizes");
+  const floor = Math.min(asked.heightDots, Math.max(11, asked.heightDots / 2));
+  const usable = sizes.filter((font) => font.heightDots >= floor);
+  for (const font of usable) {
+    if (text.length * font.charWidthDots <= widthDots) return { font, lines: [text] };
+  }
+  for (const font of sizes) {
+    const maxChars = Math.floor(widthDots / font.charWidthDots);
+    if (maxChars < 1) continue;
+    const lines = wrapText(text, maxChars);
+    if (lines.length * font.heightDots <= Math.max(heightDots, font.heightDots)) return { font, lines };
+  }
+  const smallest = sizes[sizes.length - 1] as Font;
+  const lines = wrapText(text, Math.floor(widthDots / smallest.charWidthDots));
+  return { font: smallest, lines: lines.slice(0, Math.max(1, Math.floor(heightDots / smallest.heightDots))) };
 }
 
 /** How one printer language writes a template's barcode, the number under it, and its text. */
@@ -110,7 +191,7 @@ interface TemplateDialect {
   barcode(fit: BarcodeFit, xDots: number, yDots: number, humanReadable: boolean): string;
   /** Where the number printed under the bars starts, in dots. */
   captionYDots(fit: BarcodeFit, frame: Frame, yDots: number): number;
-  text(xDots: number, yDots: number, widthMm: number, fontMm: number, align: LabelTextElement["align"], text: string): string;
+  text(xDots: number, yDots: number, widthMm: number, heightMm: number, fontMm: number, align: LabelTextElement["align"], text: string): string[];
 }
 
 /**
@@ -136,13 +217,14 @@ function renderTemplate(
       lines.push(dialect.barcode(fit, mmToDots(frame.x) + fit.paddingDots, y, !(boundCode || element.captionBind)));
       if (!boundCode && element.captionBind === "barcode") {
         const captionY = dialect.captionYDots(fit, frame, y);
-        lines.push(dialect.text(mmToDots(frame.x), captionY, fit.boxWidthMm, Math.max(2, 0.35 * fit.boxHeightMm), "center", fit.value));
+        const captionMm = Math.max(2, 0.35 * fit.boxHeightMm);
+        lines.push(...dialect.text(mmToDots(frame.x), captionY, fit.boxWidthMm, captionMm, captionMm, "center", fit.value));
       }
     } else if (element.type === "text") {
       const text = resolveTemplateText(element, bind);
       if (!text) continue;
       const font = fitTemplateFontMm(element, text, lineFonts) * frame.scale;
-      lines.push(dialect.text(mmToDots(frame.x), mmToDots(frame.y), frame.w, font, element.align, text));
+      lines.push(...dialect.text(mmToDots(frame.x), mmToDots(frame.y), frame.w, frame.h, font, element.align, text));
     }
   }
   return lines;
@@ -201,18 +283,32 @@ export function tsplFontForMm(sizeMm: number): TsplFont {
   return { font: chosen.font, multiplier: chosen.multiplier, charWidthDots: chosen.width * chosen.multiplier, heightDots: chosen.height * chosen.multiplier };
 }
 
-function tsplText(text: string): string {
-  return labelSafeText(text, TSPL_TEXT_MAX);
+/** The asked font, then every smaller one the printer has (scalable and bitmap), largest first. */
+export function tsplFontSizes(fontMm: number): TsplFont[] {
+  const asked = tsplFontForMm(fontMm);
+  const smaller: TsplFont[] = [];
+  for (let multiplier = 1; multiplier <= 10; multiplier += 1) {
+    const heightDots = mmToDots((25.4 * multiplier) / 72);
+    smaller.push({ font: "0", multiplier, charWidthDots: Math.max(1, Math.round(0.58 * heightDots)), heightDots });
+    for (const bitmap of BITMAP_FONTS) {
+      smaller.push({ font: bitmap.font, multiplier, charWidthDots: bitmap.width * multiplier, heightDots: bitmap.height * multiplier });
+    }
+  }
+  const below = smaller
+    .filter((font) => font.heightDots < asked.heightDots || (font.heightDots === asked.heightDots && font.charWidthDots < asked.charWidthDots))
+    .sort((a, b) => b.heightDots - a.heightDots || a.charWidthDots - b.charWidthDots);
+  return [asked, ...below];
 }
 
-function tsplTextLine(xDots: number, yDots: number, widthMm: number, fontMm: number, align: LabelTextElement["align"], text: string): string {
-  const font = tsplFontForMm(fontMm);
-  const printed = tsplText(text);
+function tsplTextLine(xDots: number, yDots: number, widthMm: number, heightMm: number, fontMm: number, align: LabelTextElement["align"], text: string): string[] {
+  const printed = labelSafeText(text, TSPL_TEXT_MAX);
   const widthDots = mmToDots(widthMm);
-  const estimated = Math.min(widthDots, printed.length * font.charWidthDots);
-  const spare = Math.max(0, widthDots - estimated);
-  const x = xDots + (align === "center" ? Math.floor(spare / 2) : align === "right" ? spare : 0);
-  return `TEXT ${x},${yDots},"${font.font}",0,${font.multiplier},${font.multiplier},${tsplQuoted(printed)}`;
+  const { font, lines } = fitTextToBox(printed, widthDots, mmToDots(heightMm), tsplFontSizes(fontMm));
+  return lines.map((line, index) => {
+    const spare = Math.max(0, widthDots - line.length * font.charWidthDots);
+    const x = xDots + (align === "center" ? Math.floor(spare / 2) : align === "right" ? spare : 0);
+    return `TEXT ${x},${yDots + index * font.heightDots},"${font.font}",0,${font.multiplier},${font.multiplier},${tsplQuoted(line)}`;
+  });
 }
 
 const TSPL_DIALECT: TemplateDialect = {

@@ -23,21 +23,31 @@ function pad(value: number): string {
   return String(value).padStart(2, "0");
 }
 
-/** The clock time of an instant: 12-hour "en-IN" in the zone when one is given, else "hh:mm a" on the device clock. */
+const ORG_ZONE_DEFAULT = "Asia/Kolkata";
+
+function clockParts(time: number, timeZone: string): { hour: number; minute: number } {
+  const parts = new Intl.DateTimeFormat("en-US", { timeZone, hourCycle: "h23", hour: "2-digit", minute: "2-digit" }).formatToParts(time);
+  const value = (type: string) => Number(parts.find((part) => part.type === type)?.value ?? "0");
+  return { hour: value("hour") % 24, minute: value("minute") };
+}
+
+/**
+ * The clock time of an instant on the organisation's clock, in the one format
+ * every screen uses ("07:59 AM", as `zonedClockText` writes it); the default
+ * zone when none is given or the zone is unknown.
+ */
 export function formatClockTime(iso: unknown, timeZone?: string): string {
   const text = textOf(iso);
   const time = Date.parse(text);
   if (!text || Number.isNaN(time)) return NO_TIME;
-  if (timeZone) {
-    try {
-      return new Intl.DateTimeFormat("en-IN", { hour: "2-digit", minute: "2-digit", hour12: true, timeZone }).format(time);
-    } catch {
-      // An unknown zone falls back to the device clock below.
-    }
+  let wall: { hour: number; minute: number };
+  try {
+    wall = clockParts(time, timeZone?.trim() || ORG_ZONE_DEFAULT);
+  } catch {
+    wall = clockParts(time, ORG_ZONE_DEFAULT);
   }
-  const date = new Date(time);
-  const hours = date.getHours();
-  return `${pad(hours % 12 === 0 ? 12 : hours % 12)}:${pad(date.getMinutes())} ${hours < 12 ? "AM" : "PM"}`;
+  const hour = wall.hour % 12 === 0 ? 12 : wall.hour % 12;
+  return `${pad(hour)}:${pad(wall.minute)} ${wall.hour < 12 ? "AM" : "PM"}`;
 }
 
 /** Whole minutes from the start to the end (never negative): "<m>m", "<h>h" or "<h>h <m>m". */

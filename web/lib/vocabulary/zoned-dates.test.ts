@@ -2,7 +2,9 @@
 // platform's ICU writes "en-CA" dates (Debian's WebKit writes 12/14/2026).
 import { describe, expect, it } from "vitest";
 
-import { dateKeyInTimeZone, isoDayFromParts, shiftDayKey, todayInTimeZone } from "./zoned-dates";
+import { formatClockTime } from "@/lib/staff/attendance-time";
+
+import { dateKeyInTimeZone, isoDayFromParts, shiftDayKey, todayInTimeZone, zonedClockText, zonedDateTimeText } from "./zoned-dates";
 
 describe("calendar days in a zone", () => {
   const lateUtcEvening = new Date("2026-12-13T20:00:00Z");
@@ -19,5 +21,21 @@ describe("calendar days in a zone", () => {
       lateUtcEvening,
     );
     expect(isoDayFromParts(parts)).toBe("2026-12-14");
+  });
+});
+
+describe("times on the organisation's clock, in one format", () => {
+  it.each([
+    ["2026-12-14T02:29:00Z", "Asia/Kolkata", "07:59 AM", "14 Dec 2026, 07:59 AM"],
+    ["2026-12-14T07:59:00Z", "Asia/Kolkata", "01:29 PM", "14 Dec 2026, 01:29 PM"],
+    ["2026-12-14T18:45:00Z", "Asia/Kolkata", "12:15 AM", "15 Dec 2026, 12:15 AM"],
+    ["2026-12-14T12:05:00Z", "UTC", "12:05 PM", "14 Dec 2026, 12:05 PM"],
+    ["2026-12-14T02:29:00Z", null, "07:59 AM", "14 Dec 2026, 07:59 AM"],
+    ["2026-12-14T02:29:00Z", "Not/AZone", "07:59 AM", "14 Dec 2026, 07:59 AM"],
+    ["not a time", "Asia/Kolkata", "", ""],
+  ])("%s in %s reads %s", (instant, zone, clock, moment) => {
+    expect(zonedClockText(instant, zone)).toBe(clock);
+    if (clock !== "") expect(formatClockTime(instant, zone ?? undefined)).toBe(clock);
+    expect(zonedDateTimeText(instant, zone)).toBe(moment);
   });
 });

@@ -87,6 +87,41 @@ function zoneOffsetMs(instant: number, zone: string): number {
   return asUtc - Math.floor(instant / 1000) * 1000;
 }
 
+const SHORT_MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
+
+interface WallClock {
+  year: number;
+  month: number;
+  day: number;
+  hour: number;
+  minute: number;
+}
+
+function wallClock(instant: Date | number | string, timeZone?: string | null): WallClock | null {
+  const ms = instant instanceof Date ? instant.getTime() : typeof instant === "number" ? instant : Date.parse(instant);
+  if (!Number.isFinite(ms)) return null;
+  const zone = usableZone(timeZone);
+  const local = new Date(ms + zoneOffsetMs(ms, zone));
+  return { year: local.getUTCFullYear(), month: local.getUTCMonth(), day: local.getUTCDate(), hour: local.getUTCHours(), minute: local.getUTCMinutes() };
+}
+
+function clockOf(wall: WallClock): string {
+  const hour = wall.hour % 12 === 0 ? 12 : wall.hour % 12;
+  return `${String(hour).padStart(2, "0")}:${String(wall.minute).padStart(2, "0")} ${wall.hour < 12 ? "AM" : "PM"}`;
+}
+
+/** The one way a clock time is shown: "07:59 AM" on the organisation's clock; "" when unreadable. */
+export function zonedClockText(instant: Date | number | string, timeZone?: string | null): string {
+  const wall = wallClock(instant, timeZone);
+  return wall ? clockOf(wall) : "";
+}
+
+/** The one way a moment is shown: "14 Dec 2026, 07:59 AM" on the organisation's clock; "" when unreadable. */
+export function zonedDateTimeText(instant: Date | number | string, timeZone?: string | null): string {
+  const wall = wallClock(instant, timeZone);
+  return wall ? `${wall.day} ${SHORT_MONTHS[wall.month]} ${wall.year}, ${clockOf(wall)}` : "";
+}
+
 /** The instant of a wall-clock time ("HH:mm", milliseconds added) on the day in the zone. */
 export function zonedInstantMs(day: string, minutesOfDay: number, timeZone?: string | null): number {
   const zone = usableZone(timeZone);

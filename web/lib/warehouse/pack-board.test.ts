@@ -3,6 +3,9 @@ import { describe, expect, it } from "vitest";
 import {
   addScanLocally,
   boardSlips,
+  burstSummary,
+  lineShort,
+  refusalBeforeOpening,
   cartonBoardStatusOf,
   formatPackDay,
   isSlipLineFullMessage,
@@ -211,17 +214,17 @@ describe("the strip and the slip lines", () => {
     slipLine("Clutch", 10, 12, 2),
   ];
   it.each([
-    // Equal extra: the one still short comes first.
-    ["name", "", ["Clutch", "Axle", "Brake — front", "Brake — rear", "Oil — 1L"]],
+    // Equal extra, neither short (packed pieces count): the mode decides.
+    ["name", "", ["Axle", "Clutch", "Brake — front", "Brake — rear", "Oil — 1L"]],
     ["progress", "", ["Clutch", "Axle", "Brake — front", "Brake — rear", "Oil — 1L"]],
-    ["category", "", ["Clutch", "Axle", "Brake — front", "Brake — rear", "Oil — 1L"]],
+    ["category", "", ["Axle", "Clutch", "Brake — front", "Brake — rear", "Oil — 1L"]],
     ["name", "BRAKE", ["Brake — front", "Brake — rear"]],
   ] as const)("sort by %s, search %j", (mode, search, names) => {
     expect(sortSlipLines(lines, mode, search).map((entry) => entry.productName)).toEqual(names);
   });
 
   it("puts the first line with extra or short pieces on the small-screen bar, with the slip's totals", () => {
-    expect(slipBarSummary(lines)).toMatchObject({ line: { productName: "Clutch" }, extra: 4, short: 23 });
+    expect(slipBarSummary(lines)).toMatchObject({ line: { productName: "Axle" }, extra: 4, short: 15 });
     expect(slipBarSummary([slipLine("Done", 5, 5, 5)])).toEqual({ line: null, extra: 0, short: 0 });
   });
 
@@ -229,6 +232,39 @@ describe("the strip and the slip lines", () => {
     const even = [slipLine("B — x", 10, 5, 5), slipLine("A — y", 10, 5, 5), slipLine("C", 20, 10, 15)];
     expect(sortSlipLines(even, "progress").map((entry) => entry.productName)).toEqual(["A — y", "B — x", "C"]);
     expect(sortSlipLines(even, "name").map((entry) => entry.productName)).toEqual(["A — y", "B — x", "C"]);
+  });
+});
+
+describe("short pieces and bursts of codes", () => {
+  it.each([
+    // required, packed, loaded, short
+    [10, 0, 0, 10],
+    [10, 8, 2, 2],
+    [10, 12, 2, 0],
+    [10, 3, 7, 3],
+    [10, 10, 10, 0],
+  ])("a line of %i required, %i packed, %i loaded is %i short", (required, packed, loaded, short) => {
+    expect(lineShort({ id: "l", productName: "P", requiredQtyPcs: required, packedQtyPcs: packed, loadedQtyPcs: loaded })).toBe(short);
+  });
+
+  it.each([
+    ["all added", { codes: 3, ok: 3, duplicates: 0, waiting: 0, refusal: null, offline: false }, { kind: "added" }],
+    ["all queued offline", { codes: 2, ok: 2, duplicates: 0, waiting: 0, refusal: null, offline: true }, { kind: "offline" }],
+    ["one duplicate", { codes: 1, ok: 1, duplicates: 1, waiting: 0, refusal: null, offline: false }, { kind: "duplicate" }],
+    ["a full line in the middle", { codes: 3, ok: 2, duplicates: 0, waiting: 1, refusal: null, offline: false }, { kind: "partial", reason: "full" }],
+    ["a full line and a refusal", { codes: 4, ok: 2, duplicates: 0, waiting: 1, refusal: "Bundle not found", offline: false }, { kind: "partial", reason: "Bundle not found" }],
+    ["only full lines", { codes: 2, ok: 0, duplicates: 0, waiting: 2, refusal: null, offline: false }, { kind: "waiting" }],
+    ["only refusals: the last one stays", { codes: 2, ok: 0, duplicates: 0, waiting: 0, refusal: "x", offline: false }, { kind: "keep" }],
+  ] as const)("reports every code of a burst: %s", (_name, tally, summary) => {
+    expect(burstSummary(tally)).toEqual(summary);
+  });
+
+  it("opens no pack for a code that is neither a bundle nor a product", () => {
+    expect(refusalBeforeOpening("BUNDLE")).toBeNull();
+    expect(refusalBeforeOpening("PRODUCT")).toBeNull();
+    expect(refusalBeforeOpening("UNKNOWN")).toBe("Barcode not recognized — check bundle label or generic pack stock.");
+    expect(refusalBeforeOpening("ORDER")).toBe("This is an order slip code, not a product scan.");
+    expect(refusalBeforeOpening("RECEIVE_UNIT")).toBe("This is a receiving label. Open Receive Stock to scan it into inventory.");
   });
 });
 

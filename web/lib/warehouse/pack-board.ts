@@ -443,6 +443,48 @@ export function attemptsFor(kind: WarehouseScanKind | null): { actions: ("add_bu
   return { actions: ["add_bundle", "add_generic_box"], fallbackText };
 }
 
+/**
+ * The refusal of a scan that would need a new pack: a code the lookup did not
+ * find as a bundle or a product cannot go into any pack, so no pack is opened
+ * for it. null when a pack may be opened.
+ */
+export function refusalBeforeOpening(kind: WarehouseScanKind): string | null {
+  if (kind === "BUNDLE" || kind === "PRODUCT") return null;
+  return attemptsFor(kind).fallbackText;
+}
+
+export interface BurstTally {
+  codes: number;
+  ok: number;
+  duplicates: number;
+  /** Codes whose slip line is full, waiting in the overage dialog. */
+  waiting: number;
+  /** The last refusal shown while the burst ran. */
+  refusal: string | null;
+  offline: boolean;
+}
+
+export type BurstSummary =
+  | { kind: "offline" | "duplicate" | "added" | "waiting" | "keep" }
+  | { kind: "partial"; reason: string | "full" };
+
+/**
+ * What the status line says after a submitted list of codes: every code is
+ * counted, so a full slip line in the middle of a burst is reported beside the
+ * codes that went in and the ones refused.
+ */
+export function burstSummary(tally: BurstTally): BurstSummary {
+  const { codes, ok, duplicates, waiting, refusal, offline } = tally;
+  if (ok === codes) {
+    if (offline) return { kind: "offline" };
+    if (codes === 1 && duplicates === 1) return { kind: "duplicate" };
+    return { kind: "added" };
+  }
+  if (waiting === codes) return { kind: "waiting" };
+  if (ok === 0 && waiting === 0) return { kind: "keep" };
+  return { kind: "partial", reason: refusal ?? "full" };
+}
+
 // ---------------------------------------------------------------------------
 // Local changes
 
@@ -543,8 +585,9 @@ export function lineExtra(line: BoardOrderLine): number {
   return Math.max(0, Math.max(line.packedQtyPcs, line.loadedQtyPcs) - line.requiredQtyPcs);
 }
 
+/** Pieces the slip still misses: packed pieces count even before they are loaded. */
 export function lineShort(line: BoardOrderLine): number {
-  return Math.max(0, line.requiredQtyPcs - line.loadedQtyPcs);
+  return Math.max(0, line.requiredQtyPcs - Math.max(line.packedQtyPcs, line.loadedQtyPcs));
 }
 
 export function lineCategory(productName: string): string {

@@ -6,6 +6,7 @@ import {
   createTraceBrowser,
   lookupFailureText,
   productsForSupplier,
+  statusWords,
   suppliersForProduct,
   TRACE_TEXTS,
   traceDownloadPath,
@@ -228,5 +229,18 @@ describe("the bundle browser", () => {
     expect(browser.getState()).toMatchObject({ rows: [], total: 0, loading: false });
     expect(onError).toHaveBeenCalledTimes(2);
     browser.dispose();
+  });
+});
+
+describe("status codes in words", () => {
+  it.each([
+    ["OPEN", "Open"],
+    ["LOADED", "Loaded on truck"],
+    ["IN_CARTON", "Packed"],
+    ["ALREADY_RECEIVED", "Already received"],
+    ["Packed", "Packed"],
+    [null, ""],
+  ])("%s reads %j", (code, words) => {
+    expect(statusWords(code)).toBe(words);
   });
 });

@@ -6,7 +6,33 @@ import { z } from "zod";
 
 import { withQueryParams } from "@/lib/api/api-client";
 
-import { formatBundleQty } from "./bundles";
+import { BUNDLE_TEXTS, formatBundleQty } from "./bundles";
+
+/** Status codes the lookup shows, as the floor says them. */
+const LOOKUP_STATUS_WORDS: Readonly<Record<string, string>> = {
+  OPEN: "Open",
+  HOLD: "On hold",
+  FILLED: "Full",
+  LOADED: "Loaded on truck",
+  DRAFT: "Draft",
+  PACKED: "Packing",
+  COMPLETED: "Done",
+  CANCELLED: "Cancelled",
+  BILLED: "Billed",
+  RECEIVED: "Received",
+  PRINTED: "Printed",
+};
+
+/** A status code in words: the known ones as the floor says them, any other spelt out ("ALREADY_RECEIVED" → "Already received"). */
+export function statusWords(code: string | null | undefined): string {
+  const text = (code ?? "").trim();
+  if (text === "") return "";
+  const known = LOOKUP_STATUS_WORDS[text] ?? BUNDLE_TEXTS.status[text];
+  if (known) return known;
+  if (!/^[A-Z0-9_]+$/.test(text)) return text;
+  const spaced = text.toLowerCase().replace(/_+/g, " ").trim();
+  return spaced.charAt(0).toUpperCase() + spaced.slice(1);
+}
 
 export const TRACE_TEXTS = {
   title: "Trace & lookup",

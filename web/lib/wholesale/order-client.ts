@@ -100,6 +100,14 @@ async function pushQuietly(orgId: string): Promise<void> {
 }
 
 /**
+ * Makes sure the server knows an order the hub may have made locally, before
+ * a page that reads it from the server (the packing board) opens on it.
+ */
+export async function ensureOrderOnServer(orgId: string | null, id: string): Promise<void> {
+  if (orgId !== null && (await isUnsentLocalOrder(id))) await pushQuietly(orgId);
+}
+
+/**
  * A write naming an order: a hub-made order still in the outbox is pushed
  * first; a "not found" for such an order pushes again and retries once.
  */

@@ -202,6 +202,13 @@ export interface OrderEntryDraft {
   floorParty: OrderPartyDraft;
   officeLines: OrderLineDraft[];
   mode: OrderEditorMode;
+  /** The office form holds changes the server has not acknowledged yet. */
+  unsaved: boolean;
+}
+
+/** The stored text of the unfinished slip. */
+export function orderEntryDraftText(draft: OrderEntryDraft): string {
+  return JSON.stringify(draft);
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {
@@ -255,6 +262,7 @@ export function parseOrderEntryDraft(text: string | null): Partial<OrderEntryDra
   const lines = linesOf(parsed.officeLines);
   if (lines) draft.officeLines = lines;
   if (parsed.mode === "office" || parsed.mode === "floor") draft.mode = parsed.mode;
+  if (parsed.unsaved === true) draft.unsaved = true;
   return draft;
 }
 

@@ -1,0 +1,101 @@
+// Office drafts that survive the page going away: an edit typed just before a
+// reload reaches the server as the same one draft, the status line says
+// "saved" only for what the server holds, and a deleted draft that a hub had
+// pushed stays deleted.
+import type { Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
+
+import { postToStub, signedInShellPage, useBrowser } from "./browser";
+
+const origin = inject("stubOrigin");
+const PASSWORD = "stub-password-1";
+const OWNER = "owner@testtraders.test";
+const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const SAVED = "Saved to account — safe if you close this tab.";
+
+const chrome = useBrowser(origin);
+
+interface ServerOrder {
+  id: string;
+  status: string;
+  partyName: string;
+  partySiteAddress: string | null;
+  lines: { requiredQtyPcs: number }[];
+}
+
+async function api<Data>(method: string, path: string, body?: unknown): Promise<{ status: number; data: Data }> {
+  const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: OWNER });
+  const response = await fetch(`${origin}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": ORG, "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = (await response.json()) as { data: Data };
+  return { status: response.status, data: envelope.data };
+}
+
+async function ordersOf(partyName: string): Promise<ServerOrder[]> {
+  return (await api<{ orders: ServerOrder[] }>("GET", "/api/v1/wholesale/orders")).data.orders.filter((order) => order.partyName === partyName);
+}
+
+async function openOrders(page: Page): Promise<void> {
+  await page.goto(`${origin}/wholesale/orders/`);
+  await page.getByRole("heading", { name: "Party orders" }).waitFor();
+}
+
+describe("office drafts across a reload", () => {
+  it("sends an edit typed just before the page went away, keeps one draft, and says saved only once the server has it", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER, PASSWORD);
+    await openOrders(page);
+    await page.getByRole("button", { name: "Add new order" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Party name").fill("Reload Traders");
+    await dialog.getByText("Pick a saved party, use + New party, or type a name — then add products and pack in warehouse operations.").click();
+    const product = dialog.getByLabel("Product", { exact: true });
+    await product.selectOption((await product.locator("option", { hasText: /^Brake Pad Set/ }).getAttribute("value")) ?? "");
+    await dialog.getByLabel("Pcs", { exact: true }).first().fill("20");
+    await dialog.getByRole("button", { name: "Add", exact: true }).click();
+    await dialog.getByText(SAVED).waitFor();
+    await expect.poll(async () => (await ordersOf("Reload Traders"))[0]?.lines[0]?.requiredQtyPcs, { timeout: 10_000 }).toBe(20);
+
+    // The edit, and the page goes away before the autosave reaches the server:
+    // every draft write of this page fails, so only the next page can send it.
+    let blocked = true;
+    await page.route("**/api/v1/wholesale/orders/**", (route) => (blocked ? route.abort() : route.continue()));
+    await dialog.locator("table input[type=number]").fill("25");
+    await dialog.getByLabel("Site / delivery address").fill("Plot 7, Transport Nagar");
+    expect((await ordersOf("Reload Traders"))[0]?.lines[0]?.requiredQtyPcs).toBe(20);
+    page.once("framenavigated", () => {
+      blocked = false;
+    });
+    await page.reload();
+    await page.getByRole("heading", { name: "Party orders" }).waitFor();
+
+    await expect
+      .poll(async () => {
+        const [draft] = await ordersOf("Reload Traders");
+        return [draft?.lines[0]?.requiredQtyPcs, draft?.partySiteAddress];
+      }, { timeout: 15_000 })
+      .toEqual([25, "Plot 7, Transport Nagar"]);
+    await page.getByRole("button", { name: "Add new order" }).click();
+    await expect.poll(() => dialog.locator("table input[type=number]").inputValue()).toBe("25");
+    await dialog.getByText(SAVED).waitFor();
+    await page.waitForTimeout(2500);
+    const drafts = await ordersOf("Reload Traders");
+    expect(drafts).toHaveLength(1);
+    expect(drafts[0]).toMatchObject({ status: "DRAFT", lines: [{ requiredQtyPcs: 25 }] });
+  });
+
+  it("does not bring back a deleted draft that a hub had pushed", async () => {
+    const clientId = "c1a2b3c4-0000-4000-8000-00000000d001";
+    const pushed = await api("POST", "/api/v1/sync/push", {
+      items: [{ id: clientId, kind: "wholesale.order.draft", payload: { clientId, orderNumber: "DR-HUB1", partyName: "Hub Draft Co" } }],
+    });
+    expect(pushed.status).toBe(200);
+    expect((await ordersOf("Hub Draft Co")).map((order) => order.id)).toEqual([clientId]);
+    const deleted = await api("DELETE", `/api/v1/wholesale/orders/${clientId}`);
+    expect(deleted.status).toBe(200);
+    expect(await ordersOf("Hub Draft Co")).toEqual([]);
+    expect((await api("GET", `/api/v1/wholesale/orders/${clientId}`)).status).toBe(404);
+  });
+});
