@@ -169,6 +169,12 @@ export interface NavigationInput {
   retailBillsAccessible: boolean;
   booksFixQueueCount: number;
   branchKey: string;
+  /**
+   * Whether the session may open a page (the route guard's answer for the
+   * page path the entry leads to); an entry the session cannot open is not listed, since
+   * it would only land somewhere else. Absent, every entry is listed.
+   */
+  mayOpen?: (path: string) => boolean;
 }
 
 /** Keys that are parts of another module and on whenever it is. */
@@ -356,6 +362,7 @@ function toolEntries(input: NavigationInput): NavItem[] {
 /** The three navigation groups of a session. */
 export function buildNavigationGroups(input: NavigationInput): NavigationGroups {
   const { businessType, role, branchKey } = input;
+  const openable = (items: NavItem[]) => (input.mayOpen ? items.filter((item) => input.mayOpen?.(routePath(item.href))) : items);
   if (input.cashierModeActive) {
     const cashierModules: NavItem[] = [
       { href: NAV_ROUTES.cashierHome, icon: Home, label: NAV_TEXTS.cashierHome, key: "cashier_home" },
@@ -384,9 +391,9 @@ export function buildNavigationGroups(input: NavigationInput): NavigationGroups 
   const entries = moduleEntriesOf(input);
   const modules = shop ? shopModules(input, entries) : otherModules(input, entries);
   return {
-    core,
-    modules: withBranchKeyInNav(modules, branchKey),
-    tools: withBranchKeyInNav(toolEntries(input), branchKey),
+    core: openable(core),
+    modules: openable(withBranchKeyInNav(modules, branchKey)),
+    tools: openable(withBranchKeyInNav(toolEntries(input), branchKey)),
     showProjects,
   };
 }
