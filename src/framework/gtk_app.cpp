@@ -36,6 +36,7 @@
 #include "framework/gobject_ptr.h"
 #include "framework/json_reader.h"
 #include "framework/navigation_policy.h"
+#include "framework/page_print.h"
 #include "framework/page_server.h"
 #include "platform/default_browser.h"
 #include "platform/known_folders.h"
@@ -633,6 +634,7 @@ Status GtkApp::create_window() {
   g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
   g_signal_connect(webview_, "create", G_CALLBACK(&GtkApp::on_create), this);
+  answer_page_print_calls(webview_, print_dialog_answer_from_environment(automation));
 
   const auto& icon = context_.default_window_icon;
   GObjectPtr<GdkPixbuf> icon_pixbuf(
