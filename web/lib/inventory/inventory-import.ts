@@ -213,7 +213,7 @@ export function importTemplate(sectors: SectorList): ImportTemplate {
   const rows = sampleRowsFor(list).map((row) => columns.map((column) => row[column] ?? ""));
   return {
     fileName: sectorsHavePartNumbers(list) ? INVENTORY_IMPORT_TEXTS.wholesaleTemplateName : INVENTORY_IMPORT_TEXTS.templateName,
-    text: `\uFEFF${writeCsvTable([columns, ...rows])}`,
+    text: `\uFEFF${writeCsvTable([columns, ...rows], { escapeFormulae: true })}`,
     mimeType: CSV_MIME_TYPE,
   };
 }
