@@ -4,7 +4,7 @@
 // an import never changes a cell or a row without saying so. The same module
 // runs in the stub server, which reads the sent text again.
 import Papa from "papaparse";
-import { readsAsFormula, spreadsheetCellText } from "@/lib/vocabulary/spreadsheet-cells";
+import { readsAsFormula, spreadsheetCellText } from "../vocabulary/spreadsheet-cells.js";
 
 export const CSV_TABLE_TEXTS = {
   notUtf8: "Save the file as CSV UTF-8 and choose it again.",
