@@ -4,7 +4,6 @@
 // an import never changes a cell or a row without saying so. The same module
 // runs in the stub server, which reads the sent text again.
 import Papa from "papaparse";
-import { readsAsFormula, spreadsheetCellText } from "../vocabulary/spreadsheet-cells.js";
 
 export const CSV_TABLE_TEXTS = {
   notUtf8: "Save the file as CSV UTF-8 and choose it again.",
@@ -154,29 +153,6 @@ export function readCsvTable(input: string): CsvReading {
 
 function rowOf(error: string): number {
   return Number(/^Row (\d+)/.exec(error)?.[1] ?? 0);
-}
-
-/**
- * Comma-separated text of a table: cells holding a quote, comma, CR or LF are
- * quoted with inner quotes doubled, lines joined by "\n" with a final "\n";
- * an empty table is empty text. A file handed to the user sets
- * `escapeFormulae`: a text that would read as a formula is escaped the
- * application's one way, and quoted.
- */
-export function writeCsvTable(rows: readonly (readonly (string | number | null | undefined)[])[], options: { escapeFormulae?: boolean } = {}): string {
-  if (rows.length === 0) return "";
-  const escape = options.escapeFormulae ?? false;
-  const cells = rows.map((row) =>
-    row.map((cell) => (cell === null || cell === undefined ? "" : escape && typeof cell === "string" ? spreadsheetCellText(cell) : cell)),
-  );
-  const escapedCell = (text: unknown) => escape && typeof text === "string" && text.startsWith("'") && readsAsFormula(text.slice(1));
-  return `${Papa.unparse(cells, { delimiter: ",", newline: "\n", quoteChar: '"', escapeChar: '"', quotes: escapedCell })}\n`;
-}
-
-/** The normalised form of pasted or chosen text, and the row errors that stop an import. */
-export function normalizeCsvText(input: string): { text: string; errors: string[] } {
-  const reading = readCsvTable(input);
-  return { text: writeCsvTable(reading.rows), errors: reading.errors };
 }
 
 /**
