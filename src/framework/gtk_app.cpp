@@ -634,7 +634,7 @@ Status GtkApp::create_window() {
   g_signal_connect(webview_, "load-changed", G_CALLBACK(&GtkApp::on_load_changed), this);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
   g_signal_connect(webview_, "create", G_CALLBACK(&GtkApp::on_create), this);
-  answer_page_print_calls(webview_, print_dialog_answer_from_environment(automation));
+  answer_page_print_calls(webview_);
 
   const auto& icon = context_.default_window_icon;
   GObjectPtr<GdkPixbuf> icon_pixbuf(

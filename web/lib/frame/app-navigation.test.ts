@@ -70,7 +70,6 @@ describe("navigation groups", () => {
       ],
       tools: [
         "Warehouse /warehouse?warehouse=1",
-        "Scan /shop/b/_/scan",
         "Staff attendance /staff/scan",
         "Notifications /notifications",
         "Shortcuts /shortcuts",
@@ -86,7 +85,6 @@ describe("navigation groups", () => {
       input({ role: "CASHIER", linkedStaffId: "staff-1", linkedStaffAccess: access, attendance: { canMark: true, selfScanOnly: true } }),
     );
     expect(summary(groups).tools).toEqual([
-      "Scan /shop/b/_/scan",
       "My scan /staff/scan",
       "Notifications /notifications",
       "Shortcuts /shortcuts",
@@ -130,7 +128,7 @@ describe("navigation groups", () => {
     expect(listed.map((entry) => entry.href)).toContain("/settings/profile");
   });
 
-  it("drops a billing cashier's Staff and Scan entries, which would only land elsewhere", () => {
+  it("drops a billing cashier's Staff entry, which would only land elsewhere, and lists no scan page", () => {
     const access = parseStaffAccess({ canBill: true, canViewOwnAttendance: true, canMarkAttendance: true });
     const state: RouteGuardState = {
       role: "CASHIER",
@@ -145,9 +143,9 @@ describe("navigation groups", () => {
     const before = summary(buildNavigationGroups(base));
     const after = summary(buildNavigationGroups({ ...base, mayOpen: (path) => isRouteAllowed(path, state) }));
     const entries = (groups: typeof after) => [...groups.modules, ...groups.tools];
-    expect(entries(before)).toEqual(expect.arrayContaining(["Staff /staff", "Scan /shop/b/_/scan"]));
+    expect(entries(before)).toEqual(expect.arrayContaining(["Staff /staff"]));
     expect(entries(after)).not.toContain("Staff /staff");
-    expect(entries(after)).not.toContain("Scan /shop/b/_/scan");
+    expect([...entries(before), ...entries(after)].filter((entry) => entry.includes("/scan") && !entry.includes("/staff/scan"))).toEqual([]);
     expect(entries(after)).toEqual(expect.arrayContaining(["Billing /shop/b/_/invoices", "Settings /settings/profile"]));
   });
 

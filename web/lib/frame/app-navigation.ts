@@ -333,7 +333,6 @@ function otherModules(input: NavigationInput, entries: ModuleEntries): NavItem[]
 
 function toolEntries(input: NavigationInput): NavItem[] {
   const { businessType, enabledModules, role, linkedStaffAccess } = input;
-  const shopOrWholesale = isShopBusinessType(businessType) || businessType === "WHOLESALE";
   const tools: NavItem[] = [];
   if (
     businessType === "WHOLESALE" &&
@@ -342,10 +341,7 @@ function toolEntries(input: NavigationInput): NavItem[] {
   ) {
     tools.push({ href: NAV_ROUTES.warehouse, icon: Warehouse, label: NAV_TEXTS.warehouse, key: "warehouse_ops" });
   }
-  const sellsOrStocks = ["shop_sales", "shop_inventory", "wholesale_inventory"].some((key) => moduleOn(enabledModules, key));
-  if (shopOrWholesale && sellsOrStocks && moduleOn(enabledModules, "scan")) {
-    tools.push({ href: NAV_ROUTES.scan, icon: ScanLine, label: NAV_TEXTS.scan, key: "scan" });
-  }
+  // The shop's scan page is not part of this build: no entry leads to it.
   if (moduleOn(enabledModules, "staff_scan") && input.attendance.canMark) {
     const label = input.attendance.selfScanOnly ? NAV_TEXTS.myScan : NAV_TEXTS.staffAttendance;
     tools.push({ href: NAV_ROUTES.staffScan, icon: UserCheck, label, key: "staff_scan" });
