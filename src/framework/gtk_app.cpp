@@ -36,6 +36,7 @@
 #include "framework/gobject_ptr.h"
 #include "framework/json_reader.h"
 #include "framework/navigation_policy.h"
+#include "framework/page_print.h"
 #include "framework/page_server.h"
 #include "platform/default_browser.h"
 #include "platform/known_folders.h"
@@ -660,6 +661,7 @@ Status GtkApp::create_window() {
                      if (app->window_ != nullptr) gtk_widget_destroy(app->window_);
                    }),
                    this);
+  answer_page_print_calls(webview_);
 
   const auto& icon = context_.default_window_icon;
   GObjectPtr<GdkPixbuf> icon_pixbuf(

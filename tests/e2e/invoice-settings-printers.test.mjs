@@ -71,7 +71,7 @@ test("Refresh lists the queues with the default marked; the test receipt and lab
   await shell.waitFor(
     `const select = [...document.querySelectorAll("label")].find((l) => l.textContent === "Printer (this device)");
      const options = select ? [...document.getElementById(select.htmlFor).options].map((o) => o.textContent) : [];
-     return JSON.stringify(options) === JSON.stringify(["Windows default (automatic)", "Counter (default)", "Labels"]);`,
+     return JSON.stringify(options) === JSON.stringify(["System default (automatic)", "Counter (default)", "Labels"]);`,
     20000,
   );
 

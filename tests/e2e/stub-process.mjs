@@ -47,8 +47,13 @@ export async function testSurface(method, path, body) {
 
 /** Signs the owner in on the login page the program shows and waits to land inside the application. */
 export async function signInAsOwner(shell) {
+  await signInAs(shell, OWNER.email);
+}
+
+/** Signs a member of the fixture in (every one has the owner's password), as `signInAsOwner` does. */
+export async function signInAs(shell, email) {
   await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
-  await shell.type("input[name=email]", OWNER.email);
+  await shell.type("input[name=email]", email);
   await shell.type("input[name=password]", OWNER.password);
   await shell.click("button[type=submit]");
   await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);

@@ -150,7 +150,7 @@ describe("the invoice settings page", () => {
     await page.getByRole("button", { name: "Refresh" }).click();
     const receiptPrinter = page.getByLabel("Printer (this device)", { exact: true });
     await expect.poll(() => receiptPrinter.locator("option").allTextContents()).toEqual([
-      "Windows default (automatic)",
+      "System default (automatic)",
       "Counter Receipt (default)",
       "Godown Labels",
     ]);

@@ -11,6 +11,9 @@ import {
   type OrderState,
 } from "../../stub-server/src/routes/wholesale-order-states";
 import { callAs, FIXTURE_EMAILS, postTestSurface, useStub } from "./support/stub-server";
+import { placeOfSupplyCode, placeOfSupplyText } from "@/lib/invoices/gst-a4-invoice";
+import { fixtureTemplate } from "@/lib/invoices/invoice-fixtures";
+import { invoiceDocFromSale } from "@/lib/invoices/invoice-doc";
 
 const stub = useStub();
 
@@ -171,6 +174,17 @@ describe("bills and balance orders", () => {
     expect(text).toContain("xl/worksheets/sheet1.xml");
     expect(text).toContain("<t>Sharma Motors</t>");
     expect(text).toContain("<t>Brake Pad Set</t>");
+  });
+
+  it("carries the slip's state of supply onto the bill's GST invoice", async () => {
+    const created = await call<{ order: OrderView }>("POST", ORDERS, { partyName: "Patil Traders", shipStateCode: "27", lines });
+    const order = created.body.data!.order;
+    await progress(order.id, [{ inventoryItemId: BRAKE, packedQtyPcs: 2 }]);
+    await call("POST", `${ORDERS}/${order.id}/bill`, { qtyMode: "packed" });
+    const billed = (await call<{ order: OrderView }>("GET", `${ORDERS}/${order.id}`)).body.data!.order;
+    const sale = stub.server.state.data.sales.find((candidate) => candidate.id === billed.shopSaleId)!;
+    const doc = invoiceDocFromSale(JSON.parse(JSON.stringify(sale)));
+    expect(placeOfSupplyText(placeOfSupplyCode(doc, fixtureTemplate({ placeOfSupplyStateCode: null })))).toBe("State (27) — Maharashtra");
   });
 
   it("a full bill of the loaded pieces leaves no balance order", async () => {

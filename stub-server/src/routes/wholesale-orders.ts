@@ -589,7 +589,8 @@ function billOrder(context: RouteContext): Answer {
     discountRupees: 0,
     taxRatePercent: 0,
     taxIncluded: false,
-    gstA4Meta: null,
+    // The slip's state of supply is the bill's place of supply.
+    gstA4Meta: order.shipStateCode ? { placeOfSupplyStateCode: order.shipStateCode } : null,
     totalRupees: Math.round(saleLines.reduce((total, line) => total + line.qty * line.priceRupees, 0) * 100) / 100,
     createdAt: now,
     items: saleLines,

@@ -11,7 +11,10 @@ import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbErr
 import { isNativeShell } from "@/lib/shell/native-bridge";
 import { useBrowserOnline } from "@/lib/shell/use-browser-online";
 import { offlineTicketDays, offlineTicketDaysLeft } from "@/lib/offline/offline-session";
+import { isRouteAllowed } from "@/lib/access/route-guard";
+import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import {
+  bannerForSession,
   localDataBannerView,
   offlineReadinessView,
   SYNC_DISPLAY_TEXTS,
@@ -26,6 +29,12 @@ const TONE_CLASSES: Readonly<Record<BannerView["tone"], string>> = {
   warning: "border-amber-200 bg-amber-50 text-amber-950 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-50",
   danger: "border-red-200 bg-red-50 text-red-950 dark:border-red-900 dark:bg-red-950 dark:text-red-50",
 };
+
+/** Whether the live session may open a page a banner points at. */
+function useMayOpen(): (path: string) => boolean {
+  const state = useRouteGuardState();
+  return (path) => isRouteAllowed(path, state);
+}
 
 function Banner({ view, testId }: { view: BannerView; testId: string }) {
   const Icon = view.tone === "info" ? Info : AlertTriangle;
@@ -61,7 +70,11 @@ export function SyncBanner() {
   const lastError = useSyncStore((state) => state.lastError);
   const serverReachable = useSyncStore((state) => state.serverReachable);
   const online = useBrowserOnline();
-  const view = syncBannerView({ connection, serverReachable, pending, errorCount, deadCount, lastError }, online);
+  const mayOpen = useMayOpen();
+  const view = bannerForSession(
+    syncBannerView({ connection, serverReachable, pending, errorCount, deadCount, lastError }, online),
+    mayOpen,
+  );
   return view ? <Banner view={view} testId="sync-banner" /> : null;
 }
 
@@ -69,18 +82,22 @@ export function SyncBanner() {
 export function OfflineReadinessBanner() {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const sessionVerified = useAuthStore((state) => state.sessionVerified);
+  const mayOpen = useMayOpen();
   // Storage is read only in the page, after hydration.
   const [facts, setFacts] = useState<{ prepared: boolean; daysLeft: number | null; native: boolean } | null>(null);
   useEffect(() => {
     setFacts({ prepared: isOfflinePrepared(orgId), daysLeft: offlineTicketDaysLeft(), native: isNativeShell() });
   }, [orgId, sessionVerified]);
   if (!facts?.native || !orgId) return null;
-  const view = offlineReadinessView({
-    offlinePrepared: facts.prepared,
-    sessionVerified,
-    ticketDaysLeft: facts.daysLeft,
-    ticketDays: offlineTicketDays(),
-  });
+  const view = bannerForSession(
+    offlineReadinessView({
+      offlinePrepared: facts.prepared,
+      sessionVerified,
+      ticketDaysLeft: facts.daysLeft,
+      ticketDays: offlineTicketDays(),
+    }),
+    mayOpen,
+  );
   return view ? <Banner view={view} testId="offline-readiness-banner" /> : null;
 }
 
@@ -94,9 +111,13 @@ export function CloudOnlyOfflineBanner() {
 export function LocalDataBanner() {
   const stockConflict = useSyncStore((state) => state.stockConflict);
   const [storeStatus, setStoreStatus] = useState(getLocalDbStatus);
+  const mayOpen = useMayOpen();
   useEffect(() => onLocalDbError(() => setStoreStatus(getLocalDbStatus())), []);
   if (!shouldRunLocalOutboxSync()) return null;
-  const view = localDataBannerView({ stockConflict, localStoreOk: storeStatus.ok, localStoreMessage: storeStatus.message });
+  const view = bannerForSession(
+    localDataBannerView({ stockConflict, localStoreOk: storeStatus.ok, localStoreMessage: storeStatus.message }),
+    mayOpen,
+  );
   return view ? <Banner view={view} testId="local-data-banner" /> : null;
 }
 

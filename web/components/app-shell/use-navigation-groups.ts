@@ -9,6 +9,8 @@ import { useAuthStore } from "@/lib/session/auth-store";
 import { useBooksStatus } from "@/lib/books/use-books-status";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
+import { isRouteAllowed } from "@/lib/access/route-guard";
+import { useRouteGuardState } from "@/lib/session/route-guard-store";
 
 /** The active organisation's fix-queue count, from the books pages' own status query. */
 export function useBooksFixQueueCount(): number {
@@ -33,6 +35,7 @@ export function useNavigationGroups(): NavigationGroups {
   const retail = useRetailBillAccess();
   const booksFixQueueCount = useBooksFixQueueCount();
   const { branchKey } = useShopBranchKey();
+  const guardState = useRouteGuardState();
 
   return useMemo(
     () =>
@@ -51,6 +54,7 @@ export function useNavigationGroups(): NavigationGroups {
         retailBillsAccessible: retail.ready && retail.canAccess,
         booksFixQueueCount,
         branchKey,
+        mayOpen: (path) => isRouteAllowed(path, guardState),
       }),
     [
       businessType,
@@ -67,6 +71,7 @@ export function useNavigationGroups(): NavigationGroups {
       retail.canAccess,
       booksFixQueueCount,
       branchKey,
+      guardState,
     ],
   );
 }

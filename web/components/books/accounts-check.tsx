@@ -10,7 +10,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, TableRow } from "@/components/ui/table";
-import { BOOKS_FILE_TEXTS, downloadCsv, runExport, trialBalanceGroupRows, trialBalanceLedgerRows } from "@/lib/books/books-files";
+import { BOOKS_CSV_AMOUNT_COLUMNS, BOOKS_FILE_TEXTS, downloadCsv, runExport, trialBalanceGroupRows, trialBalanceLedgerRows } from "@/lib/books/books-files";
 import { booksHref, toPeriodKey } from "@/lib/books/books-location";
 import { unpostedCounts } from "@/lib/books/books-overview";
 import { allGroupIds, GROUP_INDENT_PX, groupTreeRows, type AgeingItem, type LedgerReport, type TrialBalanceReport } from "@/lib/books/books-reports";
@@ -107,8 +107,8 @@ function TrialBalanceCard({ report, period, onLedger }: { report: TrialBalanceRe
       setExporting(false);
     }
   };
-  const ledgerCsv = () => void downloadCsv(BOOKS_FILE_TEXTS.ledgerCsv, BOOKS_FILE_TEXTS.ledgerHeader, trialBalanceLedgerRows(report));
-  const groupsCsv = () => void downloadCsv(BOOKS_FILE_TEXTS.groupsCsv, BOOKS_FILE_TEXTS.groupsHeader, trialBalanceGroupRows(report.groupTree));
+  const ledgerCsv = () => void downloadCsv(BOOKS_FILE_TEXTS.ledgerCsv, BOOKS_FILE_TEXTS.ledgerHeader, trialBalanceLedgerRows(report), BOOKS_CSV_AMOUNT_COLUMNS.ledgers);
+  const groupsCsv = () => void downloadCsv(BOOKS_FILE_TEXTS.groupsCsv, BOOKS_FILE_TEXTS.groupsHeader, trialBalanceGroupRows(report.groupTree), BOOKS_CSV_AMOUNT_COLUMNS.groups);
   return (
     <Card data-testid="trial-balance">
       <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-2">

@@ -4,7 +4,7 @@
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
-import { balanceSheetRows, BOOKS_FILE_TEXTS, downloadCsv, profitAndLossRows } from "@/lib/books/books-files";
+import { balanceSheetRows, BOOKS_CSV_AMOUNT_COLUMNS, BOOKS_FILE_TEXTS, downloadCsv, profitAndLossRows } from "@/lib/books/books-files";
 import { booksHref } from "@/lib/books/books-location";
 import { balanceSheetColumns, netResultText, type BalanceSheetReport, type PnlLine, type PnlReport } from "@/lib/books/books-reports";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
@@ -38,7 +38,7 @@ function ProfitAndLoss({ report }: { report: PnlReport }) {
     <Card data-testid="pnl">
       <CardHeader className="flex flex-row items-center justify-between gap-2">
         <CardTitle>{T.pnlTitle}</CardTitle>
-        <Button size="sm" variant="outline" data-testid="pnl-csv" onClick={() => void downloadCsv(BOOKS_FILE_TEXTS.pnlCsv, BOOKS_FILE_TEXTS.amountHeader, profitAndLossRows(report))}>
+        <Button size="sm" variant="outline" data-testid="pnl-csv" onClick={() => void downloadCsv(BOOKS_FILE_TEXTS.pnlCsv, BOOKS_FILE_TEXTS.amountHeader, profitAndLossRows(report), BOOKS_CSV_AMOUNT_COLUMNS.particulars)}>
           {T.downloadCsv}
         </Button>
       </CardHeader>
@@ -89,7 +89,7 @@ function BalanceSheet({ report }: { report: BalanceSheetReport }) {
     <Card data-testid="balance-sheet">
       <CardHeader className="flex flex-row items-center justify-between gap-2">
         <CardTitle>{report.balanced ? T.balanceSheetBalanced : T.balanceSheetCheck}</CardTitle>
-        <Button size="sm" variant="outline" data-testid="balance-sheet-csv" onClick={() => void downloadCsv(BOOKS_FILE_TEXTS.balanceSheetCsv, BOOKS_FILE_TEXTS.amountHeader, balanceSheetRows(report))}>
+        <Button size="sm" variant="outline" data-testid="balance-sheet-csv" onClick={() => void downloadCsv(BOOKS_FILE_TEXTS.balanceSheetCsv, BOOKS_FILE_TEXTS.amountHeader, balanceSheetRows(report), BOOKS_CSV_AMOUNT_COLUMNS.particulars)}>
           {T.downloadCsv}
         </Button>
       </CardHeader>

@@ -248,14 +248,9 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               {TEXTS.duplicate}
             </Button>
             {access.canProcessReturns ? (
-              <>
-                <Button variant="outline" size="sm" onClick={() => setReturning(true)}>
-                  {TEXTS.returnAction}
-                </Button>
-                <Button asChild variant="ghost" size="sm">
-                  <AppLink href={shopPath("/returns")}>{TEXTS.history}</AppLink>
-                </Button>
-              </>
+              <Button variant="outline" size="sm" onClick={() => setReturning(true)}>
+                {TEXTS.returnAction}
+              </Button>
             ) : null}
             {record.canEditInvoice ? (
               <Button asChild variant="outline" size="sm">
@@ -289,7 +284,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               </ul>
             </CardContent>
           </Card>
-          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} returnHref={(returnId) => shopPath(`/returns/${encodeURIComponent(returnId)}`)} />
+          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} />
           <SalesStaffCard
             organizationId={organizationId}
             saleId={id}

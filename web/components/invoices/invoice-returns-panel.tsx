@@ -2,7 +2,6 @@
 // The returns and exchanges made against one bill.
 import { useQuery } from "@tanstack/react-query";
 
-import { AppLink } from "@/components/ui/app-link";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
@@ -52,7 +51,8 @@ async function returnsOfBill(organizationId: string, saleId: string): Promise<Re
   return [...local.filter((item) => !known.has(item.id)), ...serverItems];
 }
 
-export function InvoiceReturnsPanel({ organizationId, saleId, returnHref }: { organizationId: string; saleId: string; returnHref: (id: string) => string }) {
+/** Each return is shown whole here, on its bill: there is no page of its own to go to. */
+export function InvoiceReturnsPanel({ organizationId, saleId }: { organizationId: string; saleId: string }) {
   const returns = useQuery({
     queryKey: queryKeys.modules.shop.returns(organizationId, { sale: saleId }),
     queryFn: () => returnsOfBill(organizationId, saleId),
@@ -72,9 +72,9 @@ export function InvoiceReturnsPanel({ organizationId, saleId, returnHref }: { or
             return (
               <li key={item.id} className="rounded-md border p-2">
                 <div className="flex flex-wrap gap-2">
-                  <AppLink href={returnHref(item.id)} className="font-medium hover:underline">
+                  <span className="font-medium" data-testid="return-number">
                     {item.returnNumber}
-                  </AppLink>
+                  </span>
                   <span>{item.type === "EXCHANGE" ? TEXTS.exchangeWord : TEXTS.returnWord}</span>
                   <span className="text-muted-foreground">{dateText(item.createdAt)}</span>
                 </div>

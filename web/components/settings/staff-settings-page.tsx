@@ -1,7 +1,7 @@
 "use client";
 
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { useToast } from "@/components/providers/toast-provider";
@@ -12,7 +12,15 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/com
 import { Checkbox } from "@/components/ui/checkbox";
 import { Label } from "@/components/ui/label";
 import { applySavedOrganization, fetchOrganization, patchOrganization } from "@/lib/settings/organization-client";
-import { attendanceRulesPatch, NO_PUNCH_LABELS, NO_PUNCH_ORDER, STAFF_SETTINGS_TEXTS as T, workspacePatch } from "@/lib/settings/staff-settings";
+import {
+  attendanceRulesPatch,
+  NO_PUNCH_LABELS,
+  NO_PUNCH_ORDER,
+  refreshedStaffSettings,
+  STAFF_SETTINGS_TEXTS as T,
+  workspacePatch,
+  type StaffSettingsCards,
+} from "@/lib/settings/staff-settings";
 import { staffWorkspaceFlags, type StaffWorkspaceFlags } from "@/lib/settings/staff-workspace";
 import { useAuthStore } from "@/lib/session/auth-store";
 import {
@@ -44,14 +52,32 @@ export function StaffSettingsPage() {
   const [shift, setShift] = useState<AttendanceShiftRules>(readAttendanceShiftRules(null));
   const [duration, setDuration] = useState<AttendanceDurationRules>(readAttendanceDurationRules(null));
   const [saving, setSaving] = useState<"workspace" | "rules" | null>(null);
+  // The cards as the organisation was last read: a card still equal to it has no unsaved edits.
+  const lastRead = useRef<StaffSettingsCards | null>(null);
+  const shown: StaffSettingsCards = {
+    workspace: flags,
+    rules: { unmarkedDayPolicy: policy, attendanceShiftRules: shift, attendanceDurationRules: duration },
+  };
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
 
   useEffect(() => {
     const settings = organization.data?.settings;
     if (!organization.data) return;
-    setFlags(staffWorkspaceFlags(settings));
-    setPolicy(readUnmarkedDayPolicy(settings));
-    setShift(readAttendanceShiftRules(settings));
-    setDuration(readAttendanceDurationRules(settings));
+    const read: StaffSettingsCards = {
+      workspace: staffWorkspaceFlags(settings),
+      rules: {
+        unmarkedDayPolicy: readUnmarkedDayPolicy(settings),
+        attendanceShiftRules: readAttendanceShiftRules(settings),
+        attendanceDurationRules: readAttendanceDurationRules(settings),
+      },
+    };
+    const next = refreshedStaffSettings(shownRef.current, lastRead.current, read);
+    lastRead.current = read;
+    setFlags(next.workspace);
+    setPolicy(next.rules.unmarkedDayPolicy);
+    setShift(next.rules.attendanceShiftRules);
+    setDuration(next.rules.attendanceDurationRules);
   }, [organization.data]);
 
   if (!staffOn) {

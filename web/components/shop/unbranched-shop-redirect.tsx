@@ -7,13 +7,7 @@ import { useReplaceRoute } from "@/components/app-shell/use-app-route";
 import { usePageRoute } from "@/components/app-shell/use-page-route";
 import { useBootstrapOnce } from "@/hooks/use-bootstrap-once";
 import { ALL_BRANCHES_ID, getActiveBranchId, setActiveBranchCode } from "@/lib/api/api-client";
-import {
-  branchedShopAddress,
-  branchKeyForUnbranched,
-  businessHasShopPages,
-  REFUSED_BRANCH_TARGET,
-  SHOP_ROUTE_TEXTS,
-} from "@/lib/frame/shop-branch-route";
+import { businessHasShopPages, REFUSED_BRANCH_TARGET, SHOP_ROUTE_TEXTS, unbranchedShopTarget } from "@/lib/frame/shop-branch-route";
 import { fetchShopBranchConfig, readShopBranchConfigCache, type ShopBranch } from "@/lib/offline/branch-config";
 import { useAuthStore } from "@/lib/session/auth-store";
 
@@ -63,16 +57,13 @@ export function UnbranchedShopRedirect({ onGiveUp }: { onGiveUp: () => void }) {
     let cancelled = false;
     void branchesFor(organizationId).then((branches) => {
       if (cancelled) return;
-      const activeId = getActiveBranchId();
-      if (branches.length === 0 && activeId !== ALL_BRANCHES_ID) {
+      const answer = unbranchedShopTarget(route, globalThis.location?.search ?? "", branches, getActiveBranchId());
+      if (!answer) {
         onGiveUp();
         return;
       }
-      const key = branchKeyForUnbranched(branches, activeId);
-      if (key !== ALL_BRANCHES_ID) setActiveBranchCode(key);
-      const target = branchedShopAddress(route, globalThis.location?.search ?? "", key);
-      if (target) replace(target);
-      else onGiveUp();
+      if (answer.key !== ALL_BRANCHES_ID) setActiveBranchCode(answer.key);
+      replace(answer.target);
     });
     return () => {
       cancelled = true;

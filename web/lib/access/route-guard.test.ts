@@ -65,11 +65,12 @@ describe("isRouteStateReady", () => {
 
   it.each([
     ["a wholesale owner", {}, true],
-    ["a wholesale viewer without a staff link", { role: "VIEWER" }, false],
+    // The verified membership carries the staff link: none there means none at all.
+    ["a wholesale viewer without a staff link", { role: "VIEWER" }, true],
     ["a wholesale viewer with a staff link", { role: "VIEWER", linkedStaffId: STAFF_ID }, true],
-    ["a wholesale label printer without a staff link", { role: "LABEL_PRINTER" }, false],
+    ["a wholesale label printer without a staff link", { role: "LABEL_PRINTER" }, true],
     ["a wholesale accountant without a staff link", { role: "ACCOUNTANT" }, true],
-    ["a shop cashier without a staff link", { role: "CASHIER", activeBusinessType: "SHOPKEEPER" }, false],
+    ["a shop cashier without a staff link", { role: "CASHIER", activeBusinessType: "SHOPKEEPER" }, true],
     ["a shop partner without a staff link", { role: "PARTNER", activeBusinessType: "SHOPKEEPER" }, true],
     ["an unverified session", { sessionVerified: false }, false],
     ["a session still loading", { status: "loading" }, false],

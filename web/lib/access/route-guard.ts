@@ -94,18 +94,17 @@ export interface RouteReadinessState {
   linkedStaffId: string | null | undefined;
 }
 
-/** Complete enough to decide: verified, with a business type, a role, and the staff link the role needs. */
+/**
+ * Complete enough to decide: verified, with a business type and a role. The
+ * staff link arrives with the membership the server verified, so a verified
+ * member without one simply has none (a viewer without a staff profile, the
+ * platform's administrator); waiting for one would hold such a member on the
+ * loading screen for good.
+ */
 export function isRouteStateReady(state: RouteReadinessState): boolean {
   const { activeBusinessType: businessType, role } = state;
   if (!state.initialized || state.status !== "authenticated" || !state.sessionVerified) return false;
-  if (!businessType || !role) return false;
-  let needsStaffLink = false;
-  if (businessType === "WHOLESALE") {
-    needsStaffLink = !isOwnerOrPartner(role) && (role === "CASHIER" || role === "VIEWER" || role === "LABEL_PRINTER");
-  } else if (isShopBusinessType(businessType)) {
-    needsStaffLink = isCashierModeUser({ role, businessType }) && !isOwnerOrPartner(role);
-  }
-  return !needsStaffLink || Boolean(state.linkedStaffId);
+  return Boolean(businessType) && Boolean(role);
 }
 
 function cashierFacts(state: RouteGuardState): { active: boolean; access: StaffAccess | null } {

@@ -3,6 +3,7 @@
 // server's PDF / Excel exports.
 import { apiFetch, apiFetchBlob } from "../api/api-client";
 import { saveOrShareFile } from "../shell/save-file";
+import { csvRows } from "../vocabulary/spreadsheet-cells";
 import type { BalanceSheetReport, GroupNode, PnlReport, TrialBalanceReport } from "./books-reports";
 import { balanceSheetColumns, BOOKS_PATHS } from "./books-reports";
 
@@ -28,17 +29,31 @@ export const BOOKS_FILE_TEXTS = {
 export const CSV_MIME = "text/csv;charset=utf-8";
 export const JSON_MIME = "application/json";
 
-function csvField(value: string): string {
-  return `"${value.replace(/"/g, '""')}"`;
+/** The amount columns of each CSV: figures, not texts, so a negative amount stays a number. */
+export const BOOKS_CSV_AMOUNT_COLUMNS = {
+  ledgers: [3, 4],
+  groups: [1, 2],
+  particulars: [2],
+} as const;
+
+/**
+ * Every field quoted with inner quotes doubled, fields joined by commas, rows
+ * by line feeds; a text that would read as a formula is escaped, the amounts
+ * in `amountColumns` are written as they are.
+ */
+export function csvText(header: readonly string[], rows: readonly (readonly string[])[], amountColumns: readonly number[] = []): string {
+  const body = csvRows(rows, { quoteAll: true, amountColumns });
+  const head = csvRows([header], { quoteAll: true });
+  return rows.length === 0 ? head : `${head}\n${body}`;
 }
 
-/** Every field quoted with inner quotes doubled, fields joined by commas, rows by line feeds. */
-export function csvText(header: readonly string[], rows: readonly (readonly string[])[]): string {
-  return [header, ...rows].map((row) => row.map(csvField).join(",")).join("\n");
-}
-
-export async function downloadCsv(fileName: string, header: readonly string[], rows: readonly (readonly string[])[]): Promise<void> {
-  await saveOrShareFile(new Blob([csvText(header, rows)], { type: CSV_MIME }), fileName);
+export async function downloadCsv(
+  fileName: string,
+  header: readonly string[],
+  rows: readonly (readonly string[])[],
+  amountColumns: readonly number[] = [],
+): Promise<void> {
+  await saveOrShareFile(new Blob([csvText(header, rows, amountColumns)], { type: CSV_MIME }), fileName);
 }
 
 export async function downloadJson(fileName: string, value: unknown): Promise<void> {

@@ -5,6 +5,7 @@
 // is the server's, written out from its own paise.
 import { paiseToPlainRupees as paiseToRupeesText } from "../money/money";
 import { safeInAppPath } from "../shell/in-app-path";
+import { csvField } from "../vocabulary/spreadsheet-cells";
 
 const plural = (n: number, one: string, many: string = `${one}s`) => (n === 1 ? one : many);
 
@@ -187,11 +188,9 @@ export function registerCsvName(returnType: string, periodKey: string): string {
 }
 
 // A field holding a comma, a quote or a line break is quoted with its quotes
-// doubled, so a label such as "Goods, Parts" stays in its own column; every
-// other field is written bare, as the register's readers expect.
-function csvCell(value: string): string {
-  return /[",\r\n]/.test(value) ? `"${value.replace(/"/g, '""')}"` : value;
-}
+// doubled, so a label such as "Goods, Parts" stays in its own column; a text
+// that would read as a formula is escaped; every other field is written bare,
+// as the register's readers expect.
 
 export const REGISTER_CSV_HEADER = "Description,Count,Taxable,SGST,CGST,IGST,Cess,Total Tax,Invoice Value";
 
@@ -199,7 +198,7 @@ export function registerCsv(summary: RegisterSummary): string {
   const lines = summary.rows.map((row) => {
     const label = `${"  ".repeat(Math.max(0, row.indent ?? 0))}${row.label}`;
     const amounts = REGISTER_AMOUNT_KEYS.map((key) => paiseToRupeesText(row[key]));
-    return [label, String(row.count ?? 0), ...amounts].map(csvCell).join(",");
+    return [csvField(label), ...[String(row.count ?? 0), ...amounts].map((cell) => csvField(cell, { kind: "amount" }))].join(",");
   });
   return [REGISTER_CSV_HEADER, ...lines].join("\n");
 }

@@ -31,6 +31,19 @@ describe("the journal balance rule", () => {
     });
   });
 
+  it.each([
+    // [debit, credit] per line as typed -> [debitRupees, creditRupees] per line sent
+    ["a third decimal on each side", [["100.004", ""], ["", "100"]], [[100, 0], [0, 100]]],
+    ["half a paisa rounds up", [["0.005", ""], ["", "0.01"]], [[0.01, 0], [0, 0.01]]],
+    ["sides that balance only in paise", [["0.104", ""], ["0.204", ""], ["", "0.3"]], [[0.1, 0], [0.2, 0], [0, 0.3]]],
+    ["a large amount with a third decimal", [["12345678.994", ""], ["", "12345678.99"]], [[12345678.99, 0], [0, 12345678.99]]],
+  ])("sends %s as the paise the balance check counted", (_name, typed, expected) => {
+    const entry = typed.map(([debit, credit], index) => ({ code: `L${index}`, debit: debit ?? "", credit: credit ?? "" }));
+    expect(canPostJournal("Till", entry)).toBe(true);
+    const sent = journalRequest("Till", entry).lines.map((line) => [line.debitRupees, line.creditRupees]);
+    expect(sent).toEqual(expected);
+  });
+
   it("posts opening balances to capital, leaving out a zero side", () => {
     expect(openingBalancesJournal("0", "500")).toEqual({
       narration: "Opening balances",

@@ -1,7 +1,7 @@
 // The manual journal: the system ledger codes offered while typing, the
 // totals and the balance rule (whole paise, so 0.10 + 0.20 balances 0.30),
 // the request sent, and the quick opening-balance journal.
-import { rupeesToPaise } from "../money/money";
+import { paiseToRupees, rupeesToPaise } from "../money/money";
 
 export { SYSTEM_LEDGER_ACCOUNTS, type LedgerAccountType, type SystemLedgerAccount } from "./system-ledgers";
 
@@ -85,17 +85,15 @@ export function canPostJournal(narration: string, lines: readonly JournalDraftLi
   return narration.trim() !== "" && journalTotals(lines).balanced;
 }
 
-function boxNumber(text: string): number {
-  const trimmed = text.trim();
-  if (trimmed === "") return 0;
-  const value = Number(trimmed);
-  return Number.isFinite(value) ? value : 0;
+/** A box's amount as the balance check counted it: whole paise, a blank or unreadable box 0. */
+function boxRupees(text: string): number {
+  return paiseToRupees(amountPaise(text) ?? 0n);
 }
 
 export function journalRequest(narration: string, lines: readonly JournalDraftLine[]): JournalRequest {
   return {
     narration: narration.trim(),
-    lines: lines.map((line) => ({ code: line.code.trim(), debitRupees: boxNumber(line.debit), creditRupees: boxNumber(line.credit) })),
+    lines: lines.map((line) => ({ code: line.code.trim(), debitRupees: boxRupees(line.debit), creditRupees: boxRupees(line.credit) })),
   };
 }
 

@@ -12,7 +12,8 @@ import {
   type NavigationInput,
 } from "./app-navigation";
 import { mobileNavLayout, mobileShortLabel } from "./mobile-bottom-nav";
-import { defaultStaffAccess } from "../access/staff-access";
+import { defaultStaffAccess, parseStaffAccess } from "../access/staff-access";
+import { isRouteAllowed, type RouteGuardState } from "../access/route-guard";
 import { warehouseGateTarget, warehouseMenu } from "./warehouse-navigation";
 
 const WHOLESALE_MODULES = {
@@ -69,7 +70,6 @@ describe("navigation groups", () => {
       ],
       tools: [
         "Warehouse /warehouse?warehouse=1",
-        "Scan /shop/b/_/scan",
         "Staff attendance /staff/scan",
         "Notifications /notifications",
         "Shortcuts /shortcuts",
@@ -85,13 +85,68 @@ describe("navigation groups", () => {
       input({ role: "CASHIER", linkedStaffId: "staff-1", linkedStaffAccess: access, attendance: { canMark: true, selfScanOnly: true } }),
     );
     expect(summary(groups).tools).toEqual([
-      "Scan /shop/b/_/scan",
       "My scan /staff/scan",
       "Notifications /notifications",
       "Shortcuts /shortcuts",
       "Settings /settings/profile",
     ]);
     expect(groups.modules.map((entry) => entry.key)).not.toContain("wholesale_orders");
+  });
+
+  it.each([
+    ["a billing cashier", "CASHIER", "staff-1", { canBill: true, canViewOwnAttendance: true, canMarkAttendance: true }],
+    ["an order clerk", "CASHIER", "staff-2", { canPlacePartyOrders: true }],
+    ["a viewer without a staff profile", "VIEWER", null, {}],
+  ] as const)("lists for %s only pages the route guard opens to it", (_name, role, linkedStaffId, record) => {
+    const access = parseStaffAccess(record);
+    const state: RouteGuardState = {
+      role,
+      businessType: "WHOLESALE",
+      linkedStaffAccess: access,
+      linkedStaffId,
+      isPlatformAdmin: false,
+      cashierPreviewMode: false,
+      warehouseAppMode: false,
+    };
+    const unfiltered = buildNavigationGroups(
+      input({ role, linkedStaffId, linkedStaffAccess: access, attendance: attendanceNavRights(role, "WHOLESALE", access) }),
+    );
+    const groups = buildNavigationGroups(
+      input({
+        role,
+        linkedStaffId,
+        linkedStaffAccess: access,
+        attendance: attendanceNavRights(role, "WHOLESALE", access),
+        mayOpen: (path) => isRouteAllowed(path, state),
+      }),
+    );
+    const listed = [...groups.core, ...groups.modules, ...groups.tools];
+    for (const entry of listed) expect(isRouteAllowed(entry.href, state), entry.href).toBe(true);
+    // Only the refused entries went; the rest keep their order.
+    const kept = [...unfiltered.core, ...unfiltered.modules, ...unfiltered.tools].filter((entry) => isRouteAllowed(entry.href, state));
+    expect(listed.map((entry) => entry.href)).toEqual(kept.map((entry) => entry.href));
+    expect(listed.map((entry) => entry.href)).toContain("/settings/profile");
+  });
+
+  it("drops a billing cashier's Staff entry, which would only land elsewhere, and lists no scan page", () => {
+    const access = parseStaffAccess({ canBill: true, canViewOwnAttendance: true, canMarkAttendance: true });
+    const state: RouteGuardState = {
+      role: "CASHIER",
+      businessType: "WHOLESALE",
+      linkedStaffAccess: access,
+      linkedStaffId: "staff-1",
+      isPlatformAdmin: false,
+      cashierPreviewMode: false,
+      warehouseAppMode: false,
+    };
+    const base = input({ role: "CASHIER", linkedStaffId: "staff-1", linkedStaffAccess: access, enabledModules: { ...WHOLESALE_MODULES, scan: true } });
+    const before = summary(buildNavigationGroups(base));
+    const after = summary(buildNavigationGroups({ ...base, mayOpen: (path) => isRouteAllowed(path, state) }));
+    const entries = (groups: typeof after) => [...groups.modules, ...groups.tools];
+    expect(entries(before)).toEqual(expect.arrayContaining(["Staff /staff"]));
+    expect(entries(after)).not.toContain("Staff /staff");
+    expect([...entries(before), ...entries(after)].filter((entry) => entry.includes("/scan") && !entry.includes("/staff/scan"))).toEqual([]);
+    expect(entries(after)).toEqual(expect.arrayContaining(["Billing /shop/b/_/invoices", "Settings /settings/profile"]));
   });
 
   it("walks a shop's own modules in order, with the retail bills when unlocked and the books badge", () => {

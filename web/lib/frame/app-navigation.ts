@@ -169,6 +169,12 @@ export interface NavigationInput {
   retailBillsAccessible: boolean;
   booksFixQueueCount: number;
   branchKey: string;
+  /**
+   * Whether the session may open a page (the route guard's answer for the
+   * page path the entry leads to); an entry the session cannot open is not listed, since
+   * it would only land somewhere else. Absent, every entry is listed.
+   */
+  mayOpen?: (path: string) => boolean;
 }
 
 /** Keys that are parts of another module and on whenever it is. */
@@ -327,7 +333,6 @@ function otherModules(input: NavigationInput, entries: ModuleEntries): NavItem[]
 
 function toolEntries(input: NavigationInput): NavItem[] {
   const { businessType, enabledModules, role, linkedStaffAccess } = input;
-  const shopOrWholesale = isShopBusinessType(businessType) || businessType === "WHOLESALE";
   const tools: NavItem[] = [];
   if (
     businessType === "WHOLESALE" &&
@@ -336,10 +341,7 @@ function toolEntries(input: NavigationInput): NavItem[] {
   ) {
     tools.push({ href: NAV_ROUTES.warehouse, icon: Warehouse, label: NAV_TEXTS.warehouse, key: "warehouse_ops" });
   }
-  const sellsOrStocks = ["shop_sales", "shop_inventory", "wholesale_inventory"].some((key) => moduleOn(enabledModules, key));
-  if (shopOrWholesale && sellsOrStocks && moduleOn(enabledModules, "scan")) {
-    tools.push({ href: NAV_ROUTES.scan, icon: ScanLine, label: NAV_TEXTS.scan, key: "scan" });
-  }
+  // The shop's scan page is not part of this build: no entry leads to it.
   if (moduleOn(enabledModules, "staff_scan") && input.attendance.canMark) {
     const label = input.attendance.selfScanOnly ? NAV_TEXTS.myScan : NAV_TEXTS.staffAttendance;
     tools.push({ href: NAV_ROUTES.staffScan, icon: UserCheck, label, key: "staff_scan" });
@@ -356,6 +358,7 @@ function toolEntries(input: NavigationInput): NavItem[] {
 /** The three navigation groups of a session. */
 export function buildNavigationGroups(input: NavigationInput): NavigationGroups {
   const { businessType, role, branchKey } = input;
+  const openable = (items: NavItem[]) => (input.mayOpen ? items.filter((item) => input.mayOpen?.(routePath(item.href))) : items);
   if (input.cashierModeActive) {
     const cashierModules: NavItem[] = [
       { href: NAV_ROUTES.cashierHome, icon: Home, label: NAV_TEXTS.cashierHome, key: "cashier_home" },
@@ -384,9 +387,9 @@ export function buildNavigationGroups(input: NavigationInput): NavigationGroups 
   const entries = moduleEntriesOf(input);
   const modules = shop ? shopModules(input, entries) : otherModules(input, entries);
   return {
-    core,
-    modules: withBranchKeyInNav(modules, branchKey),
-    tools: withBranchKeyInNav(toolEntries(input), branchKey),
+    core: openable(core),
+    modules: openable(withBranchKeyInNav(modules, branchKey)),
+    tools: openable(withBranchKeyInNav(toolEntries(input), branchKey)),
     showProjects,
   };
 }

@@ -9,6 +9,7 @@ import {
   branchedShopAddress,
   branchHomeTarget,
   branchKeyForUnbranched,
+  unbranchedShopTarget,
   resetAnnouncedBranch,
   resolveBranchRoute,
   SHOP_ROUTE_TEXTS,
@@ -99,6 +100,18 @@ describe("unbranched shop addresses", () => {
     expect(branchedShopAddress("/shop", "", "hq")).toBe("/shop/b/_/");
     expect(branchedShopAddress("/shop/b/_/inventory", "", "hq")).toBeNull();
     expect(branchedShopAddress("/shopping", "", "hq")).toBeNull();
+  });
+
+  it.each([
+    ["an organisation without branches: its one shop, under main", [], null, { key: "main", target: "/shop/b/_/inventory?q=1" }],
+    ["the active branch", branches, "b-godown", { key: "godown", target: "/shop/b/_/inventory?q=1" }],
+    ["all branches", [], "all", { key: "all", target: "/shop/b/_/inventory?q=1" }],
+  ] as const)("sends an unbranched address on for %s", (_name, given, active, expected) => {
+    expect(unbranchedShopTarget("/shop/inventory", "?q=1", given, active)).toEqual(expected);
+  });
+
+  it("leaves an address that is not an unbranched shop address alone", () => {
+    expect(unbranchedShopTarget("/dashboard", "", [], null)).toBeNull();
   });
 });
 

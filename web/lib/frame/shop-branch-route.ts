@@ -72,6 +72,22 @@ export function branchedShopAddress(path: string, search: string, branchKey: str
   return `${shopBranchPath(branchKey, sub === "" ? "/" : sub)}${query}`;
 }
 
+/**
+ * Where an unbranched /shop address goes: its branch address under
+ * `branchKeyForUnbranched`; an organisation without branches has its one shop
+ * under "main". Null for an address that is not an unbranched shop address.
+ */
+export function unbranchedShopTarget(
+  path: string,
+  search: string,
+  branches: readonly ShopBranch[],
+  activeBranchId: string | null,
+): { key: string; target: string } | null {
+  const key = branchKeyForUnbranched(branches, activeBranchId);
+  const target = branchedShopAddress(path, search, key);
+  return target === null ? null : { key, target };
+}
+
 // ---------------------------------------------------------------------------
 // The branch of a /shop/b/<key>/... page
 

@@ -3,7 +3,8 @@
 // row instead of being read into other cells.
 import { describe, expect, it } from "vitest";
 
-import { csvDelimiterOf, decodeCsvBytes, normalizeCsvText, readCsvTable, writeCsvTable } from "./csv-table";
+import { csvDelimiterOf, decodeCsvBytes, readCsvTable } from "./csv-table";
+import { normalizeCsvText, writeCsvTable } from "./csv-write";
 
 describe("csvDelimiterOf", () => {
   it.each([

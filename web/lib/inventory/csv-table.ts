@@ -156,23 +156,6 @@ function rowOf(error: string): number {
 }
 
 /**
- * Comma-separated text of a table: cells holding a quote, comma, CR or LF are
- * quoted with inner quotes doubled, lines joined by "\n" with a final "\n";
- * an empty table is empty text.
- */
-export function writeCsvTable(rows: readonly (readonly (string | number | null | undefined)[])[], options: { escapeFormulae?: boolean } = {}): string {
-  if (rows.length === 0) return "";
-  const cells = rows.map((row) => row.map((cell) => (cell === null || cell === undefined ? "" : cell)));
-  return `${Papa.unparse(cells, { delimiter: ",", newline: "\n", quoteChar: '"', escapeChar: '"', escapeFormulae: options.escapeFormulae ?? false })}\n`;
-}
-
-/** The normalised form of pasted or chosen text, and the row errors that stop an import. */
-export function normalizeCsvText(input: string): { text: string; errors: string[] } {
-  const reading = readCsvTable(input);
-  return { text: writeCsvTable(reading.rows), errors: reading.errors };
-}
-
-/**
  * A chosen file's text. Bytes that are not UTF-8 (a file saved in a legacy
  * code page) are refused rather than read with replacement characters, which
  * would change names without a word.

@@ -1,7 +1,8 @@
 // The product import of the inventory tools: the checks made before anything
 // is sent, and the downloadable template with sample rows for the shop's
 // sectors. The header names and row cells are `import-rows`.
-import { readCsvTable, writeCsvTable } from "@/lib/inventory/csv-table";
+import { readCsvTable } from "@/lib/inventory/csv-table";
+import { writeCsvTable } from "@/lib/inventory/csv-write";
 import { importTableOf, IMPORT_ROW_TEXTS, type ImportTable } from "@/lib/inventory/import-rows";
 import { normalizePartNumber } from "@/lib/inventory/part-numbers";
 import { sectorInventoryFields, sectorsUseSizeColorMatrix, shopSectorConfig, type SectorList } from "@/lib/vocabulary/shop-sectors";
@@ -213,7 +214,7 @@ export function importTemplate(sectors: SectorList): ImportTemplate {
   const rows = sampleRowsFor(list).map((row) => columns.map((column) => row[column] ?? ""));
   return {
     fileName: sectorsHavePartNumbers(list) ? INVENTORY_IMPORT_TEXTS.wholesaleTemplateName : INVENTORY_IMPORT_TEXTS.templateName,
-    text: `\uFEFF${writeCsvTable([columns, ...rows])}`,
+    text: `\uFEFF${writeCsvTable([columns, ...rows], { escapeFormulae: true })}`,
     mimeType: CSV_MIME_TYPE,
   };
 }

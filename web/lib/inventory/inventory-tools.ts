@@ -8,7 +8,7 @@ import { numberOrNull, recordOf, recordText } from "@/lib/money/loose-numbers";
 import { formatPaise, formatRupees } from "@/lib/money/money";
 import { builtInCategoryLabel, subcategoryLabel } from "@/lib/vocabulary/product-categories";
 
-import { writeCsvTable } from "./csv-table";
+import { writeCsvTable } from "./csv-write";
 
 export const INVENTORY_TOOLS_TEXTS = {
   title: "Inventory tools",

@@ -82,8 +82,37 @@ describe("the GST A4 form adds up to what was charged", () => {
     }
     expect(running).toBeCloseTo(grandTotalRupees, 2);
     expect(amountOf(doc.querySelector(".grand-row .c-amt"))).toBeCloseTo(charged, 2);
+    // Each printed figure is the stored one, not one worked back from the total.
+    const stored = invoice.pricing!;
+    expect(Number(invoice.totalPaise) / 100).toBeCloseTo(amountOf(doc.querySelector(".grand-row .c-amt")), 2);
+    const roundRow = doc.querySelector(".round-row .c-amt");
+    if (Math.abs(stored.roundOffRupees) > 0.0005) expect(amountOf(roundRow)).toBeCloseTo(stored.roundOffRupees, 2);
+    else expect(roundRow).toBeNull();
+    const taxes = Array.from(doc.querySelectorAll(".calc-row")).filter((row) => /GST/.test(row.textContent ?? ""));
+    const printedTax = taxes.reduce((sum, row) => sum + amountOf(row.querySelector(".c-amt")), 0);
+    expect(printedTax).toBeCloseTo(stored.gstRupees, 2);
     // Taxes inside the lines are never shown again on the item rows: the rows add up to the taxable value.
     expect(amountOf(doc.querySelector(".subtotal-row .c-amt"))).toBeCloseTo(invoice.pricing!.taxableRupees, 2);
+  });
+
+  it("prints the stored round-off, so a row that disagrees with the stored totals shows instead of being absorbed", () => {
+    const honest = pricedTaxBill({ lines: [{ ...shirt, price: 333.33 }] });
+    // The same bill with a tax figure that no longer matches its stored total.
+    const faulty: InvoiceDoc = { ...honest, pricing: { ...honest.pricing!, gstRupees: honest.pricing!.gstRupees + 5, cgstRupees: honest.pricing!.cgstRupees + 2.5, sgstRupees: honest.pricing!.sgstRupees + 2.5, taxLines: honest.pricing!.taxLines!.map((line) => ({ ...line, gstRupees: line.gstRupees + 5, cgstRupees: (line.cgstRupees ?? 0) + 2.5, sgstRupees: (line.sgstRupees ?? 0) + 2.5 })) } };
+    for (const invoice of [honest, faulty]) {
+      const { doc } = render(invoice);
+      expect(amountOf(doc.querySelector(".round-row .c-amt"))).toBeCloseTo(invoice.pricing!.roundOffRupees, 2);
+    }
+    const sumOfRows = (invoice: InvoiceDoc) => {
+      const { doc } = render(invoice);
+      let total = amountOf(doc.querySelector(".subtotal-row .c-amt"));
+      for (const row of Array.from(doc.querySelectorAll(".calc-row:not(.subtotal-row):not(.grand-row)"))) total += amountOf(row.querySelector(".c-amt"));
+      return { total, grand: amountOf(doc.querySelector(".grand-row .c-amt")) };
+    };
+    const good = sumOfRows(honest);
+    expect(good.total).toBeCloseTo(good.grand, 2);
+    const bad = sumOfRows(faulty);
+    expect(Math.abs(bad.total - bad.grand)).toBeGreaterThan(1);
   });
 
   it("shows a rupee discount and redeemed points as their own Less rows", () => {

@@ -380,11 +380,10 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
   const charged = pricing
     ? documentTotalRupees({ pricing, totalPaise: invoice.totalPaise, lines: items, linePayRupees })
     : roundToPaise(soldSum - returnedSum + gstRupees);
-  const taxSum = taxRows.reduce((sum, row) => sum + row.amount, 0);
-  const lessSum = afterTaxLess.reduce((sum, row) => sum + row.amount, 0);
-  // The round-off is what brings the rows to the charged total; normally the
-  // stored round-off, and never a difference hidden elsewhere.
-  const roundOff = roundToPaise(charged - (subtotal + taxSum - lessSum));
+  // The bill's own round-off as it was stored, never a figure worked back from
+  // the total: a row that disagrees with the stored totals then shows as the
+  // difference it is instead of vanishing into the round-off.
+  const roundOff = pricing ? roundToPaise(pricing.roundOffRupees) : 0;
 
   return {
     sold: soldRows,

@@ -2,7 +2,7 @@
 // from, and how a stored sale becomes one.
 import { numberOrZero, recordText } from "@/lib/money/loose-numbers";
 import { reconcilePricing } from "@/lib/billing/line-amounts";
-import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
+import { parseGstA4Meta, type GstA4Meta } from "@/lib/money/gst-a4-meta";
 import type { JsonObject, SaleLine, SaleListItem } from "@/lib/offline/local-db-types";
 import type { PaiseInput } from "@/lib/money/money";
 import { parsePricingJson, saleTotalPaise, type SalePricing } from "@/lib/money/sale-pricing";
@@ -253,7 +253,10 @@ export function invoiceDocFromSale(sale: JsonObject, context: InvoiceDocContext 
     showUpiQr,
     einvoice: einvoiceOf(sale),
   };
-  if (pricing?.gstA4Meta) doc.gstA4Meta = pricing.gstA4Meta;
+  // The particulars stored with the sale (a bill made from a party order
+  // carries the slip's state of supply there), else those inside its pricing.
+  const gstA4Meta = parseGstA4Meta(sale.gstA4Meta) ?? pricing?.gstA4Meta;
+  if (gstA4Meta) doc.gstA4Meta = gstA4Meta;
 
   const overlay = sale.exchangeInvoiceOverlay;
   if (isObject(overlay)) {

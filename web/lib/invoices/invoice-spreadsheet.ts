@@ -5,6 +5,7 @@
 import ExcelJS from "exceljs";
 
 import { paiseToRupees, roundToPaise } from "@/lib/money/money";
+import { spreadsheetCellText } from "@/lib/vocabulary/spreadsheet-cells";
 
 import type { InvoiceDoc } from "./invoice-doc";
 
@@ -77,20 +78,24 @@ export function buildInvoiceWorkbook(invoice: InvoiceDoc): ExcelJS.Workbook {
   workbook.creator = SPREADSHEET_TEXTS.creator;
   const sheet = workbook.addWorksheet(SPREADSHEET_TEXTS.sheet);
   const lines = invoice.items.map((line) => ({
-    name: String(line.name ?? ""),
+    name: spreadsheetCellText(String(line.name ?? "")),
     qty: lineNumber(line.qty),
     price: lineNumber(line.priceRupees),
   }));
   const priced = lines.some((line) => line.price > 0);
 
-  sheet.addRow([SPREADSHEET_TEXTS.invoice, invoice.billNumber ?? ""]);
+  // Texts typed by people (names, notes, numbers of others) are escaped the
+  // one way every file of the application is, so editing such a cell in a
+  // spreadsheet never turns it into a live formula.
+  const text = spreadsheetCellText;
+  sheet.addRow([SPREADSHEET_TEXTS.invoice, text(invoice.billNumber ?? "")]);
   const dateRow = sheet.addRow([SPREADSHEET_TEXTS.date, new Date(invoice.createdAt)]);
   dateRow.getCell(2).numFmt = DATE_FORMAT;
-  sheet.addRow([SPREADSHEET_TEXTS.customer, invoice.customerName?.trim() || SPREADSHEET_TEXTS.walkIn]);
-  if (invoice.customerPhone?.trim()) sheet.addRow([SPREADSHEET_TEXTS.phone, invoice.customerPhone.trim()]);
-  if (invoice.customerGstin?.trim()) sheet.addRow([SPREADSHEET_TEXTS.gstin, invoice.customerGstin.trim()]);
-  sheet.addRow([SPREADSHEET_TEXTS.paymentMethod, invoice.paymentMethod ?? ""]);
-  if (invoice.notes?.trim()) sheet.addRow([SPREADSHEET_TEXTS.notes, invoice.notes.trim()]);
+  sheet.addRow([SPREADSHEET_TEXTS.customer, text(invoice.customerName?.trim() || SPREADSHEET_TEXTS.walkIn)]);
+  if (invoice.customerPhone?.trim()) sheet.addRow([SPREADSHEET_TEXTS.phone, text(invoice.customerPhone.trim())]);
+  if (invoice.customerGstin?.trim()) sheet.addRow([SPREADSHEET_TEXTS.gstin, text(invoice.customerGstin.trim())]);
+  sheet.addRow([SPREADSHEET_TEXTS.paymentMethod, text(invoice.paymentMethod ?? "")]);
+  if (invoice.notes?.trim()) sheet.addRow([SPREADSHEET_TEXTS.notes, text(invoice.notes.trim())]);
   sheet.addRow([]);
 
   const header = sheet.addRow(

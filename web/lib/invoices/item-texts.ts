@@ -60,8 +60,12 @@ const STANDARD_SIZE = /^(XXS|XS|S|M|L|XL|XXL|XXXL|[2-5]XL|\d{1,2}(\.\d)?)$/i;
 
 /** A size shown as "Size <value>": a letter size or anything that starts with a number. */
 export function isStandardSize(size: unknown): boolean {
-  const value = recordText(size).trim();
-  return STANDARD_SIZE.test(value) || /^@?\d/.test(value);
+  return STANDARD_SIZE.test(recordText(size).trim());
+}
+
+/** A value read as a size although it is no standard one: it starts with a digit, optionally after "@" ("6XL", "@40"). */
+function readsAsSize(value: string): boolean {
+  return isStandardSize(value) || /^@?\d/.test(value);
 }
 
 /** "Size M", "Size 32", "Model X1"; a free text such as "Free" stays as it is. */
@@ -70,7 +74,7 @@ export function formatSizeLabel(size: unknown, axis: unknown = "size"): string {
   if (!value) return "";
   const axisKey = recordText(axis).trim() || "size";
   if (axisKey !== "size") return `${attributeLabel(axisKey)} ${value}`;
-  if (isStandardSize(value)) return `${ITEM_TEXTS.sizePrefix} ${value}`;
+  if (readsAsSize(value)) return `${ITEM_TEXTS.sizePrefix} ${value}`;
   return value;
 }
 

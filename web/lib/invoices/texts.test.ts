@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { invoiceKindLabel, invoiceKindTitle, lineDiscountHint, membershipDiscountLine } from "./bill-texts";
-import { cartLineTitle, formatSizeLabel, itemSearchHaystack, matchesSearch, variantHint } from "./item-texts";
+import { cartLineTitle, formatSizeLabel, isStandardSize, itemSearchHaystack, matchesSearch, variantHint } from "./item-texts";
 import { invoicePageLayout, paperPageLayout, paperSizeLabel } from "./page-layout";
 
 describe("item texts", () => {
@@ -14,8 +14,16 @@ describe("item texts", () => {
     ["S", "grossWeight", "Gross wt S"],
     ["10", "shoeWidth", "Shoe Width 10"],
     ["  ", undefined, ""],
+    ["6XL", undefined, "Size 6XL"],
   ])("formatSizeLabel(%j, %j) is %j", (size, axis, expected) => {
     expect(formatSizeLabel(size, axis)).toBe(expected);
+  });
+
+  it.each([
+    ...["XXS", "xs", "S", "m", "L", "XL", "XXL", "XXXL", "2XL", "3xl", "4XL", "5XL", "7", "32", "9.5", " 42 "].map((size) => [size, true] as const),
+    ...["6XL", "1XL", "XXXXL", "100", "32.55", "@40", "3.", "Free", "", "40-42"].map((size) => [size, false] as const),
+  ])("isStandardSize(%j) is %s", (size, expected) => {
+    expect(isStandardSize(size)).toBe(expected);
   });
 
   it("names lines and finds items by any of their texts", () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  bannerForSession,
   localDataBannerView,
   offlineReadinessView,
   syncBannerView,
@@ -125,5 +126,18 @@ describe("the sync chip after sign-in", () => {
     { case: "once the counts show nothing waiting", counted: "org-a", pending: 0, label: "Synced" },
   ])("$case reads $label", ({ counted, pending, label }) => {
     expect(syncChipView({ ...SETTLED, pending, outboxCountedFor: counted }, "org-a").label).toBe(label);
+  });
+});
+
+describe("banners as a session may act on them", () => {
+  const storageClosed = (path: string) => !path.startsWith("/settings/storage");
+  it.each([
+    { case: "the offline preparation, for a session kept out of Storage", view: offlineReadinessView({ offlinePrepared: false, sessionVerified: true, ticketDaysLeft: null, ticketDays: 90 }), mayOpen: storageClosed, expected: null },
+    { case: "the offline preparation, for one that may open Storage", view: offlineReadinessView({ offlinePrepared: false, sessionVerified: true, ticketDaysLeft: null, ticketDays: 90 }), mayOpen: () => true, expected: { text: "Prepare this PC for offline billing in Settings → Storage.", href: "/settings/storage", tone: "info" } },
+    { case: "a repair link the session cannot follow", view: localDataBannerView({ stockConflict: false, localStoreOk: false, localStoreMessage: "Disk full" }), mayOpen: storageClosed, expected: { text: "Disk full", tone: "danger" } },
+    { case: "a banner with nothing to follow", view: syncBannerView({ connection: "offline", pending: 2, errorCount: 0, deadCount: 0, lastError: null }, false), mayOpen: storageClosed, expected: { text: "No internet — bills, returns and stock still work on this device. 2 change(s) will upload when Wi\u2011Fi returns.", tone: "warning" } },
+    { case: "no banner at all", view: null, mayOpen: () => true, expected: null },
+  ])("$case", ({ view, mayOpen, expected }) => {
+    expect(bannerForSession(view, mayOpen)).toEqual(expected);
   });
 });

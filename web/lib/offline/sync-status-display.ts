@@ -177,3 +177,18 @@ export function localDataBannerView(facts: LocalDataFacts): BannerView | null {
   }
   return null;
 }
+
+/**
+ * A banner as a session may act on it: one whose whole text leads to a page
+ * the session cannot open is not shown (its only message is to go there);
+ * a link after the text to such a page is dropped, the text stays.
+ */
+export function bannerForSession(view: BannerView | null, mayOpen: (path: string) => boolean): BannerView | null {
+  if (!view) return null;
+  if (view.href !== undefined && !mayOpen(view.href)) return null;
+  if (view.link !== undefined && !mayOpen(view.link.href)) {
+    const { link: _dropped, ...rest } = view;
+    return rest;
+  }
+  return view;
+}

@@ -38,10 +38,10 @@ import { buildFargoCardBytes, isFargoCardPrintEnabled } from "./staff-card";
 export const PRINT_RUNTIME_TEXTS = {
   unknownJob: "Unknown print job kind",
   previewCaptureFailed: "Preview capture failed — using layout renderer.",
-  labelNoTransport: "Direct label printing is not available. Use the Vantrel Windows app or complete Direct printers setup.",
+  labelNoTransport: "Direct label printing is not available. Use the Vantrel desktop app or complete Direct printers setup.",
   noLabels: "Add at least one item to print",
   cardDisabled: "Fargo card printing is not enabled for this organization. Contact support to enable it.",
-  cardNoTransport: "Direct card printing is not available. Use the Vantrel Windows app.",
+  cardNoTransport: "Direct card printing is not available. Use the Vantrel desktop app.",
   cardNoPrinter:
     "Card printer not configured. Select a Fargo/card printer in Direct printers settings, or download the HTML badge.",
   noReceiptServices: "Receipt printing is not set up on this page.",

@@ -19,7 +19,7 @@ import { bytesToBase64 } from "./printer-text";
 
 export const PRINT_TRANSPORT_TEXTS = {
   noDefaultPrinter: "Select a printer in Shop → Invoice settings → Direct printers (receipt or label).",
-  noShellBuild: "Direct printing is not available in this Vantrel build. Reinstall the latest Windows app.",
+  noShellBuild: "Direct printing is not available in this Vantrel build. Reinstall the latest desktop app.",
   noBridge: "Print Bridge is not connected. Open Shop → Invoice settings → Direct printers and complete setup on this PC.",
   desktopPrintUnavailable: "Desktop print is not available.",
   noPrinterName: "Select a printer in Settings → Printers.",

@@ -13,7 +13,7 @@ import {
 
 export const PRINTER_PROFILE_TEXTS = {
   labelNoBridge:
-    "Direct label printing is not available. Use the Vantrel Windows app or complete Direct printers setup in Invoice settings.",
+    "Direct label printing is not available. Use the Vantrel desktop app or complete Direct printers setup in Invoice settings.",
 } as const;
 
 export const LABEL_NO_BRIDGE_MESSAGE = PRINTER_PROFILE_TEXTS.labelNoBridge;

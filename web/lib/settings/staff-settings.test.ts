@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { readAttendanceDurationRules, readAttendanceGeofence, readAttendanceShiftRules, parseClockMinutes, minutesFromHours } from "@/lib/staff/attendance-rules";
 
+import { refreshedStaffSettings, type StaffSettingsCards } from "./staff-settings";
 import { staffWorkspaceFlags } from "./staff-workspace";
 
 describe("staff workspace switches", () => {
@@ -51,5 +52,29 @@ describe("attendance rule readers", () => {
     expect(minutesFromHours("7.5")).toBe(450);
     expect(minutesFromHours("30")).toBe(1440);
     expect(minutesFromHours("")).toBeNull();
+  });
+});
+
+describe("the staff settings cards after the organisation is read again", () => {
+  const cards = (attendance: boolean, policy: StaffSettingsCards["rules"]["unmarkedDayPolicy"], lateAfter = 10): StaffSettingsCards => ({
+    workspace: { attendance, payroll: true },
+    rules: {
+      unmarkedDayPolicy: policy,
+      attendanceShiftRules: { ...readAttendanceShiftRules(null), gracePeriodMinutes: lateAfter },
+      attendanceDurationRules: readAttendanceDurationRules(null),
+    },
+  });
+  const before = cards(true, "EXCLUDED");
+  it.each([
+    // [case, shown now, read after the save, expected]
+    ["the workspace saved while rules are being edited keeps the rule edits", { workspace: cards(false, "EXCLUDED").workspace, rules: cards(true, "ABSENT", 25).rules }, cards(false, "EXCLUDED"), { workspace: cards(false, "EXCLUDED").workspace, rules: cards(true, "ABSENT", 25).rules }],
+    ["the rules saved while the workspace is being edited keep the switch", { workspace: cards(false, "EXCLUDED").workspace, rules: cards(true, "PRESENT").rules }, cards(true, "PRESENT"), { workspace: cards(false, "EXCLUDED").workspace, rules: cards(true, "PRESENT").rules }],
+    ["untouched cards take what another device saved", before, cards(false, "ABSENT", 5), cards(false, "ABSENT", 5)],
+  ])("%s", (_name, shown, read, expected) => {
+    expect(refreshedStaffSettings(shown, before, read)).toEqual(expected);
+  });
+
+  it("takes everything on the first read", () => {
+    expect(refreshedStaffSettings(cards(true, "EXCLUDED"), null, cards(false, "ABSENT"))).toEqual(cards(false, "ABSENT"));
   });
 });

@@ -47,3 +47,36 @@ export function attendanceRulesPatch(rules: {
 }): Record<string, unknown> {
   return { settings: { unmarkedDayPolicy: rules.unmarkedDayPolicy, attendanceShiftRules: rules.attendanceShiftRules, attendanceDurationRules: rules.attendanceDurationRules } };
 }
+
+/** What the page's two cards hold: the workspace switches, and the attendance rules. */
+export interface StaffSettingsCards {
+  workspace: StaffWorkspaceFlags;
+  rules: {
+    unmarkedDayPolicy: UnmarkedDayPolicy;
+    attendanceShiftRules: AttendanceShiftRules;
+    attendanceDurationRules: AttendanceDurationRules;
+  };
+}
+
+function sameValue(a: unknown, b: unknown): boolean {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/**
+ * The cards after the organisation was read again (after a save, or a
+ * refetch): a card the user has not touched since the last read takes the
+ * new values; a card with unsaved edits keeps them, so saving one card never
+ * throws away what was typed in the other. Without an earlier read every card
+ * takes the new values.
+ */
+export function refreshedStaffSettings(
+  shown: StaffSettingsCards,
+  lastRead: StaffSettingsCards | null,
+  read: StaffSettingsCards,
+): StaffSettingsCards {
+  if (lastRead === null) return read;
+  return {
+    workspace: sameValue(shown.workspace, lastRead.workspace) ? read.workspace : shown.workspace,
+    rules: sameValue(shown.rules, lastRead.rules) ? read.rules : shown.rules,
+  };
+}

@@ -19,11 +19,11 @@ describe("warehouse settings", () => {
 
   it("lists the default entry with the default's name, then each printer", () => {
     expect(labelPrinterChoices([{ name: "Zebra", is_default: false }, { name: "TSC", is_default: true }])).toEqual([
-      { value: "", label: "Windows default printer — TSC" },
+      { value: "", label: "System default printer — TSC" },
       { value: "Zebra", label: "Zebra" },
       { value: "TSC", label: "TSC (default)" },
     ]);
-    expect(labelPrinterChoices([])).toEqual([{ value: "", label: "Windows default printer" }]);
+    expect(labelPrinterChoices([])).toEqual([{ value: "", label: "System default printer" }]);
   });
 
   it.each([

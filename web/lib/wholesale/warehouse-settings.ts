@@ -25,13 +25,13 @@ export const WAREHOUSE_SETTINGS_TEXTS = {
   mode: "Print preference",
   modes: { auto: "Automatic", direct: "Direct printing", browser: "Browser print dialog" },
   connection: "Printer connection",
-  connections: { windows_spooler: "Windows printer (USB/shared)", network: "Network printer", bluetooth: "Bluetooth (Android)" },
+  connections: { windows_spooler: "System printer (USB/shared)", network: "Network printer", bluetooth: "Bluetooth (Android)" },
   language: "Printer language",
   labelPrinter: "Label printer",
-  windowsDefault: "Windows default printer",
+  windowsDefault: "System default printer",
   defaultSuffix: " (default)",
-  listedHere: "Printer choices are read from Windows on this device.",
-  listElsewhere: "Open Vantrel on Windows and refresh to list installed printers.",
+  listedHere: "Printer choices are read from this computer.",
+  listElsewhere: "Open the Vantrel desktop app on this computer and refresh to list installed printers.",
   host: "Printer IP address",
   hostPlaceholder: "192.168.1.100",
   port: "Port",
@@ -97,7 +97,7 @@ export interface PrinterChoice {
   label: string;
 }
 
-/** "Windows default printer — <name>" (empty value: clears the device's choice), then each printer. */
+/** "System default printer — <name>" (empty value: clears the device's choice), then each printer. */
 export function labelPrinterChoices(printers: readonly PrinterListEntry[]): PrinterChoice[] {
   const fallback = printers.find((printer) => printer.is_default);
   return [
