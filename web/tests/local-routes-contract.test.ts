@@ -140,7 +140,8 @@ async function localAnswer(row: ContractRow): Promise<unknown> {
   return localApi.handleLocalApi(row.path);
 }
 
-describe("one answer shape per counter route", () => {
+// The first row also loads the page's modules, which takes long on a busy machine.
+describe("one answer shape per counter route", { timeout: 30_000 }, () => {
   it.each(ROWS)("$name: the stub and the local API answer the route's schema", async (row) => {
     for (const [side, answer] of [
       ["stub", await serverAnswer(row)],
