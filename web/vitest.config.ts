@@ -7,7 +7,10 @@ import { fileURLToPath } from "node:url";
 
 import { defineConfig } from "vitest/config";
 
+import { directBarrelImports } from "./vitest-direct-imports";
+
 export default defineConfig({
+  plugins: [directBarrelImports()],
   resolve: {
     alias: {
       "@": fileURLToPath(new URL(".", import.meta.url)),

@@ -5,12 +5,24 @@ import { fileURLToPath } from "node:url";
 
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { build } from "vite";
-import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, inject } from "vitest";
 
 const e2eDir = fileURLToPath(new URL(".", import.meta.url));
 const webRoot = path.resolve(e2eDir, "..");
 
 export const CHROMIUM_PATH = "/usr/bin/chromium";
+
+/**
+ * Where this worker's Chromium connects for the origin compiled into the
+ * export: pages that call that origin by name (as the shell's pages do) reach
+ * this worker's own stub, whatever port it listens on.
+ */
+function serverOriginArgs(): string[] {
+  const exportOrigin = new URL(inject("exportOrigin"));
+  const own = new URL(inject("stubOrigin"));
+  if (exportOrigin.host === own.host) return [];
+  return [`--host-resolver-rules=MAP ${exportOrigin.host} ${own.host}`];
+}
 
 export const CHROMIUM_ARGS = [
   "--headless",
@@ -20,6 +32,7 @@ export const CHROMIUM_ARGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
+  ...serverOriginArgs(),
 ];
 
 export const FAKE_BRIDGE_SCRIPT = path.join(e2eDir, "fake-bridge.js");
