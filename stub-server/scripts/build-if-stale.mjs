@@ -5,14 +5,16 @@
 //
 //   node stub-server/scripts/build-if-stale.mjs   (or import { ensureStubBuilt })
 import { execFileSync } from "node:child_process";
-import { readdirSync, statSync, utimesSync } from "node:fs";
+import { closeSync, openSync, readdirSync, statSync, utimesSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const thisFile = fileURLToPath(import.meta.url);
 export const stubDir = join(dirname(thisFile), "..");
 const repoRoot = join(stubDir, "..");
-const stamp = join(stubDir, "dist", ".tsbuildinfo");
+// Touched by this script after each build it makes (a build by hand leaves it
+// alone, and the next test builds once more).
+const stamp = join(stubDir, "dist", ".built-from-sources");
 const lockFile = join(stubDir, "dist.lock");
 // The stub compiles its own sources and the shared contract under web/lib.
 const sourceDirs = [join(stubDir, "src"), join(repoRoot, "web", "lib")];
@@ -53,8 +55,8 @@ if (process.argv[1] === thisFile) {
     if (!stubBuildIsFresh()) {
       const startedAt = new Date();
       execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
-      // tsc leaves its build info alone when nothing changed; the stamp must
-      // still say that the sources up to the build's start are built.
+      // Sources changed while tsc ran are newer than the stamp: built again next time.
+      closeSync(openSync(stamp, "a"));
       utimesSync(stamp, startedAt, startedAt);
     }
   } else {
