@@ -33,7 +33,7 @@ const SAVE_BOUND_MS = 5000 + 1500;
 
 let stub;
 let probeBundle;
-const home = mkdtempSync(join(tmpdir(), "vantrel-crash-safe-"));
+let home = mkdtempSync(join(tmpdir(), "vantrel-crash-safe-"));
 
 async function stubCall(method, path, body) {
   const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
@@ -236,7 +236,9 @@ async function freshSignedIn() {
   await shell?.close();
   shell = null;
   acknowledged.clear();
-  rmSync(join(home, "data"), { recursive: true, force: true });
+  // A new device: the program's whole home, the shell's own copy among it.
+  removeScratch(home);
+  home = mkdtempSync(join(tmpdir(), "vantrel-crash-safe-"));
   await stubCall("POST", "/reset");
   await clearFaults();
   await start();

@@ -7,19 +7,21 @@ import { chromium, type Browser, type BrowserContext, type Page } from "playwrig
 import { build } from "vite";
 import { afterAll, afterEach, beforeAll, beforeEach, inject } from "vitest";
 
+import { workerStubOrigin } from "./worker-origin";
+
 const e2eDir = fileURLToPath(new URL(".", import.meta.url));
 const webRoot = path.resolve(e2eDir, "..");
 
 export const CHROMIUM_PATH = "/usr/bin/chromium";
 
 /**
- * Where this worker's Chromium connects for the origin compiled into the
- * export: pages that call that origin by name (as the shell's pages do) reach
- * this worker's own stub, whatever port it listens on.
+ * This worker's Chromium connects to the worker's own stub for the origin
+ * compiled into the export, which every page and test uses (see
+ * e2e/worker-stub.ts): files running side by side each reach their own stub.
  */
 function serverOriginArgs(): string[] {
   const exportOrigin = new URL(inject("exportOrigin"));
-  const own = new URL(inject("stubOrigin"));
+  const own = new URL(workerStubOrigin());
   if (exportOrigin.host === own.host) return [];
   return [`--host-resolver-rules=MAP ${exportOrigin.host} ${own.host}`];
 }

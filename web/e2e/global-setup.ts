@@ -3,8 +3,8 @@
 // serving the export beside the API with state of its own. The export has the
 // server origin compiled in: the first stub listens on the port the export was
 // built for (E2E_PORT, default 8787, the default of `npm run build`), the
-// others on free ports, and each worker's Chromium is pointed from the
-// compiled-in origin to its own stub (see e2e/browser.ts). An export built for
+// others on free ports; each worker reaches its own stub at the compiled-in
+// origin (see e2e/worker-stub.ts). An export built for
 // another origin (its build records the origin in out/server-origin.txt), or
 // E2E_REBUILD=1, is rebuilt first.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
@@ -27,7 +27,7 @@ const START_TIMEOUT_MS = 20_000;
 
 declare module "vitest" {
   export interface ProvidedContext {
-    /** The stub of the worker a test file runs in (set per worker by e2e/worker-stub.ts). */
+    /** The origin pages and tests use: the export's; each worker reaches its own stub there (e2e/worker-stub.ts). */
     stubOrigin: string;
     /** Every worker's stub, by worker (VITEST_POOL_ID - 1). */
     stubOrigins: string[];
