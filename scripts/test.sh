@@ -20,8 +20,9 @@ run_step() {
   timings+=("$name $((SECONDS - step_start))s")
 }
 summary() {
-  local IFS=","
-  echo "Timing (s, $JOBS cores): ${timings[*]}, total $((SECONDS - started_at))s" | sed 's/,/, /g'
+  local line
+  line="$(printf '%s, ' "${timings[@]}")"
+  echo "Timing (s, $JOBS cores): ${line}total $((SECONDS - started_at))s"
 }
 
 run_step "setup" scripts/setup.sh
