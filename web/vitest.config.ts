@@ -7,7 +7,10 @@ import { fileURLToPath } from "node:url";
 
 import { defineConfig } from "vitest/config";
 
+import { directBarrelImports } from "./vitest-direct-imports";
+
 export default defineConfig({
+  plugins: [directBarrelImports()],
   resolve: {
     alias: {
       "@": fileURLToPath(new URL(".", import.meta.url)),
@@ -23,5 +26,9 @@ export default defineConfig({
     // the first import pays the transform: on a loaded two-core CI machine that
     // alone passes vitest's 5 s default without anything being wrong.
     testTimeout: 20_000,
+    // Each file still gets a fresh module graph; worker threads start and
+    // hand over faster than child processes, and no test needs a process of
+    // its own (none changes directory or exits).
+    pool: "threads",
   },
 });

@@ -2,9 +2,23 @@
 // served with the API by the stub server that e2e/global-setup.ts starts.
 process.env.TZ = "Asia/Kolkata";
 
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 
 import { defineConfig } from "vitest/config";
+
+// Files run side by side, one per worker, each worker with its own stub server
+// and Chromium: as many workers as the cores this process may use (taskset
+// narrows them), at least two; E2E_WORKERS sets the number.
+function workerCount(): number {
+  const text = process.env.E2E_WORKERS?.trim();
+  if (text) {
+    const count = Number(text);
+    if (!Number.isInteger(count) || count < 1) throw new Error(`E2E_WORKERS must be a whole number above 0, not "${text}"`);
+    return count;
+  }
+  return Math.max(2, availableParallelism());
+}
 
 export default defineConfig({
   resolve: {
@@ -16,8 +30,9 @@ export default defineConfig({
     environment: "node",
     include: ["e2e/**/*.e2e.ts"],
     globalSetup: ["e2e/global-setup.ts"],
-    // One browser and one server port: files run one after another.
-    fileParallelism: false,
+    setupFiles: ["e2e/worker-stub.ts"],
+    pool: "forks",
+    maxWorkers: workerCount(),
     testTimeout: 60_000,
     hookTimeout: 60_000,
     env: { TZ: "Asia/Kolkata" },

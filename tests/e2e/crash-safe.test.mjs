@@ -33,7 +33,7 @@ const SAVE_BOUND_MS = 5000 + 1500;
 
 let stub;
 let probeBundle;
-const home = mkdtempSync(join(tmpdir(), "vantrel-crash-safe-"));
+let home = mkdtempSync(join(tmpdir(), "vantrel-crash-safe-"));
 
 async function stubCall(method, path, body) {
   const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
@@ -226,8 +226,21 @@ function mustSurvive(killedAt, { wiped }) {
 }
 
 // ---------------------------------------------------------------------------
+// The scenarios. Each starts from a fresh device and the stub's fixture, so
+// they can run one per process side by side (CTest runs each in a network of
+// its own: see tests/e2e/CMakeLists.txt); VANTREL_CRASH_SCENARIO names the one
+// to run, and without it all run one after another.
 
-test("no acknowledged bill is lost, doubled or left unsynced by a killed program", async () => {
+/** A fresh program, signed in, with the shop's stock pulled to the device. */
+async function freshSignedIn() {
+  await shell?.close();
+  shell = null;
+  acknowledged.clear();
+  // A new device: the program's whole home, the shell's own copy among it.
+  removeScratch(home);
+  home = mkdtempSync(join(tmpdir(), "vantrel-crash-safe-"));
+  await stubCall("POST", "/reset");
+  await clearFaults();
   await start();
   await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
   await shell.type("input[name=email]", OWNER.email);
@@ -236,59 +249,95 @@ test("no acknowledged bill is lost, doubled or left unsynced by a killed program
   await shell.waitForUrl(signedInPage, 20000);
   // The first pull brings the shop's stock to the device.
   await poll("the catalogue on the device", async () => (await deviceState())?.quantity === 120, 60000);
+}
 
-  // (a) Killed while a bill is being written; the webview's storage kept.
-  for (let i = 0; i < 3; i += 1) await makeBill();
-  await killDuringBill(5 + Math.floor(Math.random() * 20));
-  let startedAt = await start();
-  await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "kill during a bill, storage kept");
+const scenarios = [
+  {
+    id: "bill-kept",
+    name: "a program killed while a bill is being written, storage kept, loses no acknowledged bill",
+    async run() {
+      for (let i = 0; i < 3; i += 1) await makeBill();
+      await killDuringBill(5 + Math.floor(Math.random() * 20));
+      const startedAt = await start();
+      await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "kill during a bill, storage kept");
+    },
+  },
+  {
+    id: "push-kept",
+    name: "a program killed with a push in flight, storage kept, loses no acknowledged bill",
+    async run() {
+      // The server has not taken the push when the program dies.
+      await addFault({ method: "POST", path: PUSH, delayMs: 15000, times: 1 });
+      for (let i = 0; i < 2; i += 1) await makeBill();
+      await pushNow();
+      await kill();
+      await clearFaults();
+      const startedAt = await start();
+      await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "push in flight, storage kept");
+    },
+  },
+  {
+    id: "push-wiped",
+    name: "a program killed with a push in flight keeps its bills in the shell's copy when the webview's storage is wiped",
+    async run() {
+      await addFault({ method: "POST", path: PUSH, delayMs: 15000, times: 1 });
+      for (let i = 0; i < 2; i += 1) await makeBill();
+      await new Promise((r) => setTimeout(r, SAVE_BOUND_MS));
+      await pushNow();
+      const killedAt = Date.now();
+      await kill();
+      await clearFaults();
+      const startedAt = await start({ wipeWebview: true });
+      await assertSettled(startedAt, mustSurvive(killedAt, { wiped: true }), "push in flight, storage wiped");
+    },
+  },
+  {
+    id: "answer-lost",
+    name: "a program killed after the server recorded its push, before the answer arrived, doubles no bill",
+    async run() {
+      await addFault({ method: "POST", path: PUSH, afterHandling: true, delayMs: 20000, times: 1 });
+      const recorded = [await makeBill(), await makeBill()];
+      await nudgeSync();
+      await poll("the server to record the push", async () => {
+        const ids = (await serverState()).sales.map((sale) => sale.id);
+        return recorded.every((id) => ids.includes(id));
+      }, 20000);
+      await kill();
+      await clearFaults();
+      const startedAt = await start();
+      await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "push recorded, answer lost, storage kept");
+    },
+  },
+  {
+    id: "offline-wiped",
+    name: "a program killed mid-bill with the server out of reach and its storage wiped keeps every bill older than the save bound",
+    async run() {
+      // Bills every second, and only the shell's copy left after the kill.
+      await addFault({ method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
+      await nudgeSync();
+      for (let i = 0; i < 8; i += 1) {
+        await makeBill();
+        await new Promise((r) => setTimeout(r, 1000));
+      }
+      const killedAt = Date.now();
+      await killDuringBill(5 + Math.floor(Math.random() * 20));
+      await clearFaults();
+      const startedAt = await start({ wipeWebview: true });
+      const survivors = mustSurvive(killedAt, { wiped: true });
+      assert.ok(survivors.length >= acknowledged.size - 6, "most of the last run's bills are older than the save bound");
+      await assertSettled(startedAt, survivors, "kill during a bill, server out of reach, storage wiped");
+    },
+  },
+];
 
-  // (b) Killed with a push in flight (the server has not taken it); storage kept.
-  await addFault({ method: "POST", path: PUSH, delayMs: 15000, times: 1 });
-  for (let i = 0; i < 2; i += 1) await makeBill();
-  await pushNow();
-  await kill();
-  await clearFaults();
-  startedAt = await start();
-  await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "push in flight, storage kept");
-
-  // (b) again, with only the shell's copy left after the kill.
-  await addFault({ method: "POST", path: PUSH, delayMs: 15000, times: 1 });
-  for (let i = 0; i < 2; i += 1) await makeBill();
-  await new Promise((r) => setTimeout(r, SAVE_BOUND_MS));
-  await pushNow();
-  let killedAt = Date.now();
-  await kill();
-  await clearFaults();
-  startedAt = await start({ wipeWebview: true });
-  await assertSettled(startedAt, mustSurvive(killedAt, { wiped: true }), "push in flight, storage wiped");
-
-  // (c) Killed after the server recorded the push, before its answer arrived.
-  await addFault({ method: "POST", path: PUSH, afterHandling: true, delayMs: 20000, times: 1 });
-  const recorded = [await makeBill(), await makeBill()];
-  await nudgeSync();
-  await poll("the server to record the push", async () => {
-    const ids = (await serverState()).sales.map((sale) => sale.id);
-    return recorded.every((id) => ids.includes(id));
-  }, 20000);
-  await kill();
-  await clearFaults();
-  startedAt = await start();
-  await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "push recorded, answer lost, storage kept");
-
-  // (a) again with the server out of reach, bills every second, and only the
-  // shell's copy left: every bill older than the save bound must survive.
-  await addFault({ method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
-  await nudgeSync();
-  for (let i = 0; i < 8; i += 1) {
-    await makeBill();
-    await new Promise((r) => setTimeout(r, 1000));
-  }
-  killedAt = Date.now();
-  await killDuringBill(5 + Math.floor(Math.random() * 20));
-  await clearFaults();
-  startedAt = await start({ wipeWebview: true });
-  const survivors = mustSurvive(killedAt, { wiped: true });
-  assert.ok(survivors.length >= acknowledged.size - 6, "most of the last run's bills are older than the save bound");
-  await assertSettled(startedAt, survivors, "kill during a bill, server out of reach, storage wiped");
-});
+const only = process.env.VANTREL_CRASH_SCENARIO?.trim();
+if (only && !scenarios.some((scenario) => scenario.id === only)) {
+  throw new Error(`VANTREL_CRASH_SCENARIO names no scenario: "${only}" (${scenarios.map((scenario) => scenario.id).join(", ")})`);
+}
+for (const scenario of scenarios) {
+  if (only && scenario.id !== only) continue;
+  test(scenario.name, async () => {
+    await freshSignedIn();
+    await scenario.run();
+  });
+}

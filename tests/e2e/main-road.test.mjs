@@ -10,14 +10,12 @@ import { after, before, test } from "node:test";
 import { OWNER, startStub } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
-// The program is built against the stub server's default origin.
-const STUB_PORT = "8787";
-
 let stub;
 const home = mkdtempSync(join(tmpdir(), "vantrel-main-road-"));
 
 before(async () => {
-  stub = await startStub(STUB_PORT);
+  // On the origin the program was built with (VANTREL_SERVER_ORIGIN).
+  stub = await startStub();
 });
 after(() => {
   stub?.kill();

@@ -3,10 +3,12 @@
 // listens; its test surface; and the owner of its Test Traders signed in
 // through the login page.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+
+import { ensureStubBuilt } from "../../stub-server/scripts/build-if-stale.mjs";
 
 const stubDir = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "stub-server");
 
@@ -14,9 +16,9 @@ const stubDir = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "stub-
 export const SERVER_ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
 export const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 
-/** Builds and starts the stub server on `port` (0: a free one); resolves with its process, its `origin` set, once it listens. */
+/** Builds the stub server when its sources changed, and starts it on `port` (0: a free one); resolves with its process, its `origin` set, once it listens. */
 export async function startStub(port = new URL(SERVER_ORIGIN).port || "80") {
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
+  ensureStubBuilt();
   const stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
     env: { ...process.env, PORT: port, HOST: "127.0.0.1", STATIC_DIR: "" },
     stdio: ["ignore", "pipe", "inherit"],

@@ -5,12 +5,26 @@ import { fileURLToPath } from "node:url";
 
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
 import { build } from "vite";
-import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, inject } from "vitest";
+
+import { workerStubOrigin } from "./worker-origin";
 
 const e2eDir = fileURLToPath(new URL(".", import.meta.url));
 const webRoot = path.resolve(e2eDir, "..");
 
 export const CHROMIUM_PATH = "/usr/bin/chromium";
+
+/**
+ * This worker's Chromium connects to the worker's own stub for the origin
+ * compiled into the export, which every page and test uses (see
+ * e2e/worker-stub.ts): files running side by side each reach their own stub.
+ */
+function serverOriginArgs(): string[] {
+  const exportOrigin = new URL(inject("exportOrigin"));
+  const own = new URL(workerStubOrigin());
+  if (exportOrigin.host === own.host) return [];
+  return [`--host-resolver-rules=MAP ${exportOrigin.host} ${own.host}`];
+}
 
 export const CHROMIUM_ARGS = [
   "--headless",
@@ -20,6 +34,7 @@ export const CHROMIUM_ARGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
+  ...serverOriginArgs(),
 ];
 
 export const FAKE_BRIDGE_SCRIPT = path.join(e2eDir, "fake-bridge.js");

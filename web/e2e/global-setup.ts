@@ -1,9 +1,12 @@
 // Before the browser tests: make sure the web export exists for the stub's
-// origin, build the stub server, and start it serving the export beside the
-// API. The export has the server origin compiled in, so the stub listens on
-// the port the export was built for: E2E_PORT, default 8787 (the default of
-// `npm run build`). An export built for another origin (its build records the
-// origin in out/server-origin.txt), or E2E_REBUILD=1, is rebuilt first.
+// origin, build the stub server, and start one stub per test worker, each
+// serving the export beside the API with state of its own. The export has the
+// server origin compiled in: the first stub listens on the port the export was
+// built for (E2E_PORT, default 8787, the default of `npm run build`), the
+// others on free ports; each worker reaches its own stub at the compiled-in
+// origin (see e2e/worker-stub.ts). An export built for
+// another origin (its build records the origin in out/server-origin.txt), or
+// E2E_REBUILD=1, is rebuilt first.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -16,6 +19,7 @@ const repoRoot = path.resolve(webRoot, "..");
 const stubRoot = path.join(repoRoot, "stub-server");
 const exportDir = path.join(webRoot, "out");
 const stubEntry = path.join(stubRoot, "dist", "stub-server", "src", "main.js");
+const stubBuildScript = path.join(stubRoot, "scripts", "build-if-stale.mjs");
 
 const DEFAULT_PORT = 8787;
 const READY_LINE = "Stub server listening on ";
@@ -23,7 +27,12 @@ const START_TIMEOUT_MS = 20_000;
 
 declare module "vitest" {
   export interface ProvidedContext {
+    /** The origin pages and tests use: the export's; each worker reaches its own stub there (e2e/worker-stub.ts). */
     stubOrigin: string;
+    /** Every worker's stub, by worker (VITEST_POOL_ID - 1). */
+    stubOrigins: string[];
+    /** The server origin compiled into the export. */
+    exportOrigin: string;
   }
 }
 
@@ -40,7 +49,12 @@ function e2ePort(): number {
   return port;
 }
 
-function startStub(port: number): Promise<ChildProcess> {
+interface RunningStub {
+  child: ChildProcess;
+  origin: string;
+}
+
+function startStub(port: number): Promise<RunningStub> {
   const child = spawn(process.execPath, [stubEntry], {
     cwd: repoRoot,
     env: { ...process.env, PORT: String(port), HOST: "127.0.0.1", STATIC_DIR: exportDir },
@@ -54,9 +68,11 @@ function startStub(port: number): Promise<ChildProcess> {
     }, START_TIMEOUT_MS);
     const onData = (chunk: Buffer) => {
       output += chunk.toString();
-      if (output.includes(READY_LINE)) {
+      const ready = output.indexOf(READY_LINE);
+      const lineEnd = ready < 0 ? -1 : output.indexOf("\n", ready);
+      if (lineEnd >= 0) {
         clearTimeout(timer);
-        resolve(child);
+        resolve({ child, origin: output.slice(ready + READY_LINE.length, lineEnd).trim() });
       }
     };
     child.stdout?.on("data", onData);
@@ -96,9 +112,20 @@ export default async function setup(project: TestProject): Promise<() => Promise
   if (!existsSync(path.join(stubRoot, "node_modules"))) {
     throw new Error(`the stub server's packages are missing: run "npm ci" in ${stubRoot}`);
   }
-  run("npm", ["run", "build"], stubRoot);
+  run(process.execPath, [stubBuildScript], repoRoot);
 
-  const child = await startStub(port);
+  const workers = Math.max(1, project.vitest.config.maxWorkers);
+  const started = await Promise.allSettled([startStub(port), ...Array.from({ length: workers - 1 }, () => startStub(0))]);
+  const stubs = started.flatMap((result) => (result.status === "fulfilled" ? [result.value] : []));
+  const failed = started.find((result) => result.status === "rejected");
+  if (failed) {
+    await Promise.all(stubs.map((stub) => stop(stub.child)));
+    throw failed.reason;
+  }
   project.provide("stubOrigin", origin);
-  return () => stop(child);
+  project.provide("stubOrigins", stubs.map((stub) => stub.origin));
+  project.provide("exportOrigin", origin);
+  return async () => {
+    await Promise.all(stubs.map((stub) => stop(stub.child)));
+  };
 }
