@@ -53,8 +53,17 @@ async function serverDay(offsetDays = 0): Promise<string> {
   return new Intl.DateTimeFormat("en-CA", { timeZone: "Asia/Kolkata" }).format(now);
 }
 
+/** Moves the stub's clock on to the next 08:00 in the organisation's zone, so a working day fits before midnight. */
+async function startOfWorkingDay(): Promise<void> {
+  const day = 86_400_000;
+  const indiaOffset = 5.5 * 3_600_000;
+  const intoDay = (stub.server.state.now() + indiaOffset) % day;
+  await stub.advanceClock((8 * 3_600_000 - intoDay + day) % day);
+}
+
 describe("badge scans", () => {
   it("checks in, asks before checking out, and records one check-out for a repeated confirmation", async () => {
+    await startOfWorkingDay();
     giveBadges();
     const first = await call("POST", SCAN, { barcode: " sa-sure5h7yadv ", confirmCheckout: false, eventId: "e-1" });
     expect(first.body.data).toMatchObject({ action: "CHECKED_IN", staffName: "Suresh Yadav" });
