@@ -302,7 +302,6 @@ function supplierReturn(context: RouteContext): Answer {
     supplierName: bundle?.supplierName ?? null,
     qtyPcs: bundle?.qtyPcs ?? null,
     currentStock: bundle ? (orgItem(context, bundle.inventoryItemId)?.quantity ?? null) : null,
-    unit: bundle ? (orgItem(context, bundle.inventoryItemId)?.unit ?? null) : null,
   });
   let result: SupplierReturnResult;
   if (!bundle) result = refusal("NOT_FOUND", FLOOR_TEXTS.bundleNotFound);
@@ -330,7 +329,6 @@ function supplierReturn(context: RouteContext): Answer {
         supplierName,
         qtyPcs: bundle.qtyPcs,
         currentStock: item?.quantity ?? null,
-        unit: item?.unit ?? null,
       };
     }
   }

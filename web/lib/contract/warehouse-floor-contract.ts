@@ -86,8 +86,6 @@ export const supplierReturnResultSchema = z.looseObject({
   supplierName: z.string().nullable(),
   qtyPcs: z.number().nullable(),
   currentStock: z.number().nullable(),
-  /** The unit the bundle's product is counted in ("pcs", "set"); absent from older answers. */
-  unit: z.string().nullable().optional(),
 });
 export type SupplierReturnResult = z.infer<typeof supplierReturnResultSchema>;
 

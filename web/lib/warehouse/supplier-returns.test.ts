@@ -99,14 +99,6 @@ describe("a return", () => {
       { tone: "success", rows: ["Bundle serial|10002", "Supplier|Mehta Brake Works", "Stock|10 pcs returned to vendor · On hand now 30"], status: null },
     ],
     [
-      { success: true, reason: "RETURNED", message: "Returned to Mehta Brake Works", bundleCode: "10003", supplierName: "Mehta Brake Works", qtyPcs: 10, currentStock: 20, unit: "set" },
-      { tone: "success", rows: ["Bundle serial|10003", "Supplier|Mehta Brake Works", "Stock|10 set returned to vendor · On hand now 20"], status: null },
-    ],
-    [
-      { success: true, reason: "RETURNED", message: "Returned to Mehta Brake Works", bundleCode: "10004", supplierName: "Mehta Brake Works", qtyPcs: 12, currentStock: 24, unit: "pc" },
-      { tone: "success", rows: ["Bundle serial|10004", "Supplier|Mehta Brake Works", "Stock|12 pcs returned to vendor · On hand now 24"], status: null },
-    ],
-    [
       { success: false, reason: "NOT_RECEIVED", message: "This bundle was never received into stock", bundleCode: "10001", supplierName: null, qtyPcs: 10, currentStock: 40 },
       { tone: "warning", rows: ["Bundle serial|10001", "Supplier|—"], status: "Status: not received" },
     ],

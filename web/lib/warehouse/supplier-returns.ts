@@ -61,7 +61,7 @@ export const SUPPLIER_RETURN_TEXTS = {
   bundleSerial: "Bundle serial",
   supplier: "Supplier",
   stock: "Stock",
-  stockLine: (qty: number, stock: number | null, unit = "pcs") => `${qty} ${unit} returned to vendor · On hand now ${stock ?? "—"}`,
+  stockLine: (qty: number, stock: number | null) => `${qty} pcs returned to vendor · On hand now ${stock ?? "—"}`,
   status: (reason: string) => `Status: ${reason.toLowerCase().replace(/_/g, " ")}`,
 } as const;
 
@@ -158,22 +158,13 @@ export interface ReturnPanel {
   status: string | null;
 }
 
-/** Words for a single piece: a bundle counted in any of them reads "pcs". */
-const PIECE_UNITS = new Set(["pc", "pcs", "piece", "pieces", "nos", "no"]);
-
-/** The unit a returned bundle is counted in: "pcs" for pieces (and when unknown), else the product's own unit ("set"). */
-function returnedUnit(unit: string | null | undefined): string | undefined {
-  const word = unit?.trim() ?? "";
-  return word === "" || PIECE_UNITS.has(word.toLowerCase()) ? undefined : word;
-}
-
 export function returnPanel(result: SupplierReturnResult): ReturnPanel {
   const rows: Array<{ label: string; value: string }> = [
     { label: SUPPLIER_RETURN_TEXTS.bundleSerial, value: result.bundleCode || "—" },
     { label: SUPPLIER_RETURN_TEXTS.supplier, value: result.supplierName || "—" },
   ];
   if (result.success && result.qtyPcs !== null && result.qtyPcs > 0) {
-    rows.push({ label: SUPPLIER_RETURN_TEXTS.stock, value: SUPPLIER_RETURN_TEXTS.stockLine(result.qtyPcs, result.currentStock, returnedUnit(result.unit)) });
+    rows.push({ label: SUPPLIER_RETURN_TEXTS.stock, value: SUPPLIER_RETURN_TEXTS.stockLine(result.qtyPcs, result.currentStock) });
   }
   return {
     tone: result.success ? "success" : "warning",
