@@ -1,8 +1,8 @@
 // A bill at the counter in the real program, cut off from the server: Save &
 // print gives the bill a local number at once and its ESC/POS receipt reaches
 // the receipt printer (a private CUPS scheduler's raw queue that delivers to a
-// loopback listener) once; back online, the sale is pushed once and the
-// server's number replaces the local one in the local store. A double press
+// loopback listener) once; back online, the sale is pushed once and keeps the
+// number it was printed with, on the server and in the local store. A double press
 // makes one bill and one print job, and the same bill posted again with its
 // client id is still one bill.
 import assert from "node:assert/strict";
@@ -16,7 +16,6 @@ const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 const ARRIVAL_MS = 30000;
 const LOCAL_NUMBER = /^[A-Z0-9]{1,4}\/\d{2}-\d{2}\/\d{4,}$/;
-const SERVER_NUMBER = /^TT-S-\d{6}$/;
 
 // ---------------------------------------------------------------------------
 // The receipt printer: a loopback listener, one connection per job, with the
@@ -192,7 +191,7 @@ function assertReceipt(job, what) {
   assert.ok(job.indexOf(Buffer.from([0x1d, 0x56, 0x01])) > 0, `${what}: a cut`);
 }
 
-test("a bill made while cut off prints once, gets a local number, and takes the server's after sync", { skip }, async () => {
+test("a bill made while cut off prints once, gets a local number, and keeps it after sync", { skip }, async () => {
   await openNewBill();
   // Cut off: every call to the server's API drops its connection.
   await surface("POST", "/faults", { path: "/api/*", drop: true });
@@ -215,15 +214,17 @@ test("a bill made while cut off prints once, gets a local number, and takes the 
   assert.equal(sale._pendingSync, true);
   assert.ok(!JSON.stringify(sale).includes("retailUnlockCode"));
 
-  // Back online: the sale is pushed once and the server's number replaces the local one.
+  // Back online: the sale is pushed once and keeps its printed number.
   await surface("DELETE", "/faults");
   const since = await lastLogSeq();
-  await poll("the server's number in the local store", async () => {
+  await poll("the synced sale in the local store", async () => {
     await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
     const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
     const synced = rows.find((row) => row.id === sale.id);
-    return synced && SERVER_NUMBER.test(synced.billNumber ?? "") && synced._pendingSync !== true ? synced : undefined;
+    return synced && synced._pendingSync !== true ? synced : undefined;
   }, 90000);
+  const kept = (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => row.id === sale.id);
+  assert.equal(kept.billNumber, sale.billNumber, "the printed number stays");
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const pushes = (await pushedSales(since)).filter((item) => item.id === sale.id || item.payload?.clientId === sale.id);
   assert.equal(pushes.length, 1, "pushed exactly once");
