@@ -38,11 +38,24 @@
 #include "framework/navigation_policy.h"
 #include "framework/page_print.h"
 #include "framework/page_server.h"
+#include "framework/render_policy.h"
 #include "platform/default_browser.h"
 #include "platform/known_folders.h"
 
 namespace vantrel::framework {
 namespace {
+
+WebKitHardwareAccelerationPolicy webkit_acceleration_of(Acceleration acceleration) {
+  switch (acceleration) {
+    case Acceleration::OnDemand:
+      return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+    case Acceleration::Always:
+      return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    case Acceleration::Never:
+      return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  }
+  return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
 
 // Runs `fn` on the GTK main loop's thread.
 void post_to_ui(std::function<void()> fn) {
@@ -646,6 +659,10 @@ Status GtkApp::create_window() {
   // good. A page that is left is torn down instead, which ends its
   // transactions.
   webkit_settings_set_enable_page_cache(web_settings.get(), FALSE);
+  const RenderPolicy render = render_policy_for_this_machine();
+  webkit_settings_set_hardware_acceleration_policy(web_settings.get(),
+                                                   webkit_acceleration_of(render.acceleration));
+  g_message("rendering: %s", render.reason.c_str());
 
   webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                           "user-content-manager", content.get(), "settings",
