@@ -236,12 +236,12 @@ describe("pushing the outbox", () => {
 });
 
 describe("bills reaching the server", () => {
-  it("makes one bill of a sale pushed twice, and the server's number replaces the local one", async () => {
+  it("makes one bill of a sale pushed twice, which keeps the number it was printed with", async () => {
     await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 3 }]);
 
     await engine.runSync(ORG, { force: true });
     const local = await db.getById<JsonObject>("sales", "sale-1");
-    expect(local).toMatchObject({ billNumber: "TT-S-000001" });
+    expect(local).toMatchObject({ billNumber: "MAIN/25-26/0001" });
     expect(local).not.toHaveProperty("_pendingSync");
     expect(await outboxEntry("sale-1")).toMatchObject({ status: "DONE" });
 
@@ -252,9 +252,9 @@ describe("bills reaching the server", () => {
 
     const pushes = await apiCalls("/api/v1/sync/push");
     expect(pushes.flatMap(pushedIds)).toEqual(["sale-1", "sale-1"]);
-    expect(syncRecordsOf(stub.server.state, ORG).sales.map((sale) => sale.billNumber)).toEqual(["TT-S-000001"]);
+    expect(syncRecordsOf(stub.server.state, ORG).sales.map((sale) => sale.billNumber)).toEqual(["MAIN/25-26/0001"]);
     expect(stubItemQuantity(BRAKE_PADS)).toBe(37);
-    expect(await db.getById<JsonObject>("sales", "sale-1")).toMatchObject({ billNumber: "TT-S-000001" });
+    expect(await db.getById<JsonObject>("sales", "sale-1")).toMatchObject({ billNumber: "MAIN/25-26/0001" });
     expect(await outboxEntry("sale-1")).toMatchObject({ status: "DONE" });
   });
 
@@ -402,7 +402,7 @@ describe("pulls", () => {
     expect(await db.getById<JsonObject>("inventory", ENGINE_OIL)).toMatchObject({ quantity: 118, stockVersion: 1 });
     // The bill keeps the time it was made on this device.
     expect(await db.getById<JsonObject>("sales", "sale-1")).toMatchObject({
-      billNumber: "TT-S-000001",
+      billNumber: "MAIN/25-26/0001",
       localBillNumber: "MAIN/25-26/0001",
       createdAt: "2025-06-01T09:00:00.000Z",
     });
@@ -485,7 +485,7 @@ describe("stock after a crash", () => {
     expect((await outboxEntry("sale-3"))?.status).toBe("DONE");
     expect(syncRecordsOf(stub.server.state, ORG).sales.filter((sale) => sale.id === "sale-3")).toHaveLength(1);
     expect(stubItemQuantity(BRAKE_PADS)).toBe(37);
-    expect(await db.getById<JsonObject>("sales", "sale-3")).toMatchObject({ billNumber: "TT-S-000001" });
+    expect(await db.getById<JsonObject>("sales", "sale-3")).toMatchObject({ billNumber: "MAIN/25-26/0001" });
     expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(37);
   });
 
