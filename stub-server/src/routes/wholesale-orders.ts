@@ -13,6 +13,7 @@ import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, sessionOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { buildWorkbook } from "../workbook.js";
+import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { nextServerBillNumber, syncRecordsOf } from "./sync.js";
@@ -637,7 +638,10 @@ function billOrder(context: RouteContext): Answer {
   order.shopSaleId = sale.id;
   order.status = "COMPLETED";
   touch(state, order);
-  if (balance) store.orders.set(balance.id, balance);
+  if (balance) {
+    store.orders.set(balance.id, balance);
+    if (qtyMode === "loaded") carryUnloadedPacks(state, order.id, balance);
+  }
   const partial = balance !== null;
   recordEvent(context, order, "BILL_CREATED", {
     action: "bill_created",
