@@ -170,6 +170,35 @@ describe("pack actions against a slip", () => {
     expect(types).toEqual(expect.arrayContaining(["CARTON_ALLOCATED", "BUNDLE_ADDED_TO_CARTON", "CARTON_HELD", "CARTON_PACKED", "CARTON_LOADED", "ORDER_COMPLETED"]));
   });
 
+  // A bill of the loaded pieces leaves packed-but-unloaded packs behind; they
+  // go with the balance slip, whose board loads them.
+  it.each(["OPEN", "FILLED"] as const)("a %s pack left unloaded at billing loads on the balance slip", async (packState) => {
+    const orderId = await newSlip();
+    const loadedPack = await openPack(orderId, PACK_ITEMS.brake.id);
+    expect((await pack({ action: "add_bundle", bundleCode: brake1, cartonId: loadedPack.id })).status).toBe(200);
+    expect((await pack({ action: "load_carton", cartonId: loadedPack.id, wholesaleOrderId: orderId, truckNumber: null })).status).toBe(200);
+    const leftPack = await openPack(orderId, PACK_ITEMS.brake.id);
+    expect((await pack({ action: "add_bundle", bundleCode: brake2, cartonId: leftPack.id })).status).toBe(200);
+    if (packState === "FILLED") expect((await pack({ action: "set_carton_board", cartonId: leftPack.id, status: "FILLED" })).status).toBe(200);
+
+    const bill = await call<{ remainderOrderNumber: string }>("POST", `/api/v1/wholesale/orders/${orderId}/bill`, { qtyMode: "loaded" });
+    expect(bill.status).toBe(200);
+    const board = await call<{ orders: (BoardOrder & { orderNumber: string })[] }>("GET", "/api/v1/wholesale/warehouse/orders");
+    const balance = board.body.data!.orders.find((candidate) => candidate.orderNumber === bill.body.data!.remainderOrderNumber)!;
+    expect(balance.cartons.map((carton) => carton.id)).toEqual([leftPack.id]);
+    expect(balance.lines.map((line) => [line.inventoryItemId, line.requiredQtyPcs, line.packedQtyPcs, line.loadedQtyPcs])).toEqual([
+      [PACK_ITEMS.brake.id, 5, 5, 0],
+      [PACK_ITEMS.oil.id, 3, 0, 0],
+    ]);
+
+    // Loading it on the billed slip is refused; on the balance slip it loads and counts once.
+    expect((await pack({ action: "load_carton", cartonId: leftPack.id, wholesaleOrderId: orderId, truckNumber: null })).status).toBe(422);
+    expect((await pack({ action: "load_carton", cartonId: leftPack.id, wholesaleOrderId: balance.id, truckNumber: null })).status).toBe(200);
+    const after = await boardOrder(balance.id);
+    expect(after.lines.find((line) => line.inventoryItemId === PACK_ITEMS.brake.id)).toMatchObject({ packedQtyPcs: 5, loadedQtyPcs: 5 });
+    expect(after.packedQtyPcs).toBe(5);
+  });
+
   it("a repeated eventId changes nothing and answers as the first time", async () => {
     const orderId = await newSlip();
     const carton = await openPack(orderId, PACK_ITEMS.oil.id);

@@ -3,8 +3,10 @@
 // the report exports, and a return PIN that never comes back out.
 import { describe, expect, it } from "vitest";
 
+import { WAREHOUSE_FLOOR_PATHS } from "@/lib/contract/warehouse-floor-contract";
 import { BUILTIN_LABEL_TEMPLATES, cloneTemplate } from "@/lib/printing/label-template-model";
 
+import { PACK_FIXTURE_CODES, PACK_ITEMS } from "../../stub-server/src/routes/warehouse-pack";
 import { WHOLESALE_OFFICE_FIXTURE } from "../../stub-server/src/routes/wholesale-office";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
@@ -133,6 +135,69 @@ describe("report exports", () => {
     const headers = { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": FIXTURE_IDS.testTraders };
     const csv = await fetch(`${stub.origin}/api/v1/wholesale/reports/export?format=csv&scope=orders`, { headers });
     expect(await csv.text()).toContain(`PO-0042,"'=SUM(1,2)",LOADED`);
+  });
+});
+
+describe("the day's scans in the reports", () => {
+  type Counts = Record<string, number>;
+  const supervisor = FIXTURE_EMAILS.warehouseSupervisor;
+  const REPORTS = "/api/v1/wholesale/reports/export?format=json";
+
+  async function send<T>(method: string, path: string, body: unknown, email: string = FIXTURE_EMAILS.owner): Promise<T> {
+    const answer = await callAs<{ data: T }>(stub, { method, path, body, email });
+    expect(answer.status, `${method} ${path}`).toBeLessThan(300);
+    return answer.body.data;
+  }
+
+  async function packedBrake(): Promise<{ orderId: string; cartonId: string }> {
+    const { order } = await send<{ order: { id: string } }>("POST", "/api/v1/wholesale/orders", {
+      partyName: "Verma Traders",
+      lines: [{ inventoryItemId: PACK_ITEMS.brake.id, productName: PACK_ITEMS.brake.name, requiredQtyPcs: 10 }],
+    });
+    const pack = (action: Record<string, unknown>) => send<{ carton: { id: string } }>("POST", "/api/v1/wholesale/warehouse/pack", { eventId: crypto.randomUUID(), staffId: null, ...action }, supervisor);
+    const { carton } = await pack({ action: "ensure_pack_session", wholesaleOrderId: order.id, forceNew: true, inventoryItemId: PACK_ITEMS.brake.id });
+    await pack({ action: "add_bundle", bundleCode: PACK_FIXTURE_CODES.brakeBundles[0], cartonId: carton.id });
+    return { orderId: order.id, cartonId: carton.id };
+  }
+
+  async function today(): Promise<Counts> {
+    const day = new Intl.DateTimeFormat("en-CA", { timeZone: "Asia/Kolkata" }).format(new Date(stub.server.state.now()));
+    const ops = await send<{ totals: Counts; rows: { staffId: string; staffName: string }[] }>("GET", `${REPORTS}&scope=ops&from=${day}&to=${day}`, undefined);
+    const receive = await send<{ today: Counts }>("GET", `${REPORTS}&scope=receive`, undefined);
+    const supervisorRow = ops.rows.find((row) => row.staffId === FIXTURE_IDS.supervisorStaff);
+    return { ...ops.totals, ...Object.fromEntries(Object.entries(receive.today).map(([key, value]) => [`receive.${key}`, value])), supervisorRows: supervisorRow ? 1 : 0 };
+  }
+
+  const cases: [string, () => Promise<unknown>, Counts][] = [
+    ["a bundle scanned into a packaging", () => packedBrake(), { bundlesAdded: 1, pcsPacked: 5, supervisorRows: 1 }],
+    [
+      "a packaging loaded on the truck",
+      async () => {
+        const { orderId, cartonId } = await packedBrake();
+        await send("POST", "/api/v1/wholesale/warehouse/pack", { eventId: crypto.randomUUID(), action: "load_carton", cartonId, wholesaleOrderId: orderId, truckNumber: null }, supervisor);
+      },
+      { bundlesAdded: 1, pcsPacked: 5, cartonsLoaded: 1, supervisorRows: 1 },
+    ],
+    [
+      "bundles printed on Bundles & labels",
+      () => send("POST", "/api/v1/wholesale/bundles/generate", { inventoryItemId: PACK_ITEMS.brake.id, genericCode: "BRK", qtyPerBundle: 5, count: 2 }),
+      { "receive.printed": 2, "receive.pending": 2 },
+    ],
+    [
+      "a printed bundle received by the floor's scan",
+      async () => {
+        const { codes } = await send<{ codes: string[] }>("POST", "/api/v1/wholesale/bundles/generate", { inventoryItemId: PACK_ITEMS.brake.id, genericCode: "BRK", qtyPerBundle: 5, count: 2 });
+        await send("POST", WAREHOUSE_FLOOR_PATHS.receive, { barcode: codes[0] });
+      },
+      { "receive.printed": 2, "receive.received": 1, "receive.pending": 1 },
+    ],
+  ];
+  it.each(cases)("%s counts that day", async (_what, act, expected) => {
+    const before = await today();
+    await act();
+    const after = await today();
+    const changed = Object.fromEntries(Object.keys(after).map((key) => [key, (after[key] ?? 0) - (before[key] ?? 0)]).filter(([, delta]) => delta !== 0));
+    expect(changed).toEqual(expected);
   });
 });
 

@@ -8,10 +8,11 @@ import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
-import { FIXTURE_IDS, type FixtureData } from "../fixture.js";
+import { FIXTURE_IDS } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { cartonsOf, packStoreOf, recountOrder, type CartonEntry, type PackBundle, type PackStore, type StoredCarton } from "./pack-store.js";
 import { organizationBundles } from "./warehouse-bundles.js";
 import { mayDoWarehouseWork } from "./warehouse-rights.js";
 import {
@@ -37,110 +38,7 @@ import {
 
 const TRUCK_NUMBER_MAX = 40;
 
-export const PACK_ITEMS = {
-  brake: { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pad Set" },
-  oil: { id: "d0000000-0000-4000-8000-000000000002", name: "Engine Oil 1L" },
-  spark: { id: "d0000000-0000-4000-8000-000000000003", name: "Spark Plug" },
-} as const;
-
-/** The codes the fixture prints, for tests and local runs. */
-export const PACK_FIXTURE_CODES = {
-  brakeBundles: Array.from({ length: 20 }, (_, index) => `PB-BRK-${String(index + 1).padStart(4, "0")}`),
-  oilBundles: Array.from({ length: 20 }, (_, index) => `PB-OIL-${String(index + 1).padStart(4, "0")}`),
-  sparkBundles: Array.from({ length: 10 }, (_, index) => `PB-SPK-${String(index + 1).padStart(4, "0")}`),
-  genericOilPack: "GP-OIL-12",
-  cartonCode: "CTN-000123",
-  receiveLabel: "RCV-000045",
-} as const;
-
-export interface PackBundle {
-  bundleCode: string;
-  inventoryItemId: string;
-  productName: string;
-  qtyPcs: number;
-  supplierName: string | null;
-  printedAt: string;
-  manufacturingDate: string | null;
-}
-
-interface GenericLot {
-  packCode: string;
-  inventoryItemId: string;
-  productName: string;
-  packSize: number;
-}
-
-export interface CartonEntry {
-  kind: "bundle" | "generic";
-  code: string;
-  inventoryItemId: string;
-  productName: string;
-  qtyPcs: number;
-}
-
-export interface StoredCarton {
-  id: string;
-  orderId: string;
-  code: string;
-  boardStatus: PackSessionState;
-  entries: CartonEntry[];
-  packedAt: string | null;
-  loadedAt: string | null;
-  createdAt: string;
-}
-
-interface PackStore {
-  bundles: Map<string, PackBundle>;
-  generics: Map<string, GenericLot>;
-  cartons: Map<string, StoredCarton>;
-  answers: Map<string, Answer>;
-  baselines: Map<string, Map<string, { packed: number; loaded: number }>>;
-  nextCarton: number;
-}
-
-const stores = new WeakMap<FixtureData, PackStore>();
-
-function seedStore(): PackStore {
-  const bundles = new Map<string, PackBundle>();
-  const add = (codes: readonly string[], item: { id: string; name: string }, qtyPcs: number) => {
-    for (const code of codes) {
-      bundles.set(code, {
-        bundleCode: code,
-        inventoryItemId: item.id,
-        productName: item.name,
-        qtyPcs,
-        supplierName: "Mehta Brake Works",
-        printedAt: "2025-01-05T06:30:00.000Z",
-        manufacturingDate: "2025-01-02",
-      });
-    }
-  };
-  add(PACK_FIXTURE_CODES.brakeBundles, PACK_ITEMS.brake, 5);
-  add(PACK_FIXTURE_CODES.oilBundles, PACK_ITEMS.oil, 3);
-  add(PACK_FIXTURE_CODES.sparkBundles, PACK_ITEMS.spark, 10);
-  return {
-    bundles,
-    generics: new Map([
-      [
-        PACK_FIXTURE_CODES.genericOilPack,
-        { packCode: PACK_FIXTURE_CODES.genericOilPack, inventoryItemId: PACK_ITEMS.oil.id, productName: PACK_ITEMS.oil.name, packSize: 12 },
-      ],
-    ]),
-    cartons: new Map(),
-    answers: new Map(),
-    baselines: new Map(),
-    nextCarton: 1,
-  };
-}
-
-function packStoreOf(state: StubState): PackStore {
-  let store = stores.get(state.data);
-  if (!store) {
-    store = seedStore();
-    stores.set(state.data, store);
-  }
-  return store;
-}
+export { PACK_FIXTURE_CODES, PACK_ITEMS, type PackBundle, type StoredCarton } from "./pack-store.js";
 
 /** Every pack on the board, of every slip; the trace routes keep to their organisation's slips. */
 export function packCartons(state: StubState): readonly StoredCarton[] {
@@ -234,10 +132,6 @@ function cartonView(carton: StoredCarton) {
         genericPackLot: { packCode: entry.code, packSize: entry.qtyPcs },
       })),
   };
-}
-
-function cartonsOf(store: PackStore, orderId: string): StoredCarton[] {
-  return [...store.cartons.values()].filter((carton) => carton.orderId === orderId);
 }
 
 export type ScanKind = "BUNDLE" | "PRODUCT" | "CARTON" | "ORDER" | "RECEIVE_UNIT" | "UNKNOWN";
@@ -349,33 +243,6 @@ function requireMove(carton: StoredCarton, move: PackSessionMove): PackSessionSt
 
 function productKeyOf(carton: StoredCarton): string | null {
   return carton.entries[0]?.inventoryItemId ?? null;
-}
-
-/**
- * Line pieces follow the packs: packed = every piece in a pack, loaded =
- * pieces in loaded packs, each over the pieces the slip already had before its
- * first pack here (a balance slip keeps the pieces packed for its parent).
- */
-function recountOrder(store: PackStore, order: StoredOrder): void {
-  let baseline = store.baselines.get(order.id);
-  if (!baseline) {
-    baseline = new Map(order.lines.map((line) => [line.id, { packed: line.packedQtyPcs, loaded: line.loadedQtyPcs }]));
-    store.baselines.set(order.id, baseline);
-  }
-  const packed = new Map<string, number>();
-  const loaded = new Map<string, number>();
-  for (const carton of cartonsOf(store, order.id)) {
-    for (const entry of carton.entries) {
-      packed.set(entry.inventoryItemId, (packed.get(entry.inventoryItemId) ?? 0) + entry.qtyPcs);
-      if (carton.boardStatus === "LOADED") loaded.set(entry.inventoryItemId, (loaded.get(entry.inventoryItemId) ?? 0) + entry.qtyPcs);
-    }
-  }
-  for (const line of order.lines) {
-    const base = baseline.get(line.id) ?? { packed: 0, loaded: 0 };
-    const itemId = line.inventoryItemId ?? "";
-    line.packedQtyPcs = base.packed + (packed.get(itemId) ?? 0);
-    line.loadedQtyPcs = base.loaded + (loaded.get(itemId) ?? 0);
-  }
 }
 
 const FLOOR_WORKING = new Set(["OPEN", "PACKING", "PACKED", "LOADED"]);

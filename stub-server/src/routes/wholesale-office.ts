@@ -35,8 +35,10 @@ import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "
 import type { StubState } from "../state.js";
 import { receiveDayOf, receiveSummaryOf } from "./shop-stock.js";
 import { reportBounds } from "../../../web/lib/reports/report-dates.js";
+import { isReceivedStatus } from "../../../web/lib/warehouse/bundle-totals.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
-import { challan, orderStoreOf } from "./wholesale-orders.js";
+import { organizationBundles, packerCodesOf } from "./warehouse-bundles.js";
+import { challan, orderStoreOf, organizationOrderEvents } from "./wholesale-orders.js";
 import { cartonCountsOf, isTraceScope, requireTrace, tableFile, traceBundleCount, traceExport } from "./warehouse-trace.js";
 
 export const WHOLESALE_OFFICE_TEXTS = {
@@ -411,6 +413,32 @@ function opsReport(context: RouteContext, organization: StubOrganization) {
     row.cartonsLoaded += event.cartonsLoaded;
     byStaff.set(event.staffId, row);
   }
+  // The board's own scans count too: each bundle or pack scanned into a
+  // packaging, and each packaging loaded, by whoever did it.
+  const packerCodes = packerCodesOf(context.state);
+  for (const event of organizationOrderEvents(context.state, organization.id)) {
+    const adds = event.eventType === "BUNDLE_ADDED_TO_CARTON";
+    if (!adds && event.eventType !== "CARTON_LOADED") continue;
+    const day = eventDay(event.createdAt, organization);
+    if ((from && day < from) || (to && day > to)) continue;
+    const staff = event.actorStaffId ? context.state.data.staff.find((candidate) => candidate.id === event.actorStaffId) : undefined;
+    const staffId = staff?.id ?? event.actorUserId ?? "";
+    const row = byStaff.get(staffId) ?? {
+      staffId,
+      staffName: staff?.name ?? event.actorName ?? "",
+      packerCode: staff ? (staff.packerCode ?? packerCodes.get(staff.id) ?? null) : null,
+      bundlesAdded: 0,
+      pcsPacked: 0,
+      cartonsLoaded: 0,
+    };
+    if (adds) {
+      row.bundlesAdded += 1;
+      row.pcsPacked += event.qtyPcs ?? 0;
+    } else {
+      row.cartonsLoaded += 1;
+    }
+    byStaff.set(staffId, row);
+  }
   const rows = [...byStaff.values()];
   const totals = rows.reduce(
     (sum, row) => ({ bundlesAdded: sum.bundlesAdded + row.bundlesAdded, pcsPacked: sum.pcsPacked + row.pcsPacked, cartonsLoaded: sum.cartonsLoaded + row.cartonsLoaded }),
@@ -432,6 +460,16 @@ function receiveReport(context: RouteContext, organization: StubOrganization) {
   today.printed += labelled.printed;
   today.received += labelled.received;
   today.pending += labelled.pending;
+  // So do the bundles printed on Bundles & labels and received by the floor's receiving scans.
+  const within = (at: string | null) => at !== null && Date.parse(at) >= bounds.start && Date.parse(at) <= bounds.end;
+  const bundles = organizationBundles(context.state, organization.id).filter((bundle) => bundle.status !== "VOID");
+  for (const bundle of bundles) {
+    if (within(bundle.createdAt)) {
+      today.printed += 1;
+      if (bundle.status === "INCOMPLETE") today.pending += 1;
+    }
+    if (bundle.receivedAt !== null && within(bundle.receivedAt)) today.received += 1;
+  }
   const items = lines.map((line) => ({
     inventoryItemId: line.inventoryItemId,
     productName: line.productName,
@@ -458,6 +496,17 @@ function receiveReport(context: RouteContext, organization: StubOrganization) {
       received: printed.received,
       pending: printed.pending,
     });
+  }
+  for (const bundle of bundles) {
+    let item = items.find((candidate) => candidate.inventoryItemId === bundle.inventoryItemId);
+    if (!item) {
+      const stock = context.state.data.items.find((candidate) => candidate.id === bundle.inventoryItemId);
+      item = { inventoryItemId: bundle.inventoryItemId, productName: bundle.productName, currentStock: stock?.quantity ?? 0, printed: 0, received: 0, pending: 0 };
+      items.push(item);
+    }
+    item.printed += 1;
+    if (bundle.status === "INCOMPLETE") item.pending += 1;
+    else if (isReceivedStatus(bundle.status)) item.received += 1;
   }
   return { today, items };
 }

@@ -13,6 +13,7 @@ import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, sessionOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { buildWorkbook } from "../workbook.js";
+import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { nextServerBillNumber, syncRecordsOf } from "./sync.js";
@@ -72,6 +73,9 @@ interface StoredEvent {
   payloadJson: Record<string, unknown>;
   qtyPcs: number | null;
   actorUser: { name: string } | null;
+  /** Who did it, kept for the office's productivity report and never answered. */
+  actorUserId: string | null;
+  actorStaffId: string | null;
   createdAt: string;
   /** What the packing board's events name; the office's events carry none. */
   bundle?: { bundleCode: string; productName: string | null; qtyPcs: number | null } | null;
@@ -307,15 +311,32 @@ export function recordEvent(
     payloadJson: { orderNumber: order.orderNumber, ...payload },
     qtyPcs,
     actorUser: context.session ? { name: context.session.user.name } : null,
+    actorUserId: context.session?.user.id ?? null,
+    actorStaffId: context.scope?.membership.linkedStaffId ?? null,
     createdAt: nowIso(context.state),
   });
+}
+
+/** Every event on an organisation's slips with who did it, oldest first: the office's productivity report counts the floor's scans from them. */
+export function organizationOrderEvents(state: StubState, organizationId: string) {
+  const store = orderStoreOf(state);
+  return store.events
+    .filter((event) => store.orders.get(event.orderId)?.organizationId === organizationId)
+    .map((event) => ({
+      eventType: event.eventType,
+      qtyPcs: event.qtyPcs,
+      createdAt: event.createdAt,
+      actorUserId: event.actorUserId,
+      actorStaffId: event.actorStaffId,
+      actorName: event.actorUser?.name ?? null,
+    }));
 }
 
 /** The order's activity events as the server answers them, newest first. */
 export function activityOf(state: StubState, order: StoredOrder) {
   return orderStoreOf(state)
     .events.filter((event) => event.orderId === order.id)
-    .map(({ orderId: _order, ...event }) => ({
+    .map(({ orderId: _order, actorUserId: _user, actorStaffId: _staff, ...event }) => ({
       ...event,
       actorStaff: null,
       bundle: event.bundle ?? null,
@@ -637,7 +658,10 @@ function billOrder(context: RouteContext): Answer {
   order.shopSaleId = sale.id;
   order.status = "COMPLETED";
   touch(state, order);
-  if (balance) store.orders.set(balance.id, balance);
+  if (balance) {
+    store.orders.set(balance.id, balance);
+    if (qtyMode === "loaded") carryUnloadedPacks(state, order.id, balance);
+  }
   const partial = balance !== null;
   recordEvent(context, order, "BILL_CREATED", {
     action: "bill_created",
