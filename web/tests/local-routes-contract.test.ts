@@ -8,11 +8,30 @@ import type { z } from "zod";
 
 import {
   LOCAL_ROUTE_PATHS,
+  attendanceDaySchema,
   barcodeLookupAnswerSchema,
   billingInventoryAnswerSchema,
   billingStaffAnswerSchema,
+  booksStatusAnswerSchema,
   catalogCategoriesAnswerSchema,
+  createdCustomerSchema,
+  createdSaleSchema,
+  customerEngagementSchema,
   customerLookupAnswerSchema,
+  customerProfileSchema,
+  customersPageSchema,
+  inventoryAnalyticsSchema,
+  inventoryHistorySchema,
+  loyaltyLedgerSchema,
+  membershipPreviewSchema,
+  returnsPageSchema,
+  shopBranchesAnswerSchema,
+  shopDashboardAnswerSchema,
+  shopProductsSchema,
+  staffListSchema,
+  stockSetAnswerSchema,
+  updatedCustomerSchema,
+  wholesaleDraftAnswerSchema,
   inventorySearchAnswerSchema,
   pickerProductVariantsSchema,
   pickerProductsPageSchema,
@@ -26,10 +45,14 @@ import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-ser
 
 const SHELL_PAGE = "vantrel://app.localhost/billing/index.html";
 const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001";
+const SHARMA_MOTORS = "c0000000-0000-4000-8000-000000000001";
 
 interface ContractRow {
   name: string;
   path: string;
+  /** GET unless named; a write sends `body` to both sides. */
+  method?: "POST" | "PATCH";
+  body?: Record<string, unknown>;
   schema: z.ZodType;
   /** The whole envelope is the answer (read with `apiFetchEnvelope`), not only its data. */
   envelope?: boolean;
@@ -114,6 +137,162 @@ const ROWS: ContractRow[] = [
     schema: customerLookupAnswerSchema,
     holds: (answer: { name: string } | null) => expect(answer?.name).toBe("Sharma Motors"),
   },
+  {
+    name: "branches",
+    path: "/api/v1/shop/branches",
+    schema: shopBranchesAnswerSchema,
+    holds: (answer: { branches: { id: string; name: string }[] }) =>
+      expect(answer.branches.find((branch) => branch.id === FIXTURE_IDS.mainBranch)?.name).toBe("Main Shop"),
+  },
+  {
+    name: "dashboard",
+    path: "/api/v1/shop/dashboard?period=today",
+    schema: shopDashboardAnswerSchema,
+    holds: (answer: { period: string; stockValueRupees: number }) => expect([answer.period, answer.stockValueRupees]).toEqual(["today", 104000]),
+  },
+  {
+    name: "books status",
+    path: "/api/v1/books/status",
+    schema: booksStatusAnswerSchema,
+    holds: (answer: { books: boolean }) => expect(answer.books).toBe(true),
+  },
+  {
+    name: "customer registry",
+    path: "/api/v1/shop/customers?limit=50",
+    schema: customersPageSchema,
+    holds: (answer: { items: { id: string; name: string }[] }) =>
+      expect(answer.items.find((customer) => customer.id === SHARMA_MOTORS)?.name).toBe("Sharma Motors"),
+  },
+  {
+    name: "customer profile",
+    path: `/api/v1/shop/customers/${SHARMA_MOTORS}`,
+    schema: customerProfileSchema,
+    holds: (answer: { name: string; phone: string }) => expect([answer.name, answer.phone]).toEqual(["Sharma Motors", "9876543210"]),
+  },
+  {
+    name: "customer engagement",
+    path: `/api/v1/shop/customers/${SHARMA_MOTORS}/engagement`,
+    schema: customerEngagementSchema,
+    holds: (answer: { membership: { status: string } }) => expect(answer.membership.status).toBe("NONE"),
+  },
+  {
+    name: "loyalty ledger of a customer without points",
+    path: `/api/v1/shop/engagement/loyalty/customers/${SHARMA_MOTORS}/ledger?limit=10`,
+    schema: loyaltyLedgerSchema,
+    holds: (answer: unknown[]) => expect(answer).toEqual([]),
+  },
+  {
+    name: "membership preview of a customer without membership",
+    path: `/api/v1/shop/engagement/membership/preview?customerId=${SHARMA_MOTORS}&items=${encodeURIComponent(
+      JSON.stringify([{ qty: 1, priceRupees: 1250, inventoryItemId: BRAKE_PADS }]),
+    )}`,
+    schema: membershipPreviewSchema,
+    holds: (answer: { membershipDiscountRupees: number }) => expect(answer.membershipDiscountRupees).toBe(0),
+  },
+  {
+    name: "products",
+    path: "/api/v1/shop/products",
+    schema: shopProductsSchema,
+    holds: (answer: { id: string; variants: Items }[]) =>
+      expect(ids(answer.find((product) => product.id === FIXTURE_IDS.brakePadProduct)?.variants ?? [])).toEqual([BRAKE_PADS]),
+  },
+  {
+    name: "inventory analytics",
+    path: "/api/v1/shop/inventory/analytics?days=30",
+    schema: inventoryAnalyticsSchema,
+    holds: (answer: { snapshot: { skuCount: number; totalUnits: number } }) =>
+      expect([answer.snapshot.skuCount, answer.snapshot.totalUnits]).toEqual([2, 160]),
+  },
+  {
+    name: "an item's stock history",
+    path: `/api/v1/shop/inventory/${BRAKE_PADS}/history`,
+    schema: inventoryHistorySchema,
+    holds: (answer: { item: { quantity: number; barcode: string } }) => expect([answer.item.quantity, answer.item.barcode]).toEqual([40, "8901234500011"]),
+  },
+  {
+    name: "returns of a bill that has none",
+    path: `/api/v1/shop/returns?shopSaleId=${FIXTURE_IDS.recentTaxBill}`,
+    schema: returnsPageSchema,
+    holds: (answer: { items: Items; hasMore: boolean }) => expect([answer.items, answer.hasMore]).toEqual([[], false]),
+  },
+  {
+    name: "staff",
+    path: "/api/v1/staff",
+    schema: staffListSchema,
+    holds: (answer: { name: string }[]) => expect(answer.map((member) => member.name)).toContain("Ravi Kumar"),
+  },
+  {
+    name: "attendance of a day",
+    path: "/api/v1/staff/attendance?date=2025-01-10",
+    schema: attendanceDaySchema,
+    holds: (answer: { staff: { id: string } }[]) => expect(answer.map((row) => row.staff.id)).toContain(FIXTURE_IDS.cashierStaff),
+  },
+  {
+    name: "a bill saved at the counter",
+    path: "/api/v1/shop/tax-invoices",
+    method: "POST",
+    body: {
+      clientId: "contract-bill-1",
+      customerId: null,
+      customerName: null,
+      customerPhone: null,
+      customerGstin: null,
+      staffId: null,
+      salesBoyName: null,
+      issueInvoice: true,
+      invoiceKind: "TAX",
+      discountRupees: 0,
+      taxRatePercent: 0,
+      taxIncluded: false,
+      paymentMethod: "CASH",
+      totalRupees: 2500,
+      gstRupees: 0,
+      pricingJson: { subtotalRupees: 2500, manualDiscountMode: "rupees" },
+      items: [{ name: "Brake Pad Set", qty: 2, priceRupees: 1250, inventoryItemId: BRAKE_PADS }],
+    },
+    schema: createdSaleSchema,
+    holds: (answer: { invoiceKind: string; totalRupees: number; items: { inventoryItemId: string; qty: number }[] }) =>
+      expect([answer.invoiceKind, answer.totalRupees, answer.items.map((line) => [line.inventoryItemId, line.qty])]).toEqual([
+        "TAX",
+        2500,
+        [[BRAKE_PADS, 2]],
+      ]),
+  },
+  {
+    name: "a new customer",
+    path: "/api/v1/shop/customers",
+    method: "POST",
+    body: { clientId: "contract-customer-1", name: "Verma Garage", phone: "9123456780" },
+    schema: createdCustomerSchema,
+    holds: (answer: { name: string; phone: string }) => expect([answer.name, answer.phone]).toEqual(["Verma Garage", "9123456780"]),
+  },
+  {
+    name: "a customer renamed",
+    path: `/api/v1/shop/customers/${SHARMA_MOTORS}`,
+    method: "PATCH",
+    body: { name: "Sharma Motors Pvt" },
+    schema: updatedCustomerSchema,
+    holds: (answer: { id: string; name: string; phone: string }) =>
+      expect([answer.id, answer.name, answer.phone]).toEqual([SHARMA_MOTORS, "Sharma Motors Pvt", "9876543210"]),
+  },
+  {
+    name: "a count set with the stock stepper",
+    path: LOCAL_ROUTE_PATHS.inventory,
+    method: "PATCH",
+    body: { itemId: BRAKE_PADS, quantity: 33 },
+    schema: stockSetAnswerSchema,
+    holds: (answer: { id: string; quantity: number; sellPaise: string }) =>
+      expect([answer.id, answer.quantity, answer.sellPaise]).toEqual([BRAKE_PADS, 33, "125000"]),
+  },
+  {
+    name: "a wholesale draft order",
+    path: "/api/v1/wholesale/orders/draft",
+    method: "POST",
+    body: { partyName: "Sharma Motors", lines: [] },
+    schema: wholesaleDraftAnswerSchema,
+    holds: (answer: { order: { partyName: string; status: string } }) =>
+      expect([answer.order.partyName, answer.order.status]).toEqual(["Sharma Motors", "DRAFT"]),
+  },
 ];
 
 const stub = useStub();
@@ -121,23 +300,27 @@ let localApi: typeof LocalApi;
 
 beforeEach(async () => {
   await installSyncedShellPage(stub, SHELL_PAGE);
+  // A prepared device has the branch configuration of its last online session.
+  await (await import("../lib/offline/branch-config")).fetchShopBranchConfig(FIXTURE_IDS.testTraders);
   localApi = await import("../lib/offline/local-api");
 });
 
 async function serverAnswer(row: ContractRow): Promise<unknown> {
   const reply = await callAs<{ data?: unknown; meta?: unknown }>(stub, {
-    method: "GET",
+    method: row.method ?? "GET",
     path: row.path,
+    body: row.body,
     email: FIXTURE_EMAILS.owner,
     branchId: FIXTURE_IDS.mainBranch,
   });
-  expect(reply.status, `the stub answers ${row.path}`).toBe(200);
+  expect(reply.status, `the stub answers ${row.path}`).toBe(row.method === "POST" ? 201 : 200);
   return row.envelope ? reply.body : reply.body.data;
 }
 
 async function localAnswer(row: ContractRow): Promise<unknown> {
-  expect(localApi.localRouteOf(row.path, "GET"), `the local API has a route for ${row.path}`).not.toBeNull();
-  return localApi.handleLocalApi(row.path);
+  const method = row.method ?? "GET";
+  expect(localApi.localRouteOf(row.path, method), `the local API has a route for ${row.path}`).not.toBeNull();
+  return localApi.handleLocalApi(row.path, row.body === undefined ? { method } : { method, body: JSON.stringify(row.body) });
 }
 
 // The first row also loads the page's modules, which takes long on a busy machine.

@@ -489,7 +489,9 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", "/api/v1/shop/branches", async ({ orgId, query }) => {
     const config = await fetchShopBranchConfigOffline(orgId);
     if (config.branches.length === 0) throw new Error(LOCAL_API_TEXTS.branchConfigUnavailable);
-    const { branches, lockedBranchId, canViewAllBranches } = config;
+    const { lockedBranchId, canViewAllBranches } = config;
+    // A branch this device only inferred from its rows is known by its code.
+    const branches = config.branches.map((branch) => ({ ...branch, name: branch.name ?? branch.code }));
     const answer = { branches, lockedBranchId, canViewAllBranches };
     return query.get("config") === "1" ? { ...answer, settings: config.settings } : answer;
   }),
@@ -791,7 +793,7 @@ const ROUTES: readonly LocalRoute[] = [
     // An item this device has not pulled yet is the server's to change.
     if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
     await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
-    return { ...item, quantity };
+    return toBillingItem({ ...item, quantity });
   }),
   route("PATCH", `/api/v1/shop/inventory/${segment}`, async ({ orgId, body, sentBody }, [id]) => {
     if (typeof body.quantity === "number" && Number.isFinite(body.quantity)) {
