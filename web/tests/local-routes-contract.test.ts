@@ -19,6 +19,10 @@ import {
   customerEngagementSchema,
   customerLookupAnswerSchema,
   customerProfileSchema,
+  invoiceListPageSchema,
+  returnableLinesSchema,
+  saleLookupAnswerSchema,
+  saleDetailAnswerSchema,
   customersPageSchema,
   inventoryAnalyticsSchema,
   inventoryHistorySchema,
@@ -56,12 +60,42 @@ interface ContractRow {
   schema: z.ZodType;
   /** The whole envelope is the answer (read with `apiFetchEnvelope`), not only its data. */
   envelope?: boolean;
+  /** Records the route reads, made on each side first; answers the path to ask that side. */
+  prepare?: (side: Side) => Promise<string>;
   /** What both answers must hold beyond their shape, so that an empty answer cannot pass. */
   holds: (answer: never) => void;
 }
 
 type Items = { id: string }[];
+
+const COUNTER_BILL = {
+  clientId: "contract-bill-1",
+  customerId: null,
+  customerName: null,
+  customerPhone: null,
+  customerGstin: null,
+  staffId: null,
+  salesBoyName: null,
+  issueInvoice: true,
+  invoiceKind: "TAX",
+  discountRupees: 0,
+  taxRatePercent: 0,
+  taxIncluded: false,
+  paymentMethod: "CASH",
+  totalRupees: 2500,
+  gstRupees: 0,
+  pricingJson: { subtotalRupees: 2500, manualDiscountMode: "rupees" },
+  items: [{ name: "Brake Pad Set", qty: 2, priceRupees: 1250, inventoryItemId: BRAKE_PADS }],
+};
 const ids = (items: Items) => items.map((item) => item.id).sort();
+
+interface Side {
+  write(method: "POST" | "PATCH", path: string, body: Record<string, unknown>): Promise<{ id: string; billNumber?: string }>;
+}
+
+/** A bill saved at the counter on that side, then read back by its id. */
+const counterBill = (side: Side) => side.write("POST", "/api/v1/shop/tax-invoices", COUNTER_BILL);
+const billReadBack = async (side: Side) => `/api/v1/shop/tax-invoices/${(await counterBill(side)).id}`;
 
 const ROWS: ContractRow[] = [
   {
@@ -231,25 +265,7 @@ const ROWS: ContractRow[] = [
     name: "a bill saved at the counter",
     path: "/api/v1/shop/tax-invoices",
     method: "POST",
-    body: {
-      clientId: "contract-bill-1",
-      customerId: null,
-      customerName: null,
-      customerPhone: null,
-      customerGstin: null,
-      staffId: null,
-      salesBoyName: null,
-      issueInvoice: true,
-      invoiceKind: "TAX",
-      discountRupees: 0,
-      taxRatePercent: 0,
-      taxIncluded: false,
-      paymentMethod: "CASH",
-      totalRupees: 2500,
-      gstRupees: 0,
-      pricingJson: { subtotalRupees: 2500, manualDiscountMode: "rupees" },
-      items: [{ name: "Brake Pad Set", qty: 2, priceRupees: 1250, inventoryItemId: BRAKE_PADS }],
-    },
+    body: COUNTER_BILL,
     schema: createdSaleSchema,
     holds: (answer: { invoiceKind: string; totalRupees: number; items: { inventoryItemId: string; qty: number }[] }) =>
       expect([answer.invoiceKind, answer.totalRupees, answer.items.map((line) => [line.inventoryItemId, line.qty])]).toEqual([
@@ -257,6 +273,40 @@ const ROWS: ContractRow[] = [
         2500,
         [[BRAKE_PADS, 2]],
       ]),
+  },
+  {
+    name: "a bill read back",
+    path: "/api/v1/shop/tax-invoices/<id>",
+    prepare: billReadBack,
+    schema: saleDetailAnswerSchema,
+    holds: (answer: { sale: { invoiceKind: string; items: { inventoryItemId: string; qty: number }[] } }) =>
+      expect([answer.sale.invoiceKind, answer.sale.items.map((line) => [line.inventoryItemId, line.qty])]).toEqual(["TAX", [[BRAKE_PADS, 2]]]),
+  },
+  {
+    name: "bill history",
+    path: "/api/v1/shop/tax-invoices?limit=20",
+    prepare: async (side) => {
+      await counterBill(side);
+      return "/api/v1/shop/tax-invoices?limit=20";
+    },
+    schema: invoiceListPageSchema,
+    holds: (answer: { items: { invoiceKind: string; totalPaise: string }[] }) =>
+      expect(answer.items.filter((row) => row.invoiceKind === "TAX").map((row) => row.totalPaise)).toContain("250000"),
+  },
+  {
+    name: "a bill found by its number for a return",
+    path: "/api/v1/shop/sales/lookup?bill=<number>",
+    prepare: async (side) => `/api/v1/shop/sales/lookup?bill=${encodeURIComponent((await counterBill(side)).billNumber ?? "")}`,
+    schema: saleLookupAnswerSchema,
+    holds: (answer: { status: string }) => expect(answer.status).toBe("COMPLETED"),
+  },
+  {
+    name: "a bill's returnable lines",
+    path: "/api/v1/shop/returns/returnable/<id>",
+    prepare: async (side) => `/api/v1/shop/returns/returnable/${(await counterBill(side)).id}`,
+    schema: returnableLinesSchema,
+    holds: (answer: { lines: { inventoryItemId: string; remainingQty: number }[] }) =>
+      expect(answer.lines.map((line) => [line.inventoryItemId, line.remainingQty])).toEqual([[BRAKE_PADS, 2]]),
   },
   {
     name: "a new customer",
@@ -305,22 +355,36 @@ beforeEach(async () => {
   localApi = await import("../lib/offline/local-api");
 });
 
+const stubSide: Side = {
+  async write(method, path, body) {
+    const reply = await callAs<{ data: { id: string } }>(stub, { method, path, body, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(reply.status, `the stub takes ${method} ${path}`).toBeLessThan(300);
+    return reply.body.data;
+  },
+};
+
+const localSide: Side = {
+  write: async (method, path, body) => (await localApi.handleLocalApi(path, { method, body: JSON.stringify(body) })) as { id: string; billNumber?: string },
+};
+
 async function serverAnswer(row: ContractRow): Promise<unknown> {
+  const path = row.prepare ? await row.prepare(stubSide) : row.path;
   const reply = await callAs<{ data?: unknown; meta?: unknown }>(stub, {
     method: row.method ?? "GET",
-    path: row.path,
+    path,
     body: row.body,
     email: FIXTURE_EMAILS.owner,
     branchId: FIXTURE_IDS.mainBranch,
   });
-  expect(reply.status, `the stub answers ${row.path}`).toBe(row.method === "POST" ? 201 : 200);
+  expect(reply.status, `the stub answers ${path}`).toBe(row.method === "POST" ? 201 : 200);
   return row.envelope ? reply.body : reply.body.data;
 }
 
 async function localAnswer(row: ContractRow): Promise<unknown> {
   const method = row.method ?? "GET";
-  expect(localApi.localRouteOf(row.path, method), `the local API has a route for ${row.path}`).not.toBeNull();
-  return localApi.handleLocalApi(row.path, row.body === undefined ? { method } : { method, body: JSON.stringify(row.body) });
+  const path = row.prepare ? await row.prepare(localSide) : row.path;
+  expect(localApi.localRouteOf(path, method), `the local API has a route for ${path}`).not.toBeNull();
+  return localApi.handleLocalApi(path, row.body === undefined ? { method } : { method, body: JSON.stringify(row.body) });
 }
 
 // The first row also loads the page's modules, which takes long on a busy machine.

@@ -315,3 +315,56 @@ export const wholesaleDraftAnswerSchema = z.object({
     requiredQtyPcs: z.number(),
   }),
 });
+
+/** GET sales|tax-invoices|retail-invoices/<id>: one bill with its lines. */
+export const saleDetailAnswerSchema = z.object({
+  sale: z.looseObject({
+    id: z.string().min(1),
+    billNumber: z.string().min(1),
+    invoiceKind: z.enum(["TAX", "RETAIL"]),
+    status: z.string(),
+    totalRupees: z.number(),
+    items: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), qty: z.number(), priceRupees: z.number() })),
+  }),
+});
+export type SaleDetailAnswer = z.infer<typeof saleDetailAnswerSchema>;
+
+/** GET sales|tax-invoices|retail-invoices: one cursor page of the bill history. */
+export const invoiceListPageSchema = listPage(
+  z.looseObject({
+    id: z.string().min(1),
+    billNumber: z.string().min(1),
+    invoiceKind: z.enum(["TAX", "RETAIL"]),
+    customerName: z.string().nullable(),
+    totalPaise: paiseText,
+    paymentMethod: z.string(),
+    createdAt: z.string(),
+  }),
+);
+
+/** GET sales/lookup?bill=: the bill a return starts from. */
+export const saleLookupAnswerSchema = z.object({
+  id: z.string().min(1),
+  billNumber: z.string().min(1),
+  customerName: z.string().nullable(),
+  staffId: z.string().nullable(),
+  status: z.string(),
+});
+
+/** GET returns/returnable/<saleId>: the bill's lines with what may still come back. */
+export const returnableLinesSchema = z.looseObject({
+  saleId: z.string().min(1),
+  billNumber: z.string().min(1),
+  lines: z.array(
+    z.looseObject({
+      lineKey: z.string().min(1),
+      inventoryItemId: z.string().nullable(),
+      productName: z.string(),
+      originalQty: z.number(),
+      returnedQty: z.number(),
+      remainingQty: z.number(),
+      unitPriceRupees: z.number(),
+    }),
+  ),
+});
+export type ReturnableLinesAnswer = z.infer<typeof returnableLinesSchema>;

@@ -237,8 +237,8 @@ function activeBranchFilter(): string | null {
   return branch && branch !== ALL_BRANCHES_ID ? branch : null;
 }
 
-/** A pending local sale for an invoice detail path (of the path's kind), or null. */
-export async function tryLoadLocalSaleDetail(path: string): Promise<JsonObject | null> {
+/** A pending local sale for an invoice detail path (of the path's kind), as the detail route answers it, or null. */
+export async function tryLoadLocalSaleDetail(path: string): Promise<{ sale: JsonObject } | null> {
   const id = invoiceDetailId(path);
   if (id === null) return null;
   const sale = await getLocalDb().getById<JsonObject>("sales", id);
@@ -247,7 +247,7 @@ export async function tryLoadLocalSaleDetail(path: string): Promise<JsonObject |
   if (orgId && textField(sale.organizationId) && sale.organizationId !== orgId) return null;
   const kind = invoiceKindOfPath(path);
   if (kind && (sale.invoiceKind === "RETAIL" ? "RETAIL" : "TAX") !== kind) return null;
-  return withItemsAlias(sale);
+  return { sale: withItemsAlias(sale) };
 }
 
 function isListPage(page: unknown): page is ListPage {
@@ -532,7 +532,7 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", `${SALES}/${segment}`, async (_request, [, id]) => {
     const sale = await findSale(decodeSegment(id ?? ""));
     if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
-    return withItemsAlias(sale);
+    return { sale: withItemsAlias(sale) };
   }),
   route("GET", SALES, async ({ orgId, query, path }) =>
     invoiceListPage(
@@ -702,7 +702,8 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", `/api/v1/shop/returns/returnable/${segment}`, async ({ orgId }, [id]) => {
     const sale = await findSale(decodeSegment(id ?? ""));
     if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
-    return localReturnableLines(sale, await allOf(orgId, "returns"));
+    const lines = localReturnableLines(sale, await allOf(orgId, "returns"));
+    return { saleId: textField(sale.id), billNumber: textField(sale.billNumber), lines };
   }),
   route("GET", `/api/v1/shop/returns/${segment}`, async ({ orgId }, [id]) => {
     const record = await db().getById<JsonObject>("returns", decodeSegment(id ?? ""));
