@@ -345,6 +345,42 @@ const ROWS: ContractRow[] = [
   },
 ];
 
+/** Paths no record answers: both sides refuse them, neither answers an empty record. */
+const REFUSALS: { name: string; path: string }[] = [
+  { name: "a path below a bill that is no bill route", path: "/api/v1/shop/tax-invoices/e0000000-0000-4000-8000-000000000042/no-such-part" },
+  { name: "a path below a return that is no return route", path: "/api/v1/shop/returns/no-such/part" },
+];
+
+/** Routes only the server answers: the local API refuses them with its needs-internet text, so the caller never gets a device answer in another shape. */
+const SERVER_ONLY: { name: string; path: string }[] = [{ name: "the customer export file", path: "/api/v1/shop/customers/export" }];
+
+/**
+ * Local routes not yet in the table, each with what keeps it out. The list
+ * only shrinks: a route given a row must leave it, and a route added to the
+ * local API must get a row or a reason here.
+ */
+const NOT_YET_CHECKED: Readonly<Record<string, string>> = {
+  "GET ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/program$": "the device keeps no membership programme in its meta yet",
+  "GET ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/customers\\/([^/]+)$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/sell$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/enroll$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/([^/]+)\\/renew$": "the stub has no such route",
+  "GET ^\\/api\\/v1\\/shop\\/returns\\/([^/]+)$": "needs a return made on both sides first",
+  "GET ^\\/api\\/v1\\/shop\\/activity(\\/.*)?$": "the stub has no such route",
+  "GET ^\\/api\\/v1\\/shop\\/purchases\\/([^/]+)$": "the stub has no such route",
+  "GET ^\\/api\\/v1\\/shop\\/purchases$": "the stub has no such route",
+  "GET ^\\/api\\/v1\\/wholesale\\/orders$": "the device's pull brings no wholesale orders",
+  "GET ^\\/api\\/v1\\/wholesale\\/inventory\\/profile$": "the device's pull brings no wholesale profiles",
+  "POST ^\\/api\\/v1\\/wholesale\\/orders$": "needs order lines the device's pull does not bring",
+  "GET ^\\/api\\/v1\\/sync\\/status$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/returns$": "needs a return body of a bill on both sides",
+  "POST ^\\/api\\/v1\\/shop\\/udhaar\\/payments$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/purchases$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/expenses$": "the stub has no such route",
+  "PATCH ^\\/api\\/v1\\/shop\\/inventory\\/([^/]+)$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/staff\\/attendance\\/scan$": "needs a staff badge in the fixture",
+};
+
 const stub = useStub();
 let localApi: typeof LocalApi;
 
@@ -400,11 +436,40 @@ describe("one answer shape per counter route", { timeout: 30_000 }, () => {
     }
   });
 
-  it("every local catalogue route is in the table, each row served by its own route", async () => {
-    const served = ROWS.map((row) => localApi.localRouteOf(row.path, "GET"));
-    const catalogueRoutes = localApi
-      .localRouteKeys()
-      .filter((key) => /^GET \^\\\/api\\\/v1\\\/shop\\\/(picker|categories|billing-staff|customers\\\/lookup|inventory(\\\/lookup)?(\$|\(\?:))/.test(key));
+  it.each(REFUSALS)("$name: both sides refuse it", async ({ path }) => {
+    const reply = await callAs(stub, { method: "GET", path, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(reply.status).toBeGreaterThanOrEqual(400);
+    await expect(localApi.handleLocalApi(path)).rejects.toThrow();
+  });
+
+  it.each(SERVER_ONLY)("$name: the stub answers it, the local API leaves it to the server", async ({ path }) => {
+    const reply = await fetch(`${stub.origin}${path}`, {
+      headers: {
+        Authorization: `Bearer ${(await stub.tokens(FIXTURE_EMAILS.owner)).accessToken}`,
+        "X-Organization-Id": FIXTURE_IDS.testTraders,
+        "X-Branch-Id": FIXTURE_IDS.mainBranch,
+      },
+    });
+    expect(reply.status).toBe(200);
+    await expect(localApi.handleLocalApi(path)).rejects.toThrow(localApi.LOCAL_API_TEXTS.needsInternet);
+  });
+
+  it("every route of the local API is in the table, each row served by its own route", async () => {
+    const served = [
+      ...ROWS.map((row) => localApi.localRouteOf(row.path, row.method ?? "GET")),
+      ...[...REFUSALS, ...SERVER_ONLY].map((row) => localApi.localRouteOf(row.path, "GET")),
+    ];
+    const keys = localApi.localRouteKeys();
+    for (const key of keys) {
+      const unchecked = Object.hasOwn(NOT_YET_CHECKED, key);
+      expect(served.includes(key) || unchecked, `${key} has a contract row`).toBe(true);
+      expect(served.includes(key) && unchecked, `${key} has a row and may leave the list of routes not yet checked`).toBe(false);
+    }
+    for (const key of Object.keys(NOT_YET_CHECKED)) expect(keys, `${key} is a local route`).toContain(key);
+    // The counter's catalogue routes are checked whatever else waits.
+    const catalogueRoutes = keys.filter((key) =>
+      /^GET \^\\\/api\\\/v1\\\/shop\\\/(picker|categories|billing-staff|customers\\\/lookup|inventory(\\\/lookup)?(\$|\(\?:))/.test(key),
+    );
     expect(catalogueRoutes.length).toBeGreaterThanOrEqual(7);
     for (const key of catalogueRoutes) expect(served, `${key} has a contract row`).toContain(key);
   });
