@@ -3,7 +3,7 @@
 // store as a shop does before it works offline): both answers must fit the
 // route's one schema, and a route either side does not answer fails. The
 // bill editor reads these answers the same whichever side gave them.
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { z } from "zod";
 
 import {
@@ -19,6 +19,8 @@ import {
   customerEngagementSchema,
   customerLookupAnswerSchema,
   customerProfileSchema,
+  createdReturnSchema,
+  returnReceiptSchema,
   invoiceListPageSchema,
   returnableLinesSchema,
   saleLookupAnswerSchema,
@@ -61,7 +63,7 @@ interface ContractRow {
   /** The whole envelope is the answer (read with `apiFetchEnvelope`), not only its data. */
   envelope?: boolean;
   /** Records the route reads, made on each side first; answers the path to ask that side. */
-  prepare?: (side: Side) => Promise<string>;
+  prepare?: (side: Side) => Promise<string | { path: string; body: Record<string, unknown> }>;
   /** What both answers must hold beyond their shape, so that an empty answer cannot pass. */
   holds: (answer: never) => void;
 }
@@ -95,6 +97,14 @@ interface Side {
 
 /** A bill saved at the counter on that side, then read back by its id. */
 const counterBill = (side: Side) => side.write("POST", "/api/v1/shop/tax-invoices", COUNTER_BILL);
+/** One of the two brake pads of a counter bill taken back. */
+const returnOfCounterBill = async (side: Side) => ({
+  shopSaleId: (await counterBill(side)).id,
+  type: "RETURN",
+  refundMethod: "CASH",
+  lines: [{ lineKey: `inv:${BRAKE_PADS}:1250`, returnQty: 1 }],
+});
+
 const billReadBack = async (side: Side) => `/api/v1/shop/tax-invoices/${(await counterBill(side)).id}`;
 
 const ROWS: ContractRow[] = [
@@ -309,6 +319,22 @@ const ROWS: ContractRow[] = [
       expect(answer.lines.map((line) => [line.inventoryItemId, line.remainingQty])).toEqual([[BRAKE_PADS, 2]]),
   },
   {
+    name: "goods taken back from a bill",
+    path: "/api/v1/shop/returns",
+    method: "POST",
+    prepare: async (side) => ({ path: "/api/v1/shop/returns", body: await returnOfCounterBill(side) }),
+    schema: createdReturnSchema,
+    holds: (answer: { type: string; returnValuePaise: string }) => expect([answer.type, answer.returnValuePaise]).toEqual(["RETURN", "125000"]),
+  },
+  {
+    name: "a return receipt",
+    path: "/api/v1/shop/returns/<id>",
+    prepare: async (side) => `/api/v1/shop/returns/${(await side.write("POST", "/api/v1/shop/returns", await returnOfCounterBill(side))).id}`,
+    schema: returnReceiptSchema,
+    holds: (answer: { returnValuePaise: string; lines: { returnQty: number }[] }) =>
+      expect([answer.returnValuePaise, answer.lines.map((line) => line.returnQty)]).toEqual(["125000", [1]]),
+  },
+  {
     name: "a new customer",
     path: "/api/v1/shop/customers",
     method: "POST",
@@ -365,7 +391,6 @@ const NOT_YET_CHECKED: Readonly<Record<string, string>> = {
   "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/sell$": "the stub has no such route",
   "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/enroll$": "the stub has no such route",
   "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/([^/]+)\\/renew$": "the stub has no such route",
-  "GET ^\\/api\\/v1\\/shop\\/returns\\/([^/]+)$": "needs a return made on both sides first",
   "GET ^\\/api\\/v1\\/shop\\/activity(\\/.*)?$": "the stub has no such route",
   "GET ^\\/api\\/v1\\/shop\\/purchases\\/([^/]+)$": "the stub has no such route",
   "GET ^\\/api\\/v1\\/shop\\/purchases$": "the stub has no such route",
@@ -373,7 +398,6 @@ const NOT_YET_CHECKED: Readonly<Record<string, string>> = {
   "GET ^\\/api\\/v1\\/wholesale\\/inventory\\/profile$": "the device's pull brings no wholesale profiles",
   "POST ^\\/api\\/v1\\/wholesale\\/orders$": "needs order lines the device's pull does not bring",
   "GET ^\\/api\\/v1\\/sync\\/status$": "the stub has no such route",
-  "POST ^\\/api\\/v1\\/shop\\/returns$": "needs a return body of a bill on both sides",
   "POST ^\\/api\\/v1\\/shop\\/udhaar\\/payments$": "the stub has no such route",
   "POST ^\\/api\\/v1\\/shop\\/purchases$": "the stub has no such route",
   "POST ^\\/api\\/v1\\/shop\\/expenses$": "the stub has no such route",
@@ -383,9 +407,11 @@ const NOT_YET_CHECKED: Readonly<Record<string, string>> = {
 
 const stub = useStub();
 let localApi: typeof LocalApi;
+let settle: () => Promise<void> = async () => undefined;
 
 beforeEach(async () => {
-  await installSyncedShellPage(stub, SHELL_PAGE);
+  const { engine } = await installSyncedShellPage(stub, SHELL_PAGE);
+  settle = () => engine.runSync(FIXTURE_IDS.testTraders);
   // A prepared device has the branch configuration of its last online session.
   await (await import("../lib/offline/branch-config")).fetchShopBranchConfig(FIXTURE_IDS.testTraders);
   localApi = await import("../lib/offline/local-api");
@@ -403,12 +429,22 @@ const localSide: Side = {
   write: async (method, path, body) => (await localApi.handleLocalApi(path, { method, body: JSON.stringify(body) })) as { id: string; billNumber?: string },
 };
 
+/** The request a row sends to one side, after making what it reads there. */
+async function requestOf(row: ContractRow, side: Side): Promise<{ path: string; body?: Record<string, unknown> }> {
+  const prepared = row.prepare ? await row.prepare(side) : row.path;
+  return typeof prepared === "string" ? { path: prepared, body: row.body } : prepared;
+}
+
+// A local write starts a sync of its own; it ends in its own test, not in the
+// next one's fresh store.
+afterEach(() => settle());
+
 async function serverAnswer(row: ContractRow): Promise<unknown> {
-  const path = row.prepare ? await row.prepare(stubSide) : row.path;
+  const { path, body } = await requestOf(row, stubSide);
   const reply = await callAs<{ data?: unknown; meta?: unknown }>(stub, {
     method: row.method ?? "GET",
     path,
-    body: row.body,
+    body,
     email: FIXTURE_EMAILS.owner,
     branchId: FIXTURE_IDS.mainBranch,
   });
@@ -418,9 +454,9 @@ async function serverAnswer(row: ContractRow): Promise<unknown> {
 
 async function localAnswer(row: ContractRow): Promise<unknown> {
   const method = row.method ?? "GET";
-  const path = row.prepare ? await row.prepare(localSide) : row.path;
+  const { path, body } = await requestOf(row, localSide);
   expect(localApi.localRouteOf(path, method), `the local API has a route for ${path}`).not.toBeNull();
-  return localApi.handleLocalApi(path, row.body === undefined ? { method } : { method, body: JSON.stringify(row.body) });
+  return localApi.handleLocalApi(path, body === undefined ? { method } : { method, body: JSON.stringify(body) });
 }
 
 // The first row also loads the page's modules, which takes long on a busy machine.

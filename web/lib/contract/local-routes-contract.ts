@@ -368,3 +368,21 @@ export const returnableLinesSchema = z.looseObject({
   ),
 });
 export type ReturnableLinesAnswer = z.infer<typeof returnableLinesSchema>;
+
+/** POST returns: the return as kept, its values as paise texts. */
+export const createdReturnSchema = z.looseObject({
+  id: z.string().min(1),
+  shopSaleId: z.string().min(1),
+  type: z.enum(["RETURN", "EXCHANGE"]),
+  refundMethod: z.string().nullable(),
+  returnValuePaise: paiseText,
+  refundAmountPaise: paiseText,
+});
+
+/** GET returns/<id>: one return receipt with its bill and lines. */
+export const returnReceiptSchema = z.looseObject({
+  id: z.string().min(1),
+  type: z.enum(["RETURN", "EXCHANGE"]),
+  returnValuePaise: paiseText,
+  lines: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), returnQty: z.number() })),
+});
