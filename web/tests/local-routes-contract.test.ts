@@ -38,6 +38,7 @@ import {
   stockSetAnswerSchema,
   updatedCustomerSchema,
   wholesaleDraftAnswerSchema,
+  wholesaleOrdersAnswerSchema,
   inventorySearchAnswerSchema,
   pickerProductVariantsSchema,
   pickerProductsPageSchema,
@@ -369,6 +370,17 @@ const ROWS: ContractRow[] = [
     holds: (answer: { order: { partyName: string; status: string } }) =>
       expect([answer.order.partyName, answer.order.status]).toEqual(["Sharma Motors", "DRAFT"]),
   },
+  {
+    name: "wholesale orders with a draft made here",
+    path: "/api/v1/wholesale/orders",
+    prepare: async (side) => {
+      await side.write("POST", "/api/v1/wholesale/orders/draft", { partyName: "Verma Garage", lines: [] });
+      return "/api/v1/wholesale/orders";
+    },
+    schema: wholesaleOrdersAnswerSchema,
+    holds: (answer: { orders: { partyName: string; status: string }[] }) =>
+      expect(answer.orders.filter((order) => order.partyName === "Verma Garage").map((order) => order.status)).toEqual(["DRAFT"]),
+  },
 ];
 
 /** Paths no record answers: both sides refuse them, neither answers an empty record. */
@@ -394,7 +406,6 @@ const NOT_YET_CHECKED: Readonly<Record<string, string>> = {
   "GET ^\\/api\\/v1\\/shop\\/activity(\\/.*)?$": "the stub has no such route",
   "GET ^\\/api\\/v1\\/shop\\/purchases\\/([^/]+)$": "the stub has no such route",
   "GET ^\\/api\\/v1\\/shop\\/purchases$": "the stub has no such route",
-  "GET ^\\/api\\/v1\\/wholesale\\/orders$": "the device's pull brings no wholesale orders",
   "GET ^\\/api\\/v1\\/wholesale\\/inventory\\/profile$": "the device's pull brings no wholesale profiles",
   "POST ^\\/api\\/v1\\/wholesale\\/orders$": "needs order lines the device's pull does not bring",
   "GET ^\\/api\\/v1\\/sync\\/status$": "the stub has no such route",

@@ -304,17 +304,22 @@ export const stockSetAnswerSchema = z.looseObject({
   quantity: z.number(),
 });
 
-/** POST wholesale/orders/draft: the draft order. */
-export const wholesaleDraftAnswerSchema = z.object({
-  order: z.looseObject({
-    id: z.string().min(1),
-    orderNumber: z.string().min(1),
-    partyName: z.string(),
-    status: z.string(),
-    lines: z.array(z.looseObject({})),
-    requiredQtyPcs: z.number(),
-  }),
+/** One wholesale order as its lists and its page read it. */
+const wholesaleOrderSchema = z.looseObject({
+  id: z.string().min(1),
+  orderNumber: z.string().min(1),
+  partyName: z.string(),
+  status: z.string(),
+  isUrgent: z.boolean(),
+  lines: z.array(z.looseObject({})),
+  createdAt: z.string(),
 });
+
+/** POST wholesale/orders/draft: the draft order. */
+export const wholesaleDraftAnswerSchema = z.object({ order: wholesaleOrderSchema.extend({ requiredQtyPcs: z.number() }) });
+
+/** GET wholesale/orders: the organisation's orders, newest first. */
+export const wholesaleOrdersAnswerSchema = z.object({ orders: z.array(wholesaleOrderSchema) });
 
 /** GET sales|tax-invoices|retail-invoices/<id>: one bill with its lines. */
 export const saleDetailAnswerSchema = z.object({
