@@ -3,16 +3,42 @@
 // store as a shop does before it works offline): both answers must fit the
 // route's one schema, and a route either side does not answer fails. The
 // bill editor reads these answers the same whichever side gave them.
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { z } from "zod";
 
 import {
   LOCAL_ROUTE_PATHS,
+  attendanceDaySchema,
   barcodeLookupAnswerSchema,
   billingInventoryAnswerSchema,
   billingStaffAnswerSchema,
+  booksStatusAnswerSchema,
   catalogCategoriesAnswerSchema,
+  createdCustomerSchema,
+  createdSaleSchema,
+  customerEngagementSchema,
   customerLookupAnswerSchema,
+  customerProfileSchema,
+  createdReturnSchema,
+  returnReceiptSchema,
+  invoiceListPageSchema,
+  returnableLinesSchema,
+  saleLookupAnswerSchema,
+  saleDetailAnswerSchema,
+  customersPageSchema,
+  inventoryAnalyticsSchema,
+  inventoryHistorySchema,
+  loyaltyLedgerSchema,
+  membershipPreviewSchema,
+  returnsPageSchema,
+  shopBranchesAnswerSchema,
+  shopDashboardAnswerSchema,
+  shopProductsSchema,
+  staffListSchema,
+  stockSetAnswerSchema,
+  updatedCustomerSchema,
+  wholesaleDraftAnswerSchema,
+  wholesaleOrdersAnswerSchema,
   inventorySearchAnswerSchema,
   pickerProductVariantsSchema,
   pickerProductsPageSchema,
@@ -26,19 +52,61 @@ import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-ser
 
 const SHELL_PAGE = "vantrel://app.localhost/billing/index.html";
 const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001";
+const SHARMA_MOTORS = "c0000000-0000-4000-8000-000000000001";
 
 interface ContractRow {
   name: string;
   path: string;
+  /** GET unless named; a write sends `body` to both sides. */
+  method?: "POST" | "PATCH";
+  body?: Record<string, unknown>;
   schema: z.ZodType;
   /** The whole envelope is the answer (read with `apiFetchEnvelope`), not only its data. */
   envelope?: boolean;
+  /** Records the route reads, made on each side first; answers the path to ask that side. */
+  prepare?: (side: Side) => Promise<string | { path: string; body: Record<string, unknown> }>;
   /** What both answers must hold beyond their shape, so that an empty answer cannot pass. */
   holds: (answer: never) => void;
 }
 
 type Items = { id: string }[];
+
+const COUNTER_BILL = {
+  clientId: "contract-bill-1",
+  customerId: null,
+  customerName: null,
+  customerPhone: null,
+  customerGstin: null,
+  staffId: null,
+  salesBoyName: null,
+  issueInvoice: true,
+  invoiceKind: "TAX",
+  discountRupees: 0,
+  taxRatePercent: 0,
+  taxIncluded: false,
+  paymentMethod: "CASH",
+  totalRupees: 2500,
+  gstRupees: 0,
+  pricingJson: { subtotalRupees: 2500, manualDiscountMode: "rupees" },
+  items: [{ name: "Brake Pad Set", qty: 2, priceRupees: 1250, inventoryItemId: BRAKE_PADS }],
+};
 const ids = (items: Items) => items.map((item) => item.id).sort();
+
+interface Side {
+  write(method: "POST" | "PATCH", path: string, body: Record<string, unknown>): Promise<{ id: string; billNumber?: string }>;
+}
+
+/** A bill saved at the counter on that side, then read back by its id. */
+const counterBill = (side: Side) => side.write("POST", "/api/v1/shop/tax-invoices", COUNTER_BILL);
+/** One of the two brake pads of a counter bill taken back. */
+const returnOfCounterBill = async (side: Side) => ({
+  shopSaleId: (await counterBill(side)).id,
+  type: "RETURN",
+  refundMethod: "CASH",
+  lines: [{ lineKey: `inv:${BRAKE_PADS}:1250`, returnQty: 1 }],
+});
+
+const billReadBack = async (side: Side) => `/api/v1/shop/tax-invoices/${(await counterBill(side)).id}`;
 
 const ROWS: ContractRow[] = [
   {
@@ -114,30 +182,292 @@ const ROWS: ContractRow[] = [
     schema: customerLookupAnswerSchema,
     holds: (answer: { name: string } | null) => expect(answer?.name).toBe("Sharma Motors"),
   },
+  {
+    name: "branches",
+    path: "/api/v1/shop/branches",
+    schema: shopBranchesAnswerSchema,
+    holds: (answer: { branches: { id: string; name: string }[] }) =>
+      expect(answer.branches.find((branch) => branch.id === FIXTURE_IDS.mainBranch)?.name).toBe("Main Shop"),
+  },
+  {
+    name: "dashboard",
+    path: "/api/v1/shop/dashboard?period=today",
+    schema: shopDashboardAnswerSchema,
+    holds: (answer: { period: string; stockValueRupees: number }) => expect([answer.period, answer.stockValueRupees]).toEqual(["today", 104000]),
+  },
+  {
+    name: "books status",
+    path: "/api/v1/books/status",
+    schema: booksStatusAnswerSchema,
+    holds: (answer: { books: boolean }) => expect(answer.books).toBe(true),
+  },
+  {
+    name: "customer registry",
+    path: "/api/v1/shop/customers?limit=50",
+    schema: customersPageSchema,
+    holds: (answer: { items: { id: string; name: string }[] }) =>
+      expect(answer.items.find((customer) => customer.id === SHARMA_MOTORS)?.name).toBe("Sharma Motors"),
+  },
+  {
+    name: "customer profile",
+    path: `/api/v1/shop/customers/${SHARMA_MOTORS}`,
+    schema: customerProfileSchema,
+    holds: (answer: { name: string; phone: string }) => expect([answer.name, answer.phone]).toEqual(["Sharma Motors", "9876543210"]),
+  },
+  {
+    name: "customer engagement",
+    path: `/api/v1/shop/customers/${SHARMA_MOTORS}/engagement`,
+    schema: customerEngagementSchema,
+    holds: (answer: { membership: { status: string } }) => expect(answer.membership.status).toBe("NONE"),
+  },
+  {
+    name: "loyalty ledger of a customer without points",
+    path: `/api/v1/shop/engagement/loyalty/customers/${SHARMA_MOTORS}/ledger?limit=10`,
+    schema: loyaltyLedgerSchema,
+    holds: (answer: unknown[]) => expect(answer).toEqual([]),
+  },
+  {
+    name: "membership preview of a customer without membership",
+    path: `/api/v1/shop/engagement/membership/preview?customerId=${SHARMA_MOTORS}&items=${encodeURIComponent(
+      JSON.stringify([{ qty: 1, priceRupees: 1250, inventoryItemId: BRAKE_PADS }]),
+    )}`,
+    schema: membershipPreviewSchema,
+    holds: (answer: { membershipDiscountRupees: number }) => expect(answer.membershipDiscountRupees).toBe(0),
+  },
+  {
+    name: "products",
+    path: "/api/v1/shop/products",
+    schema: shopProductsSchema,
+    holds: (answer: { id: string; variants: Items }[]) =>
+      expect(ids(answer.find((product) => product.id === FIXTURE_IDS.brakePadProduct)?.variants ?? [])).toEqual([BRAKE_PADS]),
+  },
+  {
+    name: "inventory analytics",
+    path: "/api/v1/shop/inventory/analytics?days=30",
+    schema: inventoryAnalyticsSchema,
+    holds: (answer: { snapshot: { skuCount: number; totalUnits: number } }) =>
+      expect([answer.snapshot.skuCount, answer.snapshot.totalUnits]).toEqual([2, 160]),
+  },
+  {
+    name: "an item's stock history",
+    path: `/api/v1/shop/inventory/${BRAKE_PADS}/history`,
+    schema: inventoryHistorySchema,
+    holds: (answer: { item: { quantity: number; barcode: string } }) => expect([answer.item.quantity, answer.item.barcode]).toEqual([40, "8901234500011"]),
+  },
+  {
+    name: "returns of a bill that has none",
+    path: `/api/v1/shop/returns?shopSaleId=${FIXTURE_IDS.recentTaxBill}`,
+    schema: returnsPageSchema,
+    holds: (answer: { items: Items; hasMore: boolean }) => expect([answer.items, answer.hasMore]).toEqual([[], false]),
+  },
+  {
+    name: "staff",
+    path: "/api/v1/staff",
+    schema: staffListSchema,
+    holds: (answer: { name: string }[]) => expect(answer.map((member) => member.name)).toContain("Ravi Kumar"),
+  },
+  {
+    name: "attendance of a day",
+    path: "/api/v1/staff/attendance?date=2025-01-10",
+    schema: attendanceDaySchema,
+    holds: (answer: { staff: { id: string } }[]) => expect(answer.map((row) => row.staff.id)).toContain(FIXTURE_IDS.cashierStaff),
+  },
+  {
+    name: "a bill saved at the counter",
+    path: "/api/v1/shop/tax-invoices",
+    method: "POST",
+    body: COUNTER_BILL,
+    schema: createdSaleSchema,
+    holds: (answer: { invoiceKind: string; totalRupees: number; items: { inventoryItemId: string; qty: number }[] }) =>
+      expect([answer.invoiceKind, answer.totalRupees, answer.items.map((line) => [line.inventoryItemId, line.qty])]).toEqual([
+        "TAX",
+        2500,
+        [[BRAKE_PADS, 2]],
+      ]),
+  },
+  {
+    name: "a bill read back",
+    path: "/api/v1/shop/tax-invoices/<id>",
+    prepare: billReadBack,
+    schema: saleDetailAnswerSchema,
+    holds: (answer: { sale: { invoiceKind: string; items: { inventoryItemId: string; qty: number }[] } }) =>
+      expect([answer.sale.invoiceKind, answer.sale.items.map((line) => [line.inventoryItemId, line.qty])]).toEqual(["TAX", [[BRAKE_PADS, 2]]]),
+  },
+  {
+    name: "bill history",
+    path: "/api/v1/shop/tax-invoices?limit=20",
+    prepare: async (side) => {
+      await counterBill(side);
+      return "/api/v1/shop/tax-invoices?limit=20";
+    },
+    schema: invoiceListPageSchema,
+    holds: (answer: { items: { invoiceKind: string; totalPaise: string }[] }) =>
+      expect(answer.items.filter((row) => row.invoiceKind === "TAX").map((row) => row.totalPaise)).toContain("250000"),
+  },
+  {
+    name: "a bill found by its number for a return",
+    path: "/api/v1/shop/sales/lookup?bill=<number>",
+    prepare: async (side) => `/api/v1/shop/sales/lookup?bill=${encodeURIComponent((await counterBill(side)).billNumber ?? "")}`,
+    schema: saleLookupAnswerSchema,
+    holds: (answer: { status: string }) => expect(answer.status).toBe("COMPLETED"),
+  },
+  {
+    name: "a bill's returnable lines",
+    path: "/api/v1/shop/returns/returnable/<id>",
+    prepare: async (side) => `/api/v1/shop/returns/returnable/${(await counterBill(side)).id}`,
+    schema: returnableLinesSchema,
+    holds: (answer: { lines: { inventoryItemId: string; remainingQty: number }[] }) =>
+      expect(answer.lines.map((line) => [line.inventoryItemId, line.remainingQty])).toEqual([[BRAKE_PADS, 2]]),
+  },
+  {
+    name: "goods taken back from a bill",
+    path: "/api/v1/shop/returns",
+    method: "POST",
+    prepare: async (side) => ({ path: "/api/v1/shop/returns", body: await returnOfCounterBill(side) }),
+    schema: createdReturnSchema,
+    holds: (answer: { type: string; returnValuePaise: string }) => expect([answer.type, answer.returnValuePaise]).toEqual(["RETURN", "125000"]),
+  },
+  {
+    name: "a return receipt",
+    path: "/api/v1/shop/returns/<id>",
+    prepare: async (side) => `/api/v1/shop/returns/${(await side.write("POST", "/api/v1/shop/returns", await returnOfCounterBill(side))).id}`,
+    schema: returnReceiptSchema,
+    holds: (answer: { returnValuePaise: string; lines: { returnQty: number }[] }) =>
+      expect([answer.returnValuePaise, answer.lines.map((line) => line.returnQty)]).toEqual(["125000", [1]]),
+  },
+  {
+    name: "a new customer",
+    path: "/api/v1/shop/customers",
+    method: "POST",
+    body: { clientId: "contract-customer-1", name: "Verma Garage", phone: "9123456780" },
+    schema: createdCustomerSchema,
+    holds: (answer: { name: string; phone: string }) => expect([answer.name, answer.phone]).toEqual(["Verma Garage", "9123456780"]),
+  },
+  {
+    name: "a customer renamed",
+    path: `/api/v1/shop/customers/${SHARMA_MOTORS}`,
+    method: "PATCH",
+    body: { name: "Sharma Motors Pvt" },
+    schema: updatedCustomerSchema,
+    holds: (answer: { id: string; name: string; phone: string }) =>
+      expect([answer.id, answer.name, answer.phone]).toEqual([SHARMA_MOTORS, "Sharma Motors Pvt", "9876543210"]),
+  },
+  {
+    name: "a count set with the stock stepper",
+    path: LOCAL_ROUTE_PATHS.inventory,
+    method: "PATCH",
+    body: { itemId: BRAKE_PADS, quantity: 33 },
+    schema: stockSetAnswerSchema,
+    holds: (answer: { id: string; quantity: number; sellPaise: string }) =>
+      expect([answer.id, answer.quantity, answer.sellPaise]).toEqual([BRAKE_PADS, 33, "125000"]),
+  },
+  {
+    name: "a wholesale draft order",
+    path: "/api/v1/wholesale/orders/draft",
+    method: "POST",
+    body: { partyName: "Sharma Motors", lines: [] },
+    schema: wholesaleDraftAnswerSchema,
+    holds: (answer: { order: { partyName: string; status: string } }) =>
+      expect([answer.order.partyName, answer.order.status]).toEqual(["Sharma Motors", "DRAFT"]),
+  },
+  {
+    name: "wholesale orders with a draft made here",
+    path: "/api/v1/wholesale/orders",
+    prepare: async (side) => {
+      await side.write("POST", "/api/v1/wholesale/orders/draft", { partyName: "Verma Garage", lines: [] });
+      return "/api/v1/wholesale/orders";
+    },
+    schema: wholesaleOrdersAnswerSchema,
+    holds: (answer: { orders: { partyName: string; status: string }[] }) =>
+      expect(answer.orders.filter((order) => order.partyName === "Verma Garage").map((order) => order.status)).toEqual(["DRAFT"]),
+  },
 ];
+
+/** Paths no record answers: both sides refuse them, neither answers an empty record. */
+const REFUSALS: { name: string; path: string }[] = [
+  { name: "a path below a bill that is no bill route", path: "/api/v1/shop/tax-invoices/e0000000-0000-4000-8000-000000000042/no-such-part" },
+  { name: "a path below a return that is no return route", path: "/api/v1/shop/returns/no-such/part" },
+];
+
+/** Routes only the server answers: the local API refuses them with its needs-internet text, so the caller never gets a device answer in another shape. */
+const SERVER_ONLY: { name: string; path: string }[] = [{ name: "the customer export file", path: "/api/v1/shop/customers/export" }];
+
+/**
+ * Local routes not yet in the table, each with what keeps it out. The list
+ * only shrinks: a route given a row must leave it, and a route added to the
+ * local API must get a row or a reason here.
+ */
+const NOT_YET_CHECKED: Readonly<Record<string, string>> = {
+  "GET ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/program$": "the device keeps no membership programme in its meta yet",
+  "GET ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/customers\\/([^/]+)$": "no page of this build asks it and the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/sell$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/enroll$": "no page of this build asks it and the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/([^/]+)\\/renew$": "no page of this build asks it and the stub has no such route",
+  "GET ^\\/api\\/v1\\/shop\\/activity(\\/.*)?$": "no page of this build asks it and the stub has no such route",
+  "GET ^\\/api\\/v1\\/shop\\/purchases\\/([^/]+)$": "no page of this build asks it and the stub has no such route",
+  "GET ^\\/api\\/v1\\/shop\\/purchases$": "no page of this build asks it and the stub has no such route",
+  "GET ^\\/api\\/v1\\/wholesale\\/inventory\\/profile$": "the device's pull brings no wholesale profiles",
+  "POST ^\\/api\\/v1\\/wholesale\\/orders$": "needs order lines the device's pull does not bring",
+  "GET ^\\/api\\/v1\\/sync\\/status$": "no page of this build asks it and the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/udhaar\\/payments$": "no page of this build asks it and the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/purchases$": "no page of this build asks it and the stub has no such route",
+  "POST ^\\/api\\/v1\\/shop\\/expenses$": "no page of this build asks it and the stub has no such route",
+  "PATCH ^\\/api\\/v1\\/shop\\/inventory\\/([^/]+)$": "the stub has no such route",
+  "POST ^\\/api\\/v1\\/staff\\/attendance\\/scan$": "needs a staff badge in the fixture",
+};
 
 const stub = useStub();
 let localApi: typeof LocalApi;
+let settle: () => Promise<void> = async () => undefined;
 
 beforeEach(async () => {
-  await installSyncedShellPage(stub, SHELL_PAGE);
+  const { engine } = await installSyncedShellPage(stub, SHELL_PAGE);
+  settle = () => engine.runSync(FIXTURE_IDS.testTraders);
+  // A prepared device has the branch configuration of its last online session.
+  await (await import("../lib/offline/branch-config")).fetchShopBranchConfig(FIXTURE_IDS.testTraders);
   localApi = await import("../lib/offline/local-api");
 });
 
+const stubSide: Side = {
+  async write(method, path, body) {
+    const reply = await callAs<{ data: { id: string } }>(stub, { method, path, body, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(reply.status, `the stub takes ${method} ${path}`).toBeLessThan(300);
+    return reply.body.data;
+  },
+};
+
+const localSide: Side = {
+  write: async (method, path, body) => (await localApi.handleLocalApi(path, { method, body: JSON.stringify(body) })) as { id: string; billNumber?: string },
+};
+
+/** The request a row sends to one side, after making what it reads there. */
+async function requestOf(row: ContractRow, side: Side): Promise<{ path: string; body?: Record<string, unknown> }> {
+  const prepared = row.prepare ? await row.prepare(side) : row.path;
+  return typeof prepared === "string" ? { path: prepared, body: row.body } : prepared;
+}
+
+// A local write starts a sync of its own; it ends in its own test, not in the
+// next one's fresh store.
+afterEach(() => settle());
+
 async function serverAnswer(row: ContractRow): Promise<unknown> {
+  const { path, body } = await requestOf(row, stubSide);
   const reply = await callAs<{ data?: unknown; meta?: unknown }>(stub, {
-    method: "GET",
-    path: row.path,
+    method: row.method ?? "GET",
+    path,
+    body,
     email: FIXTURE_EMAILS.owner,
     branchId: FIXTURE_IDS.mainBranch,
   });
-  expect(reply.status, `the stub answers ${row.path}`).toBe(200);
+  expect(reply.status, `the stub answers ${path}`).toBe(row.method === "POST" ? 201 : 200);
   return row.envelope ? reply.body : reply.body.data;
 }
 
 async function localAnswer(row: ContractRow): Promise<unknown> {
-  expect(localApi.localRouteOf(row.path, "GET"), `the local API has a route for ${row.path}`).not.toBeNull();
-  return localApi.handleLocalApi(row.path);
+  const method = row.method ?? "GET";
+  const { path, body } = await requestOf(row, localSide);
+  expect(localApi.localRouteOf(path, method), `the local API has a route for ${path}`).not.toBeNull();
+  return localApi.handleLocalApi(path, body === undefined ? { method } : { method, body: JSON.stringify(body) });
 }
 
 // The first row also loads the page's modules, which takes long on a busy machine.
@@ -153,11 +483,40 @@ describe("one answer shape per counter route", { timeout: 30_000 }, () => {
     }
   });
 
-  it("every local catalogue route is in the table, each row served by its own route", async () => {
-    const served = ROWS.map((row) => localApi.localRouteOf(row.path, "GET"));
-    const catalogueRoutes = localApi
-      .localRouteKeys()
-      .filter((key) => /^GET \^\\\/api\\\/v1\\\/shop\\\/(picker|categories|billing-staff|customers\\\/lookup|inventory(\\\/lookup)?(\$|\(\?:))/.test(key));
+  it.each(REFUSALS)("$name: both sides refuse it", async ({ path }) => {
+    const reply = await callAs(stub, { method: "GET", path, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(reply.status).toBeGreaterThanOrEqual(400);
+    await expect(localApi.handleLocalApi(path)).rejects.toThrow();
+  });
+
+  it.each(SERVER_ONLY)("$name: the stub answers it, the local API leaves it to the server", async ({ path }) => {
+    const reply = await fetch(`${stub.origin}${path}`, {
+      headers: {
+        Authorization: `Bearer ${(await stub.tokens(FIXTURE_EMAILS.owner)).accessToken}`,
+        "X-Organization-Id": FIXTURE_IDS.testTraders,
+        "X-Branch-Id": FIXTURE_IDS.mainBranch,
+      },
+    });
+    expect(reply.status).toBe(200);
+    await expect(localApi.handleLocalApi(path)).rejects.toThrow(localApi.LOCAL_API_TEXTS.needsInternet);
+  });
+
+  it("every route of the local API is in the table, each row served by its own route", async () => {
+    const served = [
+      ...ROWS.map((row) => localApi.localRouteOf(row.path, row.method ?? "GET")),
+      ...[...REFUSALS, ...SERVER_ONLY].map((row) => localApi.localRouteOf(row.path, "GET")),
+    ];
+    const keys = localApi.localRouteKeys();
+    for (const key of keys) {
+      const unchecked = Object.hasOwn(NOT_YET_CHECKED, key);
+      expect(served.includes(key) || unchecked, `${key} has a contract row`).toBe(true);
+      expect(served.includes(key) && unchecked, `${key} has a row and may leave the list of routes not yet checked`).toBe(false);
+    }
+    for (const key of Object.keys(NOT_YET_CHECKED)) expect(keys, `${key} is a local route`).toContain(key);
+    // The counter's catalogue routes are checked whatever else waits.
+    const catalogueRoutes = keys.filter((key) =>
+      /^GET \^\\\/api\\\/v1\\\/shop\\\/(picker|categories|billing-staff|customers\\\/lookup|inventory(\\\/lookup)?(\$|\(\?:))/.test(key),
+    );
     expect(catalogueRoutes.length).toBeGreaterThanOrEqual(7);
     for (const key of catalogueRoutes) expect(served, `${key} has a contract row`).toContain(key);
   });

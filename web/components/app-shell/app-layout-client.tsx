@@ -16,7 +16,7 @@ import { cn } from "@/lib/utils";
 import { usesWarehouseShell } from "@/lib/access/warehouse-access";
 import { PendingInvoiceDeletes } from "@/components/invoices/pending-invoice-deletes";
 
-import { BulkDeleteBanner, CloudOnlyOfflineBanner, LocalDataBanner, OfflineReadinessBanner, SyncBanner } from "./banners";
+import { BulkDeleteBanner, CloudOnlyOfflineBanner, DeviceCopyNote, LocalDataBanner, OfflineReadinessBanner, SyncBanner } from "./banners";
 import { MobileBottomNav } from "./mobile-bottom-nav";
 import { NotificationToasts } from "./notification-toasts";
 import { RouteGate, WarehouseGate } from "./route-gates";
@@ -72,6 +72,7 @@ function FrameMain({ children }: { children: ReactNode }) {
       <PendingInvoiceDeletes />
       <SyncScheduler>
         <SyncBanner />
+        <DeviceCopyNote />
         <OfflineReadinessBanner />
         <CloudOnlyOfflineBanner />
         <LocalDataBanner />

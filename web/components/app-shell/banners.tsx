@@ -15,6 +15,7 @@ import { isRouteAllowed } from "@/lib/access/route-guard";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import {
   bannerForSession,
+  deviceCopyNoteView,
   localDataBannerView,
   offlineReadinessView,
   SYNC_DISPLAY_TEXTS,
@@ -23,6 +24,8 @@ import {
 } from "@/lib/offline/sync-status-display";
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { cn } from "@/lib/utils";
+import { routePath } from "@/lib/shell/in-app-path";
+import { usePageRoute } from "./use-page-route";
 
 const TONE_CLASSES: Readonly<Record<BannerView["tone"], string>> = {
   info: "border-sky-200 bg-sky-50 text-sky-950 dark:border-sky-900 dark:bg-sky-950 dark:text-sky-50",
@@ -76,6 +79,15 @@ export function SyncBanner() {
     mayOpen,
   );
   return view ? <Banner view={view} testId="sync-banner" /> : null;
+}
+
+/** Says so over a page whose figures come only from this device while the server is away. */
+export function DeviceCopyNote() {
+  const connection = useSyncStore((state) => state.connection);
+  const serverReachable = useSyncStore((state) => state.serverReachable);
+  const pagePath = routePath(usePageRoute());
+  const view = deviceCopyNoteView({ connection, serverReachable, keepsLocalCopy: shouldRunLocalOutboxSync(), pagePath });
+  return view ? <Banner view={view} testId="device-copy-note" /> : null;
 }
 
 /** The desktop's readiness to bill offline, and a device session about to run out. */

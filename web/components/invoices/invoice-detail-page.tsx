@@ -21,6 +21,7 @@ import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 import { useRouteRecordId } from "@/hooks/use-route-record-id";
 import { useShopAccess } from "@/hooks/use-shop-access";
 import { apiFetch } from "@/lib/api/api-client";
+import type { SaleDetailAnswer } from "@/lib/contract/local-routes-contract";
 import { queryKeys } from "@/lib/api/query-keys";
 import { invoiceDocFromSale } from "@/lib/invoices/invoice-doc";
 import {
@@ -59,10 +60,8 @@ type BillRecord = Record<string, unknown> & {
   salesBoyName?: string | null;
 };
 
-function recordOf(answer: unknown): BillRecord | null {
-  if (typeof answer !== "object" || answer === null) return null;
-  const wrapped = (answer as { sale?: unknown }).sale;
-  return (typeof wrapped === "object" && wrapped !== null ? wrapped : answer) as BillRecord;
+function recordOf(answer: SaleDetailAnswer): BillRecord {
+  return answer.sale as BillRecord;
 }
 
 /** Two frames, so the duplicate marking is on screen before the print captures it. */
@@ -102,7 +101,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const detailKey = queryKeys.modules.shop.invoices(organizationId, { detail: id });
   const bill = useQuery({
     queryKey: detailKey,
-    queryFn: async () => recordOf(await apiFetch<unknown>(invoiceRecordPath(pathKind, id))),
+    queryFn: async () => recordOf(await apiFetch<SaleDetailAnswer>(invoiceRecordPath(pathKind, id))),
     enabled: Boolean(organizationId && id) && !isNew && !retailBlocked,
   });
   const record = bill.data ?? null;

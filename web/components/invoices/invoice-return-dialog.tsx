@@ -14,6 +14,7 @@ import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
 import { apiFetch } from "@/lib/api/api-client";
+import type { ReturnableLinesAnswer } from "@/lib/contract/local-routes-contract";
 import { billingStaffAnswerSchema, LOCAL_ROUTE_PATHS } from "@/lib/contract/local-routes-contract";
 import { queryKeys } from "@/lib/api/query-keys";
 import type { PickerVariant } from "@/lib/billing/picker-lists";
@@ -49,10 +50,8 @@ interface BillingStaff {
   roleTitle: string;
 }
 
-function readReturnable(answer: unknown): ReturnableLine[] {
-  const lines = Array.isArray(answer) ? answer : ((answer as { lines?: unknown } | null)?.lines ?? []);
-  if (!Array.isArray(lines)) return [];
-  return lines.map((line: Record<string, unknown>) => ({
+function readReturnable(answer: ReturnableLinesAnswer): ReturnableLine[] {
+  return answer.lines.map((line: Record<string, unknown>) => ({
     lineKey: String(line.lineKey ?? ""),
     productName: String(line.productName ?? ""),
     variantSubtitle: typeof line.variantSubtitle === "string" ? line.variantSubtitle : null,
@@ -115,7 +114,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
 
   const returnable = useQuery({
     queryKey: queryKeys.modules.shop.returns(organizationId, { returnable: saleId }),
-    queryFn: async () => readReturnable(await apiFetch<unknown>(`/api/v1/shop/returns/returnable/${encodeURIComponent(saleId)}`)),
+    queryFn: async () => readReturnable(await apiFetch<ReturnableLinesAnswer>(`/api/v1/shop/returns/returnable/${encodeURIComponent(saleId)}`)),
     enabled: open && Boolean(saleId),
     staleTime: 0,
   });

@@ -125,3 +125,269 @@ export const customerLookupAnswerSchema = z
     lastBillingAddress: z.string().nullable(),
   })
   .nullable();
+
+// ---------------------------------------------------------------------------
+// The shop's other routes the local API answers: lists, reports and writes.
+// Each schema names the fields the pages read; the rest of a record travels
+// along.
+
+const listPage = <Item extends z.ZodType>(item: Item) =>
+  z.object({ items: z.array(item), nextCursor: z.string().nullable(), hasMore: z.boolean() });
+
+/** GET branches (and ?config=1): the branches this session may bill in. */
+export const shopBranchesAnswerSchema = z.looseObject({
+  branches: z.array(z.looseObject({ id: z.string().min(1), code: z.string(), name: z.string(), isDefault: z.boolean() })),
+});
+
+/** GET dashboard: the period's figures; money as paise texts, stock value in rupees. */
+export const shopDashboardAnswerSchema = z.looseObject({
+  period: z.string(),
+  salesPaise: paiseText,
+  invoiceCount: z.number().int().min(0),
+  profitPaise: paiseText,
+  netProfitPaise: paiseText,
+  expenseTotalPaise: paiseText,
+  outstandingCreditPaise: paiseText,
+  lowStockCount: z.number().int().min(0),
+  stockValueRupees: z.number(),
+  recentReturnsCount: z.number().int().min(0),
+  paymentSplit: z.record(z.string(), z.number()),
+});
+
+/** GET books/status: what the books of this organisation can do now. */
+export const booksStatusAnswerSchema = z.looseObject({
+  plan: z.string(),
+  books: z.boolean(),
+  gstReturnJson: z.boolean(),
+  bankReconciliation: z.boolean(),
+  einvoice: z.boolean(),
+  ewayBill: z.boolean(),
+  currentPeriod: z.string(),
+  gstinConfigured: z.boolean(),
+});
+
+/** One customer as the registry and the profile read it. */
+export const customerRowSchema = z.looseObject({
+  id: z.string().min(1),
+  name: z.string(),
+  phone: z.string().nullable(),
+  gstin: z.string().nullable().optional(),
+  lastSaleAt: z.string().nullable(),
+  _count: z.object({ sales: z.number().int().min(0) }),
+});
+
+/** GET customers: one cursor page of the registry. */
+export const customersPageSchema = listPage(customerRowSchema.extend({ totalSpendPaise: paiseText, activeMembership: z.unknown() }));
+
+/** GET customers/<id>: the customer's profile. */
+export const customerProfileSchema = customerRowSchema;
+
+/** GET customers/<id>/engagement: membership, points, wallet and gift cards. */
+export const customerEngagementSchema = z.looseObject({
+  membership: z.looseObject({
+    status: z.string(),
+    membershipId: z.string().nullable(),
+    membershipNumber: z.string().nullable(),
+    type: z.string().nullable(),
+    expiresAt: z.string().nullable(),
+    isLifetime: z.boolean(),
+  }),
+  loyalty: z.looseObject({ enabled: z.boolean(), balancePoints: z.number(), redeemValueRupees: z.number() }),
+  wallet: z.looseObject({ enabled: z.boolean(), isActive: z.boolean(), balancePaise: paiseText, balanceRupees: z.number() }),
+  giftCards: z.array(z.looseObject({})),
+});
+
+/** GET engagement/loyalty/customers/<id>/ledger: the customer's point movements. */
+export const loyaltyLedgerSchema = z.array(z.looseObject({ id: z.string() }));
+
+/** GET engagement/membership/preview: the membership discount a bill's lines would get. */
+export const membershipPreviewSchema = z.object({
+  membershipDiscountRupees: z.number(),
+  lineDiscountRupees: z.array(z.number()),
+});
+
+/** GET products: the catalogue by product, each with its variants. */
+export const shopProductsSchema = z.array(
+  z.looseObject({
+    id: z.string().min(1),
+    name: z.string(),
+    categoryKey: z.string().nullable(),
+    hasVariants: z.boolean(),
+    totalQuantity: z.number(),
+    variants: z.array(billingItemSchema.omit({ name: true }).extend({ name: z.string().optional() })),
+  }),
+);
+
+/** GET inventory/analytics: stock figures and the best and worst sellers. */
+const sellerRowSchema = z.looseObject({
+  itemId: z.string().min(1),
+  label: z.string(),
+  qtySold: z.number(),
+  revenueRupees: z.number(),
+  stockQty: z.number(),
+});
+export const inventoryAnalyticsSchema = z.object({
+  snapshot: z.object({
+    skuCount: z.number().int().min(0),
+    totalUnits: z.number(),
+    stockValueRupees: z.number(),
+    lowStockCount: z.number().int().min(0),
+    noBarcodeCount: z.number().int().min(0),
+  }),
+  topSellers: z.array(sellerRowSchema),
+  bottomSellers: z.array(sellerRowSchema),
+});
+
+/** GET inventory/<id>/history: the item, its product and its stock movements. */
+export const inventoryHistorySchema = z.looseObject({
+  item: z.looseObject({ quantity: z.number(), unit: z.string().nullable(), barcode: z.string().nullable(), sku: z.string().nullable() }),
+  product: z.looseObject({}).nullable(),
+  receiveLabels: z.looseObject({ enabled: z.boolean(), counts: z.object({ pending: z.number(), received: z.number() }) }),
+  stockMovements: z.array(z.looseObject({})),
+});
+
+/** GET returns: one cursor page of return receipts. */
+export const returnsPageSchema = listPage(z.looseObject({ id: z.string().min(1) }));
+
+/** GET /staff: the organisation's staff members. */
+export const staffMemberSchema = z.looseObject({
+  id: z.string().min(1),
+  name: z.string(),
+  roleKey: z.string(),
+  roleTitle: z.string(),
+  branchId: z.string().nullable(),
+  status: z.string(),
+});
+export const staffListSchema = z.array(staffMemberSchema);
+
+/** GET /staff/attendance?date=: each member with the day's record, or null. */
+export const attendanceDaySchema = z.array(
+  z.object({
+    staff: z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() }),
+    attendance: z.looseObject({}).nullable(),
+  }),
+);
+
+/** POST sales / tax-invoices / retail-invoices: the bill as kept. */
+export const createdSaleSchema = z.looseObject({
+  id: z.string().min(1),
+  invoiceKind: z.enum(["TAX", "RETAIL"]),
+  billNumber: z.string().min(1),
+  branchId: z.string().min(1),
+  totalRupees: z.number(),
+  paymentMethod: z.string(),
+  items: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), qty: z.number(), priceRupees: z.number() })),
+});
+
+/** POST customers: the customer as kept. */
+export const createdCustomerSchema = z.looseObject({
+  id: z.string().min(1),
+  name: z.string(),
+  phone: z.string().nullable(),
+  createdAt: z.string(),
+});
+
+/** PATCH customers/<id>: the customer as now kept. */
+export const updatedCustomerSchema = z.looseObject({
+  id: z.string().min(1),
+  name: z.string(),
+  phone: z.string().nullable(),
+  gstin: z.string().nullable(),
+});
+
+/** PATCH inventory {itemId, quantity}: the item with its new count, in the counter's item shape. */
+export const stockSetAnswerSchema = z.looseObject({
+  id: z.string().min(1),
+  barcode: z.string().nullable(),
+  sellPaise: paiseText.nullable(),
+  costPaise: paiseText.nullable(),
+  quantity: z.number(),
+});
+
+/** One wholesale order as its lists and its page read it. */
+const wholesaleOrderSchema = z.looseObject({
+  id: z.string().min(1),
+  orderNumber: z.string().min(1),
+  partyName: z.string(),
+  status: z.string(),
+  isUrgent: z.boolean(),
+  lines: z.array(z.looseObject({})),
+  createdAt: z.string(),
+});
+
+/** POST wholesale/orders/draft: the draft order. */
+export const wholesaleDraftAnswerSchema = z.object({ order: wholesaleOrderSchema.extend({ requiredQtyPcs: z.number() }) });
+
+/** GET wholesale/orders: the organisation's orders, newest first. */
+export const wholesaleOrdersAnswerSchema = z.object({ orders: z.array(wholesaleOrderSchema) });
+
+/** GET sales|tax-invoices|retail-invoices/<id>: one bill with its lines. */
+export const saleDetailAnswerSchema = z.object({
+  sale: z.looseObject({
+    id: z.string().min(1),
+    billNumber: z.string().min(1),
+    invoiceKind: z.enum(["TAX", "RETAIL"]),
+    status: z.string(),
+    totalRupees: z.number(),
+    items: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), qty: z.number(), priceRupees: z.number() })),
+  }),
+});
+export type SaleDetailAnswer = z.infer<typeof saleDetailAnswerSchema>;
+
+/** GET sales|tax-invoices|retail-invoices: one cursor page of the bill history. */
+export const invoiceListPageSchema = listPage(
+  z.looseObject({
+    id: z.string().min(1),
+    billNumber: z.string().min(1),
+    invoiceKind: z.enum(["TAX", "RETAIL"]),
+    customerName: z.string().nullable(),
+    totalPaise: paiseText,
+    paymentMethod: z.string(),
+    createdAt: z.string(),
+  }),
+);
+
+/** GET sales/lookup?bill=: the bill a return starts from. */
+export const saleLookupAnswerSchema = z.object({
+  id: z.string().min(1),
+  billNumber: z.string().min(1),
+  customerName: z.string().nullable(),
+  staffId: z.string().nullable(),
+  status: z.string(),
+});
+
+/** GET returns/returnable/<saleId>: the bill's lines with what may still come back. */
+export const returnableLinesSchema = z.looseObject({
+  saleId: z.string().min(1),
+  billNumber: z.string().min(1),
+  lines: z.array(
+    z.looseObject({
+      lineKey: z.string().min(1),
+      inventoryItemId: z.string().nullable(),
+      productName: z.string(),
+      originalQty: z.number(),
+      returnedQty: z.number(),
+      remainingQty: z.number(),
+      unitPriceRupees: z.number(),
+    }),
+  ),
+});
+export type ReturnableLinesAnswer = z.infer<typeof returnableLinesSchema>;
+
+/** POST returns: the return as kept, its values as paise texts. */
+export const createdReturnSchema = z.looseObject({
+  id: z.string().min(1),
+  shopSaleId: z.string().min(1),
+  type: z.enum(["RETURN", "EXCHANGE"]),
+  refundMethod: z.string().nullable(),
+  returnValuePaise: paiseText,
+  refundAmountPaise: paiseText,
+});
+
+/** GET returns/<id>: one return receipt with its bill and lines. */
+export const returnReceiptSchema = z.looseObject({
+  id: z.string().min(1),
+  type: z.enum(["RETURN", "EXCHANGE"]),
+  returnValuePaise: paiseText,
+  lines: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), returnQty: z.number() })),
+});

@@ -136,7 +136,8 @@ describe("the local API's routes", () => {
     [
       "returnable lines of a bill",
       "/api/v1/shop/returns/returnable/sale-0007",
-      (value) => expect(value).toMatchObject([{ lineKey: `inv:${ITEM_IDS.shirt}:100`, remainingQty: 1, unitPriceRupees: 100 }]),
+      (value) =>
+        expect(value).toMatchObject({ saleId: "sale-0007", lines: [{ lineKey: `inv:${ITEM_IDS.shirt}:100`, remainingQty: 1, unitPriceRupees: 100 }] }),
     ],
     ["the sync status", "/api/v1/sync/status", (value) => expect(value).toEqual({ pendingServerOutbox: 0, lastAppliedAt: null, cloudEnabled: true, storage: null })],
     ["a preview without customer", "/api/v1/shop/engagement/membership/preview", (value) => expect(value).toEqual({ error: "customerId is required" })],
@@ -225,7 +226,7 @@ describe("the local API's routes", () => {
   });
 
   it("finds a pending local sale for an invoice detail of its kind only", async () => {
-    expect(await tryLoadLocalSaleDetail("/api/v1/shop/tax-invoices/local-pending")).toMatchObject({ id: "local-pending" });
+    expect(await tryLoadLocalSaleDetail("/api/v1/shop/tax-invoices/local-pending")).toMatchObject({ sale: { id: "local-pending" } });
     expect(await tryLoadLocalSaleDetail("/api/v1/shop/retail-invoices/local-pending")).toBeNull();
     expect(await tryLoadLocalSaleDetail("/api/v1/shop/sales/sale-0001")).toBeNull();
   });

@@ -237,8 +237,8 @@ function activeBranchFilter(): string | null {
   return branch && branch !== ALL_BRANCHES_ID ? branch : null;
 }
 
-/** A pending local sale for an invoice detail path (of the path's kind), or null. */
-export async function tryLoadLocalSaleDetail(path: string): Promise<JsonObject | null> {
+/** A pending local sale for an invoice detail path (of the path's kind), as the detail route answers it, or null. */
+export async function tryLoadLocalSaleDetail(path: string): Promise<{ sale: JsonObject } | null> {
   const id = invoiceDetailId(path);
   if (id === null) return null;
   const sale = await getLocalDb().getById<JsonObject>("sales", id);
@@ -247,7 +247,7 @@ export async function tryLoadLocalSaleDetail(path: string): Promise<JsonObject |
   if (orgId && textField(sale.organizationId) && sale.organizationId !== orgId) return null;
   const kind = invoiceKindOfPath(path);
   if (kind && (sale.invoiceKind === "RETAIL" ? "RETAIL" : "TAX") !== kind) return null;
-  return withItemsAlias(sale);
+  return { sale: withItemsAlias(sale) };
 }
 
 function isListPage(page: unknown): page is ListPage {
@@ -489,7 +489,9 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", "/api/v1/shop/branches", async ({ orgId, query }) => {
     const config = await fetchShopBranchConfigOffline(orgId);
     if (config.branches.length === 0) throw new Error(LOCAL_API_TEXTS.branchConfigUnavailable);
-    const { branches, lockedBranchId, canViewAllBranches } = config;
+    const { lockedBranchId, canViewAllBranches } = config;
+    // A branch this device only inferred from its rows is known by its code.
+    const branches = config.branches.map((branch) => ({ ...branch, name: branch.name ?? branch.code }));
     const answer = { branches, lockedBranchId, canViewAllBranches };
     return query.get("config") === "1" ? { ...answer, settings: config.settings } : answer;
   }),
@@ -530,7 +532,7 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", `${SALES}/${segment}`, async (_request, [, id]) => {
     const sale = await findSale(decodeSegment(id ?? ""));
     if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
-    return withItemsAlias(sale);
+    return { sale: withItemsAlias(sale) };
   }),
   route("GET", SALES, async ({ orgId, query, path }) =>
     invoiceListPage(
@@ -700,7 +702,8 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", `/api/v1/shop/returns/returnable/${segment}`, async ({ orgId }, [id]) => {
     const sale = await findSale(decodeSegment(id ?? ""));
     if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
-    return localReturnableLines(sale, await allOf(orgId, "returns"));
+    const lines = localReturnableLines(sale, await allOf(orgId, "returns"));
+    return { saleId: textField(sale.id), billNumber: textField(sale.billNumber), lines };
   }),
   route("GET", `/api/v1/shop/returns/${segment}`, async ({ orgId }, [id]) => {
     const record = await db().getById<JsonObject>("returns", decodeSegment(id ?? ""));
@@ -791,7 +794,7 @@ const ROUTES: readonly LocalRoute[] = [
     // An item this device has not pulled yet is the server's to change.
     if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
     await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
-    return { ...item, quantity };
+    return toBillingItem({ ...item, quantity });
   }),
   route("PATCH", `/api/v1/shop/inventory/${segment}`, async ({ orgId, body, sentBody }, [id]) => {
     if (typeof body.quantity === "number" && Number.isFinite(body.quantity)) {

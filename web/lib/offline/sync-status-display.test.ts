@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import {
   bannerForSession,
+  deviceCopyNoteView,
   localDataBannerView,
   offlineReadinessView,
   syncBannerView,
@@ -139,5 +140,23 @@ describe("banners as a session may act on them", () => {
     { case: "no banner at all", view: null, mayOpen: () => true, expected: null },
   ])("$case", ({ view, mayOpen, expected }) => {
     expect(bannerForSession(view, mayOpen)).toEqual(expected);
+  });
+});
+
+describe("the note over a page read from this device's copy", () => {
+  const cutOff = { connection: "online", serverReachable: false, keepsLocalCopy: true } as const;
+  it.each([
+    { case: "the dashboard, server not answering", facts: { ...cutOff, pagePath: "/dashboard" }, shown: true },
+    { case: "the dashboard, device offline", facts: { ...cutOff, connection: "offline", serverReachable: true, pagePath: "/dashboard/" }, shown: true },
+    { case: "a branch's invoice history", facts: { ...cutOff, pagePath: "/shop/b/main/invoices?q=1" }, shown: true },
+    { case: "the staff board", facts: { ...cutOff, pagePath: "/staff/today" }, shown: true },
+    { case: "a settings page", facts: { ...cutOff, pagePath: "/settings/storage" }, shown: false },
+    { case: "a page that only starts like a served one", facts: { ...cutOff, pagePath: "/dashboards" }, shown: false },
+    { case: "the dashboard with the server answering", facts: { ...cutOff, serverReachable: true, pagePath: "/dashboard" }, shown: false },
+    { case: "the dashboard mid-sync", facts: { ...cutOff, connection: "syncing", serverReachable: true, pagePath: "/dashboard" }, shown: false },
+    { case: "a device without a local copy", facts: { ...cutOff, keepsLocalCopy: false, pagePath: "/dashboard" }, shown: false },
+  ] as const)("$case: shown $shown", ({ facts, shown }) => {
+    const view = deviceCopyNoteView(facts);
+    expect(view?.text ?? null).toBe(shown ? "Showing this computer's data — the server can't be reached. Figures from other devices appear once it answers again." : null);
   });
 });

@@ -3,6 +3,7 @@
 // has exactly one text.
 import { isCloudStorageDisabledError } from "@/lib/api/api-errors";
 import type { SyncStatus } from "@/lib/offline/sync-store";
+import { isPathUnder, routePath } from "@/lib/shell/in-app-path";
 
 export const SYNC_DISPLAY_TEXTS = {
   verifySession: "Verify session",
@@ -31,6 +32,7 @@ export const SYNC_DISPLAY_TEXTS = {
   offlineExpires: (days: number) => `Offline access expires in ${days} ${days === 1 ? "day" : "days"}.`,
   renewSession: (ticketDays: number) => `Sign in online to renew your ${ticketDays}-day device session.`,
   cloudOnlyOffline: "Connect to the internet to view and update shop data on this device.",
+  deviceCopyOnly: "Showing this computer's data — the server can't be reached. Figures from other devices appear once it answers again.",
 
   stockConflict:
     "Stock on this PC does not match the cloud (another device changed inventory). Repair the catalog before new stock adjustments sync.",
@@ -176,6 +178,32 @@ export function localDataBannerView(facts: LocalDataFacts): BannerView | null {
     return { text: message !== "" ? message : SYNC_DISPLAY_TEXTS.localDataUnreadable, link, tone: "danger" };
   }
   return null;
+}
+
+// ---------------------------------------------------------------------------
+// Pages read from the device's copy
+
+/** Pages whose figures and lists the local API answers while the server is away. */
+const DEVICE_COPY_PAGES = ["/dashboard", "/shop", "/staff", "/wholesale", "/books", "/cashier"] as const;
+
+export interface DeviceCopyFacts {
+  connection: SyncStatus["connection"];
+  serverReachable: boolean;
+  /** This device keeps a copy of the shop (it bills and answers reads offline). */
+  keepsLocalCopy: boolean;
+  /** The page's route as the frame knows it. */
+  pagePath: string;
+}
+
+/**
+ * The note over a page that shows only this device's copy: without it a
+ * dashboard at ₹0 reads as the server's figure.
+ */
+export function deviceCopyNoteView(facts: DeviceCopyFacts): BannerView | null {
+  if (!facts.keepsLocalCopy || !isCutOff(facts)) return null;
+  const path = routePath(facts.pagePath);
+  const served = DEVICE_COPY_PAGES.some((page) => isPathUnder(path, page));
+  return served ? { text: SYNC_DISPLAY_TEXTS.deviceCopyOnly, tone: "info" } : null;
 }
 
 /**
