@@ -15,13 +15,12 @@ import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
 import { formatInvoiceMoney, paiseToRupees } from "@/lib/money/money";
 import { captureElementToPng } from "@/lib/printing/element-capture";
-import { A4_SHEET, buildPdfFromCapture, downloadBlob, pdfFileName, printThisPage } from "@/lib/printing/print-browser";
+import { A4_SHEET, buildPdfFromCapture, downloadBlob, pdfFileName, printsThroughDesktopProgram, printThisPage } from "@/lib/printing/print-browser";
 import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/printing/print-job";
 import { THERMAL_DPI, thermalLayoutFor, type PaperSize } from "@/lib/printing/print-layout";
 import { receiptPrintDedupeKey, runDeduped, runExclusivePrint } from "@/lib/printing/print-queue";
 import { printRuntime, registerReceiptJobServices } from "@/lib/printing/print-runtime";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
-import { isShellRuntime } from "@/lib/shell/native-bridge";
 
 export const RECEIPT_PRINT_TEXTS = {
   previewNotFound: "Invoice preview not found — refresh and try again",
@@ -142,7 +141,7 @@ async function printInDialog(
     window.addEventListener("afterprint", finish);
     // The desktop program answers once its dialog is done and the job handed
     // over: no print event reaches the page there.
-    const inDesktopProgram = isShellRuntime();
+    const inDesktopProgram = printsThroughDesktopProgram();
     printThisPage().then(() => {
       if (inDesktopProgram) finish();
     }, finish);

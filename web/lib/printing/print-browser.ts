@@ -1,6 +1,6 @@
 // Printing and saving through the browser: a whole HTML page printed from an
 // invisible frame, the PDF of a captured bill, and handing a file to the user.
-import { isShellRuntime, shellErrorText, shellInvoke } from "@/lib/shell/native-bridge";
+import { getShellInvoke, shellErrorText, shellInvoke } from "@/lib/shell/native-bridge";
 import { saveOrShareFile, type SaveFileOutcome } from "@/lib/shell/save-file";
 
 export const PRINT_BROWSER_TEXTS = {
@@ -22,6 +22,11 @@ const PLAIN_SETTLE_MS = 150;
 const FRAME_REMOVE_DELAY_MS = 500;
 const HAS_DRAWN_CODES = /<svg[\s>]|class=["'][^"']*label-barcode/i;
 
+/** True where the desktop program's command bridge answers: prints go through its print dialog command. */
+export function printsThroughDesktopProgram(): boolean {
+  return getShellInvoke() !== null;
+}
+
 /**
  * The desktop program prints through its own command: the webview does not
  * answer a page's print call there. Resolves once the dialog is done and the
@@ -42,7 +47,7 @@ async function printInDesktopProgram(args: { html?: string }, timeoutMs: number)
  */
 export async function printThisPage(): Promise<void> {
   if (typeof window === "undefined") throw new Error(PRINT_BROWSER_TEXTS.browserOnly);
-  if (isShellRuntime()) {
+  if (printsThroughDesktopProgram()) {
     await printInDesktopProgram({}, PRINT_DIALOG_WAIT_MS);
     return;
   }
@@ -57,7 +62,7 @@ export async function printThisPage(): Promise<void> {
  */
 export function printHtmlInHiddenFrame(html: string, timeoutMs: number = HIDDEN_FRAME_PRINT_TIMEOUT_MS): Promise<void> {
   if (typeof document === "undefined") return Promise.reject(new Error(PRINT_BROWSER_TEXTS.browserOnly));
-  if (isShellRuntime()) return printInDesktopProgram({ html }, timeoutMs);
+  if (printsThroughDesktopProgram()) return printInDesktopProgram({ html }, timeoutMs);
   return new Promise<void>((resolve, reject) => {
     const frame = document.createElement("iframe");
     frame.setAttribute("aria-hidden", "true");
