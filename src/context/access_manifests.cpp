@@ -191,7 +191,8 @@ PermissionManifest application_manifest() {
     manifest.permissions.emplace(identifier, AppPermission{identifier, std::move(allow), {}});
   };
   add("navigate-app", {"navigate_bundled_path"});
-  add("print", {"list_printers", "print_raw_spooler", "print_raw_tcp", "print_pdf_silent"});
+  add("print",
+      {"list_printers", "print_raw_spooler", "print_raw_tcp", "print_pdf_silent", "print_page"});
   add("shop-db",
       {"persist_shop_db", "save_shop_db", "load_shop_db", "list_shop_orgs", "local_data_dir",
        "save_native_tokens", "load_native_tokens", "clear_native_tokens"});

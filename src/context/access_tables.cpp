@@ -11,7 +11,7 @@ namespace vantrel::context {
 namespace {
 // What the default sets of "__app-acl__", "core", "notification", "process"
 // and "updater" grant, resolved when the program is built.
-constexpr std::array<std::string_view, 127> kKeysInByteOrder = {
+constexpr std::array<std::string_view, 128> kKeysInByteOrder = {
     "clear_native_tokens",
     "list_printers",
     "list_shop_orgs",
@@ -134,6 +134,7 @@ constexpr std::array<std::string_view, 127> kKeysInByteOrder = {
     "plugin:window|scene_identifier",
     "plugin:window|theme",
     "plugin:window|title",
+    "print_page",
     "print_pdf_silent",
     "print_raw_spooler",
     "print_raw_tcp",
@@ -145,7 +146,7 @@ static_assert(std::adjacent_find(kKeysInByteOrder.begin(), kKeysInByteOrder.end(
               kKeysInByteOrder.end());
 }  // namespace
 
-const std::array<std::string_view, 127> kAllowedCommandKeys = kKeysInByteOrder;
+const std::array<std::string_view, 128> kAllowedCommandKeys = kKeysInByteOrder;
 
 namespace {
 

@@ -56,6 +56,8 @@ Lane lane_of_call(std::string_view command, std::string_view args_text) {
     return Lane{Lane::Kind::kPrint, "printer:" + member_text(args_text, "printerName")};
   }
   if (command == "list_printers") return Lane{Lane::Kind::kPrint, "list"};
+  // A print dialog may stay open a long time; other commands go on meanwhile.
+  if (command == "print_page") return Lane{Lane::Kind::kPrint, "page"};
   return Lane{};
 }
 

@@ -83,6 +83,15 @@ T run_on_ui(std::function<T()> fn) {
   return answer.get();
 }
 
+// Automated test runs (WebDriver starts the program, and the test asks for
+// it) print without the dialog, which nobody is there to answer; the print
+// operation is the same.
+PrintDialog print_dialog_for_run() {
+  const bool automated = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  const bool asked = std::getenv("VANTREL_TEST_PRINT_WITHOUT_DIALOG") != nullptr;
+  return automated && asked ? PrintDialog::kSkip : PrintDialog::kShow;
+}
+
 std::string random_secret() {
   unsigned char bytes[32];
   randombytes_buf(bytes, sizeof bytes);
@@ -274,6 +283,26 @@ class GtkApp final : public App, public AppControl, public MainWindow {
       webkit_web_view_load_uri(webview_, url.c_str());
       return ok_status();
     });
+  }
+  // Waits on the command's lane until the dialog is closed and the job is
+  // handed over; the UI thread stays free meanwhile.
+  Result<bool> print_page(const std::optional<std::string>& html) override {
+    auto promise = std::make_shared<std::promise<Result<bool>>>();
+    auto answer = promise->get_future();
+    post_to_ui([this, html, promise] {
+      if (webview_ == nullptr) {
+        promise->set_value(error("Main window not found"));
+        return;
+      }
+      PrintDone done = [promise](Result<bool> outcome) { promise->set_value(std::move(outcome)); };
+      GtkWindow* parent = window_ != nullptr ? GTK_WINDOW(window_) : nullptr;
+      if (html) {
+        print_html(webview_, parent, *html, print_dialog_for_run(), std::move(done));
+      } else {
+        print_view(webview_, parent, print_dialog_for_run(), std::move(done));
+      }
+    });
+    return answer.get();
   }
 
  private:

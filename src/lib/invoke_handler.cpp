@@ -29,6 +29,7 @@ constexpr std::array kCommands = {
     CommandEntry{"print_raw_spooler", &commands::print_raw_spooler},
     CommandEntry{"print_raw_tcp", &commands::print_raw_tcp},
     CommandEntry{"list_printers", &commands::list_printers},
+    CommandEntry{"print_page", &commands::print_page},
     CommandEntry{"navigate_bundled_path", &commands::navigate_bundled_path},
 };
 

@@ -30,10 +30,10 @@ CallOrigin remote_page(std::string url, std::string window = "main") {
 }
 
 const std::vector<std::string> kApplicationCommands = {
-    "clear_native_tokens", "list_printers",     "list_shop_orgs",        "load_native_tokens",
-    "load_shop_db",        "local_data_dir",    "navigate_bundled_path", "persist_shop_db",
-    "print_pdf_silent",    "print_raw_spooler", "print_raw_tcp",         "save_native_tokens",
-    "save_shop_db"};
+    "clear_native_tokens", "list_printers",    "list_shop_orgs",        "load_native_tokens",
+    "load_shop_db",        "local_data_dir",   "navigate_bundled_path", "persist_shop_db",
+    "print_page",          "print_pdf_silent", "print_raw_spooler",     "print_raw_tcp",
+    "save_native_tokens",  "save_shop_db"};
 
 TEST(AccessCheck, AdmitsEveryApplicationCommandFromAnEmbeddedPageInMain) {
   for (const auto& command : kApplicationCommands) {
@@ -111,9 +111,9 @@ TEST(AccessCheck, EventCommandsBehaveLikeEveryOtherKey) {
   }
 }
 
-TEST(AccessTablesData, AllowedTableHas127KeysInByteOrderEachWithTheTwoGrants) {
+TEST(AccessTablesData, AllowedTableHas128KeysInByteOrderEachWithTheTwoGrants) {
   const auto& allowed = tables().allowed;
-  ASSERT_EQ(allowed.size(), 127u);
+  ASSERT_EQ(allowed.size(), 128u);
   std::vector<std::string> keys;
   for (const auto& [key, grants] : allowed) {
     keys.push_back(key);

@@ -158,8 +158,11 @@ export async function startCupsd() {
   };
 }
 
-/** The real program printing through `cups` (from `startCupsd`), its owner signed in; `home` as for `ShellSession.start`. */
-export async function startProgramOn(cups, { home } = {}) {
+/**
+ * The real program printing through `cups` (from `startCupsd`), its owner signed in; `home` as for
+ * `ShellSession.start`, `env` more variables for the program.
+ */
+export async function startProgramOn(cups, { home, env = {} } = {}) {
   // The program inherits this process's environment: no printer named there
   // may stand in for the scheduler's default (an empty one counts as named).
   delete process.env.LPDEST;
@@ -167,7 +170,7 @@ export async function startProgramOn(cups, { home } = {}) {
   const shell = await ShellSession.start({
     binary: process.env.VANTREL_BINARY,
     home,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT, ...env },
   });
   await signInAsOwner(shell);
   return shell;

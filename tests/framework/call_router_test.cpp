@@ -219,6 +219,8 @@ TEST(CallLanes, StorageInOneLanePrintingByDestinationTheRestShort) {
        {Kind::kPrint, "printer:Counter"}},
       {"print_pdf_silent", R"({"printerName":null})", {Kind::kPrint, "printer:"}},
       {"list_printers", "{}", {Kind::kPrint, "list"}},
+      // A print dialog left open holds up no other command.
+      {"print_page", R"({"html":"<p>x</p>"})", {Kind::kPrint, "page"}},
       {"local_data_dir", "{}", {Kind::kShort, ""}},
       {"navigate_bundled_path", "{}", {Kind::kShort, ""}},
       {"plugin:event|emit", "{}", {Kind::kShort, ""}},

@@ -179,6 +179,9 @@ class FakeMainWindow final : public MainWindow {
     visited.push_back(url);
     return navigate_result;
   }
+  Result<bool> print_page(const std::optional<std::string>&) override {
+    return error("no printing in this test");
+  }
   int url_requests = 0;
   std::vector<std::string> visited;
   Status navigate_result = ok_status();

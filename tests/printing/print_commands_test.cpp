@@ -63,6 +63,56 @@ class UnreachableScheduler {
   std::optional<std::string> previous_;
 };
 
+// A window that records what it was asked to print and answers as told.
+class PrintingWindow final : public MainWindow {
+ public:
+  explicit PrintingWindow(Result<bool> answer) : answer_(std::move(answer)) {}
+  Result<std::string> current_url() override { return error("no page"); }
+  Status navigate(const std::string&) override { return error("no navigation"); }
+  Result<bool> print_page(const std::optional<std::string>& html) override {
+    asked.push_back(html);
+    return answer_;
+  }
+  std::vector<std::optional<std::string>> asked;
+
+ private:
+  Result<bool> answer_;
+};
+
+TEST(PrintPage, PrintsTheWindowOrTheGivenDocumentAndSaysWhetherTheJobWent) {
+  struct Case {
+    Json args;
+    Result<bool> window_answer;
+    std::optional<std::string> document;  // what the window was asked to print
+    std::string reply;
+  };
+  const Case cases[] = {
+      {Json::object(), true, std::nullopt, R"({"printed":true})"},
+      {Json{{"html", nullptr}}, false, std::nullopt, R"({"printed":false})"},
+      {Json{{"html", "<p>Badge</p>"}}, true, "<p>Badge</p>", R"({"printed":true})"},
+      {Json{{"html", "<p>Badge</p>"}}, error("Could not load the document to print: gone"),
+       "<p>Badge</p>", "Could not load the document to print: gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    PrintingServices services;
+    PrintingWindow window(c.window_answer);
+    EXPECT_EQ(services.invoke("print_page", c.args, &window).text(), c.reply);
+    ASSERT_EQ(window.asked.size(), 1U);
+    EXPECT_EQ(window.asked[0], c.document);
+  }
+}
+
+TEST(PrintPage, RefusesWithoutAWindowOrWithADocumentThatIsNotText) {
+  PrintingServices services;
+  EXPECT_EQ(services.invoke("print_page", Json::object()).text(), "Main window not found");
+  PrintingWindow window(true);
+  EXPECT_EQ(services.invoke("print_page", Json{{"html", 5}}, &window).text(),
+            "invalid args `html` for command `print_page`: invalid type: integer `5`, expected a "
+            "string");
+  EXPECT_TRUE(window.asked.empty());
+}
+
 TEST(PrintCommands, ArgumentsAreReadInOrderAndTheFirstFaultEndsTheCall) {
   struct Case {
     std::string command;

@@ -35,9 +35,9 @@ struct Reply {
 class PrintingServices : public FakeServices {
  public:
   using FakeServices::FakeServices;
-  Reply invoke(std::string_view command, const Json& args) const {
+  Reply invoke(std::string_view command, const Json& args, MainWindow* window = nullptr) const {
     const CommandServices command_services = services();
-    CommandContext ctx{command_services, nullptr};
+    CommandContext ctx{command_services, window};
     Reply reply;
     reply.handled = invoke_handler(command, args, ctx, [&](Result<Json> result) {
       reply.result.emplace(std::move(result));

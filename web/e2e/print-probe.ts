@@ -23,7 +23,7 @@ export interface ShellCall {
 
 const calls: ShellCall[] = [];
 
-(window as unknown as Record<string, unknown>).__VANTREL__ = {
+const shellBridge = {
   core: {
     invoke(command: string, args: Record<string, unknown>) {
       calls.push({ command, args, at: performance.now() });
@@ -32,6 +32,18 @@ const calls: ShellCall[] = [];
     },
   },
 };
+(window as unknown as Record<string, unknown>).__VANTREL__ = shellBridge;
+
+/** Runs `run` as a page of a plain browser: the desktop program prints through its own command instead. */
+async function inPlainBrowser<T>(run: () => Promise<T>): Promise<T> {
+  const page = window as unknown as Record<string, unknown>;
+  delete page.__VANTREL__;
+  try {
+    return await run();
+  } finally {
+    page.__VANTREL__ = shellBridge;
+  }
+}
 
 function bill(billNumber: string, lineCount = 6): InvoiceDoc {
   return { ...longTaxBill(lineCount), billNumber };
@@ -57,6 +69,11 @@ function request({ billNumber, paperSize, receipt = {}, clientId, lineCount }: R
 }
 
 let screenRoot: Root | null = null;
+
+interface BrowserDialogPrint {
+  duringPrint: { bodyClass: boolean; mountIsBodyChild: boolean; billShown: boolean; pageSize: string };
+  after: { bodyClass: boolean; mountsLeft: number; pageSize: string; completed: number; renderer: string };
+}
 
 const probe = {
   calls: () => calls.map(({ command, args }) => ({ command, args })),
@@ -100,7 +117,11 @@ const probe = {
   },
 
   /** Prints a sheet whose page tries to run a script; what ran, and whether the frame went away. */
-  async printSheet(): Promise<{ outcome: string; dialogs: number; scriptRan: boolean; framesLeft: number }> {
+  printSheet(): Promise<{ outcome: string; dialogs: number; scriptRan: boolean; framesLeft: number }> {
+    return inPlainBrowser(() => probe.printSheetInFrame());
+  },
+
+  async printSheetInFrame(): Promise<{ outcome: string; dialogs: number; scriptRan: boolean; framesLeft: number }> {
     const flag = window as unknown as { __sheetScriptRan?: boolean };
     const html = '<!doctype html><html><body><p>Sheet</p><img src="x" onerror="parent.__sheetScriptRan = true"><script>parent.__sheetScriptRan = true;</script></body></html>';
     // Headless Chromium opens no dialog and so never says it closed: the
@@ -131,10 +152,11 @@ const probe = {
    * A bill through the browser's print dialog: what the page looked like while
    * the dialog was open, and after it closed.
    */
-  async printInBrowserDialog(billNumber: string): Promise<{
-    duringPrint: { bodyClass: boolean; mountIsBodyChild: boolean; billShown: boolean; pageSize: string };
-    after: { bodyClass: boolean; mountsLeft: number; pageSize: string; completed: number; renderer: string };
-  }> {
+  printInBrowserDialog(billNumber: string): Promise<BrowserDialogPrint> {
+    return inPlainBrowser(() => probe.printBillInBrowserDialog(billNumber));
+  },
+
+  async printBillInBrowserDialog(billNumber: string): Promise<BrowserDialogPrint> {
     let duringPrint = { bodyClass: false, mountIsBodyChild: false, billShown: false, pageSize: "" };
     const onBeforePrint = () => {
       const mount = document.querySelector<HTMLElement>(".shop-invoice-print-mount");

@@ -32,6 +32,9 @@ Result<Json> print_pdf_silent(const Json& args, CommandContext& ctx);
 Result<Json> print_raw_spooler(const Json& args, CommandContext& ctx);
 Result<Json> print_raw_tcp(const Json& args, CommandContext& ctx);
 Result<Json> list_printers(const Json& args, CommandContext& ctx);
+// What the main window shows, or a given HTML document, through the system
+// print dialog.
+Result<Json> print_page(const Json& args, CommandContext& ctx);
 
 // Navigation between built-in pages.
 Result<Json> navigate_bundled_path(const Json& args, CommandContext& ctx);

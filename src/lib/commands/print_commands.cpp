@@ -93,3 +93,17 @@ Result<Json> print_pdf_silent(const Json& args, CommandContext& ctx) {
 }
 
 }  // namespace vantrel::commands
+
+namespace vantrel::commands {
+
+Result<Json> print_page(const Json& args, CommandContext& ctx) {
+  constexpr std::string_view kCommand = "print_page";
+  auto html = read_optional_string_arg(args, kCommand, "html");
+  if (!html) return html.error();
+  if (ctx.main_window == nullptr) return error("Main window not found");
+  auto printed = ctx.main_window->print_page(*html);
+  if (!printed) return printed.error();
+  return Json{{"printed", *printed}};
+}
+
+}  // namespace vantrel::commands

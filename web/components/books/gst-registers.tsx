@@ -4,6 +4,7 @@
 import { useState } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
+import { PRINT_BROWSER_TEXTS, printThisPage } from "@/lib/printing/print-browser";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
@@ -180,7 +181,7 @@ export function GstRegisters({ period, status }: { period: string | null; status
     body = (
       <>
         <div className="flex gap-2 print:hidden">
-          <Button size="sm" variant="outline" onClick={() => window.print()}>
+          <Button size="sm" variant="outline" onClick={() => void printThisPage().catch((error: unknown) => toast({ title: errorMessage(error, PRINT_BROWSER_TEXTS.dialogFailed), variant: "destructive" }))}>
             {T.print}
           </Button>
           <Button size="sm" variant="outline" data-testid="register-csv" onClick={() => saveCsv(data)}>

@@ -15,7 +15,7 @@ import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
 import { formatInvoiceMoney, paiseToRupees } from "@/lib/money/money";
 import { captureElementToPng } from "@/lib/printing/element-capture";
-import { A4_SHEET, buildPdfFromCapture, downloadBlob, pdfFileName } from "@/lib/printing/print-browser";
+import { A4_SHEET, buildPdfFromCapture, downloadBlob, pdfFileName, printsThroughDesktopProgram, printThisPage } from "@/lib/printing/print-browser";
 import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/printing/print-job";
 import { THERMAL_DPI, thermalLayoutFor, type PaperSize } from "@/lib/printing/print-layout";
 import { receiptPrintDedupeKey, runDeduped, runExclusivePrint } from "@/lib/printing/print-queue";
@@ -139,11 +139,12 @@ async function printInDialog(
     const timer = setTimeout(finish, PRINT_DIALOG_LIMIT_MS);
     printQuery?.addEventListener?.("change", onMediaChange);
     window.addEventListener("afterprint", finish);
-    try {
-      window.print();
-    } catch {
-      finish();
-    }
+    // The desktop program answers once its dialog is done and the job handed
+    // over: no print event reaches the page there.
+    const inDesktopProgram = printsThroughDesktopProgram();
+    printThisPage().then(() => {
+      if (inDesktopProgram) finish();
+    }, finish);
   });
 }
 

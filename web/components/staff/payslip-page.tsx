@@ -2,11 +2,13 @@
 // A paid entry's payslip: the toolbar stays on screen only, the body prints.
 import { useQuery } from "@tanstack/react-query";
 
+import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { PageContainer } from "@/components/ui/page-container";
 import { useRouteRecordId } from "@/hooks/use-route-record-id";
 import { apiFetch } from "@/lib/api/api-client";
+import { PRINT_BROWSER_TEXTS, printThisPage } from "@/lib/printing/print-browser";
 import { queryKeys } from "@/lib/api/query-keys";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { PAYROLL_TEXTS as T, payslipNetPay } from "@/lib/staff/payroll";
@@ -14,6 +16,7 @@ import { PAYROLL_PATHS, PayrollEntry } from "@/lib/staff/payroll-contract";
 
 export function PayslipPage() {
   const id = useRouteRecordId();
+  const { toast } = useToast();
   const organizationId = useAuthStore((state) => state.activeOrganizationId) ?? "";
   const organizationName = useAuthStore((state) => state.activeOrganizationName) ?? "";
   const payslip = useQuery({
@@ -53,7 +56,7 @@ export function PayslipPage() {
         <AppLink href="/staff" className="inline-flex h-8 items-center rounded-md border px-3 text-sm">
           {T.back}
         </AppLink>
-        <Button type="button" size="sm" onClick={() => window.print()} data-testid="payslip-print">
+        <Button type="button" size="sm" onClick={() => void printThisPage().catch((error: unknown) => toast({ title: error instanceof Error ? error.message : PRINT_BROWSER_TEXTS.dialogFailed, variant: "destructive" }))} data-testid="payslip-print">
           {T.print}
         </Button>
       </div>

@@ -1,8 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
 import { readPdf } from "@/tests/support/pdf-reader";
 
-import { A4_SHEET, buildPdfFromCapture, pdfFileName } from "./print-browser";
+import { A4_SHEET, buildPdfFromCapture, pdfFileName, printHtmlInHiddenFrame, printThisPage } from "./print-browser";
 
 // A 1 x 1 white PNG: the page size comes from the capture's measures, not the picture.
 const WHITE_PIXEL =
@@ -44,5 +45,54 @@ describe("the PDF of a captured bill", () => {
     ["INV-2026.04_a", "INV-2026.04_a.pdf"],
   ])("file name of %o is %s", (name, expected) => {
     expect(pdfFileName(name)).toBe(expected);
+  });
+});
+
+describe("printing the page or a document", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  // The desktop program's webview does not answer a page's print call, so
+  // every print there must go through its command, with the document itself.
+  function host(inDesktopProgram: boolean, answer: () => Promise<unknown> = async () => ({ printed: true })) {
+    const invoke = vi.fn(async (_command: string, _args: Record<string, unknown>) => answer());
+    installPageHost(
+      inDesktopProgram
+        ? { url: "vantrel://app.localhost/staff/payslip/_/index.html", userAgent: SHELL_USER_AGENT, shellInvoke: invoke }
+        : { url: "https://shop.example/staff/payslip/" },
+    );
+    const print = vi.fn();
+    const createElement = vi.fn();
+    Object.assign(window, { print });
+    vi.stubGlobal("document", { createElement });
+    return { invoke, print, createElement };
+  }
+
+  it.each([
+    { title: "the page, in the desktop program", shell: true, run: () => printThisPage(), sent: {} },
+    {
+      title: "a document, in the desktop program (no frame of the page prints it)",
+      shell: true,
+      run: () => printHtmlInHiddenFrame("<p>Badge</p>"),
+      sent: { html: "<p>Badge</p>" },
+    },
+  ])("prints $title through the system print dialog command", async ({ shell, run, sent }) => {
+    const { invoke, print, createElement } = host(shell);
+    await run();
+    expect(invoke).toHaveBeenCalledExactlyOnceWith("print_page", sent);
+    expect(print).not.toHaveBeenCalled();
+    expect(createElement).not.toHaveBeenCalled();
+  });
+
+  it("prints the page with the browser's own print outside the desktop program", async () => {
+    const { invoke, print } = host(false);
+    await printThisPage();
+    expect(print).toHaveBeenCalledOnce();
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it("fails with the desktop program's own text when it cannot print", async () => {
+    host(true, () => Promise.reject("Could not load the document to print: gone"));
+    await expect(printThisPage()).rejects.toThrow("Could not load the document to print: gone");
+    await expect(printHtmlInHiddenFrame("<p>x</p>")).rejects.toThrow("Could not load the document to print: gone");
   });
 });

@@ -1,5 +1,6 @@
 // Printing and saving through the browser: a whole HTML page printed from an
 // invisible frame, the PDF of a captured bill, and handing a file to the user.
+import { getShellInvoke, shellErrorText, shellInvoke } from "@/lib/shell/native-bridge";
 import { saveOrShareFile, type SaveFileOutcome } from "@/lib/shell/save-file";
 
 export const PRINT_BROWSER_TEXTS = {
@@ -11,19 +12,57 @@ export const PRINT_BROWSER_TEXTS = {
 } as const;
 
 export const HIDDEN_FRAME_PRINT_TIMEOUT_MS = 120_000;
+/** How long the page waits on the desktop program's print dialog, which the user may leave open a while. */
+export const PRINT_DIALOG_WAIT_MS = 30 * 60_000;
+/** The desktop program's command that prints the page, or a given document, through the system print dialog. */
+export const PRINT_PAGE_COMMAND = "print_page";
 /** Barcodes and SVGs need a moment to lay out before the dialog snapshots the page. */
 const SVG_SETTLE_MS = 400;
 const PLAIN_SETTLE_MS = 150;
 const FRAME_REMOVE_DELAY_MS = 500;
 const HAS_DRAWN_CODES = /<svg[\s>]|class=["'][^"']*label-barcode/i;
 
+/** True where the desktop program's command bridge answers: prints go through its print dialog command. */
+export function printsThroughDesktopProgram(): boolean {
+  return getShellInvoke() !== null;
+}
+
+/**
+ * The desktop program prints through its own command: the webview does not
+ * answer a page's print call there. Resolves once the dialog is done and the
+ * job handed over (or the dialog cancelled); the program's error text otherwise.
+ */
+async function printInDesktopProgram(args: { html?: string }, timeoutMs: number): Promise<void> {
+  try {
+    await shellInvoke(PRINT_PAGE_COMMAND, args, timeoutMs);
+  } catch (reason) {
+    throw reason instanceof Error ? reason : new Error(shellErrorText(reason));
+  }
+}
+
+/**
+ * Prints the page on screen (its print styles apply) and resolves once the
+ * dialog is done: the system print dialog of the desktop program, or the
+ * browser's own print.
+ */
+export async function printThisPage(): Promise<void> {
+  if (typeof window === "undefined") throw new Error(PRINT_BROWSER_TEXTS.browserOnly);
+  if (printsThroughDesktopProgram()) {
+    await printInDesktopProgram({}, PRINT_DIALOG_WAIT_MS);
+    return;
+  }
+  window.print();
+}
+
 /**
  * Prints `html` from an invisible frame and resolves once the dialog is done.
  * The frame is sandboxed without scripts: record text inside a sheet can
- * never run in, or reach, the application's page.
+ * never run in, or reach, the application's page. The desktop program prints
+ * the document from a view of its own, with scripts off as well.
  */
 export function printHtmlInHiddenFrame(html: string, timeoutMs: number = HIDDEN_FRAME_PRINT_TIMEOUT_MS): Promise<void> {
   if (typeof document === "undefined") return Promise.reject(new Error(PRINT_BROWSER_TEXTS.browserOnly));
+  if (printsThroughDesktopProgram()) return printInDesktopProgram({ html }, timeoutMs);
   return new Promise<void>((resolve, reject) => {
     const frame = document.createElement("iframe");
     frame.setAttribute("aria-hidden", "true");

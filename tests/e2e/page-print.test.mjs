@@ -1,0 +1,99 @@
+// "Print" of a page in the real program: the payslip's Print, and a document
+// printed the way the app prints sheets in print mode "browser", go through
+// the program's print operation (the system print dialog for the user; an
+// automated run skips the dialog with a test-only switch) and reach the
+// default printer's CUPS queue, the printer the dialog preselects.
+import assert from "node:assert/strict";
+import { dirname, join } from "node:path";
+import { after, before, test } from "node:test";
+import { pathToFileURL } from "node:url";
+
+import { webRequire } from "./page-probe.mjs";
+import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { OWNER, SERVER_ORIGIN, startStub, testSurface } from "./stub-process.mjs";
+
+const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+
+async function asOwner(method, path, body) {
+  const { accessToken } = await testSurface("POST", "/tokens", { email: OWNER.email });
+  const response = await fetch(`${SERVER_ORIGIN}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": ORG_ID },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = await response.json();
+  assert.ok(response.ok, `${method} ${path}: ${JSON.stringify(envelope)}`);
+  return envelope.data;
+}
+
+async function pdfText(bytes) {
+  assert.equal(bytes.subarray(0, 5).toString("latin1"), "%PDF-", "the queue got no PDF document");
+  const pdfjs = await import(pathToFileURL(webRequire.resolve("pdfjs-dist/legacy/build/pdf.mjs")).href);
+  const standardFontDataUrl = `${join(dirname(webRequire.resolve("pdfjs-dist/package.json")), "standard_fonts")}/`;
+  const pdf = await pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false, standardFontDataUrl }).promise;
+  let text = "";
+  for (let page = 1; page <= pdf.numPages; page += 1) {
+    text += `${(await (await pdf.getPage(page)).getTextContent()).items.map((item) => item.str).join(" ")}\n`;
+  }
+  await pdf.destroy();
+  return text;
+}
+
+const office = listener();
+const other = listener();
+let cups;
+let stub;
+let shell;
+const skip = schedulerMissing;
+
+before(async () => {
+  if (skip) return;
+  const [officePort, otherPort] = await Promise.all([office.start(), other.start()]);
+  cups = await startCupsd();
+  cups.addRawQueue("Other", otherPort);
+  cups.addRawQueue("Office", officePort);
+  cups.setDefault("Office");
+  stub = await startStub();
+  shell = await startProgramOn(cups, { env: { VANTREL_TEST_PRINT_WITHOUT_DIALOG: "1" } });
+});
+
+after(async () => {
+  await shell?.close();
+  stub?.kill();
+  cups?.stop();
+  for (const printer of [office, other]) printer.server.close();
+});
+
+test("the payslip's Print sends the payslip, without the toolbar, to the printer", { skip }, async () => {
+  const now = new Date();
+  const entries = await asOwner("POST", "/api/v1/staff/payroll", { year: now.getFullYear(), month: now.getMonth() + 1 });
+  assert.ok(entries.length > 0, "no payroll entry to print");
+  const entry = entries[0];
+
+  await shell.invoke("navigate_bundled_path", { path: `staff/payslip/_/index.html?nativeId=${encodeURIComponent(entry.id)}` });
+  await shell.waitFor("return !!document.querySelector('[data-testid=payslip-print]') && !!document.querySelector('[data-testid=payslip]');", 30000);
+  await shell.click("[data-testid=payslip-print]");
+
+  const [job] = await office.waitForJobs(1);
+  assert.equal(other.jobs.length, 0, "a job went to a printer that was not chosen");
+  const text = await pdfText(job);
+  assert.ok(text.includes(entry.staff.name), `the printed page does not name ${entry.staff.name}: ${text.slice(0, 300)}`);
+  // The toolbar is for the screen only.
+  assert.ok(!text.includes("Print"), "the on-screen toolbar was printed");
+
+  // The page stays usable: a second Print prints again.
+  await shell.click("[data-testid=payslip-print]");
+  await office.waitForJobs(1);
+});
+
+test("a document printed from a page prints as given, its scripts never run", { skip }, async () => {
+  const html =
+    "<!doctype html><html><body><p>Badge for Meera Iyer</p>" +
+    "<script>document.body.textContent = 'SCRIPT RAN';</script></body></html>";
+  const answer = await shell.invoke("print_page", { html });
+  assert.deepEqual(answer, { value: { printed: true } });
+  const [job] = await office.waitForJobs(1);
+  const text = await pdfText(job);
+  assert.ok(text.includes("Badge for Meera Iyer"), `the printed document lost its text: ${text.slice(0, 300)}`);
+  assert.ok(!text.includes("SCRIPT RAN"), "a script of the document ran");
+});
