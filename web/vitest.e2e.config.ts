@@ -8,8 +8,10 @@ import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
 // Files run side by side, one per worker, each worker with its own stub server
-// and Chromium: as many workers as the cores this process may use (taskset
-// narrows them), at least two; E2E_WORKERS sets the number.
+// and Chromium: three workers for every four cores this process may use
+// (taskset narrows them), at least two, since a worker's page, browser and
+// stub together keep more than one core busy and an overloaded machine turns
+// a scanner's 5 ms keystrokes into time-outs; E2E_WORKERS sets the number.
 function workerCount(): number {
   const text = process.env.E2E_WORKERS?.trim();
   if (text) {
@@ -17,7 +19,7 @@ function workerCount(): number {
     if (!Number.isInteger(count) || count < 1) throw new Error(`E2E_WORKERS must be a whole number above 0, not "${text}"`);
     return count;
   }
-  return Math.max(2, availableParallelism());
+  return Math.max(2, Math.ceil((availableParallelism() * 3) / 4));
 }
 
 export default defineConfig({
