@@ -178,7 +178,9 @@ describe("the Attendance tab and pages", () => {
     const ravi = page.locator(`[data-testid=attendance-row][data-staff-id="${RAVI}"]`);
     await page.waitForFunction((id) => document.querySelector(`[data-testid=attendance-row][data-staff-id="${id}"]`)?.getAttribute("data-status") === "PRESENT", RAVI);
 
-    await postToStub(origin, "/__test/faults", { method: "POST", path: "/api/v1/staff/attendance", status: 500, code: "INTERNAL", message: "boom", delayMs: 300, times: 1 });
+    // The failing answer is held long enough for the optimistic mark to be seen
+    // even when the machine is busy and each round trip to the page is slow.
+    await postToStub(origin, "/__test/faults", { method: "POST", path: "/api/v1/staff/attendance", status: 500, code: "INTERNAL", message: "boom", delayMs: 3_000, times: 1 });
     await ravi.getByRole("button", { name: "Absent" }).click();
     await page.waitForFunction((id) => document.querySelector(`[data-testid=attendance-row][data-staff-id="${id}"]`)?.getAttribute("data-status") === "ABSENT", RAVI);
     await page.getByText("Could not mark attendance").first().waitFor();

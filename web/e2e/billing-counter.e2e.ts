@@ -113,6 +113,9 @@ describe("counter billing", () => {
       settings: { branchSharing: { enabled: true, preset: "shared", customers: "SHARED", inventory: "ISOLATED", udhaar: "ISOLATED" } },
     });
     // This PC was never prepared for offline billing, so even the desktop hub may not bill "All branches".
+    // The hub's first catalogue pull (run when the page is idle) would prepare it; on a busy machine it
+    // can finish before the scan, so it fails here for the whole test.
+    await testSurface("/faults", { method: "GET", path: "/api/v1/sync/wholesale/pull", status: 503, code: "UNAVAILABLE", message: "down" });
     const page = await ownerPage(chrome, origin);
     // With branches shared and no branch remembered, the owner's frame opens on "All branches".
     await page.evaluate(() => {
