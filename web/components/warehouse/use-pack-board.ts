@@ -450,10 +450,11 @@ export function usePackBoard(requestedOrderId: string | null) {
         const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as string | null };
         try {
           for (let index = 0; ; index += 1) {
-            // The run ends only once the field has been still for a scanner's
-            // idle time: otherwise the overage dialog would open in the middle
-            // of the burst and take its keys (an Enter would dismiss it).
-            while (index >= queue.length) {
+            // With the overage dialog to open, the run ends only once the field
+            // has been still for a scanner's idle time: otherwise the dialog
+            // would open in the middle of a burst and take its keys (an Enter
+            // would dismiss it).
+            while (index >= queue.length && tally.waiting.length > 0) {
               const still = performance.now() - scanValueChangedAt.current;
               if (still >= SCAN_INPUT_IDLE_MS) break;
               await new Promise((resolve) => setTimeout(resolve, SCAN_INPUT_IDLE_MS - still));
