@@ -9,6 +9,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
 import { nativeShellReachabilityMessage } from "@/lib/api/shell-reachability";
 import { ApiClientError } from "@/lib/api/api-errors";
+import { SCAN_INPUT_IDLE_MS } from "@/lib/billing/wedge-scanner";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { browserIsOffline, browserIsOnline } from "@/lib/shell/browser-online";
 import { useBrowserOnline } from "@/lib/shell/use-browser-online";
@@ -141,7 +142,14 @@ export function usePackBoard(requestedOrderId: string | null) {
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const scanQueue = useRef<string[] | null>(null);
-  const [scanValue, setScanValue] = useState("");
+  const [scanValue, setScanValueState] = useState("");
+  // When the scan field last changed: a scanner still typing the next code of
+  // a burst keeps the run open, so that code joins it.
+  const scanValueChangedAt = useRef(Number.NEGATIVE_INFINITY);
+  const setScanValue = useCallback((value: string) => {
+    scanValueChangedAt.current = performance.now();
+    setScanValueState(value);
+  }, []);
   const [truckNumber, setTruckState] = useState("");
   const [overage, setOverage] = useState<OverageItem[] | null>(null);
   const online = useBrowserOnline();
@@ -441,7 +449,17 @@ export function usePackBoard(requestedOrderId: string | null) {
       const { ok, duplicates, waiting, refusal } = await whileBusy(async () => {
         const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as string | null };
         try {
-          for (let index = 0; index < queue.length; index += 1) {
+          for (let index = 0; ; index += 1) {
+            // With the overage dialog to open, the run ends only once the field
+            // has been still for a scanner's idle time: otherwise the dialog
+            // would open in the middle of a burst and take its keys (an Enter
+            // would dismiss it).
+            while (index >= queue.length && tally.waiting.length > 0) {
+              const still = performance.now() - scanValueChangedAt.current;
+              if (still >= SCAN_INPUT_IDLE_MS) break;
+              await new Promise((resolve) => setTimeout(resolve, SCAN_INPUT_IDLE_MS - still));
+            }
+            if (index >= queue.length) break;
             const code = queue[index] as string;
             const result = await routeOne(code);
             if (result === "ok" || result === "duplicate") tally.ok += 1;
@@ -471,7 +489,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         setStatus({ text: t("partialRejected", { ok, rejected: total - ok, reason }), tone: "error" });
       }
     },
-    [packable, whileBusy, routeOne, scheduleRefresh, t],
+    [packable, whileBusy, routeOne, scheduleRefresh, setScanValue, t],
   );
 
   const confirmOverage = useCallback(async () => {
@@ -557,7 +575,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       }
       return removed === codes.length;
     },
-    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, t],
+    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, setScanValue, t],
   );
 
   // -------------------------------------------------------------------------
@@ -592,7 +610,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         scheduleRefresh();
       });
     },
-    [slip, packable, whileBusy, send, truckNumber, setSessions, scheduleRefresh, t],
+    [slip, packable, whileBusy, send, truckNumber, setSessions, setScanValue, scheduleRefresh, t],
   );
 
   const newPack = useCallback(async () => {
