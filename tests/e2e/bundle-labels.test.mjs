@@ -68,9 +68,16 @@ async function generateAndPrint(language) {
   await shell.invoke("navigate_bundled_path", { path: "warehouse/packaging/index.html" });
   await shell.waitFor("return [...document.querySelectorAll('select[aria-label=Product] option')].some((option) => option.textContent === 'Brake Pad Set');", 30000);
   const productKey = await shell.run("return [...document.querySelectorAll('select[aria-label=Product] option')].find((option) => option.textContent === 'Brake Pad Set').value;");
-  await shell.run(SET_FIELD, "select[aria-label=Product]", productKey);
-  await shell.run(SET_FIELD, 'input[aria-label="How many labels"]', "3");
-  await clickButton("Generate & print · 3 labels");
+  // The form may still take in its first loads after the products show and
+  // redraw with its defaults: choose again until the button reads the choice.
+  const choseBy = Date.now() + 30000;
+  for (;;) {
+    await shell.run(SET_FIELD, "select[aria-label=Product]", productKey);
+    await shell.run(SET_FIELD, 'input[aria-label="How many labels"]', "3");
+    if (await shell.run(CLICK_BUTTON, "Generate & print · 3 labels", null).catch(() => false)) break;
+    if (Date.now() > choseBy) throw new Error('no button "Generate & print · 3 labels"');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
   await clickButton("Print", "[role=dialog]");
   const success = "Generated and sent 3 serial labels to print. Saved in label history.";
   const until = Date.now() + 30000;
