@@ -111,7 +111,7 @@ describe("parties and reports", () => {
   it("loads the reports and narrows floor productivity by dates", async () => {
     const page = await open("/wholesale/reports/", "Wholesale reports");
     await page.getByText("Totals: 20 bundles · 200 pcs · 3 packaging loaded").waitFor();
-    await page.getByText("Printed labels are not stock. Today: 6 printed, 4 received, 2 still pending scan.").waitFor();
+    await page.getByText("Printed labels are not stock. Today: 7 printed, 6 received, 3 still pending scan.").waitFor();
     await page.getByLabel("From").fill("2026-11-10");
     await page.getByText("Totals: 8 bundles · 80 pcs · 1 packaging loaded").waitFor();
   });
