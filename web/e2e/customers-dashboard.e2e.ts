@@ -137,6 +137,8 @@ describe("dashboard", () => {
 describe("reports", () => {
   it("sends a range as from/to without period, and a preset as period", async () => {
     const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    // Signing in lands on the dashboard, whose own reads come before the reports page's.
+    const before = (await requests("/api/v1/shop/dashboard")).length;
     await page.goto(`${origin}/shop/b/_/reports/`);
     await page.getByTestId("period-summary").waitFor();
     await page.getByRole("button", { name: "Range", exact: true }).click();
@@ -144,7 +146,7 @@ describe("reports", () => {
     await expect
       .poll(async () => (await requests("/api/v1/shop/dashboard")).map((request) => request.query), POLL)
       .toEqual(expect.arrayContaining([expect.stringMatching(/^\?period=today&invoiceKind=ALL$/)]));
-    const queries = (await requests("/api/v1/shop/dashboard")).map((request) => new URLSearchParams(request.query));
+    const queries = (await requests("/api/v1/shop/dashboard")).slice(before).map((request) => new URLSearchParams(request.query));
     const range = queries.find((query) => query.has("from"));
     expect(range?.get("period")).toBeNull();
     expect(range?.get("from")).toMatch(/^\d{4}-\d{2}-01$/);
