@@ -11,6 +11,7 @@ import { after, before, test } from "node:test";
 
 import { schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
 import { OWNER, SERVER_ORIGIN, startStub, testSurface as surface } from "./stub-process.mjs";
+import { LOCAL_ROWS } from "./local-store.mjs";
 
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -93,20 +94,6 @@ async function lastLogSeq() {
 // ---------------------------------------------------------------------------
 // The page
 
-// Every row of `store` for `orgId` in the page's local store (IndexedDB).
-const LOCAL_ROWS = `
-  const [store, orgId] = args;
-  return await new Promise((resolve) => {
-    const open = indexedDB.open("tovani-local-shop");
-    open.onerror = () => resolve([]);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains(store)) { db.close(); resolve([]); return; }
-      const request = db.transaction(store).objectStore(store).index("orgId").getAll(orgId);
-      request.onsuccess = () => { db.close(); resolve(request.result.map((row) => row.data)); };
-      request.onerror = () => { db.close(); resolve([]); };
-    };
-  });`;
 
 async function poll(what, fn, timeoutMs) {
   const until = Date.now() + timeoutMs;
