@@ -19,7 +19,7 @@ import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { billingBranch, branchSaleById } from "./bill-holds-sales.js";
-import { BILL_STORE_TEXTS, billNumberTaken, customerForBill, mayBill, nextServerBillNumber, saleLinesOf } from "./sales-store.js";
+import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, billNumberTaken, customerForBill, mayBill, nextServerBillNumber, saleLinesOf } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
 
 export const SALES_CREATE_TEXTS = {
@@ -80,24 +80,9 @@ const saleSchema = z.looseObject({
 type SaleBody = z.infer<typeof saleSchema>;
 
 /** Fields of the body kept as the sale's own columns; the rest is kept as posted. */
-const COLUMN_FIELDS = new Set([
-  "clientId",
+const COLUMN_FIELDS: ReadonlySet<string> = new Set([
+  ...BILL_COLUMN_FIELDS,
   "idempotencyKey",
-  "customerId",
-  "customerName",
-  "customerPhone",
-  "customerGstin",
-  "staffId",
-  "salesBoyName",
-  "invoiceKind",
-  "paymentMethod",
-  "discountPercent",
-  "discountRupees",
-  "taxRatePercent",
-  "taxIncluded",
-  "gstA4Meta",
-  "totalRupees",
-  "items",
   "confirmTcs",
   // The unlock code is a header's; a body that carries one does not get it stored.
   "retailUnlockCode",

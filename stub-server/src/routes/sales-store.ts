@@ -28,6 +28,26 @@ const UNNAMED_CUSTOMER = "Walk-in";
 const serverBillSeqs = new WeakMap<FixtureData, Map<string, number>>();
 
 /** "Test Traders" -> "TT": the server's bill-number prefix for the organisation. */
+/** Fields of a bill's body, posted or pushed, that the bill keeps as its own columns; the rest is kept as sent. */
+export const BILL_COLUMN_FIELDS: readonly string[] = [
+  "clientId",
+  "customerId",
+  "customerName",
+  "customerPhone",
+  "customerGstin",
+  "staffId",
+  "salesBoyName",
+  "invoiceKind",
+  "paymentMethod",
+  "discountPercent",
+  "discountRupees",
+  "taxRatePercent",
+  "taxIncluded",
+  "gstA4Meta",
+  "totalRupees",
+  "items",
+];
+
 export function organizationCode(name: string): string {
   const initials = name
     .split(/\s+/)

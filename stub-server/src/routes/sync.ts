@@ -22,7 +22,7 @@ import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
 import { mayProcessReturns, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
-import { BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, saleLinesOf, type BillLineInput } from "./sales-store.js";
+import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, saleLinesOf, type BillLineInput } from "./sales-store.js";
 import { staffMemberView } from "./staff.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
@@ -286,22 +286,7 @@ function totalRupeesOf(payload: Record<string, unknown>): number {
 
 /** Fields of a pushed sale kept as the bill's own columns; the rest is kept as pushed. */
 const PUSHED_SALE_COLUMNS: ReadonlySet<string> = new Set([
-  "clientId",
-  "customerId",
-  "customerName",
-  "customerPhone",
-  "customerGstin",
-  "staffId",
-  "salesBoyName",
-  "invoiceKind",
-  "paymentMethod",
-  "discountPercent",
-  "discountRupees",
-  "taxRatePercent",
-  "taxIncluded",
-  "gstA4Meta",
-  "totalRupees",
-  "items",
+  ...BILL_COLUMN_FIELDS,
   "itemsJson",
   "billNumber",
   "branchId",
