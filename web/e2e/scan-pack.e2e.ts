@@ -6,6 +6,7 @@ import type { Page, Request } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
 import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { typeAsScanner } from "./scanner-keys";
 
 const origin = inject("stubOrigin");
 const PASSWORD = "stub-password-1";
@@ -128,8 +129,7 @@ describe("scan & pack", () => {
 
     const search = page.getByPlaceholder("Search items on slip…");
     await search.click();
-    await page.keyboard.type("PB-BRK-0003", { delay: 5 });
-    await page.keyboard.press("Enter");
+    await typeAsScanner(page, "PB-BRK-0003\n");
     await status(page).filter({ hasText: /^Added$/ }).waitFor();
     expect(await search.inputValue()).toBe("");
     await page.getByTestId("pack-scans").getByText("PB-BRK-0003").waitFor();

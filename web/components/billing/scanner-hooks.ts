@@ -71,7 +71,9 @@ export function useHardwareScanner({
         ctrlKey: event.ctrlKey,
         metaKey: event.metaKey,
         altKey: event.altKey,
-        time: performance.now(),
+        // When the key was sent, not when this busy page got to it: a scanner's
+        // keys queued behind a render still read as one quick burst.
+        time: event.timeStamp > 0 ? event.timeStamp : performance.now(),
         target: targetOf(event, scanInput.current),
       });
       if (decision.consume) {
