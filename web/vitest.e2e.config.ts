@@ -35,7 +35,9 @@ export default defineConfig({
     setupFiles: ["e2e/worker-stub.ts"],
     pool: "forks",
     maxWorkers: workerCount(),
-    testTimeout: 60_000,
+    // A road of 25 s on a quiet machine may take twice that beside five other
+    // files on a shared one; a real fault still fails at the step that waits.
+    testTimeout: 120_000,
     hookTimeout: 60_000,
     env: { TZ: "Asia/Kolkata" },
   },

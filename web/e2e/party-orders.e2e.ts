@@ -44,13 +44,16 @@ async function serverOrders(): Promise<ServerOrder[]> {
   return (await api<{ orders: ServerOrder[] }>(OWNER, "GET", "/api/v1/wholesale/orders")).data.orders;
 }
 
-async function waitForServer<Value>(read: () => Promise<Value | undefined>): Promise<Value> {
-  for (let attempt = 0; attempt < 100; attempt += 1) {
+// A loaded machine may take seconds over a save; what the server held is told on failure.
+async function waitForServer<Value>(read: () => Promise<Value | undefined>, timeoutMs = 30_000): Promise<Value> {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
     const value = await read();
     if (value !== undefined) return value;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  throw new Error("the server never showed the change");
+  const held = (await serverOrders()).map((order) => `${order.partyName} ${order.status} (${order.lines.length} lines)`);
+  throw new Error(`the server never showed the change; it holds: ${held.join(", ") || "no orders"}`);
 }
 
 async function openOrders(page: Page): Promise<void> {
