@@ -213,6 +213,21 @@ describe("an offline return", () => {
     expect([(await stockOf(ITEM_IDS.jeans))[0], (await stockOf(ITEM_IDS.shirt))[0]]).toEqual([9, 7]);
   });
 
+  it("records an exchange of a bill this device never stored as the dialog showed it: names, quantities, prices and balance", async () => {
+    const record = await createOfflineReturn(SHOP_ORG, {
+      clientId: "ex-server-bill",
+      shopSaleId: "bill-only-on-the-server",
+      type: "EXCHANGE",
+      lines: [{ lineKey: "inv:filter:450", returnQty: 1, productName: "Oil filter", unitPriceRupees: 450, inventoryItemId: ITEM_IDS.jeans }],
+      exchangeItems: [{ inventoryItemId: ITEM_IDS.shirt, name: "Cotton shirt", qty: 1, priceRupees: 1250 }],
+    });
+    expect(record).toMatchObject({ returnValuePaise: "45000", exchangeValuePaise: "125000", additionalPaidPaise: "80000", refundAmountPaise: "0" });
+    expect((record.lines as JsonObject[]).map((line) => [line.productName, line.returnQty, line.unitPricePaise, line.isExchangeIn])).toEqual([
+      ["Oil filter", 1, "45000", false],
+      ["Cotton shirt", 1, "125000", true],
+    ]);
+  });
+
   it("posted twice with one client id is one return with one stock move", async () => {
     const input = { clientId: "ret-4", shopSaleId: CLIENT_ID, lines: [{ lineKey: `inv:${ITEM_IDS.shirt}:1250`, returnQty: 1 }] };
     const [first, second] = await Promise.all([createOfflineReturn(SHOP_ORG, input), createOfflineReturn(SHOP_ORG, input)]);
