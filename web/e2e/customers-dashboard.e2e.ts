@@ -93,6 +93,24 @@ describe("customers", () => {
     expect(page.url()).toContain("/customers/_/");
   });
 
+  it("enrols a customer with a bill and lands on the retail bill that sold the membership", async () => {
+    const page = await ownerPage(chrome, origin);
+    await page.goto(CUSTOMERS);
+    await page.getByTestId("customer-row").filter({ hasText: "Sharma Motors" }).getByRole("link", { name: "View profile" }).click();
+    await page.getByRole("heading", { name: "Sharma Motors · 9876543210" }).waitFor();
+    await page.getByRole("button", { name: "Enroll" }).click();
+    await page.getByLabel("Fee (₹, optional)").fill("499");
+    await page.getByRole("button", { name: "Create bill & enroll" }).click();
+    await page.waitForURL(/\/invoices\/retail\/[^/]+\/?$/, POLL);
+    const saleId = decodeURIComponent(new URL(page.url()).pathname.split("/").filter(Boolean).at(-1) ?? "");
+    const sold = await requests("/api/v1/shop/engagement/membership/sell");
+    expect(sold).toHaveLength(1);
+    // The bill page shows the bill itself, with the membership line, not "Invoice not found.".
+    await expect.poll(() => page.locator("main").textContent(), POLL).toContain("Silver membership");
+    expect(await page.locator("main").textContent()).not.toContain("Invoice not found.");
+    expect((await requests(`/api/v1/shop/retail-invoices/${saleId}`)).length).toBeGreaterThan(0);
+  });
+
   it("saves the export as shop-customers.csv", async () => {
     const page = await ownerPage(chrome, origin);
     await page.goto(CUSTOMERS);
