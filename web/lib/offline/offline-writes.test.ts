@@ -30,6 +30,7 @@ import {
   createPurchaseOffline,
   createWholesaleDraftOffline,
   ensureClientBillingBranchId,
+  peekLocalBillNumber,
 } from "./offline-writes";
 import { runSync } from "./sync-engine";
 
@@ -111,6 +112,17 @@ describe("an offline sale", () => {
     expect(repeated.billNumber).toBe(`MAIN/${FISCAL_YEAR}/0001`);
     expect(await outbox()).toHaveLength(1);
     expect(await stockOf(ITEM_IDS.shirt)).toEqual([8, 4]);
+  });
+
+  it("previews the number the next bill of each kind gets, without taking it", async () => {
+    expect([await peekLocalBillNumber(SHOP_ORG, "TAX"), await peekLocalBillNumber(SHOP_ORG, "TAX")]).toEqual([
+      `MAIN/${FISCAL_YEAR}/0001`,
+      `MAIN/${FISCAL_YEAR}/0001`,
+    ]);
+    const sale = await createOfflineSale(SHOP_ORG, shirtSale());
+    expect(sale.billNumber).toBe(`MAIN/${FISCAL_YEAR}/0001`);
+    expect(await peekLocalBillNumber(SHOP_ORG, "TAX")).toBe(`MAIN/${FISCAL_YEAR}/0002`);
+    expect(await peekLocalBillNumber(SHOP_ORG, "RETAIL")).toBe(`RTL/${FISCAL_YEAR}/0001`);
   });
 
   it("gives bills made at the same moment distinct numbers", async () => {
