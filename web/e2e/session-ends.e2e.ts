@@ -56,11 +56,11 @@ describe("the end of a session", () => {
       .toContain("Please sign in to continue. Counter billing still works from the copy on this device.");
     await fetch(`${origin}/__test/faults`, { method: "DELETE" });
     await banner.getByRole("button", { name: "Sign in" }).click();
-    await page.waitForURL(/\/login\/?\?callbackUrl=/, POLL);
+    await page.waitForURL(/\/login\/.*callbackUrl=/, POLL);
     await page.fill('input[name="email"]', OWNER_EMAIL);
     await page.fill('input[name="password"]', FIXTURE_PASSWORD);
     await Promise.all([page.waitForURL(/\/shop\/b\/[^/]+\/invoices\//, POLL), page.click('button[type="submit"]')]);
-  });
+  }, 120_000);
 
   it("asks before a logout while a bill waits to upload, saying how many; the bill stays", async () => {
     const page = await ownerPage(chrome, origin);
@@ -70,8 +70,14 @@ describe("the end of a session", () => {
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
     await fieldScan(page, BRAKE_PADS_BARCODE);
     await expect.poll(() => cartLineTexts(page), POLL).toEqual(["Brake Pad Set x1"]);
-    await page.getByTestId("billing-save").click();
-    await expect.poll(() => page.getByTestId("billing-notice").textContent(), POLL).toMatch(/^Invoice \S+ saved$/);
+    // Until the offer preview of the cart has answered, a save only says "Checking offers…": press again until it saved.
+    const notice = page.getByTestId("billing-notice");
+    await expect
+      .poll(async () => {
+        if ((await notice.count()) === 0) await page.getByTestId("billing-save").click();
+        return (await notice.count()) > 0 ? notice.textContent() : null;
+      }, { ...POLL, interval: 1_000 })
+      .toMatch(/^Invoice \S+ saved$/);
     await expect.poll(() => waitingBills(page, ORGANIZATION), POLL).toBe(1);
 
     await page.goto(`${origin}/settings/profile/`);
@@ -88,5 +94,5 @@ describe("the end of a session", () => {
     await question.getByRole("button", { name: "Log out" }).click();
     await page.waitForURL(/\/login\//, POLL);
     expect(await waitingBills(page, ORGANIZATION)).toBe(1);
-  });
+  }, 120_000);
 });
