@@ -357,8 +357,21 @@ test("a logout while a bill waits to upload asks first, with the count, and the 
   assert.equal(sale._pendingSync, true);
 
   await shell.invoke("navigate_bundled_path", { path: "settings/profile/index.html" });
-  await clickText("Logout", "[data-testid=profile-page]");
-  const question = await poll("the question", async () => (await textOf("[data-testid=confirm-dialog]")) || undefined, 20000);
+  // A press while the page is still settling can be lost with the component
+  // it went to: pressed again while the page shows neither the question nor
+  // the sign-in page.
+  let seen = null;
+  let pressedAt = 0;
+  const question = await poll("the question", async () => {
+    seen = await shell.run("return { url: location.href, dialog: document.querySelector('[data-testid=confirm-dialog]')?.textContent ?? null };");
+    if (!seen.dialog && seen.url.includes("/settings/profile") && Date.now() - pressedAt > 5000) {
+      await clickText("Logout", "[data-testid=profile-page]");
+      pressedAt = Date.now();
+    }
+    return seen.dialog || undefined;
+  }, 30000).catch((error) => {
+    throw new Error(`${error.message}; last: ${JSON.stringify(seen)}`);
+  });
   assert.ok(
     question.includes("1 bill has not synced yet. It stays on this device and uploads after you sign in again. Log out now?"),
     question,
