@@ -4,7 +4,10 @@
 // loopback listener) once; back online, the sale is pushed once and keeps the
 // number it was printed with, on the server and in the local store. A double press
 // makes one bill and one print job, and the same bill posted again with its
-// client id is still one bill.
+// client id is still one bill. Online, the counter previews the number a bill
+// will get, the bill keeps it through the sync and the history finds it by it.
+// An exchange on a bill's page reads as its dialog said, before and after the
+// sync. A logout while a bill waits to upload asks first.
 import assert from "node:assert/strict";
 import { createServer } from "node:net";
 import { after, before, test } from "node:test";
@@ -232,4 +235,150 @@ test("a double press makes one bill and one print job", { skip }, async () => {
   assertReceipt(jobs[0].bytes, "double press");
   const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
   assert.equal(rows.filter((row) => (row.items ?? []).some((line) => line.name === "Double Chain")).length, 1, "one bill");
+});
+
+// ---------------------------------------------------------------------------
+// Online bills, exchanges and the logout
+
+const RECENT_TAX_BILL = "e0000000-0000-4000-8000-000000000042";
+
+/** Clicks the first button inside `within` whose text starts with `text`, once there is one. */
+async function clickText(text, within = "body") {
+  await poll(`the button ${text}`, () =>
+    shell.run(
+      `const button = [...(document.querySelector(args[0])?.querySelectorAll('button, [role=option]') ?? [])]
+         .find((node) => node.textContent.trim().startsWith(args[1]) && !node.disabled);
+       if (!button) return undefined;
+       button.click();
+       return true;`,
+      within,
+      text,
+    ), 20000);
+}
+
+const textOf = (css) => shell.run("return document.querySelector(args[0])?.textContent ?? '';", css);
+
+async function syncNow() {
+  await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+}
+
+test("a bill printed online carries the number the counter previewed, keeps it through the sync, and the history finds it by it", { skip }, async () => {
+  await openNewBill();
+  const previewed = await poll("the preview's bill number", async () => /[A-Z0-9]{1,4}\/\d{2}-\d{2}\/\d{4,}/.exec(await textOf("[data-testid=bill-preview]"))?.[0], 30000);
+  await addManualLine("Online Gasket", "180");
+  await pressSaveAndPrint(1);
+  const [receipt, ...extra] = await printer.waitForJobs(1);
+  assert.equal(extra.length, 0, "one print job");
+  assertReceipt(receipt.bytes, "online bill");
+
+  const sale = await poll("the synced sale", async () => {
+    await syncNow();
+    const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+    const mine = rows.find((row) => (row.items ?? []).some((line) => line.name === "Online Gasket"));
+    return mine && mine._pendingSync !== true ? mine : undefined;
+  }, 90000);
+  assert.equal(sale.billNumber, previewed, "the bill got the previewed number");
+  const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
+  assert.equal(sales.find((row) => row.id === sale.id)?.billNumber, previewed, "the server keeps the printed number");
+
+  await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/index.html" });
+  await poll("the history's search", () => shell.run("return !!document.querySelector('input[aria-label=\"Search invoice or customer\"]') || undefined;"), 30000);
+  await shell.type('input[aria-label="Search invoice or customer"]', previewed);
+  const found = await poll("the bill found by its number", async () => {
+    const bills = await shell.run("return [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill'));");
+    return bills.length === 1 && bills[0] === previewed ? bills : undefined;
+  }, 30000);
+  assert.deepEqual(found, [previewed]);
+});
+
+test("an exchange on a bill's page reads as its dialog said, before and after the sync", { skip }, async () => {
+  await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}` });
+  await poll("the bill page", async () => ((await textOf("[data-testid=bill-number]")) === "INV-0042" ? true : undefined), 30000);
+  await clickText("Return", "main");
+  await poll("the returnable lines", () => shell.run("return !!document.querySelector('input[aria-label=\"Qty Engine Oil 1L\"]') || undefined;"), 30000);
+  await shell.type('input[aria-label="Qty Engine Oil 1L"]', "1");
+  await clickText("Continue", "[data-testid=return-dialog]");
+  await clickText("Exchange", "[data-testid=return-dialog]");
+  await clickText("Continue", "[data-testid=return-dialog]");
+  // The replacement: the brake pad set, picked from stock.
+  await clickText("Search products", "[data-testid=return-dialog]");
+  await clickText("Brake Pad Set", "[data-testid=return-dialog] [role=listbox]");
+  // A product's only variant is taken as it is picked; else the variant is chosen.
+  await poll("the replacement line", () =>
+    shell.run(`if (document.querySelectorAll('[data-testid=replacement-line]').length === 1) return true;
+      const select = document.querySelector('[data-testid=return-dialog] select');
+      if (select && !select.disabled && select.options.length > 1 && select.value === '') {
+        Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, select.options[1].value);
+        select.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+      return undefined;`), 20000);
+  await clickText("Continue", "[data-testid=return-dialog]");
+  await poll("the balance", async () => ((await textOf("[data-testid=settlement]")) === "Customer pays: ₹800" ? true : undefined), 20000);
+  await clickText("Create exchange receipt", "[data-testid=return-dialog]");
+
+  const rowLines = () =>
+    shell.run(`const row = [...document.querySelectorAll('[data-testid=returns-panel] li')].find((node) => node.textContent.includes('Replacement:'));
+      return row ? [...row.querySelectorAll('p')].map((node) => node.textContent) : null;`);
+  const asTheDialogSaid = ["Returned: Engine Oil 1L × 1", "Replacement: Brake Pad Set × 1", "Customer paid ₹800"];
+  const before = await poll("the exchange on the bill", async () => {
+    const lines = await rowLines();
+    return lines && lines.length === 3 ? lines : undefined;
+  }, 30000);
+  assert.deepEqual(before, asTheDialogSaid, "before the sync");
+  const local = await poll("the synced exchange in the local store", async () => {
+    await syncNow();
+    const rows = await shell.run(LOCAL_ROWS, "returns", ORG_ID);
+    const exchange = rows.find((row) => row.type === "EXCHANGE" && row.shopSaleId === RECENT_TAX_BILL);
+    return exchange && exchange._pendingSync !== true ? exchange : undefined;
+  }, 90000);
+  assert.deepEqual(
+    [local.additionalPaidPaise, local.lines.map((line) => [line.productName, line.returnQty, line.isExchangeIn])],
+    ["80000", [["Engine Oil 1L", 1, false], ["Brake Pad Set", 1, true]]],
+  );
+  await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}` });
+  const after = await poll("the exchange on the reopened bill", async () => {
+    const lines = await rowLines();
+    return lines && lines.length === 3 ? lines : undefined;
+  }, 30000);
+  assert.deepEqual(after, asTheDialogSaid, "after the sync");
+});
+
+test("a logout while a bill waits to upload asks first, with the count, and the bill stays", { skip }, async () => {
+  // The server takes no pushes: the bill waits on this device.
+  await surface("POST", "/faults", { path: "/api/v1/sync/push", drop: true });
+  await openNewBill();
+  await addManualLine("Waiting Hose", "90");
+  await pressSaveAndPrint(1);
+  await printer.waitForJobs(1);
+  const sale = await poll("the waiting sale", async () => {
+    const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+    return rows.find((row) => (row.items ?? []).some((line) => line.name === "Waiting Hose"));
+  }, 20000);
+  assert.equal(sale._pendingSync, true);
+
+  await shell.invoke("navigate_bundled_path", { path: "settings/profile/index.html" });
+  // A press while the page is still settling can be lost with the component
+  // it went to: pressed again while the page shows neither the question nor
+  // the sign-in page.
+  let seen = null;
+  let pressedAt = 0;
+  const question = await poll("the question", async () => {
+    seen = await shell.run("return { url: location.href, dialog: document.querySelector('[data-testid=confirm-dialog]')?.textContent ?? null };");
+    if (!seen.dialog && seen.url.includes("/settings/profile") && Date.now() - pressedAt > 5000) {
+      await clickText("Logout", "[data-testid=profile-page]");
+      pressedAt = Date.now();
+    }
+    return seen.dialog || undefined;
+  }, 30000).catch((error) => {
+    throw new Error(`${error.message}; last: ${JSON.stringify(seen)}`);
+  });
+  assert.ok(
+    question.includes("1 bill has not synced yet. It stays on this device and uploads after you sign in again. Log out now?"),
+    question,
+  );
+  await clickText("Log out", "[data-testid=confirm-dialog]");
+  await shell.waitForUrl((url) => url.includes("/login"), 30000);
+  const kept = (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => row.id === sale.id);
+  assert.equal(kept?._pendingSync, true, "the bill stays on the device");
+  await surface("DELETE", "/faults");
 });

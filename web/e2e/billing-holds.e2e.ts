@@ -72,9 +72,10 @@ describe("exchanges", () => {
     await fieldScan(page, SHIRT);
     await page.getByRole("button", { name: "Exchange", exact: true }).click();
     const dialog = page.getByTestId("exchange-dialog");
-    // The bill number starts from the next number's prefix ("MAIN/T/0044" on the stub, after INV-0043).
-    await expect.poll(() => dialog.getByLabel("Bill prefix").inputValue()).toBe("MAIN/T/");
-    expect(await dialog.getByLabel("Bill number").getAttribute("placeholder")).toBe("0044");
+    // The bill number starts from the prefix of the number this device gives the
+    // next bill (store code, fiscal year, sequence: "TT/26-27/0001").
+    await expect.poll(() => dialog.getByLabel("Bill prefix").inputValue()).toMatch(/^[A-Z0-9]{1,4}\/\d{2}-\d{2}\/$/);
+    expect(await dialog.getByLabel("Bill number").getAttribute("placeholder")).toMatch(/^\d{4}$/);
     await dialog.getByLabel("Bill prefix").fill("");
     await dialog.getByRole("button", { name: "Find bill" }).click();
     await expect.poll(() => dialog.getByTestId("exchange-error").textContent()).toBe("Enter a bill number");

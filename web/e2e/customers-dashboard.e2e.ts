@@ -93,6 +93,28 @@ describe("customers", () => {
     expect(page.url()).toContain("/customers/_/");
   });
 
+  it("enrols a customer with a bill and lands on the retail bill that sold the membership", async () => {
+    const page = await ownerPage(chrome, origin);
+    // A membership is sold on a retail bill, which this device may open once unlocked for retail bills.
+    await page.evaluate(
+      (organizationId) => sessionStorage.setItem(`tovani:dev-mode:${organizationId}`, JSON.stringify({ code: "e2e", expiresAt: Date.now() + 3_600_000 })),
+      "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f",
+    );
+    await page.goto(CUSTOMERS);
+    await page.getByTestId("customer-row").filter({ hasText: "Sharma Motors" }).getByRole("link", { name: "View profile" }).click();
+    await page.getByRole("heading", { name: "Sharma Motors · 9876543210" }).waitFor();
+    await page.getByRole("button", { name: "Enroll" }).click();
+    await page.getByLabel("Fee (₹, optional)").fill("499");
+    await page.getByRole("button", { name: "Create bill & enroll" }).click();
+    await page.waitForURL(/\/invoices\/retail\/_\/index\.html\?nativeId=/, POLL);
+    const sold = await requests("/api/v1/shop/engagement/membership/sell");
+    expect(sold).toHaveLength(1);
+    // The bill page shows the bill itself, with the membership line, not "Invoice not found.".
+    await expect.poll(() => page.locator("body").textContent(), POLL).toContain("Silver membership");
+    expect(await page.locator("body").textContent()).not.toContain("Invoice not found.");
+    await expect.poll(() => page.getByTestId("bill-number").textContent(), POLL).toMatch(/^RB-\d{4}$/);
+  }, 120_000);
+
   it("saves the export as shop-customers.csv", async () => {
     const page = await ownerPage(chrome, origin);
     await page.goto(CUSTOMERS);

@@ -156,10 +156,35 @@ describe("the invoice pages", () => {
     await dialog.getByRole("button", { name: "Create exchange receipt" }).click();
     await dialog.waitFor({ state: "detached" });
     await poll(() => panel.locator("li").count()).toBe(2);
-    expect(await panel.textContent()).toContain("Exchange");
+    // The exchange reads as the dialog said, written here before the server has it
+    // (this device never stored the bill: its lines and prices come from the dialog's).
+    const exchangeRow = panel.locator("li").filter({ hasText: "Replacement:" });
+    const rowLines = () => exchangeRow.locator("p").allTextContents();
+    const asTheDialogSaid = ["Returned: Brake Pad Set × 1", "Replacement: Engine Oil 1L × 1", "Refunded ₹800"];
+    await poll(rowLines).toEqual(asTheDialogSaid);
     const pushed = async () =>
       JSON.stringify((await requestsTo("/api/v1/sync/push")).map((request) => request.body));
     await poll(pushed).toContain('"type":"EXCHANGE"');
+    // After the sync the device's record is the server's receipt, and it reads the same.
+    const localExchange = () =>
+      page.evaluate(
+        () =>
+          new Promise<unknown>((resolve) => {
+            const open = indexedDB.open("tovani-local-shop");
+            open.onsuccess = () => {
+              const request = open.result.transaction("returns").objectStore("returns").getAll();
+              request.onsuccess = () => {
+                const rows = request.result.map((row: { data: Record<string, unknown> }) => row.data);
+                const exchange = rows.find((row: Record<string, unknown>) => row.type === "EXCHANGE");
+                open.result.close();
+                resolve(exchange ? { pending: exchange._pendingSync === true, paid: exchange.refundAmountPaise, lines: (exchange.lines as unknown[]).length } : null);
+              };
+            };
+          }),
+      );
+    await poll(localExchange).toEqual({ pending: false, paid: "80000", lines: 2 });
+    await page.reload();
+    await poll(rowLines).toEqual(asTheDialogSaid);
     const sent = await pushed();
     expect(sent).toContain('"returnQty":1.5');
     expect(sent).toContain(`"shopSaleId":"${RECENT_TAX_BILL}"`);

@@ -236,6 +236,34 @@ describe("bill numbers of pushed bills", () => {
   });
 });
 
+describe("a pushed exchange", () => {
+  it("reads the same in the sync pull as in the bill's returns: both lines and the balance the customer paid", async () => {
+    const exchange: Data = {
+      clientId: "dev-exchange-1",
+      shopSaleId: "dev-bill-1",
+      type: "EXCHANGE",
+      lines: [{ lineKey: BRAKE_LINE, returnQty: 1, productName: "Brake Pad Set", unitPriceRupees: 1250 }],
+      exchangeItems: [{ name: "Clutch plate", qty: 1, priceRupees: 2050 }],
+    };
+    const results = await push([
+      { id: "dev-bill-1", kind: "sale.create", payload: taxBill("dev-bill-1", TAX_NUMBER) },
+      { id: "dev-exchange-1", kind: "return.create", payload: exchange },
+    ]);
+    expect(results.map((result) => result.status)).toEqual(["applied", "applied"]);
+    const view = (record: Data) => [
+      record.type,
+      record.additionalPaidPaise,
+      record.refundAmountPaise,
+      (record.lines as Data[]).map((line) => [line.productName, line.returnQty, line.isExchangeIn]),
+    ];
+    const listed = ((await read("/api/v1/shop/returns?shopSaleId=dev-bill-1")) as unknown as Items).items;
+    const pulled = ((await read("/api/v1/sync/pull")).returns as Data[]).filter((record) => record.id === "dev-exchange-1");
+    const expected = ["EXCHANGE", "80000", "0", [["Brake Pad Set", 1, false], ["Clutch plate", 1, true]]];
+    expect(listed.map(view)).toEqual([expected]);
+    expect(pulled.map(view)).toEqual([expected]);
+  });
+});
+
 describe("rights on pushed items", () => {
   it.each([
     { kind: "sale.create", payload: taxBill("viewer-bill", "TT/26-27/0100"), email: FIXTURE_EMAILS.orderClerk },

@@ -356,7 +356,7 @@ export const engagementRoutes: Route[] = [
       const membership = row.membership;
       return ok(
         {
-          sale: { id: sale.id, billNumber: sale.billNumber, totalRupees: sale.totalRupees },
+          sale: { id: sale.id, billNumber: sale.billNumber, invoiceKind: sale.invoiceKind, totalRupees: sale.totalRupees },
           membership: { id: membership?.id ?? null, membershipNumber: membership?.membershipNumber ?? null, type: membership?.type ?? type, status: "ACTIVE" },
           membershipNumber: membership?.membershipNumber ?? null,
           billNumber: sale.billNumber,

@@ -81,7 +81,8 @@ function nextReturnNumber(receipts: readonly StubReturnReceipt[], organizationId
   return `${type === "EXCHANGE" ? "EX" : "RET"}-${String(count).padStart(4, "0")}`;
 }
 
-function receiptView(receipt: StubReturnReceipt) {
+/** A receipt as the server answers it: its lists, its page and the sync pull read this one view. */
+export function receiptView(receipt: StubReturnReceipt) {
   const { organizationId: _organization, ...view } = receipt;
   return structuredClone(view);
 }

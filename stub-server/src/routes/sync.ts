@@ -21,7 +21,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
-import { mayProcessReturns, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
+import { mayProcessReturns, receiptView, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
 import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, saleLinesOf, type BillLineInput } from "./sales-store.js";
 import { staffMemberView } from "./staff.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
@@ -402,7 +402,9 @@ function applyReturn(scope: PushScope, recordId: string, payload: Record<string,
     const item = findItem(scope, id);
     if (item) touchItem(scope, item);
   }
-  storeRecord(scope, "returns", recordId, { ...payload, returnNumber: receipt.returnNumber });
+  // The pull hands back the receipt as the returns list shows it (each returned
+  // and replacement line, the money settled), not the request that made it.
+  storeRecord(scope, "returns", recordId, { ...payload, ...receiptView(receipt) });
   return { status: "applied", inventoryIds: [...moved], recordIds: { returnIds: [recordId] } };
 }
 

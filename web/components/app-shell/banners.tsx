@@ -6,6 +6,8 @@ import { useEffect, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { AppLink } from "@/components/ui/app-link";
 import { useAuthStore } from "@/lib/session/auth-store";
+import { loadAppRoute, loginHrefFor } from "@/lib/session/auth-navigation";
+import { clearNativeTokens } from "@/lib/session/native-tokens";
 import { BULK_JOB_TEXTS, bulkJobSecondsLeft, useBulkJobBannerStore } from "@/lib/frame/bulk-job-banner";
 import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbError, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isNativeShell } from "@/lib/shell/native-bridge";
@@ -61,7 +63,27 @@ function Banner({ view, testId }: { view: BannerView; testId: string }) {
           </>
         ) : null}
       </p>
+      {view.action?.kind === "signIn" ? <SignInAgainButton label={view.action.label} /> : null}
     </div>
+  );
+}
+
+/**
+ * Ends the session the server has forgotten and opens the sign-in page, back
+ * to this page afterwards. Only the session goes: the shop's data and the
+ * bills waiting to upload stay on this device and go up after the sign-in.
+ */
+function SignInAgainButton({ label }: { label: string }) {
+  const pagePath = routePath(usePageRoute());
+  const signIn = async () => {
+    useAuthStore.getState().logout();
+    await clearNativeTokens().catch(() => undefined);
+    loadAppRoute(loginHrefFor(pagePath));
+  };
+  return (
+    <Button type="button" size="sm" variant="outline" className="ml-auto shrink-0" onClick={() => void signIn()}>
+      {label}
+    </Button>
   );
 }
 

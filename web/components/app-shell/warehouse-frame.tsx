@@ -8,7 +8,7 @@ import { AppLink } from "@/components/ui/app-link";
 import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
 import { useWholesalePackagingFlags } from "@/hooks/use-wholesale-packaging-flags";
 import { sidebarBrandingOf } from "@/lib/frame/app-navigation";
-import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
+import { useAuthStore } from "@/lib/session/auth-store";
 import { setWarehouseAppMode } from "@/lib/shell/warehouse-app-mode";
 import {
   isWarehouseNavItemActive,
@@ -23,6 +23,7 @@ import { cn } from "@/lib/utils";
 
 import { OrgMark } from "./sidebar";
 import { SyncStatusChip } from "./sync-status-chip";
+import { useCheckedLogout } from "./use-checked-logout";
 import { usePushRoute } from "./use-app-route";
 import { usePageRoute } from "./use-page-route";
 
@@ -57,6 +58,7 @@ function WarehouseMenuBody({ onPick }: { onPick?: () => void }) {
   const warehouseRole = useAuthStore((state) => state.linkedStaffAccess.warehouseRole);
   const { bundleSuppliersEnabled, bundlePackedByEnabled } = useWholesalePackagingFlags();
   const push = usePushRoute();
+  const { logOut, confirmDialog } = useCheckedLogout();
   const menu = warehouseMenu({ role, warehouseRole, bundleSuppliersEnabled, bundlePackedByEnabled });
   const branding = sidebarBrandingOf(organizationName, orgSettings, WAREHOUSE_NAV_TEXTS.fallbackName);
   const displayName = branding.displayName;
@@ -112,12 +114,13 @@ function WarehouseMenuBody({ onPick }: { onPick?: () => void }) {
         ) : null}
         <button
           type="button"
-          onClick={() => void signOutEverywhere()}
+          onClick={logOut}
           className="flex items-center gap-3 rounded-md px-3 py-2 text-left text-sm font-medium text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800"
         >
           <LogOut className="size-4" aria-hidden />
           {WAREHOUSE_NAV_TEXTS.logOut}
         </button>
+        {confirmDialog}
       </div>
     </div>
   );

@@ -6,8 +6,10 @@ import type { QueryClient } from "@tanstack/react-query";
 
 import { apiFetch, apiFetchEnvelope, withQueryParams } from "@/lib/api/api-client";
 import { ApiClientError, CLIENT_ERROR_CODES, isNetworkFailureMessage } from "@/lib/api/api-errors";
+import { shouldUseLocalApi } from "@/lib/api/api-handoffs";
 import { queryKeys } from "@/lib/api/query-keys";
 import type { InvoiceKind, InvoiceQuote } from "@/lib/billing/bill-pricing";
+import { peekLocalBillNumber } from "@/lib/offline/offline-writes";
 import { checkoutSettingsOf, type CheckoutSettings } from "@/lib/settings/shop-checkout-settings";
 import { invoiceApiBase, SETTINGS_PATHS } from "@/lib/settings/settings-contract";
 
@@ -38,7 +40,12 @@ export interface StaffUpi {
 export const billingReads = {
   counter: (orgId: string, branchId: string, kind: InvoiceKind) => ({
     queryKey: queryKeys.modules.shop.invoiceCounter(orgId, { branchId, kind }),
-    queryFn: () => apiFetch<{ previewNumber?: string }>(`${invoiceApiBase(kind)}/counter`),
+    // A bill saved through this device's store keeps the number this device
+    // gives it, so the preview is that number, not the server's series.
+    queryFn: async (): Promise<{ previewNumber?: string }> =>
+      shouldUseLocalApi(invoiceApiBase(kind), "POST")
+        ? { previewNumber: await peekLocalBillNumber(orgId, kind) }
+        : apiFetch<{ previewNumber?: string }>(`${invoiceApiBase(kind)}/counter`),
     staleTime: BILLING_READ_FRESH_MS.counter,
     retry: false,
   }),

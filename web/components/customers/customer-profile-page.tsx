@@ -190,7 +190,7 @@ function CustomerProfile() {
             canCreate={can("engagement.membership.create")}
             canRenew={can("engagement.membership.renew")}
             onError={(error, fallback) => alert.applyError(error, fallback)}
-            onSold={(saleId) => go(membershipBillSubPath(saleId))}
+            onSold={(saleId, invoiceKind) => go(membershipBillSubPath(saleId, invoiceKind))}
           />
         </GatedCard>
         <GatedCard title={label("shop_loyalty")} gate={gate("shop_loyalty", "engagement.loyalty.view")}>

@@ -28,7 +28,7 @@ beforeEach(() => {
       await new Promise<void>((resolve) => {
         releaseSale = resolve;
       });
-      return { sale: { id: "sale-1" } };
+      return { sale: { id: "sale-1", billNumber: "RB-0001", invoiceKind: "RETAIL" }, membershipNumber: "P-1", billNumber: "RB-0001" };
     }
     return {};
   });
@@ -50,7 +50,7 @@ function renderMembership(membership: Record<string, unknown> | null) {
       canCreate
       canRenew
       onError={() => undefined}
-      onSold={(saleId) => sold.push(saleId)}
+      onSold={(saleId, kind) => sold.push(`${kind}:${saleId}`)}
     />,
   );
 }
@@ -64,7 +64,7 @@ describe("membership card", () => {
     await vi.waitFor(() => expect(button("Creating bill...")?.disabled).toBe(true));
     await click(button("Creating bill...") as HTMLButtonElement);
     releaseSale();
-    await vi.waitFor(() => expect(sold).toEqual(["sale-1"]));
+    await vi.waitFor(() => expect(sold).toEqual(["RETAIL:sale-1"]));
     expect(sellCalls()).toHaveLength(1);
     const init = sellCalls()[0]?.[1] as RequestInit;
     const body = JSON.parse(String(init.body)) as Record<string, unknown>;
@@ -79,14 +79,14 @@ describe("membership card", () => {
     await vi.waitFor(() => expect(apiFetch).toHaveBeenCalledWith("/api/v1/shop/engagement/membership/program"));
     await click(button("Create bill & renew") as HTMLButtonElement);
     releaseSale();
-    await vi.waitFor(() => expect(sold).toEqual(["sale-1"]));
+    await vi.waitFor(() => expect(sold).toEqual(["RETAIL:sale-1"]));
     expect(JSON.parse(String((sellCalls()[0]?.[1] as RequestInit).body))).toMatchObject({ action: "renew", membershipId: "m-1", feeRupees: 299, extendDays: 365 });
 
     await click(button("Renew") as HTMLButtonElement);
     await typeInto(document.querySelector("#membership-fee") as HTMLInputElement, "0");
     await click(button("Create bill & renew") as HTMLButtonElement);
     releaseSale();
-    await vi.waitFor(() => expect(sold).toEqual(["sale-1", "sale-1"]));
+    await vi.waitFor(() => expect(sold).toEqual(["RETAIL:sale-1", "RETAIL:sale-1"]));
     const second = sellCalls()[1]?.[1] as RequestInit;
     expect(JSON.parse(String(second.body))).toMatchObject({ feeRupees: 0 });
     // A new attempt is a new sale: its key differs from the first one's.

@@ -12,6 +12,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
+import { membershipSoldSchema } from "@/lib/contract/local-routes-contract";
 import { API_HEADERS } from "@/lib/contract/server-contract";
 import {
   CUSTOMER_PROFILE_TEXTS as T,
@@ -70,7 +71,7 @@ interface MembershipCardProps {
   canCreate: boolean;
   canRenew: boolean;
   onError: (error: unknown, fallback: string) => void;
-  onSold: (saleId: string) => void;
+  onSold: (saleId: string, invoiceKind: "TAX" | "RETAIL") => void;
 }
 
 export function MembershipCardBody({ customerId, engagement, loading, canCreate, canRenew, onError, onSold }: MembershipCardProps) {
@@ -107,12 +108,14 @@ export function MembershipCardBody({ customerId, engagement, loading, canCreate,
     const membershipId = engagement?.membership?.membershipId ?? null;
     setRunning(true);
     try {
-      const answer = await apiFetch<{ sale?: { id?: string } }>(
-        MEMBERSHIP_SELL_PATH,
-        writeInit(membershipSellBody(customerId, action, chosenType, amount, membershipId), attemptKey.current),
+      const answer = membershipSoldSchema.parse(
+        await apiFetch<unknown>(
+          MEMBERSHIP_SELL_PATH,
+          writeInit(membershipSellBody(customerId, action, chosenType, amount, membershipId), attemptKey.current),
+        ),
       );
       setDialog(null);
-      if (answer?.sale?.id) onSold(answer.sale.id);
+      onSold(answer.sale.id, answer.sale.invoiceKind);
     } catch (error) {
       onError(error, T.sellFailed);
     } finally {

@@ -53,6 +53,7 @@ interface BillingStaff {
 function readReturnable(answer: ReturnableLinesAnswer): ReturnableLine[] {
   return answer.lines.map((line: Record<string, unknown>) => ({
     lineKey: String(line.lineKey ?? ""),
+    inventoryItemId: typeof line.inventoryItemId === "string" && line.inventoryItemId !== "" ? line.inventoryItemId : null,
     productName: String(line.productName ?? ""),
     variantSubtitle: typeof line.variantSubtitle === "string" ? line.variantSubtitle : null,
     barcode: typeof line.barcode === "string" ? line.barcode : null,

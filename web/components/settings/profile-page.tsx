@@ -15,6 +15,7 @@ import { useFormAlert } from "@/hooks/use-form-alert";
 import { apiFetch, apiFetchBlob, apiFetchEnvelope } from "@/lib/api/api-client";
 import { changePassword, dataExportFileName, deleteConfirmed, PROFILE_TEXTS as T, passwordChangeWarning, roleText } from "@/lib/settings/profile-page";
 import { cookieSignIn } from "@/lib/session/browser-auth";
+import { useCheckedLogout } from "@/components/app-shell/use-checked-logout";
 import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 import { businessTypeConfig, isShopBusinessType } from "@/lib/vocabulary/business-types";
@@ -59,6 +60,7 @@ function ProfileBody() {
   const [exporting, setExporting] = useState(false);
   const [deleteRevealed, setDeleteRevealed] = useState(false);
   const [deleteOpen, setDeleteOpen] = useState(false);
+  const { logOut, confirmDialog: logoutConfirm } = useCheckedLogout();
   const [typedName, setTypedName] = useState("");
   const [deleting, setDeleting] = useState(false);
   const isOwner = role === "OWNER";
@@ -285,7 +287,8 @@ function ProfileBody() {
             <p className="font-medium">{T.signOut}</p>
             <p className="text-neutral-600">{T.signOutHint}</p>
           </div>
-          <Button type="button" variant="outline" onClick={() => void signOutEverywhere()}>{T.logout}</Button>
+          <Button type="button" variant="outline" onClick={logOut}>{T.logout}</Button>
+          {logoutConfirm}
         </CardContent>
       </Card>
 

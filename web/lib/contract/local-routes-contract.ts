@@ -200,6 +200,14 @@ export const customerEngagementSchema = z.looseObject({
 /** GET engagement/loyalty/customers/<id>/ledger: the customer's point movements. */
 export const loyaltyLedgerSchema = z.array(z.looseObject({ id: z.string() }));
 
+/** POST engagement/membership/sell: the bill that sold the membership, and the membership. */
+export const membershipSoldSchema = z.looseObject({
+  sale: z.looseObject({ id: z.string().min(1), billNumber: z.string(), invoiceKind: z.enum(["TAX", "RETAIL"]) }),
+  membershipNumber: z.string().nullable(),
+  billNumber: z.string(),
+});
+export type MembershipSoldAnswer = z.infer<typeof membershipSoldSchema>;
+
 /** GET engagement/membership/preview: the membership discount a bill's lines would get. */
 export const membershipPreviewSchema = z.object({
   membershipDiscountRupees: z.number(),

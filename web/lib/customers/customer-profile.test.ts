@@ -7,6 +7,7 @@ import {
   ledgerLine,
   loyaltyBalance,
   membershipCard,
+  membershipBillSubPath,
   membershipFeeToSend,
   membershipSellBody,
   topUpAmount,
@@ -52,6 +53,11 @@ describe("the membership sale", () => {
     ["a negative fee is refused", "-5", "enroll", "YEARLY", "invalid"],
   ])("%s", (_case, typed, action, type, fee) => {
     expect(membershipFeeToSend(typed, PROGRAM, action, type)).toBe(fee);
+  });
+
+  it("opens the bill that sold it on the page of its kind", () => {
+    expect(membershipBillSubPath("s 1", "RETAIL")).toBe("/invoices/retail/s%201");
+    expect(membershipBillSubPath("s-2", "TAX")).toBe("/invoices/s-2");
   });
 
   it("leaves the fee to the server when the programme names none, and renews a year", () => {

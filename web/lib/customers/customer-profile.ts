@@ -355,7 +355,11 @@ export function engagementGate(moduleOn: boolean, canView: boolean): EngagementG
   return canView ? "shown" : "denied";
 }
 
-/** The shop path of the bill that sold the membership. */
-export function membershipBillSubPath(saleId: string): string {
-  return `/invoices/${encodeURIComponent(saleId)}`;
+/**
+ * The shop path of the bill that sold the membership. A membership bill is a
+ * retail bill, and a bill page reads only its own kind: a retail bill under the
+ * tax path is "not found".
+ */
+export function membershipBillSubPath(saleId: string, invoiceKind: "TAX" | "RETAIL"): string {
+  return `/invoices${invoiceKind === "RETAIL" ? "/retail" : ""}/${encodeURIComponent(saleId)}`;
 }

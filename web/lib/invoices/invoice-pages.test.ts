@@ -161,7 +161,14 @@ describe("returns and exchanges", () => {
   it("builds the request, or says what is missing", () => {
     expect(returnRequestOf(draft, lines)).toEqual({
       ok: true,
-      body: { shopSaleId: "s1", type: "RETURN", reason: "CUSTOMER_CHANGED_MIND", refundMethod: "CASH", lines: [{ lineKey: "a", returnQty: 1.5 }] },
+      body: {
+        shopSaleId: "s1",
+        type: "RETURN",
+        reason: "CUSTOMER_CHANGED_MIND",
+        refundMethod: "CASH",
+        // The line carries what the dialog showed of it, for the device's own record.
+        lines: [{ lineKey: "a", returnQty: 1.5, productName: "Rice 1kg", unitPriceRupees: 60 }],
+      },
     });
     expect(returnRequestOf({ ...draft, quantities: { b: 1 } }, lines)).toEqual({ ok: false, message: "Choose at least one item to return" });
     expect(returnRequestOf({ ...draft, type: "EXCHANGE" }, lines)).toEqual({ ok: false, message: "Pick the replacement product for the exchange" });

@@ -83,6 +83,7 @@ export const RETURN_TEXTS = {
 
 export interface ReturnableLine {
   lineKey: string;
+  inventoryItemId?: string | null;
   productName: string;
   variantSubtitle?: string | null;
   barcode?: string | null;
@@ -170,13 +171,27 @@ export interface ReturnDraft {
   staff: { id: string; name: string } | null;
 }
 
+/**
+ * A returned line names its bill line by key; it also carries the name, item
+ * and refund price the dialog showed, so that a return recorded on this device
+ * before the server has it reads as the dialog said, even for a bill this
+ * device never stored.
+ */
+export type ReturnRequestLine = {
+  lineKey: string;
+  returnQty: number;
+  productName: string;
+  unitPriceRupees: number;
+  inventoryItemId?: string;
+};
+
 export type ReturnRequest = {
   shopSaleId: string;
   type: ReturnType;
   reason: ReturnReason;
   notes?: string;
   refundMethod: SettlementMethod;
-  lines: Array<{ lineKey: string; returnQty: number }>;
+  lines: ReturnRequestLine[];
   exchangeItems?: Array<{ inventoryItemId?: string; name: string; qty: number; priceRupees: number }>;
   staffId?: string;
   staffName?: string;
@@ -192,7 +207,13 @@ export function returnRequestOf(draft: ReturnDraft, lines: readonly ReturnableLi
     type: draft.type,
     reason: draft.reason,
     refundMethod: draft.method,
-    lines: chosen.map(({ line, qty }) => ({ lineKey: line.lineKey, returnQty: qty })),
+    lines: chosen.map(({ line, qty }) => ({
+      lineKey: line.lineKey,
+      returnQty: qty,
+      productName: line.productName,
+      unitPriceRupees: line.unitPriceRupees,
+      ...(line.inventoryItemId ? { inventoryItemId: line.inventoryItemId } : {}),
+    })),
   };
   const notes = draft.notes.trim();
   if (notes) body.notes = notes;

@@ -601,7 +601,7 @@ export interface SellMembershipInput {
 }
 
 export interface SellMembershipResult {
-  sale: { id: string; billNumber: string };
+  sale: { id: string; billNumber: string; invoiceKind: "RETAIL" };
   membership: { id: string; membershipNumber: string; type: MembershipType; status: "ACTIVE"; customerId: string };
   membershipNumber: string;
   billNumber: string;
@@ -624,7 +624,8 @@ function soldAnswer(
 ): SellMembershipResult {
   const membershipNumber = membership.membershipNumber ?? "";
   return {
-    sale: { id: saleId, billNumber },
+    // A membership is sold on a retail bill; the page that opens it goes by the kind.
+    sale: { id: saleId, billNumber, invoiceKind: "RETAIL" },
     membership: {
       id: membership.membershipId ?? "",
       membershipNumber,

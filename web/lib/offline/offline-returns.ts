@@ -239,7 +239,12 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
     // returned line puts back, as the outbox's stock rules and the server read it.
     payloadLines.push(inventoryItemId && returnQty > 0 ? { ...line, inventoryItemId, returnQty } : { ...line, returnQty });
     if (returnQty <= 0) return;
-    const unitPricePaise = matched ? rupeesToPaise(matched.unitPriceRupees) : 0n;
+    // The request carries the name and refund price the dialog showed (from the
+    // returnable lines it read, maybe the server's): the record says what the
+    // cashier saw, also for a bill this device never stored.
+    const askedPrice = numberField(line.unitPriceRupees);
+    const unitPriceRupees = askedPrice !== null && askedPrice >= 0 ? askedPrice : matched?.unitPriceRupees;
+    const unitPricePaise = unitPriceRupees === undefined ? 0n : rupeesToPaise(unitPriceRupees);
     const lineRefundPaise = linePaise(returnQty, unitPricePaise);
     returnValue += lineRefundPaise;
     recordLines.push({
@@ -247,7 +252,7 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
       lineKey: matched?.lineKey ?? nullableText(line.lineKey),
       inventoryItemId,
       productId: matched?.productId ?? null,
-      productName: matched?.productName ?? OFFLINE_RETURN_TEXTS.item,
+      productName: textField(line.productName).trim() || matched?.productName || OFFLINE_RETURN_TEXTS.item,
       size: matched?.size ?? null,
       color: matched?.color ?? null,
       variantLabel: matched?.variantLabel ?? null,

@@ -30,6 +30,7 @@ import {
   createPurchaseOffline,
   createWholesaleDraftOffline,
   ensureClientBillingBranchId,
+  peekLocalBillNumber,
 } from "./offline-writes";
 import { runSync } from "./sync-engine";
 
@@ -111,6 +112,17 @@ describe("an offline sale", () => {
     expect(repeated.billNumber).toBe(`MAIN/${FISCAL_YEAR}/0001`);
     expect(await outbox()).toHaveLength(1);
     expect(await stockOf(ITEM_IDS.shirt)).toEqual([8, 4]);
+  });
+
+  it("previews the number the next bill of each kind gets, without taking it", async () => {
+    expect([await peekLocalBillNumber(SHOP_ORG, "TAX"), await peekLocalBillNumber(SHOP_ORG, "TAX")]).toEqual([
+      `MAIN/${FISCAL_YEAR}/0001`,
+      `MAIN/${FISCAL_YEAR}/0001`,
+    ]);
+    const sale = await createOfflineSale(SHOP_ORG, shirtSale());
+    expect(sale.billNumber).toBe(`MAIN/${FISCAL_YEAR}/0001`);
+    expect(await peekLocalBillNumber(SHOP_ORG, "TAX")).toBe(`MAIN/${FISCAL_YEAR}/0002`);
+    expect(await peekLocalBillNumber(SHOP_ORG, "RETAIL")).toBe(`RTL/${FISCAL_YEAR}/0001`);
   });
 
   it("gives bills made at the same moment distinct numbers", async () => {
@@ -211,6 +223,21 @@ describe("an offline return", () => {
     });
     // Jeans: 10 - 1 (first sale) - 2 (this sale) + 2 returned; shirt: 10 - 2 - 1 exchanged out.
     expect([(await stockOf(ITEM_IDS.jeans))[0], (await stockOf(ITEM_IDS.shirt))[0]]).toEqual([9, 7]);
+  });
+
+  it("records an exchange of a bill this device never stored as the dialog showed it: names, quantities, prices and balance", async () => {
+    const record = await createOfflineReturn(SHOP_ORG, {
+      clientId: "ex-server-bill",
+      shopSaleId: "bill-only-on-the-server",
+      type: "EXCHANGE",
+      lines: [{ lineKey: "inv:filter:450", returnQty: 1, productName: "Oil filter", unitPriceRupees: 450, inventoryItemId: ITEM_IDS.jeans }],
+      exchangeItems: [{ inventoryItemId: ITEM_IDS.shirt, name: "Cotton shirt", qty: 1, priceRupees: 1250 }],
+    });
+    expect(record).toMatchObject({ returnValuePaise: "45000", exchangeValuePaise: "125000", additionalPaidPaise: "80000", refundAmountPaise: "0" });
+    expect((record.lines as JsonObject[]).map((line) => [line.productName, line.returnQty, line.unitPricePaise, line.isExchangeIn])).toEqual([
+      ["Oil filter", 1, "45000", false],
+      ["Cotton shirt", 1, "125000", true],
+    ]);
   });
 
   it("posted twice with one client id is one return with one stock move", async () => {

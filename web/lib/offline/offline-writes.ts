@@ -511,6 +511,17 @@ export function createOfflineSale(orgId: string, input: JsonObject): Promise<Off
   });
 }
 
+/**
+ * The number the next bill of the kind made on this device will get, read
+ * without taking it: what the counter's preview shows, since a bill made here
+ * keeps the number this device gives it.
+ */
+export async function peekLocalBillNumber(orgId: string, kind: InvoiceKind, now: Date = new Date()): Promise<string> {
+  const fiscalYear = currentFiscalYear(now, organizationTimeZone(orgId));
+  const meta = (await getLocalDb().getMeta(orgId)) ?? newShopMeta(orgId, fiscalYear);
+  return takeLocalBillNumber(meta, kind, fiscalYear).billNumber;
+}
+
 /** Only reached when a bill stored between the first read and the transaction vanished again. */
 function fallbackSaleContext(): SaleContext {
   throw new Error(OFFLINE_WRITE_TEXTS.saleChangedMeanwhile);

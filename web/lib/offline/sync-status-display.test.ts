@@ -93,6 +93,19 @@ describe("the sync banner", () => {
   });
 });
 
+describe("a session the server no longer knows", () => {
+  const base = { connection: "error" as const, pending: 1, errorCount: 0, deadCount: 0 };
+  it.each([
+    { lastError: "Please sign in to continue.", action: { kind: "signIn", label: "Sign in" } },
+    { lastError: "Your session expired. Please sign in again.", action: { kind: "signIn", label: "Sign in" } },
+    { lastError: "Push failed", action: undefined },
+  ])("$lastError offers a sign-in only when signing in mends it", ({ lastError, action }) => {
+    const view = syncBannerView({ ...base, lastError }, true);
+    expect(view?.text).toBe(`${lastError} Counter billing still works from the copy on this device.`);
+    expect(view?.action).toEqual(action);
+  });
+});
+
 describe("the readiness and local data banners", () => {
   it.each([
     { case: "an unprepared PC", facts: { offlinePrepared: false, sessionVerified: true, ticketDaysLeft: 3 }, text: "Prepare this PC for offline billing in Settings → Storage." },

@@ -1,7 +1,7 @@
 // What the frame says about sync: the status chip of the top bar and the
 // banners above the page. Plain functions of the sync status, so every state
 // has exactly one text.
-import { isCloudStorageDisabledError } from "@/lib/api/api-errors";
+import { ERROR_CODE_TEXTS, isCloudStorageDisabledError } from "@/lib/api/api-errors";
 import type { SyncStatus } from "@/lib/offline/sync-store";
 import { isPathUnder, routePath } from "@/lib/shell/in-app-path";
 
@@ -24,6 +24,7 @@ export const SYNC_DISPLAY_TEXTS = {
   offlineBanner: (pending: number) =>
     `No internet — bills, returns and stock still work on this device. ${pending} change(s) will upload when Wi\u2011Fi returns.`,
   counterStillWorks: "Counter billing still works from the copy on this device.",
+  signIn: "Sign in",
   localCopyRepairing: "Local shop copy was outdated and is being repaired — tap Sync on Settings → Storage, or refresh the page.",
   syncFailedWith: (error: string) => `Shop sync failed: ${error}. Counter billing still works from the copy on this device.`,
   couldNotSync: "Could not sync shop data with the server. Counter billing still works from the copy on this device.",
@@ -101,6 +102,8 @@ export interface BannerView {
   href?: string;
   /** A link after the text. */
   link?: { href: string; label: string };
+  /** A button after the text: "signIn" ends the session the server no longer knows and opens the sign-in page. */
+  action?: { kind: "signIn"; label: string };
   tone: "info" | "warning" | "danger";
 }
 
@@ -109,6 +112,11 @@ export type SyncBannerFacts = Pick<SyncStatus, "connection" | "pending" | "error
 
 /** Words of the browser's own database errors: the local copy is out of date. */
 const LOCAL_COPY_ERROR_WORDS = ["IDBDatabase", "object stores", "Local shop database"];
+
+/** Sync errors that only a new sign-in mends: the server no longer knows this session. */
+const SIGNED_OUT_ERRORS: ReadonlySet<string> = new Set(
+  [ERROR_CODE_TEXTS.UNAUTHORIZED, ERROR_CODE_TEXTS.INVALID_REFRESH].filter((text): text is string => text !== undefined),
+);
 
 export function syncBannerView(status: SyncBannerFacts, browserOnline: boolean): BannerView | null {
   const lastError = status.lastError?.trim() ?? "";
@@ -131,7 +139,11 @@ export function syncBannerView(status: SyncBannerFacts, browserOnline: boolean):
     case "offline":
       return { text: SYNC_DISPLAY_TEXTS.offlineBanner(status.pending), tone: "warning" };
     case "error":
-      if (browserOnline && lastError !== "") return { text: `${lastError} ${SYNC_DISPLAY_TEXTS.counterStillWorks}`, tone: "danger" };
+      if (browserOnline && lastError !== "") {
+        const text = `${lastError} ${SYNC_DISPLAY_TEXTS.counterStillWorks}`;
+        if (SIGNED_OUT_ERRORS.has(lastError)) return { text, action: { kind: "signIn", label: SYNC_DISPLAY_TEXTS.signIn }, tone: "danger" };
+        return { text, tone: "danger" };
+      }
       if (LOCAL_COPY_ERROR_WORDS.some((word) => lastError.includes(word))) {
         return { text: SYNC_DISPLAY_TEXTS.localCopyRepairing, tone: "danger" };
       }

@@ -1,0 +1,35 @@
+"use client";
+// Logging out, asked first when bills made here have not reached the server:
+// the bills stay on this device, but the cashier must know they wait.
+import { useState, type ReactElement } from "react";
+
+import { ConfirmDialog } from "@/components/ui/confirm-dialog";
+import { countUnsyncedBills, LOGOUT_CHECK_TEXTS } from "@/lib/offline/logout-check";
+import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
+
+export function useCheckedLogout(): { logOut: () => void; confirmDialog: ReactElement } {
+  const [waiting, setWaiting] = useState(0);
+  const logOut = () => {
+    void (async () => {
+      const { activeOrganizationId, memberOrganizationIds } = useAuthStore.getState();
+      const orgIds = [...(activeOrganizationId ? [activeOrganizationId] : []), ...memberOrganizationIds];
+      const count = await countUnsyncedBills(orgIds);
+      if (count > 0) setWaiting(count);
+      else await signOutEverywhere();
+    })();
+  };
+  const confirmDialog = (
+    <ConfirmDialog
+      open={waiting > 0}
+      question={LOGOUT_CHECK_TEXTS.question(waiting)}
+      confirmLabel={LOGOUT_CHECK_TEXTS.confirm}
+      cancelLabel={LOGOUT_CHECK_TEXTS.cancel}
+      destructive
+      onConfirm={() => void signOutEverywhere()}
+      onOpenChange={(open) => {
+        if (!open) setWaiting(0);
+      }}
+    />
+  );
+  return { logOut, confirmDialog };
+}
