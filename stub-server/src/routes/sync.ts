@@ -13,10 +13,11 @@
 // direct routes check them. A sale is refused when stock is short; a stock
 // adjustment is refused when it was made against an older stock version than
 // the server's.
+import { randomUUID } from "node:crypto";
 import { applyPushedScan } from "./attendance.js";
 import { z } from "zod";
 
-import type { FixtureData, StubBranch, StubItem, StubOrganization, StubSale } from "../fixture.js";
+import type { FixtureData, StubBranch, StubItem, StubMembershipProgram, StubOrganization, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -26,6 +27,7 @@ import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberF
 import { staffMemberView } from "./staff.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
+import { catalogProfiles } from "./wholesale-catalog.js";
 
 export { nextServerBillNumber } from "./sales-store.js";
 
@@ -542,6 +544,36 @@ function recordsSince(orgState: OrgSyncState, kind: RecordKind, since: number | 
   );
 }
 
+/**
+ * The shop's membership programme travels with the invoice settings a device
+ * pulls, so that it can sell, renew and price memberships while offline.
+ */
+function withMembershipProgram(invoice: Record<string, unknown>, program: StubMembershipProgram | null): Record<string, unknown> {
+  if (!program) return invoice;
+  const engagement = isRecord(invoice.engagement) ? invoice.engagement : {};
+  const tier = (prefix: "yearly" | "lifetime", basisPoints: number) => ({
+    [`${prefix}DiscountKind`]: basisPoints > 0 ? "PERCENT_DISCOUNT" : null,
+    [`${prefix}DiscountPercentBasisPoints`]: basisPoints,
+  });
+  return {
+    ...invoice,
+    engagement: {
+      ...engagement,
+      membership: {
+        enabled: program.enabled,
+        yearlyName: program.yearlyName,
+        lifetimeName: program.lifetimeName,
+        enrollFeePaise: program.yearlyFeePaise,
+        renewFeePaise: program.yearlyFeePaise,
+        lifetimeFeePaise: program.lifetimeFeePaise,
+        ...tier("yearly", program.yearlyDiscountBasisPoints),
+        ...tier("lifetime", program.lifetimeDiscountBasisPoints),
+        physicalCard: program.settings.physicalCard,
+      },
+    },
+  };
+}
+
 function pullContext(context: RouteContext) {
   const { state, request } = context;
   const { organization } = scopeOf(context);
@@ -551,6 +583,63 @@ function pullContext(context: RouteContext) {
   return { state, request, organization, orgState, since, windowDays, windowStart: state.now() - windowDays * DAY_MS };
 }
 
+
+function pushScopeOf(context: RouteContext): PushScope {
+  const { state } = context;
+  const { organization, branch, membership } = scopeOf(context);
+  return {
+    state,
+    orgState: orgSyncState(state, organization.id),
+    organizationId: organization.id,
+    organizationName: organization.name,
+    branchId: branch && branch !== "all" ? branch.id : null,
+    now: new Date(state.now()).toISOString(),
+    member: { role: membership.role, linkedStaffId: membership.linkedStaffId, userId: membership.userId },
+    organization,
+    context,
+    orgScope: scopeOf(context),
+  };
+}
+
+/** Writes a device may also post straight to the server, kept where its push keeps them. */
+export type DirectRecordKind = "purchase.create" | "expense.create" | "udhaar.payment";
+
+/**
+ * A purchase, expense or credit payment posted straight to the server is
+ * applied exactly as the same write pushed by a device: one record under its
+ * clientId, which a later push of it finds as a duplicate.
+ */
+export function applyDirectRecord(
+  context: RouteContext,
+  kind: DirectRecordKind,
+  payload: Record<string, unknown>,
+): { status: "applied" | "duplicate"; record: SyncRecord } | { status: "failed"; code: string; error: string } {
+  const scope = pushScopeOf(context);
+  const id = text(payload.clientId) ?? randomUUID();
+  const outcome = applyItem(scope, { id, kind, payload: { ...payload, clientId: id } });
+  if (outcome.status === "failed") return outcome;
+  const record = scope.orgState.records[RECORD_KIND_OF[kind] as RecordKind].get(id);
+  if (!record) return { status: "failed", code: "NOT_FOUND", error: SYNC_STUB_TEXTS.unknownKind };
+  return { status: outcome.status, record };
+}
+
+/** What waits to be posted on the server and when a change last arrived, as the sync status route answers it. */
+export function syncStatusOf(state: StubState, organizationId: string) {
+  const orgState = orgSyncState(state, organizationId);
+  const stamps = RECORD_KINDS.flatMap((kind) => [...orgState.records[kind].values()].map((record) => record.updatedAt));
+  const lastAppliedAt = stamps.length === 0 ? null : stamps.reduce((latest, stamp) => (stamp > latest ? stamp : latest));
+  return {
+    pendingServerOutbox: orgState.undrained,
+    lastAppliedAt,
+    cloudEnabled: true,
+    storage: { usedBytes: usedBytesOf(orgState), quotaBytes: STORAGE_QUOTA_BYTES, cloudEnabled: true },
+  };
+}
+
+function usedBytesOf(orgState: OrgSyncState): number {
+  return RECORD_KINDS.reduce((total, kind) => total + Buffer.byteLength(JSON.stringify([...orgState.records[kind].values()])), 0);
+}
+
 export const syncRoutes: Route[] = [
   {
     method: "POST",
@@ -558,8 +647,6 @@ export const syncRoutes: Route[] = [
     access: "organization",
     roles: WRITER_ROLES,
     handle: (context) => {
-      const { state, request } = context;
-      const { organization, branch, membership } = scopeOf(context);
       const body = parseBody(
         z.object({
           deviceId: z.string().nullable().optional(),
@@ -567,20 +654,9 @@ export const syncRoutes: Route[] = [
             .array(z.object({ id: z.string().min(1), kind: z.string(), payload: z.record(z.string(), z.unknown()) }))
             .max(MAX_PUSH_ITEMS),
         }),
-        request.body,
+        context.request.body,
       );
-      const scope: PushScope = {
-        state,
-        orgState: orgSyncState(state, organization.id),
-        organizationId: organization.id,
-        organizationName: organization.name,
-        branchId: branch && branch !== "all" ? branch.id : null,
-        now: new Date(state.now()).toISOString(),
-        member: { role: membership.role, linkedStaffId: membership.linkedStaffId, userId: membership.userId },
-        organization,
-        context,
-        orgScope: scopeOf(context),
-      };
+      const scope = pushScopeOf(context);
       const affected: Record<string, Set<string>> = { inventoryIds: new Set() };
       const results = body.items.map((item) => {
         const outcome = applyItem(scope, item);
@@ -665,11 +741,11 @@ export const syncRoutes: Route[] = [
         staff,
         attendance: recordsSince(orgState, "attendance", since, windowStart),
       };
-      const invoiceSettings = isRecord(organization.settings.invoice) ? organization.settings.invoice : {};
-      const usedBytes = RECORD_KINDS.reduce(
-        (total, kind) => total + Buffer.byteLength(JSON.stringify([...orgState.records[kind].values()])),
-        0,
+      const invoiceSettings = withMembershipProgram(
+        isRecord(organization.settings.invoice) ? organization.settings.invoice : {},
+        state.data.membershipPrograms.find((program) => program.organizationId === organization.id) ?? null,
       );
+      const usedBytes = usedBytesOf(orgState);
       return ok({
         ...pulled,
         storage: { usedBytes, quotaBytes: STORAGE_QUOTA_BYTES, cloudEnabled: true },
@@ -715,18 +791,19 @@ export const syncRoutes: Route[] = [
     handle: (context) => {
       const { state, organization, orgState, since } = pullContext(context);
       const orders = [...orgState.records.wholesaleOrders.values()].filter((order) => changedSince(order.updatedAt, since));
-      const profiles = organizationItems(state, organization.id)
-        .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
-        .map((item) => ({
-          id: `profile-${item.id}`,
-          inventoryItemId: item.id,
-          name: item.name,
-          sku: item.sku,
-          barcode: item.barcode,
-          unit: item.unit,
-          sellPaise: item.sellPaise,
-          quantity: item.quantity,
-          stockVersion: orgState.itemVersions.get(item.id) ?? 0,
+      // The catalogue rows a device keeps are the rows the wholesale profile
+      // route answers, so its offline answer has that route's shape.
+      const changed = new Set(
+        organizationItems(state, organization.id)
+          .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
+          .map((item) => item.id),
+      );
+      const profiles = catalogProfiles(state, organization.id)
+        .filter((profile) => changed.has(profile.inventoryItem.id))
+        .map((profile) => ({
+          ...profile,
+          inventoryItemId: profile.inventoryItem.id,
+          stockVersion: orgState.itemVersions.get(profile.inventoryItem.id) ?? 0,
         }));
       return ok({ orders, profiles, cursor: new Date(state.now()).toISOString() });
     },
