@@ -23,7 +23,7 @@ import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
 import { mayProcessReturns, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
-import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, saleLinesOf, type BillLineInput } from "./sales-store.js";
+import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, postedSaleView, saleLinesOf, type BillLineInput } from "./sales-store.js";
 import { staffMemberView } from "./staff.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
@@ -80,6 +80,8 @@ interface OrgSyncState {
   itemVersions: Map<string, number>;
   itemChangedAt: Map<string, string>;
   customerChangedAt: Map<string, string>;
+  /** When a pull first found each of the organisation's stored bills: a bill counts as changed from then. */
+  saleSeenAt: Map<string, string>;
   /** Highest local tax-bill sequence seen on pushed sales; answered as billSeq. */
   localBillSeq: number;
   undrained: number;
@@ -100,6 +102,7 @@ function newOrgSyncState(): OrgSyncState {
     itemVersions: new Map(),
     itemChangedAt: new Map(),
     customerChangedAt: new Map(),
+    saleSeenAt: new Map(),
     localBillSeq: 0,
     undrained: 0,
   };
@@ -574,6 +577,29 @@ function withMembershipProgram(invoice: Record<string, unknown>, program: StubMe
   };
 }
 
+/**
+ * The organisation's stored bills changed since the cursor, as the server
+ * hands a bill out: posted at a till, pushed by a device or sold with a
+ * membership, all from the one store the lists and reports read. A bill counts
+ * as changed when a pull first finds it (a bill may carry an earlier date than
+ * the moment it was stored) or when a device pushed it again.
+ */
+function salesSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null, windowStart: number) {
+  const now = new Date(state.now()).toISOString();
+  return state.data.sales
+    .filter((sale) => sale.organizationId === organizationId && Date.parse(sale.createdAt) >= windowStart)
+    .filter((sale) => {
+      let seen = orgState.saleSeenAt.get(sale.id);
+      if (seen === undefined) {
+        seen = now;
+        orgState.saleSeenAt.set(sale.id, seen);
+      }
+      const pushed = orgState.records.sales.get(sale.id)?.updatedAt ?? "";
+      return changedSince(pushed > seen ? pushed : seen, since);
+    })
+    .map((sale) => postedSaleView(sale));
+}
+
 function pullContext(context: RouteContext) {
   const { state, request } = context;
   const { organization } = scopeOf(context);
@@ -730,7 +756,7 @@ export const syncRoutes: Route[] = [
           ? state.data.staff.filter((member) => member.organizationId === organization.id).map((member) => ({ ...staffMemberView(member), organizationId: member.organizationId }))
           : [];
       const pulled = {
-        sales: recordsSince(orgState, "sales", since, windowStart),
+        sales: salesSince(state, orgState, organization.id, since, windowStart),
         returns: recordsSince(orgState, "returns", since, windowStart),
         inventory: inventory.map((item) => inventoryRow(orgState, item)),
         customers,
@@ -768,7 +794,7 @@ export const syncRoutes: Route[] = [
       const inventoryIds = organizationItems(state, organization.id)
         .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
         .map((item) => item.id);
-      const saleIds = recordsSince(orgState, "sales", since, windowStart).map((record) => record.id);
+      const saleIds = salesSince(state, orgState, organization.id, since, windowStart).map((sale) => sale.id);
       const returnIds = recordsSince(orgState, "returns", since, windowStart).map((record) => record.id);
       const customerIds = state.data.customers
         .filter((customer) => customer.organizationId === organization.id)

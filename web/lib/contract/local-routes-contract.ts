@@ -594,3 +594,15 @@ export const attendanceScanAnswerSchema = z.looseObject({
   staffName: z.string(),
   checkInAt: z.string().nullable().optional(),
 });
+
+/**
+ * One bill of a sync pull: the bill as the server hands it out, wherever it
+ * was made (a till, a device's push, a membership sale). The device stores it
+ * as it comes and answers its bill history, dashboard and returns from it.
+ */
+export const pulledSaleSchema = saleDetailAnswerSchema.shape.sale.extend({
+  branchId: z.string().min(1),
+  totalPaise: paiseText,
+  paymentMethod: z.string(),
+  createdAt: z.string().min(1),
+});
