@@ -323,8 +323,6 @@ interface LocalRequest {
   query: URLSearchParams;
   /** The request body, with the clientId a write is known by. */
   body: JsonObject;
-  /** The request body as the caller sent it. */
-  sentBody: JsonObject;
 }
 
 type RouteHandler = (request: LocalRequest, params: string[]) => Promise<unknown>;
@@ -886,7 +884,7 @@ export async function handleLocalApi(path: string, init: RequestInit = {}): Prom
     if (!match) continue;
     const sentBody = parseBody(init);
     const body = WRITE_METHODS.has(method) ? withClientId(sentBody, init) : sentBody;
-    return candidate.handle({ orgId, method, path, query: queryOf(path), body, sentBody }, match.slice(1));
+    return candidate.handle({ orgId, method, path, query: queryOf(path), body }, match.slice(1));
   }
   throw new Error(LOCAL_API_TEXTS.needsInternet);
 }
