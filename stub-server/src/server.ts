@@ -43,6 +43,7 @@ import { productRoutes } from "./routes/products.js";
 import { salesCreateRoutes, salesCreateTestRoutes } from "./routes/sales-create.js";
 import { shopRoutes } from "./routes/shop.js";
 import { shopStockRoutes } from "./routes/shop-stock.js";
+import { shopLedgerRoutes } from "./routes/shop-ledgers.js";
 import { inventoryToolsRoutes } from "./routes/inventory-tools.js";
 import { shopSettingsRoutes, shopSettingsTestRoutes } from "./routes/shop-settings.js";
 import { staffRoutes } from "./routes/staff.js";
@@ -77,6 +78,7 @@ const API_ROUTES: readonly Route[] = [
   ...opsRoutes,
   ...memberRoutes,
   ...shopRoutes,
+  ...shopLedgerRoutes,
   ...shopSettingsRoutes,
   ...branchesBooksRoutes,
   ...booksGstRoutes,

@@ -14,11 +14,16 @@
 // Mid-day: the server goes away while the program runs; past the catalogue's
 // 30 s freshness the bill is opened again and a scan still finds its item.
 //
-// Not here: the program with its network down. The driver reaches the
-// program over loopback TCP, so a network namespace without a route to the
-// stub would cut the driver off too; the relay refuses connections the way a
-// machine without a network does.
+// Network down: the program starts again with its network truly down. The
+// test runs in a network namespace of its own (own-network.sh) whose only way
+// out is a default route over the loopback; that route is taken away, so the
+// program's network monitor reports no network and the pages count
+// themselves offline, while the driver still reaches the program over the
+// loopback itself. A known barcode is scanned, a product picked by name and
+// the bill saved: the device's stock moves and the chip never says "Synced"
+// while the bill waits. With the route back the bill reaches the server once.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { createConnection, createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -71,6 +76,25 @@ function relay(targetPort) {
       server = null;
     },
   };
+}
+
+// ---------------------------------------------------------------------------
+// The network of this test's own namespace
+
+/** True inside a namespace of our own: the loopback is its only interface, so its routes are ours to change. */
+function inOwnNetwork() {
+  try {
+    const links = execFileSync("ip", ["-o", "link", "show"], { encoding: "utf8" }).trim().split("\n");
+    return links.length === 1 && /^\d+: lo:/.test(links[0] ?? "");
+  } catch {
+    return false;
+  }
+}
+
+/** Takes the namespace's one way out away (down) or gives it back (up), as a cable pulled and plugged in. */
+function network(state) {
+  const args = state === "down" ? ["route", "del", "default"] : ["route", "replace", "default", "dev", "lo"];
+  execFileSync("ip", args, { stdio: "inherit" });
 }
 
 // ---------------------------------------------------------------------------
@@ -233,6 +257,7 @@ before(async () => {
 });
 
 after(async () => {
+  if (inOwnNetwork()) network("up");
   await shell?.close();
   await server?.close();
   stub?.kill();
@@ -338,3 +363,62 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
   assert.equal(await alertText(), null);
   await server.open();
 });
+
+test(
+  "with the network down from the start, the counter scans, picks by name and bills from the device's own catalogue",
+  { skip: skip || (!inOwnNetwork() && "needs a network namespace of its own (own-network.sh)") },
+  async () => {
+    assert.ok(shell, "the program of the first roads is running");
+    await shell.close();
+    shell = null;
+    await server.close();
+    network("down");
+    await startProgram();
+    await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
+    assert.equal(await shell.run("return navigator.onLine;"), false, "the program sees no network");
+    await openBill();
+    await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+
+    const stockOf = async () =>
+      Object.fromEntries((await shell.run(LOCAL_ROWS, "inventory", ORG_ID)).map((item) => [item.id, item.quantity]));
+    const before = await stockOf();
+    const salesBefore = new Set((await shell.run(LOCAL_ROWS, "sales", ORG_ID)).map((row) => row.id));
+
+    await scan(BRAKE_PADS.barcode);
+    await waitForQty(BRAKE_PADS.name, 1);
+    await scan("Engine");
+    await clickOption("[data-testid=billing-name-search]", ENGINE_OIL.name);
+    await waitForQty(ENGINE_OIL.name, 1);
+    assert.equal(await alertText(), null);
+    await pressCheckout("billing-save");
+
+    const sale = await poll("the local sale", async () => {
+      const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+      return rows.find((row) => !salesBefore.has(row.id)) ?? undefined;
+    }, 20000);
+    assert.equal(sale._pendingSync, true);
+    assert.deepEqual([...new Set(sale.items.map((line) => line.inventoryItemId))].sort(), [BRAKE_PADS.id, ENGINE_OIL.id].sort());
+    const after = await poll("the device's stock to move", async () => {
+      const stock = await stockOf();
+      return stock[BRAKE_PADS.id] === before[BRAKE_PADS.id] - 1 && stock[ENGINE_OIL.id] === before[ENGINE_OIL.id] - 1 ? stock : undefined;
+    }, 10000);
+    assert.ok(after);
+    // The bill waits for the server: the chip must not claim all is sent.
+    for (let look = 0; look < 4; look += 1) {
+      const chip = await chipText();
+      assert.ok(!chip.includes("Synced"), `the chip says "${chip}" while the bill waits`);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+    }
+
+    // The network and the server back: the bill reaches the server once.
+    network("up");
+    await server.open();
+    await poll("the bill on the server", async () => {
+      await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+      const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
+      return sales.some((row) => row.id === sale.id) ? true : undefined;
+    }, 90000);
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    assert.equal((await pushedSales()).filter((item) => item.payload?.clientId === sale.id || item.id === sale.id).length, 1, "pushed exactly once");
+  },
+);

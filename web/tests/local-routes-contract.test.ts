@@ -44,6 +44,20 @@ import {
   pickerProductsPageSchema,
   pickerVariantAnswerSchema,
   productBillingVariantsSchema,
+  activityActorsSchema,
+  activityDetailSchema,
+  activityPageSchema,
+  attendanceScanAnswerSchema,
+  createdRecordSchema,
+  customerMembershipAnswerSchema,
+  itemStockSetAnswerSchema,
+  membershipProgramAnswerSchema,
+  membershipSoldAnswerSchema,
+  purchaseRowSchema,
+  purchasesPageSchema,
+  syncStatusAnswerSchema,
+  wholesaleOrderCreatedSchema,
+  wholesaleProfilesAnswerSchema,
 } from "../lib/contract/local-routes-contract";
 import type * as LocalApi from "../lib/offline/local-api";
 
@@ -63,6 +77,8 @@ interface ContractRow {
   schema: z.ZodType;
   /** The whole envelope is the answer (read with `apiFetchEnvelope`), not only its data. */
   envelope?: boolean;
+  /** The stub's status for the route when not the usual (201 for a POST, else 200). */
+  stubStatus?: number;
   /** Records the route reads, made on each side first; answers the path to ask that side. */
   prepare?: (side: Side) => Promise<string | { path: string; body: Record<string, unknown> }>;
   /** What both answers must hold beyond their shape, so that an empty answer cannot pass. */
@@ -94,6 +110,9 @@ const ids = (items: Items) => items.map((item) => item.id).sort();
 
 interface Side {
   write(method: "POST" | "PATCH", path: string, body: Record<string, unknown>): Promise<{ id: string; billNumber?: string }>;
+  read(path: string): Promise<unknown>;
+  /** Brings the wholesale catalogue where that side keeps it (the device pulls it). */
+  pullWholesale(): Promise<void>;
 }
 
 /** A bill saved at the counter on that side, then read back by its id. */
@@ -105,6 +124,24 @@ const returnOfCounterBill = async (side: Side) => ({
   refundMethod: "CASH",
   lines: [{ lineKey: `inv:${BRAKE_PADS}:1250`, returnQty: 1 }],
 });
+
+/** A supplier's bill of two pads at ₹500 with ₹50 tax: ₹1,050. */
+const PURCHASE = {
+  clientId: "contract-purchase-1",
+  billNumber: "PB-77",
+  supplierName: "Pune Auto Parts",
+  paymentIntent: "credit",
+  purchaseDate: "2025-01-09T10:00:00.000Z",
+  taxRupees: 50,
+  items: [{ inventoryItemId: BRAKE_PADS, name: "Brake Pad Set", quantity: 2, rateRupees: 500 }],
+};
+const purchaseMade = (side: Side) => side.write("POST", "/api/v1/shop/purchases", PURCHASE);
+const RAVI_BADGE = "SA-RAVI2345KUMR";
+
+/** A yearly membership sold to Sharma Motors on that side: its id. */
+const sharmaEnrolled = async (side: Side) =>
+  ((await side.write("POST", "/api/v1/shop/engagement/membership/enroll", { customerId: SHARMA_MOTORS })) as unknown as { membership: { id: string } })
+    .membership.id;
 
 const billReadBack = async (side: Side) => `/api/v1/shop/tax-invoices/${(await counterBill(side)).id}`;
 
@@ -381,6 +418,192 @@ const ROWS: ContractRow[] = [
     holds: (answer: { orders: { partyName: string; status: string }[] }) =>
       expect(answer.orders.filter((order) => order.partyName === "Verma Garage").map((order) => order.status)).toEqual(["DRAFT"]),
   },
+  {
+    name: "activity log with a counter bill",
+    path: "/api/v1/shop/activity?module=invoices&limit=20",
+    prepare: async (side) => {
+      await counterBill(side);
+      return "/api/v1/shop/activity?module=invoices&limit=20";
+    },
+    schema: activityPageSchema,
+    holds: (answer: { items: { action: string; module: string; entityType: string }[] }) =>
+      expect(answer.items.filter((entry) => entry.entityType === "ShopSale").map((entry) => [entry.action, entry.module])).toContainEqual([
+        "shop.sale.completed",
+        "invoices",
+      ]),
+  },
+  {
+    name: "activity log's names",
+    path: "/api/v1/shop/activity?actors=1",
+    prepare: async (side) => {
+      await purchaseMade(side);
+      return "/api/v1/shop/activity?actors=1";
+    },
+    schema: activityActorsSchema,
+    holds: (answer: { name: string }[]) => expect(answer.length).toBeGreaterThan(0),
+  },
+  {
+    name: "one activity entry",
+    path: "/api/v1/shop/activity/<id>",
+    prepare: async (side) => {
+      await purchaseMade(side);
+      const page = (await side.read("/api/v1/shop/activity?module=purchases")) as { items: { id: string }[] };
+      return `/api/v1/shop/activity/${encodeURIComponent(page.items[0]?.id ?? "none")}`;
+    },
+    schema: activityDetailSchema,
+    holds: (answer: { entityType: string; details: { value: string }[] }) =>
+      expect([answer.entityType, answer.details.map((detail) => detail.value)]).toEqual(["ShopPurchase", ["shop.purchase", "purchases"]]),
+  },
+  {
+    name: "a purchase bill recorded",
+    path: "/api/v1/shop/purchases",
+    method: "POST",
+    body: PURCHASE,
+    schema: createdRecordSchema,
+    holds: (answer: { id: string; billNumber: string }) => expect([answer.id, answer.billNumber]).toEqual(["contract-purchase-1", "PB-77"]),
+  },
+  {
+    name: "purchase list",
+    path: "/api/v1/shop/purchases?limit=10",
+    prepare: async (side) => {
+      await purchaseMade(side);
+      return "/api/v1/shop/purchases?limit=10";
+    },
+    schema: purchasesPageSchema,
+    holds: (answer: { items: { billNumber: string; totalPaise: string; paymentStatus: string; supplier: { name: string } }[] }) =>
+      expect(answer.items.map((row) => [row.billNumber, row.totalPaise, row.paymentStatus, row.supplier.name])).toEqual([
+        ["PB-77", "105000", "UNPAID", "Pune Auto Parts"],
+      ]),
+  },
+  {
+    name: "one purchase",
+    path: "/api/v1/shop/purchases/<id>",
+    prepare: async (side) => `/api/v1/shop/purchases/${(await purchaseMade(side)).id}`,
+    schema: purchaseRowSchema,
+    holds: (answer: { totalPaise: string; _count: { items: number } }) => expect([answer.totalPaise, answer._count.items]).toEqual(["105000", 1]),
+  },
+  {
+    name: "an expense recorded",
+    path: "/api/v1/shop/expenses",
+    method: "POST",
+    body: { clientId: "contract-expense-1", amountRupees: 300, category: "Tea", description: "Tea for staff", expenseDate: "2025-01-09" },
+    schema: createdRecordSchema,
+    holds: (answer: { id: string; description: string }) => expect([answer.id, answer.description]).toEqual(["contract-expense-1", "Tea for staff"]),
+  },
+  {
+    name: "a credit payment recorded",
+    path: "/api/v1/shop/udhaar/payments",
+    method: "POST",
+    body: { clientId: "contract-udhaar-1", customerId: SHARMA_MOTORS, amountRupees: 200, paymentMethod: "CASH" },
+    schema: createdRecordSchema,
+    holds: (answer: { id: string; amountRupees: number }) => expect([answer.id, answer.amountRupees]).toEqual(["contract-udhaar-1", 200]),
+  },
+  {
+    name: "sync status",
+    path: "/api/v1/sync/status",
+    prepare: async (side) => {
+      await purchaseMade(side);
+      return "/api/v1/sync/status";
+    },
+    schema: syncStatusAnswerSchema,
+    holds: (answer: { lastAppliedAt: string | null; storage: { quotaBytes: number } | null }) =>
+      expect([typeof answer.lastAppliedAt, (answer.storage?.quotaBytes ?? 0) > 0]).toEqual(["string", true]),
+  },
+  {
+    name: "membership programme",
+    path: "/api/v1/shop/engagement/membership/program",
+    schema: membershipProgramAnswerSchema,
+    holds: (answer: { enabled: boolean; yearlyName: string; yearlyFeePaise: number; renewFeeRupees: number; lifetimeFeeRupees: number }) =>
+      expect([answer.enabled, answer.yearlyName, answer.yearlyFeePaise, answer.renewFeeRupees, answer.lifetimeFeeRupees]).toEqual([
+        true,
+        "Silver membership",
+        49_900,
+        499,
+        1999,
+      ]),
+  },
+  {
+    name: "a membership sold with a bill",
+    path: "/api/v1/shop/engagement/membership/sell",
+    method: "POST",
+    body: { customerId: SHARMA_MOTORS, action: "enroll", type: "YEARLY" },
+    schema: membershipSoldAnswerSchema,
+    holds: (answer: { membership: { type: string; status: string } }) => expect([answer.membership.type, answer.membership.status]).toEqual(["YEARLY", "ACTIVE"]),
+  },
+  {
+    name: "a lifetime membership enrolled",
+    path: "/api/v1/shop/engagement/membership/enroll",
+    method: "POST",
+    body: { customerId: SHARMA_MOTORS, type: "LIFETIME" },
+    schema: membershipSoldAnswerSchema,
+    holds: (answer: { membership: { type: string } }) => expect(answer.membership.type).toBe("LIFETIME"),
+  },
+  {
+    name: "a membership renewed",
+    path: "/api/v1/shop/engagement/membership/<id>/renew",
+    method: "POST",
+    prepare: async (side) => ({
+      path: `/api/v1/shop/engagement/membership/${encodeURIComponent(await sharmaEnrolled(side))}/renew`,
+      body: { customerId: SHARMA_MOTORS },
+    }),
+    schema: membershipSoldAnswerSchema,
+    holds: (answer: { membership: { type: string; status: string } }) => expect([answer.membership.type, answer.membership.status]).toEqual(["YEARLY", "ACTIVE"]),
+  },
+  {
+    name: "a customer's membership",
+    path: "/api/v1/shop/engagement/membership/customers/<id>",
+    prepare: async (side) => {
+      await sharmaEnrolled(side);
+      return `/api/v1/shop/engagement/membership/customers/${SHARMA_MOTORS}`;
+    },
+    schema: customerMembershipAnswerSchema,
+    holds: (answer: { customerId: string; type: string; status: string } | null) =>
+      expect([answer?.customerId, answer?.type, answer?.status]).toEqual([SHARMA_MOTORS, "YEARLY", "ACTIVE"]),
+  },
+  {
+    name: "a count set on one item",
+    path: `/api/v1/shop/inventory/${BRAKE_PADS}`,
+    method: "PATCH",
+    body: { quantity: 31 },
+    schema: itemStockSetAnswerSchema,
+    holds: (answer: { id: string; quantity: number; sellPaise: string }) => expect([answer.id, answer.quantity, answer.sellPaise]).toEqual([BRAKE_PADS, 31, "125000"]),
+  },
+  {
+    name: "wholesale catalogue",
+    path: "/api/v1/wholesale/inventory/profile",
+    prepare: async (side) => {
+      await side.pullWholesale();
+      return "/api/v1/wholesale/inventory/profile";
+    },
+    schema: wholesaleProfilesAnswerSchema,
+    holds: (answer: { profiles: { productName: string; inventoryItem: { id: string; quantity: number } }[] }) =>
+      expect(answer.profiles.filter((profile) => profile.inventoryItem.id === BRAKE_PADS).map((profile) => [profile.productName, profile.inventoryItem.quantity])).toEqual([
+        ["Brake Pad Set", 40],
+      ]),
+  },
+  {
+    name: "a wholesale order placed",
+    path: "/api/v1/wholesale/orders",
+    method: "POST",
+    body: { clientId: "contract-order-1", partyName: "Sharma Motors", lines: [{ inventoryItemId: BRAKE_PADS, productName: "Brake Pad Set", requiredQtyPcs: 3 }] },
+    schema: wholesaleOrderCreatedSchema,
+    holds: (answer: { order: { status: string; requiredQtyPcs: number; lines: { inventoryItemId: string; requiredQtyPcs: number }[] } }) =>
+      expect([answer.order.status, answer.order.requiredQtyPcs, answer.order.lines.map((line) => [line.inventoryItemId, line.requiredQtyPcs])]).toEqual([
+        "OPEN",
+        3,
+        [[BRAKE_PADS, 3]],
+      ]),
+  },
+  {
+    name: "an attendance badge scanned",
+    path: "/api/v1/staff/attendance/scan",
+    method: "POST",
+    body: { barcode: RAVI_BADGE, eventId: "contract-scan-1" },
+    stubStatus: 200,
+    schema: attendanceScanAnswerSchema,
+    holds: (answer: { action: string; staffId: string; staffName: string }) =>
+      expect([answer.action, answer.staffId, answer.staffName]).toEqual(["CHECKED_IN", FIXTURE_IDS.cashierStaff, "Ravi Kumar"]),
+  },
 ];
 
 /** Paths no record answers: both sides refuse them, neither answers an empty record. */
@@ -397,32 +620,21 @@ const SERVER_ONLY: { name: string; path: string }[] = [{ name: "the customer exp
  * only shrinks: a route given a row must leave it, and a route added to the
  * local API must get a row or a reason here.
  */
-const NOT_YET_CHECKED: Readonly<Record<string, string>> = {
-  "GET ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/program$": "the device keeps no membership programme in its meta yet",
-  "GET ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/customers\\/([^/]+)$": "no page of this build asks it and the stub has no such route",
-  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/sell$": "the stub has no such route",
-  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/enroll$": "no page of this build asks it and the stub has no such route",
-  "POST ^\\/api\\/v1\\/shop\\/engagement\\/membership\\/([^/]+)\\/renew$": "no page of this build asks it and the stub has no such route",
-  "GET ^\\/api\\/v1\\/shop\\/activity(\\/.*)?$": "no page of this build asks it and the stub has no such route",
-  "GET ^\\/api\\/v1\\/shop\\/purchases\\/([^/]+)$": "no page of this build asks it and the stub has no such route",
-  "GET ^\\/api\\/v1\\/shop\\/purchases$": "no page of this build asks it and the stub has no such route",
-  "GET ^\\/api\\/v1\\/wholesale\\/inventory\\/profile$": "the device's pull brings no wholesale profiles",
-  "POST ^\\/api\\/v1\\/wholesale\\/orders$": "needs order lines the device's pull does not bring",
-  "GET ^\\/api\\/v1\\/sync\\/status$": "no page of this build asks it and the stub has no such route",
-  "POST ^\\/api\\/v1\\/shop\\/udhaar\\/payments$": "no page of this build asks it and the stub has no such route",
-  "POST ^\\/api\\/v1\\/shop\\/purchases$": "no page of this build asks it and the stub has no such route",
-  "POST ^\\/api\\/v1\\/shop\\/expenses$": "no page of this build asks it and the stub has no such route",
-  "PATCH ^\\/api\\/v1\\/shop\\/inventory\\/([^/]+)$": "the stub has no such route",
-  "POST ^\\/api\\/v1\\/staff\\/attendance\\/scan$": "needs a staff badge in the fixture",
-};
+const NOT_YET_CHECKED: Readonly<Record<string, string>> = {};
 
 const stub = useStub();
 let localApi: typeof LocalApi;
 let settle: () => Promise<void> = async () => undefined;
+let pullLocalWholesale: () => Promise<void> = async () => undefined;
 
 beforeEach(async () => {
+  // Ravi carries an attendance badge, which the device pulls with the staff.
+  for (const member of stub.server.state.data.staff) if (member.id === FIXTURE_IDS.cashierStaff) member.attendanceBarcode = RAVI_BADGE;
   const { engine } = await installSyncedShellPage(stub, SHELL_PAGE);
   settle = () => engine.runSync(FIXTURE_IDS.testTraders);
+  pullLocalWholesale = () => engine.pullWholesaleCatalog(FIXTURE_IDS.testTraders);
+  // The owner's session, as sign-in leaves it: whose rights an offline scan is checked against.
+  await (await import("@/lib/session/auth-store")).useAuthStore.getState().bootstrap();
   // A prepared device has the branch configuration of its last online session.
   await (await import("../lib/offline/branch-config")).fetchShopBranchConfig(FIXTURE_IDS.testTraders);
   localApi = await import("../lib/offline/local-api");
@@ -434,10 +646,18 @@ const stubSide: Side = {
     expect(reply.status, `the stub takes ${method} ${path}`).toBeLessThan(300);
     return reply.body.data;
   },
+  async read(path) {
+    const reply = await callAs<{ data: unknown }>(stub, { method: "GET", path, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(reply.status, `the stub answers ${path}`).toBe(200);
+    return reply.body.data;
+  },
+  pullWholesale: async () => undefined,
 };
 
 const localSide: Side = {
   write: async (method, path, body) => (await localApi.handleLocalApi(path, { method, body: JSON.stringify(body) })) as { id: string; billNumber?: string },
+  read: (path) => localApi.handleLocalApi(path),
+  pullWholesale: () => pullLocalWholesale(),
 };
 
 /** The request a row sends to one side, after making what it reads there. */
@@ -459,7 +679,7 @@ async function serverAnswer(row: ContractRow): Promise<unknown> {
     email: FIXTURE_EMAILS.owner,
     branchId: FIXTURE_IDS.mainBranch,
   });
-  expect(reply.status, `the stub answers ${path}`).toBe(row.method === "POST" ? 201 : 200);
+  expect(reply.status, `the stub answers ${path}`).toBe(row.stubStatus ?? (row.method === "POST" ? 201 : 200));
   return row.envelope ? reply.body : reply.body.data;
 }
 

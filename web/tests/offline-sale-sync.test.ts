@@ -33,6 +33,7 @@ let engine: typeof SyncEngine;
 let syncStore: typeof SyncStore;
 let billNumbers: typeof LocalBillNumber;
 let db: ShopLocalDb;
+let shopBillIds: ReadonlySet<string>;
 
 // The server origin is read when the modules load, and the page's store, run
 // queue, token memory and status live in module memory: each test loads them
@@ -44,6 +45,8 @@ beforeEach(async () => {
   billNumbers = await import("../lib/offline/local-bill-number");
   db = (await import("../lib/offline/local-db")).getLocalDb();
   expect(await localStock()).toEqual({ quantity: 40, stockVersion: 0 });
+  shopBillIds = new Set((await db.getAll<JsonObject>("sales", ORG)).map((sale) => String(sale.id)));
+  expect(shopBillIds.size, "the shop's stored bills came with the prepare pull").toBeGreaterThan(0);
 });
 
 afterEach(() => {
@@ -116,8 +119,9 @@ function stubBills(): Array<Record<string, unknown>> {
   return syncRecordsOf(stub.server.state, ORG).sales;
 }
 
+/** The bills the device holds beyond the shop's stored bills it pulled when it was prepared. */
 async function localBills(): Promise<JsonObject[]> {
-  return db.getAll<JsonObject>("sales", ORG);
+  return (await db.getAll<JsonObject>("sales", ORG)).filter((sale) => !shopBillIds.has(String(sale.id)));
 }
 
 function localBillNumber(sequence: number): string {

@@ -122,7 +122,18 @@ describe("engagement", () => {
       lifetimeFeePaise: 199_900,
       settings: { physicalCard: { enabled: true, required: false } },
     });
-    expect((await get("/api/v1/shop/engagement/membership/program", "rival")).data).toEqual({ enabled: false });
+    // An organisation without a programme gets the same shape, switched off.
+    expect((await get("/api/v1/shop/engagement/membership/program", "rival")).data).toEqual({
+      enabled: false,
+      yearlyName: null,
+      lifetimeName: null,
+      yearlyFeePaise: null,
+      lifetimeFeePaise: null,
+      enrollFeeRupees: null,
+      lifetimeFeeRupees: null,
+      renewFeeRupees: null,
+      settings: { physicalCard: { enabled: false, required: false } },
+    });
     expect(failure(await get("/api/v1/shop/engagement/membership/preview?items=[]"))).toEqual([400, "customerId is required"]);
     expect(failure(await get(`/api/v1/shop/engagement/membership/preview?customerId=${KIRAN}&items=%7Bnot`))).toEqual([400, "items must be a JSON list of lines"]);
   });

@@ -10,12 +10,13 @@ import { z } from "zod";
 import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { paiseToRupees, roundToPaise } from "../../../web/lib/money/money.js";
 import type { StubCustomerEngagement, StubMembershipProgram, StubSale } from "../fixture.js";
-import { ApiFailure, ok, parseBody } from "../http.js";
+import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { paiseOf } from "../paise.js";
 
 const TEXTS = {
   customerNotFound: "Customer not found",
+  customerNotFoundForMembership: "Customer not found for this membership",
   customerIdRequired: "customerId is required",
   itemsInvalid: "items must be a JSON list of lines",
   tooManyItems: "items may hold at most 200 lines",
@@ -47,6 +48,19 @@ const membershipSellSchema = z.object({
   extendDays: z.number().int().min(1).max(3650).optional(),
   cardNumber: z.string().trim().max(40).nullable().optional(),
   paymentMethod: z.string().trim().min(1).default("CASH"),
+});
+
+const membershipEnrollSchema = z.object({
+  customerId: z.string().trim().min(1, TEXTS.customerIdRequired),
+  type: z.string().optional(),
+  feeRupees: z.number().min(0).max(10_000_000).nullable().optional(),
+  cardNumber: z.string().trim().max(40).nullable().optional(),
+});
+
+const membershipRenewSchema = z.object({
+  customerId: z.string().trim().min(1).optional(),
+  feeRupees: z.number().min(0).max(10_000_000).nullable().optional(),
+  extendDays: z.number().int().min(1).max(3650).optional(),
 });
 
 const walletTopUpSchema = z.object({
@@ -153,6 +167,95 @@ function parsePreviewItems(text: string | null): PreviewLine[] {
   });
 }
 
+type MembershipSale = z.infer<typeof membershipSellSchema>;
+
+/** A membership is sold only with a bill: the sale books the fee, the membership starts or extends with it. */
+function sellMembership(context: RouteContext, body: MembershipSale): Answer {
+  requirePermission(context, body.action === "renew" ? "engagement.membership.renew" : "engagement.membership.create");
+  const program = programOf(context);
+  if (!program?.enabled) throw new ApiFailure(400, "PROGRAM_DISABLED", TEXTS.programNotEnabled);
+  const customer = customerIn(context, body.customerId);
+  const row = engagementRowFor(context, customer.id, customer.organizationId);
+  const now = context.state.now();
+  const current = row.membership;
+  const currentStatus = current ? membershipStatus(current.expiresAt, now) : "NONE";
+  const type = body.action === "renew" ? "YEARLY" : body.type;
+  const fees = programFees(program);
+  const programFee = body.action === "renew" ? fees.renewFeeRupees : type === "LIFETIME" ? fees.lifetimeFeeRupees : fees.enrollFeeRupees;
+  const fee = roundToPaise(body.feeRupees ?? programFee ?? 0);
+  const name = type === "YEARLY" ? program.yearlyName : program.lifetimeName;
+
+  if (body.action === "enroll") {
+    if (current && currentStatus !== "EXPIRED") throw new ApiFailure(409, "MEMBERSHIP_EXISTS", TEXTS.alreadyMember);
+  } else {
+    const wanted = body.membershipId ?? current?.id ?? null;
+    if (!current || !wanted || wanted !== current.id) throw new ApiFailure(400, "MEMBERSHIP_NOT_RENEWABLE", TEXTS.activeMembershipRequired);
+    if (current.type === "LIFETIME") throw new ApiFailure(400, "MEMBERSHIP_NOT_RENEWABLE", TEXTS.lifetimeCannotRenew);
+  }
+
+  const { organization } = scopeOf(context);
+  const billCount = context.state.data.sales.filter((sale) => sale.organizationId === organization.id).length;
+  const sale: StubSale = {
+    id: randomUUID(),
+    organizationId: organization.id,
+    branchId: saleBranchId(context),
+    invoiceKind: "RETAIL",
+    billNumber: `RB-${String(billCount + 1).padStart(4, "0")}`,
+    status: "COMPLETED",
+    customerId: customer.id,
+    customerName: customer.name,
+    customerPhone: customer.phone,
+    customerGstin: customer.gstin,
+    staffId: null,
+    salesBoyName: null,
+    paymentMethod: body.paymentMethod,
+    discountPercent: 0,
+    discountRupees: 0,
+    taxRatePercent: 0,
+    taxIncluded: false,
+    gstA4Meta: null,
+    totalRupees: fee,
+    createdAt: new Date(now).toISOString(),
+    items: [
+      {
+        lineKey: `service:${body.action}`,
+        name: body.action === "renew" ? `${name}${TEXTS.renewalSuffix}` : name,
+        qty: 1,
+        priceRupees: fee,
+        inventoryItemId: null,
+        barcode: null,
+        sku: null,
+        unit: null,
+      },
+    ],
+  };
+  context.state.data.sales.push(sale);
+
+  if (body.action === "enroll") {
+    row.membership = {
+      id: randomUUID(),
+      type,
+      membershipNumber: current?.membershipNumber ?? `P-${sale.id.replace(/-/g, "").slice(0, 8).toUpperCase()}`,
+      cardNumber: body.cardNumber ?? null,
+      expiresAt: type === "YEARLY" ? new Date(now + DEFAULT_EXTEND_DAYS * DAY_MS).toISOString() : null,
+    };
+  } else if (current) {
+    const expiry = Date.parse(current.expiresAt ?? "");
+    const base = Number.isFinite(expiry) && expiry > now ? expiry : now;
+    current.expiresAt = new Date(base + (body.extendDays ?? DEFAULT_EXTEND_DAYS) * DAY_MS).toISOString();
+  }
+  const membership = row.membership;
+  return ok(
+    {
+      sale: { id: sale.id, billNumber: sale.billNumber, invoiceKind: sale.invoiceKind, totalRupees: sale.totalRupees },
+      membership: { id: membership?.id ?? null, membershipNumber: membership?.membershipNumber ?? null, type: membership?.type ?? type, status: "ACTIVE" },
+      membershipNumber: membership?.membershipNumber ?? null,
+      billNumber: sale.billNumber,
+    },
+    201,
+  );
+}
+
 export const engagementRoutes: Route[] = [
   {
     method: "GET",
@@ -160,7 +263,20 @@ export const engagementRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const program = programOf(context);
-      return ok(program ? { ...program, ...programFees(program) } : { enabled: false });
+      // One shape with or without a programme: the counter reads the same fields.
+      return ok(
+        program
+          ? { ...program, ...programFees(program) }
+          : {
+              enabled: false,
+              yearlyName: null,
+              lifetimeName: null,
+              yearlyFeePaise: null,
+              lifetimeFeePaise: null,
+              ...programFees(null),
+              settings: { physicalCard: { enabled: false, required: false } },
+            },
+      );
     },
   },
   {
@@ -273,96 +389,63 @@ export const engagementRoutes: Route[] = [
     },
   },
   {
-    // A membership is sold only with a bill: the sale books the fee, the
-    // membership starts or extends with it.
     method: "POST",
     path: "/api/v1/shop/engagement/membership/sell",
     access: "organization",
+    handle: (context) => sellMembership(context, parseBody(membershipSellSchema, context.request.body)),
+  },
+  {
+    method: "POST",
+    path: "/api/v1/shop/engagement/membership/enroll",
+    access: "organization",
     handle: (context) => {
-      const body = parseBody(membershipSellSchema, context.request.body);
-      requirePermission(context, body.action === "renew" ? "engagement.membership.renew" : "engagement.membership.create");
-      const program = programOf(context);
-      if (!program?.enabled) throw new ApiFailure(400, "PROGRAM_DISABLED", TEXTS.programNotEnabled);
-      const customer = customerIn(context, body.customerId);
-      const row = engagementRowFor(context, customer.id, customer.organizationId);
-      const now = context.state.now();
-      const current = row.membership;
-      const currentStatus = current ? membershipStatus(current.expiresAt, now) : "NONE";
-      const type = body.action === "renew" ? "YEARLY" : body.type;
-      const fees = programFees(program);
-      const programFee = body.action === "renew" ? fees.renewFeeRupees : type === "LIFETIME" ? fees.lifetimeFeeRupees : fees.enrollFeeRupees;
-      const fee = roundToPaise(body.feeRupees ?? programFee ?? 0);
-      const name = type === "YEARLY" ? program.yearlyName : program.lifetimeName;
-
-      if (body.action === "enroll") {
-        if (current && currentStatus !== "EXPIRED") throw new ApiFailure(409, "MEMBERSHIP_EXISTS", TEXTS.alreadyMember);
-      } else {
-        const wanted = body.membershipId ?? current?.id ?? null;
-        if (!current || !wanted || wanted !== current.id) throw new ApiFailure(400, "MEMBERSHIP_NOT_RENEWABLE", TEXTS.activeMembershipRequired);
-        if (current.type === "LIFETIME") throw new ApiFailure(400, "MEMBERSHIP_NOT_RENEWABLE", TEXTS.lifetimeCannotRenew);
-      }
-
+      const body = parseBody(membershipEnrollSchema, context.request.body);
+      return sellMembership(context, { ...body, type: body.type === "LIFETIME" ? "LIFETIME" : "YEARLY", action: "enroll", paymentMethod: "CASH" });
+    },
+  },
+  {
+    method: "POST",
+    path: "/api/v1/shop/engagement/membership/:id/renew",
+    access: "organization",
+    handle: (context) => {
+      const body = parseBody(membershipRenewSchema, context.request.body);
+      const membershipId = context.params.id ?? "";
       const { organization } = scopeOf(context);
-      const billCount = context.state.data.sales.filter((sale) => sale.organizationId === organization.id).length;
-      const sale: StubSale = {
-        id: randomUUID(),
-        organizationId: organization.id,
-        branchId: saleBranchId(context),
-        invoiceKind: "RETAIL",
-        billNumber: `RB-${String(billCount + 1).padStart(4, "0")}`,
-        status: "COMPLETED",
-        customerId: customer.id,
-        customerName: customer.name,
-        customerPhone: customer.phone,
-        customerGstin: customer.gstin,
-        staffId: null,
-        salesBoyName: null,
-        paymentMethod: body.paymentMethod,
-        discountPercent: 0,
-        discountRupees: 0,
-        taxRatePercent: 0,
-        taxIncluded: false,
-        gstA4Meta: null,
-        totalRupees: fee,
-        createdAt: new Date(now).toISOString(),
-        items: [
-          {
-            lineKey: `service:${body.action}`,
-            name: body.action === "renew" ? `${name}${TEXTS.renewalSuffix}` : name,
-            qty: 1,
-            priceRupees: fee,
-            inventoryItemId: null,
-            barcode: null,
-            sku: null,
-            unit: null,
-          },
-        ],
-      };
-      context.state.data.sales.push(sale);
-
-      if (body.action === "enroll") {
-        row.membership = {
-          id: randomUUID(),
-          type,
-          membershipNumber: current?.membershipNumber ?? `P-${sale.id.replace(/-/g, "").slice(0, 8).toUpperCase()}`,
-          cardNumber: body.cardNumber ?? null,
-          expiresAt: type === "YEARLY" ? new Date(now + DEFAULT_EXTEND_DAYS * DAY_MS).toISOString() : null,
-        };
-      } else if (current) {
-        const expiry = Date.parse(current.expiresAt ?? "");
-        const base = Number.isFinite(expiry) && expiry > now ? expiry : now;
-        current.expiresAt = new Date(base + (body.extendDays ?? DEFAULT_EXTEND_DAYS) * DAY_MS).toISOString();
-      }
-      const membership = row.membership;
-      return ok(
-        {
-          sale: { id: sale.id, billNumber: sale.billNumber, invoiceKind: sale.invoiceKind, totalRupees: sale.totalRupees },
-          membership: { id: membership?.id ?? null, membershipNumber: membership?.membershipNumber ?? null, type: membership?.type ?? type, status: "ACTIVE" },
-          membershipNumber: membership?.membershipNumber ?? null,
-          billNumber: sale.billNumber,
-        },
-        201,
+      const owner = context.state.data.customerEngagement.find(
+        (entry) => entry.organizationId === organization.id && entry.membership?.id === membershipId,
       );
+      const customerId = body.customerId ?? owner?.customerId;
+      if (!customerId) throw new ApiFailure(404, "NOT_FOUND", TEXTS.customerNotFoundForMembership);
+      return sellMembership(context, {
+        customerId,
+        membershipId,
+        type: "YEARLY",
+        action: "renew",
+        feeRupees: body.feeRupees,
+        extendDays: body.extendDays ?? DEFAULT_EXTEND_DAYS,
+        paymentMethod: "CASH",
+      });
+    },
+  },
+  {
+    method: "GET",
+    path: "/api/v1/shop/engagement/membership/customers/:id",
+    access: "organization",
+    handle: (context) => {
+      const customer = customerIn(context, context.params.id ?? "");
+      const member = engagementOf(context, customer.id)?.membership ?? null;
+      if (!member) return ok(null);
+      const status = membershipStatus(member.expiresAt, context.state.now());
+      return ok({
+        id: member.id,
+        customerId: customer.id,
+        membershipNumber: member.membershipNumber,
+        cardNumber: member.cardNumber,
+        type: member.type,
+        // A membership about to run out is still active at the counter.
+        status: status === "EXPIRING_SOON" ? "ACTIVE" : status,
+        expiresAt: member.expiresAt,
+      });
     },
   },
   {

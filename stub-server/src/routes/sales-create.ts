@@ -19,7 +19,7 @@ import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { billingBranch, branchSaleById } from "./bill-holds-sales.js";
-import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, billNumberTaken, customerForBill, mayBill, nextServerBillNumber, saleLinesOf } from "./sales-store.js";
+import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, billNumberTaken, customerForBill, mayBill, nextServerBillNumber, postedSaleView, saleLinesOf } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
 
 export const SALES_CREATE_TEXTS = {
@@ -163,15 +163,6 @@ function kitchenTicketOf(body: SaleBody, billNumber: string, ticketNo: number): 
     customerName: body.customerName ?? null,
     lines: lines.map((line) => ({ name: line.name, qty: line.qty, size: line.size ?? null, variantLabel: line.variantLabel ?? null, unit: line.unit ?? null })),
   };
-}
-
-export function postedSaleView(sale: StubSale) {
-  const { organizationId: _organization, posted, ...columns } = sale;
-  return structuredClone({
-    ...(posted ?? {}),
-    ...columns,
-    totalPaise: toPaiseText(sale.totalRupees),
-  });
 }
 
 /** The custom date and sequence of a body, checked: a manager's, within the owner's policy, never in the future. */

@@ -12,6 +12,7 @@ import type { FixtureData, StubBranch, StubCustomer, StubSale, StubSaleLine } fr
 import { ApiFailure } from "../http.js";
 import { scopeOf, type OrganizationScope, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { paiseOf } from "../paise.js";
 
 export const BILL_STORE_TEXTS = {
   singleBranch: "Select a single branch from the header — billing is disabled while viewing All branches.",
@@ -216,4 +217,18 @@ export function roundQty(qty: number): number {
 /** What one unit of a stored line refunds: its price after the bill's percentage discount. */
 export function saleLineRefundRupees(sale: StubSale, line: StubSaleLine): number {
   return sale.discountPercent > 0 ? Math.round(line.priceRupees * (100 - sale.discountPercent)) / 100 : line.priceRupees;
+}
+
+/**
+ * A stored bill as the server hands it out: what it was posted or pushed with,
+ * its own columns over that, and its total as a paise text. The bill's POST
+ * answers it and a device's pull stores it.
+ */
+export function postedSaleView(sale: StubSale) {
+  const { organizationId: _organization, posted, ...columns } = sale;
+  return structuredClone({
+    ...(posted ?? {}),
+    ...columns,
+    totalPaise: String(paiseOf(Math.max(0, sale.totalRupees))),
+  });
 }

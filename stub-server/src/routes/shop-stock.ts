@@ -210,6 +210,8 @@ const money = z.number().finite().min(0).nullable().optional();
 const wholeQuantity = z.number().int(SHOP_STOCK_TEXTS.quantityInvalid).min(0, SHOP_STOCK_TEXTS.quantityInvalid);
 const gst = z.union([z.literal(0), z.literal(5), z.literal(12), z.literal(18), z.literal(28)]);
 
+const itemStockSchema = z.object({ quantity: wholeQuantity, clientId: z.string().optional() });
+
 const stockSchema = z.object({ itemId: z.string(), quantity: wholeQuantity }).strict();
 const generateSchema = z.object({ itemId: z.string(), generateBarcode: z.literal(true) }).strict();
 const variantEditSchema = z.object({
@@ -443,6 +445,20 @@ export const shopStockRoutes: Route[] = [
       const item = findItem(context, body.itemId);
       context.state.data.items = context.state.data.items.filter((candidate) => candidate.id !== item.id);
       return ok({ deleted: true });
+    },
+  },
+  {
+    // A count set on one item: answered as the stock stepper's count is.
+    method: "PATCH",
+    path: "/api/v1/shop/inventory/:id",
+    access: "organization",
+    handle: (context) => {
+      requireManager(context);
+      const body = parseBody(itemStockSchema, context.request.body);
+      const item = findItem(context, context.params.id);
+      item.quantity = body.quantity;
+      touch(context, item);
+      return ok(variantView(item));
     },
   },
   {

@@ -13,19 +13,21 @@
 // direct routes check them. A sale is refused when stock is short; a stock
 // adjustment is refused when it was made against an older stock version than
 // the server's.
+import { randomUUID } from "node:crypto";
 import { applyPushedScan } from "./attendance.js";
 import { z } from "zod";
 
-import type { FixtureData, StubBranch, StubItem, StubOrganization, StubSale } from "../fixture.js";
+import type { FixtureData, StubBranch, StubItem, StubMembershipProgram, StubOrganization, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
 import { mayProcessReturns, receiptView, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
-import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, saleLinesOf, type BillLineInput } from "./sales-store.js";
+import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, postedSaleView, saleLinesOf, type BillLineInput } from "./sales-store.js";
 import { staffMemberView } from "./staff.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
+import { catalogProfiles } from "./wholesale-catalog.js";
 
 export { nextServerBillNumber } from "./sales-store.js";
 
@@ -78,6 +80,8 @@ interface OrgSyncState {
   itemVersions: Map<string, number>;
   itemChangedAt: Map<string, string>;
   customerChangedAt: Map<string, string>;
+  /** When a pull first found each of the organisation's stored bills: a bill counts as changed from then. */
+  saleSeenAt: Map<string, string>;
   /** Highest local tax-bill sequence seen on pushed sales; answered as billSeq. */
   localBillSeq: number;
   undrained: number;
@@ -98,6 +102,7 @@ function newOrgSyncState(): OrgSyncState {
     itemVersions: new Map(),
     itemChangedAt: new Map(),
     customerChangedAt: new Map(),
+    saleSeenAt: new Map(),
     localBillSeq: 0,
     undrained: 0,
   };
@@ -544,6 +549,59 @@ function recordsSince(orgState: OrgSyncState, kind: RecordKind, since: number | 
   );
 }
 
+/**
+ * The shop's membership programme travels with the invoice settings a device
+ * pulls, so that it can sell, renew and price memberships while offline.
+ */
+function withMembershipProgram(invoice: Record<string, unknown>, program: StubMembershipProgram | null): Record<string, unknown> {
+  if (!program) return invoice;
+  const engagement = isRecord(invoice.engagement) ? invoice.engagement : {};
+  const tier = (prefix: "yearly" | "lifetime", basisPoints: number) => ({
+    [`${prefix}DiscountKind`]: basisPoints > 0 ? "PERCENT_DISCOUNT" : null,
+    [`${prefix}DiscountPercentBasisPoints`]: basisPoints,
+  });
+  return {
+    ...invoice,
+    engagement: {
+      ...engagement,
+      membership: {
+        enabled: program.enabled,
+        yearlyName: program.yearlyName,
+        lifetimeName: program.lifetimeName,
+        enrollFeePaise: program.yearlyFeePaise,
+        renewFeePaise: program.yearlyFeePaise,
+        lifetimeFeePaise: program.lifetimeFeePaise,
+        ...tier("yearly", program.yearlyDiscountBasisPoints),
+        ...tier("lifetime", program.lifetimeDiscountBasisPoints),
+        physicalCard: program.settings.physicalCard,
+      },
+    },
+  };
+}
+
+/**
+ * The organisation's stored bills changed since the cursor, as the server
+ * hands a bill out: posted at a till, pushed by a device or sold with a
+ * membership, all from the one store the lists and reports read. A bill counts
+ * as changed when a pull first finds it (a bill may carry an earlier date than
+ * the moment it was stored) or when a device pushed it again.
+ */
+function salesSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null, windowStart: number) {
+  const now = new Date(state.now()).toISOString();
+  return state.data.sales
+    .filter((sale) => sale.organizationId === organizationId && Date.parse(sale.createdAt) >= windowStart)
+    .filter((sale) => {
+      let seen = orgState.saleSeenAt.get(sale.id);
+      if (seen === undefined) {
+        seen = now;
+        orgState.saleSeenAt.set(sale.id, seen);
+      }
+      const pushed = orgState.records.sales.get(sale.id)?.updatedAt ?? "";
+      return changedSince(pushed > seen ? pushed : seen, since);
+    })
+    .map((sale) => postedSaleView(sale));
+}
+
 function pullContext(context: RouteContext) {
   const { state, request } = context;
   const { organization } = scopeOf(context);
@@ -553,6 +611,63 @@ function pullContext(context: RouteContext) {
   return { state, request, organization, orgState, since, windowDays, windowStart: state.now() - windowDays * DAY_MS };
 }
 
+
+function pushScopeOf(context: RouteContext): PushScope {
+  const { state } = context;
+  const { organization, branch, membership } = scopeOf(context);
+  return {
+    state,
+    orgState: orgSyncState(state, organization.id),
+    organizationId: organization.id,
+    organizationName: organization.name,
+    branchId: branch && branch !== "all" ? branch.id : null,
+    now: new Date(state.now()).toISOString(),
+    member: { role: membership.role, linkedStaffId: membership.linkedStaffId, userId: membership.userId },
+    organization,
+    context,
+    orgScope: scopeOf(context),
+  };
+}
+
+/** Writes a device may also post straight to the server, kept where its push keeps them. */
+export type DirectRecordKind = "purchase.create" | "expense.create" | "udhaar.payment";
+
+/**
+ * A purchase, expense or credit payment posted straight to the server is
+ * applied exactly as the same write pushed by a device: one record under its
+ * clientId, which a later push of it finds as a duplicate.
+ */
+export function applyDirectRecord(
+  context: RouteContext,
+  kind: DirectRecordKind,
+  payload: Record<string, unknown>,
+): { status: "applied" | "duplicate"; record: SyncRecord } | { status: "failed"; code: string; error: string } {
+  const scope = pushScopeOf(context);
+  const id = text(payload.clientId) ?? randomUUID();
+  const outcome = applyItem(scope, { id, kind, payload: { ...payload, clientId: id } });
+  if (outcome.status === "failed") return outcome;
+  const record = scope.orgState.records[RECORD_KIND_OF[kind] as RecordKind].get(id);
+  if (!record) return { status: "failed", code: "NOT_FOUND", error: SYNC_STUB_TEXTS.unknownKind };
+  return { status: outcome.status, record };
+}
+
+/** What waits to be posted on the server and when a change last arrived, as the sync status route answers it. */
+export function syncStatusOf(state: StubState, organizationId: string) {
+  const orgState = orgSyncState(state, organizationId);
+  const stamps = RECORD_KINDS.flatMap((kind) => [...orgState.records[kind].values()].map((record) => record.updatedAt));
+  const lastAppliedAt = stamps.length === 0 ? null : stamps.reduce((latest, stamp) => (stamp > latest ? stamp : latest));
+  return {
+    pendingServerOutbox: orgState.undrained,
+    lastAppliedAt,
+    cloudEnabled: true,
+    storage: { usedBytes: usedBytesOf(orgState), quotaBytes: STORAGE_QUOTA_BYTES, cloudEnabled: true },
+  };
+}
+
+function usedBytesOf(orgState: OrgSyncState): number {
+  return RECORD_KINDS.reduce((total, kind) => total + Buffer.byteLength(JSON.stringify([...orgState.records[kind].values()])), 0);
+}
+
 export const syncRoutes: Route[] = [
   {
     method: "POST",
@@ -560,8 +675,6 @@ export const syncRoutes: Route[] = [
     access: "organization",
     roles: WRITER_ROLES,
     handle: (context) => {
-      const { state, request } = context;
-      const { organization, branch, membership } = scopeOf(context);
       const body = parseBody(
         z.object({
           deviceId: z.string().nullable().optional(),
@@ -569,20 +682,9 @@ export const syncRoutes: Route[] = [
             .array(z.object({ id: z.string().min(1), kind: z.string(), payload: z.record(z.string(), z.unknown()) }))
             .max(MAX_PUSH_ITEMS),
         }),
-        request.body,
+        context.request.body,
       );
-      const scope: PushScope = {
-        state,
-        orgState: orgSyncState(state, organization.id),
-        organizationId: organization.id,
-        organizationName: organization.name,
-        branchId: branch && branch !== "all" ? branch.id : null,
-        now: new Date(state.now()).toISOString(),
-        member: { role: membership.role, linkedStaffId: membership.linkedStaffId, userId: membership.userId },
-        organization,
-        context,
-        orgScope: scopeOf(context),
-      };
+      const scope = pushScopeOf(context);
       const affected: Record<string, Set<string>> = { inventoryIds: new Set() };
       const results = body.items.map((item) => {
         const outcome = applyItem(scope, item);
@@ -656,7 +758,7 @@ export const syncRoutes: Route[] = [
           ? state.data.staff.filter((member) => member.organizationId === organization.id).map((member) => ({ ...staffMemberView(member), organizationId: member.organizationId }))
           : [];
       const pulled = {
-        sales: recordsSince(orgState, "sales", since, windowStart),
+        sales: salesSince(state, orgState, organization.id, since, windowStart),
         returns: recordsSince(orgState, "returns", since, windowStart),
         inventory: inventory.map((item) => inventoryRow(orgState, item)),
         customers,
@@ -667,11 +769,11 @@ export const syncRoutes: Route[] = [
         staff,
         attendance: recordsSince(orgState, "attendance", since, windowStart),
       };
-      const invoiceSettings = isRecord(organization.settings.invoice) ? organization.settings.invoice : {};
-      const usedBytes = RECORD_KINDS.reduce(
-        (total, kind) => total + Buffer.byteLength(JSON.stringify([...orgState.records[kind].values()])),
-        0,
+      const invoiceSettings = withMembershipProgram(
+        isRecord(organization.settings.invoice) ? organization.settings.invoice : {},
+        state.data.membershipPrograms.find((program) => program.organizationId === organization.id) ?? null,
       );
+      const usedBytes = usedBytesOf(orgState);
       return ok({
         ...pulled,
         storage: { usedBytes, quotaBytes: STORAGE_QUOTA_BYTES, cloudEnabled: true },
@@ -694,7 +796,7 @@ export const syncRoutes: Route[] = [
       const inventoryIds = organizationItems(state, organization.id)
         .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
         .map((item) => item.id);
-      const saleIds = recordsSince(orgState, "sales", since, windowStart).map((record) => record.id);
+      const saleIds = salesSince(state, orgState, organization.id, since, windowStart).map((sale) => sale.id);
       const returnIds = recordsSince(orgState, "returns", since, windowStart).map((record) => record.id);
       const customerIds = state.data.customers
         .filter((customer) => customer.organizationId === organization.id)
@@ -717,18 +819,19 @@ export const syncRoutes: Route[] = [
     handle: (context) => {
       const { state, organization, orgState, since } = pullContext(context);
       const orders = [...orgState.records.wholesaleOrders.values()].filter((order) => changedSince(order.updatedAt, since));
-      const profiles = organizationItems(state, organization.id)
-        .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
-        .map((item) => ({
-          id: `profile-${item.id}`,
-          inventoryItemId: item.id,
-          name: item.name,
-          sku: item.sku,
-          barcode: item.barcode,
-          unit: item.unit,
-          sellPaise: item.sellPaise,
-          quantity: item.quantity,
-          stockVersion: orgState.itemVersions.get(item.id) ?? 0,
+      // The catalogue rows a device keeps are the rows the wholesale profile
+      // route answers, so its offline answer has that route's shape.
+      const changed = new Set(
+        organizationItems(state, organization.id)
+          .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
+          .map((item) => item.id),
+      );
+      const profiles = catalogProfiles(state, organization.id)
+        .filter((profile) => changed.has(profile.inventoryItem.id))
+        .map((profile) => ({
+          ...profile,
+          inventoryItemId: profile.inventoryItem.id,
+          stockVersion: orgState.itemVersions.get(profile.inventoryItem.id) ?? 0,
         }));
       return ok({ orders, profiles, cursor: new Date(state.now()).toISOString() });
     },

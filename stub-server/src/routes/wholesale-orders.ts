@@ -17,6 +17,7 @@ import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { nextServerBillNumber, syncRecordsOf } from "./sync.js";
+import { catalogProfiles } from "./wholesale-catalog.js";
 import {
   orderStateOf,
   refusalText,
@@ -678,34 +679,6 @@ function billOrder(context: RouteContext): Answer {
 
 // ---------------------------------------------------------------------------
 // Catalogue and challan
-
-function bundleQtyOf(item: StubItem): number | null {
-  const qty = Number(item.attributes?.defaultBundleQty ?? 0);
-  return Number.isFinite(qty) && qty > 0 ? qty : null;
-}
-
-/** The catalogue as the order slip and the bundle page read it: one profile per item. */
-function catalogProfiles(state: StubState, organizationId: string) {
-  const products = new Map(state.data.products.map((product) => [product.id, product]));
-  return state.data.items
-    .filter((item) => item.organizationId === organizationId)
-    .map((item) => {
-      const product = item.productId ? products.get(item.productId) : undefined;
-      return {
-        productId: item.productId ?? null,
-        productName: product?.name ?? item.productName ?? item.name,
-        categoryKey: item.categoryKey ?? product?.categoryKey ?? null,
-        subCategoryKey: item.subCategoryKey ?? product?.subCategoryKey ?? null,
-        brand: item.brand ?? product?.brand ?? null,
-        supplierName: product?.supplierName ?? null,
-        variantLabel: item.variantLabel ?? null,
-        partNumber: (item.attributes?.partNumber ?? item.sku ?? "").trim().toUpperCase() || null,
-        genericCode: item.attributes?.genericCode ?? null,
-        defaultBundleQty: bundleQtyOf(item),
-        inventoryItem: { id: item.id, name: item.name, quantity: item.quantity, unit: item.unit, sellPaise: item.sellPaise },
-      };
-    });
-}
 
 /** One order's challan workbook: the `challan` scope of the report exports, which the office reports route hands over. */
 export function challan(context: RouteContext): Answer {

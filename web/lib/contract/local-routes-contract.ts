@@ -399,3 +399,218 @@ export const returnReceiptSchema = z.looseObject({
   returnValuePaise: paiseText,
   lines: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), returnQty: z.number() })),
 });
+
+// ---------------------------------------------------------------------------
+// The back office's routes: activity, purchases, expenses, credit payments,
+// memberships, single-item stock, wholesale catalogue and attendance scans.
+
+/** One entry of the activity log; both sides build it from the bills, returns, purchases and expenses they hold. */
+export const activityEntrySchema = z.object({
+  id: z.string().min(1),
+  userName: z.string(),
+  userRole: z.string(),
+  action: z.string().min(1),
+  module: z.string().min(1),
+  description: z.string(),
+  entityType: z.string().min(1),
+  entityId: z.string().min(1),
+  createdAt: z.string(),
+});
+export type ActivityEntry = z.infer<typeof activityEntrySchema>;
+
+/** GET activity: one cursor page of the log, newest first. */
+export const activityPageSchema = listPage(activityEntrySchema);
+
+/** GET activity?actors=1: the names the log's entries carry. */
+export const activityActorsSchema = z.array(z.object({ id: z.string().min(1), name: z.string().min(1) }));
+
+/** GET activity/<id>: one entry with its details. */
+export const activityDetailSchema = z.object({
+  id: z.string().min(1),
+  description: z.string(),
+  actor: z.object({ id: z.string(), name: z.string(), role: z.string() }),
+  createdAt: z.string(),
+  details: z.array(z.object({ label: z.string(), value: z.string() })),
+  corrupt: z.boolean(),
+  entityType: z.string().min(1),
+  entityId: z.string().min(1),
+});
+
+/** One purchase as the purchase list and its page read it; the total as a paise text. */
+export const purchaseRowSchema = z.looseObject({
+  id: z.string().min(1),
+  purchaseNumber: z.string().nullable(),
+  purchaseDate: z.string().min(1),
+  billNumber: z.string().nullable(),
+  totalPaise: paiseText,
+  paymentStatus: z.enum(["PAID", "PARTIAL", "UNPAID"]),
+  status: z.enum(["ACTIVE", "DRAFT"]),
+  supplier: z.object({ id: z.string().nullable(), name: z.string() }),
+  createdBy: z.object({ name: z.string() }),
+  _count: z.object({ items: z.number().int().min(0) }),
+});
+
+/** GET purchases: one cursor page, newest purchase date first. */
+export const purchasesPageSchema = listPage(purchaseRowSchema);
+
+/** A purchase bill as a device or the purchase page sends it: the total follows from its lines. */
+export interface PurchaseInput {
+  purchaseNumber?: unknown;
+  purchaseDate?: unknown;
+  billNumber?: unknown;
+  paymentIntent?: unknown;
+  supplierId?: unknown;
+  supplierName?: unknown;
+  supplier?: unknown;
+  discountRupees?: unknown;
+  taxRupees?: unknown;
+  extraChargesRupees?: unknown;
+  items?: unknown;
+  lines?: unknown;
+  createdAt?: unknown;
+  id?: unknown;
+  _pendingSync?: unknown;
+}
+
+function finiteOr0(value: unknown): number {
+  const number = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
+  return typeof number === "number" && Number.isFinite(number) ? number : 0;
+}
+
+function textOrNull(value: unknown): string | null {
+  return typeof value === "string" && value !== "" ? value : null;
+}
+
+/**
+ * A stored purchase as its list row: both sides hold the bill as it was sent
+ * and answer this one row, so the total is worked out here once.
+ */
+export function toPurchaseRow(purchase: PurchaseInput, nowIso: string, createdByName: string, defaultSupplierName: string) {
+  const given = Array.isArray(purchase.items) ? purchase.items : Array.isArray(purchase.lines) ? purchase.lines : [];
+  const lines = given.filter((line): line is Record<string, unknown> => typeof line === "object" && line !== null);
+  let rupees = 0;
+  for (const line of lines) rupees += finiteOr0(line.quantity) * finiteOr0(line.rateRupees);
+  rupees += finiteOr0(purchase.taxRupees) + finiteOr0(purchase.extraChargesRupees) - finiteOr0(purchase.discountRupees);
+  const intent = typeof purchase.paymentIntent === "string" ? purchase.paymentIntent : "";
+  const supplier = typeof purchase.supplier === "object" && purchase.supplier !== null ? (purchase.supplier as Record<string, unknown>) : {};
+  return {
+    id: typeof purchase.id === "string" ? purchase.id : "",
+    purchaseNumber: textOrNull(purchase.purchaseNumber),
+    purchaseDate: textOrNull(purchase.purchaseDate) ?? textOrNull(purchase.createdAt) ?? nowIso,
+    billNumber: textOrNull(purchase.billNumber),
+    totalPaise: String(Math.round(rupees * 100)),
+    paymentStatus: intent === "credit" ? ("UNPAID" as const) : intent === "partial" ? ("PARTIAL" as const) : ("PAID" as const),
+    status: intent === "draft" ? ("DRAFT" as const) : ("ACTIVE" as const),
+    supplier: {
+      id: textOrNull(supplier.id) ?? textOrNull(purchase.supplierId),
+      name: textOrNull(supplier.name) ?? textOrNull(purchase.supplierName) ?? defaultSupplierName,
+    },
+    createdBy: { name: createdByName },
+    _count: { items: lines.length },
+    _pendingSync: purchase._pendingSync === true,
+  };
+}
+
+/** POST purchases / expenses / udhaar/payments: the record as kept, under the clientId it was sent with. */
+export const createdRecordSchema = z.looseObject({ id: z.string().min(1), createdAt: z.string().min(1) });
+
+/** GET sync/status: what waits to be posted and when the last change arrived. */
+export const syncStatusAnswerSchema = z.object({
+  pendingServerOutbox: z.number().int().min(0),
+  lastAppliedAt: z.string().nullable(),
+  cloudEnabled: z.boolean(),
+  storage: z.object({ usedBytes: z.number().min(0), quotaBytes: z.number().min(0), cloudEnabled: z.boolean() }).nullable(),
+});
+
+/** GET engagement/membership/program: the shop's membership tiers, fees in paise and in rupees. */
+export const membershipProgramAnswerSchema = z.looseObject({
+  enabled: z.boolean(),
+  yearlyName: z.string().nullable(),
+  lifetimeName: z.string().nullable(),
+  yearlyFeePaise: z.number().int().min(0).nullable(),
+  lifetimeFeePaise: z.number().int().min(0).nullable(),
+  enrollFeeRupees: z.number().min(0).nullable(),
+  renewFeeRupees: z.number().min(0).nullable(),
+  lifetimeFeeRupees: z.number().min(0).nullable(),
+  settings: z.object({ physicalCard: z.object({ enabled: z.boolean(), required: z.boolean() }) }),
+});
+export type MembershipProgramAnswer = z.infer<typeof membershipProgramAnswerSchema>;
+
+/** GET engagement/membership/customers/<id>: the customer's membership, or null for none. */
+export const customerMembershipAnswerSchema = z
+  .object({
+    id: z.string().min(1),
+    customerId: z.string().min(1),
+    membershipNumber: z.string().nullable(),
+    cardNumber: z.string().nullable(),
+    type: z.enum(["YEARLY", "LIFETIME"]),
+    status: z.string().min(1),
+    expiresAt: z.string().nullable(),
+  })
+  .nullable();
+
+/** POST engagement/membership/sell, /enroll and /<id>/renew: the fee's bill and the membership it started or extended. */
+export const membershipSoldAnswerSchema = z.object({
+  sale: z.looseObject({ id: z.string().min(1), billNumber: z.string().min(1) }),
+  membership: z.looseObject({
+    id: z.string().min(1),
+    membershipNumber: z.string().min(1),
+    type: z.enum(["YEARLY", "LIFETIME"]),
+    status: z.literal("ACTIVE"),
+  }),
+  membershipNumber: z.string().min(1),
+  billNumber: z.string().min(1),
+});
+
+/** PATCH inventory/<id> {quantity}: the item with its new count, in the counter's item shape. */
+export const itemStockSetAnswerSchema = stockSetAnswerSchema;
+
+/** One wholesale catalogue row: the product's texts with its stock item. */
+export const wholesaleProfileSchema = z.looseObject({
+  productId: z.string().nullable(),
+  productName: z.string(),
+  variantLabel: z.string().nullable(),
+  partNumber: z.string().nullable(),
+  genericCode: z.string().nullable(),
+  defaultBundleQty: z.number().nullable(),
+  inventoryItem: z.looseObject({
+    id: z.string().min(1),
+    name: z.string(),
+    quantity: z.number(),
+    unit: z.string().nullable(),
+    sellPaise: z.number().nullable(),
+  }),
+});
+export type WholesaleProfile = z.infer<typeof wholesaleProfileSchema>;
+
+/** GET wholesale/inventory/profile: the organisation's wholesale catalogue. */
+export const wholesaleProfilesAnswerSchema = z.object({ profiles: z.array(wholesaleProfileSchema) });
+
+/** POST wholesale/orders: the open order with its lines. */
+export const wholesaleOrderCreatedSchema = z.object({
+  order: wholesaleOrderSchema.extend({
+    status: z.literal("OPEN"),
+    requiredQtyPcs: z.number(),
+    lines: z.array(z.looseObject({ inventoryItemId: z.string().nullable(), productName: z.string(), requiredQtyPcs: z.number() })),
+  }),
+});
+
+/** POST staff/attendance/scan: what the badge did. */
+export const attendanceScanAnswerSchema = z.looseObject({
+  action: z.enum(["CHECKED_IN", "CHECKED_OUT", "NEEDS_CHECKOUT_CONFIRM"]),
+  staffId: z.string().min(1),
+  staffName: z.string(),
+  checkInAt: z.string().nullable().optional(),
+});
+
+/**
+ * One bill of a sync pull: the bill as the server hands it out, wherever it
+ * was made (a till, a device's push, a membership sale). The device stores it
+ * as it comes and answers its bill history, dashboard and returns from it.
+ */
+export const pulledSaleSchema = saleDetailAnswerSchema.shape.sale.extend({
+  branchId: z.string().min(1),
+  totalPaise: paiseText,
+  paymentMethod: z.string(),
+  createdAt: z.string().min(1),
+});

@@ -4,7 +4,7 @@
 // local API reads the store and hands them what they need.
 
 import type { JsonObject, SaleListItem } from "./local-db-types";
-import { paiseToRupees, roundToPaise, rupeesToPaise, toPaiseBigInt } from "../money/money";
+import { paiseToRupees, roundToPaise, toPaiseBigInt } from "../money/money";
 import {
   type CursorPage,
   attendanceStatus,
@@ -18,6 +18,7 @@ import {
 import { newestFirst, pageAfterCursor } from "./offline-returns";
 import { calendarDateIn } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
+import { toPurchaseRow as purchaseRowOf } from "../contract/local-routes-contract";
 import { shiftDayKey, zonedInstantMs } from "../vocabulary/zoned-dates";
 
 export const LOCAL_ANSWER_TEXTS = {
@@ -253,39 +254,8 @@ export function buildLocalDashboard({ sales, inventory, branchId, period, kind, 
 // ---------------------------------------------------------------------------
 // Purchases
 
-function purchaseLines(purchase: JsonObject): JsonObject[] {
-  const lines = purchase.items ?? purchase.lines;
-  return Array.isArray(lines) ? lines.filter(isJsonObject) : [];
-}
-
-function purchaseDateOf(purchase: JsonObject, now: Date): string {
-  return textField(purchase.purchaseDate) || textField(purchase.createdAt) || now.toISOString();
-}
-
 export function toPurchaseRow(purchase: JsonObject, now: Date): JsonObject {
-  const lines = purchaseLines(purchase);
-  let rupees = 0;
-  for (const line of lines) rupees += (numberField(line.quantity) ?? 0) * (numberField(line.rateRupees) ?? 0);
-  rupees -= numberField(purchase.discountRupees) ?? 0;
-  rupees += (numberField(purchase.taxRupees) ?? 0) + (numberField(purchase.extraChargesRupees) ?? 0);
-  const intent = textField(purchase.paymentIntent);
-  const supplier = isJsonObject(purchase.supplier) ? purchase.supplier : {};
-  return {
-    id: textField(purchase.id),
-    purchaseNumber: purchase.purchaseNumber ?? null,
-    purchaseDate: purchaseDateOf(purchase, now),
-    billNumber: purchase.billNumber ?? null,
-    totalPaise: rupeesToPaise(roundToPaise(rupees)).toString(),
-    paymentStatus: intent === "credit" ? "UNPAID" : intent === "partial" ? "PARTIAL" : "PAID",
-    status: intent === "draft" ? "DRAFT" : "ACTIVE",
-    supplier: {
-      id: textField(supplier.id) || textField(purchase.supplierId) || null,
-      name: textField(supplier.name) || textField(purchase.supplierName) || LOCAL_ANSWER_TEXTS.supplier,
-    },
-    createdBy: { name: LOCAL_ANSWER_TEXTS.you },
-    _count: { items: lines.length },
-    _pendingSync: purchase._pendingSync === true,
-  };
+  return purchaseRowOf(purchase, now.toISOString(), LOCAL_ANSWER_TEXTS.you, LOCAL_ANSWER_TEXTS.supplier);
 }
 
 export interface PurchaseQuery {

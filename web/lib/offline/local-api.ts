@@ -323,8 +323,6 @@ interface LocalRequest {
   query: URLSearchParams;
   /** The request body, with the clientId a write is known by. */
   body: JsonObject;
-  /** The request body as the caller sent it. */
-  sentBody: JsonObject;
 }
 
 type RouteHandler = (request: LocalRequest, params: string[]) => Promise<unknown>;
@@ -771,8 +769,10 @@ const ROUTES: readonly LocalRoute[] = [
   ),
   route("POST", "/api/v1/shop/returns", ({ orgId, body }) => createOfflineReturn(orgId, body)),
   route("POST", "/api/v1/shop/udhaar/payments", async ({ orgId, body }) => {
+    // Answered as the record it keeps, as a purchase or an expense is.
+    const createdAt = new Date().toISOString();
     const id = await recordUdhaarPaymentOffline(orgId, { ...body });
-    return { ...body, id };
+    return { ...body, id, createdAt };
   }),
   route("POST", "/api/v1/shop/purchases", ({ orgId, body }) => createPurchaseOffline(orgId, body)),
   route("POST", "/api/v1/shop/expenses", ({ orgId, body }) => createExpenseOffline(orgId, body)),
@@ -796,12 +796,16 @@ const ROUTES: readonly LocalRoute[] = [
     await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
     return toBillingItem({ ...item, quantity });
   }),
-  route("PATCH", `/api/v1/shop/inventory/${segment}`, async ({ orgId, body, sentBody }, [id]) => {
-    if (typeof body.quantity === "number" && Number.isFinite(body.quantity)) {
-      const clientId = textField(body.clientId) || undefined;
-      await adjustStockOffline(orgId, decodeSegment(id ?? ""), body.quantity, { clientId });
-    }
-    return sentBody;
+  route("PATCH", `/api/v1/shop/inventory/${segment}`, async ({ orgId, body }, [id]) => {
+    // A count set on one item answers the item as the stock stepper's route
+    // does; anything else, and an item not pulled yet, is the server's.
+    const itemId = decodeSegment(id ?? "");
+    const quantity = body.quantity;
+    if (typeof quantity !== "number" || !Number.isInteger(quantity) || quantity < 0) throw new Error(LOCAL_API_TEXTS.needsInternet);
+    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === itemId);
+    if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
+    await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
+    return toBillingItem({ ...item, quantity });
   }),
   route("POST", "/api/v1/staff/attendance/scan", async ({ orgId, body }) => {
     try {
@@ -880,7 +884,7 @@ export async function handleLocalApi(path: string, init: RequestInit = {}): Prom
     if (!match) continue;
     const sentBody = parseBody(init);
     const body = WRITE_METHODS.has(method) ? withClientId(sentBody, init) : sentBody;
-    return candidate.handle({ orgId, method, path, query: queryOf(path), body, sentBody }, match.slice(1));
+    return candidate.handle({ orgId, method, path, query: queryOf(path), body }, match.slice(1));
   }
   throw new Error(LOCAL_API_TEXTS.needsInternet);
 }

@@ -21,6 +21,7 @@ import {
 import { pageAfterCursor } from "./offline-returns";
 import { createOfflineSale } from "./offline-writes";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
+import type { MembershipProgramAnswer } from "../contract/local-routes-contract";
 
 export const ENGAGEMENT_TEXTS = {
   programNotEnabled: "Membership program is not enabled",
@@ -109,23 +110,35 @@ function membershipSettings(invoiceSettings: unknown): JsonObject | null {
   return objectAt(engagementSettings(invoiceSettings), "membership");
 }
 
-export interface MembershipProgram {
-  enabled: boolean;
-  enrollFeeRupees?: number;
-  renewFeeRupees?: number;
+export type MembershipProgram = MembershipProgramAnswer;
+
+function wholePaiseOrNull(value: unknown): number | null {
+  const number = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
+  return typeof number === "number" && Number.isInteger(number) && number >= 0 ? number : null;
 }
 
+/**
+ * The shop's membership programme as its settings were last pulled, in the
+ * programme route's one shape: the yearly fee is also the renewal fee.
+ */
 export function membershipProgramFromMeta(invoiceSettings: unknown): MembershipProgram {
-  const membership = membershipSettings(invoiceSettings);
-  if (!membership) return { enabled: false };
-  const program: MembershipProgram = { enabled: membership.enabled === true };
-  if (membership.enrollFeePaise !== undefined && membership.enrollFeePaise !== null) {
-    program.enrollFeeRupees = paiseToRupees(membership.enrollFeePaise as string | number);
-  }
-  if (membership.renewFeePaise !== undefined && membership.renewFeePaise !== null) {
-    program.renewFeeRupees = paiseToRupees(membership.renewFeePaise as string | number);
-  }
-  return program;
+  const membership = membershipSettings(invoiceSettings) ?? {};
+  const yearlyFeePaise = wholePaiseOrNull(membership.enrollFeePaise ?? membership.yearlyFeePaise);
+  const renewFeePaise = wholePaiseOrNull(membership.renewFeePaise) ?? yearlyFeePaise;
+  const lifetimeFeePaise = wholePaiseOrNull(membership.lifetimeFeePaise);
+  const card = objectAt(membership, "physicalCard") ?? {};
+  const rupees = (paise: number | null) => (paise === null ? null : paiseToRupees(paise));
+  return {
+    enabled: membership.enabled === true,
+    yearlyName: textField(membership.yearlyName).trim() || null,
+    lifetimeName: textField(membership.lifetimeName).trim() || null,
+    yearlyFeePaise,
+    lifetimeFeePaise,
+    enrollFeeRupees: rupees(yearlyFeePaise),
+    renewFeeRupees: rupees(renewFeePaise),
+    lifetimeFeeRupees: rupees(lifetimeFeePaise),
+    settings: { physicalCard: { enabled: card.enabled === true, required: card.required === true } },
+  };
 }
 
 function emptyMembership(name: string | null): EngagementMembership {
@@ -663,7 +676,9 @@ export async function sellMembershipOffline(orgId: string, input: SellMembership
   // No fee given: the programme's fee for the action, as the server bills it;
   // only a fee given as 0 sells free.
   const program = membershipProgramFromMeta(invoiceSettings);
-  const programFee = action === "enroll" ? program.enrollFeeRupees : (program.renewFeeRupees ?? program.enrollFeeRupees);
+  // A lifetime membership is sold at its own fee, not the yearly one.
+  const programFee =
+    action !== "enroll" ? (program.renewFeeRupees ?? program.enrollFeeRupees) : type === "LIFETIME" ? program.lifetimeFeeRupees : program.enrollFeeRupees;
   const fee = Math.max(0, numberField(input.feeRupees) ?? programFee ?? 0);
   let membershipId = textField(input.membershipId).trim() || current.membership.membershipId;
   if (action === "enroll") {
