@@ -19,6 +19,7 @@ import {
 import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
+import { inventoryModuleOn } from "@/lib/inventory/inventory-gate";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { capBillIssuedAt } from "@/lib/billing/sale-payload";
 import { invoiceAdminPolicyOf } from "@/lib/settings/shop-checkout-settings";
@@ -227,7 +228,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const queryClient = useQueryClient();
   const staffOn = isModuleEnabled(enabledModules, "staff");
-  const inventoryOn = isModuleEnabled(enabledModules, "shop_inventory");
+  // Either inventory module stocks the counter: a wholesale business has its own.
+  const inventoryOn = inventoryModuleOn(enabledModules, orgSettings);
   const kind: InvoiceKind = initialKind;
   const template = useInvoiceSettings(kind);
   const businessType = useAuthStore((state) => state.activeBusinessType);
