@@ -35,7 +35,6 @@ import {
   computeBillPricing,
   computeCashTender,
   counterOfferChoice,
-  halfOfDue,
   productValuesToSaleLines,
   toPricingLines,
 } from "@/lib/billing/bill-pricing";
@@ -53,7 +52,9 @@ import { addReturnedLines, EXCHANGE_TEXTS, exchangeSourceBillNumber } from "@/li
 import { HELD_BILL_TEXTS, type HeldBill, type HoldRequest, resumedCart, resumeNeedsConfirm } from "@/lib/billing/held-bills";
 import { addCartLine } from "@/lib/billing/cart";
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
-import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
+import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
+import type { CourierFields } from "@/lib/billing/checkout-checks";
+import { chosenStaffUpiAccountId, CHECKOUT_PAY_TEXTS, halvedSplit, quickPayAsksForCash, splitFollowingDue } from "@/lib/billing/checkout-pay";
 import { invoiceApiBase } from "@/lib/settings/settings-contract";
 import {
   type CartLine,
@@ -96,6 +97,9 @@ import { cn } from "@/lib/utils";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 
 import { clearBillCustomerCaches } from "./bill-reset";
+import { CashPayDialog } from "./cash-pay-dialog";
+import { CourierSection, EMPTY_COURIER } from "./courier-section";
+import { GstA4ExtrasSection } from "./gst-a4-extras-section";
 import { CameraScanButton } from "./camera-scan-button";
 import { ExchangeDialog } from "./exchange-dialog";
 import { HeldBillsPanel } from "./held-bills-panel";
@@ -278,6 +282,13 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [cashText, setCashText] = useState("");
   const [quickCash, setQuickCash] = useState(true);
   const [split, setSplit] = useState<{ cash: string; upi: string } | null>(null);
+  // Quick pay by cash at the counter without quick cash counts the cash here first.
+  const [cashDialogOpen, setCashDialogOpen] = useState(false);
+  // The full view's courier shipment (new bills only) and the tax bill's GST A4 extras.
+  const [courier, setCourier] = useState<Required<CourierFields>>(EMPTY_COURIER);
+  const [gstA4, setGstA4] = useState<GstA4Meta>({});
+  // The staff UPI account the cashier chose for the payment QR; null is the staff member's default.
+  const [upiAccountId, setUpiAccountId] = useState<string | null>(null);
   const [offers, setOffers] = useState<{ list: ApplicableOffer[]; discount: number; lineDiscounts: number[] | null; failed: boolean }>({
     list: [],
     discount: 0,
@@ -351,6 +362,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setMethod("CASH");
     setCashText("");
     setSplit(null);
+    setCashDialogOpen(false);
+    setCourier(EMPTY_COURIER);
+    setGstA4({});
+    setUpiAccountId(null);
     setCustomDate("");
     setCustomSequence("");
     setSelectedOfferId(null);
@@ -447,9 +462,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   // The UPI account of the payment QR, asked for when UPI is chosen.
   const upiStaffId = salesStaff?.id ?? linkedStaffId;
   const splitOn = split !== null;
-  const upiWanted = (method === "UPI" || splitOn) && Boolean(upiStaffId) && readBranch !== null;
+  const upiWanted = (method === "UPI" || splitOn || cashDialogOpen) && Boolean(upiStaffId) && readBranch !== null;
   const upiQuery = useQuery({
-    ...billingReads.staffUpi(orgId ?? "", readBranch ?? "", upiStaffId ?? ""),
+    ...billingReads.staffUpi(orgId ?? "", readBranch ?? "", upiStaffId ?? "", upiAccountId),
     enabled: upiWanted,
   });
   const upi = upiWanted ? (upiQuery.data ?? null) : null;
@@ -675,6 +690,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     };
   }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId, queryClient, orgId, branchId, billCustomer.selectedCustomerId, benefitFields]);
 
+  // The GST A4 extras as saved: trimmed, and without a place of supply the customer's GSTIN already names.
+  const billGstA4Meta = useMemo(() => gstA4MetaForSave(gstA4, billCustomer.customerGstin) ?? null, [gstA4, billCustomer.customerGstin]);
+
   // The live bill document.
   const doc = useMemo(
     () =>
@@ -692,7 +710,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           walletPaymentRupees: walletPayment,
           membershipDiscountLabel: billCustomer.engagement?.membership.discountLabel ?? undefined,
           originalBillNumber: exchangeSourceBillNumber(lines),
-          ...(editedBill?.gstA4Meta ? { gstA4Meta: editedBill.gstA4Meta } : {}),
+          ...(kind === "TAX" && billGstA4Meta ? { gstA4Meta: billGstA4Meta } : {}),
           ...(editedBill?.billIssuedAt && Number.isFinite(Date.parse(editedBill.billIssuedAt)) ? { now: new Date(editedBill.billIssuedAt) } : {}),
           cashierName,
           salesPersonName: salesStaff?.name ?? null,
@@ -706,7 +724,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, billGstA4Meta, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => {
     onDraft?.(doc);
@@ -778,7 +796,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setDiscountMode(bill.discountMode);
       setDiscountText(bill.discountValue > 0 ? String(bill.discountValue) : "");
       if (kind === "TAX" && bill.taxRatePercent !== null) setTaxRateText(String(bill.taxRatePercent));
-      if (mode === "edit") setEditedBill({ billNumber: bill.billNumber ?? "", gstA4Meta: bill.gstA4Meta, billIssuedAt: bill.billIssuedAt });
+      if (mode === "edit") {
+        setEditedBill({ billNumber: bill.billNumber ?? "", gstA4Meta: bill.gstA4Meta, billIssuedAt: bill.billIssuedAt });
+        setGstA4(bill.gstA4Meta ?? {});
+      }
       const shown = loadedNotice(mode, bill);
       showNotice(shown.title, shown.detail);
     },
@@ -857,6 +878,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     }
     resetBill();
     showNotice(HELD_BILL_TEXTS.held(result.hold.holdNumber), HELD_BILL_TEXTS.heldDetail);
+    // The next customer is scanned straight away.
+    focusScanInput(scanInput.current);
   };
   const resumeHold = async (hold: HeldBill) => {
     if (resumeNeedsConfirm(linesRef.current) && !window.confirm(HELD_BILL_TEXTS.resumeConfirm)) return;
@@ -962,9 +985,23 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setSplit(null);
       return;
     }
-    const half = halfOfDue(amountDue.tenderDueRupees).toFixed(2);
-    setSplit({ cash: half, upi: half });
+    setSplit(halvedSplit(amountDue.tenderDueRupees));
   };
+  // The split follows the amount due when the bill changes under it (a discount, a line, an offer).
+  const splitDue = useRef(amountDue.tenderDueRupees);
+  useEffect(() => {
+    const previous = splitDue.current;
+    splitDue.current = amountDue.tenderDueRupees;
+    setSplit((current) => (current ? splitFollowingDue(current, previous, amountDue.tenderDueRupees) : current));
+  }, [amountDue.tenderDueRupees]);
+
+  // The counter is for scanning: switching to it puts the cursor in the scan field.
+  const shownView = useRef(view);
+  useEffect(() => {
+    if (shownView.current === view) return;
+    shownView.current = view;
+    if (view === "counter") focusScanInput(scanInput.current);
+  }, [view]);
 
   // The editor's keys from the shortcut table (customised keys honoured).
   const shortcutsOn = useShortcutPreferences((state) => state.enabled);
@@ -975,7 +1012,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     clear_scan: () => setScanText(""),
     clear_cart: () => setLines([]),
     full_invoice: () => onViewChange("full"),
-    pay_cash: () => payWith("CASH", true),
+    pay_cash: () => (cashDialogOpen ? completeCashSale() : payWith("CASH", true)),
     pay_upi: () => payWith("UPI", true),
     pay_card: () => payWith("CARD", true),
     save_no_print: () => void checkoutBill(false),
@@ -1015,6 +1052,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const snapshotRef = useRef<(overrides?: { method?: PaymentMethod }) => CheckoutSnapshot>(() => {
     throw new Error("checkout before the first render");
   });
+  // A courier shipment belongs to a new bill only.
+  const courierOnBill = !editId && courier.enabled ? courier : null;
   snapshotRef.current = (overrides = {}) => {
     const payMethod = overrides.method ?? method;
     const splitParts = split && (payMethod === "CASH" || payMethod === "UPI") ? { cashRupees: numberOr(split.cash, 0), upiRupees: numberOr(split.upi, 0) } : null;
@@ -1067,7 +1106,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           collectCustomerAddress: checkout.collectCustomerAddress,
           requireCustomerAddress: checkout.requireCustomerAddress,
         },
-        courier: null,
+        courier: courierOnBill,
       },
       payload: {
         customer: {
@@ -1091,7 +1130,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         paidRupees: null,
         selectedOfferId,
         showUpiQrOnInvoice,
-        checkoutStaffUpiId: showUpiQrOnInvoice && upiStaffId ? upiStaffId : null,
+        checkoutStaffUpiId: showUpiQrOnInvoice ? chosenStaffUpiAccountId(upi, upiAccountId) : null,
         benefits: benefitFields,
         amountDueRupees: amountDue.tenderDueRupees,
         billTotalRupees: amountDue.billTotalRupees,
@@ -1104,11 +1143,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           loyaltyRedeemedPoints: loyaltyRedeemPoints,
           loyaltyRedeemValueRupees,
           walletPaymentRupees: walletPayment,
-          gstA4Meta: editedBill?.gstA4Meta,
+          gstA4Meta: kind === "TAX" ? (billGstA4Meta ?? undefined) : undefined,
         }),
-        gstA4Meta: editedBill?.gstA4Meta ?? null,
+        gstA4Meta: kind === "TAX" ? billGstA4Meta : null,
         lines: linesRef.current,
-        courier: null,
+        courier: courierOnBill,
         custom: customNumberingOn ? customNumberingOf(customDate, customSequence, editedBill?.billIssuedAt ?? null) : null,
       },
       liveDoc: { ...doc, paymentMethod: splitParts ? "UPI" : payMethod },
@@ -1174,17 +1213,22 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   /** Quick pay: the method is set and checkout runs, unless cash must be counted first. */
   const payWith = (choice: PaymentMethod, print: boolean) => {
     if (busy) return;
-    if (choice === "CASH" && print && view === "counter" && !quickCash) {
+    if (quickPayAsksForCash({ method: choice, print, view, quickCash })) {
       chooseMethod("CASH");
-      focusCashInput();
+      setMessage(null);
+      setCashDialogOpen(true);
       return;
     }
     chooseMethod(choice);
     methodOverride.current = choice;
     void checkoutBill(print);
   };
-  const cashInput = useRef<HTMLInputElement>(null);
-  const focusCashInput = () => requestAnimationFrame(() => cashInput.current?.focus());
+  /** The cash dialog's sale: cash with printing, the received amount as counted there. */
+  const completeCashSale = () => {
+    if (busy) return;
+    methodOverride.current = "CASH";
+    void checkoutBill(true);
+  };
 
   return (
     <div className="flex flex-col gap-3" data-billing-view={view}>
@@ -1434,6 +1478,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
               {BILL_EDITOR_TEXTS.addItem}
             </Button>
           </div>
+          {kind === "TAX" ? <GstA4ExtrasSection meta={gstA4} onChange={setGstA4} /> : null}
+          {!editId ? <CourierSection courier={courier} onChange={setCourier} customerAddress={billCustomer.customerAddress} /> : null}
           {inventoryOn ? (
             <div className="flex flex-col gap-1 sm:col-span-2" data-testid="billing-manual-picker">
               <div className="flex gap-2">
@@ -1551,6 +1597,20 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
             {BILL_EDITOR_TEXTS.splitPayment}
           </label>
         ) : null}
+        {upi && (upi.options?.length ?? 0) > 1 && (method === "UPI" || split !== null) ? (
+          <select
+            aria-label={CHECKOUT_PAY_TEXTS.upiAccount}
+            className="rounded border px-2 py-1 text-sm"
+            value={chosenStaffUpiAccountId(upi, upiAccountId) ?? ""}
+            onChange={(event) => setUpiAccountId(event.target.value || null)}
+          >
+            {(upi.options ?? []).map((account) => (
+              <option key={account.id} value={account.id}>
+                {account.label ? `${account.label} · ${account.upiVpa}` : account.upiVpa}
+              </option>
+            ))}
+          </select>
+        ) : null}
         {split ? (
           <>
             <Input aria-label={BILL_EDITOR_TEXTS.splitCash} className="w-28" inputMode="decimal" value={split.cash} onChange={(event) => setSplit({ ...split, cash: event.target.value })} />
@@ -1573,7 +1633,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
             </label>
             {!quickCash ? (
               <>
-                <Input ref={cashInput} aria-label={BILL_EDITOR_TEXTS.cashReceived} className="w-28" inputMode="decimal" value={cashText} onChange={(event) => setCashText(event.target.value)} />
+                <Input aria-label={BILL_EDITOR_TEXTS.cashReceived} className="w-28" inputMode="decimal" value={cashText} onChange={(event) => setCashText(event.target.value)} />
                 {CASH_PRESETS.map((preset) => (
                   <Button key={preset} type="button" size="sm" variant="outline" onClick={() => setCashText(String(preset))}>
                     {money(preset)}
@@ -1604,6 +1664,17 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           {CHECKOUT_FORM_TEXTS.savePrint}
         </Button>
       </div>
+      <CashPayDialog
+        open={cashDialogOpen}
+        onOpenChange={setCashDialogOpen}
+        dueRupees={amountDue.tenderDueRupees}
+        cashText={cashText}
+        onCashText={setCashText}
+        message={message}
+        busy={busy}
+        onComplete={completeCashSale}
+        money={money}
+      />
       {kitchenTicket ? (
         <div aria-hidden className="pointer-events-none fixed -left-[9999px] top-0">
           <KitchenTicket ticket={kitchenTicket} />
