@@ -11,13 +11,8 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
-import {
-  type BillingInventoryAnswer,
-  type BillingItem,
-  type BillingStaffOption,
-  LOCAL_ROUTE_PATHS,
-} from "@/lib/contract/local-routes-contract";
-import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
+import { type BillingInventoryAnswer, type BillingStaffOption, LOCAL_ROUTE_PATHS } from "@/lib/contract/local-routes-contract";
+import { GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
 import { inventoryModuleOn } from "@/lib/inventory/inventory-gate";
@@ -54,16 +49,7 @@ import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
 import { ALL_CATALOG_TAB, catalogTabsOf, itemsOfCatalogTab } from "@/lib/billing/catalog-tabs";
 import { newSaleClientId } from "@/lib/billing/random-ids";
-import {
-  LocalBarcodeMap,
-  type ScanItem,
-  ScanLookupError,
-  addScannedItem,
-  barcodeLookupPath,
-  createScanToCart,
-  scanItemName,
-  scannedItemLine,
-} from "@/lib/billing/scan-to-cart";
+import { LocalBarcodeMap, scanItemName, scannedItemLine } from "@/lib/billing/scan-to-cart";
 import { cartLineTitle } from "@/lib/invoices/item-texts";
 import { buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
@@ -91,6 +77,7 @@ import { HeldBillsPanel } from "./held-bills-panel";
 import { removeBillDraft } from "./use-bill-draft";
 import { useBillHolds } from "./use-bill-holds";
 import { useBillOffers } from "./use-bill-offers";
+import { useBillScanning } from "./use-bill-scanning";
 import { useBillShortcuts } from "./use-bill-shortcuts";
 import { billingReads, clearBillingBranchCaches } from "./billing-reads";
 import { CustomerSection } from "./customer-section";
@@ -102,7 +89,7 @@ import { type SavedSale, checkoutCashTender } from "@/lib/billing/checkout-answe
 import type { CashTender } from "@/lib/invoices/invoice-doc";
 import { TerminalCollectedNotice } from "./terminal-collected-notice";
 import { TerminalCollectionOverlay } from "./terminal-collection-overlay";
-import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
+import { focusScanInput } from "./scanner-hooks";
 
 const QUOTE_DELAY_MS = 300;
 const BRANCH_RECHECK_MS = 1000;
@@ -197,8 +184,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
   const [editedBill, setEditedBill] = useState<EditedBill | null>(null);
   const [exchangeOpen, setExchangeOpen] = useState(false);
-  const [scanText, setScanText] = useState("");
-  const [nameSearch, setNameSearch] = useState<string | null>(null);
   const [inventory, setInventory] = useState<InventoryItem[]>([]);
   const [searchMode, setSearchMode] = useState(false);
   const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
@@ -276,6 +261,19 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     () => billingBranchRefusal({ branchId: getActiveBranchId(), allBranchesId: ALL_BRANCHES_ID, allBranchesAllowed: allBranchesBillable() }),
     [],
   );
+
+  // Scanning and search: scans (scanner, field, camera) and names found in the branch's stock.
+  const { scanText, setScanText, nameSearch, setNameSearch, addItem, scanToCart, onScan } = useBillScanning({
+    barcodeMap,
+    linesRef,
+    setLines,
+    salesStaffRef,
+    inventoryOn,
+    inventory,
+    liveBranchRefusal,
+    setMessage,
+    scanInput,
+  });
 
   // Cart and pricing: the lines as the pricing reads them, and the offers that apply to them.
   const { saleLines, exchangeInLines } = useMemo(() => splitCartLines(lines), [lines]);
@@ -411,46 +409,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   });
   const upi = upiWanted ? (upiQuery.data ?? null) : null;
 
-  const addItem = useCallback((item: ScanItem): string | null => {
-    // Known from now on, so that its stock is checked like a scanned item's.
-    barcodeMap.current.remember(item);
-    const staff = salesStaffRef.current;
-    const result = addScannedItem(linesRef.current, item, barcodeMap.current, staff ? { staffId: staff.id, staffName: staff.name } : undefined);
-    setLines(result.lines);
-    return result.error;
-  }, []);
-
-  const scanToCart = useMemo(
-    () =>
-      createScanToCart({
-        barcodeMap: barcodeMap.current,
-        inventoryEnabled: () => inventoryOn,
-        branchRefusal: liveBranchRefusal,
-        lookup: async (code) => {
-          try {
-            return await apiFetch<ScanItem & BillingItem>(barcodeLookupPath(code));
-          } catch (error) {
-            if (error instanceof ApiClientError && error.status === 404) return null;
-            throw new ScanLookupError(error instanceof Error ? error.message : "");
-          }
-        },
-        addItem: (item) => {
-          setMessage(null);
-          return addItem(item);
-        },
-        showMessage: setMessage,
-        openNameSearch: setNameSearch,
-        resetScanInput: (scannedText) => {
-          setScanText((current) => (current === scannedText ? "" : current));
-          focusScanInput(scanInput.current);
-        },
-      }),
-    // The map is replaced on a branch change; the handler follows it.
-    [addItem, inventoryOn, inventory, liveBranchRefusal],
-  );
-
-  const onScan = useCallback((code: string) => void scanToCart(code), [scanToCart]);
-  useHardwareScanner({ enabled: true, scanInput, onScan });
 
   const discountValue = Math.max(0, numberOr(discountText, 0));
   const offerLineDiscounts = useMemo(
