@@ -31,6 +31,7 @@ import {
   BILL_CASHIER_CODE_MAX,
   type SettingsInvoiceKind,
   type StaffUpiAccount,
+  type StaffUpiResolved,
   type WhatsAppConfig,
 } from "../../../web/lib/settings/settings-contract.js";
 import { z } from "zod";
@@ -377,7 +378,7 @@ function makeDefault(state: StubState, account: StoredStaffUpi): void {
  * staff member's default for the branch; billing reads it, so no management
  * right is needed.
  */
-function resolveStaffUpi(state: StubState, scope: OrganizationScope, staffId: string, staffUpiId: string | null) {
+function resolveStaffUpi(state: StubState, scope: OrganizationScope, staffId: string, staffUpiId: string | null): StaffUpiResolved {
   const branchId = scope.branch !== null && scope.branch !== "all" ? scope.branch.id : null;
   const options = storeOf(state).staffUpi.filter(
     (account) =>

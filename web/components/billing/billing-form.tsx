@@ -2,39 +2,32 @@
 // The bill editor: cart, scanning and search, discounts, tax and payment
 // choice, priced on every change, with the live bill document handed to the
 // preview. "counter" is the fast scanning layout; "full" shows every section.
-import { Minus, Plus } from "lucide-react";
+// The editor holds the bill's state and pricing and checkout's snapshot; the
+// offers (use-bill-offers), holds and drafts (use-bill-holds), the customer
+// (use-bill-customer), keys (use-bill-shortcuts), checkout (use-checkout) and
+// the kitchen ticket (use-kitchen-ticket-print) are hooks of their own, and
+// each section (toolbar, scan bar, cart, details, totals, pay) a component.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
-import { Button } from "@/components/ui/button";
-import { ConfirmDialog } from "@/components/ui/confirm-dialog";
-import { Input } from "@/components/ui/input";
 import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
-import {
-  type BillingInventoryAnswer,
-  type BillingItem,
-  type BillingStaffOption,
-  LOCAL_ROUTE_PATHS,
-} from "@/lib/contract/local-routes-contract";
-import { ApiClientError, GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
+import { type BillingInventoryAnswer, type BillingStaffOption, LOCAL_ROUTE_PATHS } from "@/lib/contract/local-routes-contract";
+import { GENERIC_ERROR_TEXT } from "@/lib/api/api-errors";
 import { isLocalSyncHub } from "@/lib/api/api-handoffs";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
+import { inventoryModuleOn } from "@/lib/inventory/inventory-gate";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { capBillIssuedAt } from "@/lib/billing/sale-payload";
 import { invoiceAdminPolicyOf } from "@/lib/settings/shop-checkout-settings";
 import {
-  type ApplicableOffer,
   type InvoiceKind,
   type InvoiceQuote,
-  CASH_PRESETS,
   buildPricingSnapshot,
   addMembershipFeeToTotals,
   billDiscountBaseRupees,
   computeAmountDue,
   computeBillPricing,
   computeCashTender,
-  counterOfferChoice,
-  halfOfDue,
   productValuesToSaleLines,
   toPricingLines,
 } from "@/lib/billing/bill-pricing";
@@ -46,101 +39,60 @@ import {
   addManualRow,
   billingBranchRefusal,
 } from "@/lib/billing/bill-editor";
-import { BILL_DRAFT_TEXTS, type BillDraft, type BillDraftFields } from "@/lib/billing/bill-draft";
-import { type LoadedBill, loadedNotice } from "@/lib/billing/bill-loading";
-import { addReturnedLines, EXCHANGE_TEXTS, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
-import { HELD_BILL_TEXTS, type HeldBill, type HoldRequest, resumedCart, resumeNeedsConfirm } from "@/lib/billing/held-bills";
-import { addCartLine } from "@/lib/billing/cart";
+import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
-import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
-import { invoiceApiBase } from "@/lib/settings/settings-contract";
-import {
-  type CartLine,
-  exchangeInTotalRupees,
-  formatItemCount,
-  lineTotalRupees,
-  productCartLines,
-  saleQtyTotal,
-  splitCartLines,
-  stepCartLineQty,
-} from "@/lib/billing/cart";
-import { type CatalogItem, catalogPricingLines } from "@/lib/billing/catalog-discounts";
+import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
+import type { CourierFields } from "@/lib/billing/checkout-checks";
+import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, splitFollowingDue } from "@/lib/billing/checkout-pay";
+import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
+import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
 import { ALL_CATALOG_TAB, catalogTabsOf, itemsOfCatalogTab } from "@/lib/billing/catalog-tabs";
 import { newSaleClientId } from "@/lib/billing/random-ids";
-import {
-  LocalBarcodeMap,
-  type ScanItem,
-  ScanLookupError,
-  addScannedItem,
-  barcodeLookupPath,
-  createScanToCart,
-  scanItemName,
-  scannedItemLine,
-} from "@/lib/billing/scan-to-cart";
+import { LocalBarcodeMap, scanItemName, scannedItemLine } from "@/lib/billing/scan-to-cart";
 import { cartLineTitle } from "@/lib/invoices/item-texts";
 import { buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
-import { useShortcutPreferences } from "@/lib/frame/shortcut-stores";
-import { isEditableTarget, matchesShortcut } from "@/lib/frame/shortcuts";
 import { isOfflinePrepared } from "@/lib/offline/local-db-hub";
-import { formatInvoiceMoney, roundToPaise } from "@/lib/money/money";
+import { formatInvoiceMoney } from "@/lib/money/money";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { isShellRuntime } from "@/lib/shell/native-bridge";
-import { readLocal, writeLocal } from "@/lib/shell/local-storage";
+import { readLocal } from "@/lib/shell/local-storage";
 import { checkoutSettingsOf } from "@/lib/settings/shop-checkout-settings";
-import { cn } from "@/lib/utils";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 
 import { clearBillCustomerCaches } from "./bill-reset";
-import { CameraScanButton } from "./camera-scan-button";
+import { BillAlerts, BillToolbar } from "./bill-toolbar";
+import { BillDetailsSection } from "./bill-details-section";
+import { type BillingStaff, type EditedBill, type InventoryItem, type PaymentMethod } from "./bill-form-types";
+import { BillTotalsSection } from "./bill-totals-section";
+import { CartSection } from "./cart-section";
+import { PaySection } from "./pay-section";
+import { ScanBar } from "./scan-bar";
+import { CashPayDialog } from "./cash-pay-dialog";
+import { EMPTY_COURIER } from "./courier-section";
 import { ExchangeDialog } from "./exchange-dialog";
 import { HeldBillsPanel } from "./held-bills-panel";
-import { removeBillDraft, useBillDraft } from "./use-bill-draft";
-import { HANDED_OVER_TEXTS, takeHandedOverLine, useBillLoading } from "./use-bill-loading";
-import { useHeldBills } from "./use-held-bills";
-import { BillingNameSearch } from "./billing-name-search";
-import { billingReads, clearBillingBranchCaches, isOfflineFailure } from "./billing-reads";
+import { removeBillDraft } from "./use-bill-draft";
+import { useBillHolds } from "./use-bill-holds";
+import { useBillOffers } from "./use-bill-offers";
+import { useBillScanning } from "./use-bill-scanning";
+import { useBillShortcuts } from "./use-bill-shortcuts";
+import { billingReads, clearBillingBranchCaches } from "./billing-reads";
 import { CustomerSection } from "./customer-section";
-import { validateBillCustomer } from "@/lib/billing/customer-rules";
 import { useBillCustomer, useMembershipPreview } from "./use-bill-customer";
 import { useBillTerminal } from "./use-bill-terminal";
 import { type CheckoutSnapshot, type SavedOptions, useCheckout } from "./use-checkout";
-import { KitchenTicket, KitchenTicketOverlay, printKitchenTicket } from "./kitchen-ticket";
-import { type KotTicket, type SavedSale, checkoutCashTender } from "@/lib/billing/checkout-answer";
+import { useKitchenTicketPrint } from "./use-kitchen-ticket-print";
+import { type SavedSale, checkoutCashTender } from "@/lib/billing/checkout-answer";
 import type { CashTender } from "@/lib/invoices/invoice-doc";
 import { TerminalCollectedNotice } from "./terminal-collected-notice";
 import { TerminalCollectionOverlay } from "./terminal-collection-overlay";
-import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
+import { focusScanInput } from "./scanner-hooks";
 
-const OFFERS_DELAY_MS = 250;
 const QUOTE_DELAY_MS = 300;
 const BRANCH_RECHECK_MS = 1000;
-const BILLING_FORM_TEXTS = {
-  catalog: "Catalogue",
-  catalogTabs: "Categories",
-} as const;
-const CHECKOUT_FORM_TEXTS = {
-  save: "Save",
-  saving: "Saving…",
-  savePrint: "Save & print",
-  quickPay: "Quick pay",
-  payAndPrint: (method: string) => `${method} · print`,
-  chooseOffer: "Choose an offer for this bill",
-  noOffer: "No offer",
-  billDate: "Bill date",
-  billSequence: "Bill sequence",
-} as const;
-
-/** A date-time as the date-time field shows it, in local time. */
-function localDateTimeText(date: Date): string {
-  if (Number.isNaN(date.getTime())) return "";
-  const pad = (value: number) => String(value).padStart(2, "0");
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
-}
-
 /** The custom date (capped at now; an edited bill keeps its own unless changed) and sequence, or null when neither is given. */
 function customNumberingOf(dateText: string, sequenceText: string, editedIssuedAt: string | null): { issuedAt: string | null; sequence: number | null } | null {
   const chosen = dateText.trim() === "" ? null : new Date(dateText);
@@ -149,16 +101,6 @@ function customNumberingOf(dateText: string, sequenceText: string, editedIssuedA
   if (issuedAt === null && (sequence === null || !Number.isFinite(sequence))) return null;
   return { issuedAt, sequence: sequence !== null && Number.isFinite(sequence) ? sequence : null };
 }
-const PAYMENT_METHODS = ["CASH", "UPI", "CARD", "BANK", "CREDIT"] as const;
-type PaymentMethod = (typeof PAYMENT_METHODS)[number];
-
-type InventoryItem = ScanItem & CatalogItem & { [field: string]: unknown };
-
-interface BillingStaff {
-  id: string;
-  name: string;
-}
-
 type InventoryAnswer = Omit<BillingInventoryAnswer, "data"> & { data: InventoryItem[] };
 
 export interface BillingFormProps {
@@ -180,12 +122,6 @@ export interface BillingFormProps {
 }
 
 
-/** The saved bill being changed: its number, GST A4 extras and date stay with it. */
-interface EditedBill {
-  billNumber: string;
-  gstA4Meta?: GstA4Meta;
-  billIssuedAt?: string;
-}
 
 
 function numberOr(text: string, fallback: number): number {
@@ -208,10 +144,6 @@ function allBranchesBillable(): boolean {
   return isLocalSyncHub() && isOfflinePrepared(getActiveOrganizationId());
 }
 
-/** On the desktop, a call that failed for want of a connection is left unsaid. */
-function failsQuietly(error: unknown): boolean {
-  return isShellRuntime() && isOfflineFailure(error, typeof navigator === "undefined" || navigator.onLine !== false);
-}
 
 function readQuickCash(): boolean {
   return readLocal(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
@@ -227,7 +159,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const queryClient = useQueryClient();
   const staffOn = isModuleEnabled(enabledModules, "staff");
-  const inventoryOn = isModuleEnabled(enabledModules, "shop_inventory");
+  // Either inventory module stocks the counter: a wholesale business has its own.
+  const inventoryOn = inventoryModuleOn(enabledModules, orgSettings);
   const kind: InvoiceKind = initialKind;
   const template = useInvoiceSettings(kind);
   const businessType = useAuthStore((state) => state.activeBusinessType);
@@ -251,8 +184,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
   const [editedBill, setEditedBill] = useState<EditedBill | null>(null);
   const [exchangeOpen, setExchangeOpen] = useState(false);
-  const [scanText, setScanText] = useState("");
-  const [nameSearch, setNameSearch] = useState<string | null>(null);
   const [inventory, setInventory] = useState<InventoryItem[]>([]);
   const [searchMode, setSearchMode] = useState(false);
   const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
@@ -276,22 +207,16 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [cashText, setCashText] = useState("");
   const [quickCash, setQuickCash] = useState(true);
   const [split, setSplit] = useState<{ cash: string; upi: string } | null>(null);
-  const [offers, setOffers] = useState<{ list: ApplicableOffer[]; discount: number; lineDiscounts: number[] | null; failed: boolean }>({
-    list: [],
-    discount: 0,
-    lineDiscounts: null,
-    failed: false,
-  });
-  const [selectedOfferId, setSelectedOfferId] = useState<string | null>(null);
-  // The offer preview has been asked and not answered yet.
-  const offersPending = useRef(false);
-  const [offerChooserOpen, setOfferChooserOpen] = useState(false);
-  const [kitchenTicket, setKitchenTicket] = useState<KotTicket | null>(null);
+  // Quick pay by cash at the counter without quick cash counts the cash here first.
+  const [cashDialogOpen, setCashDialogOpen] = useState(false);
+  // The full view's courier shipment (new bills only) and the tax bill's GST A4 extras.
+  const [courier, setCourier] = useState<Required<CourierFields>>(EMPTY_COURIER);
+  const [gstA4, setGstA4] = useState<GstA4Meta>({});
+  // The staff UPI account the cashier chose for the payment QR; null is the staff member's default.
+  const [upiAccountId, setUpiAccountId] = useState<string | null>(null);
   // A manager's own bill date ("YYYY-MM-DDTHH:mm", local time) and sequence, when the owner's policy allows them.
   const [customDate, setCustomDate] = useState("");
   const [customSequence, setCustomSequence] = useState("");
-  const [kitchenPrinting, setKitchenPrinting] = useState(false);
-  const [offerSettled, setOfferSettled] = useState(false);
   const [quote, setQuote] = useState<InvoiceQuote | null>(null);
   const [manual, setManual] = useState({ name: "", price: "", qty: "1" });
   // The inventory item picked in the "add item" row, and the picked items the
@@ -337,6 +262,34 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     [],
   );
 
+  // Scanning and search: scans (scanner, field, camera) and names found in the branch's stock.
+  const { scanText, setScanText, nameSearch, setNameSearch, addItem, scanToCart, onScan } = useBillScanning({
+    barcodeMap,
+    linesRef,
+    setLines,
+    salesStaffRef,
+    inventoryOn,
+    inventory,
+    liveBranchRefusal,
+    setMessage,
+    scanInput,
+  });
+
+  // Cart and pricing: the lines as the pricing reads them, and the offers that apply to them.
+  const { saleLines, exchangeInLines } = useMemo(() => splitCartLines(lines), [lines]);
+  const inventoryById = useMemo(
+    () => new Map([...pickedItems, ...inventory].map((item) => [item.id, item] as const)),
+    [inventory, pickedItems],
+  );
+  const billRate = kind === "TAX" ? Math.max(0, numberOr(taxRateText, 0)) : 0;
+  const pricingLines = useMemo(
+    () => toPricingLines(saleLines, catalogPricingLines(saleLines, inventoryById, billRate), billRate, kind),
+    [saleLines, inventoryById, billRate, kind],
+  );
+  const productLines = useMemo(() => productCartLines(lines), [lines]);
+  const { offers, selectedOfferId, setSelectedOfferId, offerSettled, setOfferSettled, offersPending, restoredOffer, offerChooserOpen, setOfferChooserOpen, settleOffer } =
+    useBillOffers({ productLines, pricingLines, inventoryById, billRate, view, branchRefusal });
+
   /** Clears the bill; false when the cashier kept it because a card-machine payment was taken. */
   const resetBill = useCallback((): boolean => {
     if (!releaseForReset()) return false;
@@ -349,6 +302,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setMethod("CASH");
     setCashText("");
     setSplit(null);
+    setCashDialogOpen(false);
+    setCourier(EMPTY_COURIER);
+    setGstA4({});
+    setUpiAccountId(null);
     setCustomDate("");
     setCustomSequence("");
     setSelectedOfferId(null);
@@ -445,66 +402,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   // The UPI account of the payment QR, asked for when UPI is chosen.
   const upiStaffId = salesStaff?.id ?? linkedStaffId;
   const splitOn = split !== null;
-  const upiWanted = (method === "UPI" || splitOn) && Boolean(upiStaffId) && readBranch !== null;
+  const upiWanted = (method === "UPI" || splitOn || cashDialogOpen) && Boolean(upiStaffId) && readBranch !== null;
   const upiQuery = useQuery({
-    ...billingReads.staffUpi(orgId ?? "", readBranch ?? "", upiStaffId ?? ""),
+    ...billingReads.staffUpi(orgId ?? "", readBranch ?? "", upiStaffId ?? "", upiAccountId),
     enabled: upiWanted,
   });
   const upi = upiWanted ? (upiQuery.data ?? null) : null;
 
-  const addItem = useCallback((item: ScanItem): string | null => {
-    // Known from now on, so that its stock is checked like a scanned item's.
-    barcodeMap.current.remember(item);
-    const staff = salesStaffRef.current;
-    const result = addScannedItem(linesRef.current, item, barcodeMap.current, staff ? { staffId: staff.id, staffName: staff.name } : undefined);
-    setLines(result.lines);
-    return result.error;
-  }, []);
 
-  const scanToCart = useMemo(
-    () =>
-      createScanToCart({
-        barcodeMap: barcodeMap.current,
-        inventoryEnabled: () => inventoryOn,
-        branchRefusal: liveBranchRefusal,
-        lookup: async (code) => {
-          try {
-            return await apiFetch<ScanItem & BillingItem>(barcodeLookupPath(code));
-          } catch (error) {
-            if (error instanceof ApiClientError && error.status === 404) return null;
-            throw new ScanLookupError(error instanceof Error ? error.message : "");
-          }
-        },
-        addItem: (item) => {
-          setMessage(null);
-          return addItem(item);
-        },
-        showMessage: setMessage,
-        openNameSearch: setNameSearch,
-        resetScanInput: (scannedText) => {
-          setScanText((current) => (current === scannedText ? "" : current));
-          focusScanInput(scanInput.current);
-        },
-      }),
-    // The map is replaced on a branch change; the handler follows it.
-    [addItem, inventoryOn, inventory, liveBranchRefusal],
-  );
-
-  const onScan = useCallback((code: string) => void scanToCart(code), [scanToCart]);
-  useHardwareScanner({ enabled: true, scanInput, onScan });
-
-  // Pricing.
-  const { saleLines, exchangeInLines } = useMemo(() => splitCartLines(lines), [lines]);
-  const inventoryById = useMemo(
-    () => new Map([...pickedItems, ...inventory].map((item) => [item.id, item] as const)),
-    [inventory, pickedItems],
-  );
-  const billRate = kind === "TAX" ? Math.max(0, numberOr(taxRateText, 0)) : 0;
-  const pricingLines = useMemo(
-    () => toPricingLines(saleLines, catalogPricingLines(saleLines, inventoryById, billRate), billRate, kind),
-    [saleLines, inventoryById, billRate, kind],
-  );
-  const productLines = useMemo(() => productCartLines(lines), [lines]);
   const discountValue = Math.max(0, numberOr(discountText, 0));
   const offerLineDiscounts = useMemo(
     () => (offers.lineDiscounts ? productValuesToSaleLines(saleLines, offers.lineDiscounts) : null),
@@ -570,73 +475,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const cashReceived = quickCash && method === "CASH" ? amountDue.tenderDueRupees : numberOr(cashText, 0);
   const tender = computeCashTender(amountDue.tenderDueRupees, cashReceived);
 
-  // Offers, asked again whenever the cart changes.
-  const cartSignature = productLines.map((line) => `${line.inventoryItemId ?? line.name}|${line.qty}|${line.priceRupees}`).join(";");
-  // A restored draft or resumed hold brings its settled offer choice with its lines.
-  const restoredOffer = useRef<{ id: string | null; settled: boolean } | null>(null);
-  useEffect(() => {
-    const restored = restoredOffer.current;
-    restoredOffer.current = null;
-    setSelectedOfferId(restored?.id ?? null);
-    setOfferSettled(restored?.settled ?? false);
-  }, [cartSignature]);
-  useEffect(() => {
-    if (productLines.length === 0 || branchRefusal) {
-      offersPending.current = false;
-      setOffers({ list: [], discount: 0, lineDiscounts: null, failed: false });
-      return;
-    }
-    let live = true;
-    offersPending.current = true;
-    const timer = setTimeout(() => {
-      const catalog = catalogPricingLines(productLines, inventoryById, billRate);
-      const items = productLines.map((line, index) => ({
-        name: line.name,
-        qty: line.qty,
-        unitPriceRupees: roundToPaise(line.priceRupees - (catalog[index]?.catalogDiscountRupees ?? 0) / (line.qty || 1)),
-        inventoryItemId: line.inventoryItemId,
-        barcode: line.barcode,
-      }));
-      apiFetch<{
-        applicableOffers?: ApplicableOffer[];
-        offerDiscountRupees?: number;
-        lineDiscountRupees?: number[];
-      }>("/api/v1/shop/offers/preview", {
-        method: "POST",
-        body: JSON.stringify({ items, ...(offerSettled ? { selectedOfferId } : {}), skipOffer: offerSettled && !selectedOfferId }),
-      }).then(
-        (answer) => {
-          if (!live) return;
-          offersPending.current = false;
-          const list = answer.applicableOffers ?? [];
-          if (list.length === 0) setOfferSettled(true);
-          else if (view === "counter" && !offerSettled) {
-            setSelectedOfferId(counterOfferChoice(list, billDiscountBaseRupees(pricingLines)));
-            setOfferSettled(true);
-          }
-          const lineDiscounts = answer.lineDiscountRupees;
-          setOffers({
-            list,
-            discount: Math.max(0, answer.offerDiscountRupees ?? 0),
-            lineDiscounts: lineDiscounts && lineDiscounts.length === productLines.length ? lineDiscounts : null,
-            failed: false,
-          });
-        },
-        (error: unknown) => {
-          if (!live) return;
-          offersPending.current = false;
-          // Offline on the desktop the bill goes on without an offer and without a note.
-          if (failsQuietly(error)) setOffers({ list: [], discount: 0, lineDiscounts: null, failed: false });
-          else setOffers((current) => ({ ...current, failed: true }));
-        },
-      );
-    }, OFFERS_DELAY_MS);
-    return () => {
-      live = false;
-      clearTimeout(timer);
-    };
-    // Asked again when the cart or the offer choice changes.
-  }, [cartSignature, offerSettled, selectedOfferId, branchRefusal]);
 
   // The server's quote of the amount due.
   useEffect(() => {
@@ -673,6 +511,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     };
   }, [saleLines, branchRefusal, kind, customerName, customerPhone, discountMode, discountValue, billRate, taxIncluded, method, selectedOfferId, queryClient, orgId, branchId, billCustomer.selectedCustomerId, benefitFields]);
 
+  // The GST A4 extras as saved: trimmed, and without a place of supply the customer's GSTIN already names.
+  const billGstA4Meta = useMemo(() => gstA4MetaForSave(gstA4, billCustomer.customerGstin) ?? null, [gstA4, billCustomer.customerGstin]);
+
   // The live bill document.
   const doc = useMemo(
     () =>
@@ -690,7 +531,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           walletPaymentRupees: walletPayment,
           membershipDiscountLabel: billCustomer.engagement?.membership.discountLabel ?? undefined,
           originalBillNumber: exchangeSourceBillNumber(lines),
-          ...(editedBill?.gstA4Meta ? { gstA4Meta: editedBill.gstA4Meta } : {}),
+          ...(kind === "TAX" && billGstA4Meta ? { gstA4Meta: billGstA4Meta } : {}),
           ...(editedBill?.billIssuedAt && Number.isFinite(Date.parse(editedBill.billIssuedAt)) ? { now: new Date(editedBill.billIssuedAt) } : {}),
           cashierName,
           salesPersonName: salesStaff?.name ?? null,
@@ -704,7 +545,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, billGstA4Meta, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => {
     onDraft?.(doc);
@@ -724,163 +565,58 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     [staffList],
   );
 
-  // The draft: the bill in progress survives a reload of the tab for 30 minutes.
-  const draftFields = useMemo<BillDraftFields>(
-    () => ({
+  // Holds and drafts: the session draft, a loaded bill, a handed-over item, held bills.
+  const { heldBills, holdBill, resumeHold, cancelHold } = useBillHolds({
+    orgId,
+    editId,
+    duplicateId,
+    kind,
+    view,
+    readBranch,
+    holdMaxMinutes: checkout.holdBillMaxMinutes,
+    requireNameWhenPhone: checkout.requireCustomerNameWhenPhone,
+    bill: {
       customerName,
       customerPhone,
       customerGstin: billCustomer.customerGstin,
       selectedCustomerId: billCustomer.selectedCustomerId,
-      salesBoyName: salesStaff?.name ?? "",
-      cart: lines,
-      discountMode,
-      discountRupees: discountMode === "rupees" ? discountValue : 0,
-      discountPercent: discountMode === "percent" ? discountValue : 0,
-      taxRatePercent: billRate,
-      paymentMethod: method,
-      paidRupees: 0,
-      cashReceivedRupees: Math.max(0, numberOr(cashText, 0)),
-      selectedOfferId,
-      offerSelectionSettled: offerSettled,
-      terminal: terminal.memory,
-    }),
-    [customerName, customerPhone, billCustomer.customerGstin, billCustomer.selectedCustomerId, salesStaff, lines, discountMode, discountValue, billRate, method, cashText, selectedOfferId, offerSettled, terminal.memory],
-  );
-  const restoreTerminal = terminal.restore;
-  const restoreDraft = useCallback(
-    (draft: BillDraft) => {
-      restoredOffer.current = { id: draft.selectedOfferId, settled: draft.offerSelectionSettled };
-      setLines(draft.cart);
-      restoreBillCustomer(draft.customerName, draft.customerPhone, draft.customerGstin, draft.selectedCustomerId);
-      if (draft.salesBoyName) setSalesStaff(salesStaffNamed(draft.salesBoyName));
-      setDiscountMode(draft.discountMode);
-      const discount = draft.discountMode === "percent" ? draft.discountPercent : draft.discountRupees;
-      setDiscountText(discount > 0 ? String(discount) : "");
-      if (kind === "TAX") setTaxRateText(String(draft.taxRatePercent));
-      if ((PAYMENT_METHODS as readonly string[]).includes(draft.paymentMethod)) setMethod(draft.paymentMethod as PaymentMethod);
-      setCashText(draft.cashReceivedRupees > 0 ? String(draft.cashReceivedRupees) : "");
-      restoreTerminal(draft.terminal);
-      showNotice(BILL_DRAFT_TEXTS.restored);
-    },
-    [kind, salesStaffNamed, showNotice, restoreBillCustomer, restoreTerminal],
-  );
-  useBillDraft({ orgId, enabled: !editId, fields: draftFields, onRestore: restoreDraft });
-
-  // A saved bill to copy or to change.
-  const applyLoadedBill = useCallback(
-    (bill: LoadedBill, mode: "duplicate" | "edit") => {
-      setLines(bill.lines);
-      restoreBillCustomer(bill.customerName, bill.customerPhone, bill.customerGstin, bill.customerId);
-      setSalesStaff(salesStaffNamed(bill.salesBoyName, bill.staffId));
-      if ((PAYMENT_METHODS as readonly string[]).includes(bill.paymentMethod)) setMethod(bill.paymentMethod as PaymentMethod);
-      setDiscountMode(bill.discountMode);
-      setDiscountText(bill.discountValue > 0 ? String(bill.discountValue) : "");
-      if (kind === "TAX" && bill.taxRatePercent !== null) setTaxRateText(String(bill.taxRatePercent));
-      if (mode === "edit") setEditedBill({ billNumber: bill.billNumber ?? "", gstA4Meta: bill.gstA4Meta, billIssuedAt: bill.billIssuedAt });
-      const shown = loadedNotice(mode, bill);
-      showNotice(shown.title, shown.detail);
-    },
-    [kind, salesStaffNamed, showNotice, restoreBillCustomer],
-  );
-  useBillLoading({
-    duplicateId,
-    editId,
-    invoiceApiBase: invoiceApiBase(kind),
-    ready: Boolean(orgId) && readBranch !== null,
-    onLoaded: applyLoadedBill,
-    onFailed: (text) => setMessage(text),
-  });
-
-  // Hand-over of one item from another screen.
-  useEffect(() => {
-    const line = takeHandedOverLine();
-    if (!line) return;
-    const next = addCartLine(linesRef.current, line);
-    setLines(next);
-    showNotice(HANDED_OVER_TEXTS.addedFromScan);
-  }, [showNotice]);
-
-  // Held bills of the branch; none while a saved bill is being changed.
-  const heldBills = useHeldBills({
-    orgId,
-    branchId: readBranch,
-    enabled: !editId,
-    maxMinutes: checkout.holdBillMaxMinutes,
-    onReminder: (hold) => showNotice(HELD_BILL_TEXTS.reminderTitle(hold.holdNumber), HELD_BILL_TEXTS.reminderBody),
-  });
-  // Stand-in for the bill's customer check until the customer section brings its own.
-  const validateHoldCustomer = () =>
-    validateBillCustomer({
-      name: customerName,
-      phone: customerPhone,
-      gstin: billCustomer.customerGstin,
-      view,
       resolvedName: billCustomer.resolvedName,
       membershipOnBill: billCustomer.membershipOnBill,
-      requireNameWhenPhone: checkout.requireCustomerNameWhenPhone,
-    });
-  const holding = useRef(false);
-  const holdBill = async () => {
-    if (editId || holding.current) return;
-    // Money taken on the machine belongs to a bill being saved, not parked.
-    const refusal = billTerminal.holdRefusal() ?? liveBranchRefusal();
-    if (refusal) {
-      setMessage(refusal);
-      return;
-    }
-    const request: HoldRequest = {
-      customerName: customerName.trim(),
-      customerPhone: customerPhone.trim(),
-      customerGstin: billCustomer.customerGstin.trim(),
-      salesBoyName: salesStaff?.name ?? "",
-      customerId: billCustomer.selectedCustomerId,
-      cartJson: linesRef.current,
-      pricingJson: {
-        discountMode,
-        discountRupees: discountMode === "rupees" ? discountValue : 0,
-        discountPercent: discountMode === "percent" ? discountValue : 0,
-        taxRatePercent: billRate,
-        taxIncluded: kind === "TAX" && taxIncluded,
-        selectedOfferId,
-        offerSelectionSettled: offerSettled,
-      },
-    };
-    holding.current = true;
-    const result = await heldBills.hold(request, validateHoldCustomer).finally(() => {
-      holding.current = false;
-    });
-    if (!result.ok) {
-      setMessage(result.error);
-      return;
-    }
-    resetBill();
-    showNotice(HELD_BILL_TEXTS.held(result.hold.holdNumber), HELD_BILL_TEXTS.heldDetail);
-  };
-  const resumeHold = async (hold: HeldBill) => {
-    if (resumeNeedsConfirm(linesRef.current) && !window.confirm(HELD_BILL_TEXTS.resumeConfirm)) return;
-    const resumed = await heldBills.resume(hold);
-    if (!resumed) {
-      setMessage(HELD_BILL_TEXTS.resumeFailed);
-      return;
-    }
-    const next = resumedCart(linesRef.current, resumed);
-    const pricingChoice = resumed.pricingJson;
-    if (pricingChoice.offerSelectionSettled) restoredOffer.current = { id: pricingChoice.selectedOfferId, settled: true };
-    setLines(next);
-    restoreBillCustomer(resumed.customerName, resumed.customerPhone, resumed.customerGstin, resumed.customerId);
-    if (resumed.salesBoyName) setSalesStaff(salesStaffNamed(resumed.salesBoyName));
-    setDiscountMode(pricingChoice.discountMode);
-    const discount = pricingChoice.discountMode === "percent" ? pricingChoice.discountPercent : pricingChoice.discountRupees;
-    setDiscountText(discount > 0 ? String(discount) : "");
-    if (kind === "TAX") {
-      setTaxRateText(String(pricingChoice.taxRatePercent));
-      setTaxIncluded(pricingChoice.taxIncluded);
-    }
-    setMessage(null);
-  };
-  const cancelHold = async (hold: HeldBill) => {
-    if (!(await heldBills.cancel(hold))) setMessage(HELD_BILL_TEXTS.cancelFailed);
-  };
+      salesStaff,
+      lines,
+      discountMode,
+      discountValue,
+      billRate,
+      taxIncluded,
+      method,
+      cashText,
+      selectedOfferId,
+      offerSettled,
+      terminalMemory: terminal.memory,
+    },
+    set: {
+      linesRef,
+      setLines,
+      restoreBillCustomer,
+      setSalesStaff,
+      salesStaffNamed,
+      setDiscountMode,
+      setDiscountText,
+      setTaxRateText,
+      setTaxIncluded,
+      setMethod,
+      setCashText,
+      restoreTerminal: terminal.restore,
+      restoredOffer,
+      setEditedBill,
+      setGstA4,
+    },
+    holdRefusal: () => billTerminal.holdRefusal() ?? liveBranchRefusal(),
+    resetBill,
+    setMessage,
+    showNotice,
+    focusScan: () => focusScanInput(scanInput.current),
+  });
 
   const stepLine = (line: CartLine, step: number) => {
     const refusal = liveBranchRefusal();
@@ -960,20 +696,31 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setSplit(null);
       return;
     }
-    const half = halfOfDue(amountDue.tenderDueRupees).toFixed(2);
-    setSplit({ cash: half, upi: half });
+    setSplit(halvedSplit(amountDue.tenderDueRupees));
   };
+  // The split follows the amount due when the bill changes under it (a discount, a line, an offer).
+  const splitDue = useRef(amountDue.tenderDueRupees);
+  useEffect(() => {
+    const previous = splitDue.current;
+    splitDue.current = amountDue.tenderDueRupees;
+    setSplit((current) => (current ? splitFollowingDue(current, previous, amountDue.tenderDueRupees) : current));
+  }, [amountDue.tenderDueRupees]);
+
+  // The counter is for scanning: switching to it puts the cursor in the scan field.
+  const shownView = useRef(view);
+  useEffect(() => {
+    if (shownView.current === view) return;
+    shownView.current = view;
+    if (view === "counter") focusScanInput(scanInput.current);
+  }, [view]);
 
   // The editor's keys from the shortcut table (customised keys honoured).
-  const shortcutsOn = useShortcutPreferences((state) => state.enabled);
-  const customKeys = useShortcutPreferences((state) => state.customKeys);
-  const shortcutActions = useRef<Record<string, () => void>>({});
-  shortcutActions.current = {
+  useBillShortcuts(scanInput, {
     focus_scan: () => focusScanInput(scanInput.current),
     clear_scan: () => setScanText(""),
     clear_cart: () => setLines([]),
     full_invoice: () => onViewChange("full"),
-    pay_cash: () => payWith("CASH", true),
+    pay_cash: () => (cashDialogOpen ? completeCashSale() : payWith("CASH", true)),
     pay_upi: () => payWith("UPI", true),
     pay_card: () => payWith("CARD", true),
     save_no_print: () => void checkoutBill(false),
@@ -983,24 +730,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     payment_card: () => chooseMethod("CARD"),
     payment_bank: () => chooseMethod("BANK"),
     hold_bill: () => void holdBill(),
-  };
-  useEffect(() => {
-    if (!shortcutsOn) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.defaultPrevented) return;
-      for (const [id, action] of Object.entries(shortcutActions.current)) {
-        if (!matchesShortcut(event, id, customKeys)) continue;
-        // Plain keys belong to a field being typed in; only the scan field's Esc clears it.
-        const plain = !event.ctrlKey && !event.metaKey && !event.altKey && !/^F\d+$/.test(event.key);
-        if (plain && isEditableTarget(event.target) && !(id === "clear_scan" && event.target === scanInput.current)) continue;
-        event.preventDefault();
-        action();
-        return;
-      }
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [shortcutsOn, customKeys]);
+  });
 
   const money = (rupees: number) => formatInvoiceMoney(rupees, template);
   const selectedOffer = offers.list.find((offer) => offer.offerId === selectedOfferId);
@@ -1013,6 +743,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const snapshotRef = useRef<(overrides?: { method?: PaymentMethod }) => CheckoutSnapshot>(() => {
     throw new Error("checkout before the first render");
   });
+  // A courier shipment belongs to a new bill only.
+  const courierOnBill = !editId && courier.enabled ? courier : null;
   snapshotRef.current = (overrides = {}) => {
     const payMethod = overrides.method ?? method;
     const splitParts = split && (payMethod === "CASH" || payMethod === "UPI") ? { cashRupees: numberOr(split.cash, 0), upiRupees: numberOr(split.upi, 0) } : null;
@@ -1065,7 +797,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           collectCustomerAddress: checkout.collectCustomerAddress,
           requireCustomerAddress: checkout.requireCustomerAddress,
         },
-        courier: null,
+        courier: courierOnBill,
       },
       payload: {
         customer: {
@@ -1089,7 +821,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         paidRupees: null,
         selectedOfferId,
         showUpiQrOnInvoice,
-        checkoutStaffUpiId: showUpiQrOnInvoice && upiStaffId ? upiStaffId : null,
+        checkoutStaffUpiId: showUpiQrOnInvoice ? chosenStaffUpiAccountId(upi, upiAccountId) : null,
         benefits: benefitFields,
         amountDueRupees: amountDue.tenderDueRupees,
         billTotalRupees: amountDue.billTotalRupees,
@@ -1102,11 +834,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           loyaltyRedeemedPoints: loyaltyRedeemPoints,
           loyaltyRedeemValueRupees,
           walletPaymentRupees: walletPayment,
-          gstA4Meta: editedBill?.gstA4Meta,
+          gstA4Meta: kind === "TAX" ? (billGstA4Meta ?? undefined) : undefined,
         }),
-        gstA4Meta: editedBill?.gstA4Meta ?? null,
+        gstA4Meta: kind === "TAX" ? billGstA4Meta : null,
         lines: linesRef.current,
-        courier: null,
+        courier: courierOnBill,
         custom: customNumberingOn ? customNumberingOf(customDate, customSequence, editedBill?.billIssuedAt ?? null) : null,
       },
       liveDoc: { ...doc, paymentMethod: splitParts ? "UPI" : payMethod },
@@ -1122,16 +854,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     };
   };
   const methodOverride = useRef<PaymentMethod | null>(null);
-  const printTicket = useCallback((ticket: KotTicket) => {
-    setKitchenTicket(ticket);
-    setKitchenPrinting(true);
-    // The ticket mounts on this render; it prints on the frame after.
-    requestAnimationFrame(() => {
-      printKitchenTicket(ticket)
-        .catch((error: unknown) => setMessage(error instanceof Error ? error.message : String(error)))
-        .finally(() => setKitchenPrinting(false));
-    });
-  }, []);
+  const { printTicket, layer: kitchenTicketLayer } = useKitchenTicketPrint(setMessage);
   const checkoutFlow = useCheckout({
     kind,
     editId,
@@ -1159,11 +882,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   });
   const { checkoutBill, offerChoiceSettled, saving } = checkoutFlow;
   const busy = saving || terminal.busy;
-  const settleOffer = (offerId: string | null) => {
-    setSelectedOfferId(offerId);
-    setOfferSettled(true);
-    setOfferChooserOpen(false);
-  };
   // Checkout asked for the offer choice: it runs again once the choice is priced.
   useEffect(() => {
     if (offerSettled && !offerChooserOpen && !offersPending.current) offerChoiceSettled();
@@ -1172,49 +890,36 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   /** Quick pay: the method is set and checkout runs, unless cash must be counted first. */
   const payWith = (choice: PaymentMethod, print: boolean) => {
     if (busy) return;
-    if (choice === "CASH" && print && view === "counter" && !quickCash) {
+    if (quickPayAsksForCash({ method: choice, print, view, quickCash })) {
       chooseMethod("CASH");
-      focusCashInput();
+      setMessage(null);
+      setCashDialogOpen(true);
       return;
     }
     chooseMethod(choice);
     methodOverride.current = choice;
     void checkoutBill(print);
   };
-  const cashInput = useRef<HTMLInputElement>(null);
-  const focusCashInput = () => requestAnimationFrame(() => cashInput.current?.focus());
+  /** The cash dialog's sale: cash with printing, the received amount as counted there. */
+  const completeCashSale = () => {
+    if (busy) return;
+    methodOverride.current = "CASH";
+    void checkoutBill(true);
+  };
 
   return (
     <div className="flex flex-col gap-3" data-billing-view={view}>
-      <div className="flex flex-wrap items-center gap-2">
-        <div role="group" aria-label="Billing view" className="flex gap-1">
-          {(["counter", "full"] as const).map((choice) => (
-            <Button key={choice} type="button" size="sm" variant={view === choice ? "default" : "outline"} aria-pressed={view === choice} onClick={() => onViewChange(choice)}>
-              {choice === "counter" ? BILL_EDITOR_TEXTS.counterView : BILL_EDITOR_TEXTS.fullView}
-            </Button>
-          ))}
-        </div>
-        <Button type="button" size="sm" variant="outline" onClick={cancelBill}>
-          {BILL_EDITOR_TEXTS.cancelBill}
-        </Button>
-        <ConfirmDialog
-          open={cancelAsked}
-          question={BILL_EDITOR_TEXTS.cancelConfirm}
-          confirmLabel={BILL_EDITOR_TEXTS.cancelBill}
-          cancelLabel={BILL_EDITOR_TEXTS.keepBill}
-          destructive
-          onConfirm={finishCancel}
-          onOpenChange={setCancelAsked}
-        />
-        {!editId ? (
-          <Button type="button" size="sm" variant="outline" onClick={() => void holdBill()}>
-            {HELD_BILL_TEXTS.hold}
-          </Button>
-        ) : null}
-        <Button type="button" size="sm" variant="outline" onClick={() => setExchangeOpen(true)}>
-          {EXCHANGE_TEXTS.exchange}
-        </Button>
-      </div>
+      <BillToolbar
+        view={view}
+        onViewChange={onViewChange}
+        cancelBill={cancelBill}
+        cancelAsked={cancelAsked}
+        setCancelAsked={setCancelAsked}
+        finishCancel={finishCancel}
+        canHold={!editId}
+        holdBill={() => void holdBill()}
+        openExchange={() => setExchangeOpen(true)}
+      />
       <ExchangeDialog
         open={exchangeOpen}
         onOpenChange={setExchangeOpen}
@@ -1228,99 +933,28 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       />
       {!editId ? <HeldBillsPanel holds={heldBills.list} onResume={(hold) => void resumeHold(hold)} onCancel={(hold) => void cancelHold(hold)} /> : null}
 
-      {branchRefusal ? (
-        <p role="alert" className="rounded border border-destructive p-2 text-sm text-destructive" data-testid="billing-branch-refusal">
-          {branchRefusal}
-        </p>
-      ) : null}
-      {message ? (
-        <p role="alert" className="text-sm text-destructive" data-testid="billing-alert">
-          {message}
-        </p>
-      ) : null}
-      {notice ? (
-        <p role="status" className="text-sm" data-testid="billing-notice">
-          {notice}
-          {noticeDetail ? <span className="text-muted-foreground block text-xs">{noticeDetail}</span> : null}
-        </p>
-      ) : null}
-      {searchMode ? <p className="text-muted-foreground text-xs">{BILL_EDITOR_TEXTS.largeCatalog}</p> : null}
-      {inventoryError ? (
-        <p className="text-xs text-destructive" data-testid="billing-inventory-error">
-          {inventoryError}
-        </p>
-      ) : null}
+      <BillAlerts branchRefusal={branchRefusal} message={message} notice={notice} noticeDetail={noticeDetail} searchMode={searchMode} inventoryError={inventoryError} />
 
-      <div className="flex gap-2">
-        <Input
-          ref={scanInput}
-          value={scanText}
-          aria-label={BILL_EDITOR_TEXTS.scanLabel}
-          placeholder={BILL_EDITOR_TEXTS.scanPlaceholder}
-          data-shortcut-focus="focus_scan"
-          onChange={(event) => setScanText(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === "Enter") {
-              event.preventDefault();
-              // The code leaves the field as it is submitted, so the next one can be typed while this one is looked up.
-              const text = event.currentTarget.value;
-              if (text.trim() === "") return;
-              setScanText("");
-              void scanToCart(text);
-            }
-          }}
-        />
-        <CameraScanButton onCode={onScan} scanInput={scanInput} showLabel={view === "full"} />
-      </div>
-
-      {nameSearch !== null ? (
-        <div className="rounded border p-2" data-testid="billing-name-search">
-          <BillingNameSearch
-            initialQuery={nameSearch}
-            inventory={inventory}
-            onMessage={setMessage}
-            onClose={() => setNameSearch(null)}
-            onAdd={(item) => {
-              const refusal = liveBranchRefusal();
-              const error = refusal ?? addItem(item);
-              setMessage(error);
-              setNameSearch(null);
-              setScanText("");
-              focusScanInput(scanInput.current);
-            }}
-          />
-        </div>
-      ) : null}
-
-      {tabsShown ? (
-        <section aria-label={BILLING_FORM_TEXTS.catalog} className="flex flex-col gap-1" data-testid="billing-catalog">
-          <div role="tablist" aria-label={BILLING_FORM_TEXTS.catalogTabs} className="flex flex-wrap gap-1">
-            {catalogTabs.map((tab) => (
-              <Button key={tab.key || "all"} type="button" size="sm" role="tab" variant={tab.key === catalogTab ? "default" : "outline"} aria-selected={tab.key === catalogTab} onClick={() => setCatalogTab(tab.key)}>
-                {tab.label}
-              </Button>
-            ))}
-          </div>
-          <div className="flex flex-wrap gap-1">
-            {tabItems.map((item) => (
-              <Button
-                key={item.id}
-                type="button"
-                size="sm"
-                variant="outline"
-                data-testid="billing-catalog-item"
-                onClick={() => {
-                  setMessage(liveBranchRefusal() ?? addItem(item));
-                  focusScanInput(scanInput.current);
-                }}
-              >
-                {item.name}
-                {typeof item.sellPaise === "number" ? ` · ${money(item.sellPaise / 100)}` : ""}
-              </Button>
-            ))}
-          </div>
-        </section>
-      ) : null}
+      <ScanBar
+        scanInput={scanInput}
+        scanText={scanText}
+        setScanText={setScanText}
+        scanToCart={scanToCart}
+        onScan={onScan}
+        view={view}
+        nameSearch={nameSearch}
+        setNameSearch={setNameSearch}
+        inventory={inventory}
+        setMessage={setMessage}
+        liveBranchRefusal={liveBranchRefusal}
+        addItem={addItem}
+        tabsShown={tabsShown}
+        catalogTabs={catalogTabs}
+        catalogTab={catalogTab}
+        setCatalogTab={setCatalogTab}
+        tabItems={tabItems}
+        money={money}
+      />
 
       <CustomerSection
         customer={billCustomer}
@@ -1331,202 +965,60 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         onMessage={setMessage}
       />
 
-      <section aria-label="Cart" className="flex flex-col gap-1">
-        <p className="text-sm font-medium" data-testid="billing-item-count">
-          {formatItemCount(saleQtyTotal(lines))}
-        </p>
-        {lines.length === 0 ? <p className="text-muted-foreground text-sm">{BILL_EDITOR_TEXTS.cartEmpty}</p> : null}
-        <ul className="flex flex-col gap-1">
-          {lines.map((line) => (
-            <li key={line.id} className={cn("flex items-center gap-2 text-sm", line.lineRole === "EXCHANGE_IN" && "text-muted-foreground")} data-testid="cart-line">
-              <span className="flex-1" data-testid="cart-line-name">
-                {cartLineTitle({ ...line })}
-              </span>
-              <Button type="button" size="icon" variant="ghost" aria-label={BILL_EDITOR_TEXTS.decrease(line.name)} onClick={() => stepLine(line, -1)}>
-                <Minus aria-hidden />
-              </Button>
-              <span data-testid="cart-line-qty">{line.qty}</span>
-              <Button type="button" size="icon" variant="ghost" aria-label={BILL_EDITOR_TEXTS.increase(line.name)} onClick={() => stepLine(line, 1)}>
-                <Plus aria-hidden />
-              </Button>
-              <span className="w-24 text-right">{money(lineTotalRupees(line))}</span>
-            </li>
-          ))}
-        </ul>
-      </section>
+      <CartSection lines={lines} stepLine={stepLine} money={money} />
 
       {view === "full" ? (
-        <section className="grid gap-2 sm:grid-cols-2" aria-label="Bill details">
-          {staffList.length > 0 ? (
-            <select
-              aria-label={BILL_EDITOR_TEXTS.salesPerson}
-              className="rounded border px-2 py-1 text-sm"
-              value={salesStaff?.id ?? ""}
-              onChange={(event) => setSalesStaff(staffList.find((member) => member.id === event.target.value) ?? null)}
-            >
-              <option value="">{BILL_EDITOR_TEXTS.salesPerson}</option>
-              {staffList.map((member) => (
-                <option key={member.id} value={member.id}>
-                  {member.name}
-                </option>
-              ))}
-            </select>
-          ) : null}
-          <div className="flex gap-2">
-            <select aria-label={BILL_EDITOR_TEXTS.discount} className="rounded border px-2 text-sm" value={discountMode} onChange={(event) => setDiscountMode(event.target.value === "percent" ? "percent" : "rupees")}>
-              <option value="rupees">₹</option>
-              <option value="percent">%</option>
-            </select>
-            <Input
-              aria-label={discountMode === "percent" ? BILL_EDITOR_TEXTS.discountPercent : BILL_EDITOR_TEXTS.discountRupees}
-              inputMode="decimal"
-              value={discountText}
-              onChange={(event) => setDiscountText(event.target.value)}
-            />
-          </div>
-          {kind === "TAX" ? (
-            <div className="flex items-center gap-2">
-              <Input aria-label={BILL_EDITOR_TEXTS.taxRateFallback} placeholder={BILL_EDITOR_TEXTS.taxRateFallback} inputMode="decimal" value={taxRateText} onChange={(event) => setTaxRateText(event.target.value)} />
-              <label className="flex items-center gap-1 text-sm">
-                <input type="checkbox" checked={taxIncluded} onChange={(event) => setTaxIncluded(event.target.checked)} />
-                {BILL_EDITOR_TEXTS.taxIncluded}
-              </label>
-            </div>
-          ) : null}
-          {customNumberingOn ? (
-            <div className="flex gap-2 sm:col-span-2" data-testid="billing-custom-numbering">
-              <Input
-                type="datetime-local"
-                aria-label={CHECKOUT_FORM_TEXTS.billDate}
-                max={localDateTimeText(new Date())}
-                value={customDate || (editedBill?.billIssuedAt ? localDateTimeText(new Date(editedBill.billIssuedAt)) : "")}
-                onChange={(event) => setCustomDate(event.target.value)}
-              />
-              {!editId ? (
-                <Input
-                  aria-label={CHECKOUT_FORM_TEXTS.billSequence}
-                  placeholder={CHECKOUT_FORM_TEXTS.billSequence}
-                  inputMode="numeric"
-                  className="w-32"
-                  value={customSequence}
-                  onChange={(event) => setCustomSequence(event.target.value.replace(/\D/g, ""))}
-                />
-              ) : null}
-            </div>
-          ) : null}
-          <div className="flex gap-2 sm:col-span-2">
-            <Input
-              aria-label={BILL_EDITOR_TEXTS.itemName}
-              placeholder={BILL_EDITOR_TEXTS.itemName}
-              value={manual.name}
-              data-picked-item={picked?.id}
-              onChange={(event) => {
-                // A typed name is a line of its own, not the picked item.
-                setPicked(null);
-                setManual({ ...manual, name: event.target.value });
-              }}
-            />
-            <Input aria-label={BILL_EDITOR_TEXTS.price} placeholder={BILL_EDITOR_TEXTS.price} inputMode="decimal" value={manual.price} onChange={(event) => setManual({ ...manual, price: event.target.value })} />
-            <Input aria-label={BILL_EDITOR_TEXTS.quantity} className="w-20" inputMode="decimal" value={manual.qty} onChange={(event) => setManual({ ...manual, qty: event.target.value })} />
-            <Button type="button" onClick={addManualItem}>
-              {BILL_EDITOR_TEXTS.addItem}
-            </Button>
-          </div>
-          {inventoryOn ? (
-            <div className="flex flex-col gap-1 sm:col-span-2" data-testid="billing-manual-picker">
-              <div className="flex gap-2">
-                <Button type="button" size="sm" variant="outline" aria-expanded={pickerOpen} onClick={() => setPickerOpen(!pickerOpen)}>
-                  {BILL_EDITOR_TEXTS.pickFromInventory}
-                </Button>
-                {picked ? (
-                  <Button
-                    type="button"
-                    size="sm"
-                    variant="ghost"
-                    onClick={() => {
-                      setPicked(null);
-                      setManual({ name: "", price: "", qty: manual.qty });
-                    }}
-                  >
-                    {BILL_EDITOR_TEXTS.clearPickedItem}
-                  </Button>
-                ) : null}
-              </div>
-              {pickerOpen ? (
-                <div className="rounded border p-2">
-                  <BillingNameSearch
-                    initialQuery={manual.name}
-                    inventory={inventory}
-                    onMessage={setMessage}
-                    onClose={() => setPickerOpen(false)}
-                    onAdd={pickManualItem}
-                  />
-                </div>
-              ) : null}
-            </div>
-          ) : null}
-        </section>
+        <BillDetailsSection
+          kind={kind}
+          editId={editId}
+          staffList={staffList}
+          salesStaff={salesStaff}
+          setSalesStaff={setSalesStaff}
+          discountMode={discountMode}
+          setDiscountMode={setDiscountMode}
+          discountText={discountText}
+          setDiscountText={setDiscountText}
+          taxRateText={taxRateText}
+          setTaxRateText={setTaxRateText}
+          taxIncluded={taxIncluded}
+          setTaxIncluded={setTaxIncluded}
+          customNumberingOn={customNumberingOn}
+          customDate={customDate}
+          setCustomDate={setCustomDate}
+          customSequence={customSequence}
+          setCustomSequence={setCustomSequence}
+          editedBill={editedBill}
+          manual={manual}
+          setManual={setManual}
+          picked={picked}
+          setPicked={setPicked}
+          addManualItem={addManualItem}
+          gstA4={gstA4}
+          setGstA4={setGstA4}
+          courier={courier}
+          setCourier={setCourier}
+          customerAddress={billCustomer.customerAddress}
+          inventoryOn={inventoryOn}
+          pickerOpen={pickerOpen}
+          setPickerOpen={setPickerOpen}
+          inventory={inventory}
+          setMessage={setMessage}
+          pickManualItem={pickManualItem}
+        />
       ) : null}
 
-      {offers.failed ? <p className="text-xs text-amber-700">{offers.discount > 0 ? BILL_EDITOR_TEXTS.offersFailedWithDiscount : BILL_EDITOR_TEXTS.offersFailed}</p> : null}
-      {offers.list.length > 0 ? (
-        <div role="group" aria-label="Offers" className={cn("flex flex-wrap gap-1", offerChooserOpen && "rounded border border-primary p-1")} data-testid="billing-offers">
-          {offerChooserOpen ? (
-            <>
-              <span className="w-full text-xs">{CHECKOUT_FORM_TEXTS.chooseOffer}</span>
-              <Button type="button" size="sm" variant="outline" onClick={() => settleOffer(null)}>
-                {CHECKOUT_FORM_TEXTS.noOffer}
-              </Button>
-            </>
-          ) : null}
-          {offers.list.map((offer) => (
-            <Button
-              key={offer.offerId}
-              type="button"
-              size="sm"
-              variant={offer.offerId === selectedOfferId ? "default" : "outline"}
-              aria-pressed={offer.offerId === selectedOfferId}
-              onClick={() => {
-                if (offerChooserOpen) settleOffer(offer.offerId);
-                else {
-                  setSelectedOfferId(offer.offerId === selectedOfferId ? null : offer.offerId);
-                  setOfferSettled(true);
-                }
-              }}
-            >
-              {offer.name ?? offer.offerId}
-            </Button>
-          ))}
-        </div>
-      ) : null}
-
-      <dl className="grid grid-cols-2 gap-x-4 text-sm" data-testid="billing-totals">
-        <dt>{BILL_EDITOR_TEXTS.subtotal}</dt>
-        <dd className="text-right">{money(pricing.subtotalBeforeDiscountRupees)}</dd>
-        {pricing.catalogDiscountRupees + pricing.discountRupees > 0 ? (
-          <>
-            <dt>{BILL_EDITOR_TEXTS.discount}</dt>
-            <dd className="text-right">{money(roundToPaise(pricing.catalogDiscountRupees + pricing.discountRupees))}</dd>
-          </>
-        ) : null}
-        {pricing.gstRupees > 0 ? (
-          <>
-            <dt>{BILL_EDITOR_TEXTS.gst}</dt>
-            <dd className="text-right">{money(pricing.gstRupees)}</dd>
-          </>
-        ) : null}
-        {pricing.roundOffRupees !== 0 ? (
-          <>
-            <dt>{BILL_EDITOR_TEXTS.roundOff}</dt>
-            <dd className="text-right">{money(pricing.roundOffRupees)}</dd>
-          </>
-        ) : null}
-        <dt className="font-semibold">{BILL_EDITOR_TEXTS.amountDue}</dt>
-        <dd className="text-right font-semibold" data-testid="billing-amount-due">
-          {money(amountDue.tenderDueRupees)}
-        </dd>
-      </dl>
-      {selectedOffer ? <p className="text-xs">{selectedOffer.name}</p> : null}
+      <BillTotalsSection
+        offers={offers}
+        offerChooserOpen={offerChooserOpen}
+        settleOffer={settleOffer}
+        selectedOfferId={selectedOfferId}
+        setSelectedOfferId={setSelectedOfferId}
+        setOfferSettled={setOfferSettled}
+        selectedOffer={selectedOffer}
+        pricing={pricing}
+        amountDue={amountDue}
+        money={money}
+      />
       <TerminalCollectedNotice
         memory={terminal.memory}
         amountPaise={terminalAmountPaise(amountDue.tenderDueRupees)}
@@ -1535,79 +1027,39 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       />
       <TerminalCollectionOverlay phase={terminal.phase} hint={terminal.hint} onCancel={terminal.cancelCollect} />
 
-      <div className="flex flex-wrap items-center gap-2">
-        <div role="group" aria-label={BILL_EDITOR_TEXTS.paymentMethod} className="flex gap-1">
-          {(view === "counter" ? (["CASH", "UPI", "CARD"] as const) : PAYMENT_METHODS).map((choice) => (
-            <Button key={choice} type="button" size="sm" variant={method === choice ? "default" : "outline"} aria-pressed={method === choice} onClick={() => chooseMethod(choice)}>
-              {choice}
-            </Button>
-          ))}
-        </div>
-        {method === "CASH" || method === "UPI" ? (
-          <label className="flex items-center gap-1 text-sm">
-            <input type="checkbox" checked={split !== null} onChange={(event) => toggleSplit(event.target.checked)} />
-            {BILL_EDITOR_TEXTS.splitPayment}
-          </label>
-        ) : null}
-        {split ? (
-          <>
-            <Input aria-label={BILL_EDITOR_TEXTS.splitCash} className="w-28" inputMode="decimal" value={split.cash} onChange={(event) => setSplit({ ...split, cash: event.target.value })} />
-            <Input aria-label={BILL_EDITOR_TEXTS.splitUpi} className="w-28" inputMode="decimal" value={split.upi} onChange={(event) => setSplit({ ...split, upi: event.target.value })} />
-          </>
-        ) : null}
-        {method === "CASH" && !split ? (
-          <>
-            <label className="flex items-center gap-1 text-sm">
-              <input
-                type="checkbox"
-                checked={quickCash}
-                onChange={(event) => {
-                  setQuickCash(event.target.checked);
-                  // A refused write keeps the choice for this visit only.
-                  writeLocal(BILL_EDITOR_STORAGE_KEYS.quickCash, String(event.target.checked));
-                }}
-              />
-              {BILL_EDITOR_TEXTS.quickCash}
-            </label>
-            {!quickCash ? (
-              <>
-                <Input ref={cashInput} aria-label={BILL_EDITOR_TEXTS.cashReceived} className="w-28" inputMode="decimal" value={cashText} onChange={(event) => setCashText(event.target.value)} />
-                {CASH_PRESETS.map((preset) => (
-                  <Button key={preset} type="button" size="sm" variant="outline" onClick={() => setCashText(String(preset))}>
-                    {money(preset)}
-                  </Button>
-                ))}
-                <span className="text-sm" data-testid="billing-change">
-                  {tender.changeRupees > 0 ? `${BILL_EDITOR_TEXTS.change} ${money(tender.changeRupees)}` : `${BILL_EDITOR_TEXTS.balanceDue} ${money(tender.balanceDueRupees)}`}
-                </span>
-              </>
-            ) : null}
-          </>
-        ) : null}
-      </div>
-      <div className="flex flex-wrap items-center gap-2" data-testid="billing-checkout">
-        {view === "counter" ? (
-          <div role="group" aria-label={CHECKOUT_FORM_TEXTS.quickPay} className="flex gap-1">
-            {(["CASH", "UPI", "CARD"] as const).map((choice) => (
-              <Button key={choice} type="button" size="sm" variant="secondary" disabled={busy} onClick={() => payWith(choice, true)}>
-                {CHECKOUT_FORM_TEXTS.payAndPrint(choice)}
-              </Button>
-            ))}
-          </div>
-        ) : null}
-        <Button type="button" variant="outline" disabled={busy} data-testid="billing-save" onClick={() => void checkoutBill(false)}>
-          {saving ? CHECKOUT_FORM_TEXTS.saving : CHECKOUT_FORM_TEXTS.save}
-        </Button>
-        <Button type="button" disabled={busy} data-testid="billing-save-print" onClick={() => void checkoutBill(true)}>
-          {CHECKOUT_FORM_TEXTS.savePrint}
-        </Button>
-      </div>
-      {kitchenTicket ? (
-        <div aria-hidden className="pointer-events-none fixed -left-[9999px] top-0">
-          <KitchenTicket ticket={kitchenTicket} />
-        </div>
-      ) : null}
-      <KitchenTicketOverlay printing={kitchenPrinting} />
+      <PaySection
+        view={view}
+        method={method}
+        chooseMethod={chooseMethod}
+        split={split}
+        setSplit={setSplit}
+        toggleSplit={toggleSplit}
+        upi={upi}
+        upiAccountId={upiAccountId}
+        setUpiAccountId={setUpiAccountId}
+        quickCash={quickCash}
+        setQuickCash={setQuickCash}
+        cashText={cashText}
+        setCashText={setCashText}
+        tender={tender}
+        busy={busy}
+        saving={saving}
+        payWith={payWith}
+        checkoutBill={checkoutBill}
+        money={money}
+      />
+      <CashPayDialog
+        open={cashDialogOpen}
+        onOpenChange={setCashDialogOpen}
+        dueRupees={amountDue.tenderDueRupees}
+        cashText={cashText}
+        onCashText={setCashText}
+        message={message}
+        busy={busy}
+        onComplete={completeCashSale}
+        money={money}
+      />
+      {kitchenTicketLayer}
     </div>
   );
 }

@@ -11,7 +11,7 @@ import { queryKeys } from "@/lib/api/query-keys";
 import type { InvoiceKind, InvoiceQuote } from "@/lib/billing/bill-pricing";
 import { peekLocalBillNumber } from "@/lib/offline/offline-writes";
 import { checkoutSettingsOf, type CheckoutSettings } from "@/lib/settings/shop-checkout-settings";
-import { invoiceApiBase, SETTINGS_PATHS } from "@/lib/settings/settings-contract";
+import { invoiceApiBase, SETTINGS_PATHS, type StaffUpiResolved } from "@/lib/settings/settings-contract";
 
 export const BILLING_READ_FRESH_MS = {
   counter: 30_000,
@@ -29,12 +29,8 @@ export const BILLING_READ_PATHS = {
   quote: "/api/v1/shop/invoices/quote",
 } as const;
 
-export interface StaffUpi {
-  vpa?: string | null;
-  payeeName?: string | null;
-  upiQrLabel?: string | null;
-  defaultShowUpiQrOnInvoice?: boolean;
-}
+/** The resolved UPI account; an older server may leave out `source` and `options`. */
+export type StaffUpi = Partial<StaffUpiResolved>;
 
 /** The editor's reads; a branch of null is "no branch" (every read waits for one). */
 export const billingReads = {
@@ -68,9 +64,10 @@ export const billingReads = {
     staleTime: BILLING_READ_FRESH_MS.categories,
     retry: false,
   }),
-  staffUpi: (orgId: string, branchId: string, staffId: string) => ({
-    queryKey: queryKeys.modules.shop.staffUpi(orgId, { branchId, staffId }),
-    queryFn: () => apiFetch<StaffUpi>(withQueryParams(BILLING_READ_PATHS.staffUpi, { resolve: 1, staffId, branchId })),
+  /** The account of the payment QR: `staffUpiId` when the cashier chose one, else the staff member's default. */
+  staffUpi: (orgId: string, branchId: string, staffId: string, staffUpiId: string | null = null) => ({
+    queryKey: queryKeys.modules.shop.staffUpi(orgId, { branchId, staffId, staffUpiId: staffUpiId ?? "" }),
+    queryFn: () => apiFetch<StaffUpi>(withQueryParams(BILLING_READ_PATHS.staffUpi, { resolve: 1, staffId, branchId, staffUpiId })),
     staleTime: BILLING_READ_FRESH_MS.staffUpi,
     retry: false,
   }),

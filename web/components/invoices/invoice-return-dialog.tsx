@@ -13,6 +13,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Textarea } from "@/components/ui/textarea";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
+import { inventoryModuleOn } from "@/lib/inventory/inventory-gate";
 import { apiFetch } from "@/lib/api/api-client";
 import type { ReturnableLinesAnswer } from "@/lib/contract/local-routes-contract";
 import { billingStaffAnswerSchema, LOCAL_ROUTE_PATHS } from "@/lib/contract/local-routes-contract";
@@ -94,6 +95,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
   const { toast } = useToast();
   const queryClient = useQueryClient();
   const enabledModules = useAuthStore((state) => state.enabledModules);
+  const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const [step, setStep] = useState(0);
   const [type, setType] = useState<ReturnType>("RETURN");
   const [quantities, setQuantities] = useState<Record<string, string>>({});
@@ -125,7 +127,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
     queryFn: async () => readBillingStaff(await apiFetch<unknown>(LOCAL_ROUTE_PATHS.billingStaff)),
     enabled: open && staffOn,
   });
-  const inventoryOn = isModuleEnabled(enabledModules, "shop_inventory") || isModuleEnabled(enabledModules, "wholesale_inventory");
+  const inventoryOn = inventoryModuleOn(enabledModules, orgSettings);
 
   const lines = returnable.data ?? [];
   const numeric = Object.fromEntries(

@@ -113,8 +113,11 @@ describe("scanToCart", () => {
     expect(await scan("8901234")).toMatchObject({ kind: "stock" });
     expect(messages).toEqual(["No stock left for Shirt"]);
     expect(cart()[0]?.qty).toBe(1);
-    const off = harness({ inventoryEnabled: () => false });
-    expect(await off.scan("8901234")).toEqual({ kind: "ignored" });
+    const off = harness({ inventoryEnabled: () => false, lookup: vi.fn(async () => null) });
+    expect(await off.scan("8901234")).toEqual({ kind: "refused", message: "Turn on Inventory in Manage Organization → Features." });
+    expect(off.messages).toEqual(["Turn on Inventory in Manage Organization → Features."]);
+    expect(off.deps.lookup).not.toHaveBeenCalled();
+    expect(await off.scan("  ")).toEqual({ kind: "ignored" });
   });
 
   it("URL-encodes the scanned code", () => {

@@ -36,6 +36,7 @@ export interface ScanItem {
 export const SCAN_TEXTS = {
   noProduct: "No product for this barcode",
   noProductWithReason: (reason: string) => `No product for this barcode: ${reason}`,
+  inventoryOff: "Turn on Inventory in Manage Organization → Features.",
 } as const;
 
 function keyOf(code: unknown): string {
@@ -204,7 +205,13 @@ export function createScanToCart(deps: ScanToCartDeps): (text: string) => Promis
 
   async function handle(text: string): Promise<ScanOutcome> {
     const code = normalizeScanCode(text);
-    if (code === "" || !deps.inventoryEnabled()) return { kind: "ignored" };
+    if (code === "") return { kind: "ignored" };
+    // Without stock there is nothing to find a code in: the cashier is told
+    // where to turn it on rather than seeing the scan vanish.
+    if (!deps.inventoryEnabled()) {
+      deps.showMessage(SCAN_TEXTS.inventoryOff);
+      return { kind: "refused", message: SCAN_TEXTS.inventoryOff };
+    }
     const refusal = deps.branchRefusal();
     if (refusal) {
       deps.showMessage(refusal);

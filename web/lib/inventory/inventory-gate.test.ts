@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { inventoryGate } from "./inventory-gate";
+import { inventoryGate, inventoryModuleOn } from "./inventory-gate";
 
 describe("the inventory page's gate", () => {
   it.each([
@@ -22,5 +22,17 @@ describe("the inventory page's gate", () => {
     const refused = inventoryGate({ businessType: "CONTRACTOR", shopSector: null, enabledModules: {}, orgSettings: null });
     expect(refused).toMatchObject({ title: "Not available for your organization", link: { href: "/dashboard", label: "Go to dashboard" } });
     expect(refused.kind !== "open" && refused.body).toMatch(/^Inventory is not part of .+ organizations\.$/);
+  });
+});
+
+describe("whether the organisation keeps stock (the counter asks too)", () => {
+  it.each([
+    ["wholesale inventory alone", { wholesale_inventory: true }, null, true],
+    ["shop inventory alone", { shop_inventory: true }, null, true],
+    ["switched on only in the settings", {}, { modules: { wholesale_inventory: true } }, true],
+    ["both off", { shop_inventory: false, wholesale_inventory: false }, null, false],
+    ["nothing known", null, null, false],
+  ] as const)("%s", (_case, enabledModules, orgSettings, on) => {
+    expect(inventoryModuleOn(enabledModules, orgSettings)).toBe(on);
   });
 });

@@ -16,6 +16,16 @@ export const INVENTORY_GATE_TEXTS = {
   fallbackTitle: "Feature",
 } as const;
 
+/**
+ * Whether the organisation keeps stock: either inventory module counts (a
+ * wholesale business has `wholesale_inventory`, a shop `shop_inventory`),
+ * switched on in the enabled modules or the organisation's settings. The
+ * inventory page and the counter decide it the same way.
+ */
+export function inventoryModuleOn(enabledModules: Readonly<Record<string, unknown>> | null | undefined, orgSettings: unknown): boolean {
+  return INVENTORY_MODULE_KEYS.some((key) => isModuleOnAnywhere(enabledModules, orgSettings, key));
+}
+
 export type InventoryGate =
   | { kind: "open" }
   | { kind: "not-available"; title: string; body: string; link: { href: string; label: string } }
@@ -47,8 +57,7 @@ export function inventoryGate(input: {
       link: { href: "/dashboard", label: INVENTORY_GATE_TEXTS.goToDashboard },
     };
   }
-  const switchedOn = INVENTORY_MODULE_KEYS.some((key) => isModuleOnAnywhere(input.enabledModules, input.orgSettings, key));
-  if (!switchedOn) {
+  if (!inventoryModuleOn(input.enabledModules, input.orgSettings)) {
     return {
       kind: "optional",
       title: INVENTORY_GATE_TEXTS.optionalTitle(title),

@@ -144,6 +144,21 @@ export const staffUpiAccountSchema = z.looseObject({
 export type StaffUpiAccount = z.infer<typeof staffUpiAccountSchema>;
 export const staffUpiListAnswerSchema = z.array(staffUpiAccountSchema);
 
+/**
+ * The UPI account a bill's payment QR uses (`resolve=1`): the account asked
+ * for by `staffUpiId`, else the staff member's default; `source` "STAFF" when
+ * it is a staff account, with every account the staff member may use.
+ */
+export const staffUpiResolvedSchema = z.looseObject({
+  vpa: z.string().nullable(),
+  payeeName: z.string().nullable(),
+  upiQrLabel: z.string().nullable(),
+  source: z.string(),
+  options: z.array(staffUpiAccountSchema),
+  defaultShowUpiQrOnInvoice: z.boolean(),
+});
+export type StaffUpiResolved = z.infer<typeof staffUpiResolvedSchema>;
+
 /** Adds an account, or with `id` makes that account the default. */
 export const staffUpiSaveRequestSchema = z.object({
   id: z.string().min(1).optional(),

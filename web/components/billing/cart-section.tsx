@@ -1,0 +1,43 @@
+"use client";
+// The cart: one row per line with its quantity steppers and amount.
+import { Minus, Plus } from "lucide-react";
+
+import { Button } from "@/components/ui/button";
+import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
+import { type CartLine, formatItemCount, lineTotalRupees, saleQtyTotal } from "@/lib/billing/cart";
+import { cartLineTitle } from "@/lib/invoices/item-texts";
+import { cn } from "@/lib/utils";
+
+export interface CartSectionProps {
+  lines: readonly CartLine[];
+  stepLine: (line: CartLine, step: number) => void;
+  money: (rupees: number) => string;
+}
+
+export function CartSection({ lines, stepLine, money }: CartSectionProps) {
+  return (
+    <section aria-label="Cart" className="flex flex-col gap-1">
+      <p className="text-sm font-medium" data-testid="billing-item-count">
+        {formatItemCount(saleQtyTotal(lines))}
+      </p>
+      {lines.length === 0 ? <p className="text-muted-foreground text-sm">{BILL_EDITOR_TEXTS.cartEmpty}</p> : null}
+      <ul className="flex flex-col gap-1">
+        {lines.map((line) => (
+          <li key={line.id} className={cn("flex items-center gap-2 text-sm", line.lineRole === "EXCHANGE_IN" && "text-muted-foreground")} data-testid="cart-line">
+            <span className="flex-1" data-testid="cart-line-name">
+              {cartLineTitle({ ...line })}
+            </span>
+            <Button type="button" size="icon" variant="ghost" aria-label={BILL_EDITOR_TEXTS.decrease(line.name)} onClick={() => stepLine(line, -1)}>
+              <Minus aria-hidden />
+            </Button>
+            <span data-testid="cart-line-qty">{line.qty}</span>
+            <Button type="button" size="icon" variant="ghost" aria-label={BILL_EDITOR_TEXTS.increase(line.name)} onClick={() => stepLine(line, 1)}>
+              <Plus aria-hidden />
+            </Button>
+            <span className="w-24 text-right">{money(lineTotalRupees(line))}</span>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}

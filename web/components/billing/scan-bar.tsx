@@ -1,0 +1,137 @@
+"use client";
+// Scanning and search: the scan field with the camera, the search by name a
+// word opens, and the counter's catalogue tabs (tap to add).
+import type { RefObject } from "react";
+
+import { Button } from "@/components/ui/button";
+import { Input } from "@/components/ui/input";
+import { BILL_EDITOR_TEXTS, type BillingView } from "@/lib/billing/bill-editor";
+import type { ScanItem } from "@/lib/billing/scan-to-cart";
+import type { CatalogTab } from "@/lib/billing/catalog-tabs";
+
+import type { InventoryItem } from "./bill-form-types";
+import { BillingNameSearch } from "./billing-name-search";
+import { CameraScanButton } from "./camera-scan-button";
+import { focusScanInput } from "./scanner-hooks";
+
+const BILLING_FORM_TEXTS = {
+  catalog: "Catalogue",
+  catalogTabs: "Categories",
+} as const;
+
+export interface ScanBarProps {
+  scanInput: RefObject<HTMLInputElement | null>;
+  scanText: string;
+  setScanText: (text: string) => void;
+  scanToCart: (text: string) => Promise<unknown>;
+  onScan: (code: string) => void;
+  view: BillingView;
+  nameSearch: string | null;
+  setNameSearch: (query: string | null) => void;
+  inventory: InventoryItem[];
+  setMessage: (message: string | null) => void;
+  liveBranchRefusal: () => string | null;
+  addItem: (item: ScanItem) => string | null;
+  tabsShown: boolean;
+  catalogTabs: readonly CatalogTab[];
+  catalogTab: string;
+  setCatalogTab: (key: string) => void;
+  tabItems: readonly InventoryItem[];
+  money: (rupees: number) => string;
+}
+
+export function ScanBar({
+  scanInput,
+  scanText,
+  setScanText,
+  scanToCart,
+  onScan,
+  view,
+  nameSearch,
+  setNameSearch,
+  inventory,
+  setMessage,
+  liveBranchRefusal,
+  addItem,
+  tabsShown,
+  catalogTabs,
+  catalogTab,
+  setCatalogTab,
+  tabItems,
+  money,
+}: ScanBarProps) {
+  return (
+    <>
+      <div className="flex gap-2">
+        <Input
+          ref={scanInput}
+          value={scanText}
+          aria-label={BILL_EDITOR_TEXTS.scanLabel}
+          placeholder={BILL_EDITOR_TEXTS.scanPlaceholder}
+          data-shortcut-focus="focus_scan"
+          onChange={(event) => setScanText(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") {
+              event.preventDefault();
+              // The code leaves the field as it is submitted, so the next one can be typed while this one is looked up.
+              const text = event.currentTarget.value;
+              if (text.trim() === "") return;
+              setScanText("");
+              void scanToCart(text);
+            }
+          }}
+        />
+        <CameraScanButton onCode={onScan} scanInput={scanInput} showLabel={view === "full"} />
+      </div>
+
+      {nameSearch !== null ? (
+        <div className="rounded border p-2" data-testid="billing-name-search">
+          <BillingNameSearch
+            initialQuery={nameSearch}
+            inventory={inventory}
+            onMessage={setMessage}
+            onClose={() => setNameSearch(null)}
+            onAdd={(item) => {
+              const refusal = liveBranchRefusal();
+              const error = refusal ?? addItem(item);
+              setMessage(error);
+              setNameSearch(null);
+              setScanText("");
+              focusScanInput(scanInput.current);
+            }}
+          />
+        </div>
+      ) : null}
+
+      {tabsShown ? (
+        <section aria-label={BILLING_FORM_TEXTS.catalog} className="flex flex-col gap-1" data-testid="billing-catalog">
+          <div role="tablist" aria-label={BILLING_FORM_TEXTS.catalogTabs} className="flex flex-wrap gap-1">
+            {catalogTabs.map((tab) => (
+              <Button key={tab.key || "all"} type="button" size="sm" role="tab" variant={tab.key === catalogTab ? "default" : "outline"} aria-selected={tab.key === catalogTab} onClick={() => setCatalogTab(tab.key)}>
+                {tab.label}
+              </Button>
+            ))}
+          </div>
+          <div className="flex flex-wrap gap-1">
+            {tabItems.map((item) => (
+              <Button
+                key={item.id}
+                type="button"
+                size="sm"
+                variant="outline"
+                data-testid="billing-catalog-item"
+                onClick={() => {
+                  setMessage(liveBranchRefusal() ?? addItem(item));
+                  focusScanInput(scanInput.current);
+                }}
+              >
+                {item.name}
+                {typeof item.sellPaise === "number" ? ` · ${money(item.sellPaise / 100)}` : ""}
+              </Button>
+            ))}
+          </div>
+        </section>
+      ) : null}
+    </>
+  );
+}

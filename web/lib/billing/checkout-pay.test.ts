@@ -1,0 +1,42 @@
+import { describe, expect, it } from "vitest";
+
+import { chosenStaffUpiAccountId, quickPayAsksForCash, splitFollowingDue } from "./checkout-pay";
+
+describe("quick pay", () => {
+  it.each([
+    [{ method: "CASH", print: true, view: "counter", quickCash: false }, true],
+    [{ method: "CASH", print: true, view: "counter", quickCash: true }, false],
+    [{ method: "CASH", print: false, view: "counter", quickCash: false }, false],
+    [{ method: "CASH", print: true, view: "full", quickCash: false }, false],
+    [{ method: "UPI", print: true, view: "counter", quickCash: false }, false],
+  ] as const)("%o asks for the cash first: %s", (input, asks) => {
+    expect(quickPayAsksForCash(input)).toBe(asks);
+  });
+});
+
+describe("the staff UPI account a bill is paid to", () => {
+  const options = [
+    { id: "acct-1", upiVpa: "ravi@okbank" },
+    { id: "acct-2", upiVpa: "ravi.shop@okbank" },
+  ];
+  it.each([
+    ["the default when none was asked for", { source: "STAFF", vpa: "ravi@okbank", options }, null, "acct-1"],
+    ["the one asked for", { source: "STAFF", vpa: "ravi.shop@okbank", options }, "acct-2", "acct-2"],
+    ["the answer's own when the asked one is gone", { source: "STAFF", vpa: "ravi@okbank", options }, "acct-9", "acct-1"],
+    ["none when the account is not a staff one", { source: "BRANCH", vpa: "shop@okbank", options: [] }, null, null],
+    ["none without an answer", null, "acct-1", null],
+  ] as const)("%s", (_case, answer, asked, id) => {
+    expect(chosenStaffUpiAccountId(answer, asked)).toBe(id);
+  });
+});
+
+describe("a split follows the amount due", () => {
+  it.each([
+    ["untouched halves are halved again", { cash: "500.00", upi: "500.00" }, 1000, 900, { cash: "450.00", upi: "450.00" }],
+    ["a typed cash part stays and UPI takes the rest", { cash: "300", upi: "700" }, 1000, 900, { cash: "300.00", upi: "600.00" }],
+    ["cash above the new due is brought down to it", { cash: "800", upi: "200" }, 1000, 600, { cash: "600.00", upi: "0.00" }],
+    ["an unchanged due leaves the parts as typed", { cash: "300", upi: "650" }, 1000, 1000, { cash: "300", upi: "650" }],
+  ] as const)("%s", (_case, split, before, after, expected) => {
+    expect(splitFollowingDue(split, before, after)).toEqual(expected);
+  });
+});

@@ -1,0 +1,68 @@
+// Small decisions of the pay area: when quick pay asks for the cash first,
+// which staff UPI account a bill is paid to, and how a split follows the
+// amount due when the bill changes under it.
+import { halfOfDue } from "@/lib/billing/bill-pricing";
+import type { BillingView } from "@/lib/billing/bill-editor";
+import { roundToPaise } from "@/lib/money/money";
+
+export const CHECKOUT_PAY_TEXTS = {
+  cashDialogTitle: "Cash payment",
+  cashDialogDue: (due: string) => `Amount due ${due}`,
+  completeCashSale: "Take cash & print",
+  upiAccount: "UPI account",
+} as const;
+
+/** Cash with printing at the counter counts the cash first when quick cash is off. */
+export function quickPayAsksForCash(input: { method: string; print: boolean; view: BillingView; quickCash: boolean }): boolean {
+  return input.method === "CASH" && input.print && input.view === "counter" && !input.quickCash;
+}
+
+/** The parts of the resolved UPI answer the pay area reads. */
+export interface ResolvedUpiAccount {
+  vpa?: string | null;
+  source?: string;
+  options?: readonly { id: string; upiVpa: string }[];
+}
+
+/**
+ * The staff UPI account the bill is paid to, for `checkoutStaffUpiId`: only
+ * when the account comes from staff; the one asked for when the answer kept
+ * it, else the answer's own account (the staff member's default).
+ */
+export function chosenStaffUpiAccountId(answer: ResolvedUpiAccount | null, askedId: string | null): string | null {
+  if (!answer || answer.source !== "STAFF" || !answer.vpa) return null;
+  const options = answer.options ?? [];
+  const asked = askedId ? options.find((option) => option.id === askedId && option.upiVpa === answer.vpa) : undefined;
+  if (asked) return asked.id;
+  return options.find((option) => option.upiVpa === answer.vpa)?.id ?? null;
+}
+
+export interface SplitParts {
+  cash: string;
+  upi: string;
+}
+
+function amountOf(text: string): number {
+  const value = Number(text);
+  return text.trim() !== "" && Number.isFinite(value) ? value : 0;
+}
+
+/** Both parts at half of the amount due, as the split starts. */
+export function halvedSplit(dueRupees: number): SplitParts {
+  const half = halfOfDue(dueRupees).toFixed(2);
+  return { cash: half, upi: half };
+}
+
+/**
+ * The split after the amount due changed (a discount, a line, an offer): parts
+ * still at the halves they started with are halved again; otherwise the cash
+ * part stays (never above the due) and the UPI part takes the rest.
+ */
+export function splitFollowingDue(split: SplitParts, previousDueRupees: number, dueRupees: number): SplitParts {
+  if (roundToPaise(previousDueRupees) === roundToPaise(dueRupees)) return split;
+  const untouched = halvedSplit(previousDueRupees);
+  if (split.cash === untouched.cash && split.upi === untouched.upi) return halvedSplit(dueRupees);
+  const due = Math.max(0, roundToPaise(dueRupees));
+  const cash = Math.min(Math.max(0, roundToPaise(amountOf(split.cash))), due);
+  return { cash: cash.toFixed(2), upi: roundToPaise(due - cash).toFixed(2) };
+}
