@@ -54,8 +54,19 @@ export function ScanInput({
     [onSubmit],
   );
 
+  // What the field submitted by itself: the scanner's Enter that follows (late,
+  // on a busy page) must not send the same codes a second time.
+  const autoSubmitted = useRef<string | null>(null);
+  const autoSubmit = useCallback(
+    (raw: string) => {
+      autoSubmitted.current = raw.trim();
+      submit(raw);
+    },
+    [submit],
+  );
+
   useHardwareScanner({ enabled: live, scanInput: input, onScan: submit, redirectFromOtherInputs: true, refocusAfterScan: false });
-  useScanInputAutoSubmit({ enabled: live, value, onSubmit: submit, minLength });
+  useScanInputAutoSubmit({ enabled: live, value, onSubmit: autoSubmit, minLength });
 
   // The focus stays here unless the user put it on another element.
   useEffect(() => {
@@ -84,6 +95,9 @@ export function ScanInput({
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== "Enter") return;
     event.preventDefault();
+    const already = autoSubmitted.current;
+    autoSubmitted.current = null;
+    if (already !== null && already === value.trim()) return;
     submit(value);
   };
 
@@ -91,7 +105,10 @@ export function ScanInput({
     <Input
       ref={input}
       value={value}
-      onChange={(event) => onChange(event.target.value)}
+      onChange={(event) => {
+        autoSubmitted.current = null;
+        onChange(event.target.value);
+      }}
       onKeyDown={onKeyDown}
       onBlur={() => {
         // A blur to nowhere (the page itself) hands the focus straight back.
