@@ -9,7 +9,9 @@ import { PageContainer } from "@/components/ui/page-container";
 import { PageHeader } from "@/components/ui/page-header";
 import { AppLink } from "@/components/ui/app-link";
 import { nativeShellReachabilityMessage } from "@/lib/api/shell-reachability";
-import { wholesaleLabelSheetHtml } from "@/lib/printing/label-sheets";
+import { wholesaleLabelPreviewHtml, wholesalePreviewPaperMm } from "@/lib/printing/label-sheets";
+import { labelPrinterNeedsChoosing } from "@/lib/printing/label-print-jobs";
+import { LabelHtmlPreview } from "@/components/printing/label-html-preview";
 import { resolveLabelTemplateSettings } from "@/lib/printing/label-template-settings";
 import { DEFAULT_PAPER_STOCK_ID } from "@/lib/printing/paper-stocks";
 import {
@@ -66,6 +68,7 @@ import {
 import { BatchEditDialog } from "./batch-edit-dialog";
 import { BundleSupplierField } from "./bundle-supplier-field";
 import { LabelPrintDialog, type LabelPrintChoice } from "./label-print-dialog";
+import { LabelPrinterPrompt } from "./label-printer-prompt";
 
 const PACKAGING_TEXTS = {
   title: "Bundles & labels",
@@ -233,6 +236,8 @@ export function PackagingPage() {
   const [notice, setNotice] = useState<Notice>(null);
   const [busy, setBusy] = useState(false);
   const [pendingPrint, setPendingPrint] = useState<PendingPrint | null>(null);
+  // A print waiting for this device's label printer to be chosen.
+  const [waitingForPrinter, setWaitingForPrinter] = useState<(() => void) | null>(null);
   const [lastStockId, setLastStockId] = useState(DEFAULT_PAPER_STOCK_ID);
   const [editing, setEditing] = useState<BundleHistoryBatch | null>(null);
   const [previewFields, setPreviewFields] = useState<BundleLabelFields | null>(null);
@@ -367,7 +372,7 @@ export function PackagingPage() {
     mode === "generic" ? (genericCode ?? "—") : batch?.codes[0] ?? (partCode ? serialPreviewCode(partCode, qtyValid ? qty : 10, PREVIEW_SERIAL) : "—");
   const branding = shopBranding(organizationName, orgSettings);
   const previewDocument = shownFields ? buildCartonLabelDoc({ code: previewCode, fields: shownFields, copies: 1, branding, orgSettings: templateSettings, printSettings: labelSettings }) : null;
-  const previewHtml = previewDocument ? wholesaleLabelSheetHtml("full", [previewDocument], null) : null;
+  const previewPaper = wholesalePreviewPaperMm(null);
 
   function updateLabelSettings(next: WholesaleLabelSettings) {
     setLabelSettings(next);
@@ -402,6 +407,16 @@ export function PackagingPage() {
       if (id) request.supplierId = id;
     }
     return request;
+  }
+
+  /** Runs a print road once this device has a label printer named, asking for one first. */
+  async function withLabelPrinter(road: () => void | Promise<void>) {
+    if (busy) return;
+    if (await labelPrinterNeedsChoosing(templateSettings)) {
+      setWaitingForPrinter(() => () => void road());
+      return;
+    }
+    await road();
   }
 
   async function generateAndPrint() {
@@ -785,15 +800,15 @@ export function PackagingPage() {
                   {variant && !partCode ? <p className="text-sm text-amber-700">{PACKAGING_TEXTS.addPart}</p> : null}
                   <div className="flex flex-wrap gap-2">
                     {mode === "serial" ? (
-                      <Button type="button" disabled={busy} onClick={() => void generateAndPrint()}>
+                      <Button type="button" disabled={busy} onClick={() => void withLabelPrinter(generateAndPrint)}>
                         {PACKAGING_TEXTS.generatePrint(count)}
                       </Button>
                     ) : (
-                      <Button type="button" disabled={busy} onClick={printGeneric}>
+                      <Button type="button" disabled={busy} onClick={() => void withLabelPrinter(printGeneric)}>
                         {PACKAGING_TEXTS.printGeneric(count)}
                       </Button>
                     )}
-                    <Button type="button" variant="outline" disabled={busy} onClick={reprint}>
+                    <Button type="button" variant="outline" disabled={busy} onClick={() => void withLabelPrinter(reprint)}>
                       {PACKAGING_TEXTS.reprint}
                     </Button>
                   </div>
@@ -876,7 +891,14 @@ export function PackagingPage() {
                 ) : null}
                 {previewState === "loading" ? <p className="text-xs text-neutral-500">{PACKAGING_TEXTS.loadingPreview}</p> : null}
                 {previewState === "failed" ? <p className="text-xs text-amber-700">{PACKAGING_TEXTS.previewFailed}</p> : null}
-                {previewHtml ? <iframe title={PACKAGING_TEXTS.previewTitle} sandbox="" className="h-56 w-full rounded border bg-white" srcDoc={previewHtml} /> : null}
+                {previewDocument ? (
+                  <LabelHtmlPreview
+                    title={PACKAGING_TEXTS.previewTitle}
+                    render={(zoom) => wholesaleLabelPreviewHtml(previewDocument, null, zoom)}
+                    widthMm={previewPaper.widthMm}
+                    heightMm={previewPaper.heightMm}
+                  />
+                ) : null}
                 <p className="font-mono text-xs" data-testid="preview-code">
                   {PACKAGING_TEXTS.scan(previewCode)}
                 </p>
@@ -886,6 +908,15 @@ export function PackagingPage() {
         </Card>
       </div>
 
+      <LabelPrinterPrompt
+        open={waitingForPrinter !== null}
+        onCancel={() => setWaitingForPrinter(null)}
+        onChosen={() => {
+          const road = waitingForPrinter;
+          setWaitingForPrinter(null);
+          road?.();
+        }}
+      />
       <LabelPrintDialog open={pendingPrint !== null} initialPaperStockId={lastStockId} busy={busy} onCancel={() => setPendingPrint(null)} onPrint={(choice) => void print(choice)} />
       {editing ? (
         <BatchEditDialog
