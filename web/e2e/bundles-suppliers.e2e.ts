@@ -114,7 +114,7 @@ describe("bundle labels on a device without a label printer named", () => {
     await page.getByLabel("How many labels").fill("2");
     await page.getByRole("button", { name: "Generate & print · 2 labels" }).click();
     const ask = page.getByRole("dialog");
-    await ask.getByText("Choose the label printer").waitFor();
+    await ask.getByRole("heading", { name: "Choose the label printer" }).waitFor();
     // Nothing is generated or sent before the printer is named.
     expect(await labelJobs(page)).toEqual([]);
     expect(await bundleCount()).toBe(before);
