@@ -24,7 +24,7 @@ import {
 import { shopBranding } from "@/lib/settings/shop-settings";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { cn } from "@/lib/utils";
-import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
+import { todayInTimeZone, zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import { PACK_SIZE_PRESETS } from "@/lib/inventory/part-numbers";
 import { BUNDLE_JOB_TEXTS, generateBundles, GenerateKeyKeeper, pollWarehouseBundlePrintJob, type BundleGenerateRequest } from "@/lib/warehouse/bundle-jobs";
 import { buildCartonLabelDoc, printBundleLabels, previewLabelFields, type BundleLabelFields } from "@/lib/warehouse/bundle-label-print";
@@ -192,11 +192,9 @@ function variantName(profile: CatalogProfile): string {
   return profile.variantLabel?.trim() || profile.inventoryItem.name;
 }
 
-const dateTime = new Intl.DateTimeFormat("en-IN", { day: "2-digit", month: "short", hour: "2-digit", minute: "2-digit" });
-
-function formatWhen(iso: string): string {
-  const at = new Date(iso);
-  return Number.isNaN(at.getTime()) ? "—" : dateTime.format(at);
+/** A moment on the organisation's clock, in the app's one format; "—" when unreadable. */
+function formatWhen(iso: string, timeZone: string): string {
+  return zonedDateTimeText(iso, timeZone) || "—";
 }
 
 /** Bundles & labels: generate serial bundles, print them, reprint or correct a recent batch. */
@@ -844,7 +842,7 @@ export function PackagingPage() {
                         <li key={entry.key} className="rounded-md border border-neutral-200 p-3 text-sm dark:border-neutral-800" data-testid="bundle-batch">
                           <p className="font-medium">{`${entry.partNumber ?? "—"} · ${entry.productName}`}</p>
                           <p className="text-xs text-neutral-600">
-                            {PACKAGING_TEXTS.batchLine(entry.codes.length, formatBundleQty(total, entry.unit), formatBundleQty(entry.qtyPcs, entry.unit), formatWhen(entry.createdAt))}
+                            {PACKAGING_TEXTS.batchLine(entry.codes.length, formatBundleQty(total, entry.unit), formatBundleQty(entry.qtyPcs, entry.unit), formatWhen(entry.createdAt, timezone))}
                             {flags.bundleSuppliersEnabled && entry.supplierName ? PACKAGING_TEXTS.batchSupplier(entry.supplierName) : ""}
                             {flags.bundlePackedByEnabled && entry.packerCode ? PACKAGING_TEXTS.batchPacker(entry.packerCode) : ""}
                           </p>
