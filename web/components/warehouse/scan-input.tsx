@@ -54,12 +54,16 @@ export function ScanInput({
     [onSubmit],
   );
 
-  // What the field submitted by itself: the scanner's Enter that follows (late,
-  // on a busy page) must not send the same codes a second time.
-  const autoSubmitted = useRef<string | null>(null);
+  // The field's content is sent once, by Enter or by the field itself when the
+  // scanner goes still, whichever comes first: the other one, arriving late on
+  // a busy page, must not send the same codes again. Pressing Enter again
+  // still sends it again (a retry).
+  const submitted = useRef<{ text: string; by: "enter" | "auto" } | null>(null);
   const autoSubmit = useCallback(
     (raw: string) => {
-      autoSubmitted.current = raw.trim();
+      const text = raw.trim();
+      if (submitted.current?.by === "enter" && submitted.current.text === text) return;
+      submitted.current = { text, by: "auto" };
       submit(raw);
     },
     [submit],
@@ -95,9 +99,10 @@ export function ScanInput({
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== "Enter") return;
     event.preventDefault();
-    const already = autoSubmitted.current;
-    autoSubmitted.current = null;
-    if (already !== null && already === value.trim()) return;
+    const text = value.trim();
+    const before = submitted.current;
+    submitted.current = { text, by: "enter" };
+    if (before?.by === "auto" && before.text === text) return;
     submit(value);
   };
 
@@ -106,7 +111,7 @@ export function ScanInput({
       ref={input}
       value={value}
       onChange={(event) => {
-        autoSubmitted.current = null;
+        submitted.current = null;
         onChange(event.target.value);
       }}
       onKeyDown={onKeyDown}
