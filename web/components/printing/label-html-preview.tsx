@@ -4,18 +4,25 @@
 // scaled to the frame's width, so no side of the label is cut off.
 import { useEffect, useRef, useState } from "react";
 
+import { cn } from "@/lib/utils";
+
 const SCREEN_PX_PER_MM = 96 / 25.4;
 
 export interface LabelHtmlPreviewProps {
   title: string;
-  /** The sheet at a zoom (1 = real size at 96 px per inch). */
-  render: (zoom: number) => string;
+  /** The sheet at real size (96 px per inch). */
+  html: string;
   widthMm: number;
   heightMm: number;
   className?: string;
 }
 
-export function LabelHtmlPreview({ title, render, widthMm, heightMm, className }: LabelHtmlPreviewProps) {
+/**
+ * The frame holds the sheet at its real size and is scaled as a whole, so a
+ * resize changes only the scale: the sheet is never reloaded, and a scroll bar
+ * that comes and goes with the frame's height cannot set off a reload loop.
+ */
+export function LabelHtmlPreview({ title, html, widthMm, heightMm, className }: LabelHtmlPreviewProps) {
   const containerRef = useRef<HTMLDivElement>(null);
   const [containerWidth, setContainerWidth] = useState<number | null>(null);
 
@@ -30,13 +37,23 @@ export function LabelHtmlPreview({ title, render, widthMm, heightMm, className }
     return () => observer.disconnect();
   }, []);
 
-  const paperPx = Math.max(1, widthMm * SCREEN_PX_PER_MM);
-  // Two pixels spare for the frame's border.
-  const zoom = containerWidth && containerWidth > 2 ? (containerWidth - 2) / paperPx : 0.5;
-  const height = Math.ceil(heightMm * SCREEN_PX_PER_MM * zoom) + 2;
+  const paperWidthPx = Math.ceil(Math.max(1, widthMm * SCREEN_PX_PER_MM));
+  const paperHeightPx = Math.ceil(Math.max(1, heightMm * SCREEN_PX_PER_MM));
+  const scale = containerWidth && containerWidth > 0 ? containerWidth / paperWidthPx : 0.5;
   return (
-    <div ref={containerRef} className={className} data-testid="label-html-preview">
-      <iframe title={title} sandbox="" className="block w-full rounded border bg-white" style={{ height: `${height}px` }} srcDoc={render(zoom)} />
+    <div
+      ref={containerRef}
+      className={cn("w-full overflow-hidden rounded border bg-white", className)}
+      style={{ height: `${Math.ceil(paperHeightPx * scale)}px` }}
+      data-testid="label-html-preview"
+    >
+      <iframe
+        title={title}
+        sandbox=""
+        className="block border-0"
+        style={{ width: `${paperWidthPx}px`, height: `${paperHeightPx}px`, transform: `scale(${scale})`, transformOrigin: "0 0" }}
+        srcDoc={html}
+      />
     </div>
   );
 }

@@ -892,7 +892,7 @@ export function PackagingPage() {
                 {previewDocument ? (
                   <LabelHtmlPreview
                     title={PACKAGING_TEXTS.previewTitle}
-                    render={(zoom) => wholesaleLabelPreviewHtml(previewDocument, null, zoom)}
+                    html={wholesaleLabelPreviewHtml(previewDocument, null, 1)}
                     widthMm={previewPaper.widthMm}
                     heightMm={previewPaper.heightMm}
                   />
