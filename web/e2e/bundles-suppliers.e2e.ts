@@ -102,6 +102,8 @@ describe("bundle labels on a device without a label printer named", () => {
     await page.getByRole("heading", { name: "Bundles & labels" }).waitFor();
     await page.getByLabel("Product", { exact: true }).selectOption({ label: "Brake Pad Set" });
     await poll(() => page.getByTestId("preview-code").textContent()).toBe("Scan: BPS-100-010-048291");
+    // Looked at, as a user would: the browser may not lay out a framed page that is off screen.
+    await page.getByTestId("label-html-preview").scrollIntoViewIfNeeded();
     const preview = page.frameLocator('[data-testid="label-html-preview"] iframe');
     await preview.locator(".row").first().waitFor();
     expect(await preview.locator(".print-hint").count()).toBe(0);
