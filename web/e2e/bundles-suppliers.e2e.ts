@@ -22,19 +22,19 @@ function poll<Value>(read: () => Promise<Value> | Value) {
   return expect.poll(read, { timeout: 20_000 });
 }
 
-async function ownerOn(path: string): Promise<Page> {
+async function ownerOn(path: string, labelPrinterName: string | null = "Godown Labels"): Promise<Page> {
   await postToStub(origin, "/__test/wholesale-bundles", { packaging: { bundleSuppliersEnabled: true, bundlePackedByEnabled: true } });
   const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
   // The godown's label printer on this device: TSPL through the spooler.
-  await page.evaluate(() => {
+  await page.evaluate((printerName) => {
     window.localStorage.setItem(
       "orvane.printer.directConfig",
       JSON.stringify({
         receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter Receipt", port: 9100, autoCut: true, openCashDrawer: false, browserWhenQr: false, matchPreview: false },
-        label: { mode: "direct", language: "TSPL", connection: "windows_spooler", printerName: "Godown Labels", port: 9100 },
+        label: { mode: "direct", language: "TSPL", connection: "windows_spooler", ...(printerName ? { printerName } : {}), port: 9100 },
       }),
     );
-  });
+  }, labelPrinterName);
   await page.goto(`${origin}${path}`);
   return page;
 }
@@ -93,6 +93,40 @@ describe("bundles & labels", () => {
     const batch = edited.bundles.filter((bundle) => serials.includes(bundle.bundleCode));
     expect(batch.map((bundle) => bundle.batchNo)).toEqual(["LOT-7", "LOT-7", "LOT-7"]);
     expect(batch[0]?.labelMeta).toEqual({ mrpPaisePerPc: "1999", mrpInputMode: "per_bundle" });
+  });
+});
+
+describe("bundle labels on a device without a label printer named", () => {
+  it("shows the whole label without print advice, and asks for the label printer before generating", async () => {
+    const page = await ownerOn("/warehouse/packaging/", null);
+    await page.getByRole("heading", { name: "Bundles & labels" }).waitFor();
+    await page.getByLabel("Product", { exact: true }).selectOption({ label: "Brake Pad Set" });
+    await poll(() => page.getByTestId("preview-code").textContent()).toBe("Scan: BPS-100-010-048291");
+    // Looked at, as a user would: the browser may not lay out a framed page that is off screen.
+    await page.getByTestId("label-html-preview").scrollIntoViewIfNeeded();
+    const preview = page.frameLocator('[data-testid="label-html-preview"] iframe');
+    await preview.locator(".row").first().waitFor();
+    expect(await preview.locator(".print-hint").count()).toBe(0);
+    const overflow = await preview.locator("html").evaluate((html) => ({ wide: html.scrollWidth - window.innerWidth, tall: html.scrollHeight - window.innerHeight }));
+    expect(overflow.wide).toBeLessThanOrEqual(0);
+    expect(overflow.tall).toBeLessThanOrEqual(0);
+
+    const bundleCount = async () => (await ownerApi<{ bundles: unknown[] }>("/api/v1/wholesale/bundles?take=300&hours=24")).bundles.length;
+    const before = await bundleCount();
+    await page.getByLabel("How many labels").fill("2");
+    await page.getByRole("button", { name: "Generate & print · 2 labels" }).click();
+    const ask = page.getByRole("dialog");
+    await ask.getByRole("heading", { name: "Choose the label printer" }).waitFor();
+    // Nothing is generated or sent before the printer is named.
+    expect(await labelJobs(page)).toEqual([]);
+    expect(await bundleCount()).toBe(before);
+    await ask.getByLabel("Label printer").selectOption("Godown Labels");
+    await ask.getByRole("button", { name: "Use this printer" }).click();
+    await page.getByRole("dialog").getByRole("button", { name: "Print", exact: true }).click();
+    await poll(() => page.getByTestId("packaging-notice").textContent()).toBe("Generated and sent 2 serial labels to print. Saved in label history.");
+    await poll(async () => (await labelJobs(page)).length).toBe(1);
+    const spooled = await page.evaluate(() => (window as unknown as FakeShellWindow).__fakeShell.calls().filter((call) => call.command === "print_raw_spooler").map((call) => call.args.printerName));
+    expect(spooled).toEqual(["Godown Labels"]);
   });
 });
 

@@ -7,6 +7,7 @@ import type { Page, Request } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
 import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { typeAsScanner } from "./scanner-keys";
 import { BRAKE, ownerApi, OWNER, PASSWORD } from "./warehouse-stub";
 
 const origin = inject("stubOrigin");
@@ -64,10 +65,7 @@ function packBodies(page: Page): Record<string, unknown>[] {
 }
 
 describe("the packing board's misses", () => {
-  // Held back from the run: with other browser-test files beside it, the
-  // board's run closes before the last codes arrive and the test times out;
-  // it passes alone. Open work on the packing board's burst handling.
-  it.skip("handles and reports every code of a pasted list with a full slip line in the middle", async () => {
+  it("handles and reports every code of a pasted list with a full slip line in the middle", async () => {
     const slip = await createSlip("Burst Full Co", [
       { item: BRAKE, pcs: 5 },
       { item: OIL, pcs: 6 },
@@ -104,10 +102,7 @@ describe("the packing board's misses", () => {
     ]);
   });
 
-  // Held back from the run: with other browser-test files beside it, the
-  // board's run closes before the last codes arrive and the test times out;
-  // it passes alone. Open work on the packing board's burst handling.
-  it.skip("takes every code of a scanner burst, code after code with Enter, past a full slip line", async () => {
+  it("takes every code of a scanner burst, code after code with Enter, past a full slip line", async () => {
     const slip = await createSlip("Scanner Burst Co", [
       { item: BRAKE, pcs: 5 },
       { item: OIL, pcs: 6 },
@@ -117,7 +112,7 @@ describe("the packing board's misses", () => {
     await field.waitFor();
     const bodies = packBodies(page);
     await field.click();
-    await page.keyboard.type("PB-BRK-0001\nPB-BRK-0002\nPB-OIL-0001\nPB-OIL-0002\n", { delay: 5 });
+    await typeAsScanner(page, "PB-BRK-0001\nPB-BRK-0002\nPB-OIL-0001\nPB-OIL-0002\n");
     await page.getByRole("dialog").getByText("Slip already complete").waitFor();
     await expect
       .poll(() => bodies.filter((body) => body.action === "add_bundle").map((body) => body.bundleCode), { timeout: 20_000 })

@@ -47,7 +47,7 @@ describe("warehouse access", () => {
     await owner.fill('input[name="displayName"]', "Jaya");
     await add.click();
     const entry = owner.getByTestId("warehouse-allowlist").locator("li", { hasText: WORKER.email });
-    await expect(entry.locator("p").nth(1).textContent()).resolves.toBe("CASHIER · pending");
+    await expect(entry.locator("p").nth(1).textContent()).resolves.toBe("Warehouse operator (scan & pack) · pending");
     await expect(owner.inputValue('input[name="email"]')).resolves.toBe("");
     expect(await warning.count()).toBe(0);
 

@@ -120,6 +120,24 @@ describe("useScanInputAutoSubmit", () => {
     expect(onSubmit.mock.calls).toEqual([["89012"]]);
   });
 
+  it("waits out the page's lag: keys handled 400 ms after they were sent may have more queued behind them", () => {
+    onSubmit.mockReset();
+    act(() => root.render(<Field />));
+    for (const [index, value] of ["8", "89", "890", "8901", "89012"].entries()) {
+      act(() => {
+        vi.advanceTimersByTime(index === 0 ? 1000 : 10);
+        const key = new KeyboardEvent("keydown", { key: value.at(-1), bubbles: true });
+        Object.defineProperty(key, "timeStamp", { value: performance.now() - 400 });
+        window.dispatchEvent(key);
+        setValue(value);
+      });
+    }
+    act(() => vi.advanceTimersByTime(500));
+    expect(onSubmit).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(20));
+    expect(onSubmit.mock.calls).toEqual([["89012"]]);
+  });
+
   it("submits nothing for slow typing", () => {
     onSubmit.mockReset();
     act(() => root.render(<Field />));

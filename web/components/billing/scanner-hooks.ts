@@ -3,11 +3,13 @@
 import { type RefObject, useEffect, useRef } from "react";
 
 import {
+  type KeyActivity,
   type KeyTarget,
   MIN_SCAN_LENGTH,
   SCAN_INPUT_IDLE_MS,
   createScanInputWatcher,
   createWedgeBuffer,
+  msUntilKeysStill,
 } from "@/lib/billing/wedge-scanner";
 import { MANUAL_INPUT_ATTR } from "@/lib/warehouse/scan-input-rules";
 
@@ -20,6 +22,29 @@ export const WAREHOUSE_SCAN_ARM_EVENT = "warehouse-scan-arm";
 export function focusScanInput(input: HTMLInputElement | null | undefined): void {
   if (!input) return;
   queueMicrotask(() => input.focus({ preventScroll: true }));
+}
+
+/** When the key was sent, not when this (possibly busy) page got to it. */
+function sentAt(event: Event): number {
+  return event.timeStamp > 0 ? event.timeStamp : performance.now();
+}
+
+/**
+ * The last key pressed anywhere on the page, kept up to date while enabled:
+ * how long to wait before a burst counts as over is read from it
+ * (`msUntilKeysStill`).
+ */
+export function useKeyActivity(enabled: boolean): RefObject<KeyActivity | null> {
+  const last = useRef<KeyActivity | null>(null);
+  useEffect(() => {
+    if (!enabled) return;
+    const onKey = (event: KeyboardEvent) => {
+      last.current = { sentAt: sentAt(event), handledAt: performance.now() };
+    };
+    window.addEventListener("keydown", onKey, { capture: true });
+    return () => window.removeEventListener("keydown", onKey, { capture: true });
+  }, [enabled]);
+  return last;
 }
 
 function isEditable(element: Element): boolean {
@@ -73,7 +98,7 @@ export function useHardwareScanner({
         altKey: event.altKey,
         // When the key was sent, not when this busy page got to it: a scanner's
         // keys queued behind a render still read as one quick burst.
-        time: event.timeStamp > 0 ? event.timeStamp : performance.now(),
+        time: sentAt(event),
         target: targetOf(event, scanInput.current),
       });
       if (decision.consume) {
@@ -107,7 +132,11 @@ export interface ScanInputAutoSubmitOptions {
   idleMs?: number;
 }
 
-/** Submits a scan-like input once the scanner's characters stop arriving. */
+/**
+ * Submits a scan-like input once the scanner's characters stop arriving. A
+ * page that handled the last key late waits that much longer, so a burst
+ * queued behind a busy page is not cut into pieces.
+ */
 export function useScanInputAutoSubmit({
   enabled,
   value,
@@ -116,6 +145,7 @@ export function useScanInputAutoSubmit({
   idleMs = SCAN_INPUT_IDLE_MS,
 }: ScanInputAutoSubmitOptions): void {
   const watcher = useRef(createScanInputWatcher());
+  const keys = useKeyActivity(enabled);
   const onSubmitRef = useRef(onSubmit);
   useEffect(() => {
     onSubmitRef.current = onSubmit;
@@ -125,11 +155,20 @@ export function useScanInputAutoSubmit({
     if (!enabled) return;
     const scanning = watcher.current.change(value, performance.now());
     if (!scanning) return;
-    const timer = setTimeout(() => {
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const fire = () => {
+      const wait = msUntilKeysStill(keys.current, performance.now(), idleMs);
+      if (wait > 0) {
+        timer = setTimeout(fire, wait);
+        return;
+      }
       const code = value.trim();
       watcher.current.clear();
       if (code.length >= minLength) onSubmitRef.current(code);
-    }, idleMs);
-    return () => clearTimeout(timer);
-  }, [enabled, value, minLength, idleMs]);
+    };
+    timer = setTimeout(fire, idleMs);
+    return () => {
+      if (timer) clearTimeout(timer);
+    };
+  }, [enabled, value, minLength, idleMs, keys]);
 }

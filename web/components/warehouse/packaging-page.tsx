@@ -9,7 +9,9 @@ import { PageContainer } from "@/components/ui/page-container";
 import { PageHeader } from "@/components/ui/page-header";
 import { AppLink } from "@/components/ui/app-link";
 import { nativeShellReachabilityMessage } from "@/lib/api/shell-reachability";
-import { wholesaleLabelSheetHtml } from "@/lib/printing/label-sheets";
+import { wholesaleLabelPreviewHtml, wholesalePreviewPaperMm } from "@/lib/printing/label-sheets";
+import { labelPrinterNeedsChoosing } from "@/lib/printing/label-print-jobs";
+import { LabelHtmlPreview } from "@/components/printing/label-html-preview";
 import { resolveLabelTemplateSettings } from "@/lib/printing/label-template-settings";
 import { DEFAULT_PAPER_STOCK_ID } from "@/lib/printing/paper-stocks";
 import {
@@ -22,7 +24,7 @@ import {
 import { shopBranding } from "@/lib/settings/shop-settings";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { cn } from "@/lib/utils";
-import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
+import { todayInTimeZone, zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import { PACK_SIZE_PRESETS } from "@/lib/inventory/part-numbers";
 import { BUNDLE_JOB_TEXTS, generateBundles, GenerateKeyKeeper, pollWarehouseBundlePrintJob, type BundleGenerateRequest } from "@/lib/warehouse/bundle-jobs";
 import { buildCartonLabelDoc, printBundleLabels, previewLabelFields, type BundleLabelFields } from "@/lib/warehouse/bundle-label-print";
@@ -66,6 +68,7 @@ import {
 import { BatchEditDialog } from "./batch-edit-dialog";
 import { BundleSupplierField } from "./bundle-supplier-field";
 import { LabelPrintDialog, type LabelPrintChoice } from "./label-print-dialog";
+import { LabelPrinterPrompt } from "./label-printer-prompt";
 
 const PACKAGING_TEXTS = {
   title: "Bundles & labels",
@@ -189,11 +192,9 @@ function variantName(profile: CatalogProfile): string {
   return profile.variantLabel?.trim() || profile.inventoryItem.name;
 }
 
-const dateTime = new Intl.DateTimeFormat("en-IN", { day: "2-digit", month: "short", hour: "2-digit", minute: "2-digit" });
-
-function formatWhen(iso: string): string {
-  const at = new Date(iso);
-  return Number.isNaN(at.getTime()) ? "—" : dateTime.format(at);
+/** A moment on the organisation's clock, in the app's one format; "—" when unreadable. */
+function formatWhen(iso: string, timeZone: string): string {
+  return zonedDateTimeText(iso, timeZone) || "—";
 }
 
 /** Bundles & labels: generate serial bundles, print them, reprint or correct a recent batch. */
@@ -233,6 +234,8 @@ export function PackagingPage() {
   const [notice, setNotice] = useState<Notice>(null);
   const [busy, setBusy] = useState(false);
   const [pendingPrint, setPendingPrint] = useState<PendingPrint | null>(null);
+  // A print waiting for this device's label printer to be chosen.
+  const [waitingForPrinter, setWaitingForPrinter] = useState<(() => void) | null>(null);
   const [lastStockId, setLastStockId] = useState(DEFAULT_PAPER_STOCK_ID);
   const [editing, setEditing] = useState<BundleHistoryBatch | null>(null);
   const [previewFields, setPreviewFields] = useState<BundleLabelFields | null>(null);
@@ -367,7 +370,7 @@ export function PackagingPage() {
     mode === "generic" ? (genericCode ?? "—") : batch?.codes[0] ?? (partCode ? serialPreviewCode(partCode, qtyValid ? qty : 10, PREVIEW_SERIAL) : "—");
   const branding = shopBranding(organizationName, orgSettings);
   const previewDocument = shownFields ? buildCartonLabelDoc({ code: previewCode, fields: shownFields, copies: 1, branding, orgSettings: templateSettings, printSettings: labelSettings }) : null;
-  const previewHtml = previewDocument ? wholesaleLabelSheetHtml("full", [previewDocument], null) : null;
+  const previewPaper = wholesalePreviewPaperMm(null);
 
   function updateLabelSettings(next: WholesaleLabelSettings) {
     setLabelSettings(next);
@@ -402,6 +405,16 @@ export function PackagingPage() {
       if (id) request.supplierId = id;
     }
     return request;
+  }
+
+  /** Runs a print road once this device has a label printer named, asking for one first. */
+  async function withLabelPrinter(road: () => void | Promise<void>) {
+    if (busy) return;
+    if (await labelPrinterNeedsChoosing(templateSettings)) {
+      setWaitingForPrinter(() => () => void road());
+      return;
+    }
+    await road();
   }
 
   async function generateAndPrint() {
@@ -785,15 +798,15 @@ export function PackagingPage() {
                   {variant && !partCode ? <p className="text-sm text-amber-700">{PACKAGING_TEXTS.addPart}</p> : null}
                   <div className="flex flex-wrap gap-2">
                     {mode === "serial" ? (
-                      <Button type="button" disabled={busy} onClick={() => void generateAndPrint()}>
+                      <Button type="button" disabled={busy} onClick={() => void withLabelPrinter(generateAndPrint)}>
                         {PACKAGING_TEXTS.generatePrint(count)}
                       </Button>
                     ) : (
-                      <Button type="button" disabled={busy} onClick={printGeneric}>
+                      <Button type="button" disabled={busy} onClick={() => void withLabelPrinter(printGeneric)}>
                         {PACKAGING_TEXTS.printGeneric(count)}
                       </Button>
                     )}
-                    <Button type="button" variant="outline" disabled={busy} onClick={reprint}>
+                    <Button type="button" variant="outline" disabled={busy} onClick={() => void withLabelPrinter(reprint)}>
                       {PACKAGING_TEXTS.reprint}
                     </Button>
                   </div>
@@ -829,7 +842,7 @@ export function PackagingPage() {
                         <li key={entry.key} className="rounded-md border border-neutral-200 p-3 text-sm dark:border-neutral-800" data-testid="bundle-batch">
                           <p className="font-medium">{`${entry.partNumber ?? "—"} · ${entry.productName}`}</p>
                           <p className="text-xs text-neutral-600">
-                            {PACKAGING_TEXTS.batchLine(entry.codes.length, formatBundleQty(total, entry.unit), formatBundleQty(entry.qtyPcs, entry.unit), formatWhen(entry.createdAt))}
+                            {PACKAGING_TEXTS.batchLine(entry.codes.length, formatBundleQty(total, entry.unit), formatBundleQty(entry.qtyPcs, entry.unit), formatWhen(entry.createdAt, timezone))}
                             {flags.bundleSuppliersEnabled && entry.supplierName ? PACKAGING_TEXTS.batchSupplier(entry.supplierName) : ""}
                             {flags.bundlePackedByEnabled && entry.packerCode ? PACKAGING_TEXTS.batchPacker(entry.packerCode) : ""}
                           </p>
@@ -876,7 +889,14 @@ export function PackagingPage() {
                 ) : null}
                 {previewState === "loading" ? <p className="text-xs text-neutral-500">{PACKAGING_TEXTS.loadingPreview}</p> : null}
                 {previewState === "failed" ? <p className="text-xs text-amber-700">{PACKAGING_TEXTS.previewFailed}</p> : null}
-                {previewHtml ? <iframe title={PACKAGING_TEXTS.previewTitle} sandbox="" className="h-56 w-full rounded border bg-white" srcDoc={previewHtml} /> : null}
+                {previewDocument ? (
+                  <LabelHtmlPreview
+                    title={PACKAGING_TEXTS.previewTitle}
+                    html={wholesaleLabelPreviewHtml(previewDocument, null, 1)}
+                    widthMm={previewPaper.widthMm}
+                    heightMm={previewPaper.heightMm}
+                  />
+                ) : null}
                 <p className="font-mono text-xs" data-testid="preview-code">
                   {PACKAGING_TEXTS.scan(previewCode)}
                 </p>
@@ -886,6 +906,15 @@ export function PackagingPage() {
         </Card>
       </div>
 
+      <LabelPrinterPrompt
+        open={waitingForPrinter !== null}
+        onCancel={() => setWaitingForPrinter(null)}
+        onChosen={() => {
+          const road = waitingForPrinter;
+          setWaitingForPrinter(null);
+          road?.();
+        }}
+      />
       <LabelPrintDialog open={pendingPrint !== null} initialPaperStockId={lastStockId} busy={busy} onCancel={() => setPendingPrint(null)} onPrint={(choice) => void print(choice)} />
       {editing ? (
         <BatchEditDialog

@@ -123,7 +123,7 @@ export function ReceiveStockPage() {
           <ul data-testid="receive-recent" className="divide-y rounded-lg border text-sm dark:divide-neutral-800 dark:border-neutral-800">
             {older.map((result, index) => (
               <li key={`${result.barcode}-${index}`} className={cn("px-3 py-1.5", result.success ? "" : "text-amber-700 dark:text-amber-300")}>
-                {recentLine(result, bundleSuppliersEnabled)}
+                {recentLine(result, bundleSuppliersEnabled, language)}
               </li>
             ))}
           </ul>

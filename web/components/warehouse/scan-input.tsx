@@ -54,8 +54,23 @@ export function ScanInput({
     [onSubmit],
   );
 
+  // The field's content is sent once, by Enter or by the field itself when the
+  // scanner goes still, whichever comes first: the other one, arriving late on
+  // a busy page, must not send the same codes again. Pressing Enter again
+  // still sends it again (a retry).
+  const submitted = useRef<{ text: string; by: "enter" | "auto" } | null>(null);
+  const autoSubmit = useCallback(
+    (raw: string) => {
+      const text = raw.trim();
+      if (submitted.current?.by === "enter" && submitted.current.text === text) return;
+      submitted.current = { text, by: "auto" };
+      submit(raw);
+    },
+    [submit],
+  );
+
   useHardwareScanner({ enabled: live, scanInput: input, onScan: submit, redirectFromOtherInputs: true, refocusAfterScan: false });
-  useScanInputAutoSubmit({ enabled: live, value, onSubmit: submit, minLength });
+  useScanInputAutoSubmit({ enabled: live, value, onSubmit: autoSubmit, minLength });
 
   // The focus stays here unless the user put it on another element.
   useEffect(() => {
@@ -84,6 +99,10 @@ export function ScanInput({
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== "Enter") return;
     event.preventDefault();
+    const text = value.trim();
+    const before = submitted.current;
+    submitted.current = { text, by: "enter" };
+    if (before?.by === "auto" && before.text === text) return;
     submit(value);
   };
 
@@ -91,7 +110,10 @@ export function ScanInput({
     <Input
       ref={input}
       value={value}
-      onChange={(event) => onChange(event.target.value)}
+      onChange={(event) => {
+        submitted.current = null;
+        onChange(event.target.value);
+      }}
       onKeyDown={onKeyDown}
       onBlur={() => {
         // A blur to nowhere (the page itself) hands the focus straight back.

@@ -7,7 +7,7 @@ import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { fieldClasses } from "@/components/ui/input";
 import { cn } from "@/lib/utils";
-import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
+import { todayInTimeZone, zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import { loadSupplierHistory, lookupCode, type BarcodeLookup, type SupplierBundleRow, type SupplierHistory, type WarehouseSupplier } from "@/lib/warehouse/bundle-calls";
 import { bundleStatusLabel, bundleTotals, formatBundleQty } from "@/lib/warehouse/bundles";
 import {
@@ -88,12 +88,10 @@ const SUPPLIER_VIEW_TEXTS = {
   noTrace: "No extra trace events yet. Use Trace & lookup for carton and dispatch history.",
 } as const;
 
-const when = new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short" });
-
-function formatAt(iso: string | null): string {
+/** A moment on the organisation's clock, in the app's one format; "—" when unknown. */
+function formatAt(iso: string | null, timeZone: string): string {
   if (!iso) return "—";
-  const at = new Date(iso);
-  return Number.isNaN(at.getTime()) ? "—" : when.format(at);
+  return zonedDateTimeText(iso, timeZone) || "—";
 }
 
 export interface SupplierViewProps {
@@ -212,8 +210,8 @@ export function SupplierView({ supplierId, directory, timezone, mayCorrect, onBa
             <td>{formatBundleQty(row.qtyPcs, row.unit)}</td>
             <td>{bundleStatusLabel(row.status)}</td>
             <td>{row.destination ?? "—"}</td>
-            <td>{formatAt(row.printedAt)}</td>
-            <td>{formatAt(row.receivedAt)}</td>
+            <td>{formatAt(row.printedAt, timezone)}</td>
+            <td>{formatAt(row.receivedAt, timezone)}</td>
             <td onClick={(event) => event.stopPropagation()}>
               {correctable(row) ? (
                 <Button type="button" size="sm" variant="outline" onClick={() => setChanging([row.bundleId])}>
@@ -367,6 +365,7 @@ export function SupplierView({ supplierId, directory, timezone, mayCorrect, onBa
       {detail ? (
         <section className="rounded-md border border-neutral-200 p-3 dark:border-neutral-800" data-testid="bundle-detail">
           <BundleDetail
+            timezone={timezone}
             row={detail}
             supplierName={history.supplier.name}
             correctable={correctable(detail)}
@@ -432,7 +431,21 @@ export function SupplierView({ supplierId, directory, timezone, mayCorrect, onBa
   );
 }
 
-function BundleDetail({ row, supplierName, correctable, onBack, onChange }: { row: SupplierBundleRow; supplierName: string; correctable: boolean; onBack: () => void; onChange: () => void }) {
+function BundleDetail({
+  row,
+  supplierName,
+  correctable,
+  timezone,
+  onBack,
+  onChange,
+}: {
+  row: SupplierBundleRow;
+  supplierName: string;
+  correctable: boolean;
+  timezone: string;
+  onBack: () => void;
+  onChange: () => void;
+}) {
   const [lookup, setLookup] = useState<BarcodeLookup | null>(null);
   const [loading, setLoading] = useState(true);
   useEffect(() => {
@@ -450,8 +463,8 @@ function BundleDetail({ row, supplierName, correctable, onBack, onChange }: { ro
     [SUPPLIER_VIEW_TEXTS.detail.supplier, row.supplierName ?? supplierName],
     [SUPPLIER_VIEW_TEXTS.detail.pieces, formatBundleQty(row.qtyPcs, row.unit)],
     [SUPPLIER_VIEW_TEXTS.detail.sku, row.sku ?? "—"],
-    [SUPPLIER_VIEW_TEXTS.detail.printed, formatAt(row.printedAt)],
-    [SUPPLIER_VIEW_TEXTS.detail.received, formatAt(row.receivedAt)],
+    [SUPPLIER_VIEW_TEXTS.detail.printed, formatAt(row.printedAt, timezone)],
+    [SUPPLIER_VIEW_TEXTS.detail.received, formatAt(row.receivedAt, timezone)],
     [SUPPLIER_VIEW_TEXTS.detail.slip, row.destination ?? "—"],
   ];
   if (lookup?.order?.orderNumber) facts.push([SUPPLIER_VIEW_TEXTS.detail.order, `${lookup.order.orderNumber} · ${lookup.order.partyName ?? ""}`]);
@@ -493,7 +506,7 @@ function BundleDetail({ row, supplierName, correctable, onBack, onChange }: { ro
             <li key={`${event.at}-${index}`}>
               {event.what}
               <span className="block text-xs text-neutral-500">
-                {event.who} · {formatAt(event.at)}
+                {event.who} · {formatAt(event.at, timezone)}
               </span>
             </li>
           ))}

@@ -9,7 +9,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
 import { nativeShellReachabilityMessage } from "@/lib/api/shell-reachability";
 import { ApiClientError } from "@/lib/api/api-errors";
-import { SCAN_INPUT_IDLE_MS } from "@/lib/billing/wedge-scanner";
+import { useKeyActivity } from "@/components/billing/scanner-hooks";
+import { msUntilKeysStill, type KeyActivity } from "@/lib/billing/wedge-scanner";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { browserIsOffline, browserIsOnline } from "@/lib/shell/browser-online";
 import { useBrowserOnline } from "@/lib/shell/use-browser-online";
@@ -143,13 +144,19 @@ export function usePackBoard(requestedOrderId: string | null) {
   const busyRef = useRef(false);
   const scanQueue = useRef<string[] | null>(null);
   const [scanValue, setScanValueState] = useState("");
-  // When the scan field last changed: a scanner still typing the next code of
-  // a burst keeps the run open, so that code joins it.
-  const scanValueChangedAt = useRef(Number.NEGATIVE_INFINITY);
+  // The last key and the last change of the scan field: a scanner still
+  // typing the next code of a burst keeps the run open, so that code joins it.
+  const lastKey = useKeyActivity(true);
+  const scanValueChanged = useRef<KeyActivity | null>(null);
   const setScanValue = useCallback((value: string) => {
-    scanValueChangedAt.current = performance.now();
+    const now = performance.now();
+    scanValueChanged.current = { sentAt: now, handledAt: now };
     setScanValueState(value);
   }, []);
+  const msUntilScannerStill = useCallback(() => {
+    const now = performance.now();
+    return Math.max(msUntilKeysStill(scanValueChanged.current, now), msUntilKeysStill(lastKey.current, now));
+  }, [lastKey]);
   const [truckNumber, setTruckState] = useState("");
   const [overage, setOverage] = useState<OverageItem[] | null>(null);
   const online = useBrowserOnline();
@@ -450,14 +457,14 @@ export function usePackBoard(requestedOrderId: string | null) {
         const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as string | null };
         try {
           for (let index = 0; ; index += 1) {
-            // With the overage dialog to open, the run ends only once the field
-            // has been still for a scanner's idle time: otherwise the dialog
-            // would open in the middle of a burst and take its keys (an Enter
-            // would dismiss it).
+            // With the overage dialog to open, the run ends only once the keys
+            // have stopped for a scanner's idle time (longer when the page was
+            // behind with them): otherwise the dialog would open in the middle
+            // of a burst and take its keys (an Enter would dismiss it).
             while (index >= queue.length && tally.waiting.length > 0) {
-              const still = performance.now() - scanValueChangedAt.current;
-              if (still >= SCAN_INPUT_IDLE_MS) break;
-              await new Promise((resolve) => setTimeout(resolve, SCAN_INPUT_IDLE_MS - still));
+              const wait = msUntilScannerStill();
+              if (wait <= 0) break;
+              await new Promise((resolve) => setTimeout(resolve, wait));
             }
             if (index >= queue.length) break;
             const code = queue[index] as string;
@@ -477,7 +484,8 @@ export function usePackBoard(requestedOrderId: string | null) {
         scheduleRefresh();
         vibrate();
       }
-      if (waiting.length > 0) setOverage(waiting);
+      // Codes refused in a later run join those the open dialog already holds.
+      if (waiting.length > 0) setOverage((current) => [...(current ?? []), ...waiting]);
       const summary = burstSummary({ codes: total, ok, duplicates, waiting: waiting.length, refusal, offline: browserIsOffline() });
       if (summary.kind === "keep") return;
       if (summary.kind === "offline") setStatus({ text: t("offlineSaved"), tone: "neutral" });
@@ -489,7 +497,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         setStatus({ text: t("partialRejected", { ok, rejected: total - ok, reason }), tone: "error" });
       }
     },
-    [packable, whileBusy, routeOne, scheduleRefresh, setScanValue, t],
+    [packable, whileBusy, routeOne, scheduleRefresh, setScanValue, msUntilScannerStill, t],
   );
 
   const confirmOverage = useCallback(async () => {

@@ -16,6 +16,7 @@ import {
   lookupPath,
   lookupView,
   statusWords,
+  orderStatusWords,
   TRACE_TEXTS as TEXTS,
   type BarcodeLookupResult,
 } from "@/lib/warehouse/warehouse-trace";
@@ -112,7 +113,7 @@ export function WarehouseBarcodeLookup({ suppliersOn }: { suppliersOn: boolean }
                 ) : (
                   (result.order.orderNumber ?? TEXTS.dash)
                 )}{" "}
-                · {result.order.partyName ?? TEXTS.dash} · {statusWords(result.order.status) || TEXTS.dash}
+                · {result.order.partyName ?? TEXTS.dash} · {orderStatusWords(result.order.status) || TEXTS.dash}
               </p>
             ) : null}
             {result.history.length > 0 ? (

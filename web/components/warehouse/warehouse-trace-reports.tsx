@@ -35,6 +35,7 @@ import {
   traceOrderChoices,
   tracePaging,
   traceStatusTone,
+  statusWords,
   traceSummaryPath,
   traceSummarySchema,
   type TraceBrowser,
@@ -286,7 +287,7 @@ export function WarehouseTraceReports({ suppliersOn }: { suppliersOn: boolean })
                     <TableCell>{row.orderNumber ?? TEXTS.dash}</TableCell>
                     <TableCell>{row.partyName ?? TEXTS.dash}</TableCell>
                     <TableCell>
-                      <span className={cn("rounded px-2 py-0.5 text-xs font-medium", TONE_CLASSES[traceStatusTone(row)])}>{row.bundleStatus || TEXTS.dash}</span>
+                      <span className={cn("rounded px-2 py-0.5 text-xs font-medium", TONE_CLASSES[traceStatusTone(row)])}>{statusWords(row.bundleStatus) || TEXTS.dash}</span>
                     </TableCell>
                   </TableRow>
                 ))}

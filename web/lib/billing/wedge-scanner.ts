@@ -81,3 +81,25 @@ export function createScanInputWatcher(): { change(value: string, time: number):
     },
   };
 }
+
+/** The last key the page handled: its own time (when it was sent) and when the page got to it, both in ms of one clock. */
+export interface KeyActivity {
+  sentAt: number;
+  handledAt: number;
+}
+
+/** A lag beyond this is taken as a clock the page cannot compare, not as keys still in flight. */
+export const MAX_KEY_LAG_MS = 2_000;
+
+/**
+ * How many more milliseconds to wait before the keys count as stopped: the
+ * idle time after the last key, lengthened by how far behind the page was when
+ * it handled that key. A page that got to a key late may have more of the same
+ * burst queued behind it, so a quiet moment on the page's own clock proves
+ * nothing until it has waited out that lag. 0 when the keys have stopped.
+ */
+export function msUntilKeysStill(last: KeyActivity | null, now: number, idleMs: number = SCAN_INPUT_IDLE_MS): number {
+  if (!last || !Number.isFinite(last.sentAt) || !Number.isFinite(last.handledAt)) return 0;
+  const lag = Math.min(MAX_KEY_LAG_MS, Math.max(0, last.handledAt - last.sentAt));
+  return Math.max(0, last.handledAt + idleMs + lag - now);
+}

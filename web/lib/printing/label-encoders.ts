@@ -109,7 +109,11 @@ function positive(...values: Array<number | null | undefined>): number | undefin
 
 const ZPL_FIELD_DATA = "^FD";
 
-/** A split field of the right column: moved right, with the sizes a narrow right die still prints legibly. */
+/**
+ * A split field of the right column: moved right, with the barcode sizes a
+ * narrow right die still scans. Its font stays as the left column's: that is
+ * already legible, or shrunk so the text fits its block.
+ */
 function zplRightColumn(line: string, shift: number): string {
   const dataAt = line.indexOf(ZPL_FIELD_DATA);
   const head = dataAt < 0 ? line : line.slice(0, dataAt);
@@ -118,7 +122,6 @@ function zplRightColumn(line: string, shift: number): string {
   const moved = head
     .replace(/\^FO(\d+),/, (_, x: string) => `^FO${Number(x) + shift},`)
     .replace(/\^FB(\d+)/, (_, w: string) => `^FB${Math.max(8, Number(w))}`)
-    .replace(/\^A0N,(\d+),(\d+)/, (_, h: string, w: string) => `^A0N,${Math.max(28, Number(h))},${Math.max(26, Number(w))}`)
     .replace(/\^BY(\d+)/, (_, m: string) => `^BY${Math.min(10, Math.max(2, Number(m)))}`)
     .replace(/\^B([EC])N,(\d+)/, (_, kind: string, h: string) => `^B${kind}N,${Math.max(barMin, Number(h))}`);
   return moved + rest;

@@ -3,7 +3,7 @@
 // text may run past the right edge of the die it prints on.
 import { describe, expect, it } from "vitest";
 
-import { sampleTemplateDocument } from "@/tests/support/label-template-samples";
+import { FIXED_STICKER_CASES, sampleFixedStickerDocument, sampleTemplateDocument } from "@/tests/support/label-template-samples";
 
 import { tsplLabelString, zplLabelString } from "./label-encoders";
 import type { LabelDocument } from "./label-document";
@@ -72,16 +72,20 @@ function withBind(document: LabelDocument, bind: Partial<LabelBind>): LabelDocum
   return { ...document, labelBind: { ...(document.labelBind as LabelBind), ...bind }, labelLineFontsMm: [] };
 }
 
-const CASES = BUILTIN_LABEL_TEMPLATES.flatMap((template) =>
-  PAPER_STOCK_LIST.flatMap((stock) =>
-    (["sample", "long texts"] as const).map((texts) => [template.id, stock.id, texts, template, stock] as const),
-  ),
-);
+const TEXTS = ["sample", "long texts"] as const;
+
+// The designs of the template engine, and the fixed stickers printed with it off.
+const CASES = [
+  ...BUILTIN_LABEL_TEMPLATES.map((template) => ({
+    name: template.id,
+    document: (texts: (typeof TEXTS)[number]) => (texts === "sample" ? sampleTemplateDocument(template.id) : withBind(sampleTemplateDocument(template.id), LONG_BIND)),
+  })),
+  ...FIXED_STICKER_CASES.map((kind) => ({ name: `fixed ${kind} sticker`, document: (texts: (typeof TEXTS)[number]) => sampleFixedStickerDocument(kind, texts) })),
+].flatMap((label) => PAPER_STOCK_LIST.flatMap((stock) => TEXTS.map((texts) => [label.name, stock.id, texts, label.document, stock] as const)));
 
 describe("labels that fit", () => {
-  it.each(CASES)("%s on %s with the %s: every text inside its die", (_id, _stock, texts, template, stock) => {
-    const sample = sampleTemplateDocument(template.id);
-    const document = texts === "sample" ? sample : withBind(sample, LONG_BIND);
+  it.each(CASES)("%s on %s with the %s: every text inside its die", (_name, _stock, texts, build, stock) => {
+    const document = build(texts);
     for (const [language, spans] of [
       ["TSPL", tsplSpans(tsplLabelString(document, { paperStockId: stock.id }))],
       ["ZPL", zplSpans(zplLabelString(document, { paperStockId: stock.id }))],

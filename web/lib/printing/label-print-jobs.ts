@@ -4,6 +4,9 @@ import { buildLabelDocument, type LabelDocument, type LabelSize, type ShopLabelD
 import type { LabelBatchItem } from "./label-sheets";
 import type { LabelBatchPrintJob, LabelPrintJob, LabelPrintSide, PrintResult } from "./print-job";
 import { printRuntime } from "./print-runtime";
+import { isAnyDirectPrintTransportAvailable } from "./print-transport";
+import { labelPrinterUnchosen, printerProfiles } from "./printer-profiles";
+import { isNativeShell } from "@/lib/shell/native-bridge";
 
 export type PrintJobRunner = (job: LabelPrintJob | LabelBatchPrintJob, orgSettings: unknown) => Promise<PrintResult>;
 
@@ -45,4 +48,10 @@ export function printLabelDocuments(
 export function printShopLabelBatch(size: LabelSize, items: readonly LabelBatchItem[], orgSettings: unknown, run: PrintJobRunner = runtimeRunner) {
   const documents = items.map((item) => buildLabelDocument({ data: item.data, size, copies: item.copies }));
   return printLabelDocuments(documents, size, orgSettings, undefined, undefined, run);
+}
+
+/** Whether this device must name its label printer before labels print (`labelPrinterUnchosen`). */
+export async function labelPrinterNeedsChoosing(orgSettings: unknown): Promise<boolean> {
+  const profile = printerProfiles.resolve("label", orgSettings);
+  return labelPrinterUnchosen(profile, await isAnyDirectPrintTransportAvailable(), isNativeShell());
 }

@@ -14,6 +14,8 @@ import {
   labelSheetHtml,
   totalLabelCopies,
   wholesaleLabelSheetHtml,
+  wholesaleLabelPreviewHtml,
+  wholesalePreviewPaperMm,
 } from "./label-sheets";
 
 const saved = vi.hoisted(() => ({ files: [] as Array<{ blob: Blob; name: string }> }));
@@ -115,6 +117,15 @@ describe("wholesale sheets", () => {
     expect(page.querySelector(".print-hint")?.textContent).toBe(
       "3 labels · 2 per row · each 48×14 mm on a 98×14 mm roll. Paper/custom size 98×14 mm, scale 100%, margins none, turn off browser headers and footers. Narrow strip stock with a 2 mm gap between stickers.",
     );
+  });
+
+  it("a preview is one label on its paper at the given zoom, without the print advice", () => {
+    const html = wholesaleLabelPreviewHtml(sampleTemplateDocument(BUILTIN_FULL_TEMPLATE_ID, 3), "roll_100x25_2up", 0.75);
+    const page = parse(html);
+    expect(page.querySelector(".print-hint")).toBeNull();
+    expect(page.querySelectorAll(".row")).toHaveLength(1);
+    expect(html).toContain(".sheet{display:block;padding:0;zoom:0.75}");
+    expect(wholesalePreviewPaperMm("roll_100x25_2up")).toEqual({ widthMm: 100, heightMm: 25 });
   });
 
   it("side both pairs labels and repeats an odd last one; a carton on the 2-up roll is zoomed by 0.5", () => {

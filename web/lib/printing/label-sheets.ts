@@ -185,6 +185,8 @@ interface PageOptions {
   pageHeightMm: number;
   css: string;
   body: string;
+  /** A preview: no hint, no margins, drawn at this zoom. */
+  previewZoom?: number;
 }
 
 /** A whole page: each ".row" prints as one page of the paper size; the hint shows on screen only. */
@@ -204,7 +206,11 @@ function sheetPage(options: PageOptions): string {
     `@media screen{body{background:#e5e7eb}.label,.cell{outline:1px dashed #9ca3af}}` +
     `@media print{.print-hint{display:none}.sheet{display:block;padding:0}.row{break-after:page;page-break-after:always}.row:last-child{break-after:auto;page-break-after:auto}}` +
     options.css +
-    `</style></head><body><p class="print-hint">${escapeHtml(options.hint)}</p><div class="sheet">${options.body}</div></body></html>`
+    (options.previewZoom === undefined
+      ? ""
+      : `body{background:#fff;overflow:hidden}.sheet{display:block;padding:0;zoom:${options.previewZoom}}.row{margin:0}`) +
+    `</style></head><body>${options.previewZoom === undefined ? `<p class="print-hint">${escapeHtml(options.hint)}</p>` : ""}` +
+    `<div class="sheet">${options.body}</div></body></html>`
   );
 }
 
@@ -374,13 +380,7 @@ const WHOLESALE_CSS = `
 .ws-strip svg{max-width:100%;height:auto}
 `;
 
-/** Wholesale (or any) labels placed on the dies of a paper stock, one feed per page. */
-export function wholesaleLabelSheetHtml(
-  size: LabelSize,
-  documents: readonly LabelDocument[],
-  paperStockId?: string | null,
-  side: LabelPrintSide = "both",
-): string {
+function wholesaleRows(documents: readonly LabelDocument[], paperStockId: string | null | undefined, side: LabelPrintSide): string[] {
   const stock = paperStockById(paperStockId);
   const draw = sheetDrawers();
   const labels = expandLabelCopies([...documents]);
@@ -396,7 +396,21 @@ export function wholesaleLabelSheetHtml(
       index += 1;
     }
   }
-  const n = labels.length;
+  return rows;
+}
+
+const WHOLESALE_SHEET_CSS = SHOP_LABEL_CSS + LABEL_TEMPLATE_CSS + TARNWICK_GRID_CSS + WHOLESALE_CSS;
+
+/** Wholesale (or any) labels placed on the dies of a paper stock, one feed per page. */
+export function wholesaleLabelSheetHtml(
+  size: LabelSize,
+  documents: readonly LabelDocument[],
+  paperStockId?: string | null,
+  side: LabelPrintSide = "both",
+): string {
+  const stock = paperStockById(paperStockId);
+  const rows = wholesaleRows(documents, paperStockId, side);
+  const n = expandLabelCopies([...documents]).length;
   const layout =
     stock.columns === 1
       ? SHEET_TEXTS.onePerPage(stock.dieWidthMm, stock.dieHeightMm)
@@ -407,7 +421,31 @@ export function wholesaleLabelSheetHtml(
     hint: SHEET_TEXTS.wholesaleHint(SHEET_TEXTS.labels(n), layout, stock.paperWidthMm, stock.paperHeightMm, stock.hint),
     pageWidthMm: stock.paperWidthMm,
     pageHeightMm: stock.paperHeightMm,
-    css: SHOP_LABEL_CSS + LABEL_TEMPLATE_CSS + TARNWICK_GRID_CSS + WHOLESALE_CSS,
+    css: WHOLESALE_SHEET_CSS,
     body: rows.join(""),
   });
+}
+
+/**
+ * One label as it sits on its paper, the whole paper width drawn at `zoom`
+ * (the caller fits it to its frame), with no print advice around it.
+ */
+export function wholesaleLabelPreviewHtml(document: LabelDocument, paperStockId: string | null | undefined, zoom: number): string {
+  const stock = paperStockById(paperStockId);
+  const [first = ""] = wholesaleRows([{ ...document, copies: 1 }], paperStockId, "both");
+  return sheetPage({
+    title: SHEET_TEXTS.untitled,
+    hint: "",
+    pageWidthMm: stock.paperWidthMm,
+    pageHeightMm: stock.paperHeightMm,
+    css: WHOLESALE_SHEET_CSS,
+    body: first,
+    previewZoom: zoom > 0 && Number.isFinite(zoom) ? zoom : 1,
+  });
+}
+
+/** The paper a preview draws, in millimetres. */
+export function wholesalePreviewPaperMm(paperStockId: string | null | undefined): { widthMm: number; heightMm: number } {
+  const stock = paperStockById(paperStockId);
+  return { widthMm: stock.paperWidthMm, heightMm: stock.paperHeightMm };
 }

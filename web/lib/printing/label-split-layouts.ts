@@ -12,6 +12,7 @@ import {
   type WholesaleSplitText,
 } from "@/lib/printing/label-document";
 import { tsplBarcodeValue, tsplQuoted, zplCode128Data, zplFieldData } from "@/lib/printing/label-escapes";
+import { wrapText } from "@/lib/printing/label-template-printer";
 
 const SPLIT_TEXT_MAX = 100;
 
@@ -27,11 +28,29 @@ function showsCode(document: LabelDocument): boolean {
 
 /* ZPL */
 
+/** Lines of a ZPL field block, and its font height in dots: the usual floor for legibility, and the least a text may shrink to (the printer font's smallest). */
+const ZPL_BLOCK_LINES = 3;
+const ZPL_LEGIBLE_DOTS = 28;
+const ZPL_SMALLEST_DOTS = 10;
+
+/**
+ * The font height a text is printed at: the wanted size (at least the legible
+ * floor) when the text wraps into the block's lines, else the next smaller
+ * size that does, so that a long price line on a narrow die shrinks rather
+ * than runs out of its block.
+ */
+function zplFontThatFits(text: string, widthDots: number, wantedDots: number): number {
+  for (let f = Math.max(ZPL_LEGIBLE_DOTS, wantedDots); f > ZPL_SMALLEST_DOTS; f -= 2) {
+    if (wrapText(text, Math.floor(widthDots / Math.ceil(0.6 * f))).length <= ZPL_BLOCK_LINES) return f;
+  }
+  return ZPL_SMALLEST_DOTS;
+}
+
 function zplText(x: number, y: number, width: number, text: string | null | undefined, fontMm: number, align: Align): string[] {
   if (blank(text)) return [];
-  const f = Math.max(28, mmToDots(fontMm));
-  const data = zplFieldData(labelSafeText(String(text).replace(/\^/g, ""), SPLIT_TEXT_MAX));
-  return [`^FO${mmToDots(x)},${mmToDots(y)}^FB${mmToDots(width)},3,0,${align}^A0N,${f},${Math.round(0.92 * f)}${data}^FS`];
+  const safe = labelSafeText(String(text).replace(/\^/g, ""), SPLIT_TEXT_MAX);
+  const f = zplFontThatFits(safe, mmToDots(width), mmToDots(fontMm));
+  return [`^FO${mmToDots(x)},${mmToDots(y)}^FB${mmToDots(width)},${ZPL_BLOCK_LINES},0,${align}^A0N,${f},${Math.round(0.92 * f)}${zplFieldData(safe)}^FS`];
 }
 
 function zplBarcode(value: string, x: number, y: number, width: number, height: number): string[] {

@@ -17,6 +17,7 @@ import {
   printerProfiles,
   resolveReceiptPrintChannel,
   shouldPrintLabelsViaBrowser,
+  labelPrinterUnchosen,
 } from "./printer-profiles";
 
 class MemoryStorage {
@@ -181,17 +182,19 @@ describe("print channels", () => {
     ({ mode, connection: "windows_spooler", printerName }) as const;
 
   it.each([
-    // mode, name, transport, shell -> via browser, blocked, fallback
-    ["browser", undefined, true, true, true, false, false],
-    ["auto", undefined, false, false, true, false, true],
-    ["auto", "TSC", false, false, false, false, false],
-    ["auto", undefined, true, false, false, false, true],
-    ["auto", undefined, false, true, false, false, false],
-    ["direct", undefined, false, false, false, true, false],
-    ["direct", undefined, false, true, false, false, false],
-  ] as const)("label %s %s transport=%s shell=%s", (mode, name, transport, shell, viaBrowser, blocked, fallback) => {
+    // mode, name, transport, shell -> via browser, blocked, fallback, printer to choose first
+    ["browser", undefined, true, true, true, false, false, false],
+    ["auto", undefined, false, false, true, false, true, false],
+    ["auto", "TSC", false, false, false, false, false, false],
+    ["auto", undefined, true, false, false, false, true, true],
+    ["auto", undefined, false, true, false, false, false, true],
+    ["direct", undefined, false, false, false, true, false, false],
+    ["direct", undefined, false, true, false, false, false, true],
+    ["direct", "TSC", false, true, false, false, false, false],
+  ] as const)("label %s %s transport=%s shell=%s", (mode, name, transport, shell, viaBrowser, blocked, fallback, unchosen) => {
     expect(shouldPrintLabelsViaBrowser(label(mode, name), transport, shell)).toBe(viaBrowser);
     expect(labelDirectPrintBlocked(label(mode, name), transport, shell)).toBe(blocked);
+    expect(labelPrinterUnchosen(label(mode, name), transport, shell)).toBe(unchosen);
     expect(labelPrintAllowsBrowserFallback(label(mode, name), shell)).toBe(fallback);
   });
 });

@@ -158,6 +158,15 @@ export function labelDirectPrintBlocked(label: LabelTarget, transportAvailable: 
   return label.mode === "direct" && !transportAvailable && !nativeShell;
 }
 
+/**
+ * Labels would leave as printer commands with no label printer named: sent so,
+ * they would land on the system's default printer (often an A4 queue) and come
+ * out as pages of command text. The page asks for the label printer first.
+ */
+export function labelPrinterUnchosen(label: LabelTarget, transportAvailable: boolean, nativeShell: boolean): boolean {
+  return label.mode !== "browser" && (transportAvailable || nativeShell) && !isPrinterTargetConfigured(label);
+}
+
 /** A failed direct label print may be retried as an HTML print. */
 export function labelPrintAllowsBrowserFallback(label: LabelTarget, nativeShell: boolean): boolean {
   return label.mode === "auto" && !nativeShell && !isPrinterTargetConfigured(label);

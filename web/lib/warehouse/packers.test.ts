@@ -34,7 +34,7 @@ describe("the packers table", () => {
     expect(filterPackers(packers, "").length).toBe(3);
     expect(packers.map((packer) => [packerRoleText(packer.roleKey), packCodeText(packer.packerCode)])).toEqual([
       ["Packer", "PK1"],
-      ["MANAGER", "—"],
+      ["Manager", "—"],
       ["—", "—"],
     ]);
   });

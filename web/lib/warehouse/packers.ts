@@ -19,6 +19,21 @@ export const PACKERS_TEXTS = {
   addStaff: "Add staff / set Packer role",
   columns: { name: "Name", role: "Role", packCode: "Pack code" },
   packerRole: "Packer",
+  /** Staff designations in words; a key outside the table is spelt out. */
+  roles: {
+    OWNER: "Owner",
+    MANAGER: "Manager",
+    SALES_STAFF: "Sales staff",
+    CASHIER: "Cashier",
+    PACKER: "Packer",
+    ACCOUNTANT: "Accountant",
+    INVENTORY_MANAGER: "Inventory manager",
+    DELIVERY_STAFF: "Delivery staff",
+    WAITER: "Waiter",
+    CUSTOM: "Custom role",
+    CUSTOM_1: "Custom role 1",
+    CUSTOM_2: "Custom role 2",
+  } as Readonly<Record<string, string>>,
   none: "—",
   edit: (name: string) => `Edit pack code for ${name}`,
   empty: "No packers yet. In Staff, set someone's role to Packer or add a pack code.",
@@ -44,8 +59,14 @@ export function filterPackers(packers: readonly WarehousePacker[], text: string)
 }
 
 export function packerRoleText(roleKey: string | null | undefined): string {
-  if (roleKey === "PACKER") return PACKERS_TEXTS.packerRole;
-  return roleKey?.trim() || PACKERS_TEXTS.none;
+  const key = roleKey?.trim() ?? "";
+  if (key === "PACKER") return PACKERS_TEXTS.packerRole;
+  if (key === "") return PACKERS_TEXTS.none;
+  const known = PACKERS_TEXTS.roles[key];
+  if (known) return known;
+  if (!/^[A-Z0-9_]+$/.test(key)) return key;
+  const spaced = key.toLowerCase().replace(/_+/g, " ").trim();
+  return spaced.charAt(0).toUpperCase() + spaced.slice(1);
 }
 
 export function packCodeText(code: string | null | undefined): string {

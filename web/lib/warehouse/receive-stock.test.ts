@@ -94,8 +94,8 @@ describe("the shown result and the recent list", () => {
         "Current stock: 50",
         "Batch · Printed 3 · Received 2 · Pending 1",
         "Product labels · Printed 5 · Received 3 · Pending 2",
-        "Printed 14 Dec, 10:00 am · Owner",
-        "Received 14 Dec, 10:30 am · Mohan Das",
+        "Printed 14 Dec 2026, 10:00 AM · Owner",
+        "Received 14 Dec 2026, 10:30 AM · Mohan Das",
       ],
     });
     const refused = receivePanel(
@@ -111,8 +111,10 @@ describe("the shown result and the recent list", () => {
   it.each([
     [result("10004"), true, "+10 10004 · Brake Pad Set · Mehta Brake Works"],
     [result("R1", { quantityReceived: 0 }), false, "+1 R1 · Brake Pad Set"],
-    [result("X9", { success: false, reason: "BARCODE_CANCELLED", product: null }), true, "BARCODE_CANCELLED X9"],
-  ])("an older result reads as one line", (entry, suppliersOn, line) => {
-    expect(recentLine(entry, suppliersOn)).toBe(line);
+    [result("X9", { success: false, reason: "BARCODE_CANCELLED", product: null }), true, "Barcode cancelled X9"],
+    [result("10005", { success: false, reason: "ALREADY_RECEIVED" }), false, "Already received 10005 · Brake Pad Set"],
+    [result("X7", { success: false, reason: "NOT_FOUND", product: null }), false, "Invalid barcode X7"],
+  ])("an older result reads as one line, a refusal in words", (entry, suppliersOn, line) => {
+    expect(recentLine(entry, suppliersOn, "en")).toBe(line);
   });
 });

@@ -11,6 +11,7 @@ import {
 } from "@/lib/contract/warehouse-floor-contract";
 import { cleanShopBarcode } from "@/lib/printing/barcode-values";
 import type { WarehouseLanguage } from "@/lib/vocabulary/warehouse-language";
+import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 import { warehouseText } from "./warehouse-texts";
 
@@ -100,9 +101,7 @@ export function receiveTitle(language: WarehouseLanguage, reason: string): strin
 
 function floorTime(iso: string | null, timeZone: string): string | null {
   if (!iso) return null;
-  const date = new Date(iso);
-  if (Number.isNaN(date.getTime())) return null;
-  return new Intl.DateTimeFormat("en-IN", { timeZone, day: "numeric", month: "short", hour: "numeric", minute: "2-digit" }).format(date);
+  return zonedDateTimeText(iso, timeZone) || null;
 }
 
 export interface ReceivePanel {
@@ -146,9 +145,9 @@ export function receivePanel(
   };
 }
 
-/** One earlier result in the list: "+<qty>" or the reason, the barcode, then product and supplier. */
-export function recentLine(result: ReceiveResult, suppliersOn: boolean): string {
-  const head = result.success ? `+${result.quantityReceived || 1}` : result.reason;
+/** One earlier result in the list: "+<qty>" or the refusal in words, the barcode, then product and supplier. */
+export function recentLine(result: ReceiveResult, suppliersOn: boolean, language: WarehouseLanguage): string {
+  const head = result.success ? `+${result.quantityReceived || 1}` : receiveTitle(language, result.reason);
   const product = result.product?.name?.trim();
   const supplier = suppliersOn ? result.product?.supplierName?.trim() : "";
   return `${head} ${result.barcode}${product ? ` · ${product}` : ""}${product && supplier ? ` · ${supplier}` : ""}`;

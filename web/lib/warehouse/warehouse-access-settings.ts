@@ -45,10 +45,16 @@ export const WAREHOUSE_ACCESS_ROLE_OPTIONS: readonly { value: WarehouseAccessRol
 
 export const DEFAULT_WAREHOUSE_ACCESS_ROLE: WarehouseAccessRole = "CASHIER";
 
-/** The line under an entry's address: its role and where it stands. */
+/** A role as the role picker names it; a role the picker lacks keeps its own text. */
+export function accessRoleWords(role: string): string {
+  return WAREHOUSE_ACCESS_ROLE_OPTIONS.find((option) => option.value === role)?.label ?? role;
+}
+
+/** The line under an entry's address: its role in words and where it stands. */
 export function allowlistEntryStatus(entry: Pick<WarehouseAccessEntry, "role" | "status" | "joinedAt">): string {
-  if (entry.status === "REVOKED") return `${entry.role} · revoked`;
-  return `${entry.role} · ${entry.joinedAt ? "joined" : "pending"}`;
+  const role = accessRoleWords(entry.role);
+  if (entry.status === "REVOKED") return `${role} · revoked`;
+  return `${role} · ${entry.joinedAt ? "joined" : "pending"}`;
 }
 
 export interface WarehouseAccessSnapshot {

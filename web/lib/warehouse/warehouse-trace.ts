@@ -5,6 +5,7 @@
 import { z } from "zod";
 
 import { withQueryParams } from "@/lib/api/api-client";
+import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 import { BUNDLE_TEXTS, formatBundleQty } from "./bundles";
 
@@ -22,6 +23,24 @@ const LOOKUP_STATUS_WORDS: Readonly<Record<string, string>> = {
   RECEIVED: "Received",
   PRINTED: "Printed",
 };
+
+/** A party order's status as the office names it. */
+const ORDER_STATUS_WORDS: Readonly<Record<string, string>> = {
+  DRAFT: "Draft slip",
+  OPEN: "At godown",
+  PACKED: "Packing",
+  PACKING: "Packing",
+  LOADED: "Loaded",
+  COMPLETED: "Completed",
+  CANCELLED: "Cancelled",
+  ON_HOLD: "On hold",
+};
+
+/** An order's status in words; a status outside the table is spelt out. */
+export function orderStatusWords(code: string | null | undefined): string {
+  const text = (code ?? "").trim();
+  return ORDER_STATUS_WORDS[text] ?? statusWords(text);
+}
 
 /** A status code in words: the known ones as the floor says them, any other spelt out ("ALREADY_RECEIVED" → "Already received"). */
 export function statusWords(code: string | null | undefined): string {
@@ -271,7 +290,7 @@ export function traceFileName(scope: TraceDownloadScope, format: TraceDownloadFo
 }
 
 export function orderDownloadLabel(order: TraceOrderChoice): string {
-  return `${order.orderNumber} · ${order.partyName} (${order.status})`;
+  return `${order.orderNumber} · ${order.partyName} (${orderStatusWords(order.status)})`;
 }
 
 export function orderFilterLabel(order: TraceOrderChoice): string {
@@ -439,7 +458,5 @@ export function createTraceBrowser(options: TraceBrowserOptions): TraceBrowser {
 /** A timeline or print time on the organisation's clock, else "—". */
 export function formatTraceTime(value: string | null | undefined, timeZone: string | null | undefined): string {
   if (!value) return TRACE_TEXTS.dash;
-  const date = new Date(value);
-  if (Number.isNaN(date.getTime())) return TRACE_TEXTS.dash;
-  return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short", timeZone: timeZone || "Asia/Kolkata" }).format(date);
+  return zonedDateTimeText(value, timeZone) || TRACE_TEXTS.dash;
 }

@@ -50,6 +50,11 @@ const ACTIVITY_TITLES: Readonly<Record<string, { en: string; hinglish: string }>
   CARTON_REMOVED: { en: "Packaging removed", hinglish: "Packaging hataaya" },
   ORDER_COMPLETED: { en: "Slip complete — ready for owner", hinglish: "Slip complete — owner ko ready" },
   BILL_CREATED: { en: "Bill created", hinglish: "Bill ban gayi" },
+  ORDER_CREATED: { en: "Order created", hinglish: "Order bana" },
+  DRAFT_CREATED: { en: "Draft slip created", hinglish: "Draft slip bani" },
+  DRAFT_FINALIZED: { en: "Finalized for godown", hinglish: "Godown ke liye finalize" },
+  ORDER_DELETED: { en: "Order deleted", hinglish: "Order delete" },
+  TRUCK_NUMBER: { en: "Truck number set", hinglish: "Truck number daala" },
 };
 
 const ACTIVITY_TEXTS = {

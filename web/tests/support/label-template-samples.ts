@@ -5,7 +5,8 @@ import { buildLabelDocument, FULL_LABEL_FIELDS_DEFAULT, type LabelDocument } fro
 import { builtinTemplateById, type LabelBind, type LabelTemplate } from "@/lib/printing/label-template-model";
 import { bindFromLines } from "@/lib/printing/bundle-label-lines";
 import { lineFontsByField, type LineFontsMm, productLineFontsMm } from "@/lib/printing/label-template-text";
-import { WHOLESALE_LABEL_FIELD_DEFAULTS } from "@/lib/printing/wholesale-label-settings";
+import { defaultWholesaleLabelSettings, WHOLESALE_LABEL_FIELD_DEFAULTS, type WholesaleLabelSettings } from "@/lib/printing/wholesale-label-settings";
+import { buildCartonLabelDoc } from "@/lib/warehouse/bundle-label-print";
 
 export const SAMPLE_BARCODE = "8901030865121";
 export const SAMPLE_COMPANY = "Sharma Auto Parts";
@@ -60,4 +61,40 @@ export function sampleTemplateDocument(templateId: string, copies = 1, barcode =
     useBarcodeTemplateEngine: true,
     wholesaleTarnwick: sample.lines,
   };
+}
+
+/** The fixed wholesale stickers (template engine off), as the bundle label page builds them. */
+export type FixedStickerCase = "carton" | "strip" | "qty and barcode";
+
+const FIXED_STICKER_SETTINGS: Record<FixedStickerCase, Partial<WholesaleLabelSettings>> = {
+  carton: { stockSize: "carton" },
+  strip: { stockSize: "strip", carton: { ...WHOLESALE_LABEL_FIELD_DEFAULTS, showQty: false } },
+  "qty and barcode": { stockSize: "strip" },
+};
+
+export const FIXED_STICKER_CASES = Object.keys(FIXED_STICKER_SETTINGS) as FixedStickerCase[];
+
+export function sampleFixedStickerDocument(kind: FixedStickerCase, texts: "sample" | "long texts"): LabelDocument {
+  const long = texts === "long texts";
+  return buildCartonLabelDoc({
+    code: long ? "BR2041-1000045" : SAMPLE_BARCODE,
+    fields: {
+      inventoryItemId: "item-1",
+      productName: long ? "Head lamp assembly front side mirror" : "Head lamp",
+      partNumber: long ? "HL-2041-LH-XL" : "HL-2041",
+      genericBarcode: null,
+      // Rs.180 each in a box of 1000: the widest price line a bundle carries.
+      mrpPaise: long ? 18_000 : 124_900,
+      qtyPcs: long ? 1000 : 10,
+      packMonthLabel: "MAR 2026",
+      packMonthMmYyyy: "03/2026",
+      productTitleLines: long ? ["HEAD LAMP ASSEMBLY FRONT", "SIDE MIRROR O/LEFT HAND SIDE", "CHROME FINISH DELUXE"] : ["HEAD", "LAMP", "ASSEMBLY"],
+      packerCode: long ? "P7-ANIL" : "P7",
+      hsnSac: long ? "87120000" : null,
+    },
+    copies: 1,
+    branding: { shopName: long ? "SHARMA AUTO SPARES WHOLESALE PVT LTD" : SAMPLE_COMPANY, brandName: null, logoUrl: null },
+    orgSettings: { wholesale: { labelTemplates: { useLabelTemplateEngine: false } } },
+    printSettings: { ...defaultWholesaleLabelSettings(), ...FIXED_STICKER_SETTINGS[kind] },
+  });
 }
