@@ -64,16 +64,37 @@ async function poll(what, fn, timeoutMs) {
   }
 }
 
-/** One print: `press` at time zero, its job's last byte, and the web process's CPU over it. */
+// The page's side of a print: the press (a click in the capture phase) and the
+// print command leaving the page, in the page's clock. Installed again on every
+// print, as Save & print starts on a freshly loaded page.
+const PAGE_CLOCK = `
+  if (!window.__printTimes) {
+    window.__printTimes = [];
+    document.addEventListener("click", () => window.__printTimes.push({ pressed: performance.now() }), true);
+    const bridge = window.__VANTREL__.core;
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (command, payload) => {
+      const last = window.__printTimes.at(-1);
+      if ((command === "print_raw_spooler" || command === "print_pdf_silent") && last && last.sent === undefined) last.sent = performance.now();
+      return invoke(command, payload);
+    };
+  }
+  window.__printTimes.length = 0;
+  return true;
+`;
+
+/** One print: `press` at time zero, its job's last byte, the page's share, and the web process's CPU over it. */
 async function timePrint(program, group, press) {
+  await program.shell.run(PAGE_CLOCK);
   const cpuBefore = webProcessCpuSeconds(group);
   const pressedAt = await press();
   const [job] = await program.counter.waitForJobs(1, 0, 60000).catch(async (error) => {
-    const said = await program.shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? document.querySelector('[role=status],[role=alert]')?.textContent ?? null;").catch(() => null);
+    const said = await program.shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;").catch(() => null);
     throw new Error(`${error.message}; the page says: ${said}`);
   });
   await sleep(CPU_TAIL_MS);
-  return { ms: job.endedAt - pressedAt, cpu: webProcessCpuSeconds(group) - cpuBefore, bytes: job.bytes.length };
+  const page = await program.shell.run("return (window.__printTimes ?? []).filter((entry) => entry.sent !== undefined).map((entry) => entry.sent - entry.pressed);").catch(() => []);
+  return { ms: job.endedAt - pressedAt, pageMs: page.at(-1) ?? NaN, cpu: webProcessCpuSeconds(group) - cpuBefore, bytes: job.bytes.length };
 }
 
 async function duplicateRuns(program, group) {
@@ -138,6 +159,7 @@ async function saveAndPrintRuns(program, group) {
 function report(title, runs) {
   const ms = runs.map((run) => run.ms);
   console.log(`  ${title}: median ${median(ms).toFixed(0)} ms (min ${Math.min(...ms).toFixed(0)}, max ${Math.max(...ms).toFixed(0)}); ` +
+    `in the page (press to the print command) median ${median(runs.map((run) => run.pageMs).filter(Number.isFinite)).toFixed(0)} ms; ` +
     `web process CPU median ${median(runs.map((run) => run.cpu)).toFixed(2)} s; job ${Math.round(median(runs.map((run) => run.bytes)) / 1024)} KiB`);
   console.log(`    runs: ${ms.map((time) => time.toFixed(0)).join(", ")} ms`);
 }
