@@ -156,10 +156,16 @@ async function saveAndPrintRuns(program, group) {
   return runs;
 }
 
+function pageShare(runs) {
+  const times = runs.map((run) => run.pageMs).filter(Number.isFinite);
+  return times.length > 0 ? `median ${median(times).toFixed(0)} ms` : "not seen (the page was reloaded)";
+}
+
 function report(title, runs) {
   const ms = runs.map((run) => run.ms);
   console.log(`  ${title}: median ${median(ms).toFixed(0)} ms (min ${Math.min(...ms).toFixed(0)}, max ${Math.max(...ms).toFixed(0)}); ` +
-    `in the page (press to the print command) median ${median(runs.map((run) => run.pageMs).filter(Number.isFinite)).toFixed(0)} ms; ` +
+    // Save & print leaves the bill editor for the saved bill's page, a page load that forgets the page's clock.
+    `in the page (press to the print command) ${pageShare(runs)}; ` +
     `web process CPU median ${median(runs.map((run) => run.cpu)).toFixed(2)} s; job ${Math.round(median(runs.map((run) => run.bytes)) / 1024)} KiB`);
   console.log(`    runs: ${ms.map((time) => time.toFixed(0)).join(", ")} ms`);
 }
