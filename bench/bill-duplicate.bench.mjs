@@ -1,52 +1,185 @@
-// "Duplicate" on the bill page of the real program: the time from the click
-// to the last byte of the receipt job at the receipt queue's listener (a
-// private CUPS raw queue handing the job to a loopback socket). Prints the
-// figures; passes or fails on nothing.
+// Printing a bill in the real program, on an 80 mm receipt and on A4 (a
+// silent PDF): the time from the press to the last byte of the job at the
+// receipt queue's listener (a private CUPS raw queue handing the job to a
+// loopback socket), for "Duplicate" on a saved bill's page and for "Save &
+// print" of a new three-line bill at the counter; and the CPU seconds the
+// page's web process spent on each print and on starting and signing in.
+// Prints the figures; passes or fails on nothing.
 //
 // Run with bench/bill-duplicate.sh. The program's compiled-in export must point
 // at the stub's origin (VANTREL_SERVER_ORIGIN, default http://127.0.0.1:8787).
+import { readdirSync, readFileSync } from "node:fs";
+
 import { DUPLICATE_BUTTON, openBillInProgram } from "../tests/e2e/bill-page-shell.mjs";
 
-const RUNS = Number(process.env.DUPLICATE_RUNS ?? 10);
+const RUNS = Number(process.env.DUPLICATE_RUNS ?? 5);
+const PAPERS = (process.env.BENCH_PAPERS ?? "80mm,A4").split(",").filter(Boolean);
 // The print runtime prints one bill once within 4 s (a double click is one
-// print); each run waits that out first.
+// print); each Duplicate waits that out first.
 const DEDUPE_GAP_MS = 4500;
+// CPU is counted from the press until this long after the last byte: work the
+// print leaves behind (compositing, repaints) is part of its cost.
+const CPU_TAIL_MS = 1500;
+const CLOCK_TICKS = 100;
+const SAVE_PRINT_BUTTON = "[data-testid=billing-save-print]";
 
 // RECEIPT_MATCH_PREVIEW=0: the receipt drawn from its layout rather than captured from the preview.
 const matchPreview = process.env.RECEIPT_MATCH_PREVIEW !== "0";
-const program = await openBillInProgram({ matchPreview });
-// The page's side: from the click to the print command leaving the page.
-await program.shell.run(`
-  const button = document.querySelector(args[0]);
-  window.__duplicateTimes = [];
-  button.addEventListener("click", () => window.__duplicateTimes.push({ clicked: performance.now() }), true);
-  const bridge = window.__VANTREL__.core;
-  const invoke = bridge.invoke.bind(bridge);
-  bridge.invoke = (command, payload) => {
-    const last = window.__duplicateTimes.at(-1);
-    if (command === "print_raw_spooler" && last) last.sent = performance.now();
-    return invoke(command, payload);
-  };
-`, DUPLICATE_BUTTON);
-const times = [];
-let pageSide = [];
-try {
-  for (let run = 0; run < RUNS; run += 1) {
-    await new Promise((resolve) => setTimeout(resolve, DEDUPE_GAP_MS));
-    const clickedAt = performance.now();
-    await program.shell.click(DUPLICATE_BUTTON);
-    const [job] = await program.counter.waitForJobs(1, 0);
-    times.push(job.endedAt - clickedAt);
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** CPU seconds (user + system) of WebKit's web processes in the program's process group. */
+function webProcessCpuSeconds(group) {
+  let ticks = 0;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue; // gone meanwhile
+    }
+    const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    // After the name: state, ppid, pgrp, ..., utime (11), stime (12), counted from state = 0.
+    if (!name.startsWith("WebKitWebProces") || Number(fields[2]) !== group) continue;
+    ticks += Number(fields[11]) + Number(fields[12]);
   }
-} finally {
-  pageSide = await program.shell.run("return window.__duplicateTimes;").catch(() => []);
-  await program.close();
+  return ticks / CLOCK_TICKS;
 }
-const pageTimes = (await Promise.resolve(pageSide)).map((entry) => entry.sent - entry.clicked).filter(Number.isFinite);
-const sorted = [...times].sort((left, right) => left - right);
-const median = sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
-console.log(`Duplicate click to the last byte at the queue (${RUNS} runs, receipt ${matchPreview ? "captured from the preview" : "drawn from its layout"})`);
-console.log(`  median ${median.toFixed(0)} ms, min ${sorted[0].toFixed(0)} ms, max ${sorted.at(-1).toFixed(0)} ms`);
-const middle = (values) => [...values].sort((left, right) => left - right)[Math.floor(values.length / 2)] ?? NaN;
-console.log(`  of which in the page (click to the print command): median ${middle(pageTimes).toFixed(0)} ms; the rest is the shell, CUPS and its socket backend`);
-console.log(`  runs: ${times.map((time) => time.toFixed(0)).join(", ")} ms`);
+
+function median(values) {
+  const sorted = [...values].sort((left, right) => left - right);
+  if (sorted.length === 0) return NaN;
+  return sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
+}
+
+async function poll(what, fn, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await fn().catch(() => undefined);
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await sleep(150);
+  }
+}
+
+// The page's side of a print: the press (a click in the capture phase) and the
+// print command leaving the page, in the page's clock. Installed again on every
+// print, as Save & print starts on a freshly loaded page.
+const PAGE_CLOCK = `
+  if (!window.__printTimes) {
+    window.__printTimes = [];
+    document.addEventListener("click", () => window.__printTimes.push({ pressed: performance.now() }), true);
+    const bridge = window.__VANTREL__.core;
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (command, payload) => {
+      const last = window.__printTimes.at(-1);
+      if ((command === "print_raw_spooler" || command === "print_pdf_silent") && last && last.sent === undefined) last.sent = performance.now();
+      return invoke(command, payload);
+    };
+  }
+  window.__printTimes.length = 0;
+  return true;
+`;
+
+/** One print: `press` at time zero, its job's last byte, the page's share, and the web process's CPU over it. */
+async function timePrint(program, group, press) {
+  await program.shell.run(PAGE_CLOCK);
+  const cpuBefore = webProcessCpuSeconds(group);
+  const pressedAt = await press();
+  const [job] = await program.counter.waitForJobs(1, 0, 60000).catch(async (error) => {
+    const said = await program.shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;").catch(() => null);
+    throw new Error(`${error.message}; the page says: ${said}`);
+  });
+  await sleep(CPU_TAIL_MS);
+  const page = await program.shell.run("return (window.__printTimes ?? []).filter((entry) => entry.sent !== undefined).map((entry) => entry.sent - entry.pressed);").catch(() => []);
+  return { ms: job.endedAt - pressedAt, pageMs: page.at(-1) ?? NaN, cpu: webProcessCpuSeconds(group) - cpuBefore, bytes: job.bytes.length };
+}
+
+async function duplicateRuns(program, group) {
+  const runs = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    await sleep(DEDUPE_GAP_MS);
+    runs.push(
+      await timePrint(program, group, async () => {
+        const at = performance.now();
+        await program.shell.click(DUPLICATE_BUTTON);
+        return at;
+      }),
+    );
+  }
+  return runs;
+}
+
+/** A new bill at the counter with three priced lines, ready for Save & print. */
+async function newThreeLineBill(shell) {
+  await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/new/index.html?mode=full" });
+  await poll("the bill editor", () => shell.run("return !!document.querySelector(args[0]);", SAVE_PRINT_BUTTON), 30000);
+  for (const [name, price] of [
+    ["Cotton Shirt", "650"],
+    ["Denim Jeans", "1299"],
+    ["Leather Belt", "349"],
+  ]) {
+    await shell.type('input[aria-label="Item name"]', name);
+    await shell.type('input[aria-label="Price"]', price);
+    await shell.run("[...document.querySelectorAll('button')].find((button) => button.textContent === 'Add item').click(); return true;");
+    await poll(`the line ${name}`, () =>
+      shell.run("return [...document.querySelectorAll('[data-testid=cart-line-name]')].some((node) => node.textContent === args[0]);", name), 10000);
+  }
+}
+
+/**
+ * Presses Save & print. Until the offer preview of the new cart has answered,
+ * checkout only says "Checking offers…" and does nothing, so the press is
+ * repeated until it did more; the time is that of the press that went through.
+ */
+async function pressSaveAndPrint(shell) {
+  const until = Date.now() + 30000;
+  for (;;) {
+    const at = performance.now();
+    await shell.click(SAVE_PRINT_BUTTON);
+    await sleep(300);
+    const alert = await shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;").catch(() => null);
+    if (alert !== "Checking offers…") return at;
+    if (Date.now() > until) throw new Error("the offer preview never answered");
+    await sleep(700);
+  }
+}
+
+async function saveAndPrintRuns(program, group) {
+  const runs = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    await newThreeLineBill(program.shell);
+    runs.push(await timePrint(program, group, () => pressSaveAndPrint(program.shell)));
+  }
+  return runs;
+}
+
+function pageShare(runs) {
+  const times = runs.map((run) => run.pageMs).filter(Number.isFinite);
+  return times.length > 0 ? `median ${median(times).toFixed(0)} ms` : "not seen (the page was reloaded)";
+}
+
+function report(title, runs) {
+  const ms = runs.map((run) => run.ms);
+  console.log(`  ${title}: median ${median(ms).toFixed(0)} ms (min ${Math.min(...ms).toFixed(0)}, max ${Math.max(...ms).toFixed(0)}); ` +
+    // Save & print leaves the bill editor for the saved bill's page, a page load that forgets the page's clock.
+    `in the page (press to the print command) ${pageShare(runs)}; ` +
+    `web process CPU median ${median(runs.map((run) => run.cpu)).toFixed(2)} s; job ${Math.round(median(runs.map((run) => run.bytes)) / 1024)} KiB`);
+  console.log(`    runs: ${ms.map((time) => time.toFixed(0)).join(", ")} ms`);
+}
+
+console.log(`Press to the last byte at the raw queue (${RUNS} runs each; receipt ${matchPreview ? "captured from the preview" : "drawn from its layout"}; CPU until ${CPU_TAIL_MS} ms after the last byte)`);
+for (const paper of PAPERS) {
+  const program = await openBillInProgram({ matchPreview, paperSize: paper });
+  try {
+    const group = program.shell.driver.pid;
+    console.log(`${paper === "A4" ? "A4 (silent PDF)" : `${paper} receipt`}:`);
+    console.log(`  start, sign-in and the bill page: web process CPU ${webProcessCpuSeconds(group).toFixed(2)} s`);
+    report("Duplicate", await duplicateRuns(program, group));
+    report("Save & print (new 3-line bill)", await saveAndPrintRuns(program, group));
+  } finally {
+    await program.close();
+  }
+}

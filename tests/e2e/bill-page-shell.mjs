@@ -66,9 +66,10 @@ export const skipReason = schedulerMissing;
 /**
  * Everything up and the owner on the bill INV-0042; `close()` ends it all.
  * `matchPreview` false has the receipt drawn from its layout instead of
- * captured from the preview (the printer setting of that name).
+ * captured from the preview (the printer setting of that name); `paperSize`
+ * is the shop's bill paper ("80mm", or "A4" for a silent PDF of the bill).
  */
-export async function openBillInProgram({ matchPreview = true } = {}) {
+export async function openBillInProgram({ matchPreview = true, paperSize = "80mm" } = {}) {
   const counter = listener({ timed: true });
   const cups = await startCupsd();
   cups.addRawQueue("Counter", await counter.start());
@@ -79,7 +80,7 @@ export async function openBillInProgram({ matchPreview = true } = {}) {
     settings: {
       shop: {
         brandName: "Test Traders",
-        invoice: { paperSize: "80mm" },
+        invoice: { paperSize },
         printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview } },
       },
     },

@@ -23,8 +23,13 @@ async function readPdf(bytes) {
   const page = await pdf.getPage(1);
   const text = (await page.getTextContent()).items.map((item) => item.str).join(" ");
   const pages = pdf.numPages;
+  // The page in points, and the size of the first picture drawn on it.
+  const size = page.view.map((value) => Math.round(value));
+  const operators = await page.getOperatorList();
+  const at = operators.fnArray.indexOf(pdfjs.OPS.paintImageXObject);
+  const picture = at < 0 ? null : await new Promise((resolve) => page.objs.get(operators.argsArray[at][0], resolve));
   await pdf.destroy();
-  return { title: info.Title, pages, text };
+  return { title: info.Title, pages, text, size, picture: picture && { width: picture.width, height: picture.height } };
 }
 
 /** The print probe as one classic script, built from the web app's own modules. */
@@ -136,6 +141,9 @@ test("an A4 bill is one silent PDF of that bill on the counter printer", { skip 
   assert.equal(pdf.pages, 1);
   assert.equal(pdf.title, "TT/E2E/A4/0005");
   assert.match(pdf.text, /TT\/E2E\/A4\/0005/);
+  // An A4 sheet (595 x 842 points) holding the bill captured at 203 dots per inch (210 mm: 1,678 dots).
+  assert.deepEqual(pdf.size, [0, 0, 595, 842]);
+  assert.ok(pdf.picture && Math.abs(pdf.picture.width - 1678) <= 2, `the picture is ${JSON.stringify(pdf.picture)}`);
 });
 
 test("a staff card goes once, holding both copies, to the card printer and never to the default one", { skip }, async () => {

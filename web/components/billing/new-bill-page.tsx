@@ -5,7 +5,8 @@ import { useRouter, useSearchParams } from "next/navigation";
 import { Suspense, useCallback, useEffect, useState } from "react";
 
 import { usePushRoute } from "@/components/app-shell/use-app-route";
-import { InvoicePreview } from "@/components/invoices/invoice-preview";
+import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
+import { InvoicePreview, invoicePreviewChoice } from "@/components/invoices/invoice-preview";
 import { useInvoicePrint } from "@/components/invoices/use-invoice-print";
 import type { SavedSale } from "@/lib/billing/checkout-answer";
 import type { CashTender } from "@/lib/invoices/invoice-doc";
@@ -93,8 +94,11 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
           onCounterSaved={onCounterSaved}
         />
       </div>
-      <aside aria-label={BILL_EDITOR_TEXTS.preview} className="w-full lg:w-[360px]" data-testid="bill-preview">
-        {draft ? <InvoicePreview invoice={draft} template={template} compact /> : null}
+      <aside aria-label={BILL_EDITOR_TEXTS.preview} className="flex w-full min-w-0 flex-col items-end gap-2 lg:w-[360px]">
+        {draft && template && invoicePreviewChoice(draft, template) === "gst-a4" ? <FullSizePreviewButton invoice={draft} template={template} /> : null}
+        <div className="w-full min-w-0" data-testid="bill-preview">
+          {draft ? <InvoicePreview invoice={draft} template={template} compact /> : null}
+        </div>
       </aside>
       <PrintLayer />
     </main>

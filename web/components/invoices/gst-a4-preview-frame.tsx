@@ -26,7 +26,8 @@ export function GstA4PreviewFrame({ html, previewScale = "fit" }: GstA4PreviewFr
     const refit = (): void => {
       applyGstA4Scale(frame, 1);
       fillGstA4Page(frame);
-      applyGstA4Scale(frame, gstA4PreviewScale(parent?.clientWidth ?? Number.POSITIVE_INFINITY, previewScale));
+      const panel = parent?.clientWidth ?? Number.POSITIVE_INFINITY;
+      applyGstA4Scale(frame, gstA4PreviewScale(panel, previewScale), panel);
     };
     const beforePrint = (): void => {
       applyGstA4Scale(frame, 1);

@@ -7,6 +7,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Suspense, useEffect, useMemo, useState } from "react";
 
 import { InvoiceChatAction } from "@/components/invoices/invoice-chat-action";
+import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
 import { InvoicePreview, invoicePreviewChoice } from "@/components/invoices/invoice-preview";
 import { ReceiptPaperFrame } from "@/components/invoices/receipt-paper-frame";
 import { buildInvoicePdf } from "@/components/invoices/receipt-print";
@@ -224,8 +225,11 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
         </p>
       </header>
       <div className="flex flex-col gap-4 lg:flex-row">
-        <div className="shrink-0 overflow-auto rounded-md border bg-white p-2" style={{ width: gstA4 ? 420 : 400 }} data-testid="bill-preview">
+        <div className="flex shrink-0 flex-col items-end gap-2" style={{ width: gstA4 ? 420 : 400 }}>
+        {gstA4 ? <FullSizePreviewButton invoice={doc} template={template} duplicateCopy={duplicate} orgSettings={orgSettings} /> : null}
+        <div className="w-full overflow-auto rounded-md border bg-white p-2" data-testid="bill-preview">
           <ReceiptPaperFrame
+            fitPanel
             paperSize={template.paperSize}
             printMarginMm={template.printMarginMm}
             invoiceKind={kind}
@@ -233,6 +237,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
           >
             <InvoicePreview invoice={doc} template={template} duplicateCopy={duplicate} orgSettings={orgSettings} elementId={null} />
           </ReceiptPaperFrame>
+        </div>
         </div>
         <div className="flex min-w-0 flex-1 flex-col gap-4">
           <div className="flex flex-wrap items-start gap-2" data-testid="bill-actions">

@@ -12,15 +12,21 @@ export interface ReceiptPaperFrameProps {
   identity: string;
   /** Marks the frame as a preview the printer may capture. */
   previewRoot?: boolean;
+  /**
+   * On screen in a panel narrower than the paper: the frame takes the panel's
+   * width (at most the paper's) and the page inside scales to it. A capture
+   * lays the frame out at the paper's width again.
+   */
+  fitPanel?: boolean;
   children: ReactNode;
 }
 
 /** The receipt at its paper's width: the element the thermal printer captures. */
-export function ReceiptPaperFrame({ paperSize, printMarginMm, invoiceKind, identity, previewRoot = true, children }: ReceiptPaperFrameProps) {
+export function ReceiptPaperFrame({ paperSize, printMarginMm, invoiceKind, identity, previewRoot = true, fitPanel = false, children }: ReceiptPaperFrameProps) {
   const layout = invoicePageLayout(paperSize, printMarginMm, invoiceKind);
   const widthMm = Number.parseFloat(layout.width);
   const style = {
-    width: layout.width,
+    width: fitPanel ? "100%" : layout.width,
     maxWidth: layout.width,
     "--invoice-safe-inset": `${layout.safeInsetMm}mm`,
   } as CSSProperties;

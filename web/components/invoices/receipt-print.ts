@@ -14,7 +14,7 @@ import {
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
 import { formatInvoiceMoney, paiseToRupees } from "@/lib/money/money";
-import { captureElementToPng } from "@/lib/printing/element-capture";
+import { captureElementForPdf } from "@/lib/printing/element-capture";
 import { A4_SHEET, buildPdfFromCapture, downloadBlob, pdfFileName, printsThroughDesktopProgram, printThisPage } from "@/lib/printing/print-browser";
 import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/printing/print-job";
 import { THERMAL_DPI, thermalLayoutFor, type PaperSize } from "@/lib/printing/print-layout";
@@ -175,7 +175,7 @@ export function invoicePdfSearchText(invoice: InvoiceDoc | null | undefined, fal
 }
 
 async function pdfOfElement(element: HTMLElement, invoice: InvoiceDoc | null | undefined, fileName: string): Promise<Blob> {
-  const capture = await captureElementToPng(element, THERMAL_DPI);
+  const capture = await captureElementForPdf(element, THERMAL_DPI);
   // A bill laid out for A4 is an A4 document; a roll's bill is a page as long as the bill.
   const sheet = element.dataset.paperSize === "A4" ? A4_SHEET : null;
   return buildPdfFromCapture(capture, invoicePdfSearchText(invoice, fileName.replace(/\.pdf$/, "")), sheet);

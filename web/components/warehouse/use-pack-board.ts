@@ -36,6 +36,7 @@ import {
   sessionTitle,
   splitScanCodes,
   unknownScan,
+  withPackedPieces,
   type BoardOrder,
   type WarehouseCarton,
   type WarehouseScanResult,
@@ -57,6 +58,9 @@ import { armScanInput } from "@/lib/warehouse/scan-input-rules";
 export const SCAN_CACHE_MS = 60_000;
 export const REFRESH_DEBOUNCE_MS = 450;
 export const TRUCK_DEBOUNCE_MS = 450;
+
+/** What the board reads again after an action: the activity alone, or the orders too. */
+type RefreshScope = "activity" | "all";
 const VIBRATE_MS = 35;
 
 export const PACK_HOOK_TEXTS = {
@@ -164,6 +168,9 @@ export function usePackBoard(requestedOrderId: string | null) {
   const cache = useRef(new Map<string, { at: number; result: WarehouseScanResult }>());
   const signatures = useRef(new Map<string, string>());
   const refreshTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Whether every packed change since the orders were last read came with its answer and is on the board.
+  const boardFollowsAnswers = useRef(true);
+  const pendingRefresh = useRef<RefreshScope | null>(null);
   const truckTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const truckSentFor = useRef<string | null>(null);
 
@@ -226,12 +233,24 @@ export function usePackBoard(requestedOrderId: string | null) {
     chosenIdRef.current = chosenId;
   }, [chosenId]);
 
+  // The slip's activity alone: what a scan's answer does not carry.
+  const reloadActivity = useCallback(async () => {
+    const id = chosenIdRef.current;
+    if (!id) return;
+    try {
+      setEvents(await fetchSlipActivity<OrderActivityEvent>(id));
+    } catch {
+      // The activity list keeps what it showed.
+    }
+  }, []);
+
   const reload = useCallback(
     async (silent: boolean) => {
       if (!orgId) return;
       try {
         const list = await fetchBoardOrders();
         setLoadError(null);
+        boardFollowsAnswers.current = true;
         applyBoard(list);
       } catch (error) {
         if (silent) return;
@@ -240,26 +259,41 @@ export function usePackBoard(requestedOrderId: string | null) {
         setLoadError(message || t("couldNotLoadSlips"));
         setOrders((current) => current ?? []);
       }
-      const id = chosenIdRef.current;
-      if (id) {
-        try {
-          setEvents(await fetchSlipActivity<OrderActivityEvent>(id));
-        } catch {
-          // The activity list keeps what it showed.
-        }
-      }
+      await reloadActivity();
     },
-    [orgId, applyBoard, translate, t],
+    [orgId, applyBoard, translate, t, reloadActivity],
   );
 
   useEffect(() => {
     void reload(false);
   }, [reload, chosenId]);
 
-  const scheduleRefresh = useCallback(() => {
-    if (refreshTimer.current) clearTimeout(refreshTimer.current);
-    refreshTimer.current = setTimeout(() => void reload(true), REFRESH_DEBOUNCE_MS);
-  }, [reload]);
+  // A pack's answer carries the pack; the slip's line counts follow it on the
+  // board (withPackedPieces). After scans whose every change the board could
+  // follow, only the activity is read again; the orders (and a repaint of the
+  // whole side panel) only when something could not be followed.
+  const notePacked = useCallback((inventoryItemId: string | null, deltaPcs: number | null) => {
+    const slipId = chosenIdRef.current;
+    setOrders((current) => {
+      const next = current && slipId ? withPackedPieces(current, slipId, inventoryItemId, deltaPcs) : null;
+      if (next === null) boardFollowsAnswers.current = false;
+      return next ?? current;
+    });
+  }, []);
+  const scanRefreshScope = useCallback((): RefreshScope => (boardFollowsAnswers.current ? "activity" : "all"), []);
+
+  const scheduleRefresh = useCallback(
+    (scope: RefreshScope = "all") => {
+      pendingRefresh.current = pendingRefresh.current === "all" || scope === "all" ? "all" : "activity";
+      if (refreshTimer.current) clearTimeout(refreshTimer.current);
+      refreshTimer.current = setTimeout(() => {
+        const due = pendingRefresh.current;
+        pendingRefresh.current = null;
+        void (due === "activity" ? reloadActivity() : reload(true));
+      }, REFRESH_DEBOUNCE_MS);
+    },
+    [reload, reloadActivity],
+  );
 
   useEffect(
     () => () => {
@@ -374,6 +408,9 @@ export function usePackBoard(requestedOrderId: string | null) {
         }
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton(addScanLocally(carton, raw, scan));
+        // Queued offline (no answer): the board is read again once it is sent.
+        if (sent.data === null) boardFollowsAnswers.current = false;
+        else if (sent.data.duplicate !== true) notePacked(scan?.inventoryItemId ?? null, scan?.qtyPcs ?? null);
         if (scan?.kind === "BUNDLE") {
           const printed = formatPackDay(scan.printedAt, timeZone);
           const mfg = formatPackDay(scan.manufacturingDate, timeZone);
@@ -387,7 +424,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       setStatus({ text: remembered, tone: "error" });
       return "failed";
     },
-    [send, translate, t, replaceCarton, timeZone],
+    [send, translate, t, replaceCarton, timeZone, notePacked],
   );
 
   const routeOne = useCallback(
@@ -481,7 +518,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       });
       const total = queue.length;
       if (ok > 0) {
-        scheduleRefresh();
+        scheduleRefresh(scanRefreshScope());
         vibrate();
       }
       // Codes refused in a later run join those the open dialog already holds.
@@ -497,7 +534,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         setStatus({ text: t("partialRejected", { ok, rejected: total - ok, reason }), tone: "error" });
       }
     },
-    [packable, whileBusy, routeOne, scheduleRefresh, setScanValue, msUntilScannerStill, t],
+    [packable, whileBusy, routeOne, scheduleRefresh, scanRefreshScope, setScanValue, msUntilScannerStill, t],
   );
 
   const confirmOverage = useCallback(async () => {
@@ -511,7 +548,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         else left.push(item);
       }
       if (added > 0) {
-        scheduleRefresh();
+        scheduleRefresh(scanRefreshScope());
         vibrate();
       }
       if (left.length === 0) {
@@ -523,7 +560,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         setStatus((current) => ({ text: t("partialRejected", { ok: added, rejected: left.length, reason: current?.text ?? "" }), tone: "error" }));
       }
     });
-  }, [overage, whileBusy, addToSession, scheduleRefresh, t]);
+  }, [overage, whileBusy, addToSession, scheduleRefresh, scanRefreshScope, t]);
 
   // -------------------------------------------------------------------------
   // Removal
@@ -572,18 +609,19 @@ export function usePackBoard(requestedOrderId: string | null) {
           cache.current.delete(bundleCode);
           const current = sessionsRef.current.cartons.find((entry) => entry.id === carton?.id);
           if (current) replaceCarton(removeScanLocally(current, code, scan));
+          notePacked(scan?.inventoryItemId ?? null, scan?.qtyPcs ? -scan.qtyPcs : null);
           removed += 1;
         }
         return removed;
       });
       if (removed > 0) {
-        scheduleRefresh();
+        scheduleRefresh(scanRefreshScope());
         vibrate();
         if (removed === codes.length) setStatus({ text: removed > 1 ? t("removesAdded", { count: removed }) : t("bundleRemoved"), tone: "ok" });
       }
       return removed === codes.length;
     },
-    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, setScanValue, t],
+    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, scanRefreshScope, notePacked, setScanValue, t],
   );
 
   // -------------------------------------------------------------------------

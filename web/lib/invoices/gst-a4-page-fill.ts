@@ -1,6 +1,7 @@
 // Makes the GST A4 form fill its page: the item area stretches so that the
 // footer sits at the bottom of the sheet, a half sheet gives up filler and
 // footer space before it clips, and a narrow panel shows the page scaled.
+import { SCALED_PREVIEW_ATTRIBUTE } from "@/lib/printing/print-layout";
 
 /** A4 content height (277 mm) and the half sheet's (128 mm) in CSS pixels. */
 const FULL_PAGE_PX = Math.round((96 * 277) / 25.4);
@@ -114,14 +115,26 @@ export function gstA4PreviewScale(panelWidthPx: number, mode: GstA4PreviewScale)
   return Math.max(MIN_SCALE, Math.min(1, (panelWidthPx - 4) / GST_A4_PAGE_WIDTH_PX));
 }
 
-/** Scales the frame from its top centre and pulls up the space the scaling frees below it. */
-export function applyGstA4Scale(frame: HTMLElement, scale: number): void {
+/**
+ * Scales the frame from its top centre and pulls up the space the scaling
+ * frees below it. The frame is held at the page's width and centred on the
+ * panel first: a frame as wide as the panel would scale the page about the
+ * panel's middle, not the page's, and cut its right side (the totals) off.
+ * The frame is marked, so a capture for printing undoes the scale.
+ */
+export function applyGstA4Scale(frame: HTMLElement, scale: number, panelWidthPx: number = GST_A4_PAGE_WIDTH_PX): void {
   if (scale === 1) {
     frame.style.transform = "";
     frame.style.transformOrigin = "";
     frame.style.marginBottom = "";
+    frame.style.marginLeft = "";
+    frame.style.width = "";
+    frame.removeAttribute(SCALED_PREVIEW_ATTRIBUTE);
     return;
   }
+  frame.setAttribute(SCALED_PREVIEW_ATTRIBUTE, "true");
+  frame.style.width = `${GST_A4_PAGE_WIDTH_PX}px`;
+  frame.style.marginLeft = `${Math.round((panelWidthPx - GST_A4_PAGE_WIDTH_PX) / 2)}px`;
   frame.style.transform = `scale(${scale})`;
   frame.style.transformOrigin = "top center";
   frame.style.marginBottom = `${-Math.round(frame.offsetHeight * (1 - scale))}px`;

@@ -1,13 +1,16 @@
 // Pictures of page elements for printing: the receipt preview as a canvas for
 // the thermal raster, or as a PNG for a PDF. The capture library is large, so
 // it is loaded on first use and, where the page allows, while it is idle.
-import { INVOICE_PREVIEW_ELEMENT_ID, THERMAL_DPI } from "./print-layout";
+import { canDeflateNatively, deflateRgba } from "./pdf-picture";
+import type { CapturedPage } from "./print-browser";
+import { INVOICE_PREVIEW_ELEMENT_ID, SCALED_PREVIEW_ATTRIBUTE, THERMAL_DPI } from "./print-layout";
 
 type HtmlToImage = typeof import("html-to-image");
 type CaptureOptions = NonNullable<Parameters<HtmlToImage["toCanvas"]>[1]>;
 
 const CAPTURE_TEXTS = {
   preloadSkipped: "[print] html-to-image preload skipped:",
+  noDrawingContext: "Could not read the captured invoice preview.",
 } as const;
 
 const PX_PER_MM = 3.78;
@@ -243,6 +246,11 @@ function printClone(element: HTMLElement, widthMm: number): HTMLElement {
   // The copy is no preview: a print looking for the bill's preview must not find
   // it (it is removed as soon as the capture ends).
   for (const marked of [clone, ...clone.querySelectorAll<HTMLElement>(`[${PREVIEW_ROOT_ATTRIBUTE}]`)]) marked.removeAttribute(PREVIEW_ROOT_ATTRIBUTE);
+  // A page scaled down to fit its panel on screen prints at its own size.
+  for (const scaled of clone.querySelectorAll<HTMLElement>(`[${SCALED_PREVIEW_ATTRIBUTE}]`)) {
+    scaled.removeAttribute(SCALED_PREVIEW_ATTRIBUTE);
+    for (const property of ["transform", "transform-origin", "margin-bottom", "margin-left", "width"]) scaled.style.removeProperty(property);
+  }
   Object.assign(clone.style, {
     position: "fixed",
     left: "0",
@@ -308,6 +316,36 @@ async function prepareCapture(element: HTMLElement, dpi: number, skipClone: bool
   }
 }
 
+// The web fonts a capture embeds, by the font families it uses. Finding and
+// inlining them walks every style sheet and reads the font files: work that
+// gives the same text for every print of the same kind of bill, so it is done
+// once per page. A failure is forgotten, so the next print tries again.
+const fontCssByFamilies = new Map<string, Promise<string>>();
+
+function usedFontFamilies(node: HTMLElement): string {
+  const families = new Set<string>();
+  for (const element of [node, ...node.querySelectorAll("*")]) families.add(getComputedStyle(element).fontFamily);
+  return [...families].sort().join("|");
+}
+
+async function withEmbeddedFonts(library: HtmlToImage, capture: PreparedCapture): Promise<CaptureOptions> {
+  const key = usedFontFamilies(capture.node);
+  let css = fontCssByFamilies.get(key);
+  if (!css) {
+    css = library.getFontEmbedCSS(capture.node, capture.options).catch((error: unknown) => {
+      fontCssByFamilies.delete(key);
+      throw error;
+    });
+    fontCssByFamilies.set(key, css);
+  }
+  return { ...capture.options, fontEmbedCSS: await css };
+}
+
+async function drawCapture(capture: PreparedCapture): Promise<HTMLCanvasElement> {
+  const library = await loadHtmlToImage();
+  return library.toCanvas(capture.node, await withEmbeddedFonts(library, capture));
+}
+
 /** The element drawn on a canvas at `dpi` for its paper width, on white. */
 export async function captureElementToCanvas(
   element: HTMLElement,
@@ -316,11 +354,35 @@ export async function captureElementToCanvas(
 ): Promise<HTMLCanvasElement> {
   const capture = await prepareCapture(element, dpi, skipClone);
   try {
-    const library = await loadHtmlToImage();
-    return await library.toCanvas(capture.node, capture.options);
+    return await drawCapture(capture);
   } finally {
     capture.done();
   }
+}
+
+/**
+ * The element at `dpi` for its paper width, ready for a PDF page: its pixels
+ * deflated once by the browser, never encoded as a picture file the PDF
+ * library would decode and compress again. A PNG only where the browser has
+ * no compressor of its own.
+ */
+export async function captureElementForPdf(element: HTMLElement, dpi: number = THERMAL_DPI): Promise<CapturedPage> {
+  const capture = await prepareCapture(element, dpi, false);
+  let canvas: HTMLCanvasElement;
+  try {
+    canvas = await drawCapture(capture);
+  } finally {
+    capture.done();
+  }
+  const measures = { widthMm: capture.widthMm, widthPx: canvas.width, heightPx: canvas.height };
+  if (!canDeflateNatively()) return { ...measures, dataUrl: canvas.toDataURL("image/png") };
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error(CAPTURE_TEXTS.noDrawingContext);
+  const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+  // The canvas's memory goes as soon as its pixels are read.
+  canvas.width = 0;
+  canvas.height = 0;
+  return { ...measures, pixels: await deflateRgba(data, measures.widthPx, measures.heightPx) };
 }
 
 export interface ElementPng {
@@ -335,7 +397,7 @@ export async function captureElementToPng(element: HTMLElement, dpi: number = TH
   const capture = await prepareCapture(element, dpi, false);
   try {
     const library = await loadHtmlToImage();
-    const dataUrl = await library.toPng(capture.node, capture.options);
+    const dataUrl = await library.toPng(capture.node, await withEmbeddedFonts(library, capture));
     const ratio = capture.options.pixelRatio ?? 1;
     return {
       dataUrl,

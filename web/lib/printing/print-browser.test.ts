@@ -3,7 +3,25 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
 import { readPdf } from "@/tests/support/pdf-reader";
 
+import { getDocument, OPS } from "pdfjs-dist/legacy/build/pdf.mjs";
+
+import { deflateRgba } from "./pdf-picture";
 import { A4_SHEET, buildPdfFromCapture, pdfFileName, printHtmlInHiddenFrame, printThisPage } from "./print-browser";
+
+/** The first picture a viewer draws on page 1: its size and RGB bytes, and the page in points. */
+async function firstPicture(bytes: Uint8Array) {
+  // A copy: the reader takes over the buffer it is given.
+  const pdf = await getDocument({ data: bytes.slice(), isEvalSupported: false }).promise;
+  try {
+    const page = await pdf.getPage(1);
+    const operators = await page.getOperatorList();
+    const name = operators.argsArray[operators.fnArray.indexOf(OPS.paintImageXObject)]![0] as string;
+    const image = await new Promise<{ width: number; height: number; data: Uint8Array }>((resolve) => page.objs.get(name, resolve));
+    return { width: image.width, height: image.height, rgb: Array.from(image.data), view: page.view };
+  } finally {
+    await pdf.destroy();
+  }
+}
 
 // A 1 x 1 white PNG: the page size comes from the capture's measures, not the picture.
 const WHITE_PIXEL =
@@ -35,6 +53,34 @@ describe("the PDF of a captured bill", () => {
       expect(page.heightMm).toBeCloseTo(297, 1);
     }
     expect(pdf.pages[0]!.text).toContain("Bill T-1");
+  });
+
+  it("embeds the capture's own pixels, deflated once, on one A4 page of 595 x 842 points", async () => {
+    // A 5 x 3 picture whose every channel differs, so a lost, swapped or shifted byte shows.
+    const width = 5;
+    const height = 3;
+    const rgba = new Uint8ClampedArray(width * height * 4);
+    const rgb: number[] = [];
+    for (let pixel = 0; pixel < width * height; pixel += 1) {
+      const colour = [pixel * 17, 250 - pixel * 9, (pixel * 41) % 256];
+      rgba.set([...colour, 255], pixel * 4);
+      rgb.push(...colour);
+    }
+    const pixels = await deflateRgba(rgba, width, height);
+    const blob = await buildPdfFromCapture({ pixels, widthMm: 209.96, widthPx: width, heightPx: height }, { title: "T-7", lines: ["Bill T-7"] }, A4_SHEET);
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    const picture = await firstPicture(bytes);
+    expect(picture).toMatchObject({ width, height, rgb });
+    expect(picture.view.map((value) => Math.round(value))).toEqual([0, 0, 595, 842]);
+    const text = new TextDecoder("latin1").decode(bytes);
+    // Stored as it came: one filter, no predictor (the PNG road's sign of re-encoding).
+    expect(text).toMatch(/\/Subtype \/Image[^]*?\/Filter \/FlateDecode/);
+    expect(text).not.toContain("/Predictor");
+    expect((await readPdf(bytes)).pages[0]!.text).toContain("Bill T-7");
+  });
+
+  it("refuses pixels that do not match the picture's size", async () => {
+    await expect(deflateRgba(new Uint8ClampedArray(10), 2, 2)).rejects.toThrow("Picture of 2 x 2 has 10 bytes of pixels");
   });
 
   it.each([

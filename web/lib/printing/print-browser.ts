@@ -3,6 +3,8 @@
 import { getShellInvoke, shellErrorText, shellInvoke } from "@/lib/shell/native-bridge";
 import { saveOrShareFile, type SaveFileOutcome } from "@/lib/shell/save-file";
 
+import { addDeflatedRgb, registerDeflatedRgb, type DeflatedRgb } from "./pdf-picture";
+
 export const PRINT_BROWSER_TEXTS = {
   browserOnly: "Print is only available in the browser",
   timedOut: "Print timed out",
@@ -128,13 +130,14 @@ export function downloadBlob(blob: Blob, fileName: string): Promise<SaveFileOutc
   return saveOrShareFile(blob, fileName);
 }
 
-export interface CapturedPage {
-  /** A PNG data URL. */
-  dataUrl: string;
+interface CapturedMeasures {
   widthMm: number;
   widthPx: number;
   heightPx: number;
 }
+
+/** A captured page: its pixels deflated for the PDF as they are, or (where the browser cannot compress) a PNG. */
+export type CapturedPage = CapturedMeasures & ({ pixels: DeflatedRgb } | { dataUrl: string });
 
 export interface PdfSearchText {
   /** The document title. */
@@ -170,7 +173,7 @@ export interface PdfPagePlan {
  * sheet paper, pages of exactly that sheet (a bill on A4 is an A4 PDF, not
  * one as tall as the picture happened to be).
  */
-export function pdfPagePlan(capture: Pick<CapturedPage, "widthMm" | "widthPx" | "heightPx">, sheet?: PdfSheet | null): PdfPagePlan {
+export function pdfPagePlan(capture: CapturedMeasures, sheet?: PdfSheet | null): PdfPagePlan {
   const imageWidthMm = capture.widthMm;
   const imageHeightMm = (capture.heightPx * imageWidthMm) / Math.max(1, capture.widthPx);
   if (!sheet) {
@@ -195,6 +198,7 @@ export function pdfPagePlan(capture: Pick<CapturedPage, "widthMm" | "widthPx" | 
 /** The PDF of a captured bill: its own size, or pages of `sheet` when the bill is printed on one. */
 export async function buildPdfFromCapture(capture: CapturedPage, searchText: PdfSearchText, sheet?: PdfSheet | null): Promise<Blob> {
   const { jsPDF } = await import("jspdf");
+  registerDeflatedRgb(jsPDF);
   const plan = pdfPagePlan(capture, sheet);
   const pdf = new jsPDF({
     unit: "mm",
@@ -206,7 +210,9 @@ export async function buildPdfFromCapture(capture: CapturedPage, searchText: Pdf
   for (let page = 0; page < plan.pageCount; page += 1) {
     if (page > 0) pdf.addPage();
     // Each page shows the next slice: the same picture, drawn one page higher.
-    pdf.addImage(capture.dataUrl, "PNG", plan.imageXmm, -page * plan.pageHeightMm, plan.imageWidthMm, plan.imageHeightMm, undefined, "FAST");
+    const y = -page * plan.pageHeightMm;
+    if ("pixels" in capture) addDeflatedRgb(pdf, capture.pixels, plan.imageXmm, y, plan.imageWidthMm, plan.imageHeightMm);
+    else pdf.addImage(capture.dataUrl, "PNG", plan.imageXmm, y, plan.imageWidthMm, plan.imageHeightMm, undefined, "FAST");
   }
   pdf.setPage(1);
   pdf.setFontSize(SEARCH_TEXT_PT);

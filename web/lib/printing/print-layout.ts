@@ -26,6 +26,13 @@ const THERMAL_SIDE_MARGIN_DOTS = 8;
 /** The element id of the on-screen bill preview, which the printing engine captures. */
 export const INVOICE_PREVIEW_ELEMENT_ID = "shop-invoice-preview-content";
 
+/**
+ * Marks an element of a bill preview scaled down to fit its panel: a capture
+ * for printing lays the page out at its own size again (the printed document
+ * never depends on the panel that showed it).
+ */
+export const SCALED_PREVIEW_ATTRIBUTE = "data-preview-scaled";
+
 /** Any paper other than the 58 mm roll prints on the 80 mm head. */
 export function thermalPaperOf(paper: unknown): ThermalPaper {
   return paper === "58mm" ? "58mm" : "80mm";

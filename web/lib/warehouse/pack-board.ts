@@ -49,6 +49,8 @@ export interface WarehouseCarton {
 
 export interface BoardOrderLine {
   id: string;
+  /** The product the line asks for; absent or null on a line without one (no scan is matched to it). */
+  inventoryItemId?: string | null;
   productName: string;
   requiredQtyPcs: number;
   packedQtyPcs: number;
@@ -204,6 +206,7 @@ export function normaliseBoardOrder(value: unknown): BoardOrder {
       const line = record(entry);
       return {
         id: text(line.id) ?? "",
+        inventoryItemId: text(line.inventoryItemId),
         productName: text(line.productName) ?? "",
         requiredQtyPcs: count(line.requiredQtyPcs),
         packedQtyPcs: count(line.packedQtyPcs),
@@ -508,6 +511,31 @@ export function addScanLocally(carton: WarehouseCarton, rawCode: string, scan: W
     );
   }
   return { ...carton, scans, packedLines };
+}
+
+/**
+ * The board after `deltaPcs` pieces of one product went into (or, negative,
+ * out of) a slip's packs, counted as the server counts them: the slip line of
+ * that product and the slip's total move by as much, never below 0. Null when
+ * the board cannot follow the change by itself and must be read again: no such
+ * slip or line, no piece count, or a change that can move the slip's status
+ * (a line reaching, or falling back from, its required pieces).
+ */
+export function withPackedPieces(orders: readonly BoardOrder[], slipId: string, inventoryItemId: string | null, deltaPcs: number | null): BoardOrder[] | null {
+  if (inventoryItemId === null || deltaPcs === null || !Number.isFinite(deltaPcs) || deltaPcs === 0) return null;
+  const order = orders.find((candidate) => candidate.id === slipId);
+  const line = order?.lines.find((candidate) => (candidate.inventoryItemId ?? null) === inventoryItemId);
+  if (!order || !line) return null;
+  const packed = Math.max(0, line.packedQtyPcs + deltaPcs);
+  const wasFull = line.packedQtyPcs >= line.requiredQtyPcs;
+  if (wasFull !== packed >= line.requiredQtyPcs) return null;
+  const moved = packed - line.packedQtyPcs;
+  const next: BoardOrder = {
+    ...order,
+    packedQtyPcs: Math.max(0, order.packedQtyPcs + moved),
+    lines: order.lines.map((candidate) => (candidate === line ? { ...line, packedQtyPcs: packed } : candidate)),
+  };
+  return orders.map((candidate) => (candidate === order ? next : candidate));
 }
 
 /** The session without the first matching scan; its product line loses one bundle and its pieces (or 1), and goes at 0. */

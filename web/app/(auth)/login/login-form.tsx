@@ -27,6 +27,7 @@ import { OAUTH_NOTICE_EVENT, takeOAuthNotice, GOOGLE_SIGN_IN_TEXTS } from "@/lib
 import { loadNativeTokens } from "@/lib/session/native-tokens";
 import { canStartOffline, offlineTicketStatus } from "@/lib/offline/offline-session";
 import { resolveLandingRouteFromStore } from "@/lib/session/route-guard-store";
+import { endSessionResume } from "@/lib/session/login-resume";
 import { landingTarget, signInWithCode, signInWithPassword, SIGN_IN_TEXTS, type SignInOutcome } from "@/lib/session/sign-in-flow";
 import { applyWarehouseAppModeFromQuery } from "@/lib/shell/warehouse-app-mode";
 
@@ -107,14 +108,18 @@ export function LoginForm() {
     if (notice) shown = { kind: "warning", message: notice };
     setAlert(shown);
 
+    // The form stays hidden (see login-resume) only while a stored session may
+    // still take the page on; whatever else happens shows it.
     void (async () => {
       const store = useAuthStore;
-      if (store.getState().status === "authenticating") return;
-      if (!isAuthHandoff() && !(await hasSessionToResume())) return;
+      if (store.getState().status === "authenticating") return endSessionResume();
+      if (!isAuthHandoff() && !(await hasSessionToResume())) return endSessionResume();
       await store.getState().bootstrap();
       const state = store.getState();
       if (state.status === "authenticated" && (state.sessionVerified || canStartOffline())) goToTarget();
-    })();
+      else endSessionResume();
+    })().catch(endSessionResume);
+    return endSessionResume;
     // Once per page; the store's bootstrap is single-flight anyway.
   }, []);
 
@@ -179,81 +184,84 @@ export function LoginForm() {
       : LOGIN_PAGE_TEXTS.submit;
 
   return (
-    <AuthPageShell
-      title={loginTitle(warehouseMode)}
-      description={LOGIN_PAGE_TEXTS.subtitle}
-      footer={
-        <>
-          {LOGIN_PAGE_TEXTS.noAccount}{" "}
-          <AppLink href={registerHrefFromLogin(callbackUrl, email)} className="font-medium underline underline-offset-4">
-            {LOGIN_PAGE_TEXTS.register}
-          </AppLink>
-        </>
-      }
-    >
-      {alert?.kind === "notice" ? <StatusLine>{alert.message}</StatusLine> : null}
-      <form className="flex flex-col gap-4" onSubmit={submit} noValidate>
-        {codeStep ? (
-          <AuthField id="login-code" label={SIGN_IN_TEXTS.codeTitle}>
-            <p className="text-xs text-neutral-600 dark:text-neutral-400">{SIGN_IN_TEXTS.codePrompt}</p>
-            <Input
-              id="login-code"
-              name="totpCode"
-              inputMode="numeric"
-              autoComplete="one-time-code"
-              autoFocus
-              placeholder={SIGN_IN_TEXTS.codePlaceholder}
-              value={code}
-              onChange={(event) => setCode(event.target.value)}
-            />
-          </AuthField>
-        ) : (
+    // Hidden, before its first paint, while a stored session may take the page on (login-resume).
+    <div data-login-page className="contents">
+      <AuthPageShell
+        title={loginTitle(warehouseMode)}
+        description={LOGIN_PAGE_TEXTS.subtitle}
+        footer={
           <>
-            <AuthField id="login-email" label={LOGIN_PAGE_TEXTS.email}>
-              <Input
-                id="login-email"
-                name="email"
-                type="email"
-                autoComplete="username"
-                value={email}
-                onChange={(event) => setEmail(emailInputChars(event.target.value))}
-              />
-            </AuthField>
-            <AuthField id="login-password" label={LOGIN_PAGE_TEXTS.password}>
-              <Input
-                id="login-password"
-                name="password"
-                type="password"
-                autoComplete="current-password"
-                value={password}
-                onChange={(event) => setPassword(event.target.value)}
-              />
-            </AuthField>
-            <AppLink href="/forgot-password" className="self-end text-xs underline underline-offset-4">
-              {LOGIN_PAGE_TEXTS.forgotPassword}
+            {LOGIN_PAGE_TEXTS.noAccount}{" "}
+            <AppLink href={registerHrefFromLogin(callbackUrl, email)} className="font-medium underline underline-offset-4">
+              {LOGIN_PAGE_TEXTS.register}
             </AppLink>
           </>
-        )}
-        <InlineAlert warning={alert?.kind === "warning" ? alert.message : null} error={alert?.kind === "error" ? alert.message : null} />
-        <Button type="submit" disabled={busy} className="w-full">
-          {submitLabel}
-        </Button>
-        {codeStep ? (
-          <Button variant="link" onClick={backToPassword}>
-            {SIGN_IN_TEXTS.backToPassword}
+        }
+      >
+        {alert?.kind === "notice" ? <StatusLine>{alert.message}</StatusLine> : null}
+        <form className="flex flex-col gap-4" onSubmit={submit} noValidate>
+          {codeStep ? (
+            <AuthField id="login-code" label={SIGN_IN_TEXTS.codeTitle}>
+              <p className="text-xs text-neutral-600 dark:text-neutral-400">{SIGN_IN_TEXTS.codePrompt}</p>
+              <Input
+                id="login-code"
+                name="totpCode"
+                inputMode="numeric"
+                autoComplete="one-time-code"
+                autoFocus
+                placeholder={SIGN_IN_TEXTS.codePlaceholder}
+                value={code}
+                onChange={(event) => setCode(event.target.value)}
+              />
+            </AuthField>
+          ) : (
+            <>
+              <AuthField id="login-email" label={LOGIN_PAGE_TEXTS.email}>
+                <Input
+                  id="login-email"
+                  name="email"
+                  type="email"
+                  autoComplete="username"
+                  value={email}
+                  onChange={(event) => setEmail(emailInputChars(event.target.value))}
+                />
+              </AuthField>
+              <AuthField id="login-password" label={LOGIN_PAGE_TEXTS.password}>
+                <Input
+                  id="login-password"
+                  name="password"
+                  type="password"
+                  autoComplete="current-password"
+                  value={password}
+                  onChange={(event) => setPassword(event.target.value)}
+                />
+              </AuthField>
+              <AppLink href="/forgot-password" className="self-end text-xs underline underline-offset-4">
+                {LOGIN_PAGE_TEXTS.forgotPassword}
+              </AppLink>
+            </>
+          )}
+          <InlineAlert warning={alert?.kind === "warning" ? alert.message : null} error={alert?.kind === "error" ? alert.message : null} />
+          <Button type="submit" disabled={busy} className="w-full">
+            {submitLabel}
           </Button>
+          {codeStep ? (
+            <Button variant="link" onClick={backToPassword}>
+              {SIGN_IN_TEXTS.backToPassword}
+            </Button>
+          ) : null}
+        </form>
+        {!codeStep && googleLoginEnabled(GOOGLE_ON_LOGIN) ? (
+          <>
+            <p className="text-center text-xs text-neutral-500">{LOGIN_PAGE_TEXTS.or}</p>
+            <GoogleSignInButton
+              label={GOOGLE_SIGN_IN_TEXTS.buttonSignIn}
+              callbackUrl={landingTarget(callbackUrl, warehouseMode)}
+              onError={(message) => setAlert({ kind: "error", message })}
+            />
+          </>
         ) : null}
-      </form>
-      {!codeStep && googleLoginEnabled(GOOGLE_ON_LOGIN) ? (
-        <>
-          <p className="text-center text-xs text-neutral-500">{LOGIN_PAGE_TEXTS.or}</p>
-          <GoogleSignInButton
-            label={GOOGLE_SIGN_IN_TEXTS.buttonSignIn}
-            callbackUrl={landingTarget(callbackUrl, warehouseMode)}
-            onError={(message) => setAlert({ kind: "error", message })}
-          />
-        </>
-      ) : null}
-    </AuthPageShell>
+      </AuthPageShell>
+    </div>
   );
 }

@@ -1,0 +1,73 @@
+// A relaunch of the desktop program in Chromium against the stub server, with
+// the fake shell: the program opens the sign-in page, and with a session on
+// the device the page goes on to the dashboard without ever painting the
+// sign-in form; without one the form is painted at once.
+import type { BrowserContext, Page } from "playwright-core";
+import { describe, expect, inject, it } from "vitest";
+
+import { FIXTURE_PASSWORD, OWNER_EMAIL } from "./bill-page";
+import { newShellContext, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+
+const origin = inject("stubOrigin");
+const chrome = useBrowser(origin);
+const LOGIN_URL = `${origin}/login/`;
+const DASHBOARD_URL = `${origin}/dashboard/index.html`;
+const PAINTED_KEY = "test.login-form-painted";
+
+/**
+ * Before every frame the page paints (and once the document is parsed), notes
+ * in session storage whether the sign-in form was there to be seen: in the
+ * document, laid out, and not hidden. Installed before the page's own scripts.
+ */
+async function watchForLoginForm(context: BrowserContext): Promise<void> {
+  await context.addInitScript((key: string) => {
+    const check = (): void => {
+      const field = document.querySelector<HTMLElement>('input[name="password"]');
+      if (field && field.getClientRects().length > 0 && getComputedStyle(field).visibility === "visible") sessionStorage.setItem(key, "true");
+    };
+    const everyFrame = (): void => {
+      check();
+      requestAnimationFrame(everyFrame);
+    };
+    requestAnimationFrame(everyFrame);
+    document.addEventListener("DOMContentLoaded", check);
+  }, PAINTED_KEY);
+}
+
+async function relaunch(page: Page): Promise<void> {
+  await page.evaluate((key) => sessionStorage.removeItem(key), PAINTED_KEY);
+  // The program starts on the sign-in page, as a new document.
+  await page.goto(LOGIN_URL);
+}
+
+const formPainted = (page: Page) => page.evaluate((key) => sessionStorage.getItem(key) === "true", PAINTED_KEY);
+
+describe("a relaunch of the desktop program", () => {
+  it("goes to the dashboard without painting the sign-in form when the device holds a session", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    await watchForLoginForm(chrome.context!);
+    for (let launch = 0; launch < 3; launch += 1) {
+      await relaunch(page);
+      await page.waitForURL(DASHBOARD_URL, { timeout: 30_000 });
+      await page.locator("main").first().waitFor({ state: "visible" });
+      expect(await formPainted(page), `launch ${launch + 1}`).toBe(false);
+      expect(await page.evaluate(() => document.documentElement.hasAttribute("data-resuming-session"))).toBe(false);
+    }
+  }, 120_000);
+
+  it("paints the sign-in form at once without a session, and after the session is gone", async () => {
+    chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+    await watchForLoginForm(chrome.context);
+    const page = await chrome.context.newPage();
+    await page.goto(LOGIN_URL);
+    await page.locator('input[name="password"]').waitFor({ state: "visible" });
+    await expect.poll(() => formPainted(page)).toBe(true);
+
+    // A device whose stored session no longer starts (tokens gone, the cached
+    // display left behind) shows the form once that is known.
+    await page.evaluate(() => localStorage.setItem("vantrel.native.display-cache.v1", JSON.stringify({ cachedAt: new Date().toISOString(), activeOrganizationId: null })));
+    await relaunch(page);
+    await expect.poll(() => formPainted(page), { timeout: 20_000 }).toBe(true);
+    expect(page.url()).toContain("/login");
+  }, 120_000);
+});
