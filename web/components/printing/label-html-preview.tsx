@@ -2,7 +2,7 @@
 
 // A printable label sheet shown whole on screen: the paper's full width
 // scaled to the frame's width, so no side of the label is cut off.
-import { useEffect, useRef, useState } from "react";
+import { useElementWidth } from "@/hooks/use-element-width";
 
 import { cn } from "@/lib/utils";
 
@@ -23,19 +23,7 @@ export interface LabelHtmlPreviewProps {
  * that comes and goes with the frame's height cannot set off a reload loop.
  */
 export function LabelHtmlPreview({ title, html, widthMm, heightMm, className }: LabelHtmlPreviewProps) {
-  const containerRef = useRef<HTMLDivElement>(null);
-  const [containerWidth, setContainerWidth] = useState<number | null>(null);
-
-  useEffect(() => {
-    const element = containerRef.current;
-    if (!element) return;
-    const measure = () => setContainerWidth(element.clientWidth);
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
+  const [containerRef, containerWidth] = useElementWidth<HTMLDivElement>();
 
   const paperWidthPx = Math.ceil(Math.max(1, widthMm * SCREEN_PX_PER_MM));
   const paperHeightPx = Math.ceil(Math.max(1, heightMm * SCREEN_PX_PER_MM));

@@ -3,9 +3,10 @@
 // One sticker of a label design (or two side by side, as on a two-across
 // roll: the paper twice the sticker's width plus the column gap), drawn at
 // its real proportions and scaled to the container's width.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 
 import { LabelTemplatePreview } from "@/components/printing/label-template-preview";
+import { useElementWidth } from "@/hooks/use-element-width";
 import type { LabelBind, LabelTemplate } from "@/lib/printing/label-template-model";
 import { migrateLabelTemplate } from "@/lib/printing/label-template-settings";
 import { LABEL_COLUMN_GAP_MM } from "@/lib/printing/paper-stocks";
@@ -27,20 +28,8 @@ export interface LabelSheetPreviewProps {
 }
 
 export function LabelSheetPreview({ template, bind, twoUp = false, designMode = false, overlay, className }: LabelSheetPreviewProps) {
-  const containerRef = useRef<HTMLDivElement>(null);
-  const [containerWidth, setContainerWidth] = useState<number | null>(null);
+  const [containerRef, containerWidth] = useElementWidth<HTMLDivElement>();
   const paperWidthMm = twoUp ? 2 * template.widthMm + LABEL_COLUMN_GAP_MM : template.widthMm;
-
-  useEffect(() => {
-    const element = containerRef.current;
-    if (!element) return;
-    const measure = () => setContainerWidth(element.clientWidth);
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, []);
 
   const scale = containerWidth && containerWidth > 0 ? containerWidth / (paperWidthMm * SCREEN_PX_PER_MM) : UNMEASURED_SCALE;
   // Drawn as it prints: the stored design's repairs and normalising applied.

@@ -5,6 +5,7 @@
 import { z } from "zod";
 
 import { withQueryParams } from "@/lib/api/api-client";
+import { ORDER_STATUS_WORDS } from "@/lib/vocabulary/order-status-words";
 import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 import { BUNDLE_TEXTS, formatBundleQty } from "./bundles";
@@ -25,21 +26,12 @@ const LOOKUP_STATUS_WORDS: Readonly<Record<string, string>> = {
 };
 
 /** A party order's status as the office names it. */
-const ORDER_STATUS_WORDS: Readonly<Record<string, string>> = {
-  DRAFT: "Draft slip",
-  OPEN: "At godown",
-  PACKED: "Packing",
-  PACKING: "Packing",
-  LOADED: "Loaded",
-  COMPLETED: "Completed",
-  CANCELLED: "Cancelled",
-  ON_HOLD: "On hold",
-};
+const ORDER_WORDS: Readonly<Record<string, string>> = ORDER_STATUS_WORDS;
 
 /** An order's status in words; a status outside the table is spelt out. */
 export function orderStatusWords(code: string | null | undefined): string {
   const text = (code ?? "").trim();
-  return ORDER_STATUS_WORDS[text] ?? statusWords(text);
+  return ORDER_WORDS[text] ?? statusWords(text);
 }
 
 /** A status code in words: the known ones as the floor says them, any other spelt out ("ALREADY_RECEIVED" → "Already received"). */

@@ -3,6 +3,7 @@
 // Every rule is a pure function of one order, so the list, the dialog and the
 // detail page can never disagree about what a button may do.
 import { shopBranchPath } from "@/lib/shell/shop-branch";
+import { ORDER_STATUS_WORDS } from "@/lib/vocabulary/order-status-words";
 
 export const WHOLESALE_ORDER_STATUSES = [
   "DRAFT",
@@ -18,16 +19,7 @@ export type WholesaleOrderStatus = (typeof WHOLESALE_ORDER_STATUSES)[number];
 
 export type OrderStatusTone = "amber" | "blue" | "violet" | "green" | "muted";
 
-export const ORDER_STATUS_LABELS: Readonly<Record<WholesaleOrderStatus, string>> = {
-  DRAFT: "Draft slip",
-  OPEN: "At godown",
-  PACKED: "Packing",
-  PACKING: "Packing",
-  LOADED: "Loaded",
-  COMPLETED: "Completed",
-  CANCELLED: "Cancelled",
-  ON_HOLD: "On hold",
-};
+export const ORDER_STATUS_LABELS: Readonly<Record<WholesaleOrderStatus, string>> = ORDER_STATUS_WORDS;
 
 const ORDER_STATUS_TONES: Readonly<Record<WholesaleOrderStatus, OrderStatusTone>> = {
   DRAFT: "amber",
