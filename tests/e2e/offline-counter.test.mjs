@@ -319,10 +319,10 @@ test("a cold start without the server bills by scan, name and picker, prints, an
 
   const sale = await poll("the local sale", async () => {
     const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
-    // The online bill before had the brake pads alone.
-    return rows.find((row) => (row.items ?? []).some((line) => line.inventoryItemId === ENGINE_OIL.id)) ?? undefined;
+    // The pull also hands the shop's stored bills, and the online bill before
+    // had the brake pads alone: this one still waits for the server.
+    return rows.find((row) => row._pendingSync === true && (row.items ?? []).some((line) => line.inventoryItemId === ENGINE_OIL.id)) ?? undefined;
   }, 20000);
-  assert.equal(sale._pendingSync, true);
   const soldIds = sale.items.map((line) => line.inventoryItemId).sort();
   assert.deepEqual([...new Set(soldIds)], [BRAKE_PADS.id, ENGINE_OIL.id].sort());
 
