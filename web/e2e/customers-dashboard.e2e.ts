@@ -173,7 +173,11 @@ describe("reports", () => {
     expect(range?.get("period")).toBeNull();
     expect(range?.get("from")).toMatch(/^\d{4}-\d{2}-01$/);
     expect(range?.get("to")).toMatch(/^\d{4}-\d{2}-\d{2}$/);
-    expect(queries[0]?.get("period")).toBe("month");
+    // The dashboard left behind may still finish a read of its own after the
+    // count above, so the reports page's first preset is found by its period.
+    const monthAt = queries.findIndex((query) => query.get("period") === "month");
+    expect(monthAt).toBeGreaterThanOrEqual(0);
+    expect(monthAt).toBeLessThan(queries.findIndex((query) => query.has("from")));
     await page.getByTestId("inventory-analytics").waitFor();
   });
 });
