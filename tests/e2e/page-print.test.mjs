@@ -10,21 +10,7 @@ import { pathToFileURL } from "node:url";
 
 import { webRequire } from "./page-probe.mjs";
 import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
-import { OWNER, SERVER_ORIGIN, startStub, testSurface } from "./stub-process.mjs";
-
-const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
-
-async function asOwner(method, path, body) {
-  const { accessToken } = await testSurface("POST", "/tokens", { email: OWNER.email });
-  const response = await fetch(`${SERVER_ORIGIN}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": ORG_ID },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const envelope = await response.json();
-  assert.ok(response.ok, `${method} ${path}: ${JSON.stringify(envelope)}`);
-  return envelope.data;
-}
+import { asOwner, startStub } from "./stub-process.mjs";
 
 async function pdfText(bytes) {
   assert.equal(bytes.subarray(0, 5).toString("latin1"), "%PDF-", "the queue got no PDF document");

@@ -6,22 +6,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
-import { OWNER, SERVER_ORIGIN, startStub, testSurface } from "./stub-process.mjs";
-
-const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
-
-/** The owner's call to the stub's API. */
-async function asOwner(method, path, body) {
-  const { accessToken } = await testSurface("POST", "/tokens", { email: OWNER.email });
-  const response = await fetch(`${SERVER_ORIGIN}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": ORG_ID },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const envelope = await response.json();
-  assert.ok(response.ok, `${method} ${path}: ${JSON.stringify(envelope)}`);
-  return envelope.data;
-}
+import { asOwner, startStub, testSurface } from "./stub-process.mjs";
 
 const labels = listener();
 const counter = listener();

@@ -47,6 +47,22 @@ export async function testSurface(method, path, body) {
   return envelope.data;
 }
 
+/** The fixture organisation the owner's calls act in. */
+export const FIXTURE_ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+
+/** The owner's call to the stub's API in the fixture organisation; resolves with the reply's data and fails on a refusal. */
+export async function asOwner(method, path, body) {
+  const { accessToken } = await testSurface("POST", "/tokens", { email: OWNER.email });
+  const response = await fetch(`${SERVER_ORIGIN}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": FIXTURE_ORG_ID },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = await response.json();
+  assert.ok(response.ok, `${method} ${path}: ${JSON.stringify(envelope)}`);
+  return envelope.data;
+}
+
 /** Signs the owner in on the login page the program shows and waits to land inside the application. */
 export async function signInAsOwner(shell) {
   await signInAs(shell, OWNER.email);
