@@ -63,6 +63,7 @@ import type * as LocalApi from "../lib/offline/local-api";
 
 import { installSyncedShellPage } from "./support/session-page";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
+import { counterBillBody } from "./support/counter-bill";
 
 const SHELL_PAGE = "vantrel://app.localhost/billing/index.html";
 const BRAKE_PADS = "d0000000-0000-4000-8000-000000000001";
@@ -87,25 +88,7 @@ interface ContractRow {
 
 type Items = { id: string }[];
 
-const COUNTER_BILL = {
-  clientId: "contract-bill-1",
-  customerId: null,
-  customerName: null,
-  customerPhone: null,
-  customerGstin: null,
-  staffId: null,
-  salesBoyName: null,
-  issueInvoice: true,
-  invoiceKind: "TAX",
-  discountRupees: 0,
-  taxRatePercent: 0,
-  taxIncluded: false,
-  paymentMethod: "CASH",
-  totalRupees: 2500,
-  gstRupees: 0,
-  pricingJson: { subtotalRupees: 2500, manualDiscountMode: "rupees" },
-  items: [{ name: "Brake Pad Set", qty: 2, priceRupees: 1250, inventoryItemId: BRAKE_PADS }],
-};
+const COUNTER_BILL = counterBillBody("contract-bill-1");
 const ids = (items: Items) => items.map((item) => item.id).sort();
 
 interface Side {

@@ -5,6 +5,7 @@
 import { describe, expect, it } from "vitest";
 
 import { FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
+import { counterBillBody } from "./support/counter-bill";
 
 const stub = useStub();
 
@@ -35,27 +36,7 @@ async function send(method: string, path: string, body: unknown, options: { key?
 }
 
 function bill(clientId: string, over: Record<string, unknown> = {}) {
-  return {
-    clientId,
-    idempotencyKey: clientId,
-    customerId: null,
-    customerName: null,
-    customerPhone: null,
-    customerGstin: null,
-    staffId: null,
-    salesBoyName: null,
-    issueInvoice: true,
-    invoiceKind: "TAX",
-    discountRupees: 0,
-    taxRatePercent: 0,
-    taxIncluded: false,
-    paymentMethod: "CASH",
-    totalRupees: 2500,
-    gstRupees: 0,
-    pricingJson: { subtotalRupees: 2500, manualDiscountMode: "rupees" },
-    items: [{ name: "Brake Pad Set", qty: 2, priceRupees: 1250, inventoryItemId: BRAKE_ID }],
-    ...over,
-  };
+  return counterBillBody(clientId, { idempotencyKey: clientId, ...over });
 }
 
 const stock = () => stub.server.state.data.items.find((item) => item.id === BRAKE_ID)?.quantity;
