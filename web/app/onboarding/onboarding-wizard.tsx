@@ -107,6 +107,10 @@ export function OnboardingWizard() {
   const [error, setError] = useState<string | null>(null);
   const [leaving, setLeaving] = useState(false);
   const stepRead = useRef(false);
+  // While the new organisation is being made, the store may already list it
+  // before the page moves to the tour; the redirect below must not win that
+  // race and send the owner to the dashboard without the tour.
+  const creating = useRef(false);
 
   const isNew = query?.get("new") === "1";
   const serviceEdition = !isWholesaleEdition();
@@ -122,7 +126,7 @@ export function OnboardingWizard() {
 
   // Only a signed-in user without an organisation (or asking for another) stays.
   useEffect(() => {
-    if (query === null || leaving) return;
+    if (query === null || leaving || creating.current) return;
     if (status === "unauthenticated") {
       setLeaving(true);
       goToAppRoute(loginHrefFor("/onboarding"), router);
@@ -171,8 +175,10 @@ export function OnboardingWizard() {
     }
     setBusy(true);
     setError(null);
+    creating.current = true;
     const outcome = await createOrganization(draft);
     if (outcome.kind === "failed") {
+      creating.current = false;
       setBusy(false);
       setError(outcome.message);
       return;

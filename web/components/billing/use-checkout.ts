@@ -6,7 +6,7 @@
 // notice. The editor hands in a snapshot of the bill at the press; this hook
 // holds no bill state of its own besides the running flag.
 import { useQueryClient } from "@tanstack/react-query";
-import { useCallback, useRef, useState, type MutableRefObject } from "react";
+import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
@@ -61,6 +61,14 @@ export function useCheckout(options: CheckoutOptions): Checkout {
   const latest = useRef(options);
   latest.current = options;
   const running = useRef(false);
+  // After a save the editor is cleared on the next render, but its key is
+  // renewed at once: a press landing before that render (a browser runs input
+  // before a scheduled render) would read the last render's lines and save
+  // them again as a second bill. Presses wait for the cleared render.
+  const awaitingClearedRender = useRef(false);
+  useEffect(() => {
+    awaitingClearedRender.current = false;
+  });
   const [saving, setSaving] = useState(false);
   const pendingOfferPrint = useRef<boolean | null>(null);
   const refreshOrg = useRef<string | null>(null);
@@ -90,7 +98,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
   const checkoutBill = useCallback(
     async (printAfterSave = true) => {
       const current = latest.current;
-      if (running.current || current.terminal.collection.busy) return;
+      if (running.current || awaitingClearedRender.current || current.terminal.collection.busy) return;
       const snap = current.snapshot();
       const verdict = checkoutVerdict({ ...snap.facts, busy: false });
       if (verdict.kind === "ignore") return;
@@ -144,6 +152,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         // The bill is saved: its card-machine payment is no longer the editor's to guard.
         current.terminal.forgetAfterSave();
         current.reset();
+        awaitingClearedRender.current = true;
         if (kot && printAfterSave && current.printKitchenTicket) {
           const printTicket = current.printKitchenTicket;
           requestAnimationFrame(() => printTicket(kot));
