@@ -34,6 +34,10 @@ export default defineConfig({
     globalSetup: ["e2e/global-setup.ts"],
     setupFiles: ["e2e/worker-stub.ts"],
     pool: "forks",
+    // A worker imports Playwright, the bundler and the helpers once for all
+    // its files (every file still starts its own Chromium and resets its stub);
+    // importing them afresh for each file cost about 200 s of worker time a run.
+    isolate: false,
     maxWorkers: workerCount(),
     // A road of 25 s on a quiet machine may take twice that beside five other
     // files on a shared one; a real fault still fails at the step that waits.

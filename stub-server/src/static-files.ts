@@ -35,9 +35,18 @@ async function fileAt(candidate: string): Promise<"file" | "directory" | null> {
   }
 }
 
+// The export's hashed assets never change under their name, so a browser may
+// keep them (and the compiled scripts) for as long as it likes; pages and
+// everything else are asked for again each time, as a static host does.
+const HASHED_ASSET = `${path.sep}_next${path.sep}static${path.sep}`;
+
+function cacheControlFor(filePath: string): string {
+  return filePath.includes(HASHED_ASSET) ? "public, max-age=31536000, immutable" : "no-store";
+}
+
 function sendFile(response: ServerResponse, filePath: string, status: number, headOnly: boolean): void {
   const contentType = CONTENT_TYPES[path.extname(filePath).toLowerCase()] ?? "application/octet-stream";
-  response.writeHead(status, { "Content-Type": contentType, "Cache-Control": "no-store" });
+  response.writeHead(status, { "Content-Type": contentType, "Cache-Control": cacheControlFor(filePath) });
   if (headOnly) {
     response.end();
     return;
