@@ -116,8 +116,11 @@ describe("the desktop session", () => {
     );
     expect(Object.keys((await shellState(page)).shopDbs)).toEqual([TEST_TRADERS_ID]);
 
-    // A fresh page holds no connection, so the database can really go.
-    await page.reload();
+    // A page of the origin where the application does not run holds no
+    // connection, so the database can really go, and nothing but the probe
+    // opens it again (the application would, on its own time, with a copy of
+    // the store's code apart from the probe's).
+    await page.goto(`${origin}/server-origin.txt`);
     const deleted = await page.evaluate(
       (name) =>
         new Promise<string>((resolve) => {
