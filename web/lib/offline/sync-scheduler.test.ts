@@ -79,7 +79,10 @@ afterEach(() => {
 describe("the sync scheduler in the desktop shell", () => {
   it("runs the first pull-only sync 16 s after the organisation becomes active, and the next at the 548 s tick", async () => {
     const shell = page({ shell: true });
+    const counted = vi.spyOn(shell.env, "refreshOutboxSummary");
     createSyncScheduler(shell.env).schedule(ORG);
+    // The outbox is counted for the sync chip at once; nothing is sent yet.
+    expect(counted).toHaveBeenCalledWith(ORG);
 
     await vi.advanceTimersByTimeAsync(15_999);
     expect(shell.runs).toEqual([]);

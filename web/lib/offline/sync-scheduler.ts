@@ -187,6 +187,10 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
   return {
     memory,
     schedule(orgId) {
+      // The outbox is counted at once: until it is, the sync chip says
+      // "Checking" with a turning icon, and every page move in the shell is a
+      // page load. Counting is local and quick; only runs wait for the delay.
+      if (env.isSyncHub()) void env.refreshOutboxSummary(orgId).catch(() => undefined);
       if (waiting !== null) clearTimeout(waiting);
       waiting = setTimeout(() => {
         waiting = null;
