@@ -6,7 +6,7 @@
 // Run with bench/page-change.sh (builds the stub server, starts Xvfb). The
 // program's compiled-in export must point at the stub's port (STUB_PORT).
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
@@ -24,6 +24,31 @@ const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 // Calls made after the content showed still belong to the change (background
 // refreshes); the next click waits this long so that they are counted.
 const SETTLE_MS = Number(process.env.SETTLE_MS ?? 1500);
+// Web-process CPU is read over this long after a page change: long enough for
+// what a page does on its own after it shows (its first sync, its icons).
+const CPU_WINDOW_MS = Number(process.env.CPU_WINDOW_MS ?? 10000);
+const CPU_CHANGES = Number(process.env.CPU_CHANGES ?? 5);
+const CLOCK_TICKS = 100;
+
+/** CPU seconds (user + system) of WebKit's web processes in the program's process group. */
+function webProcessCpuSeconds(group) {
+  let ticks = 0;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue; // gone meanwhile
+    }
+    const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    // After the name: state, ppid, pgrp, ..., utime (11), stime (12), counted from state = 0.
+    if (!name.startsWith("WebKitWebProces") || Number(fields[2]) !== group) continue;
+    ticks += Number(fields[11]) + Number(fields[12]);
+  }
+  return ticks / CLOCK_TICKS;
+}
 
 const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
 
@@ -105,6 +130,8 @@ async function main() {
     await session.waitFor("return !!document.querySelector('aside nav a[data-nav-key]') && !!document.querySelector('main h1');", 30000);
     // The first sync and the landing page's own calls are not page changes.
     await new Promise((r) => setTimeout(r, 4000));
+    const group = session.driver.pid;
+    const signInCpu = webProcessCpuSeconds(group);
 
     const linksOnPage = () =>
       session.run(`return [...new Set([...document.querySelectorAll("aside nav a[data-nav-key]")].map((a) => a.getAttribute("href")))];`);
@@ -192,6 +219,24 @@ async function main() {
     );
     console.log("calls by endpoint over all changes:");
     for (const [key, n] of [...perEndpoint].sort((a, b) => b[1] - a[1])) console.log(`  ${String(n).padStart(4)}  ${key}`);
+
+    // Web-process CPU: start and sign-in (to 4 s after the landing page
+    // showed), then a few page changes each with the time after it.
+    const changeCpu = [];
+    for (let change = 0; change < CPU_CHANGES; change += 1) {
+      const hrefs = (await linksOnPage()) ?? [];
+      const choices = hrefs.filter((h) => !current.startsWith(h.replace(/\/$/, "")) && !/^\/(warehouse|cashier)/.test(h));
+      if (choices.length === 0) break;
+      const before = webProcessCpuSeconds(group);
+      await session.run(CLICK, choices[change % choices.length]);
+      await new Promise((r) => setTimeout(r, CPU_WINDOW_MS));
+      changeCpu.push(webProcessCpuSeconds(group) - before);
+      current = new URL(await session.url()).pathname;
+    }
+    console.log(
+      `web process CPU: start and sign-in ${signInCpu.toFixed(2)} s; a page change and the ${CPU_WINDOW_MS / 1000} s after it: ` +
+        `median ${quantile([...changeCpu].sort((a, b) => a - b), 0.5).toFixed(2)} s (${changeCpu.map((c) => c.toFixed(2)).join(", ")})`,
+    );
   } finally {
     await session.close();
     stub.kill();
