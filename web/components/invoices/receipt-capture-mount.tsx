@@ -10,6 +10,7 @@ import { ReceiptPaperFrame } from "@/components/invoices/receipt-paper-frame";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { invoicePageLayout } from "@/lib/invoices/page-layout";
 import { preloadHtmlToImage, twoAnimationFrames, waitForPreviewPaint } from "@/lib/printing/element-capture";
+import { markPrintStep } from "@/lib/printing/print-trace";
 import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 
@@ -146,7 +147,9 @@ export async function mountReceiptPreviewForCapture({
     );
   });
   const element = await awaitBuiltPreview(mount.host);
+  markPrintStep("mounted");
   await waitForPreviewPaint(element);
+  markPrintStep("ready");
   return {
     element,
     cleanup: () => {

@@ -20,6 +20,7 @@ import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/pri
 import { THERMAL_DPI, thermalLayoutFor, type PaperSize } from "@/lib/printing/print-layout";
 import { receiptPrintDedupeKey, runDeduped, runExclusivePrint } from "@/lib/printing/print-queue";
 import { printRuntime, registerReceiptJobServices } from "@/lib/printing/print-runtime";
+import { markPrintStep } from "@/lib/printing/print-trace";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 
 export const RECEIPT_PRINT_TEXTS = {
@@ -178,7 +179,9 @@ async function pdfOfElement(element: HTMLElement, invoice: InvoiceDoc | null | u
   const capture = await captureElementForPdf(element, THERMAL_DPI);
   // A bill laid out for A4 is an A4 document; a roll's bill is a page as long as the bill.
   const sheet = element.dataset.paperSize === "A4" ? A4_SHEET : null;
-  return buildPdfFromCapture(capture, invoicePdfSearchText(invoice, fileName.replace(/\.pdf$/, "")), sheet);
+  const pdf = await buildPdfFromCapture(capture, invoicePdfSearchText(invoice, fileName.replace(/\.pdf$/, "")), sheet);
+  markPrintStep("pdf");
+  return pdf;
 }
 
 /** The PDF of the bill preview on screen. */
@@ -257,6 +260,7 @@ export async function printInvoiceReceipt(
     clientId: request.clientId,
   });
   const run = await runDeduped(key, async (): Promise<PrintResult> => {
+    markPrintStep("job");
     const { invoice, template } = request;
     if (request.preferBrowser || !invoice || !template) {
       await printInvoiceInBrowser(request, callbacks);

@@ -8,6 +8,7 @@ import QRCode from "qrcode";
 import { shopBarcodePrintPayload } from "@/lib/printing/barcode-values";
 import { captureElementToCanvas } from "@/lib/printing/element-capture";
 import { encodeEscPosRaster, type ReceiptStreamSettings } from "@/lib/printing/escpos-stream";
+import { markPrintStep } from "@/lib/printing/print-trace";
 import { THERMAL_DPI, thermalSideMarginDots, thermalWidthDots, type PrintLayout } from "@/lib/printing/print-layout";
 import {
   assertLayoutRasterInk,
@@ -96,7 +97,9 @@ export async function rasterFromPreview({
   }
   const oneBit = oneBitReceiptImage(picture, RECEIPT_THRESHOLD, { inPlace: true });
   assertPreviewRasterInk(oneBit);
-  return encodeEscPosRaster(oneBit, width, thermalPaper, printerConfig?.receipt ?? {});
+  const bytes = encodeEscPosRaster(oneBit, width, thermalPaper, printerConfig?.receipt ?? {});
+  markPrintStep("raster");
+  return bytes;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 import { canDeflateNatively, deflateRgba } from "./pdf-picture";
 import type { CapturedPage } from "./print-browser";
 import { INVOICE_PREVIEW_ELEMENT_ID, SCALED_PREVIEW_ATTRIBUTE, THERMAL_DPI } from "./print-layout";
+import { markPrintStep } from "./print-trace";
 
 type HtmlToImage = typeof import("html-to-image");
 type CaptureOptions = NonNullable<Parameters<HtmlToImage["toCanvas"]>[1]>;
@@ -11,6 +12,7 @@ type CaptureOptions = NonNullable<Parameters<HtmlToImage["toCanvas"]>[1]>;
 const CAPTURE_TEXTS = {
   preloadSkipped: "[print] html-to-image preload skipped:",
   noDrawingContext: "Could not read the captured invoice preview.",
+  pictureUnreadable: "Could not draw the captured invoice preview.",
 } as const;
 
 const PX_PER_MM = 3.78;
@@ -290,6 +292,7 @@ async function prepareCapture(element: HTMLElement, dpi: number, skipClone: bool
   try {
     await twoAnimationFrames();
     await document.fonts?.ready;
+    markPrintStep("cloned");
     const targetWidthPx = dotsForWidth(widthMm, dpi);
     const nodeWidth = node.getBoundingClientRect().width || node.offsetWidth || targetWidthPx;
     const width = Math.max(1, Math.ceil(nodeWidth));
@@ -341,9 +344,51 @@ async function withEmbeddedFonts(library: HtmlToImage, capture: PreparedCapture)
   return { ...capture.options, fontEmbedCSS: await css };
 }
 
+/** The largest side a canvas may have in every browser. */
+const CANVAS_SIDE_LIMIT = 16_384;
+
+/** A canvas of `width` x `height` (whole pixels below), scaled as a whole to fit the canvas limit. */
+export function canvasSizeFor(width: number, height: number): { width: number; height: number } {
+  const scale = Math.min(1, CANVAS_SIDE_LIMIT / Math.max(width, height));
+  return { width: Math.max(1, Math.trunc(width * scale)), height: Math.max(1, Math.trunc(height * scale)) };
+}
+
+/** The capture's SVG as a decoded picture. */
+function loadPicture(url: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => {
+      image.decode().then(
+        () => requestAnimationFrame(() => resolve(image)),
+        () => reject(new Error(CAPTURE_TEXTS.pictureUnreadable)),
+      );
+    };
+    image.onerror = () => reject(new Error(CAPTURE_TEXTS.pictureUnreadable));
+    image.crossOrigin = "anonymous";
+    image.decoding = "async";
+    image.src = url;
+  });
+}
+
 async function drawCapture(capture: PreparedCapture): Promise<HTMLCanvasElement> {
   const library = await loadHtmlToImage();
-  return library.toCanvas(capture.node, await withEmbeddedFonts(library, capture));
+  const options = await withEmbeddedFonts(library, capture);
+  const svg = await library.toSvg(capture.node, options);
+  markPrintStep("svg");
+  const picture = await loadPicture(svg);
+  markPrintStep("image");
+  const ratio = options.pixelRatio ?? 1;
+  const canvas = document.createElement("canvas");
+  const size = canvasSizeFor((options.width ?? 1) * ratio, (options.height ?? 1) * ratio);
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error(CAPTURE_TEXTS.noDrawingContext);
+  context.fillStyle = options.backgroundColor ?? "#ffffff";
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  markPrintStep("drawn");
+  return canvas;
 }
 
 /** The element drawn on a canvas at `dpi` for its paper width, on white. */
@@ -379,10 +424,13 @@ export async function captureElementForPdf(element: HTMLElement, dpi: number = T
   const context = canvas.getContext("2d");
   if (!context) throw new Error(CAPTURE_TEXTS.noDrawingContext);
   const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+  markPrintStep("pixels");
   // The canvas's memory goes as soon as its pixels are read.
   canvas.width = 0;
   canvas.height = 0;
-  return { ...measures, pixels: await deflateRgba(data, measures.widthPx, measures.heightPx) };
+  const pixels = await deflateRgba(data, measures.widthPx, measures.heightPx);
+  markPrintStep("deflated");
+  return { ...measures, pixels };
 }
 
 export interface ElementPng {
