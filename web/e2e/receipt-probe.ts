@@ -40,7 +40,7 @@ async function printByLayout(lineCount: number, paper: "58mm" | "80mm" = "80mm")
 async function previewBytes(invoice: InvoiceDoc): Promise<Uint8Array> {
   const capture = await mountReceiptPreviewForCapture({ invoice, template, paperSize: "80mm", allowLivePreview: false });
   try {
-    return await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", paperSize: "80mm", printerConfig: PRINTER_CONFIG });
+    return await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", printerConfig: PRINTER_CONFIG });
   } finally {
     capture.cleanup();
   }
@@ -87,7 +87,7 @@ async function captureOfBlock(contentStyle: Partial<CSSStyleDeclaration>, conten
   element.appendChild(content);
   document.body.appendChild(element);
   try {
-    await rasterFromPreview({ element, thermalPaper: "80mm", paperSize: "80mm" });
+    await rasterFromPreview({ element, thermalPaper: "80mm" });
     return null;
   } catch (error) {
     return error instanceof Error ? error.message : String(error);
@@ -170,7 +170,7 @@ const probe = {
       const capture = await mountReceiptPreviewForCapture({ invoice, template, paperSize: "80mm", allowLivePreview: false });
       const mounted = performance.now();
       try {
-        await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", paperSize: "80mm", printerConfig: PRINTER_CONFIG });
+        await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", printerConfig: PRINTER_CONFIG });
       } finally {
         capture.cleanup();
       }

@@ -9,7 +9,7 @@ import { InvoicePreview } from "@/components/invoices/invoice-preview";
 import { ReceiptPaperFrame } from "@/components/invoices/receipt-paper-frame";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { invoicePageLayout } from "@/lib/invoices/page-layout";
-import { preloadHtmlToImage, twoAnimationFrames, waitForPreviewPaint } from "@/lib/printing/element-capture";
+import { preloadHtmlToImage, twoAnimationFrames, waitForPreviewReady } from "@/lib/printing/element-capture";
 import { markPrintStep } from "@/lib/printing/print-trace";
 import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
@@ -129,10 +129,11 @@ export async function mountReceiptPreviewForCapture({
   allowLivePreview = true,
 }: ReceiptCaptureInput): Promise<ReceiptCapture> {
   const identity = receiptPrintIdentity(invoice);
-  if (allowLivePreview !== false) {
+  // A duplicate is marked as one: a preview on screen may not show the marking yet.
+  if (allowLivePreview !== false && !duplicateCopy) {
     const live = livePreview(identity);
     if (live) {
-      await waitForPreviewPaint(live, { fast: true });
+      await waitForPreviewReady(live, { fresh: false });
       return { element: live, cleanup: () => undefined };
     }
   }
@@ -148,7 +149,7 @@ export async function mountReceiptPreviewForCapture({
   });
   const element = await awaitBuiltPreview(mount.host);
   markPrintStep("mounted");
-  await waitForPreviewPaint(element);
+  await waitForPreviewReady(element);
   markPrintStep("ready");
   return {
     element,

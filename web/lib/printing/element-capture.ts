@@ -167,8 +167,12 @@ export const CAPTURE_STYLE_PROPERTIES: readonly string[] = [
   "stroke-linejoin",
 ];
 
-/** Blocks whose SVG codes take longest to lay out; a preview holding them gets more time to paint. */
-export const RECEIPT_CODE_BLOCK_SELECTOR = "[data-receipt-upi] svg, [data-receipt-barcode] svg";
+/** The bill's barcode block: its code is drawn into an SVG once the preview has mounted. */
+export const RECEIPT_BARCODE_BLOCK_SELECTOR = "[data-receipt-barcode]";
+/** The longest a capture waits for a preview's barcode to be drawn; one that never draws is captured without it. */
+const CODES_DRAWN_LIMIT_MS = 1_000;
+/** The longest a capture waits for the preview's pictures (a shop's logo) to arrive and decode. */
+const PICTURES_LIMIT_MS = 2_000;
 
 let htmlToImage: Promise<HtmlToImage> | null = null;
 let preloadScheduled = false;
@@ -210,15 +214,53 @@ export async function twoAnimationFrames(): Promise<void> {
   await nextAnimationFrame();
 }
 
-function delay(ms: number): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, ms));
+/**
+ * Whether every barcode block of the preview shows its drawn code: a block
+ * still holding the placeholder, or an SVG not drawn yet, is pending; a code
+ * that could not be drawn is hidden and pending no more.
+ */
+export function previewCodesDrawn(element: Element): boolean {
+  for (const block of element.querySelectorAll(RECEIPT_BARCODE_BLOCK_SELECTOR)) {
+    const svg = block.querySelector("svg");
+    if (!svg) return false;
+    const hidden = svg.parentElement instanceof HTMLElement && svg.parentElement.style.display === "none";
+    if (svg.childElementCount === 0 && !hidden) return false;
+  }
+  return true;
 }
 
-/** Time for a freshly rendered preview to lay out and paint; its QR and barcode SVGs take longer. */
-export async function waitForPreviewPaint(element: Element, { fast = false }: { fast?: boolean } = {}): Promise<void> {
-  await twoAnimationFrames();
-  const withCodes = element.querySelector(RECEIPT_CODE_BLOCK_SELECTOR) !== null;
-  await delay(fast ? (withCodes ? 150 : 80) : withCodes ? 350 : 200);
+/** `work`, or nothing once `ms` have passed: a capture goes on without what did not come in time. */
+function withinLimit(work: Promise<unknown>, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    void work.finally(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+}
+
+/** The element's pictures loaded and decoded; a picture that fails shows as the browser shows it. */
+function picturesDecoded(element: Element): Promise<void> {
+  const pending = [...element.querySelectorAll("img")].map((image) => image.decode().catch(() => undefined));
+  return withinLimit(Promise.all(pending), PICTURES_LIMIT_MS);
+}
+
+/** A page form that fits itself to its sheet once it is on the page (the GST A4 invoice). */
+const SHEET_FITTED_FORM_SELECTOR = ".gst-a4-preview-frame";
+
+/**
+ * Waits for what a capture of the preview needs and nothing more: its web
+ * fonts, its pictures decoded and its barcode drawn; layout itself is done
+ * when the capture measures it. A freshly mounted page form also gets two
+ * frames, in which it is fitted to its sheet (its own refit and the size
+ * observer's).
+ */
+export async function waitForPreviewReady(element: Element, { fresh = true }: { fresh?: boolean } = {}): Promise<void> {
+  const until = performance.now() + CODES_DRAWN_LIMIT_MS;
+  await Promise.all([document.fonts?.ready, picturesDecoded(element)]);
+  while (!previewCodesDrawn(element) && performance.now() < until) await nextAnimationFrame();
+  if (fresh && element.querySelector(SHEET_FITTED_FORM_SELECTOR)) await twoAnimationFrames();
 }
 
 /** The paper width the element stands for: its own attribute, else its on-screen width. */
@@ -290,8 +332,9 @@ async function prepareCapture(element: HTMLElement, dpi: number, skipClone: bool
     if (node !== element) node.remove();
   };
   try {
-    await twoAnimationFrames();
-    await document.fonts?.ready;
+    // The copy lays out as soon as it is measured; only its pictures (the
+    // copies load again, from the page's memory) and fonts come later.
+    await Promise.all([document.fonts?.ready, node === element ? undefined : picturesDecoded(node)]);
     markPrintStep("cloned");
     const targetWidthPx = dotsForWidth(widthMm, dpi);
     const nodeWidth = node.getBoundingClientRect().width || node.offsetWidth || targetWidthPx;
@@ -359,7 +402,7 @@ function loadPicture(url: string): Promise<HTMLImageElement> {
     const image = new Image();
     image.onload = () => {
       image.decode().then(
-        () => requestAnimationFrame(() => resolve(image)),
+        () => resolve(image),
         () => reject(new Error(CAPTURE_TEXTS.pictureUnreadable)),
       );
     };
