@@ -1,6 +1,7 @@
 // Pictures of page elements for printing: the receipt preview as a canvas for
 // the thermal raster, or as a PNG for a PDF. The capture library is large, so
 // it is loaded on first use and, where the page allows, while it is idle.
+import { embedPictures, styledCopy, svgDataUrl } from "./capture-svg";
 import { canDeflateNatively, deflateRgba } from "./pdf-picture";
 import type { CapturedPage } from "./print-browser";
 import { INVOICE_PREVIEW_ELEMENT_ID, SCALED_PREVIEW_ATTRIBUTE, THERMAL_DPI } from "./print-layout";
@@ -23,10 +24,10 @@ const IDLE_PRELOAD_TIMEOUT_MS = 8_000;
 const PRELOAD_FALLBACK_DELAY_MS = 4_000;
 
 /**
- * The computed styles copied onto each captured element. The capture library
- * otherwise copies every property the browser knows (600 and more, most of
- * them the stylesheet's custom properties, already resolved) for every
- * element, which made capturing a long bill take seconds. These are the
+ * The computed styles copied onto each captured element. Copying every
+ * property the browser knows (600 and more, most of them the stylesheet's
+ * custom properties, already resolved) for every element made capturing a
+ * long bill take seconds. These are the
  * properties a bill preview is laid out and painted with; anything else
  * keeps its default, as it does on the preview. Physical sides only: the
  * logical ones mirror them.
@@ -413,10 +414,28 @@ function loadPicture(url: string): Promise<HTMLImageElement> {
   });
 }
 
+// The properties a capture copies: the short list, or (for comparing the two
+// in browser tests) every property the browser computes.
+let copiedProperties: readonly string[] = CAPTURE_STYLE_PROPERTIES;
+
+/** Makes this page's later captures copy every computed style property, as a reference for the short list. */
+export function captureEveryStyleProperty(): void {
+  copiedProperties = Array.from(getComputedStyle(document.documentElement));
+}
+
+/** The capture as an SVG picture, its root on the paper's white at the capture's size. */
+async function captureSvg(capture: PreparedCapture, css: string): Promise<string> {
+  const { width = 1, height = 1, backgroundColor = "#ffffff" } = capture.options;
+  const copy = styledCopy(capture.node, copiedProperties);
+  await embedPictures(copy);
+  Object.assign(copy.style, { backgroundColor, width: `${width}px`, height: `${height}px` } satisfies Partial<CSSStyleDeclaration>);
+  return svgDataUrl(copy, width, height, css);
+}
+
 async function drawCapture(capture: PreparedCapture): Promise<HTMLCanvasElement> {
   const library = await loadHtmlToImage();
   const options = await withEmbeddedFonts(library, capture);
-  const svg = await library.toSvg(capture.node, options);
+  const svg = await captureSvg(capture, options.fontEmbedCSS ?? "");
   markPrintStep("svg");
   const picture = await loadPicture(svg);
   markPrintStep("image");
