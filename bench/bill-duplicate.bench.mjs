@@ -64,9 +64,12 @@ async function poll(what, fn, timeoutMs) {
   }
 }
 
-// The page's side of a print: the press (a click in the capture phase) and the
-// print command leaving the page, in the page's clock. Installed again on every
-// print, as Save & print starts on a freshly loaded page.
+// The page's side of a print: the press (a click in the capture phase), the
+// print's own steps (the page's performance marks named "print:…") and the
+// print command leaving the page, in the page's clock. Installed again on
+// every print, as Save & print starts on a freshly loaded page; what it saw is
+// kept in the session's storage, as Save & print leaves for the saved bill's
+// page (a page load) as soon as the print is handed over.
 const PAGE_CLOCK = `
   if (!window.__printTimes) {
     window.__printTimes = [];
@@ -75,12 +78,31 @@ const PAGE_CLOCK = `
     const invoke = bridge.invoke.bind(bridge);
     bridge.invoke = (command, payload) => {
       const last = window.__printTimes.at(-1);
-      if ((command === "print_raw_spooler" || command === "print_pdf_silent") && last && last.sent === undefined) last.sent = performance.now();
+      if ((command === "print_raw_spooler" || command === "print_pdf_silent") && last && last.sent === undefined) {
+        last.sent = performance.now();
+        last.steps = {};
+        for (const mark of performance.getEntriesByType("mark")) {
+          if (mark.name.startsWith("print:") && mark.startTime >= last.pressed) last.steps[mark.name.slice(6)] ??= mark.startTime - last.pressed;
+        }
+        try {
+          sessionStorage.setItem("benchPrintTimes", JSON.stringify(window.__printTimes));
+        } catch {}
+      }
       return invoke(command, payload);
     };
   }
   window.__printTimes.length = 0;
+  try {
+    sessionStorage.removeItem("benchPrintTimes");
+  } catch {}
   return true;
+`;
+const PAGE_TIMES = `
+  let times = window.__printTimes ?? [];
+  try {
+    times = JSON.parse(sessionStorage.getItem("benchPrintTimes") ?? "null") ?? times;
+  } catch {}
+  return times.filter((entry) => entry.sent !== undefined).map((entry) => ({ ms: entry.sent - entry.pressed, steps: entry.steps ?? {} }));
 `;
 
 /** One print: `press` at time zero, its job's last byte, the page's share, and the web process's CPU over it. */
@@ -93,8 +115,8 @@ async function timePrint(program, group, press) {
     throw new Error(`${error.message}; the page says: ${said}`);
   });
   await sleep(CPU_TAIL_MS);
-  const page = await program.shell.run("return (window.__printTimes ?? []).filter((entry) => entry.sent !== undefined).map((entry) => entry.sent - entry.pressed);").catch(() => []);
-  return { ms: job.endedAt - pressedAt, pageMs: page.at(-1) ?? NaN, cpu: webProcessCpuSeconds(group) - cpuBefore, bytes: job.bytes.length };
+  const page = (await program.shell.run(PAGE_TIMES).catch(() => [])).at(-1);
+  return { ms: job.endedAt - pressedAt, pageMs: page?.ms ?? NaN, steps: page?.steps ?? {}, cpu: webProcessCpuSeconds(group) - cpuBefore, bytes: job.bytes.length };
 }
 
 async function duplicateRuns(program, group) {
@@ -112,10 +134,17 @@ async function duplicateRuns(program, group) {
   return runs;
 }
 
-/** A new bill at the counter with three priced lines, ready for Save & print. */
-async function newThreeLineBill(shell) {
+/**
+ * A new bill at the counter with three priced lines, ready for Save & print;
+ * the web process's CPU seconds for the page change to the bill editor (until
+ * CPU_TAIL_MS after its Save & print button shows).
+ */
+async function newThreeLineBill(shell, group) {
+  const cpuBefore = webProcessCpuSeconds(group);
   await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/new/index.html?mode=full" });
   await poll("the bill editor", () => shell.run("return !!document.querySelector(args[0]);", SAVE_PRINT_BUTTON), 30000);
+  await sleep(CPU_TAIL_MS);
+  const pageChangeCpu = webProcessCpuSeconds(group) - cpuBefore;
   for (const [name, price] of [
     ["Cotton Shirt", "650"],
     ["Denim Jeans", "1299"],
@@ -127,6 +156,7 @@ async function newThreeLineBill(shell) {
     await poll(`the line ${name}`, () =>
       shell.run("return [...document.querySelectorAll('[data-testid=cart-line-name]')].some((node) => node.textContent === args[0]);", name), 10000);
   }
+  return pageChangeCpu;
 }
 
 /**
@@ -149,25 +179,36 @@ async function pressSaveAndPrint(shell) {
 
 async function saveAndPrintRuns(program, group) {
   const runs = [];
+  const pageChanges = [];
   for (let run = 0; run < RUNS; run += 1) {
-    await newThreeLineBill(program.shell);
+    pageChanges.push(await newThreeLineBill(program.shell, group));
     runs.push(await timePrint(program, group, () => pressSaveAndPrint(program.shell)));
   }
-  return runs;
+  return { runs, pageChangeCpu: median(pageChanges) };
 }
 
 function pageShare(runs) {
   const times = runs.map((run) => run.pageMs).filter(Number.isFinite);
-  return times.length > 0 ? `median ${median(times).toFixed(0)} ms` : "not seen (the page was reloaded)";
+  return times.length > 0 ? `median ${median(times).toFixed(0)} ms` : "not seen";
+}
+
+// The print's steps in their order, each the median time from the press at which it ended.
+const STEP_ORDER = ["job", "mounted", "ready", "cloned", "svg", "image", "drawn", "pixels", "deflated", "pdf", "raster"];
+
+function stepShares(runs) {
+  const seen = STEP_ORDER.filter((step) => runs.some((run) => Number.isFinite(run.steps[step])));
+  if (seen.length === 0) return null;
+  return seen.map((step) => `${step} ${median(runs.map((run) => run.steps[step]).filter(Number.isFinite)).toFixed(0)}`).join(", ");
 }
 
 function report(title, runs) {
   const ms = runs.map((run) => run.ms);
   console.log(`  ${title}: median ${median(ms).toFixed(0)} ms (min ${Math.min(...ms).toFixed(0)}, max ${Math.max(...ms).toFixed(0)}); ` +
-    // Save & print leaves the bill editor for the saved bill's page, a page load that forgets the page's clock.
     `in the page (press to the print command) ${pageShare(runs)}; ` +
     `web process CPU median ${median(runs.map((run) => run.cpu)).toFixed(2)} s; job ${Math.round(median(runs.map((run) => run.bytes)) / 1024)} KiB`);
   console.log(`    runs: ${ms.map((time) => time.toFixed(0)).join(", ")} ms`);
+  const steps = stepShares(runs);
+  if (steps) console.log(`    in the page, each step's end from the press (medians): ${steps} ms`);
 }
 
 console.log(`Press to the last byte at the raw queue (${RUNS} runs each; receipt ${matchPreview ? "captured from the preview" : "drawn from its layout"}; CPU until ${CPU_TAIL_MS} ms after the last byte)`);
@@ -178,7 +219,9 @@ for (const paper of PAPERS) {
     console.log(`${paper === "A4" ? "A4 (silent PDF)" : `${paper} receipt`}:`);
     console.log(`  start, sign-in and the bill page: web process CPU ${webProcessCpuSeconds(group).toFixed(2)} s`);
     report("Duplicate", await duplicateRuns(program, group));
-    report("Save & print (new 3-line bill)", await saveAndPrintRuns(program, group));
+    const saved = await saveAndPrintRuns(program, group);
+    report("Save & print (new 3-line bill)", saved.runs);
+    console.log(`  page change to the bill editor: web process CPU median ${saved.pageChangeCpu.toFixed(2)} s (until ${CPU_TAIL_MS} ms after it shows)`);
   } finally {
     await program.close();
   }

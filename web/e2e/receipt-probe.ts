@@ -2,13 +2,13 @@
 // fixed bill through both thermal renderers in the browser and hands back the
 // printer bytes, the values its codes must scan to, and timings for the
 // benchmark.
-import { toCanvas } from "html-to-image";
 
 import { mountReceiptPreviewForCapture } from "@/components/invoices/receipt-capture-mount";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { fixtureTemplate, longTaxBill } from "@/lib/invoices/invoice-fixtures";
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { preloadReceiptImages, rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
+import { captureEveryStyleProperty } from "@/lib/printing/element-capture";
 import { encodeEscPosRaster } from "@/lib/printing/escpos-stream";
 import { INVOICE_PREVIEW_ELEMENT_ID } from "@/lib/printing/print-layout";
 import { oneBitReceiptImage, RECEIPT_THRESHOLD } from "@/lib/printing/thermal-raster";
@@ -40,7 +40,7 @@ async function printByLayout(lineCount: number, paper: "58mm" | "80mm" = "80mm")
 async function previewBytes(invoice: InvoiceDoc): Promise<Uint8Array> {
   const capture = await mountReceiptPreviewForCapture({ invoice, template, paperSize: "80mm", allowLivePreview: false });
   try {
-    return await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", paperSize: "80mm", printerConfig: PRINTER_CONFIG });
+    return await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", printerConfig: PRINTER_CONFIG });
   } finally {
     capture.cleanup();
   }
@@ -87,7 +87,7 @@ async function captureOfBlock(contentStyle: Partial<CSSStyleDeclaration>, conten
   element.appendChild(content);
   document.body.appendChild(element);
   try {
-    await rasterFromPreview({ element, thermalPaper: "80mm", paperSize: "80mm" });
+    await rasterFromPreview({ element, thermalPaper: "80mm" });
     return null;
   } catch (error) {
     return error instanceof Error ? error.message : String(error);
@@ -106,20 +106,9 @@ async function timings(run: () => Promise<unknown>, runs: number): Promise<numbe
   return result;
 }
 
-/**
- * Makes every later capture in this page copy all computed style properties,
- * as the capture library does when not given a list: it keeps the first list
- * it sees for the page, so a first capture without one sets it.
- */
+/** Makes every later capture in this page copy all computed style properties. */
 async function copyEveryStyleProperty(): Promise<void> {
-  const element = document.createElement("div");
-  element.textContent = ".";
-  document.body.appendChild(element);
-  try {
-    await toCanvas(element, { width: 8, height: 8 });
-  } finally {
-    element.remove();
-  }
+  captureEveryStyleProperty();
 }
 
 const probe = {
@@ -170,7 +159,7 @@ const probe = {
       const capture = await mountReceiptPreviewForCapture({ invoice, template, paperSize: "80mm", allowLivePreview: false });
       const mounted = performance.now();
       try {
-        await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", paperSize: "80mm", printerConfig: PRINTER_CONFIG });
+        await rasterFromPreview({ element: capture.element, thermalPaper: "80mm", printerConfig: PRINTER_CONFIG });
       } finally {
         capture.cleanup();
       }

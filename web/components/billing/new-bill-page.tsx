@@ -7,6 +7,7 @@ import { Suspense, useCallback, useEffect, useState } from "react";
 import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
 import { InvoicePreview, invoicePreviewChoice } from "@/components/invoices/invoice-preview";
+import { prepareBillPrinting } from "@/components/invoices/receipt-print";
 import { useInvoicePrint } from "@/components/invoices/use-invoice-print";
 import type { SavedSale } from "@/lib/billing/checkout-answer";
 import type { CashTender } from "@/lib/invoices/invoice-doc";
@@ -15,7 +16,6 @@ import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
 import type { InvoiceKind } from "@/lib/billing/bill-pricing";
 import { BILL_EDITOR_STORAGE_KEYS, BILL_EDITOR_TEXTS, type BillingView, chooseBillingView } from "@/lib/billing/bill-editor";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
-import { preloadHtmlToImage } from "@/lib/printing/element-capture";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { defaultBillingViewOf } from "@/lib/settings/shop-settings";
@@ -66,8 +66,9 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
     [printInvoice],
   );
 
-  // The first receipt printed from this screen should not wait for the capture library.
-  useEffect(() => preloadHtmlToImage(), []);
+  // The first bill printed from this screen should not wait for its libraries or the printer list.
+  const paperSize = template.paperSize;
+  useEffect(() => prepareBillPrinting(paperSize), [paperSize]);
 
   useEffect(() => {
     setView(chooseBillingView(mode, readLocal(BILL_EDITOR_STORAGE_KEYS.billingView), defaultBillingViewOf(orgSettings)));

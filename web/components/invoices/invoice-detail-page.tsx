@@ -65,11 +65,6 @@ function recordOf(answer: SaleDetailAnswer): BillRecord {
   return answer.sale as BillRecord;
 }
 
-/** Two frames, so the duplicate marking is on screen before the print captures it. */
-function afterTwoFrames(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
-}
-
 function dateTimeText(iso: string): string {
   const time = Date.parse(iso);
   return Number.isNaN(time) ? iso : new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short" }).format(time);
@@ -184,9 +179,9 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
     );
 
   const printDuplicate = async () => {
+    // The print renders its own copy marked as a duplicate: it need not wait for the screen's.
     setDuplicate(true);
     try {
-      await afterTwoFrames();
       await printInvoice({ duplicateCopy: true, onPrinted: () => toast({ title: TEXTS.duplicateSent, variant: "success" }) });
     } finally {
       setDuplicate(false);

@@ -9,7 +9,8 @@ import { InvoicePreview } from "@/components/invoices/invoice-preview";
 import { ReceiptPaperFrame } from "@/components/invoices/receipt-paper-frame";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { invoicePageLayout } from "@/lib/invoices/page-layout";
-import { preloadHtmlToImage, twoAnimationFrames, waitForPreviewPaint } from "@/lib/printing/element-capture";
+import { preloadHtmlToImage, twoAnimationFrames, waitForPreviewReady } from "@/lib/printing/element-capture";
+import { markPrintStep } from "@/lib/printing/print-trace";
 import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 
@@ -128,10 +129,11 @@ export async function mountReceiptPreviewForCapture({
   allowLivePreview = true,
 }: ReceiptCaptureInput): Promise<ReceiptCapture> {
   const identity = receiptPrintIdentity(invoice);
-  if (allowLivePreview !== false) {
+  // A duplicate is marked as one: a preview on screen may not show the marking yet.
+  if (allowLivePreview !== false && !duplicateCopy) {
     const live = livePreview(identity);
     if (live) {
-      await waitForPreviewPaint(live, { fast: true });
+      await waitForPreviewReady(live, { fresh: false });
       return { element: live, cleanup: () => undefined };
     }
   }
@@ -146,7 +148,9 @@ export async function mountReceiptPreviewForCapture({
     );
   });
   const element = await awaitBuiltPreview(mount.host);
-  await waitForPreviewPaint(element);
+  markPrintStep("mounted");
+  await waitForPreviewReady(element);
+  markPrintStep("ready");
   return {
     element,
     cleanup: () => {

@@ -14,12 +14,22 @@ import {
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
 import { formatInvoiceMoney, paiseToRupees } from "@/lib/money/money";
-import { captureElementForPdf } from "@/lib/printing/element-capture";
-import { A4_SHEET, buildPdfFromCapture, downloadBlob, pdfFileName, printsThroughDesktopProgram, printThisPage } from "@/lib/printing/print-browser";
+import { captureElementForPdf, preloadHtmlToImage } from "@/lib/printing/element-capture";
+import {
+  A4_SHEET,
+  buildPdfFromCapture,
+  downloadBlob,
+  pdfFileName,
+  preloadPdfLibrary,
+  printsThroughDesktopProgram,
+  printThisPage,
+} from "@/lib/printing/print-browser";
 import type { PrintResult, ReceiptJobServices, ReceiptPrintJob } from "@/lib/printing/print-job";
 import { THERMAL_DPI, thermalLayoutFor, type PaperSize } from "@/lib/printing/print-layout";
 import { receiptPrintDedupeKey, runDeduped, runExclusivePrint } from "@/lib/printing/print-queue";
 import { printRuntime, registerReceiptJobServices } from "@/lib/printing/print-runtime";
+import { pagePrintTransport } from "@/lib/printing/print-transport";
+import { markPrintStep } from "@/lib/printing/print-trace";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 
 export const RECEIPT_PRINT_TEXTS = {
@@ -32,6 +42,9 @@ const PRINTING_BODY_CLASS = "printing-shop-invoice";
 const PLACEHOLDER_TEXT = "invoice-print-placeholder";
 /** A dialog nobody closes still gives the page back. */
 const PRINT_DIALOG_LIMIT_MS = 120_000;
+/** How soon a bill screen readies its printing where the browser cannot say when it is idle. */
+const PREPARE_FALLBACK_DELAY_MS = 1_000;
+const PREPARE_IDLE_TIMEOUT_MS = 2_000;
 
 export interface InvoiceReceiptRequest {
   invoice?: InvoiceDoc | null;
@@ -178,7 +191,9 @@ async function pdfOfElement(element: HTMLElement, invoice: InvoiceDoc | null | u
   const capture = await captureElementForPdf(element, THERMAL_DPI);
   // A bill laid out for A4 is an A4 document; a roll's bill is a page as long as the bill.
   const sheet = element.dataset.paperSize === "A4" ? A4_SHEET : null;
-  return buildPdfFromCapture(capture, invoicePdfSearchText(invoice, fileName.replace(/\.pdf$/, "")), sheet);
+  const pdf = await buildPdfFromCapture(capture, invoicePdfSearchText(invoice, fileName.replace(/\.pdf$/, "")), sheet);
+  markPrintStep("pdf");
+  return pdf;
 }
 
 /** The PDF of the bill preview on screen. */
@@ -242,6 +257,25 @@ registerReceiptJobServices(receiptJobServices);
 // The entry of the bill screens
 
 /**
+ * Readies the page for printing its bills while the user is still at work on
+ * one: the capture library, the PDF library where bills print on A4, and the
+ * printer list a print asks for first. The first print, and a Save & print
+ * on a freshly opened editor, then start on the bill itself.
+ */
+export function prepareBillPrinting(paperSize: PaperSize | null | undefined): void {
+  if (typeof window === "undefined") return;
+  preloadHtmlToImage();
+  const prepare = () => {
+    if (paperSize === "A4") preloadPdfLibrary();
+    pagePrintTransport()
+      .isAnyDirectPrintTransportAvailable()
+      .catch(() => false);
+  };
+  if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(prepare, { timeout: PREPARE_IDLE_TIMEOUT_MS });
+  else window.setTimeout(prepare, PREPARE_FALLBACK_DELAY_MS);
+}
+
+/**
  * Prints a bill once however often it is asked within a few seconds: a
  * double click, or the save handler and a manual reprint, make one print.
  */
@@ -257,6 +291,7 @@ export async function printInvoiceReceipt(
     clientId: request.clientId,
   });
   const run = await runDeduped(key, async (): Promise<PrintResult> => {
+    markPrintStep("job");
     const { invoice, template } = request;
     if (request.preferBrowser || !invoice || !template) {
       await printInvoiceInBrowser(request, callbacks);

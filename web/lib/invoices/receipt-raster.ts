@@ -8,6 +8,7 @@ import QRCode from "qrcode";
 import { shopBarcodePrintPayload } from "@/lib/printing/barcode-values";
 import { captureElementToCanvas } from "@/lib/printing/element-capture";
 import { encodeEscPosRaster, type ReceiptStreamSettings } from "@/lib/printing/escpos-stream";
+import { markPrintStep } from "@/lib/printing/print-trace";
 import { THERMAL_DPI, thermalSideMarginDots, thermalWidthDots, type PrintLayout } from "@/lib/printing/print-layout";
 import {
   assertLayoutRasterInk,
@@ -19,7 +20,6 @@ import {
   type RasterImage,
 } from "@/lib/printing/thermal-raster";
 
-import { applyInvoicePrintCss, clearInvoicePrintCss, invoicePageLayout } from "./page-layout";
 import type { ReceiptDocument, ReceiptLineItem, ReceiptTotalRow } from "./receipt-document";
 
 const RASTER_TEXTS = {
@@ -28,7 +28,6 @@ const RASTER_TEXTS = {
   layoutUnreadable: "Could not read thermal canvas.",
   imageLoadFailed: "Could not load image for thermal print.",
   qrTimedOut: "QR code generation timed out",
-  printingBodyClass: "printing-shop-invoice",
   duplicateCopy: "DUPLICATE COPY",
   gstin: (gstin: string) => `GSTIN ${gstin}`,
   billNumber: (label: string, number: string) => (label === "NO." ? `NO. ${number}` : `${label} ${number}`),
@@ -61,8 +60,6 @@ export interface ReceiptRasterPrinterConfig {
 export interface RasterFromPreviewInput {
   element: HTMLElement;
   thermalPaper: unknown;
-  paperSize: unknown;
-  printMarginMm?: number;
   printerConfig?: ReceiptRasterPrinterConfig | null;
 }
 
@@ -70,33 +67,28 @@ export interface RasterFromPreviewInput {
 export async function rasterFromPreview({
   element,
   thermalPaper,
-  paperSize,
-  printMarginMm,
   printerConfig,
 }: RasterFromPreviewInput): Promise<Uint8Array> {
   const width = thermalWidthDots(thermalPaper);
   const side = thermalSideMarginDots(thermalPaper);
-  let picture: RasterImage;
-  applyInvoicePrintCss(invoicePageLayout(paperSize, printMarginMm));
-  document.body.classList.add(RASTER_TEXTS.printingBodyClass);
-  try {
-    const capture = await captureElementToCanvas(element, THERMAL_DPI, { skipClone: true });
-    const drawable = Math.max(1, width - 2 * side);
-    const scale = drawable / Math.max(1, capture.width);
-    const height = Math.max(1, Math.round(capture.height * scale));
-    // Whole 8-dot bands: the rows under the capture stay untouched canvas, which prints as paper.
-    const bands = bandHeightOf(height);
-    const surface = newSurface(width, bands, RASTER_TEXTS.previewNoContext);
-    surface.context.imageSmoothingEnabled = false;
-    surface.context.drawImage(capture, side, 0, drawable, height);
-    picture = readPixels(surface, width, bands, RASTER_TEXTS.previewNoContext);
-  } finally {
-    clearInvoicePrintCss();
-    document.body.classList.remove(RASTER_TEXTS.printingBodyClass);
-  }
+  // The capture draws the preview as the screen lays it out: the page's print
+  // styles (paper variables, the printing class) would change nothing in it,
+  // and setting them restyled the whole page twice for every receipt.
+  const capture = await captureElementToCanvas(element, THERMAL_DPI, { skipClone: true });
+  const drawable = Math.max(1, width - 2 * side);
+  const scale = drawable / Math.max(1, capture.width);
+  const height = Math.max(1, Math.round(capture.height * scale));
+  // Whole 8-dot bands: the rows under the capture stay untouched canvas, which prints as paper.
+  const bands = bandHeightOf(height);
+  const surface = newSurface(width, bands, RASTER_TEXTS.previewNoContext);
+  surface.context.imageSmoothingEnabled = false;
+  surface.context.drawImage(capture, side, 0, drawable, height);
+  const picture = readPixels(surface, width, bands, RASTER_TEXTS.previewNoContext);
   const oneBit = oneBitReceiptImage(picture, RECEIPT_THRESHOLD, { inPlace: true });
   assertPreviewRasterInk(oneBit);
-  return encodeEscPosRaster(oneBit, width, thermalPaper, printerConfig?.receipt ?? {});
+  const bytes = encodeEscPosRaster(oneBit, width, thermalPaper, printerConfig?.receipt ?? {});
+  markPrintStep("raster");
+  return bytes;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // Pictures of page elements for printing: the receipt preview as a canvas for
 // the thermal raster, or as a PNG for a PDF. The capture library is large, so
 // it is loaded on first use and, where the page allows, while it is idle.
+import { embedPictures, styledCopy, svgDataUrl } from "./capture-svg";
 import { canDeflateNatively, deflateRgba } from "./pdf-picture";
 import type { CapturedPage } from "./print-browser";
 import { INVOICE_PREVIEW_ELEMENT_ID, SCALED_PREVIEW_ATTRIBUTE, THERMAL_DPI } from "./print-layout";
+import { markPrintStep } from "./print-trace";
 
 type HtmlToImage = typeof import("html-to-image");
 type CaptureOptions = NonNullable<Parameters<HtmlToImage["toCanvas"]>[1]>;
@@ -11,6 +13,7 @@ type CaptureOptions = NonNullable<Parameters<HtmlToImage["toCanvas"]>[1]>;
 const CAPTURE_TEXTS = {
   preloadSkipped: "[print] html-to-image preload skipped:",
   noDrawingContext: "Could not read the captured invoice preview.",
+  pictureUnreadable: "Could not draw the captured invoice preview.",
 } as const;
 
 const PX_PER_MM = 3.78;
@@ -21,10 +24,10 @@ const IDLE_PRELOAD_TIMEOUT_MS = 8_000;
 const PRELOAD_FALLBACK_DELAY_MS = 4_000;
 
 /**
- * The computed styles copied onto each captured element. The capture library
- * otherwise copies every property the browser knows (600 and more, most of
- * them the stylesheet's custom properties, already resolved) for every
- * element, which made capturing a long bill take seconds. These are the
+ * The computed styles copied onto each captured element. Copying every
+ * property the browser knows (600 and more, most of them the stylesheet's
+ * custom properties, already resolved) for every element made capturing a
+ * long bill take seconds. These are the
  * properties a bill preview is laid out and painted with; anything else
  * keeps its default, as it does on the preview. Physical sides only: the
  * logical ones mirror them.
@@ -165,8 +168,12 @@ export const CAPTURE_STYLE_PROPERTIES: readonly string[] = [
   "stroke-linejoin",
 ];
 
-/** Blocks whose SVG codes take longest to lay out; a preview holding them gets more time to paint. */
-export const RECEIPT_CODE_BLOCK_SELECTOR = "[data-receipt-upi] svg, [data-receipt-barcode] svg";
+/** The bill's barcode block: its code is drawn into an SVG once the preview has mounted. */
+export const RECEIPT_BARCODE_BLOCK_SELECTOR = "[data-receipt-barcode]";
+/** The longest a capture waits for a preview's barcode to be drawn; one that never draws is captured without it. */
+const CODES_DRAWN_LIMIT_MS = 1_000;
+/** The longest a capture waits for the preview's pictures (a shop's logo) to arrive and decode. */
+const PICTURES_LIMIT_MS = 2_000;
 
 let htmlToImage: Promise<HtmlToImage> | null = null;
 let preloadScheduled = false;
@@ -208,15 +215,53 @@ export async function twoAnimationFrames(): Promise<void> {
   await nextAnimationFrame();
 }
 
-function delay(ms: number): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, ms));
+/**
+ * Whether every barcode block of the preview shows its drawn code: a block
+ * still holding the placeholder, or an SVG not drawn yet, is pending; a code
+ * that could not be drawn is hidden and pending no more.
+ */
+export function previewCodesDrawn(element: Element): boolean {
+  for (const block of element.querySelectorAll(RECEIPT_BARCODE_BLOCK_SELECTOR)) {
+    const svg = block.querySelector("svg");
+    if (!svg) return false;
+    const hidden = svg.parentElement instanceof HTMLElement && svg.parentElement.style.display === "none";
+    if (svg.childElementCount === 0 && !hidden) return false;
+  }
+  return true;
 }
 
-/** Time for a freshly rendered preview to lay out and paint; its QR and barcode SVGs take longer. */
-export async function waitForPreviewPaint(element: Element, { fast = false }: { fast?: boolean } = {}): Promise<void> {
-  await twoAnimationFrames();
-  const withCodes = element.querySelector(RECEIPT_CODE_BLOCK_SELECTOR) !== null;
-  await delay(fast ? (withCodes ? 150 : 80) : withCodes ? 350 : 200);
+/** `work`, or nothing once `ms` have passed: a capture goes on without what did not come in time. */
+function withinLimit(work: Promise<unknown>, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    void work.finally(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+}
+
+/** The element's pictures loaded and decoded; a picture that fails shows as the browser shows it. */
+function picturesDecoded(element: Element): Promise<void> {
+  const pending = [...element.querySelectorAll("img")].map((image) => image.decode().catch(() => undefined));
+  return withinLimit(Promise.all(pending), PICTURES_LIMIT_MS);
+}
+
+/** A page form that fits itself to its sheet once it is on the page (the GST A4 invoice). */
+const SHEET_FITTED_FORM_SELECTOR = ".gst-a4-preview-frame";
+
+/**
+ * Waits for what a capture of the preview needs and nothing more: its web
+ * fonts, its pictures decoded and its barcode drawn; layout itself is done
+ * when the capture measures it. A freshly mounted page form also gets two
+ * frames, in which it is fitted to its sheet (its own refit and the size
+ * observer's).
+ */
+export async function waitForPreviewReady(element: Element, { fresh = true }: { fresh?: boolean } = {}): Promise<void> {
+  const until = performance.now() + CODES_DRAWN_LIMIT_MS;
+  await Promise.all([document.fonts?.ready, picturesDecoded(element)]);
+  while (!previewCodesDrawn(element) && performance.now() < until) await nextAnimationFrame();
+  if (fresh && element.querySelector(SHEET_FITTED_FORM_SELECTOR)) await twoAnimationFrames();
 }
 
 /** The paper width the element stands for: its own attribute, else its on-screen width. */
@@ -288,8 +333,10 @@ async function prepareCapture(element: HTMLElement, dpi: number, skipClone: bool
     if (node !== element) node.remove();
   };
   try {
-    await twoAnimationFrames();
-    await document.fonts?.ready;
+    // The copy lays out as soon as it is measured; only its pictures (the
+    // copies load again, from the page's memory) and fonts come later.
+    await Promise.all([document.fonts?.ready, node === element ? undefined : picturesDecoded(node)]);
+    markPrintStep("cloned");
     const targetWidthPx = dotsForWidth(widthMm, dpi);
     const nodeWidth = node.getBoundingClientRect().width || node.offsetWidth || targetWidthPx;
     const width = Math.max(1, Math.ceil(nodeWidth));
@@ -341,9 +388,69 @@ async function withEmbeddedFonts(library: HtmlToImage, capture: PreparedCapture)
   return { ...capture.options, fontEmbedCSS: await css };
 }
 
+/** The largest side a canvas may have in every browser. */
+const CANVAS_SIDE_LIMIT = 16_384;
+
+/** A canvas of `width` x `height` (whole pixels below), scaled as a whole to fit the canvas limit. */
+export function canvasSizeFor(width: number, height: number): { width: number; height: number } {
+  const scale = Math.min(1, CANVAS_SIDE_LIMIT / Math.max(width, height));
+  return { width: Math.max(1, Math.trunc(width * scale)), height: Math.max(1, Math.trunc(height * scale)) };
+}
+
+/** The capture's SVG as a decoded picture. */
+function loadPicture(url: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => {
+      image.decode().then(
+        () => resolve(image),
+        () => reject(new Error(CAPTURE_TEXTS.pictureUnreadable)),
+      );
+    };
+    image.onerror = () => reject(new Error(CAPTURE_TEXTS.pictureUnreadable));
+    image.crossOrigin = "anonymous";
+    image.decoding = "async";
+    image.src = url;
+  });
+}
+
+// The properties a capture copies: the short list, or (for comparing the two
+// in browser tests) every property the browser computes.
+let copiedProperties: readonly string[] = CAPTURE_STYLE_PROPERTIES;
+
+/** Makes this page's later captures copy every computed style property, as a reference for the short list. */
+export function captureEveryStyleProperty(): void {
+  copiedProperties = Array.from(getComputedStyle(document.documentElement));
+}
+
+/** The capture as an SVG picture, its root on the paper's white at the capture's size. */
+async function captureSvg(capture: PreparedCapture, css: string): Promise<string> {
+  const { width = 1, height = 1, backgroundColor = "#ffffff" } = capture.options;
+  const copy = styledCopy(capture.node, copiedProperties);
+  await embedPictures(copy);
+  Object.assign(copy.style, { backgroundColor, width: `${width}px`, height: `${height}px` } satisfies Partial<CSSStyleDeclaration>);
+  return svgDataUrl(copy, width, height, css);
+}
+
 async function drawCapture(capture: PreparedCapture): Promise<HTMLCanvasElement> {
   const library = await loadHtmlToImage();
-  return library.toCanvas(capture.node, await withEmbeddedFonts(library, capture));
+  const options = await withEmbeddedFonts(library, capture);
+  const svg = await captureSvg(capture, options.fontEmbedCSS ?? "");
+  markPrintStep("svg");
+  const picture = await loadPicture(svg);
+  markPrintStep("image");
+  const ratio = options.pixelRatio ?? 1;
+  const canvas = document.createElement("canvas");
+  const size = canvasSizeFor((options.width ?? 1) * ratio, (options.height ?? 1) * ratio);
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const context = canvas.getContext("2d");
+  if (!context) throw new Error(CAPTURE_TEXTS.noDrawingContext);
+  context.fillStyle = options.backgroundColor ?? "#ffffff";
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  markPrintStep("drawn");
+  return canvas;
 }
 
 /** The element drawn on a canvas at `dpi` for its paper width, on white. */
@@ -379,10 +486,13 @@ export async function captureElementForPdf(element: HTMLElement, dpi: number = T
   const context = canvas.getContext("2d");
   if (!context) throw new Error(CAPTURE_TEXTS.noDrawingContext);
   const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+  markPrintStep("pixels");
   // The canvas's memory goes as soon as its pixels are read.
   canvas.width = 0;
   canvas.height = 0;
-  return { ...measures, pixels: await deflateRgba(data, measures.widthPx, measures.heightPx) };
+  const pixels = await deflateRgba(data, measures.widthPx, measures.heightPx);
+  markPrintStep("deflated");
+  return { ...measures, pixels };
 }
 
 export interface ElementPng {

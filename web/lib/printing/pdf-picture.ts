@@ -17,10 +17,23 @@ export function canDeflateNatively(): boolean {
   return typeof CompressionStream === "function";
 }
 
+const LITTLE_ENDIAN = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
 /** RGBA pixels (a canvas's) as RGB rows: a PDF image has no alpha here, the capture is on white. */
 export function rgbaToRgb(rgba: Uint8ClampedArray | Uint8Array): Uint8Array {
   const pixels = Math.floor(rgba.length / 4);
   const rgb = new Uint8Array(pixels * 3);
+  if (LITTLE_ENDIAN && rgba.byteOffset % 4 === 0) {
+    // One read per pixel, red in the word's low byte: a third of the reads of an A4 page's millions of pixels.
+    const words = new Uint32Array(rgba.buffer, rgba.byteOffset, pixels);
+    for (let pixel = 0, target = 0; pixel < pixels; pixel += 1, target += 3) {
+      const word = words[pixel]!;
+      rgb[target] = word & 0xff;
+      rgb[target + 1] = (word >>> 8) & 0xff;
+      rgb[target + 2] = (word >>> 16) & 0xff;
+    }
+    return rgb;
+  }
   for (let source = 0, target = 0; source < pixels * 4; source += 4, target += 3) {
     rgb[target] = rgba[source]!;
     rgb[target + 1] = rgba[source + 1]!;
@@ -29,10 +42,36 @@ export function rgbaToRgb(rgba: Uint8ClampedArray | Uint8Array): Uint8Array {
   return rgb;
 }
 
-/** `bytes` in one zlib stream, compressed by the browser. */
+/**
+ * `bytes` in one zlib stream, compressed by the browser. The bytes are written
+ * to the compressor as they are: a Blob of them would be copied out of the
+ * page and read back in pieces (in some browsers through another process),
+ * which took longer than the compression.
+ */
 export async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
-  const stream = new Blob([bytes as BlobPart]).stream().pipeThrough(new CompressionStream("deflate"));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+  const compressor = new CompressionStream("deflate");
+  const writer = compressor.writable.getWriter();
+  // A failed write errors the readable side, which the read below reports.
+  writer
+    .write(bytes as Uint8Array<ArrayBuffer>)
+    .then(() => writer.close())
+    .catch(() => undefined);
+  const reader = compressor.readable.getReader();
+  const chunks: Uint8Array[] = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    length += value.length;
+  }
+  const stream = new Uint8Array(length);
+  let at = 0;
+  for (const chunk of chunks) {
+    stream.set(chunk, at);
+    at += chunk.length;
+  }
+  return stream;
 }
 
 /** RGBA pixels of `width` x `height` as a deflated RGB picture. */

@@ -195,9 +195,25 @@ export function pdfPagePlan(capture: CapturedMeasures, sheet?: PdfSheet | null):
   };
 }
 
+let pdfLibrary: Promise<typeof import("jspdf")> | null = null;
+
+function loadPdfLibrary(): Promise<typeof import("jspdf")> {
+  pdfLibrary ??= import("jspdf").catch((error: unknown) => {
+    // Forgotten, so that the next PDF tries again (a chunk may load after a reconnect).
+    pdfLibrary = null;
+    throw error;
+  });
+  return pdfLibrary;
+}
+
+/** Loads the PDF library ahead of the first PDF (a page whose bills print on A4). */
+export function preloadPdfLibrary(): void {
+  loadPdfLibrary().catch(() => undefined);
+}
+
 /** The PDF of a captured bill: its own size, or pages of `sheet` when the bill is printed on one. */
 export async function buildPdfFromCapture(capture: CapturedPage, searchText: PdfSearchText, sheet?: PdfSheet | null): Promise<Blob> {
-  const { jsPDF } = await import("jspdf");
+  const { jsPDF } = await loadPdfLibrary();
   registerDeflatedRgb(jsPDF);
   const plan = pdfPagePlan(capture, sheet);
   const pdf = new jsPDF({

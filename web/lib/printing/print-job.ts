@@ -82,8 +82,6 @@ export interface ReceiptJobServices {
   rasterFromPreview(input: {
     element: HTMLElement;
     thermalPaper: ThermalPaper;
-    paperSize: ReceiptPrintJob["paperSize"];
-    printMarginMm?: number;
     printerConfig: ReceiptPrinterSettings;
   }): Promise<Uint8Array>;
   rasterFromLayout(input: {

@@ -144,8 +144,6 @@ export function createPrintRuntime(options: PrintRuntimeOptions = {}): PrintRunt
               const captured = await services.rasterFromPreview({
                 element,
                 thermalPaper,
-                paperSize: job.paperSize,
-                printMarginMm: job.printMarginMm,
                 printerConfig: config.receipt,
               });
               return { bytes: captured, renderer: "thermal_preview" as const };
