@@ -8,9 +8,8 @@
 //
 // Run with bench/bill-duplicate.sh. The program's compiled-in export must point
 // at the stub's origin (VANTREL_SERVER_ORIGIN, default http://127.0.0.1:8787).
-import { readdirSync, readFileSync } from "node:fs";
-
 import { DUPLICATE_BUTTON, openBillInProgram } from "../tests/e2e/bill-page-shell.mjs";
+import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
 
 const RUNS = Number(process.env.DUPLICATE_RUNS ?? 5);
 const PAPERS = (process.env.BENCH_PAPERS ?? "80mm,A4").split(",").filter(Boolean);
@@ -20,33 +19,12 @@ const DEDUPE_GAP_MS = 4500;
 // CPU is counted from the press until this long after the last byte: work the
 // print leaves behind (compositing, repaints) is part of its cost.
 const CPU_TAIL_MS = 1500;
-const CLOCK_TICKS = 100;
 const SAVE_PRINT_BUTTON = "[data-testid=billing-save-print]";
 
 // RECEIPT_MATCH_PREVIEW=0: the receipt drawn from its layout rather than captured from the preview.
 const matchPreview = process.env.RECEIPT_MATCH_PREVIEW !== "0";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-/** CPU seconds (user + system) of WebKit's web processes in the program's process group. */
-function webProcessCpuSeconds(group) {
-  let ticks = 0;
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-    } catch {
-      continue; // gone meanwhile
-    }
-    const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    // After the name: state, ppid, pgrp, ..., utime (11), stime (12), counted from state = 0.
-    if (!name.startsWith("WebKitWebProces") || Number(fields[2]) !== group) continue;
-    ticks += Number(fields[11]) + Number(fields[12]);
-  }
-  return ticks / CLOCK_TICKS;
-}
 
 function median(values) {
   const sorted = [...values].sort((left, right) => left - right);

@@ -6,13 +6,14 @@
 // Run with bench/page-change.sh (builds the stub server, starts Xvfb). The
 // program's compiled-in export must point at the stub's port (STUB_PORT).
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
+import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
 const stubDir = join(repo, "stub-server");
@@ -28,27 +29,6 @@ const SETTLE_MS = Number(process.env.SETTLE_MS ?? 1500);
 // what a page does on its own after it shows (its first sync, its icons).
 const CPU_WINDOW_MS = Number(process.env.CPU_WINDOW_MS ?? 10000);
 const CPU_CHANGES = Number(process.env.CPU_CHANGES ?? 5);
-const CLOCK_TICKS = 100;
-
-/** CPU seconds (user + system) of WebKit's web processes in the program's process group. */
-function webProcessCpuSeconds(group) {
-  let ticks = 0;
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    let stat;
-    try {
-      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-    } catch {
-      continue; // gone meanwhile
-    }
-    const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    // After the name: state, ppid, pgrp, ..., utime (11), stime (12), counted from state = 0.
-    if (!name.startsWith("WebKitWebProces") || Number(fields[2]) !== group) continue;
-    ticks += Number(fields[11]) + Number(fields[12]);
-  }
-  return ticks / CLOCK_TICKS;
-}
 
 const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
 
