@@ -42,7 +42,8 @@ export default defineConfig({
     // A road of 25 s on a quiet machine may take twice that beside five other
     // files on a shared one; a real fault still fails at the step that waits.
     testTimeout: 120_000,
-    hookTimeout: 60_000,
+    // Closing a context or resetting the stub waits on the same loaded machine.
+    hookTimeout: 120_000,
     env: { TZ: "Asia/Kolkata" },
   },
 });

@@ -38,6 +38,24 @@ function report(page: Page): Promise<HostReport> {
   return page.evaluate(() => (window as unknown as ProbeWindow).__hostProbe.report());
 }
 
+type ShellCall = { command: string; args: unknown };
+
+/**
+ * The fake shell's record of calls. Without a session the dashboard goes on to
+ * the sign-in page, which may replace the document while it is read; the
+ * record lives on across the move, so it is read again from the next page.
+ */
+async function shellCallsAcrossMoves(page: Page): Promise<ShellCall[]> {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await page.evaluate(() => (window as unknown as { __fakeShell: { calls(): ShellCall[] } }).__fakeShell.calls());
+    } catch (error) {
+      if (attempt >= 5 || !String(error).includes("Execution context was destroyed")) throw error;
+      await page.waitForLoadState();
+    }
+  }
+}
+
 describe("the login page", () => {
   it("is a plain browser page without the shell's bridge", async () => {
     context = await browser.newContext();
@@ -88,9 +106,7 @@ describe("the login page", () => {
       page.waitForURL(`${origin}/dashboard/index.html`),
       page.evaluate(() => (window as unknown as ProbeWindow).__hostProbe.navigate("/dashboard")),
     ]);
-    const calls = await page.evaluate(() =>
-      (window as unknown as { __fakeShell: { calls(): Array<{ command: string; args: unknown }> } }).__fakeShell.calls(),
-    );
+    const calls = await shellCallsAcrossMoves(page);
     // Each page also reads the session's tokens through the shell; only the move is asked about here.
     const moves = calls.filter((call) => call.command === "navigate_bundled_path");
     expect(moves).toEqual([{ command: "navigate_bundled_path", args: { path: "dashboard/index.html" } }]);

@@ -162,7 +162,8 @@ describe("packers", () => {
     expect(requests).toHaveLength(0);
     await dialog.getByLabel("Pack code (PKG.BY on label)").fill("pk7");
     await dialog.getByRole("button", { name: "Save" }).click();
-    await page.getByText("Pack code saved").waitFor();
+    // The toast's title; its announcement for screen readers carries the same words.
+    await page.getByText("Pack code saved", { exact: true }).waitFor();
     await page.getByRole("row", { name: /Suresh Yadav/ }).getByText("PK7").waitFor();
     expect(requests).toEqual(['{"packerCode":"PK7"}']);
   });
