@@ -2,13 +2,13 @@
 // fixed bill through both thermal renderers in the browser and hands back the
 // printer bytes, the values its codes must scan to, and timings for the
 // benchmark.
+import { toCanvas } from "html-to-image";
 
 import { mountReceiptPreviewForCapture } from "@/components/invoices/receipt-capture-mount";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { fixtureTemplate, longTaxBill } from "@/lib/invoices/invoice-fixtures";
 import { buildReceiptDocument } from "@/lib/invoices/receipt-document";
 import { preloadReceiptImages, rasterFromLayout, rasterFromPreview } from "@/lib/invoices/receipt-raster";
-import { captureEveryStyleProperty } from "@/lib/printing/element-capture";
 import { encodeEscPosRaster } from "@/lib/printing/escpos-stream";
 import { INVOICE_PREVIEW_ELEMENT_ID } from "@/lib/printing/print-layout";
 import { oneBitReceiptImage, RECEIPT_THRESHOLD } from "@/lib/printing/thermal-raster";
@@ -106,9 +106,20 @@ async function timings(run: () => Promise<unknown>, runs: number): Promise<numbe
   return result;
 }
 
-/** Makes every later capture in this page copy all computed style properties. */
+/**
+ * Makes every later capture in this page copy all computed style properties,
+ * as the capture library does when not given a list: it keeps the first list
+ * it sees for the page, so a first capture without one sets it.
+ */
 async function copyEveryStyleProperty(): Promise<void> {
-  captureEveryStyleProperty();
+  const element = document.createElement("div");
+  element.textContent = ".";
+  document.body.appendChild(element);
+  try {
+    await toCanvas(element, { width: 8, height: 8 });
+  } finally {
+    element.remove();
+  }
 }
 
 const probe = {

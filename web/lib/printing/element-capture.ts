@@ -1,7 +1,7 @@
 // Pictures of page elements for printing: the receipt preview as a canvas for
 // the thermal raster, or as a PNG for a PDF. The capture library is large, so
 // it is loaded on first use and, where the page allows, while it is idle.
-import { embedPictures, styledCopy, svgDataUrl } from "./capture-svg";
+import { loadedOnce } from "./lazy-module";
 import { canDeflateNatively, deflateRgba } from "./pdf-picture";
 import type { CapturedPage } from "./print-browser";
 import { INVOICE_PREVIEW_ELEMENT_ID, SCALED_PREVIEW_ATTRIBUTE, THERMAL_DPI } from "./print-layout";
@@ -13,7 +13,6 @@ type CaptureOptions = NonNullable<Parameters<HtmlToImage["toCanvas"]>[1]>;
 const CAPTURE_TEXTS = {
   preloadSkipped: "[print] html-to-image preload skipped:",
   noDrawingContext: "Could not read the captured invoice preview.",
-  pictureUnreadable: "Could not draw the captured invoice preview.",
 } as const;
 
 const PX_PER_MM = 3.78;
@@ -24,10 +23,10 @@ const IDLE_PRELOAD_TIMEOUT_MS = 8_000;
 const PRELOAD_FALLBACK_DELAY_MS = 4_000;
 
 /**
- * The computed styles copied onto each captured element. Copying every
- * property the browser knows (600 and more, most of them the stylesheet's
- * custom properties, already resolved) for every element made capturing a
- * long bill take seconds. These are the
+ * The computed styles copied onto each captured element. The capture library
+ * otherwise copies every property the browser knows (600 and more, most of
+ * them the stylesheet's custom properties, already resolved) for every
+ * element, which made capturing a long bill take seconds. These are the
  * properties a bill preview is laid out and painted with; anything else
  * keeps its default, as it does on the preview. Physical sides only: the
  * logical ones mirror them.
@@ -175,19 +174,8 @@ const CODES_DRAWN_LIMIT_MS = 1_000;
 /** The longest a capture waits for the preview's pictures (a shop's logo) to arrive and decode. */
 const PICTURES_LIMIT_MS = 2_000;
 
-let htmlToImage: Promise<HtmlToImage> | null = null;
+const loadHtmlToImage = loadedOnce<HtmlToImage>(() => import("html-to-image"));
 let preloadScheduled = false;
-
-function loadHtmlToImage(): Promise<HtmlToImage> {
-  if (!htmlToImage) {
-    htmlToImage = import("html-to-image").catch((error: unknown) => {
-      // Forgotten, so that the next capture tries again (a chunk may load after a reconnect).
-      htmlToImage = null;
-      throw error;
-    });
-  }
-  return htmlToImage;
-}
 
 /** Loads the capture library once, when the browser is idle, so the first print does not wait for it. */
 export function preloadHtmlToImage(): void {
@@ -388,67 +376,9 @@ async function withEmbeddedFonts(library: HtmlToImage, capture: PreparedCapture)
   return { ...capture.options, fontEmbedCSS: await css };
 }
 
-/** The largest side a canvas may have in every browser. */
-const CANVAS_SIDE_LIMIT = 16_384;
-
-/** A canvas of `width` x `height` (whole pixels below), scaled as a whole to fit the canvas limit. */
-export function canvasSizeFor(width: number, height: number): { width: number; height: number } {
-  const scale = Math.min(1, CANVAS_SIDE_LIMIT / Math.max(width, height));
-  return { width: Math.max(1, Math.trunc(width * scale)), height: Math.max(1, Math.trunc(height * scale)) };
-}
-
-/** The capture's SVG as a decoded picture. */
-function loadPicture(url: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => {
-      image.decode().then(
-        () => resolve(image),
-        () => reject(new Error(CAPTURE_TEXTS.pictureUnreadable)),
-      );
-    };
-    image.onerror = () => reject(new Error(CAPTURE_TEXTS.pictureUnreadable));
-    image.crossOrigin = "anonymous";
-    image.decoding = "async";
-    image.src = url;
-  });
-}
-
-// The properties a capture copies: the short list, or (for comparing the two
-// in browser tests) every property the browser computes.
-let copiedProperties: readonly string[] = CAPTURE_STYLE_PROPERTIES;
-
-/** Makes this page's later captures copy every computed style property, as a reference for the short list. */
-export function captureEveryStyleProperty(): void {
-  copiedProperties = Array.from(getComputedStyle(document.documentElement));
-}
-
-/** The capture as an SVG picture, its root on the paper's white at the capture's size. */
-async function captureSvg(capture: PreparedCapture, css: string): Promise<string> {
-  const { width = 1, height = 1, backgroundColor = "#ffffff" } = capture.options;
-  const copy = styledCopy(capture.node, copiedProperties);
-  await embedPictures(copy);
-  Object.assign(copy.style, { backgroundColor, width: `${width}px`, height: `${height}px` } satisfies Partial<CSSStyleDeclaration>);
-  return svgDataUrl(copy, width, height, css);
-}
-
 async function drawCapture(capture: PreparedCapture): Promise<HTMLCanvasElement> {
   const library = await loadHtmlToImage();
-  const options = await withEmbeddedFonts(library, capture);
-  const svg = await captureSvg(capture, options.fontEmbedCSS ?? "");
-  markPrintStep("svg");
-  const picture = await loadPicture(svg);
-  markPrintStep("image");
-  const ratio = options.pixelRatio ?? 1;
-  const canvas = document.createElement("canvas");
-  const size = canvasSizeFor((options.width ?? 1) * ratio, (options.height ?? 1) * ratio);
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const context = canvas.getContext("2d");
-  if (!context) throw new Error(CAPTURE_TEXTS.noDrawingContext);
-  context.fillStyle = options.backgroundColor ?? "#ffffff";
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  const canvas = await library.toCanvas(capture.node, await withEmbeddedFonts(library, capture));
   markPrintStep("drawn");
   return canvas;
 }
