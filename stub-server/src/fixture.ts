@@ -443,6 +443,8 @@ export const FIXTURE_IDS = {
   packerStaff: "f0000000-0000-4000-8000-000000000002",
   memberCustomer: "c0000000-0000-4000-8000-000000000003",
   brakePadProduct: "d1000000-0000-4000-8000-000000000001",
+  /** The brake pad set's stock item at the main branch. */
+  brakePadItem: "d0000000-0000-4000-8000-000000000001",
   engineOilProduct: "d1000000-0000-4000-8000-000000000002",
   sparkPlugProduct: "d1000000-0000-4000-8000-000000000003",
   rivalCustomer: "c0000000-0000-4000-8000-000000000004",
@@ -505,7 +507,7 @@ const OIL = {
 
 const BRAKE_PADS = {
   name: "Brake Pad Set",
-  inventoryItemId: "d0000000-0000-4000-8000-000000000001",
+  inventoryItemId: FIXTURE_IDS.brakePadItem,
   barcode: "8901234500011",
   sku: "BPS-100",
   unit: "set",
@@ -812,7 +814,7 @@ export function createFixture(): FixtureData {
     ],
     items: [
       {
-        id: "d0000000-0000-4000-8000-000000000001",
+        id: FIXTURE_IDS.brakePadItem,
         organizationId: testTraders,
         branchId: mainBranch,
         name: "Brake Pad Set",

@@ -56,22 +56,7 @@ export async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
     .write(bytes as Uint8Array<ArrayBuffer>)
     .then(() => writer.close())
     .catch(() => undefined);
-  const reader = compressor.readable.getReader();
-  const chunks: Uint8Array[] = [];
-  let length = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    chunks.push(value);
-    length += value.length;
-  }
-  const stream = new Uint8Array(length);
-  let at = 0;
-  for (const chunk of chunks) {
-    stream.set(chunk, at);
-    at += chunk.length;
-  }
-  return stream;
+  return new Uint8Array(await new Response(compressor.readable).arrayBuffer());
 }
 
 /** RGBA pixels of `width` x `height` as a deflated RGB picture. */

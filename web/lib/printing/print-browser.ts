@@ -4,6 +4,7 @@ import { getShellInvoke, shellErrorText, shellInvoke } from "@/lib/shell/native-
 import { saveOrShareFile, type SaveFileOutcome } from "@/lib/shell/save-file";
 
 import { addDeflatedRgb, registerDeflatedRgb, type DeflatedRgb } from "./pdf-picture";
+import { loadedOnce } from "./lazy-module";
 
 export const PRINT_BROWSER_TEXTS = {
   browserOnly: "Print is only available in the browser",
@@ -195,16 +196,7 @@ export function pdfPagePlan(capture: CapturedMeasures, sheet?: PdfSheet | null):
   };
 }
 
-let pdfLibrary: Promise<typeof import("jspdf")> | null = null;
-
-function loadPdfLibrary(): Promise<typeof import("jspdf")> {
-  pdfLibrary ??= import("jspdf").catch((error: unknown) => {
-    // Forgotten, so that the next PDF tries again (a chunk may load after a reconnect).
-    pdfLibrary = null;
-    throw error;
-  });
-  return pdfLibrary;
-}
+const loadPdfLibrary = loadedOnce(() => import("jspdf"));
 
 /** Loads the PDF library ahead of the first PDF (a page whose bills print on A4). */
 export function preloadPdfLibrary(): void {

@@ -1,6 +1,6 @@
 // A counter's cash tax bill for two brake pad sets of the fixture, as the bill
 // editor posts it: the one request body the stub's and the device's tests send.
-export const FIXTURE_BRAKE_PADS_ID = "d0000000-0000-4000-8000-000000000001";
+import { FIXTURE_IDS } from "../../../stub-server/src/fixture";
 
 export function counterBillBody(clientId: string, over: Record<string, unknown> = {}) {
   return {
@@ -20,7 +20,7 @@ export function counterBillBody(clientId: string, over: Record<string, unknown> 
     totalRupees: 2500,
     gstRupees: 0,
     pricingJson: { subtotalRupees: 2500, manualDiscountMode: "rupees" },
-    items: [{ name: "Brake Pad Set", qty: 2, priceRupees: 1250, inventoryItemId: FIXTURE_BRAKE_PADS_ID }],
+    items: [{ name: "Brake Pad Set", qty: 2, priceRupees: 1250, inventoryItemId: FIXTURE_IDS.brakePadItem }],
     ...over,
   };
 }
