@@ -143,7 +143,7 @@ describe("suppliers", () => {
     await dialog.getByLabel("Name").fill("Road Runner Traders");
     await dialog.getByLabel("Phone").fill("9876543210");
     await dialog.getByRole("button", { name: "Save" }).click();
-    await page.getByText("Supplier added").waitFor();
+    await page.getByText("Supplier added", { exact: true }).waitFor();
     await poll(() => page.getByTestId("directory-size").textContent()).toBe("3");
 
     await page.getByRole("button", { name: "Edit Road Runner Traders" }).click();
