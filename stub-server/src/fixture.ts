@@ -6,6 +6,7 @@
 import type { z } from "zod";
 
 import type { orgRoleSchema } from "../../web/lib/contract/server-contract.js";
+import { seededMomentToday } from "./day-clock.js";
 
 export type OrgRole = z.infer<typeof orgRoleSchema>;
 
@@ -486,15 +487,16 @@ export const TEST_TRADERS_GSTIN = "27AAPFU0939F1ZV";
 
 const FIXTURE_CREATED_AT = "2025-01-06T04:30:00.000Z";
 
-const HOUR_MS = 3600_000;
+/** Both fixture organisations keep the shop's Indian day. */
+export const FIXTURE_TIME_ZONE = "Asia/Kolkata";
 
 /**
  * Recent bills are dated back from the moment the fixture is made, so that
  * edit windows, "today" and the 24-hour staff correction hold whenever the
- * tests run.
+ * tests run, just after the shop's midnight included.
  */
 function hoursAgo(hours: number): string {
-  return new Date(Date.now() - hours * HOUR_MS).toISOString();
+  return new Date(seededMomentToday(Date.now(), hours, FIXTURE_TIME_ZONE)).toISOString();
 }
 
 const OIL = {
@@ -709,7 +711,7 @@ export function createFixture(): FixtureData {
         // Test Traders keeps books: the accounts module is on and the shop has a GSTIN.
         enabledModules: { ...WHOLESALE_MODULES, accounts: true },
         settings: { modules: { ...WHOLESALE_MODULES, accounts: true }, shop: { brandName: "Test Traders", taxInvoice: { gstin: TEST_TRADERS_GSTIN } } },
-        timezone: "Asia/Kolkata",
+        timezone: FIXTURE_TIME_ZONE,
       },
       {
         id: rivalWholesale,
@@ -719,7 +721,7 @@ export function createFixture(): FixtureData {
         enableStaff: false,
         enabledModules: { ...WHOLESALE_MODULES },
         settings: { modules: { ...WHOLESALE_MODULES } },
-        timezone: "Asia/Kolkata",
+        timezone: FIXTURE_TIME_ZONE,
       },
     ],
     branches: [

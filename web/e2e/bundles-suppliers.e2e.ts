@@ -107,9 +107,9 @@ describe("bundle labels on a device without a label printer named", () => {
     const preview = page.frameLocator('[data-testid="label-html-preview"] iframe');
     await preview.locator(".row").first().waitFor();
     expect(await preview.locator(".print-hint").count()).toBe(0);
-    const overflow = await preview.locator("html").evaluate((html) => ({ wide: html.scrollWidth - window.innerWidth, tall: html.scrollHeight - window.innerHeight }));
-    expect(overflow.wide).toBeLessThanOrEqual(0);
-    expect(overflow.tall).toBeLessThanOrEqual(0);
+    // The frame is sized to its page once the label has loaded; what counts is where it settles.
+    const overflow = () => preview.locator("html").evaluate((html) => ({ wide: html.scrollWidth > window.innerWidth, tall: html.scrollHeight > window.innerHeight }));
+    await expect.poll(overflow, { timeout: 10_000 }).toEqual({ wide: false, tall: false });
 
     const bundleCount = async () => (await ownerApi<{ bundles: unknown[] }>("/api/v1/wholesale/bundles?take=300&hours=24")).bundles.length;
     const before = await bundleCount();

@@ -44,7 +44,13 @@ async function openOrders(page: Page): Promise<void> {
 }
 
 describe("office drafts across a reload", () => {
-  it("sends an edit typed just before the page went away, keeps one draft, and says saved only once the server has it", async () => {
+  // The second row is the program quitting before local storage reached the
+  // disk: the device's local copy is one keystroke behind and only the indexed
+  // copy holds the edit, and that copy is read after the catalogue came.
+  it.each([
+    ["local storage holds the last write", false],
+    ["only the indexed copy holds it, read after the catalogue", true],
+  ])("sends an edit typed just before the page went away (%s), keeps one draft, and says saved only once the server has it", async (_case, staleLocalCopy) => {
     const page = await signedInShellPage(chrome, origin, OWNER, PASSWORD);
     await openOrders(page);
     await page.getByRole("button", { name: "Add new order" }).click();
@@ -62,12 +68,34 @@ describe("office drafts across a reload", () => {
     // every draft write of this page fails, so only the next page can send it.
     let blocked = true;
     await page.route("**/api/v1/wholesale/orders/**", (route) => (blocked ? route.abort() : route.continue()));
+    const entryKey = `wholesale.order-entry-draft.${ORG}`;
+    const savedCopy = await page.evaluate((key) => localStorage.getItem(key), entryKey);
     await dialog.locator("table input[type=number]").fill("25");
     await dialog.getByLabel("Site / delivery address").fill("Plot 7, Transport Nagar");
     expect((await ordersOf("Reload Traders"))[0]?.lines[0]?.requiredQtyPcs).toBe(20);
     page.once("framenavigated", () => {
       blocked = false;
     });
+    if (staleLocalCopy) {
+      await page.addInitScript(
+        ([key, text]) => {
+          if (sessionStorage.getItem("stale-copy-planted")) return;
+          sessionStorage.setItem("stale-copy-planted", "1");
+          if (text !== null) localStorage.setItem(key, text);
+          // The indexed copy answers late, as on a busy machine.
+          const open = indexedDB.open.bind(indexedDB);
+          indexedDB.open = (...args: Parameters<IDBFactory["open"]>) => {
+            const request = open(...args);
+            const addListener = request.addEventListener.bind(request);
+            let onsuccess: ((event: Event) => void) | null = null;
+            addListener("success", (event) => setTimeout(() => onsuccess?.call(request, event), 2500));
+            Object.defineProperty(request, "onsuccess", { set: (handler: ((event: Event) => void) | null) => void (onsuccess = handler), get: () => onsuccess });
+            return request;
+          };
+        },
+        [entryKey, savedCopy] as const,
+      );
+    }
     await page.reload();
     await page.getByRole("heading", { name: "Party orders" }).waitFor();
 

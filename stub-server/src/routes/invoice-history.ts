@@ -16,6 +16,7 @@ import type { StubState } from "../state.js";
 import { whatsappOf } from "./shop-settings.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { paiseOf } from "../paise.js";
+import { startOfDayInZone } from "../day-clock.js";
 import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
 import { billNumbersOf } from "./sales-store.js";
@@ -208,13 +209,6 @@ export function invoiceRecordView(context: RouteContext, sale: StubSale) {
 
 // ---------------------------------------------------------------------------
 // Lists
-
-function startOfDayInZone(now: number, timeZone: string): number {
-  const parts = new Intl.DateTimeFormat("en-CA", { timeZone, year: "numeric", month: "2-digit", day: "2-digit" }).format(now);
-  const guess = Date.parse(`${parts}T00:00:00.000Z`);
-  const offset = Date.parse(new Date(guess).toLocaleString("en-US", { timeZone })) - Date.parse(new Date(guess).toLocaleString("en-US", { timeZone: "UTC" }));
-  return guess - offset;
-}
 
 function matchesSearch(sale: StubSale, q: string, staffView: boolean): boolean {
   const wanted = q.trim().toLowerCase();

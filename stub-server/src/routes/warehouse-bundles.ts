@@ -17,7 +17,8 @@ import { z } from "zod";
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import { dateKeyInTimeZone, isIsoDayText, todayInTimeZone } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { bundleTotals, isReceivedStatus, supplyTally } from "../../../web/lib/warehouse/bundle-totals.js";
-import { FIXTURE_IDS, type FixtureData, type StubItem } from "../fixture.js";
+import { seededMomentToday } from "../day-clock.js";
+import { FIXTURE_IDS, FIXTURE_TIME_ZONE, type FixtureData, type StubItem } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -122,6 +123,7 @@ function iso(ms: number): string {
 function seedStore(state: StubState): BundleStore {
   const org = FIXTURE_IDS.testTraders;
   const now = state.now();
+  const ago = (hours: number) => iso(seededMomentToday(now, hours, FIXTURE_TIME_ZONE));
   const bundle = (id: string, code: string, itemId: string, name: string, part: string, qty: number, unit: string, hoursAgo: number, received: boolean): StubBundle => ({
     id,
     organizationId: org,
@@ -135,15 +137,15 @@ function seedStore(state: StubState): BundleStore {
     supplierId: BUNDLE_FIXTURE_IDS.mehtaSupplier,
     supplierName: "Mehta Brake Works",
     batchNo: null,
-    manufacturingDate: iso(now - hoursAgo * 3600_000).slice(0, 10),
+    manufacturingDate: dateKeyInTimeZone(ago(hoursAgo), FIXTURE_TIME_ZONE),
     packedByStaffId: null,
     packerCode: null,
     labelMeta: null,
     printBatchId: `seed-${id}`,
-    createdAt: iso(now - hoursAgo * 3600_000),
-    receivedAt: received ? iso(now - 3600_000) : null,
+    createdAt: ago(hoursAgo),
+    receivedAt: received ? ago(1) : null,
     destination: null,
-    history: [{ at: iso(now - hoursAgo * 3600_000), what: BUNDLE_STUB_TEXTS.labelPrinted, who: "Owner" }],
+    history: [{ at: ago(hoursAgo), what: BUNDLE_STUB_TEXTS.labelPrinted, who: "Owner" }],
   });
   return {
     suppliers: [

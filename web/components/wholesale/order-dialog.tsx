@@ -85,6 +85,9 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
   const [floorParty, setFloorParty] = useState<OrderPartyDraft>(emptyOrderParty);
   const [lines, setLines] = useState<OrderLineDraft[]>([]);
   const [restored, setRestored] = useState(false);
+  // Counts the copies of the slip applied at start: the indexed copy can come
+  // after the catalogue, and still has to be sent when it holds an unsent edit.
+  const [restoreRound, setRestoreRound] = useState(0);
   const [status, setStatus] = useState<AutosaveStatus>("idle");
   const [busy, setBusy] = useState(false);
   const [partyVersion, setPartyVersion] = useState(0);
@@ -183,6 +186,7 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
       restoredForm.current = true;
       restoredSnapshot.current = null;
       changedSinceRestore.current = false;
+      setRestoreRound((round) => round + 1);
     };
     const local = readLocal(key);
     apply(local);
@@ -206,13 +210,8 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     else if (snapshot !== restoredSnapshot.current) changedSinceRestore.current = true;
   }, [restored, officeParty, floorParty, lines, mode]);
 
-  // Write the entry draft on every change after the restore.
-  useEffect(() => {
-    if (!orgId || !restored || !keepsEntryDraft) return;
-    writeEntryDraft();
-  }, [orgId, restored, keepsEntryDraft, officeParty, floorParty, lines, mode, writeEntryDraft]);
-
-  // Any change of the office form after the restore is unsent until a save succeeds.
+  // Any change of the office form after the restore is unsent until a save succeeds;
+  // marked before the draft is written, so the copy on the device says so.
   useEffect(() => {
     if (!restored) return;
     if (restoredForm.current) {
@@ -220,7 +219,13 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
       return;
     }
     unsaved.current = true;
-  }, [restored, officeParty, lines]);
+  }, [restored, restoreRound, officeParty, lines]);
+
+  // Write the entry draft on every change after the restore.
+  useEffect(() => {
+    if (!orgId || !restored || !keepsEntryDraft) return;
+    writeEntryDraft();
+  }, [orgId, restored, keepsEntryDraft, officeParty, floorParty, lines, mode, writeEntryDraft]);
 
   useEffect(() => {
     if (status !== "saved") return;
@@ -256,7 +261,7 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
       writeEntryDraft();
       if (autosave.currentStatus !== "pending") autosave.markSaved();
     });
-  }, [restored, profiles, session, autosave, writeEntryDraft]);
+  }, [restored, restoreRound, profiles, session, autosave, writeEntryDraft]);
 
   // An order opened for editing fills the form; so does a newer copy of it
   // from the server (after a conflict), but not the copy of this form's own save.
