@@ -75,7 +75,8 @@ describe("correcting a bundle's supplier", () => {
   it("goes by its own clock, and refuses a bulk change holding one aged bundle", async () => {
     // The fixture's bundles are dated when the store is first read.
     await historyCodes();
-    await stub.advanceClock(23 * 3600_000);
+    // A day on, even a bundle printed a moment ago is past its 24 hours.
+    await stub.advanceClock(24 * 3600_000);
     expect((await change(BUNDLE_FIXTURE_IDS.freshBundle)).status).toBe(409);
     await stub.reset();
     const bulk = await callAs<Envelope<unknown>>(stub, {
