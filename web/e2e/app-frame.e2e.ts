@@ -72,6 +72,25 @@ describe("the session guard", () => {
   });
 });
 
+describe("links in the desktop shell", () => {
+  it("load no other page in the background, since every move in the shell loads its page whole", async () => {
+    const page = await signedInPage();
+    const background: string[] = [];
+    page.on("request", (request) => {
+      // Another page's document or its router payload; the dashboard's own chunks and images may still come.
+      const url = new URL(request.url());
+      const pageLoad = url.searchParams.has("_rsc") || url.pathname.endsWith("/") || /\.(html|txt)$/.test(url.pathname);
+      if (url.origin === origin && !url.pathname.startsWith("/api/") && !url.pathname.startsWith("/dashboard") && pageLoad) background.push(url.pathname);
+    });
+    await page.getByRole("link", { name: "Inventory" }).first().waitFor();
+    await page.waitForTimeout(SETTLE_MS * 2);
+    expect(background).toEqual([]);
+    // The links still go where they say.
+    await page.getByRole("link", { name: "Inventory" }).first().click();
+    await page.waitForURL((url) => url.pathname.includes("/inventory"));
+  });
+});
+
 describe("notifications in the frame", () => {
   it("shows 10 unread notifications as 9+ on the top bar and in the sidebar", async () => {
     await seedNotifications(

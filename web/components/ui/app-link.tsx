@@ -17,8 +17,12 @@ function isPlainClick(event: MouseEvent<HTMLAnchorElement>): boolean {
  * A link into the application that moves the way the host needs: the desktop
  * shell loads the built-in page through its own navigation, the Android app
  * pushes the stored form of the route, and a browser uses the router.
+ *
+ * In the shell the router never uses what it prefetched (every move loads the
+ * built-in page whole), so links there prefetch nothing: on the dashboard that
+ * was some eighty background loads after every page, on the counter's PC.
  */
-export function AppLink({ href, onClick, target, ...props }: AppLinkProps) {
+export function AppLink({ href, onClick, target, prefetch, ...props }: AppLinkProps) {
   const router = useRouter();
   const handleClick = (event: MouseEvent<HTMLAnchorElement>) => {
     onClick?.(event);
@@ -34,5 +38,5 @@ export function AppLink({ href, onClick, target, ...props }: AppLinkProps) {
       router.push(toStaticExportHref(inAppPath));
     }
   };
-  return <Link href={href} target={target} onClick={handleClick} {...props} />;
+  return <Link href={href} target={target} onClick={handleClick} prefetch={isShellRuntime() ? false : prefetch} {...props} />;
 }
