@@ -43,5 +43,9 @@ npm_install() {
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 }
+# The two installs share npm's cache, which takes concurrent use; side by side
+# they take the time of the larger one.
+npm_install stub-server &
+stub_install=$!
 npm_install web
-npm_install stub-server
+wait "$stub_install"

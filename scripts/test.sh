@@ -19,6 +19,34 @@ run_step() {
   if ! "$@"; then failures+=("$name"); fi
   timings+=("$name $((SECONDS - step_start))s")
 }
+# A step that keeps few cores busy (the type check is one compiler thread)
+# runs beside the next one: its output is shown, and its seconds counted,
+# when it has ended.
+beside_name=""
+beside_pid=""
+beside_dir=""
+start_beside() {
+  beside_name="$1"
+  shift
+  beside_dir="$(mktemp -d)"
+  (
+    step_start=$SECONDS
+    status=0
+    "$@" >"$beside_dir/output" 2>&1 || status=$?
+    echo "$((SECONDS - step_start))" >"$beside_dir/seconds"
+    exit "$status"
+  ) &
+  beside_pid=$!
+}
+finish_beside() {
+  local status=0
+  wait "$beside_pid" || status=$?
+  echo "==> $beside_name (ran beside the step before)"
+  cat "$beside_dir/output"
+  if ((status != 0)); then failures+=("$beside_name"); fi
+  timings+=("$beside_name $(cat "$beside_dir/seconds" 2>/dev/null || echo "?")s (beside)")
+  rm -rf "$beside_dir"
+}
 summary() {
   local line
   line="$(printf '%s, ' "${timings[@]}")"
@@ -29,7 +57,10 @@ run_step "setup" scripts/setup.sh
 # The shell's build makes the one web export of the run (for the build's
 # origin, which the browser tests' default port matches); the stub server is
 # built once here, and the tests that start it find it up to date.
-run_step "build" env VANTREL_BUILD_TYPE="${VANTREL_BUILD_TYPE:-Debug}" VANTREL_BUILD_DIR="$BUILD_DIR" scripts/build.sh
+# Line tables are debug information enough for a failing test's backtrace,
+# and build in two thirds of the time of full debug information.
+run_step "build" env VANTREL_BUILD_TYPE="${VANTREL_BUILD_TYPE:-Debug}" VANTREL_BUILD_DIR="$BUILD_DIR" \
+  scripts/build.sh -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 run_step "stub build" node stub-server/scripts/build-if-stale.mjs
 if ((${#failures[@]})); then
   echo "FAILED: ${failures[*]}"
@@ -37,9 +68,12 @@ if ((${#failures[@]})); then
   exit 1
 fi
 
+if [[ -f web/package.json ]]; then
+  start_beside "web type check" bash -c "cd web && npm run --silent typecheck"
+fi
 run_step "shell tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
 if [[ -f web/package.json ]]; then
-  run_step "web type check" bash -c "cd web && npm run --silent typecheck"
+  finish_beside
   run_step "web unit tests" bash -c "cd web && npm test --silent"
   # Benchmarks print their figures; they fail only when one cannot run.
   run_step "web benchmarks" bash -c "cd web && npm run --silent bench:ci"
