@@ -171,5 +171,12 @@ describe("the packing board's misses", () => {
     await expect
       .poll(async () => (await api<{ order: { shopSaleId: string | null } }>("GET", `/api/v1/wholesale/orders/${slip.id}`)).order.shopSaleId, { timeout: 10_000 })
       .toBeTruthy();
+    // The supervisor has no bill pages: the bill is announced and the board stays.
+    await page.getByText("Bill ready", { exact: true }).waitFor();
+    await dialog.waitFor({ state: "detached" });
+    // Only an absence is awaited this way: a move to the bill page would have begun by now.
+    await page.waitForTimeout(1000);
+    expect(new URL(page.url()).pathname).toMatch(/^\/warehouse/);
+    await page.getByText("SCAN & PACK").or(page.getByRole("heading", { name: /Scan & pack/i })).first().waitFor();
   });
 });

@@ -3,7 +3,7 @@
 // back, whether the customer takes other goods instead, and how the balance
 // is settled. The bill itself never changes; a separate receipt is made.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useState } from "react";
+import { useRef, useState } from "react";
 
 import { ProductVariantPicker, type PickerProduct } from "@/components/billing/product-variant-picker";
 import { useToast } from "@/components/providers/toast-provider";
@@ -110,8 +110,12 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
   // The variant last added for the picked product: a product's only variant is
   // added as soon as the product is picked, once.
   const [pickedVariantId, setPickedVariantId] = useState<string | null>(null);
+  // The pick as it is now, before the next render: the picker's own choice of
+  // a single variant and a hand's choice of it can come before that render.
+  const pickedVariantNow = useRef<string | null>(null);
   const pickProduct = (product: PickerProduct | null) => {
     setPickedProduct(product);
+    pickedVariantNow.current = null;
     setPickedVariantId(null);
   };
 
@@ -191,7 +195,8 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
 
   const pickVariant = (variant: PickerVariant | null) => {
     // The variant already added for this pick is not added twice (more of it is typed in its quantity).
-    if (!variant || variant.id === pickedVariantId) return;
+    if (!variant || variant.id === pickedVariantNow.current) return;
+    pickedVariantNow.current = variant.id;
     setPickedVariantId(variant.id);
     setReplacements((current) =>
       addReplacement(current, { inventoryItemId: variant.id, name: variantName(variant, pickedProduct), priceRupees: variantPriceRupees(variant) }),

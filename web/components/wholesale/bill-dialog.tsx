@@ -6,6 +6,8 @@ import { useCallback, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "@/components/ui/dialog";
 import { useToast } from "@/components/providers/toast-provider";
+import { isRouteAllowed } from "@/lib/access/route-guard";
+import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import { safeInAppPath } from "@/lib/shell/in-app-path";
 import { billOrder } from "@/lib/wholesale/order-client";
 import { hasBillableQuantity, type BillQtyMode, type WholesaleOrder } from "@/lib/wholesale/order-model";
@@ -21,6 +23,7 @@ function errorText(error: unknown): string | undefined {
 export function useBillOrder(reload: () => void) {
   const { toast } = useToast();
   const [billing, setBilling] = useState(false);
+  const guard = useRouteGuardState();
   const bill = useCallback(
     async (order: WholesaleOrder, qtyMode: BillQtyMode, readyTitle?: string): Promise<boolean> => {
       setBilling(true);
@@ -32,9 +35,11 @@ export function useBillOrder(reload: () => void) {
           variant: "success",
         });
         reload();
-        // The server names where the bill opens; only a path of this application is followed.
+        // The server names where the bill opens; only a path of this application
+        // is followed, and only when this session may open it (a floor
+        // supervisor bills from the board but has no bill pages: they stay there).
         const path = safeInAppPath(result.invoicePath);
-        if (path) openInAppPath(path);
+        if (path && isRouteAllowed(path, guard)) openInAppPath(path);
         return true;
       } catch (error) {
         toast({ title: T.billFailed, description: errorText(error), variant: "destructive" });
@@ -43,7 +48,7 @@ export function useBillOrder(reload: () => void) {
         setBilling(false);
       }
     },
-    [toast, reload],
+    [toast, reload, guard],
   );
   return { bill, billing };
 }

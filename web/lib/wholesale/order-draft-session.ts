@@ -64,7 +64,8 @@ export class OrderDraftSession {
   private heldDraftId: string | null;
   private readonly versions = new Map<string, number>();
   private readonly draftIdFlight = new SingleFlight<string | null>();
-  private readonly saveFlight = new SingleFlight<SaveOutcome>();
+  private runningSave: { form: string; outcome: Promise<SaveOutcome> } | null = null;
+  private queuedSave: Promise<SaveOutcome> | null = null;
 
   constructor(
     private readonly api: DraftSessionApi,
@@ -130,9 +131,38 @@ export class OrderDraftSession {
     };
   }
 
-  /** One save of the form (shared by callers that come while it runs). */
+  /**
+   * One save of the form. A caller that comes while a save runs shares its
+   * answer when the form is the one being sent; a changed form is sent once
+   * that save has ended (one more save, however many callers ask), since the
+   * running one carries the older form and must not be taken for this one.
+   */
   save(): Promise<SaveOutcome> {
-    return this.saveFlight.run(() => this.saveOnce());
+    const form = this.formText();
+    const running = this.runningSave;
+    if (!running) return this.startSave(form);
+    if (running.form === form) return running.outcome;
+    if (!this.queuedSave) {
+      const next = () => {
+        this.queuedSave = null;
+        return this.save();
+      };
+      this.queuedSave = running.outcome.then(next, next);
+    }
+    return this.queuedSave;
+  }
+
+  private startSave(form: string): Promise<SaveOutcome> {
+    const outcome: Promise<SaveOutcome> = this.saveOnce().finally(() => {
+      if (this.runningSave?.outcome === outcome) this.runningSave = null;
+    });
+    this.runningSave = { form, outcome };
+    return outcome;
+  }
+
+  private formText(): string {
+    const form = this.form();
+    return JSON.stringify({ orgId: form.orgId, party: form.party, lines: form.lines, editing: form.editing });
   }
 
   private async saveOnce(): Promise<SaveOutcome> {

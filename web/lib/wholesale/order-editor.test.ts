@@ -135,6 +135,28 @@ describe("draft saves", () => {
     expect(calls.draft[0]).toMatchObject({ stockShortageAtCreate: "Brake Pad: 2 pcs short (1 in stock)", expectedVersion: 1 });
   });
 
+  it("sends a form changed while a save runs once that save has ended, not taking the older save for it", async () => {
+    let release: () => void = () => {};
+    const first = new Promise<void>((resolve) => (release = resolve));
+    const sent: unknown[] = [];
+    const { session: s, form } = session({}, {
+      saveDraft: async (_id, body) => {
+        sent.push(body.lines);
+        if (sent.length === 1) await first;
+        return fakeOrder("d1", "DRAFT", sent.length + 1);
+      },
+    });
+    const older = s.save();
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    form.lines = [...form.lines, { productKey: "b", itemId: "i2", qty: "4" }];
+    form.profiles = [...(form.profiles ?? []), profile("i2", "Clutch Plate", 9)];
+    const [newer, alsoNewer] = [s.save(), s.save()];
+    release();
+    await Promise.all([older, newer, alsoNewer]);
+    expect(sent.map((lines) => (lines as unknown[]).length)).toEqual([1, 2]);
+    expect(await newer).toBe(await alsoNewer);
+  });
+
   it("gives up without a request on a bad phone or without a name", async () => {
     for (const form of [{ party: party({ displayName: "S", phone: "12345" }) }, { party: party({ displayName: " " }) }]) {
       const { calls, session: s } = session(form);
