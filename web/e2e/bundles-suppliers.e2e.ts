@@ -102,10 +102,15 @@ describe("bundle labels on a device without a label printer named", () => {
     await page.getByRole("heading", { name: "Bundles & labels" }).waitFor();
     await page.getByLabel("Product", { exact: true }).selectOption({ label: "Brake Pad Set" });
     await poll(() => page.getByTestId("preview-code").textContent()).toBe("Scan: BPS-100-010-048291");
-    // Looked at, as a user would: the browser may not lay out a framed page that is off screen.
-    await page.getByTestId("label-html-preview").scrollIntoViewIfNeeded();
+    // Looked at, as a user would: the browser may not lay out a framed page that
+    // is off screen, and the page may still grow above the preview as lists load.
     const preview = page.frameLocator('[data-testid="label-html-preview"] iframe');
-    await preview.locator(".row").first().waitFor();
+    await expect
+      .poll(async () => {
+        await page.getByTestId("label-html-preview").scrollIntoViewIfNeeded();
+        return preview.locator(".row").first().isVisible();
+      }, { timeout: 30_000 })
+      .toBe(true);
     expect(await preview.locator(".print-hint").count()).toBe(0);
     // The frame is sized to its page once the label has loaded; what counts is where it settles.
     const overflow = () => preview.locator("html").evaluate((html) => ({ wide: html.scrollWidth > window.innerWidth, tall: html.scrollHeight > window.innerHeight }));
