@@ -34,9 +34,6 @@ export const CHROMIUM_ARGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
-  // A test's pages live for seconds: V8's optimising compilers would spend
-  // more on them than they give back (a tenth of the run's processor time).
-  "--js-flags=--lite-mode",
   ...serverOriginArgs(),
 ];
 
