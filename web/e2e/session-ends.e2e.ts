@@ -92,7 +92,10 @@ describe("the end of a session", () => {
 
     await page.getByRole("button", { name: "Logout" }).click();
     await question.getByRole("button", { name: "Log out" }).click();
-    await page.waitForURL(/\/login\//, POLL);
+    // Read the address rather than wait for one navigation: the move to the
+    // login page may replace another move that was on its way.
+    await expect.poll(() => page.url(), POLL).toMatch(/\/login\//);
+    await page.waitForLoadState();
     expect(await waitingBills(page, ORGANIZATION)).toBe(1);
   }, 120_000);
 });

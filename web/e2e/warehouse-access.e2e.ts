@@ -61,7 +61,8 @@ describe("warehouse access", () => {
     // Once the page is left, only the last four are ever shown again.
     await owner.reload();
     await owner.getByRole("heading", { name: "Warehouse access" }).waitFor();
-    await expect(hint.textContent()).resolves.toBe(`Share this code with floor staff. Ends in ${code.slice(-4)}.`);
+    // The hint shows dots until the page has read the code's last four.
+    await expect.poll(() => hint.textContent()).toBe(`Share this code with floor staff. Ends in ${code.slice(-4)}.`);
     expect(await owner.getByTestId("join-code-new").count()).toBe(0);
     expect(await owner.content()).not.toContain(code);
     await owner.context().close();
