@@ -1,13 +1,11 @@
 // Days as the shop counts them: from midnight in the organisation's time zone.
+import { todayInTimeZone, zonedInstantMs } from "../../web/lib/vocabulary/zoned-dates.js";
 
 const HOUR_MS = 3600_000;
 
 /** The epoch milliseconds of the midnight that began `now`'s day in `timeZone`. */
 export function startOfDayInZone(now: number, timeZone: string): number {
-  const parts = new Intl.DateTimeFormat("en-CA", { timeZone, year: "numeric", month: "2-digit", day: "2-digit" }).format(now);
-  const guess = Date.parse(`${parts}T00:00:00.000Z`);
-  const offset = Date.parse(new Date(guess).toLocaleString("en-US", { timeZone })) - Date.parse(new Date(guess).toLocaleString("en-US", { timeZone: "UTC" }));
-  return guess - offset;
+  return zonedInstantMs(todayInTimeZone(timeZone, new Date(now)), 0, timeZone);
 }
 
 /**

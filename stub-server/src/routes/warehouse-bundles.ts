@@ -124,29 +124,32 @@ function seedStore(state: StubState): BundleStore {
   const org = FIXTURE_IDS.testTraders;
   const now = state.now();
   const ago = (hours: number) => iso(seededMomentToday(now, hours, FIXTURE_TIME_ZONE));
-  const bundle = (id: string, code: string, itemId: string, name: string, part: string, qty: number, unit: string, hoursAgo: number, received: boolean): StubBundle => ({
-    id,
-    organizationId: org,
-    bundleCode: code,
-    inventoryItemId: itemId,
-    productName: name,
-    partNumber: part,
-    qtyPcs: qty,
-    unit,
-    status: received ? "AVAILABLE" : "INCOMPLETE",
-    supplierId: BUNDLE_FIXTURE_IDS.mehtaSupplier,
-    supplierName: "Mehta Brake Works",
-    batchNo: null,
-    manufacturingDate: dateKeyInTimeZone(ago(hoursAgo), FIXTURE_TIME_ZONE),
-    packedByStaffId: null,
-    packerCode: null,
-    labelMeta: null,
-    printBatchId: `seed-${id}`,
-    createdAt: ago(hoursAgo),
-    receivedAt: received ? ago(1) : null,
-    destination: null,
-    history: [{ at: ago(hoursAgo), what: BUNDLE_STUB_TEXTS.labelPrinted, who: "Owner" }],
-  });
+  const bundle = (id: string, code: string, itemId: string, name: string, part: string, qty: number, unit: string, hoursAgo: number, received: boolean): StubBundle => {
+    const printedAt = ago(hoursAgo);
+    return {
+      id,
+      organizationId: org,
+      bundleCode: code,
+      inventoryItemId: itemId,
+      productName: name,
+      partNumber: part,
+      qtyPcs: qty,
+      unit,
+      status: received ? "AVAILABLE" : "INCOMPLETE",
+      supplierId: BUNDLE_FIXTURE_IDS.mehtaSupplier,
+      supplierName: "Mehta Brake Works",
+      batchNo: null,
+      manufacturingDate: dateKeyInTimeZone(printedAt, FIXTURE_TIME_ZONE),
+      packedByStaffId: null,
+      packerCode: null,
+      labelMeta: null,
+      printBatchId: `seed-${id}`,
+      createdAt: printedAt,
+      receivedAt: received ? ago(1) : null,
+      destination: null,
+      history: [{ at: printedAt, what: BUNDLE_STUB_TEXTS.labelPrinted, who: "Owner" }],
+    };
+  };
   return {
     suppliers: [
       {
