@@ -48,6 +48,19 @@ const ROLE_PAGES = [
   },
 ];
 
+/**
+ * The roles this run takes: with VANTREL_TEST_SHARD "k/n", every n-th role
+ * from the k-th (counting from 0), so that CTest runs the roles side by side
+ * and a role added to the table lands in one of the shards; unset, every role.
+ */
+function rolesOfShard(roles, shard = process.env.VANTREL_TEST_SHARD) {
+  if (!shard) return roles;
+  const match = /^(\d+)\/(\d+)$/.exec(shard);
+  const [index, count] = match ? [Number(match[1]), Number(match[2])] : [NaN, NaN];
+  if (!(count > 0 && index < count)) throw new Error(`VANTREL_TEST_SHARD must read "k/n" with k below n, not "${shard}"`);
+  return roles.filter((_, position) => position % count === index);
+}
+
 let stub;
 before(async () => {
   stub = await startStub();
@@ -83,7 +96,7 @@ async function openPage(shell, page, marker) {
   }
 }
 
-for (const { role, email, pages, storageClosed = false } of ROLE_PAGES) {
+for (const { role, email, pages, storageClosed = false } of rolesOfShard(ROLE_PAGES)) {
   test(`the ${role} reaches each page its role opens`, async () => {
     const shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY });
     try {
