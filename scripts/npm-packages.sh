@@ -5,10 +5,19 @@
 # the web export.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+stale() {
+  [[ ! -f "$1/node_modules/.package-lock.json" || "$1/package-lock.json" -nt "$1/node_modules/.package-lock.json" ]]
+}
 for dir in "$@"; do
   [[ -f "$dir/package-lock.json" ]] || continue
-  if [[ ! -f "$dir/node_modules/.package-lock.json" || "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]]; then
-    echo "setup: npm ci in $dir"
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-  fi
+  stale "$dir" || continue
+  # One install of a folder at a time (the build may ask beside a running
+  # one); whoever waited looks again, as the packages may be in step by then.
+  (
+    flock 9
+    if stale "$dir"; then
+      echo "setup: npm ci in $dir"
+      cd "$dir" && npm ci --no-audit --no-fund --loglevel=error
+    fi
+  ) 9>"$dir/.npm-packages.lock"
 done

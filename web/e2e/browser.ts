@@ -26,37 +26,6 @@ function serverOriginArgs(): string[] {
   return [`--host-resolver-rules=MAP ${exportOrigin.host} ${own.host}`];
 }
 
-/**
- * Playwright's own --disable-features list: Chromium reads only the last
- * --disable-features it is given, so ours carries Playwright's names too.
- */
-const PLAYWRIGHT_DISABLED_FEATURES = [
-  "AvoidUnnecessaryBeforeUnloadCheckSync",
-  "DestroyProfileOnBrowserClose",
-  "HttpsUpgrades",
-  "HttpsFirstBalancedModeAutoEnable",
-  "LensOverlay",
-  "MediaRouter",
-  "PaintHolding",
-  "SuppressFullscreenFromUnfocusedView",
-  "ThirdPartyStoragePartitioning",
-  "AvoidCorsURLLoaderRestartOnRedirect",
-  "TcpPortRandomizationWin",
-  "OptimizationHints",
-  "NetworkTimeServiceQuerying",
-  "AimEnabled",
-  "PreconnectToSearch",
-];
-
-/**
- * A test opens a context, uses it and closes it. The spare renderer Chromium
- * starts for the next navigation is then started for nothing, and a sandboxed
- * preview frame in a process of its own (the desktop's webview keeps frames in
- * the page's process) is one more process start: about a CPU-second each on a
- * loaded machine, and about one of them per test.
- */
-const TEST_DISABLED_FEATURES = ["SpareRendererForSitePerProcess", "IsolateSandboxedIframes"];
-
 export const CHROMIUM_ARGS = [
   "--headless",
   "--no-sandbox",
@@ -65,7 +34,6 @@ export const CHROMIUM_ARGS = [
   "--disable-background-networking",
   "--disable-component-update",
   "--disable-sync",
-  `--disable-features=${[...PLAYWRIGHT_DISABLED_FEATURES, ...TEST_DISABLED_FEATURES].join(",")}`,
   ...serverOriginArgs(),
 ];
 
