@@ -47,13 +47,4 @@ else()
     USES_TERMINAL
     VERBATIM)
   add_custom_target(vantrel_web_export DEPENDS "${web_stamp}")
-  # The web app's packages, installed from its lock file when missing or stale
-  # (a quick look otherwise): as a step of the build, a fresh clone's install
-  # runs beside the shell's compile instead of before it.
-  add_custom_target(vantrel_web_packages
-    COMMAND "${CMAKE_SOURCE_DIR}/scripts/npm-packages.sh" "${VANTREL_WEB_DIR}"
-    COMMENT "Checking the web app's packages"
-    USES_TERMINAL
-    VERBATIM)
-  add_dependencies(vantrel_web_export vantrel_web_packages)
 endif()

@@ -2,7 +2,6 @@
 # Installs what a fresh Debian 12 machine lacks for building, running and
 # testing Vantrel: Debian packages and the npm packages of the web app and the
 # stub server. Safe to run again: it only installs what is missing or stale.
-# With --system-only, the Debian packages alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,12 +34,18 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-[[ "${1:-}" == "--system-only" ]] && exit 0
-
-# npm packages, from the committed lock files. The two installs share npm's
-# cache, which takes concurrent use; side by side they take the time of the
-# larger one.
-scripts/npm-packages.sh stub-server &
+# npm packages, from the committed lock files; skipped when already in step.
+npm_install() {
+  local dir="$1"
+  [[ -f "$dir/package-lock.json" ]] || return 0
+  if [[ ! -f "$dir/node_modules/.package-lock.json" || "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]]; then
+    echo "setup: npm ci in $dir"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+# The two installs share npm's cache, which takes concurrent use; side by side
+# they take the time of the larger one.
+npm_install stub-server &
 stub_install=$!
-scripts/npm-packages.sh web
+npm_install web
 wait "$stub_install"

@@ -53,11 +53,7 @@ summary() {
   echo "Timing (s, $JOBS cores): ${line}total $((SECONDS - started_at))s"
 }
 
-# The Debian packages first; the npm packages are installed beside the
-# compile: the stub server's here, the web app's by the build itself, before
-# it makes the web export.
-run_step "setup" scripts/setup.sh --system-only
-start_beside "stub packages" scripts/npm-packages.sh stub-server
+run_step "setup" scripts/setup.sh
 # The shell's build makes the one web export of the run (for the build's
 # origin, which the browser tests' default port matches); the stub server is
 # built once here, and the tests that start it find it up to date.
@@ -65,7 +61,6 @@ start_beside "stub packages" scripts/npm-packages.sh stub-server
 # and build in two thirds of the time of full debug information.
 run_step "build" env VANTREL_BUILD_TYPE="${VANTREL_BUILD_TYPE:-Debug}" VANTREL_BUILD_DIR="$BUILD_DIR" \
   scripts/build.sh -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-finish_beside
 run_step "stub build" node stub-server/scripts/build-if-stale.mjs
 if ((${#failures[@]})); then
   echo "FAILED: ${failures[*]}"
