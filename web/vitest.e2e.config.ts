@@ -35,8 +35,9 @@ export default defineConfig({
     setupFiles: ["e2e/worker-stub.ts"],
     pool: "forks",
     // A worker imports Playwright, the bundler and the helpers once for all
-    // its files (every file still starts its own Chromium and resets its stub);
-    // importing them afresh for each file cost about 200 s of worker time a run.
+    // its files, and its files share one Chromium (each file closes the
+    // contexts it opened and resets its stub); importing them afresh for each
+    // file cost about 200 s of worker time a run.
     isolate: false,
     maxWorkers: workerCount(),
     // A road of 25 s on a quiet machine may take twice that beside five other

@@ -47,6 +47,28 @@ export function launchChromium(): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
 }
 
+// The files a worker runs one after another share one Chromium: starting one
+// costs about five CPU-seconds, and each file closes every context it opened,
+// so no page of one file outlives it. A Chromium that has gone away is
+// started again for the next file.
+let workerChromium: Promise<Browser> | null = null;
+
+/** The worker's Chromium, started on first use. */
+export async function sharedChromium(): Promise<Browser> {
+  if (workerChromium) {
+    const running = await workerChromium.catch(() => null);
+    if (running?.isConnected()) return running;
+  }
+  workerChromium = launchChromium();
+  return workerChromium;
+}
+
+/** Closes every context (and so every page) a file opened in a shared Chromium. */
+export async function closeContextsOf(browser: Browser | undefined): Promise<void> {
+  if (!browser?.isConnected()) return;
+  await Promise.all(browser.contexts().map((context) => context.close()));
+}
+
 /** A browser context whose pages all carry the fake shell bridge. */
 export async function newShellContext(browser: Browser, options: { userAgent?: string } = {}): Promise<BrowserContext> {
   const context = await browser.newContext(options.userAgent ? { userAgent: options.userAgent } : {});
@@ -188,10 +210,10 @@ export interface TestBrowser {
 }
 
 /**
- * The hooks every browser test file shares: one Chromium for the file, the
+ * The hooks every browser test file shares: the worker's Chromium, the
  * stub put back to its fixture before each test (before the file's own set-up),
  * and the test's context closed after it, with the stub reset again after
- * that when `resetAfter` is set.
+ * that when `resetAfter` is set; the file's contexts are all closed after it.
  */
 export function useBrowser(origin: string, options: { resetAfter?: boolean } = {}): TestBrowser {
   let browser: Browser | undefined;
@@ -203,10 +225,10 @@ export function useBrowser(origin: string, options: { resetAfter?: boolean } = {
     context: null,
   };
   beforeAll(async () => {
-    browser = await launchChromium();
+    browser = await sharedChromium();
   });
   afterAll(async () => {
-    await browser?.close();
+    await closeContextsOf(browser);
   });
   beforeEach(async () => {
     await resetStub(origin);
@@ -269,7 +291,7 @@ export interface ProbePage<Probe> {
 
 /**
  * The hooks of a test file that runs the application's modules in a blank
- * page: one Chromium for the file, one page that has loaded the probe bundle
+ * page: the worker's Chromium, one page that has loaded the probe bundle
  * (its page errors reported when the probe does not load), closed after the file.
  */
 export function useProbePage<Probe>(buildBundle: () => Promise<string>, globalName: string): ProbePage<Probe> {
@@ -288,12 +310,12 @@ export function useProbePage<Probe>(buildBundle: () => Promise<string>, globalNa
       [name, args, globalName] as const,
     )) as ProbeCaller<Probe>;
   beforeAll(async () => {
-    const [bundle, launched] = await Promise.all([buildBundle(), launchChromium()]);
+    const [bundle, launched] = await Promise.all([buildBundle(), sharedChromium()]);
     browser = launched;
     page = await openProbePage(browser, bundle, globalName);
   });
   afterAll(async () => {
-    await browser?.close();
+    await closeContextsOf(browser);
   });
   return {
     get browser() {
