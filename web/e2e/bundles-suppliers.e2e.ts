@@ -155,7 +155,7 @@ describe("suppliers", () => {
     dialog = page.getByRole("dialog");
     await dialog.getByLabel("Notes").fill("Cash only");
     await dialog.getByRole("button", { name: "Save" }).click();
-    await page.getByText("Supplier updated").waitFor();
+    await page.getByText("Supplier updated", { exact: true }).waitFor();
 
     expect(await page.getByRole("button", { name: "Delete Mehta Brake Works" }).isDisabled()).toBe(true);
     await page.getByRole("button", { name: "Delete Road Runner Traders" }).click();
@@ -164,7 +164,7 @@ describe("suppliers", () => {
     expect(await remove.isDisabled()).toBe(true);
     await dialog.getByLabel("Type the supplier name to confirm you mean to delete it").fill("Road Runner Traders");
     await remove.click();
-    await page.getByText("Supplier removed").waitFor();
+    await page.getByText("Supplier removed", { exact: true }).waitFor();
     await poll(() => page.getByTestId("directory-size").textContent()).toBe("2");
 
     await page.getByPlaceholder("Search product name or SKU…").fill("spark");
