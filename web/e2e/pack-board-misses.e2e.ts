@@ -174,8 +174,15 @@ describe("the packing board's misses", () => {
     // The supervisor has no bill pages: the bill is announced and the board stays.
     await page.getByText("Bill ready", { exact: true }).waitFor();
     await dialog.waitFor({ state: "detached" });
-    // Only an absence is awaited this way: a move to the bill page would have begun by now.
-    await page.waitForTimeout(1000);
+    // The move to a bill page would be asked of the shell in the same turn as
+    // the announcement, so by now it is on record, or it was never asked.
+    const moves = await page.evaluate(() =>
+      (window as unknown as { __fakeShell: { calls(): Array<{ command: string; args: { path?: unknown } }> } }).__fakeShell
+        .calls()
+        .filter((call) => call.command === "navigate_bundled_path")
+        .map((call) => String(call.args.path)),
+    );
+    expect(moves.filter((path) => !path.replace(/^\/+/, "").startsWith("warehouse"))).toEqual([]);
     expect(new URL(page.url()).pathname).toMatch(/^\/warehouse/);
     await page.getByText("SCAN & PACK").or(page.getByRole("heading", { name: /Scan & pack/i })).first().waitFor();
   });
