@@ -3,10 +3,12 @@
 // badge (one cache entry per organisation). A device that never stored a
 // status and cannot reach the server gets an error, never the offline
 // placeholder dressed up as the organisation's books.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useRef } from "react";
 
 import { queryKeys } from "../api/query-keys";
 import { readBooksStatus, readBooksStatusCache, type BooksStatus } from "../offline/books-status";
+import { useSyncStore } from "../offline/sync-store";
 import { browserIsOnline } from "../shell/browser-online";
 
 export const BOOKS_STATUS_FRESH_MS = 60_000;
@@ -51,6 +53,17 @@ export function booksStatusQueryOptions(orgId: string | null | undefined, enable
 }
 
 export function useBooksStatus(orgId: string | null | undefined, enabled = true) {
+  const queryClient = useQueryClient();
+  // The status adds this device's unsent sales to the server's figures, so
+  // once the outbox's counts move (a push settled, or a push cut off by a page
+  // change was put back in line) the sum shown is out of date.
+  const outboxCounts = useSyncStore((state) => `${state.outboxCountedFor ?? ""}:${state.pending}:${state.stuckCount}`);
+  const countsSeen = useRef(outboxCounts);
+  useEffect(() => {
+    if (countsSeen.current === outboxCounts) return;
+    countsSeen.current = outboxCounts;
+    if (orgId && enabled) void queryClient.invalidateQueries({ queryKey: queryKeys.modules.books.status(orgId) });
+  }, [outboxCounts, orgId, enabled, queryClient]);
   return useQuery(booksStatusQueryOptions(orgId, enabled));
 }
 

@@ -1,0 +1,74 @@
+// @vitest-environment jsdom
+// The books status adds the device's unsent sales to the server's figures: a
+// push that settles (or a cut-off push put back in line) must refresh the
+// figure shown, which is otherwise kept fresh for a minute.
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { useSyncStore } from "../offline/sync-store";
+
+const reading = vi.hoisted(() => ({ unpostedSales: 0, reads: 0 }));
+
+vi.mock("../offline/books-status", () => ({
+  readBooksStatus: vi.fn(async () => {
+    reading.reads += 1;
+    return { status: { unpostedBooks: { unpostedSales: reading.unpostedSales } }, source: "server", error: null };
+  }),
+  readBooksStatusCache: vi.fn(() => null),
+}));
+
+import { useBooksStatus } from "./use-books-status";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root;
+let shown: number | undefined;
+
+function Harness() {
+  shown = useBooksStatus("org-1").data?.unpostedBooks?.unpostedSales;
+  return null;
+}
+
+async function settle() {
+  for (let round = 0; round < 3; round += 1) await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+}
+
+function outbox(pending: number, stuck: number) {
+  act(() => useSyncStore.getState().setOutboxSummary({ pending, error: 0, dead: 0, stuck }, "org-1"));
+}
+
+beforeEach(() => {
+  reading.reads = 0;
+  shown = undefined;
+  root = createRoot(document.createElement("div"));
+});
+afterEach(async () => {
+  await act(async () => root.unmount());
+});
+
+describe("the books status beside the outbox", () => {
+  it("reads the status again when the outbox's counts move, and not otherwise", async () => {
+    outbox(0, 1);
+    // A push cut off by a page change: the server booked the sale, the device still counts it.
+    reading.unpostedSales = 2;
+    await act(async () => root.render(<QueryClientProvider client={new QueryClient()}><Harness /></QueryClientProvider>));
+    await settle();
+    expect(shown).toBe(2);
+    expect(reading.reads).toBe(1);
+
+    // Put back in line, then pushed again and settled.
+    outbox(1, 0);
+    await settle();
+    reading.unpostedSales = 1;
+    outbox(0, 0);
+    await settle();
+    expect(shown).toBe(1);
+
+    const reads = reading.reads;
+    outbox(0, 0);
+    await settle();
+    expect(reading.reads).toBe(reads);
+  });
+});
