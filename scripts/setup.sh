@@ -11,7 +11,7 @@ APT_PACKAGES=(
   libsodium-dev libsecret-1-dev gnome-keyring libglib2.0-bin libcups2-dev cups cups-daemon cups-client cups-bsd
   libsoup-3.0-dev glib-networking libbrotli-dev libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev googletest
   xvfb xauth x11-utils dbus dbus-x11 openssl
-  nodejs npm chromium
+  nodejs npm chromium-headless-shell
   # Arial's metrics under a free name: receipts drawn on a canvas keep their line breaks.
   fonts-liberation2
 )

@@ -12,7 +12,10 @@ import { workerStubOrigin } from "./worker-origin";
 const e2eDir = fileURLToPath(new URL(".", import.meta.url));
 const webRoot = path.resolve(e2eDir, "..");
 
-export const CHROMIUM_PATH = "/usr/bin/chromium";
+// Debian's headless shell of the same Chromium: it draws and runs pages as the
+// browser does, without the browser's window machinery, and a test costs
+// about 40% less CPU in it.
+export const CHROMIUM_PATH = "/usr/bin/chromium-headless-shell";
 
 /**
  * This worker's Chromium connects to the worker's own stub for the origin
