@@ -162,7 +162,11 @@ const chipText = () => shell.run("return document.querySelector('[data-testid=sy
 
 async function openBill(mode = "full") {
   await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/new/index.html?mode=${mode}` });
-  await poll("the bill editor", () => shell.run("return !!document.querySelector('[data-testid=billing-save-print]') || undefined;"), 30000);
+  // On a time-out, the page's address and opening text say where it stopped.
+  await poll("the bill editor", async () =>
+    (await shell.run("return !!document.querySelector('[data-testid=billing-save-print]');")) ||
+    { error: await shell.run("return location.href + ' | ' + (document.body?.innerText ?? '').replace(/\\s+/g, ' ').slice(0, 300);") },
+  30000);
 }
 
 const cartLines = () =>

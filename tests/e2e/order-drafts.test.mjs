@@ -39,9 +39,10 @@ async function serverOrders() {
 async function poll(what, fn, timeoutMs) {
   const until = Date.now() + timeoutMs;
   for (;;) {
-    const value = await fn().catch(() => undefined);
-    if (value) return value;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}`);
+    // A reading may answer { error } to say, on a time-out, what it saw last.
+    const value = await fn().catch((error) => ({ error: String(error) }));
+    if (value && !value.error) return value;
+    assert.ok(Date.now() < until, `timed out waiting for ${what}${value?.error ? `; last: ${value.error}` : ""}`);
     await new Promise((r) => setTimeout(r, 250));
   }
 }
@@ -109,7 +110,10 @@ test("an edit typed just before quitting reaches the server after a restart, as 
     const edited = await poll("the edit on the server", async () => {
       const drafts = (await serverOrders()).filter((order) => order.partyName === PARTY);
       const draft = drafts[0];
-      return draft?.lines[0]?.requiredQtyPcs === 25 && draft.partySiteAddress === "Plot 7, Transport Nagar" ? drafts : undefined;
+      if (draft?.lines[0]?.requiredQtyPcs === 25 && draft.partySiteAddress === "Plot 7, Transport Nagar") return drafts;
+      // On a time-out: what the server holds, and the copy of the slip the device kept.
+      const kept = await second.run("return Object.entries(localStorage).filter(([key]) => key.includes('order')).map(([key, value]) => key + '=' + value.slice(0, 300));");
+      return { error: JSON.stringify({ server: drafts.map((order) => [order.lines[0]?.requiredQtyPcs, order.partySiteAddress]), kept }) };
     }, 30000);
     assert.equal(edited.length, 1, "one slip is one draft");
     assert.equal(edited[0].status, "DRAFT");
