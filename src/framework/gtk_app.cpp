@@ -31,6 +31,7 @@
 #include "context/page_script_texts.h"
 #include "framework/app.h"
 #include "framework/call_router.h"
+#include "framework/child_processes.h"
 #include "framework/command_queue.h"
 #include "framework/downloads.h"
 #include "framework/gobject_ptr.h"
@@ -44,6 +45,11 @@
 
 namespace vantrel::framework {
 namespace {
+
+// The page process ends about a tenth of a second after its window; under a
+// heavy load it may take longer, and a hung one must not keep the program.
+constexpr gint64 kPageProcessEndWaitUs = 3'000'000;
+constexpr gulong kPageProcessEndPollUs = 10'000;
 
 WebKitHardwareAccelerationPolicy webkit_acceleration_of(Acceleration acceleration) {
   switch (acceleration) {
@@ -204,6 +210,17 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   Status create_window();
   [[noreturn]] void run() override {
     gtk_main();
+    // The page's last writes (local storage, the indexed store) are handed
+    // to WebKit's storage by its page process as the page goes; ending the
+    // program before that process has ended loses them. So the main context
+    // is served until it has, for a few seconds at most.
+    const gint64 give_up_at = g_get_monotonic_time() + kPageProcessEndWaitUs;
+    while (live_children_named(getpid(), kWebProcessName) > 0 &&
+           g_get_monotonic_time() < give_up_at) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_usleep(kPageProcessEndPollUs);
+    }
     // Window "main" is gone and with it the program. A save in flight still
     // reaches the disk; a command may be waiting for the UI thread
     // (run_on_ui) meanwhile, so the main context is served until the lanes

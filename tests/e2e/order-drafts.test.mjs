@@ -97,6 +97,7 @@ test("an edit typed just before quitting reaches the server after a restart, as 
     // The edit, and the program quits at once: no autosave timer runs out.
     await setField(first, "table input[type=number]", "25");
     await setField(first, "#order-party-site", "Plot 7, Transport Nagar");
+    await first.quit();
   } finally {
     await first.close();
   }
@@ -112,8 +113,12 @@ test("an edit typed just before quitting reaches the server after a restart, as 
       const draft = drafts[0];
       if (draft?.lines[0]?.requiredQtyPcs === 25 && draft.partySiteAddress === "Plot 7, Transport Nagar") return drafts;
       // On a time-out: what the server holds, and the copy of the slip the device kept.
-      const kept = await second.run("return Object.entries(localStorage).filter(([key]) => key.includes('order')).map(([key, value]) => key + '=' + value.slice(0, 300));");
-      return { error: JSON.stringify({ server: drafts.map((order) => [order.lines[0]?.requiredQtyPcs, order.partySiteAddress]), kept }) };
+      const kept = await second.run("return Object.entries(localStorage).filter(([key]) => key.includes('order-entry')).map(([, value]) => value);");
+      const { requests } = await testSurface("GET", "/requests");
+      const writes = requests
+        .filter((request) => request.path.includes("/wholesale/orders") && request.method !== "GET")
+        .map((request) => `${request.at} ${request.method} ${request.path} ${JSON.stringify(request.body?.lines?.map((line) => line.requiredQtyPcs) ?? null)}`);
+      return { error: JSON.stringify({ server: drafts.map((order) => [order.lines[0]?.requiredQtyPcs, order.partySiteAddress]), kept, writes }) };
     }, 30000);
     assert.equal(edited.length, 1, "one slip is one draft");
     assert.equal(edited[0].status, "DRAFT");

@@ -1,8 +1,9 @@
 // A small WebDriver client for driving the real shell through WebKitGTK's
 // WebKitWebDriver. The shell allows automation only when WebKitWebDriver
 // starts it (it sets WEBKIT_INSPECTOR_SERVER for the program it launches).
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -174,12 +175,48 @@ export class ShellSession {
     signal("SIGKILL");
   }
 
+  /** The processes of the driver's group other than the driver: the program and WebKit's helpers. */
+  programProcesses() {
+    const pids = [];
+    for (const entry of readdirSync("/proc")) {
+      if (!/^\d+$/.test(entry) || Number(entry) === this.driver.pid) continue;
+      try {
+        // pgrp is the 5th field, after the command name in parentheses.
+        const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+        const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+        const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+        // The session bus the program's start launched outlives it by design.
+        if (Number(fields[2]) === this.driver.pid && fields[0] !== "Z" && !name.startsWith("dbus")) pids.push(Number(entry));
+      } catch {
+        /* gone meanwhile */
+      }
+    }
+    return pids;
+  }
+
+  /**
+   * Quits as a user does, by closing the window, and waits for the program
+   * and WebKit's helpers to end on their own (`close` ends the whole group
+   * at once); then ends the session.
+   */
+  async quit() {
+    // WebDriver's "close window": the shell's window goes and the program with it.
+    this.request("DELETE", `/session/${this.id}/window`, undefined, 5000).catch(() => undefined);
+    const until = Date.now() + 15000;
+    while (this.programProcesses().length > 0) {
+      assert.ok(Date.now() < until, "the program did not end after its window closed");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    await this.close();
+  }
+
   async close() {
     try {
       if (this.id) await this.request("DELETE", `/session/${this.id}`, undefined, 5000);
     } catch {
       /* the program may already be gone */
     }
+    this.id = null;
     await this.endProcessGroup();
     if (this.ownsScratch) removeScratch(this.scratch);
   }
