@@ -96,7 +96,13 @@ describe("cashier mode", () => {
 
     const page = await signedInPage();
     await frameReady(page);
-    await Promise.all([page.waitForURL(COUNTER_PAGE), page.getByRole("switch", { name: "Enter cashier mode" }).first().click()]);
+    // On a loaded machine the counter's first load may be cut short by a
+    // second move to it: the address is what counts here, and the banner
+    // below proves the page.
+    await Promise.all([
+      page.waitForURL(COUNTER_PAGE, { waitUntil: "commit" }),
+      page.getByRole("switch", { name: "Enter cashier mode" }).first().click(),
+    ]);
     const banner = page.getByTestId("cashier-banner");
     await expect(banner.textContent()).resolves.toContain("Owner cashier mode — counter tools only.");
 
