@@ -6,7 +6,7 @@
 // closed through WebDriver, as a user closes it.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { mkdtempSync, readFileSync, readdirSync, readlinkSync, realpathSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readlinkSync, realpathSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -60,21 +60,17 @@ async function start({ wipeWebview = false } = {}) {
   shell = await ShellSession.start({ binary, home });
 }
 
-/** The program's own process (the driver starts it in the driver's process group). */
+/** The program's own process among those the driver started. */
 function programPid(session) {
   const wanted = realpathSync(binary);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
+  const isProgram = (pid) => {
     try {
-      // The group is the fifth field of stat, after the name in parentheses.
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const group = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[2]);
-      if (group === session.driver.pid && readlinkSync(`/proc/${entry}/exe`) === wanted) return Number(entry);
+      return readlinkSync(`/proc/${pid}/exe`) === wanted;
     } catch {
-      /* gone meanwhile, or not ours to read */
+      return false; // gone meanwhile, or not ours to read
     }
-  }
-  return null;
+  };
+  return session.programProcesses().find(isProgram) ?? null;
 }
 
 /** Whether a process (or, for a negative number, a process group) is still there; a zombie is gone. */
@@ -194,10 +190,9 @@ test("every bill acknowledged a second before a kill survives a wiped webview; c
   const pid = programPid(shell);
   assert.ok(pid !== null, "the program's process is found");
   const closedAt = Date.now();
-  await shell.request("DELETE", `/session/${shell.id}/window`, undefined, 10000).catch(() => null);
-  await poll("the program to end after its window closed", async () => !alive(pid), 5000);
+  await shell.quit();
+  assert.ok(!alive(pid), "the program ended after its window closed");
   assert.ok(Date.now() - closedAt < 5000, "gone within a few seconds");
-  await shell.close();
   shell = null;
   await testSurface("DELETE", "/faults");
 

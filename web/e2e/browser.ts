@@ -79,6 +79,24 @@ export async function newShellContext(browser: Browser, options: { userAgent?: s
   return context;
 }
 
+/** A native command the page sent to the fake shell bridge. */
+export interface FakeShellCall {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+/** The arguments of every call of `command` the page has sent to the fake shell bridge, oldest first. */
+export function fakeShellCalls(page: Page, command: string): Promise<Array<Record<string, unknown>>> {
+  return page.evaluate(
+    (name) =>
+      (window as unknown as { __fakeShell: { calls(): FakeShellCall[] } }).__fakeShell
+        .calls()
+        .filter((call) => call.command === name)
+        .map((call) => call.args),
+    command,
+  );
+}
+
 /** One classic script of the given probe entry, built from the application's own modules. */
 async function buildProbe(entry: string, name: string, define: Record<string, string>): Promise<string> {
   const result = await build({

@@ -6,17 +6,13 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { postToStub, signedInShellPage, useBrowser } from "./browser";
+import { fakeShellCalls, postToStub, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 const chrome = useBrowser(origin);
 
 const OWNER_EMAIL = "owner@testtraders.test";
 const FIXTURE_PASSWORD = "stub-password-1";
-
-interface FakeShellWindow {
-  __fakeShell: { calls(): Array<{ command: string; args: Record<string, unknown> }> };
-}
 
 function poll<Value>(read: () => Promise<Value> | Value) {
   return expect.poll(read, { timeout: 20_000 });
@@ -40,7 +36,7 @@ async function ownerOn(path: string, labelPrinterName: string | null = "Godown L
 }
 
 async function labelJobs(page: Page): Promise<string[]> {
-  const calls = await page.evaluate(() => (window as unknown as FakeShellWindow).__fakeShell.calls().filter((call) => call.command === "print_raw_spooler").map((call) => call.args));
+  const calls = await fakeShellCalls(page, "print_raw_spooler");
   return calls.filter((args) => args.printerName === "Godown Labels").map((args) => Buffer.from(String(args.dataBase64), "base64").toString("latin1"));
 }
 
@@ -130,7 +126,7 @@ describe("bundle labels on a device without a label printer named", () => {
     await page.getByRole("dialog").getByRole("button", { name: "Print", exact: true }).click();
     await poll(() => page.getByTestId("packaging-notice").textContent()).toBe("Generated and sent 2 serial labels to print. Saved in label history.");
     await poll(async () => (await labelJobs(page)).length).toBe(1);
-    const spooled = await page.evaluate(() => (window as unknown as FakeShellWindow).__fakeShell.calls().filter((call) => call.command === "print_raw_spooler").map((call) => call.args.printerName));
+    const spooled = (await fakeShellCalls(page, "print_raw_spooler")).map((args) => args.printerName);
     expect(spooled).toEqual(["Godown Labels"]);
   });
 });

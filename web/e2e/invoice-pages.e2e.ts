@@ -13,7 +13,7 @@ import { decodeRasterStream } from "@/tests/support/escpos-raster";
 import { readPdf } from "@/tests/support/pdf-reader";
 
 import { ownerPage } from "./bill-page";
-import { newShellContext, postToStub, SHELL_USER_AGENT, useBrowser } from "./browser";
+import { fakeShellCalls, newShellContext, postToStub, SHELL_USER_AGENT, useBrowser } from "./browser";
 import { readRaster } from "./code-reading";
 
 const origin = inject("stubOrigin");
@@ -22,10 +22,6 @@ const chrome = useBrowser(origin, { resetAfter: true });
 const HISTORY = `${origin}/shop/b/_/invoices/`;
 const RECENT_TAX_BILL = "e0000000-0000-4000-8000-000000000042";
 const CASHIER_BILL = "e0000000-0000-4000-8000-000000000043";
-
-interface FakeShellWindow {
-  __fakeShell: { calls(): Array<{ command: string; args: Record<string, unknown> }> };
-}
 
 beforeEach(async () => {
   await postToStub(origin, "/__test/organization", {
@@ -107,9 +103,9 @@ describe("the invoice pages", () => {
     expect(await page.getByTestId("bill-number").textContent()).toBe("INV-0042");
 
     await page.getByRole("button", { name: "Duplicate", exact: true }).click();
-    await poll(() => page.evaluate(() => (window as unknown as FakeShellWindow).__fakeShell.calls().filter((call) => call.command === "print_raw_spooler").length))
+    await poll(() => fakeShellCalls(page, "print_raw_spooler").then((calls) => calls.length))
       .toBe(1);
-    const job = await page.evaluate(() => (window as unknown as FakeShellWindow).__fakeShell.calls().find((call) => call.command === "print_raw_spooler")!.args);
+    const [job] = await fakeShellCalls(page, "print_raw_spooler");
     expect(job.printerName).toBe("Counter Receipt");
     const raster = decodeRasterStream(new Uint8Array(Buffer.from(String(job.dataBase64), "base64")));
     expect(raster.height).toBeGreaterThan(200);

@@ -6,7 +6,7 @@
 import type { Page, Request } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { fakeShellCalls, newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
 import { typeAsScanner } from "./scanner-keys";
 import { BRAKE, ownerApi, OWNER, PASSWORD } from "./warehouse-stub";
 
@@ -176,12 +176,7 @@ describe("the packing board's misses", () => {
     await dialog.waitFor({ state: "detached" });
     // The move to a bill page would be asked of the shell in the same turn as
     // the announcement, so by now it is on record, or it was never asked.
-    const moves = await page.evaluate(() =>
-      (window as unknown as { __fakeShell: { calls(): Array<{ command: string; args: { path?: unknown } }> } }).__fakeShell
-        .calls()
-        .filter((call) => call.command === "navigate_bundled_path")
-        .map((call) => String(call.args.path)),
-    );
+    const moves = (await fakeShellCalls(page, "navigate_bundled_path")).map((args) => String(args.path));
     expect(moves.filter((path) => !path.replace(/^\/+/, "").startsWith("warehouse"))).toEqual([]);
     expect(new URL(page.url()).pathname).toMatch(/^\/warehouse/);
     await page.getByText("SCAN & PACK").or(page.getByRole("heading", { name: /Scan & pack/i })).first().waitFor();
