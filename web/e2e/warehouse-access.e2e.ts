@@ -36,7 +36,8 @@ describe("warehouse access", () => {
     await Promise.all([owner.waitForURL(ACCESS_URL), signIn(owner, OWNER_EMAIL, FIXTURE_PASSWORD)]);
     await owner.getByRole("heading", { name: "Warehouse access" }).waitFor();
     const hint = owner.getByTestId("join-code-hint");
-    await expect(hint.textContent()).resolves.toBe("Share this code with floor staff. Ends in OOR8.");
+    // The hint shows "····" until the code's ending has loaded.
+    await expect.poll(() => hint.textContent(), { timeout: 20_000 }).toBe("Share this code with floor staff. Ends in OOR8.");
 
     const add = owner.getByRole("button", { name: "Add to list" });
     await add.click();
