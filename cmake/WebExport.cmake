@@ -35,10 +35,18 @@ else()
   file(WRITE "${web_origin_file}.new" "${VANTREL_SERVER_ORIGIN}")
   file(COPY_FILE "${web_origin_file}.new" "${web_origin_file}" ONLY_IF_DIFFERENT)
 
+  # The test command installs the web app's packages while the shell compiles,
+  # holding this lock until they are in: the export waits for it here.
+  find_program(VANTREL_FLOCK flock)
+  set(wait_for_packages "")
+  if(VANTREL_FLOCK)
+    set(wait_for_packages "${VANTREL_FLOCK}" --shared "${VANTREL_WEB_DIR}/.npm-install.lock")
+  endif()
+
   set(web_stamp "${CMAKE_BINARY_DIR}/web-export/built.stamp")
   add_custom_command(
     OUTPUT "${web_stamp}"
-    COMMAND ${CMAKE_COMMAND} "-DWEB_DIR=${VANTREL_WEB_DIR}" "-DEXPORT_DIR=${VANTREL_WEB_EXPORT_DIR}"
+    COMMAND ${wait_for_packages} ${CMAKE_COMMAND} "-DWEB_DIR=${VANTREL_WEB_DIR}" "-DEXPORT_DIR=${VANTREL_WEB_EXPORT_DIR}"
             "-DSOURCES_LIST=${web_sources_list}" "-DNPM=${VANTREL_NPM}" "-DSTAMP=${web_stamp}"
             "-DSERVER_ORIGIN=${VANTREL_SERVER_ORIGIN}"
             -P "${CMAKE_SOURCE_DIR}/cmake/BuildWebExport.cmake"

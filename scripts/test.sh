@@ -19,9 +19,9 @@ run_step() {
   if ! "$@"; then failures+=("$name"); fi
   timings+=("$name $((SECONDS - step_start))s")
 }
-# A step that keeps few cores busy (the type check is one compiler thread)
-# runs beside the next one: its output is shown, and its seconds counted,
-# when it has ended.
+# A step that keeps few cores busy (the type check is one compiler thread,
+# npm's installs mostly wait on the disk) runs beside the next one: its output
+# is shown, and its seconds counted, when it has ended.
 beside_name=""
 beside_pid=""
 beside_dir=""
@@ -53,7 +53,15 @@ summary() {
   echo "Timing (s, $JOBS cores): ${line}total $((SECONDS - started_at))s"
 }
 
-run_step "setup" scripts/setup.sh
+run_step "setup" scripts/setup.sh --system
+# The npm packages go in beside the build: compiling the shell needs none of
+# them, and the build's web export waits on this lock until they are in. The
+# lock is taken here, before the build starts; the install keeps it (an
+# inherited descriptor) until it ends.
+exec {install_lock}>web/.npm-install.lock
+flock --exclusive "$install_lock"
+start_beside "npm packages" scripts/setup.sh --npm
+exec {install_lock}>&-
 # The shell's build makes the one web export of the run (for the build's
 # origin, which the browser tests' default port matches); the stub server is
 # built once here, and the tests that start it find it up to date.
@@ -61,6 +69,7 @@ run_step "setup" scripts/setup.sh
 # and build in two thirds of the time of full debug information.
 run_step "build" env VANTREL_BUILD_TYPE="${VANTREL_BUILD_TYPE:-Debug}" VANTREL_BUILD_DIR="$BUILD_DIR" \
   scripts/build.sh -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+finish_beside
 run_step "stub build" node stub-server/scripts/build-if-stale.mjs
 if ((${#failures[@]})); then
   echo "FAILED: ${failures[*]}"
