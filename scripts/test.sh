@@ -67,8 +67,15 @@ exec {install_lock}>&-
 # built once here, and the tests that start it find it up to date.
 # Line tables are debug information enough for a failing test's backtrace,
 # and build in two thirds of the time of full debug information.
+# The web export waits for the npm packages and then builds while the shell
+# compiles; the build ends when the export is in. So the compiler runs at a
+# lower priority than the installs and the export, and fills the cores they
+# leave. The export skips its own type check: the web type check step below
+# checks the whole web app, the export's modules among it.
 run_step "build" env VANTREL_BUILD_TYPE="${VANTREL_BUILD_TYPE:-Debug}" VANTREL_BUILD_DIR="$BUILD_DIR" \
-  scripts/build.sh -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+  VANTREL_WEB_TYPES_CHECKED=1 \
+  scripts/build.sh -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  "-DCMAKE_CXX_COMPILER_LAUNCHER=nice;-n;10" "-DCMAKE_C_COMPILER_LAUNCHER=nice;-n;10"
 finish_beside
 run_step "stub build" node stub-server/scripts/build-if-stale.mjs
 if ((${#failures[@]})); then

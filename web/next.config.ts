@@ -23,7 +23,10 @@ const nextConfig: NextConfig = {
   agentRules: false,
   // The export type-checks what ships; tests, browser tests and benchmarks are
   // checked by `npm run typecheck`, so that the shell's build never waits on them.
-  typescript: { tsconfigPath: "tsconfig.build.json" },
+  // The test command runs that whole check in a step of its own, so its build
+  // skips the export's (VANTREL_WEB_TYPES_CHECKED=1); route types are still
+  // generated for that check to read.
+  typescript: { tsconfigPath: "tsconfig.build.json", ignoreBuildErrors: process.env.VANTREL_WEB_TYPES_CHECKED === "1" },
 };
 
 export default nextConfig;

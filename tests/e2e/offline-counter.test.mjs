@@ -202,15 +202,22 @@ async function scan(code) {
 }
 
 async function clickOption(container, name) {
-  await poll(`the option ${name}`, () =>
-    shell.run(
+  await poll(`the option ${name}`, async () =>
+    (await shell.run(
       `const option = [...document.querySelectorAll(args[0] + ' [role=option]')].find((node) => node.textContent.startsWith(args[1]));
        if (!option) return undefined;
        option.click();
        return true;`,
       container,
       name,
-    ), 15000);
+    )) ||
+    // On a time-out: what the list and the scan field held, and the editor's state.
+    { error: JSON.stringify({
+      list: await shell.run("return document.querySelector(args[0])?.textContent?.slice(0, 300) ?? null;", container),
+      scanField: await shell.run("return document.querySelector('input[aria-label=\"Scan barcode\"]')?.value ?? null;"),
+      ...(await editorState()),
+    }) },
+  15000);
 }
 
 async function clickButton(text, within = "body") {

@@ -72,6 +72,14 @@ async function setField(shell, css, value) {
   await poll(`the field ${css}`, () => shell.run(SET_FIELD, css, value), 20000);
 }
 
+/** The order writes the stub has logged, one line each, for a failure's message. */
+async function orderWrites() {
+  const { requests } = await testSurface("GET", "/requests");
+  return requests
+    .filter((request) => request.path.includes("/wholesale/orders") && request.method !== "GET")
+    .map((request) => `${request.at} ${request.method} ${request.path} ${JSON.stringify(request.body?.lines?.map((line) => line.requiredQtyPcs) ?? null)}`);
+}
+
 const DIALOG_TEXT = "return document.querySelector('[role=dialog]')?.textContent ?? '';";
 
 async function openOrders(shell) {
@@ -91,7 +99,12 @@ test("an edit typed just before quitting reaches the server after a restart, as 
     await setField(first, "select[aria-label=Product]", brake);
     await setField(first, "input[aria-label=Pcs]", "20");
     await clickButton(first, "Add", "[role=dialog]");
-    await poll("the first save", async () => (await first.run(DIALOG_TEXT)).includes(SAVED), 30000);
+    await poll("the first save", async () => {
+      const dialog = await first.run(DIALOG_TEXT);
+      if (dialog.includes(SAVED)) return true;
+      // On a time-out: what the dialog said and which order writes reached the server.
+      return { error: JSON.stringify({ dialog: dialog.slice(0, 400), writes: await orderWrites() }) };
+    }, 30000);
     await poll("the draft on the server", async () => (await serverOrders()).some((order) => order.partyName === PARTY && order.lines[0]?.requiredQtyPcs === 20), 30000);
 
     // The edit, and the program quits at once: no autosave timer runs out.
@@ -114,11 +127,7 @@ test("an edit typed just before quitting reaches the server after a restart, as 
       if (draft?.lines[0]?.requiredQtyPcs === 25 && draft.partySiteAddress === "Plot 7, Transport Nagar") return drafts;
       // On a time-out: what the server holds, and the copy of the slip the device kept.
       const kept = await second.run("return Object.entries(localStorage).filter(([key]) => key.includes('order-entry')).map(([, value]) => value);");
-      const { requests } = await testSurface("GET", "/requests");
-      const writes = requests
-        .filter((request) => request.path.includes("/wholesale/orders") && request.method !== "GET")
-        .map((request) => `${request.at} ${request.method} ${request.path} ${JSON.stringify(request.body?.lines?.map((line) => line.requiredQtyPcs) ?? null)}`);
-      return { error: JSON.stringify({ server: drafts.map((order) => [order.lines[0]?.requiredQtyPcs, order.partySiteAddress]), kept, writes }) };
+      return { error: JSON.stringify({ server: drafts.map((order) => [order.lines[0]?.requiredQtyPcs, order.partySiteAddress]), kept, writes: await orderWrites() }) };
     }, 30000);
     assert.equal(edited.length, 1, "one slip is one draft");
     assert.equal(edited[0].status, "DRAFT");
