@@ -1,7 +1,10 @@
 // The unfinished office slip kept on the device. Written to the browser's
 // indexed store as well as local storage: in the desktop shell a local
 // storage write made just before the program quits may never reach the disk,
-// while an indexed store transaction is on disk once it completes.
+// while an indexed store transaction is on disk once it completes. Either
+// copy can miss the last write (an indexed transaction still open when the
+// page goes is dropped), so both carry the time of their write and the later
+// one is read back.
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 
 const DB_NAME = "vantrel-order-entry";
@@ -33,15 +36,22 @@ interface Stored {
   at: number;
 }
 
+/** Local storage key of the time (epoch ms) of the entry's last write there. */
+export function orderEntryWrittenAtKey(key: string): string {
+  return `${key}:written-at`;
+}
+
 /** Writes the entry (null removes it) to both places; resolves once the indexed copy is committed. */
 export async function writeOrderEntry(key: string, text: string | null): Promise<void> {
+  const at = Date.now();
   writeLocal(key, text);
+  writeLocal(orderEntryWrittenAtKey(key), String(at));
   const handle = await db();
   if (!handle) return;
   await new Promise<void>((resolve) => {
     try {
       const transaction = handle.transaction(STORE, "readwrite");
-      transaction.objectStore(STORE).put({ text, at: Date.now() } satisfies Stored, key);
+      transaction.objectStore(STORE).put({ text, at } satisfies Stored, key);
       transaction.oncomplete = () => resolve();
       transaction.onerror = () => resolve();
       transaction.onabort = () => resolve();
@@ -51,9 +61,13 @@ export async function writeOrderEntry(key: string, text: string | null): Promise
   });
 }
 
-/** The entry as last written: the indexed copy when there is one, else local storage. */
+/**
+ * The entry as last written: of the two copies, the one written later; the
+ * indexed copy when local storage holds no time (written before it kept one).
+ */
 export async function readOrderEntry(key: string): Promise<string | null> {
   const local = readLocal(key);
+  const localAt = Number(readLocal(orderEntryWrittenAtKey(key)));
   const handle = await db();
   if (!handle) return local;
   const stored = await new Promise<Stored | undefined>((resolve) => {
@@ -65,5 +79,7 @@ export async function readOrderEntry(key: string): Promise<string | null> {
       resolve(undefined);
     }
   });
-  return stored ? stored.text : local;
+  if (!stored) return local;
+  const localIsLater = Number.isFinite(localAt) && localAt > 0 && localAt > stored.at;
+  return localIsLater ? local : stored.text;
 }
