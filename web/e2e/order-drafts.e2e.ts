@@ -43,14 +43,38 @@ async function openOrders(page: Page): Promise<void> {
   await page.getByRole("heading", { name: "Party orders" }).waitFor();
 }
 
+/** In the page: the slip's record in the indexed store; with a record given, puts that one back first. */
+async function indexedEntry([key, record]: readonly [string, unknown]): Promise<unknown> {
+  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = indexedDB.open("vantrel-order-entry", 1);
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  try {
+    return await new Promise((resolve, reject) => {
+      const transaction = db.transaction("entries", record === undefined ? "readonly" : "readwrite");
+      const entries = transaction.objectStore("entries");
+      if (record !== undefined) entries.put(record, key);
+      const read = entries.get(key);
+      transaction.oncomplete = () => resolve(read.result);
+      transaction.onerror = () => reject(transaction.error);
+    });
+  } finally {
+    db.close();
+  }
+}
+
 describe("office drafts across a reload", () => {
   // The second row is the program quitting before local storage reached the
   // disk: the device's local copy is one keystroke behind and only the indexed
-  // copy holds the edit, and that copy is read after the catalogue came.
+  // copy holds the edit, and that copy is read after the catalogue came. The
+  // third is the page going while its last indexed write was still open: the
+  // indexed copy is one keystroke behind and local storage holds the edit.
   it.each([
-    ["local storage holds the last write", false],
-    ["only the indexed copy holds it, read after the catalogue", true],
-  ])("sends an edit typed just before the page went away (%s), keeps one draft, and says saved only once the server has it", async (_case, staleLocalCopy) => {
+    ["local storage holds the last write", "both"],
+    ["only the indexed copy holds it, read after the catalogue", "indexed only"],
+    ["only local storage holds it, the indexed write never completed", "local only"],
+  ] as const)("sends an edit typed just before the page went away (%s), keeps one draft, and says saved only once the server has it", async (_case, holder) => {
     const page = await signedInShellPage(chrome, origin, OWNER, PASSWORD);
     await openOrders(page);
     await page.getByRole("button", { name: "Add new order" }).click();
@@ -69,19 +93,35 @@ describe("office drafts across a reload", () => {
     let blocked = true;
     await page.route("**/api/v1/wholesale/orders/**", (route) => (blocked ? route.abort() : route.continue()));
     const entryKey = `wholesale.order-entry-draft.${ORG}`;
-    const savedCopy = await page.evaluate((key) => localStorage.getItem(key), entryKey);
+    // Local storage one write behind: the slip and the time of its write, as that write left them.
+    const savedCopy = await page.evaluate((keys) => keys.map((key) => [key, localStorage.getItem(key)] as const), [entryKey, `${entryKey}:written-at`]);
+    const savedRecord = await page.evaluate(indexedEntry, [entryKey, undefined] as const);
     await dialog.locator("table input[type=number]").fill("25");
     await dialog.getByLabel("Site / delivery address").fill("Plot 7, Transport Nagar");
     expect((await ordersOf("Reload Traders"))[0]?.lines[0]?.requiredQtyPcs).toBe(20);
+    if (holder === "local only") {
+      // The edit's indexed write lands, and is then taken back as if it had never committed.
+      await expect.poll(async () => JSON.stringify(await page.evaluate(indexedEntry, [entryKey, undefined] as const)) !== JSON.stringify(savedRecord)).toBe(true);
+      await page.evaluate(indexedEntry, [entryKey, savedRecord] as const);
+      // Nor does the write this page makes as it goes.
+      await page.evaluate(() => {
+        IDBObjectStore.prototype.put = function put(this: IDBObjectStore) {
+          throw new DOMException("The transaction was aborted", "AbortError");
+        };
+      });
+    }
     page.once("framenavigated", () => {
       blocked = false;
     });
-    if (staleLocalCopy) {
+    if (holder === "indexed only") {
       await page.addInitScript(
-        ([key, text]) => {
+        (copy) => {
           if (sessionStorage.getItem("stale-copy-planted")) return;
           sessionStorage.setItem("stale-copy-planted", "1");
-          if (text !== null) localStorage.setItem(key, text);
+          for (const [key, text] of copy) {
+            if (text === null) localStorage.removeItem(key);
+            else localStorage.setItem(key, text);
+          }
           // The indexed copy answers late, as on a busy machine.
           const open = indexedDB.open.bind(indexedDB);
           indexedDB.open = (...args: Parameters<IDBFactory["open"]>) => {
@@ -93,7 +133,7 @@ describe("office drafts across a reload", () => {
             return request;
           };
         },
-        [entryKey, savedCopy] as const,
+        savedCopy,
       );
     }
     await page.reload();
