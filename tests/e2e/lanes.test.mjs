@@ -17,6 +17,15 @@ after(async () => {
   await shell?.close();
 });
 
+/** Awaits one step of a road; a failure (a time-out among them) names the step. */
+async function step(what, pending) {
+  try {
+    return await pending;
+  } catch (error) {
+    throw new Error(`${what}: ${error?.name ?? "Error"}: ${error?.message ?? String(error)}`, { cause: error });
+  }
+}
+
 // A Base64 text of `size` characters, made in the page.
 const MAKE_DATA = `window.__lanesData = "QUJD".repeat(args[0] / 4); return window.__lanesData.length;`;
 
@@ -26,8 +35,8 @@ test("a save answers while a raw job waits on a printer that never reads", async
   const printer = createServer({ pauseOnConnect: true }, (socket) => sockets.push(socket));
   await new Promise((r) => printer.listen(0, "127.0.0.1", r));
   try {
-    await shell.run(MAKE_DATA, 32 * 1024 * 1024);
-    const outcome = await shell.run(
+    await step("making the job's data", shell.run(MAKE_DATA, 32 * 1024 * 1024));
+    const outcome = await step("the save beside the waiting job", shell.run(
       `const invoke = window.__VANTREL__.core.invoke;
        let printDone = false;
        window.__lanesPrint = invoke("print_raw_tcp", { host: "127.0.0.1", port: args[0], dataBase64: window.__lanesData })
@@ -37,7 +46,7 @@ test("a save answers while a raw job waits on a printer that never reads", async
        const saved = await invoke("save_shop_db", { orgId: "lanes", dataBase64: "eyJhIjoxfQ==" });
        return { saveMs: performance.now() - t0, printDoneFirst: printDone, path: saved.path };`,
       printer.address().port,
-    );
+    ));
     assert.equal(outcome.printDoneFirst, false, "the job should still be waiting on the printer");
     // Before the lanes the save waited for the job's whole deadline (minutes
     // for this job); the bound leaves room for a loaded two-core machine.
@@ -47,7 +56,7 @@ test("a save answers while a raw job waits on a printer that never reads", async
     for (const socket of sockets) socket.resetAndDestroy();
     printer.close();
   }
-  const printed = await shell.run("return await window.__lanesPrint;");
+  const printed = await step("the job's end once the printer hung up", shell.run("return await window.__lanesPrint;"));
   assert.notEqual(printed, "printed", "a job the printer never took is no success");
 });
 
