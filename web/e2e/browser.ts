@@ -80,7 +80,7 @@ export async function newShellContext(browser: Browser, options: { userAgent?: s
 }
 
 /** A native command the page sent to the fake shell bridge. */
-export interface FakeShellCall {
+interface FakeShellCall {
   command: string;
   args: Record<string, unknown>;
 }

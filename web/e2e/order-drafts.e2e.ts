@@ -5,6 +5,8 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
+import { orderEntryWrittenAtKey } from "@/lib/wholesale/order-entry-store";
+
 import { postToStub, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
@@ -94,7 +96,7 @@ describe("office drafts across a reload", () => {
     await page.route("**/api/v1/wholesale/orders/**", (route) => (blocked ? route.abort() : route.continue()));
     const entryKey = `wholesale.order-entry-draft.${ORG}`;
     // Local storage one write behind: the slip and the time of its write, as that write left them.
-    const savedCopy = await page.evaluate((keys) => keys.map((key) => [key, localStorage.getItem(key)] as const), [entryKey, `${entryKey}:written-at`]);
+    const savedCopy = await page.evaluate((keys) => keys.map((key) => [key, localStorage.getItem(key)] as const), [entryKey, orderEntryWrittenAtKey(entryKey)]);
     const savedRecord = await page.evaluate(indexedEntry, [entryKey, undefined] as const);
     await dialog.locator("table input[type=number]").fill("25");
     await dialog.getByLabel("Site / delivery address").fill("Plot 7, Transport Nagar");

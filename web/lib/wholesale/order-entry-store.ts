@@ -45,6 +45,8 @@ export function orderEntryWrittenAtKey(key: string): string {
 export async function writeOrderEntry(key: string, text: string | null): Promise<void> {
   const at = Date.now();
   writeLocal(key, text);
+  // Kept on removal too: a removal is a write, and must win over an older
+  // indexed copy whose removal never committed.
   writeLocal(orderEntryWrittenAtKey(key), String(at));
   const handle = await db();
   if (!handle) return;
@@ -80,6 +82,6 @@ export async function readOrderEntry(key: string): Promise<string | null> {
     }
   });
   if (!stored) return local;
-  const localIsLater = Number.isFinite(localAt) && localAt > 0 && localAt > stored.at;
-  return localIsLater ? local : stored.text;
+  // No time (NaN or 0) is never later.
+  return localAt > stored.at ? local : stored.text;
 }
