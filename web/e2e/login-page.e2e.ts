@@ -3,7 +3,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
 
-import { buildHostProbe, launchChromium, newShellContext, SHELL_USER_AGENT } from "./browser";
+import { buildHostProbe, fakeShellCalls, launchChromium, newShellContext, SHELL_USER_AGENT } from "./browser";
 import type { HostProbe, HostReport } from "./host-probe";
 
 const origin = inject("stubOrigin");
@@ -36,24 +36,6 @@ async function openLoginPage(pageContext: BrowserContext): Promise<Page> {
 
 function report(page: Page): Promise<HostReport> {
   return page.evaluate(() => (window as unknown as ProbeWindow).__hostProbe.report());
-}
-
-type ShellCall = { command: string; args: unknown };
-
-/**
- * The fake shell's record of calls. Without a session the dashboard goes on to
- * the sign-in page, which may replace the document while it is read; the
- * record lives on across the move, so it is read again from the next page.
- */
-async function shellCallsAcrossMoves(page: Page): Promise<ShellCall[]> {
-  for (let attempt = 1; ; attempt += 1) {
-    try {
-      return await page.evaluate(() => (window as unknown as { __fakeShell: { calls(): ShellCall[] } }).__fakeShell.calls());
-    } catch (error) {
-      if (attempt >= 5 || !String(error).includes("Execution context was destroyed")) throw error;
-      await page.waitForLoadState();
-    }
-  }
 }
 
 describe("the login page", () => {
@@ -106,10 +88,14 @@ describe("the login page", () => {
       page.waitForURL(`${origin}/dashboard/index.html`),
       page.evaluate(() => (window as unknown as ProbeWindow).__hostProbe.navigate("/dashboard")),
     ]);
-    const calls = await shellCallsAcrossMoves(page);
-    // Each page also reads the session's tokens through the shell; only the move is asked about here.
-    const moves = calls.filter((call) => call.command === "navigate_bundled_path");
-    expect(moves).toEqual([{ command: "navigate_bundled_path", args: { path: "dashboard/index.html" } }]);
+    // Without a session the dashboard, once the shell has said so on each of
+    // its tries, sends the visitor on to sign in, by the same command.
+    await page.waitForURL(`${origin}/login/index.html?callbackUrl=%2Fdashboard`);
+    // The login page has loaded by now, so nothing moves the page while the record is read.
+    expect(await fakeShellCalls(page, "navigate_bundled_path")).toEqual([
+      { path: "dashboard/index.html" },
+      { path: "login/index.html?callbackUrl=%2Fdashboard" },
+    ]);
   });
 
   it("reaches the stub server's API from the page", async () => {
