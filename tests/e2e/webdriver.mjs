@@ -167,31 +167,41 @@ export class ShellSession {
       }
     };
     if (!signal("SIGTERM")) return;
+    // The session bus's launcher stays for the display's lifetime and the
+    // exited helpers may wait to be reaped, so the group as a whole lingers:
+    // once everything else has ended on its own, the rest is ended at once.
     const until = Date.now() + 3000;
-    while (Date.now() < until) {
-      await new Promise((r) => setTimeout(r, 100));
-      if (!signal(0)) return;
+    while (Date.now() < until && this.groupMembers({ withDriver: true }).length > 0) {
+      await new Promise((r) => setTimeout(r, 50));
     }
     signal("SIGKILL");
   }
 
-  /** The processes of the driver's group other than the driver: the program and WebKit's helpers. */
-  programProcesses() {
+  /**
+   * The running processes of the driver's group, without the session bus
+   * the program's start launched (it outlives the program by design): the
+   * program and WebKit's helpers, and the driver itself when asked.
+   */
+  groupMembers({ withDriver }) {
     const pids = [];
     for (const entry of readdirSync("/proc")) {
-      if (!/^\d+$/.test(entry) || Number(entry) === this.driver.pid) continue;
+      if (!/^\d+$/.test(entry) || (!withDriver && Number(entry) === this.driver.pid)) continue;
       try {
         // pgrp is the 5th field, after the command name in parentheses.
         const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
         const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
         const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-        // The session bus the program's start launched outlives it by design.
         if (Number(fields[2]) === this.driver.pid && fields[0] !== "Z" && !name.startsWith("dbus")) pids.push(Number(entry));
       } catch {
         /* gone meanwhile */
       }
     }
     return pids;
+  }
+
+  /** The processes of the driver's group other than the driver: the program and WebKit's helpers. */
+  programProcesses() {
+    return this.groupMembers({ withDriver: false });
   }
 
   /**
