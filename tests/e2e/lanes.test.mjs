@@ -30,22 +30,41 @@ async function step(what, pending) {
 const MAKE_DATA = `window.__lanesData = "QUJD".repeat(args[0] / 4); return window.__lanesData.length;`;
 
 test("a save answers while a raw job waits on a printer that never reads", async () => {
+  // Takes the connection and never reads from it. Reading the job's 32 MB
+  // takes the program a while, so the job may connect late: a connection that
+  // comes once the road is over is cut at once, as the others are then.
   const sockets = [];
-  // Takes the connection and never reads from it.
-  const printer = createServer({ pauseOnConnect: true }, (socket) => sockets.push(socket));
+  let hungUp = false;
+  let connected;
+  const jobConnected = new Promise((resolve) => (connected = resolve));
+  const printer = createServer({ pauseOnConnect: true }, (socket) => {
+    if (hungUp) {
+      socket.resetAndDestroy();
+      return;
+    }
+    sockets.push(socket);
+    connected();
+  });
   await new Promise((r) => printer.listen(0, "127.0.0.1", r));
   try {
     await step("making the job's data", shell.run(MAKE_DATA, 32 * 1024 * 1024));
-    const outcome = await step("the save beside the waiting job", shell.run(
-      `const invoke = window.__VANTREL__.core.invoke;
-       let printDone = false;
-       window.__lanesPrint = invoke("print_raw_tcp", { host: "127.0.0.1", port: args[0], dataBase64: window.__lanesData })
-         .then(() => "printed", (e) => e).finally(() => { printDone = true; });
-       await new Promise((r) => setTimeout(r, 500));
-       const t0 = performance.now();
-       const saved = await invoke("save_shop_db", { orgId: "lanes", dataBase64: "eyJhIjoxfQ==" });
-       return { saveMs: performance.now() - t0, printDoneFirst: printDone, path: saved.path };`,
+    await step("sending the job", shell.run(
+      `window.__lanesPrintDone = false;
+       window.__lanesPrint = window.__VANTREL__.core.invoke("print_raw_tcp", { host: "127.0.0.1", port: args[0], dataBase64: window.__lanesData })
+         .then(() => "printed", (e) => e).finally(() => { window.__lanesPrintDone = true; });
+       return true;`,
       printer.address().port,
+    ));
+    // The save is timed once the printer holds the job, so that it runs
+    // beside a job that is truly stuck, not one still on its way.
+    await step("the job reaching the printer", Promise.race([
+      jobConnected,
+      new Promise((_, reject) => setTimeout(() => reject(new Error("the printer saw no connection in 60 s")), 60000).unref()),
+    ]));
+    const outcome = await step("the save beside the waiting job", shell.run(
+      `const t0 = performance.now();
+       const saved = await window.__VANTREL__.core.invoke("save_shop_db", { orgId: "lanes", dataBase64: "eyJhIjoxfQ==" });
+       return { saveMs: performance.now() - t0, printDoneFirst: window.__lanesPrintDone, path: saved.path };`,
     ));
     assert.equal(outcome.printDoneFirst, false, "the job should still be waiting on the printer");
     // Before the lanes the save waited for the job's whole deadline (minutes
@@ -53,6 +72,7 @@ test("a save answers while a raw job waits on a printer that never reads", async
     assert.ok(outcome.saveMs < 10000, `the save took ${outcome.saveMs} ms`);
     assert.equal(outcome.path, `${shell.scratch}/data/Tovani/lanes/shop.db`);
   } finally {
+    hungUp = true;
     for (const socket of sockets) socket.resetAndDestroy();
     printer.close();
   }
