@@ -25,13 +25,13 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
-import { createConnection, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { listener, schedulerMissing, startCupsd } from "./private-printers.mjs";
-import { OWNER, SERVER_ORIGIN, signInAsOwner, startStub } from "./stub-process.mjs";
+import { relay } from "./relay.mjs";
+import { signInAsOwner, startStub, testSurfaceAt } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 import { LOCAL_ROWS } from "./local-store.mjs";
 
@@ -41,42 +41,6 @@ const BRAKE_PADS = { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pa
 const ENGINE_OIL = { id: "d0000000-0000-4000-8000-000000000002", name: "Engine Oil 1L", barcode: "8901234500028", stock: 120 };
 /** How long the bill editor keeps its catalogue fresh before asking again. */
 const CATALOGUE_FRESH_MS = 30000;
-
-// ---------------------------------------------------------------------------
-// The relay: the build's origin, passed through to the stub while it is open.
-
-function relay(targetPort) {
-  const sockets = new Set();
-  let server = null;
-  const track = (socket) => {
-    sockets.add(socket);
-    socket.on("close", () => sockets.delete(socket));
-  };
-  return {
-    async open() {
-      server = createServer((client) => {
-        track(client);
-        const upstream = createConnection(targetPort, "127.0.0.1");
-        track(upstream);
-        client.pipe(upstream).pipe(client);
-        client.on("error", () => upstream.destroy());
-        upstream.on("error", () => client.destroy());
-      });
-      await new Promise((resolve, reject) => {
-        server.once("error", reject);
-        server.listen(Number(new URL(SERVER_ORIGIN).port), "127.0.0.1", resolve);
-      });
-    },
-    /** Every connection refused from now on, and the open ones cut. */
-    async close() {
-      if (!server) return;
-      const closing = new Promise((resolve) => server.close(resolve));
-      for (const socket of sockets) socket.destroy();
-      await closing;
-      server = null;
-    },
-  };
-}
 
 // ---------------------------------------------------------------------------
 // The network of this test's own namespace
@@ -102,15 +66,8 @@ function network(state) {
 
 let stub;
 
-async function surface(method, path, body) {
-  const response = await fetch(`${stub.origin}/__test${path}`, {
-    method,
-    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const envelope = await response.json();
-  assert.ok(response.ok, `${method} /__test${path}: ${JSON.stringify(envelope)}`);
-  return envelope.data;
+function surface(method, path, body) {
+  return testSurfaceAt(stub.origin, method, path, body);
 }
 
 async function serverStock() {

@@ -1,34 +1,50 @@
 // Party-order drafts in the real program: an edit typed just before the
 // program quits reaches the server after the next start, the slip stays one
 // draft, and the status line says "saved" only once the server has it; a
-// floor draft opens the packing board on its own slip.
+// floor draft opens the packing board on its own slip; an edit the server
+// never got comes back on a start without the server, says it is unsent, and
+// reaches the server by "Save draft to account" once it answers again. The
+// program reaches the stub through a relay on the build's origin (relay.mjs),
+// closed while the server is to be away.
 import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { OWNER, SERVER_ORIGIN, signInAsOwner, startStub, testSurface } from "./stub-process.mjs";
+import { relay } from "./relay.mjs";
+import { OWNER, signInAsOwner, startStub, testSurfaceAt } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const SAVED = "Saved to account — safe if you close this tab.";
+const COULD_NOT_SAVE = "Could not save — still retrying.";
 const PARTY = "Restart Traders";
+const AWAY_PARTY = "Away Traders";
 
 let stub;
+let server;
 const home = mkdtempSync(join(tmpdir(), "vantrel-order-drafts-"));
 
 before(async () => {
-  stub = await startStub();
+  stub = await startStub("0");
+  server = relay(Number(new URL(stub.origin).port));
+  await server.open();
 });
-after(() => {
+after(async () => {
+  await server?.close();
   stub?.kill();
   removeScratch(home);
 });
 
+/** The stub's test surface, asked directly: it answers while the program's way to the server is closed. */
+function surface(method, path, body) {
+  return testSurfaceAt(stub.origin, method, path, body);
+}
+
 async function serverOrders() {
-  const { accessToken } = await testSurface("POST", "/tokens", { email: OWNER.email });
-  const response = await fetch(`${SERVER_ORIGIN}/api/v1/wholesale/orders`, {
+  const { accessToken } = await surface("POST", "/tokens", { email: OWNER.email });
+  const response = await fetch(`${stub.origin}/api/v1/wholesale/orders`, {
     headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": ORG },
   });
   const envelope = await response.json();
@@ -65,7 +81,13 @@ const CLICK_BUTTON = `
   return true;`;
 
 async function clickButton(shell, text, scope = null) {
-  await poll(`the button "${text}"`, () => shell.run(CLICK_BUTTON, text, scope), 20000);
+  await poll(`the button "${text}"`, async () =>
+    (await shell.run(CLICK_BUTTON, text, scope)) ||
+    // On a time-out: the buttons there were, and which of them were disabled.
+    { error: JSON.stringify(await shell.run(
+      "return [...(args[0] ? document.querySelector(args[0]) ?? document : document).querySelectorAll('button')].map((b) => (b.disabled ? '(disabled) ' : '') + b.textContent.trim()).filter((t) => t !== '');",
+      scope)) },
+  20000);
 }
 
 async function setField(shell, css, value) {
@@ -74,11 +96,14 @@ async function setField(shell, css, value) {
 
 /** The order writes the stub has logged, one line each, for a failure's message. */
 async function orderWrites() {
-  const { requests } = await testSurface("GET", "/requests");
+  const { requests } = await surface("GET", "/requests");
   return requests
     .filter((request) => request.path.includes("/wholesale/orders") && request.method !== "GET")
     .map((request) => `${request.at} ${request.method} ${request.path} ${JSON.stringify(request.body?.lines?.map((line) => line.requiredQtyPcs) ?? null)}`);
 }
+
+/** A page of the application past the sign-in. */
+const IN_APP = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
 
 const DIALOG_TEXT = "return document.querySelector('[role=dialog]')?.textContent ?? '';";
 
@@ -87,25 +112,30 @@ async function openOrders(shell) {
   await poll("the party orders page", () => shell.run("return document.body.textContent.includes('Party orders');"), 30000);
 }
 
+/** A new slip for `party` with 20 pieces of brake pads, saved to the account while the user types. */
+async function startSlip(shell, party) {
+  await clickButton(shell, "Add new order");
+  await setField(shell, "#order-party-name", party);
+  const brake = await poll("the catalogue", () =>
+    shell.run("return [...document.querySelectorAll('select[aria-label=Product] option')].find((option) => option.textContent.startsWith('Brake Pad Set'))?.value;"), 30000);
+  await setField(shell, "select[aria-label=Product]", brake);
+  await setField(shell, "input[aria-label=Pcs]", "20");
+  await clickButton(shell, "Add", "[role=dialog]");
+  await poll("the first save", async () => {
+    const dialog = await shell.run(DIALOG_TEXT);
+    if (dialog.includes(SAVED)) return true;
+    // On a time-out: what the dialog said and which order writes reached the server.
+    return { error: JSON.stringify({ dialog: dialog.slice(0, 400), writes: await orderWrites() }) };
+  }, 30000);
+  await poll("the draft on the server", async () => (await serverOrders()).some((order) => order.partyName === party && order.lines[0]?.requiredQtyPcs === 20), 30000);
+}
+
 test("an edit typed just before quitting reaches the server after a restart, as the same one draft", async () => {
   const first = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
   try {
     await signInAsOwner(first);
     await openOrders(first);
-    await clickButton(first, "Add new order");
-    await setField(first, "#order-party-name", PARTY);
-    const brake = await poll("the catalogue", () =>
-      first.run("return [...document.querySelectorAll('select[aria-label=Product] option')].find((option) => option.textContent.startsWith('Brake Pad Set'))?.value;"), 30000);
-    await setField(first, "select[aria-label=Product]", brake);
-    await setField(first, "input[aria-label=Pcs]", "20");
-    await clickButton(first, "Add", "[role=dialog]");
-    await poll("the first save", async () => {
-      const dialog = await first.run(DIALOG_TEXT);
-      if (dialog.includes(SAVED)) return true;
-      // On a time-out: what the dialog said and which order writes reached the server.
-      return { error: JSON.stringify({ dialog: dialog.slice(0, 400), writes: await orderWrites() }) };
-    }, 30000);
-    await poll("the draft on the server", async () => (await serverOrders()).some((order) => order.partyName === PARTY && order.lines[0]?.requiredQtyPcs === 20), 30000);
+    await startSlip(first, PARTY);
 
     // The edit, and the program quits at once: no autosave timer runs out.
     await setField(first, "table input[type=number]", "25");
@@ -119,7 +149,7 @@ test("an edit typed just before quitting reaches the server after a restart, as 
 
   const second = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
   try {
-    await second.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+    await second.waitForUrl(IN_APP, 20000);
     await openOrders(second);
     const edited = await poll("the edit on the server", async () => {
       const drafts = (await serverOrders()).filter((order) => order.partyName === PARTY);
@@ -148,7 +178,7 @@ test("an edit typed just before quitting reaches the server after a restart, as 
 test("a floor draft opens the packing board on its own slip", async () => {
   const shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
   try {
-    await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+    await shell.waitForUrl(IN_APP, 20000);
     await shell.run("localStorage.setItem('orvane.warehouse.language', 'en'); return true;");
     await openOrders(shell);
     await clickButton(shell, "Add new order");
@@ -163,5 +193,59 @@ test("a floor draft opens the packing board on its own slip", async () => {
     assert.ok(new URL(await shell.url()).search.includes(encodeURIComponent(slip[0].id)) || (await shell.url()).includes(slip[0].id));
   } finally {
     await shell.close();
+  }
+});
+
+test("an edit made while the server is away waits through a start without it, and reaches it by Save draft to account", async () => {
+  const slipPcs = (shell) => shell.run("return document.querySelector('table input[type=number]')?.value ?? null;");
+
+  // A slip saved to the account; then the server goes away while it is
+  // edited, so the edit cannot reach it.
+  const first = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  try {
+    await first.waitForUrl(IN_APP, 20000);
+    await openOrders(first);
+    await startSlip(first, AWAY_PARTY);
+    await server.close();
+    await setField(first, "table input[type=number]", "30");
+    await setField(first, "#order-party-site", "Shed 4, Grain Market");
+    await poll("the failed save", async () => {
+      const dialog = await first.run(DIALOG_TEXT);
+      return dialog.includes(COULD_NOT_SAVE) || { error: dialog.slice(0, 400) };
+    }, 30000);
+    await first.quit();
+  } finally {
+    await first.close();
+  }
+  const kept = (await serverOrders()).filter((order) => order.partyName === AWAY_PARTY);
+  assert.equal(kept[0]?.lines[0]?.requiredQtyPcs, 20, "the server never saw the edit");
+
+  // The next start has no server from its first moment: the slip comes back
+  // from the device, still unsent, and says so.
+  const second = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  try {
+    await second.waitForUrl(IN_APP, 30000);
+    await openOrders(second);
+    await clickButton(second, "Add new order");
+    await poll("the restored edit", async () => (await slipPcs(second)) === "30" || { error: `pieces: ${await slipPcs(second)}` }, 20000);
+    await poll("the unsent status", async () => {
+      const dialog = await second.run(DIALOG_TEXT);
+      return dialog.includes(COULD_NOT_SAVE) || { error: dialog.slice(0, 400) };
+    }, 30000);
+    assert.equal((await serverOrders()).find((order) => order.partyName === AWAY_PARTY)?.lines[0]?.requiredQtyPcs, 20);
+
+    // The server is back: the user saves the slip to the account.
+    await server.open();
+    await clickButton(second, "Save draft to account", "[role=dialog]");
+    const saved = await poll("the edit on the server", async () => {
+      const drafts = (await serverOrders()).filter((order) => order.partyName === AWAY_PARTY);
+      if (drafts[0]?.lines[0]?.requiredQtyPcs === 30) return drafts;
+      return { error: JSON.stringify({ server: drafts.map((order) => order.lines[0]?.requiredQtyPcs), dialog: (await second.run(DIALOG_TEXT)).slice(0, 400), writes: await orderWrites() }) };
+    }, 30000);
+    assert.equal(saved.length, 1, "one slip is one draft");
+    assert.equal(saved[0].partySiteAddress, "Shed 4, Grain Market");
+    await poll("the status line", async () => (await second.run(DIALOG_TEXT)).includes(SAVED), 20000);
+  } finally {
+    await second.close();
   }
 });

@@ -36,8 +36,13 @@ export async function startStub(port = new URL(SERVER_ORIGIN).port || "80") {
 }
 
 /** A call to the stub's test surface (`/__test`); resolves with the reply's data and fails on a refusal. */
-export async function testSurface(method, path, body) {
-  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
+export function testSurface(method, path, body) {
+  return testSurfaceAt(SERVER_ORIGIN, method, path, body);
+}
+
+/** `testSurface` of the stub at `origin` (one on a port of its own, behind a relay). */
+export async function testSurfaceAt(origin, method, path, body) {
+  const response = await fetch(`${origin}/__test${path}`, {
     method,
     headers: body === undefined ? undefined : { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type * as ApiClient from "../lib/api/api-client";
 import type * as OrderClient from "../lib/wholesale/order-client";
 import type * as SyncEngine from "../lib/offline/sync-engine";
+import { wholesaleOrdersAnswerSchema } from "../lib/contract/local-routes-contract";
 import type { WholesaleOrder } from "../lib/wholesale/order-model";
 
 import type { PageHost } from "./support/page-host";
@@ -86,5 +87,26 @@ describe("slips made on the hub", () => {
     expect(finalized.status).toBe("OPEN");
     const bansal = (await serverOrders()).filter((order) => order.partyName === "Bansal Hardware");
     expect(bansal.map((order) => [order.id, order.status, order.lines.length])).toEqual([[draft.id, "OPEN", 1]]);
+  });
+
+  it("once synced, the slip is listed offline as the server lists it: its status and lines with it", async () => {
+    page.setOnline(false);
+    const draft = await orders.createDraft(FLOOR_PARTY);
+    page.setOnline(true);
+    await orders.saveDraft(ORG, draft.id, {
+      ...FLOOR_PARTY,
+      lines: [{ inventoryItemId: BRAKE, productName: "Brake Pad Set", requiredQtyPcs: 4 }],
+      stockShortageAtCreate: null,
+    });
+    await engine.runSync(ORG, { force: true });
+
+    page.setOnline(false);
+    const listed = await orders.fetchOrders();
+    expect(wholesaleOrdersAnswerSchema.safeParse({ orders: listed }).error).toBeUndefined();
+    expect(listed.find((order) => order.id === draft.id)).toMatchObject({
+      status: "DRAFT",
+      partyName: "Bansal Hardware",
+      lines: [expect.objectContaining({ inventoryItemId: BRAKE, requiredQtyPcs: 4 })],
+    });
   });
 });

@@ -512,7 +512,7 @@ function applyItem(scope: PushScope, item: { id: string; kind: string; payload: 
 // ---------------------------------------------------------------------------
 // Pulls
 
-function sinceOf(query: URLSearchParams): number | null {
+export function sinceOf(query: URLSearchParams): number | null {
   const raw = query.get("since");
   if (raw === null || raw.trim() === "") return null;
   const since = Date.parse(raw);
@@ -527,7 +527,7 @@ function boundedInteger(raw: string | null, fallback: number, max: number): numb
 }
 
 /** Changed at or after `since` (a change in the cursor's own millisecond is sent again, never lost). */
-function changedSince(changedAt: string, since: number | null): boolean {
+export function changedSince(changedAt: string, since: number | null): boolean {
   return since === null || Date.parse(changedAt) >= since;
 }
 
@@ -600,6 +600,27 @@ function salesSince(state: StubState, orgState: OrgSyncState, organizationId: st
       return changedSince(pushed > seen ? pushed : seen, since);
     })
     .map((sale) => postedSaleView(sale));
+}
+
+/**
+ * The wholesale catalogue rows changed since `since`. The rows a device keeps
+ * are the rows the wholesale profile route answers, so its offline answer
+ * has that route's shape.
+ */
+export function wholesaleProfilesSince(state: StubState, organizationId: string, since: number | null): Record<string, unknown>[] {
+  const orgState = orgSyncState(state, organizationId);
+  const changed = new Set(
+    organizationItems(state, organizationId)
+      .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
+      .map((item) => item.id),
+  );
+  return catalogProfiles(state, organizationId)
+    .filter((profile) => changed.has(profile.inventoryItem.id))
+    .map((profile) => ({
+      ...profile,
+      inventoryItemId: profile.inventoryItem.id,
+      stockVersion: orgState.itemVersions.get(profile.inventoryItem.id) ?? 0,
+    }));
 }
 
 function pullContext(context: RouteContext) {
@@ -810,30 +831,6 @@ export const syncRoutes: Route[] = [
         customerIds,
         cursor: new Date(state.now()).toISOString(),
       });
-    },
-  },
-  {
-    method: "GET",
-    path: "/api/v1/sync/wholesale/pull",
-    access: "organization",
-    handle: (context) => {
-      const { state, organization, orgState, since } = pullContext(context);
-      const orders = [...orgState.records.wholesaleOrders.values()].filter((order) => changedSince(order.updatedAt, since));
-      // The catalogue rows a device keeps are the rows the wholesale profile
-      // route answers, so its offline answer has that route's shape.
-      const changed = new Set(
-        organizationItems(state, organization.id)
-          .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
-          .map((item) => item.id),
-      );
-      const profiles = catalogProfiles(state, organization.id)
-        .filter((profile) => changed.has(profile.inventoryItem.id))
-        .map((profile) => ({
-          ...profile,
-          inventoryItemId: profile.inventoryItem.id,
-          stockVersion: orgState.itemVersions.get(profile.inventoryItem.id) ?? 0,
-        }));
-      return ok({ orders, profiles, cursor: new Date(state.now()).toISOString() });
     },
   },
 ];

@@ -16,7 +16,7 @@ import { buildWorkbook } from "../workbook.js";
 import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
-import { nextServerBillNumber, syncRecordsOf } from "./sync.js";
+import { changedSince, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
 import { catalogProfiles } from "./wholesale-catalog.js";
 import {
   orderStateOf,
@@ -807,6 +807,22 @@ export const wholesaleOrderRoutes: Route[] = [
     path: "/api/v1/wholesale/orders",
     access: "organization",
     handle: (context) => ok({ orders: organizationOrders(context).map((order) => orderView(context.state, order)) }),
+  },
+  {
+    method: "GET",
+    path: "/api/v1/sync/wholesale/pull",
+    access: "organization",
+    handle: (context) => {
+      const since = sinceOf(context.request.query);
+      // The orders a device keeps are the orders the list route answers
+      // (those its sync push made among them), so that its offline list has
+      // that route's shape.
+      const orders = organizationOrders(context)
+        .filter((order) => changedSince(order.updatedAt, since))
+        .map((order) => orderView(context.state, order));
+      const profiles = wholesaleProfilesSince(context.state, scopeOf(context).organization.id, since);
+      return ok({ orders, profiles, cursor: new Date(context.state.now()).toISOString() });
+    },
   },
   { method: "POST", path: "/api/v1/wholesale/orders", access: "organization", handle: createOrder },
   { method: "POST", path: "/api/v1/wholesale/orders/draft", access: "organization", handle: startDraft },
