@@ -5,7 +5,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
-import { orderEntryWrittenAtKey } from "@/lib/wholesale/order-entry-store";
+import { ORDER_ENTRY_DB, orderEntryWrittenAtKey } from "@/lib/wholesale/order-entry-store";
 
 import { postToStub, signedInShellPage, useBrowser } from "./browser";
 
@@ -46,16 +46,16 @@ async function openOrders(page: Page): Promise<void> {
 }
 
 /** In the page: the slip's record in the indexed store; with a record given, puts that one back first. */
-async function indexedEntry([key, record]: readonly [string, unknown]): Promise<unknown> {
+async function indexedEntry([where, key, record]: readonly [typeof ORDER_ENTRY_DB, string, unknown]): Promise<unknown> {
   const db = await new Promise<IDBDatabase>((resolve, reject) => {
-    const request = indexedDB.open("vantrel-order-entry", 1);
+    const request = indexedDB.open(where.name, where.version);
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
   });
   try {
     return await new Promise((resolve, reject) => {
-      const transaction = db.transaction("entries", record === undefined ? "readonly" : "readwrite");
-      const entries = transaction.objectStore("entries");
+      const transaction = db.transaction(where.store, record === undefined ? "readonly" : "readwrite");
+      const entries = transaction.objectStore(where.store);
       if (record !== undefined) entries.put(record, key);
       const read = entries.get(key);
       transaction.oncomplete = () => resolve(read.result);
@@ -97,14 +97,14 @@ describe("office drafts across a reload", () => {
     const entryKey = `wholesale.order-entry-draft.${ORG}`;
     // Local storage one write behind: the slip and the time of its write, as that write left them.
     const savedCopy = await page.evaluate((keys) => keys.map((key) => [key, localStorage.getItem(key)] as const), [entryKey, orderEntryWrittenAtKey(entryKey)]);
-    const savedRecord = await page.evaluate(indexedEntry, [entryKey, undefined] as const);
+    const savedRecord = await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, undefined] as const);
     await dialog.locator("table input[type=number]").fill("25");
     await dialog.getByLabel("Site / delivery address").fill("Plot 7, Transport Nagar");
     expect((await ordersOf("Reload Traders"))[0]?.lines[0]?.requiredQtyPcs).toBe(20);
     if (holder === "local only") {
       // The edit's indexed write lands, and is then taken back as if it had never committed.
-      await expect.poll(async () => JSON.stringify(await page.evaluate(indexedEntry, [entryKey, undefined] as const)) !== JSON.stringify(savedRecord)).toBe(true);
-      await page.evaluate(indexedEntry, [entryKey, savedRecord] as const);
+      await expect.poll(async () => JSON.stringify(await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, undefined] as const)) !== JSON.stringify(savedRecord)).toBe(true);
+      await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, savedRecord] as const);
       // Nor does the write this page makes as it goes.
       await page.evaluate(() => {
         IDBObjectStore.prototype.put = function put(this: IDBObjectStore) {

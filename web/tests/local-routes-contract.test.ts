@@ -94,7 +94,7 @@ const ids = (items: Items) => items.map((item) => item.id).sort();
 interface Side {
   write(method: "POST" | "PATCH", path: string, body: Record<string, unknown>): Promise<{ id: string; billNumber?: string }>;
   read(path: string): Promise<unknown>;
-  /** Brings the wholesale catalogue where that side keeps it (the device pulls it). */
+  /** Brings the wholesale orders and catalogue where that side keeps them (the device sends what it made, then pulls). */
   pullWholesale(): Promise<void>;
 }
 
@@ -402,6 +402,23 @@ const ROWS: ContractRow[] = [
       expect(answer.orders.filter((order) => order.partyName === "Verma Garage").map((order) => order.status)).toEqual(["DRAFT"]),
   },
   {
+    // Both sides share one server, so the device's pull also brings the
+    // stub side's draft: every one of them must have the route's shape.
+    name: "wholesale orders with a draft sent from here and pulled back",
+    path: "/api/v1/wholesale/orders",
+    prepare: async (side) => {
+      await side.write("POST", "/api/v1/wholesale/orders/draft", { partyName: "Kapoor Auto", lines: [] });
+      await side.pullWholesale();
+      return "/api/v1/wholesale/orders";
+    },
+    schema: wholesaleOrdersAnswerSchema,
+    holds: (answer: { orders: { partyName: string; status: string; lines: unknown[] }[] }) => {
+      const kapoor = answer.orders.filter((order) => order.partyName === "Kapoor Auto");
+      expect(kapoor.length).toBeGreaterThan(0);
+      expect(kapoor.map((order) => [order.status, order.lines])).toEqual(kapoor.map(() => ["DRAFT", []]));
+    },
+  },
+  {
     name: "activity log with a counter bill",
     path: "/api/v1/shop/activity?module=invoices&limit=20",
     prepare: async (side) => {
@@ -640,7 +657,10 @@ const stubSide: Side = {
 const localSide: Side = {
   write: async (method, path, body) => (await localApi.handleLocalApi(path, { method, body: JSON.stringify(body) })) as { id: string; billNumber?: string },
   read: (path) => localApi.handleLocalApi(path),
-  pullWholesale: () => pullLocalWholesale(),
+  pullWholesale: async () => {
+    await settle();
+    await pullLocalWholesale();
+  },
 };
 
 /** The request a row sends to one side, after making what it reads there. */

@@ -7,14 +7,15 @@
 // one is read back.
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 
-const DB_NAME = "vantrel-order-entry";
-const STORE = "entries";
+/** Where the indexed copy lives: the database, its version and its one store. */
+export const ORDER_ENTRY_DB = { name: "vantrel-order-entry", version: 1, store: "entries" } as const;
+const STORE = ORDER_ENTRY_DB.store;
 
 function openDb(): Promise<IDBDatabase | null> {
   if (typeof indexedDB === "undefined") return Promise.resolve(null);
   return new Promise((resolve) => {
     try {
-      const request = indexedDB.open(DB_NAME, 1);
+      const request = indexedDB.open(ORDER_ENTRY_DB.name, ORDER_ENTRY_DB.version);
       request.onupgradeneeded = () => request.result.createObjectStore(STORE);
       request.onsuccess = () => resolve(request.result);
       request.onerror = () => resolve(null);
