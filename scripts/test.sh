@@ -11,12 +11,33 @@ JOBS="$(nproc)"
 failures=()
 timings=()
 started_at=$SECONDS
+# Each step's output is kept, so that a failed step's failing tests can be
+# named again at the end: a long run's log is often read from its tail only.
+logs_dir="$(mktemp -d)"
+trap 'rm -rf "$logs_dir"' EXIT
+failed_lines=()
+note_failed_lines() {
+  local name="$1" log="$2" line
+  # Vitest marks a failed file or test with FAIL, × or ✗, and names the file
+  # an error outside any test came from; CTest lists its failed tests after
+  # "The following tests FAILED:"; the type checker's errors say "error TS".
+  while IFS= read -r line; do
+    failed_lines+=("  $name: ${line#"${line%%[![:space:]]*}"}")
+  done < <(sed -e 's/\x1b\[[0-9;]*m//g' "$log" |
+    grep -E '^[[:space:]]*(FAIL |×|✗)|Unhandled (Error|Rejection)|originated in|\[vitest-(pool|worker)\]|error TS[0-9]+|^[[:space:]]*[0-9]+ - .*\((Failed|Timeout|Not Run|SEGFAULT|Subprocess aborted|Exception)\)' |
+    awk '!seen[$0]++' | head -n 40)
+}
 run_step() {
   local name="$1"
   shift
-  local step_start=$SECONDS
+  local step_start=$SECONDS log status=0
+  log="$logs_dir/$(printf '%s' "$name" | tr -c 'a-zA-Z0-9' '_').log"
   echo "==> $name"
-  if ! "$@"; then failures+=("$name"); fi
+  "$@" 2>&1 | tee "$log" || status=$?
+  if ((status != 0)); then
+    failures+=("$name")
+    note_failed_lines "$name" "$log"
+  fi
   timings+=("$name $((SECONDS - step_start))s")
 }
 # A step that keeps few cores busy (the type check is one compiler thread,
@@ -43,12 +64,19 @@ finish_beside() {
   wait "$beside_pid" || status=$?
   echo "==> $beside_name (ran beside the step before)"
   cat "$beside_dir/output"
-  if ((status != 0)); then failures+=("$beside_name"); fi
+  if ((status != 0)); then
+    failures+=("$beside_name")
+    note_failed_lines "$beside_name" "$beside_dir/output"
+  fi
   timings+=("$beside_name $(cat "$beside_dir/seconds" 2>/dev/null || echo "?")s (beside)")
   rm -rf "$beside_dir"
 }
 summary() {
   local line
+  if ((${#failed_lines[@]})); then
+    echo "Failed tests:"
+    printf '%s\n' "${failed_lines[@]}"
+  fi
   line="$(printf '%s, ' "${timings[@]}")"
   echo "Timing (s, $JOBS cores): ${line}total $((SECONDS - started_at))s"
 }
