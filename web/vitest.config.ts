@@ -3,12 +3,12 @@
 // config.
 process.env.TZ = "Asia/Kolkata";
 
-import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 
 import { defineConfig } from "vitest/config";
 
 import { directBarrelImports } from "./vitest-direct-imports";
+import { unitWorkerSettings } from "./vitest-unit-workers";
 
 const UNIT_FILES = ["**/*.test.ts", "**/*.test.tsx"];
 const EXCLUDE = ["**/node_modules/**", "e2e/**", ".next/**", "out/**"];
@@ -39,11 +39,7 @@ export default defineConfig({
     // A file that needs a DOM asks for it with `// @vitest-environment jsdom`.
     environment: "node",
     env: { TZ: "Asia/Kolkata" },
-    setupFiles: ["./tests/support/file-isolation.ts"],
-    // Never a single worker, whatever the cores: with one, vitest hands all
-    // the VM-context files to one context, and they would share their globals,
-    // fake clocks and page storage. Otherwise vitest's own default.
-    maxWorkers: Math.max(2, availableParallelism() - 1),
+    ...unitWorkerSettings,
     // Many files re-import fresh module graphs per test (vi.resetModules), and
     // the first import pays the transform: on a loaded two-core CI machine that
     // alone passes vitest's 5 s default without anything being wrong.

@@ -1,0 +1,3 @@
+import { leaveAndLook } from "./leave-and-look";
+
+leaveAndLook("file 1");
