@@ -201,5 +201,8 @@ test("every bill acknowledged a second before a kill survives a wiped webview; c
   await poll("the page to reach the shell", async () => (await shell.run("return !!window.__VANTREL__;")) === true, 20000);
   const saved = await billsInProtectedCopy();
   for (const id of last) assert.ok(saved.includes(id), `bill ${id} in the copy loaded after the window closed`);
-  await assertOnServerOnce([...acknowledged.keys()], "after closing the window");
+  // The last bill before the kill was acknowledged less than a second before
+  // it, so its copy may have been cut off: only the bills the copy had to
+  // hold are owed to the server.
+  await assertOnServerOnce([...mustSurvive, ...last], "after closing the window");
 });
