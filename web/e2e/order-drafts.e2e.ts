@@ -116,6 +116,12 @@ describe("office drafts across a reload", () => {
       blocked = false;
     });
     if (holder === "indexed only") {
+      // The row is about a copy that holds the edit: the page's indexed write
+      // of the last keystroke must have landed before the page goes (on a
+      // loaded machine it can still be on its way).
+      await expect
+        .poll(async () => JSON.stringify(await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, undefined] as const)).includes("Plot 7, Transport Nagar"), { timeout: 10_000 })
+        .toBe(true);
       await page.addInitScript(
         (copy) => {
           if (sessionStorage.getItem("stale-copy-planted")) return;

@@ -97,12 +97,10 @@ describe("cashier mode", () => {
     const page = await signedInPage();
     await frameReady(page);
     // On a loaded machine the counter's first load may be cut short by a
-    // second move to it: the address is what counts here, and the banner
-    // below proves the page.
-    await Promise.all([
-      page.waitForURL(COUNTER_PAGE, { waitUntil: "commit" }),
-      page.getByRole("switch", { name: "Enter cashier mode" }).first().click(),
-    ]);
+    // second move to it, which fails a wait for the navigation itself: the
+    // address is what counts here, and the banner below proves the page.
+    await page.getByRole("switch", { name: "Enter cashier mode" }).first().click();
+    await expect.poll(() => page.url(), { timeout: 30_000 }).toMatch(COUNTER_PAGE);
     const banner = page.getByTestId("cashier-banner");
     await expect(banner.textContent()).resolves.toContain("Owner cashier mode — counter tools only.");
 
