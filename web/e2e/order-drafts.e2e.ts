@@ -98,12 +98,13 @@ describe("office drafts across a reload", () => {
     // Local storage one write behind: the slip and the time of its write, as that write left them.
     const savedCopy = await page.evaluate((keys) => keys.map((key) => [key, localStorage.getItem(key)] as const), [entryKey, orderEntryWrittenAtKey(entryKey)]);
     const savedRecord = await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, undefined] as const);
+    const indexedText = async () => JSON.stringify(await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, undefined] as const));
     await dialog.locator("table input[type=number]").fill("25");
     await dialog.getByLabel("Site / delivery address").fill("Plot 7, Transport Nagar");
     expect((await ordersOf("Reload Traders"))[0]?.lines[0]?.requiredQtyPcs).toBe(20);
     if (holder === "local only") {
       // The edit's indexed write lands, and is then taken back as if it had never committed.
-      await expect.poll(async () => JSON.stringify(await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, undefined] as const)) !== JSON.stringify(savedRecord)).toBe(true);
+      await expect.poll(async () => (await indexedText()) !== JSON.stringify(savedRecord)).toBe(true);
       await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, savedRecord] as const);
       // Nor does the write this page makes as it goes.
       await page.evaluate(() => {
@@ -119,9 +120,7 @@ describe("office drafts across a reload", () => {
       // The row is about a copy that holds the edit: the page's indexed write
       // of the last keystroke must have landed before the page goes (on a
       // loaded machine it can still be on its way).
-      await expect
-        .poll(async () => JSON.stringify(await page.evaluate(indexedEntry, [ORDER_ENTRY_DB, entryKey, undefined] as const)).includes("Plot 7, Transport Nagar"), { timeout: 10_000 })
-        .toBe(true);
+      await expect.poll(async () => (await indexedText()).includes("Plot 7, Transport Nagar"), { timeout: 10_000 }).toBe(true);
       await page.addInitScript(
         (copy) => {
           if (sessionStorage.getItem("stale-copy-planted")) return;

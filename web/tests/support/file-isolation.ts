@@ -15,7 +15,6 @@ const pendingTimers = new Set<TimerHandle>();
 const hostSetTimeout = globalThis.setTimeout;
 const hostSetInterval = globalThis.setInterval;
 const hostClearTimeout = globalThis.clearTimeout;
-const hostClearInterval = globalThis.clearInterval;
 
 // Only this file's realm sees these: its own global is patched, not the worker's.
 globalThis.setTimeout = Object.assign(
@@ -41,14 +40,13 @@ globalThis.setInterval = Object.assign(
   },
   hostSetInterval,
 ) as typeof setInterval;
-globalThis.clearTimeout = ((handle?: TimerHandle | string | number) => {
+// Node clears either kind of timer with either function.
+const clearTracked = (handle?: TimerHandle | string | number) => {
   if (handle !== undefined) pendingTimers.delete(handle as TimerHandle);
   hostClearTimeout(handle);
-}) as typeof clearTimeout;
-globalThis.clearInterval = ((handle?: TimerHandle | string | number) => {
-  if (handle !== undefined) pendingTimers.delete(handle as TimerHandle);
-  hostClearInterval(handle);
-}) as typeof clearInterval;
+};
+globalThis.clearTimeout = clearTracked as typeof clearTimeout;
+globalThis.clearInterval = clearTracked as typeof clearInterval;
 
 afterAll(() => {
   vi.unstubAllEnvs();
