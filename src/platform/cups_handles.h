@@ -1,5 +1,5 @@
 // Owning wrappers for the CUPS objects the printing services use, so that a
-// connection, a destination or an option list is released on every path.
+// connection or a response is released on every path.
 // Internal to the platform layer.
 #pragma once
 
@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::platform::cups {
 
@@ -19,10 +21,10 @@ struct HttpClose {
 };
 using Connection = std::unique_ptr<http_t, HttpClose>;
 
-struct DestFree {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+struct IppDelete {
+  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
-using Destination = std::unique_ptr<cups_dest_t, DestFree>;
+using Response = std::unique_ptr<ipp_t, IppDelete>;
 
 // A connection to the scheduler the environment names (CUPS_SERVER,
 // client.conf, or the local default) whose every wait ends by one deadline.
@@ -31,10 +33,21 @@ using Destination = std::unique_ptr<cups_dest_t, DestFree>;
 // after each; past the deadline it gets no, and the request fails at once
 // (libcups then reports an error of its own or none at all, so timed_out()
 // is what tells a time-out apart).
+//
+// Every request of a command goes over this connection: libcups's own
+// destination look-ups (cupsGetNamedDest and the enumeration it falls back
+// to) open connections of their own that wait a minute and more whatever
+// this deadline says, so queues are looked up here with plain requests.
 class Scheduler {
  public:
-  explicit Scheduler(std::chrono::milliseconds limit)
-      : limit_(limit), deadline_(std::chrono::steady_clock::now() + limit) {
+  using Clock = std::chrono::steady_clock;
+
+  explicit Scheduler(std::chrono::milliseconds limit) : Scheduler(limit, Clock::now() + limit) {}
+  // A further connection of a command that started earlier: it ends when the
+  // command's deadline does.
+  Scheduler(std::chrono::milliseconds limit, Clock::time_point deadline)
+      : limit_(limit), deadline_(deadline) {
+    if (timed_out()) return;
     http_.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
                              /*blocking=*/1, remaining_ms(), nullptr));
     if (http_) httpSetTimeout(http_.get(), kWaitSlice, &Scheduler::keep_waiting, this);
@@ -47,79 +60,128 @@ class Scheduler {
   // timed_out() telling why.
   http_t* get() const { return http_.get(); }
   explicit operator bool() const { return http_ != nullptr; }
-  bool timed_out() const { return std::chrono::steady_clock::now() >= deadline_; }
-  // Asks the scheduler a small question on this connection first: some of
-  // libcups's own look-ups (a destination by name, the list) open further
-  // connections of their own, which wait for an answer far longer than the
-  // deadline and retry. A scheduler that does not answer here within the
-  // deadline is stalled, and nothing else is asked of it.
-  bool stalled() const {
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+  bool timed_out() const { return Clock::now() >= deadline_; }
+  std::chrono::milliseconds limit() const { return limit_; }
+  Clock::time_point deadline() const { return deadline_; }
+
+  // The scheduler's own spelling of the queue `name`, a printer or a class
+  // (it matches names without regard to case), or nothing when the scheduler
+  // does not know it or did not answer; cupsLastError() and timed_out() tell
+  // which.
+  std::optional<std::string> find_queue(const std::string& name) const {
+    const std::optional<std::string> uri = queue_uri(name);
+    if (!uri) return std::nullopt;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri->c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
-    ipp_t* response = cupsDoRequest(http_.get(), request, "/");  // takes `request`
-    if (response != nullptr) {
-      ippDelete(response);
-      return false;
-    }
-    return timed_out();
+    const Response response = ask(request, "/");
+    if (!response) return std::nullopt;
+    const char* spelled =
+        ippGetString(ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME), 0, nullptr);
+    return std::string(spelled != nullptr && *spelled != '\0' ? spelled : name);
   }
-  std::chrono::milliseconds limit() const { return limit_; }
+
+  // The user's default queue: the one their environment or lpoptions name,
+  // else the scheduler's default (a saved instance, "Office/draft", stands
+  // for its printer). Nothing when there is none or the scheduler did not
+  // answer.
+  std::optional<std::string> default_queue_name() const {
+    const char* name = cupsGetDefault2(http_.get());
+    if (name == nullptr || *name == '\0') return std::nullopt;
+    return std::string(name, std::strcspn(name, "/"));
+  }
+
+  // The names of the scheduler's printers and classes, in its order; nothing
+  // when it refused or did not answer.
+  std::optional<std::vector<std::string>> queue_names() const {
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    const Response response(cupsDoRequest(http_.get(), request, "/"));  // takes `request`
+    if (!response) return std::nullopt;
+    std::vector<std::string> names;
+    // A scheduler without queues answers "not found".
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return names;
+    if (cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return std::nullopt;
+    for (ipp_attribute_t* attr = ippFirstAttribute(response.get()); attr != nullptr;
+         attr = ippNextAttribute(response.get())) {
+      const char* attr_name = ippGetName(attr);
+      if (attr_name == nullptr || std::strcmp(attr_name, "printer-name") != 0) continue;
+      const char* value = ippGetString(attr, 0, nullptr);
+      if (value != nullptr) names.emplace_back(value);
+    }
+    return names;
+  }
+
+  // Creates a job on `queue` for documents sent later; its id, or 0.
+  int create_job(const std::string& queue, const std::string& title) const {
+    ipp_t* request = job_request(IPP_OP_CREATE_JOB, queue, title);
+    if (request == nullptr) return 0;
+    const Response response = ask(request, "/");
+    return response ? job_id_of(response.get()) : 0;
+  }
+
+  // Prints the file at `path` on `queue` as one job of `format`; its id, or 0.
+  int print_file(const std::string& queue, const std::string& path, const std::string& title,
+                 const char* format) const {
+    ipp_t* request = job_request(IPP_OP_PRINT_JOB, queue, title);
+    if (request == nullptr) return 0;
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+    const std::string resource = "/printers/" + queue;
+    const Response response(
+        cupsDoFileRequest(http_.get(), request, resource.c_str(), path.c_str()));  // takes it
+    if (!response || cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return 0;
+    return job_id_of(response.get());
+  }
 
  private:
   static constexpr double kWaitSlice = 0.1;  // seconds
+
+  static std::optional<std::string> queue_uri(const std::string& queue) {
+    char uri[HTTP_MAX_URI];
+    if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                         ippPort(), "/printers/%s", queue.c_str()) != HTTP_URI_STATUS_OK) {
+      return std::nullopt;
+    }
+    return std::string(uri);
+  }
+  // A job request for `queue`, or null (with the reason recorded) when the
+  // name cannot make an address.
+  static ipp_t* job_request(ipp_op_t operation, const std::string& queue,
+                            const std::string& title) {
+    const std::optional<std::string> uri = queue_uri(queue);
+    if (!uri) return nullptr;
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri->c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    return request;
+  }
+  static int job_id_of(ipp_t* response) {
+    return ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
+  }
+  // Sends `request` (taking it) and answers the scheduler's reply when it
+  // says success; null otherwise, with cupsLastError() telling why.
+  Response ask(ipp_t* request, const char* resource) const {
+    Response response(cupsDoRequest(http_.get(), request, resource));
+    if (!response || cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return nullptr;
+    return response;
+  }
 
   static int keep_waiting(http_t*, void* self) {
     return static_cast<const Scheduler*>(self)->timed_out() ? 0 : 1;
   }
   int remaining_ms() const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline_ - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
   }
 
   std::chrono::milliseconds limit_;
-  std::chrono::steady_clock::time_point deadline_;
+  Clock::time_point deadline_;
   Connection http_;
-};
-
-// The array cupsGetDests2 fills.
-class DestinationList {
- public:
-  DestinationList() = default;
-  DestinationList(const DestinationList&) = delete;
-  DestinationList& operator=(const DestinationList&) = delete;
-  ~DestinationList() { cupsFreeDests(count_, dests_); }
-
-  int count() const { return count_; }
-  const cups_dest_t& operator[](int index) const { return dests_[index]; }
-  // For cupsGetDests2; only on an empty list.
-  int fill(http_t* http) {
-    count_ = cupsGetDests2(http, &dests_);
-    return count_;
-  }
-
- private:
-  int count_ = 0;
-  cups_dest_t* dests_ = nullptr;
-};
-
-class OptionList {
- public:
-  OptionList() = default;
-  OptionList(const OptionList&) = delete;
-  OptionList& operator=(const OptionList&) = delete;
-  ~OptionList() { cupsFreeOptions(count_, options_); }
-
-  void add(const char* name, const char* value) {
-    count_ = cupsAddOption(name, value, count_, &options_);
-  }
-  int count() const { return count_; }
-  cups_option_t* options() const { return options_; }
-
- private:
-  int count_ = 0;
-  cups_option_t* options_ = nullptr;
 };
 
 // CUPS's last status for this thread as a number that names a failure. Some

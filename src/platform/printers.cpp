@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@ constexpr std::string_view kListFailed = "Failed to list printers: ";
 constexpr std::string_view kPdfPrintFailed = "PDF print failed: ";
 // CUPS's own wording, for names that cannot even be asked about.
 constexpr std::string_view kNoSuchPrinter = "The printer or class does not exist.";
+constexpr std::string_view kNoDefaultPrinter = "No default destination.";
 constexpr const char* kPdfFormat = "application/pdf";
 
 std::string system_text(int errno_value) { return std::system_category().message(errno_value); }
@@ -87,34 +89,22 @@ Result<std::vector<PrinterEntry>> CupsSystemPrinters::list_printers() const {
                                                  ? scheduler_timed_out_text(http.limit())
                                                  : cups::failure_text(http.get())));
   };
-  if (!http || http.stalled()) return failed();
-  cups::DestinationList dests;
-  if (dests.fill(http.get()) == 0 && (http.timed_out() || httpError(http.get()) != 0 ||
-                                      (cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE &&
-                                       cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND))) {
-    return failed();
-  }
-
+  if (!http) return failed();
+  const std::optional<std::vector<std::string>> names = http.queue_names();
+  if (!names) return failed();
   std::vector<PrinterEntry> printers;
-  bool instance_is_default = false;
-  std::string default_base_name;
-  for (int i = 0; i < dests.count(); ++i) {
-    const cups_dest_t& dest = dests[i];
-    const std::string_view name = trim_white_space(dest.name != nullptr ? dest.name : "");
+  if (names->empty()) return printers;
+  // The user's choice (environment, lpoptions) or the scheduler's; none is
+  // no fault, but a scheduler that stops answering here is.
+  const std::optional<std::string> default_name = http.default_queue_name();
+  if (!default_name && http.timed_out()) return failed();
+  for (const std::string& listed : *names) {
+    const std::string_view name = trim_white_space(listed);
     if (name.empty()) continue;
-    // An instance ("A/draft") is a set of saved options, not another printer.
-    if (dest.instance != nullptr) {
-      if (dest.is_default != 0) {
-        instance_is_default = true;
-        default_base_name = name;
-      }
-      continue;
-    }
-    printers.push_back(PrinterEntry{std::string(name), dest.is_default != 0});
-  }
-  // When the user's default is an instance, its printer is the default one.
-  if (instance_is_default) {
-    for (auto& printer : printers) printer.is_default = printer.name == default_base_name;
+    // CUPS matches queue names without regard to case.
+    const bool is_default =
+        default_name && ::strcasecmp(default_name->c_str(), listed.c_str()) == 0;
+    printers.push_back(PrinterEntry{std::string(name), is_default});
   }
   return printers;
 }
@@ -134,20 +124,23 @@ Status CupsSystemPrinters::print_pdf(std::optional<std::string_view> printer,
     return pdf_print_failed(http.timed_out() ? scheduler_timed_out_text(http.limit())
                                              : cups::failure_text(http.get()));
   };
-  if (!http || http.stalled()) return failed();
-  const std::optional<std::string> requested =
-      printer ? std::optional<std::string>(*printer) : std::nullopt;
-  cups::Destination dest(
-      cupsGetNamedDest(http.get(), requested ? requested->c_str() : nullptr, nullptr));
-  if (!dest) return failed();
+  if (!http) return failed();
+  std::optional<std::string> queue;
+  if (printer) {
+    queue = http.find_queue(std::string(*printer));
+  } else if (const std::optional<std::string> name = http.default_queue_name()) {
+    queue = http.find_queue(*name);
+  } else if (!http.timed_out() && (cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE ||
+                                   cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)) {
+    // No default at all is a fact of this computer, not a fault of the scheduler.
+    return pdf_print_failed(kNoDefaultPrinter);
+  }
+  if (!queue) return failed();
 
-  cups::OptionList options;
-  options.add("document-format", kPdfFormat);
   // The job is named after the staged file, as a print verb would name it.
-  const int job_id =
-      cupsPrintFile2(http.get(), dest->name, staged->path().c_str(), staged->file_name().c_str(),
-                     options.count(), options.options());
-  if (job_id == 0) return failed();
+  if (http.print_file(*queue, staged->path(), staged->file_name(), kPdfFormat) == 0) {
+    return failed();
+  }
   // The scheduler has spooled its own copy; the staged file goes with `staged`.
   return ok_status();
 }

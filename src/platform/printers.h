@@ -34,8 +34,9 @@ class SystemPrinters {
                            std::span<const std::uint8_t> pdf) const = 0;
 };
 
-// CUPS. Printers are the scheduler's destinations (cupsGetDests2, which also
-// applies the user's lpoptions default); instances are not separate printers.
+// CUPS. Printers are the scheduler's printers and classes; the default is the
+// user's (environment, lpoptions) or else the scheduler's, and a saved
+// instance is not a separate printer.
 // A PDF is staged in a private file in `temp_dir` (a fresh name per call,
 // created exclusively with mode 0600, never through a link), submitted as an
 // application/pdf job, and removed as soon as CUPS has its own copy. No

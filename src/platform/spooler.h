@@ -17,10 +17,11 @@ class RawSpooler {
   virtual ~RawSpooler() = default;
   // Prints `job` on the queue named `queue_name`, looked up exactly as given
   // (no trimming). Failures are one of
-  //   'Could not open printer "{name}" ({status})'
-  //   "StartDocPrinter failed ({status})"
-  //   "StartPagePrinter failed ({status})"
-  //   "WritePrinter failed ({status}, wrote {n} of {total})"
+  //   'Could not open printer "{name}" ({status}): {cause}'
+  //   "StartDocPrinter failed ({status}): {cause}"
+  //   "StartPagePrinter failed ({status}): {cause}"
+  //   "WritePrinter failed ({status}, wrote {n} of {total}): {cause}"
+  // where {cause} says in words what went wrong.
   virtual Status print_raw(std::string_view queue_name,
                            std::span<const std::uint8_t> job) const = 0;
 };
@@ -32,12 +33,14 @@ class RawSpooler {
 //   start page  cupsStartDocument (raw format, last document)
 //   write       cupsWriteRequestData, then cupsFinishDocument, whose answer
 //               is when the scheduler accepts or refuses the document
-// {status} is CUPS's IPP status number (cupsLastError) in decimal; a job that
+// {status} is CUPS's IPP status number (cupsLastError) in decimal, {cause}
+// CUPS's message or the system's text for a broken connection; a job that
 // fails after it was created is cancelled, so nothing half-sent prints.
 // An empty job only opens the queue: CUPS refuses documents of zero bytes, and
 // an empty raw document prints nothing anyway.
 //
-// `deadline` bounds the command's talk with the scheduler; a step that runs
+// `deadline` bounds the command's whole talk with the scheduler, cancelling a
+// half-sent job included; a step that runs
 // out says so in place of the status: 'Could not open printer "{name}": the
 // print scheduler did not answer within 15 s', "WritePrinter failed (wrote
 // {n} of {total}): the print scheduler did not answer within 15 s".

@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kArrival = 30s;
+// CUPS's words for a queue it does not know.
+const std::string kNoSuchQueue = "The printer or class does not exist.";
 
 const std::string kTinyPdf =
     "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
@@ -136,19 +138,19 @@ TEST_F(CupsPrinting, QueueNamesAreLookedUpExactlyAsSent) {
                   .invoke("print_raw_spooler",
                           Json{{"printerName", name}, {"dataBase64", "G0BIZWxsbwo="}})
                   .text(),
-              "Could not open printer \"" + name + "\" (1030)");
+              "Could not open printer \"" + name + "\" (1030): " + kNoSuchQueue);
   }
   EXPECT_EQ(services_
                 .invoke("print_raw_spooler",
                         Json{{"printerName", std::string("RawA\0B", 6)}, {"dataBase64", "QQ=="}})
                 .text(),
-            std::string("Could not open printer \"RawA\0B\" (1030)", 38));
+            std::string("Could not open printer \"RawA\0B\" (1030): ", 40) + kNoSuchQueue);
   for (const auto& name : shell_injections(cupsd_->folder())) {
     EXPECT_EQ(services_
                   .invoke("print_raw_spooler",
                           Json{{"printerName", name}, {"dataBase64", "G0BIZWxsbwo="}})
                   .text(),
-              "Could not open printer \"" + name + "\" (1030)");
+              "Could not open printer \"" + name + "\" (1030): " + kNoSuchQueue);
   }
   EXPECT_FALSE(any_marker(cupsd_->folder()));
   EXPECT_FALSE(printer_raw_a.next_job(500ms).has_value());
@@ -168,7 +170,7 @@ TEST_F(CupsPrinting, EmptyRawJobAnswersNullWithoutCreatingAJob) {
   // The queue is still opened, so an unknown one is still reported.
   EXPECT_EQ(services_.invoke("print_raw_spooler", Json{{"printerName", "Nope"}, {"dataBase64", ""}})
                 .text(),
-            "Could not open printer \"Nope\" (1030)");
+            "Could not open printer \"Nope\" (1030): " + kNoSuchQueue);
 }
 
 TEST_F(CupsPrinting, PrinterListNamesBothQueuesAndMarksTheDefault) {

@@ -130,4 +130,39 @@ class BacklogFullListener {
   std::uint16_t port_ = 0;
 };
 
+// A print scheduler on the loopback interface that answers the first
+// `answered` IPP requests, whichever connection they come on, as a scheduler
+// with the single queue `queue` (also its default) would, and from then on
+// reads everything and answers nothing.
+class StallingScheduler {
+ public:
+  StallingScheduler(int answered, std::string queue);
+  StallingScheduler(const StallingScheduler&) = delete;
+  StallingScheduler& operator=(const StallingScheduler&) = delete;
+  ~StallingScheduler();
+  std::uint16_t port() const { return port_; }
+  // The connections accepted so far.
+  int connections();
+
+ private:
+  struct Client {
+    UniqueFd fd;
+    std::string pending;     // received, not yet taken as a request
+    bool continued = false;  // "100 Continue" sent for the request in `pending`
+  };
+  void run();
+  // Answers every whole request in `client.pending` while answers are left.
+  void serve(Client& client);
+
+  const std::string queue_;
+  int answers_left_;
+  UniqueFd listen_fd_;
+  UniqueFd stop_read_;
+  UniqueFd stop_write_;
+  std::uint16_t port_ = 0;
+  std::mutex mutex_;
+  int connections_ = 0;
+  std::thread thread_;
+};
+
 }  // namespace vantrel::testing

@@ -243,7 +243,8 @@ TEST(PrintCommands, PdfStagingLeavesNoFileBehind) {
             "No such file or directory");
 }
 
-TEST(PrintCommands, UnreachableSpoolerAnswersEachCommandsText) {
+// With no scheduler listening, every command says why in the same words.
+TEST(PrintCommands, UnreachableSpoolerAnswersEachCommandsTextWithItsCause) {
   ScratchFolder temp;
   UnreachableScheduler no_cups(temp.path());
   PrintingServices services;
@@ -252,23 +253,30 @@ TEST(PrintCommands, UnreachableSpoolerAnswersEachCommandsText) {
   services.spooler = &spooler;
   services.printers = &printers;
 
+  const std::string listed = services.invoke("list_printers", Json::object()).text();
+  const std::string prefix = "Failed to list printers: ";
+  ASSERT_EQ(listed.rfind(prefix, 0), 0u) << listed;
+  const std::string cause = listed.substr(prefix.size());
+  EXPECT_FALSE(cause.empty());
+  EXPECT_EQ(cause.find_first_of("0123456789"), std::string::npos) << cause;
   EXPECT_EQ(services.invoke("print_raw_spooler", Json{{"printerName", "A"}, {"dataBase64", "QQ=="}})
                 .text(),
-            "Could not open printer \"A\" (1282)");
-  const std::string listed = services.invoke("list_printers", Json::object()).text();
-  EXPECT_EQ(listed.rfind("Failed to list printers: ", 0), 0u) << listed;
-  EXPECT_GT(listed.size(), std::string("Failed to list printers: ").size());
+            "Could not open printer \"A\" (1282): " + cause);
+  EXPECT_EQ(
+      services.invoke("print_pdf_silent", Json{{"printerName", "A"}, {"pdfBase64", "JVBERi0x"}})
+          .text(),
+      "PDF print failed: " + cause);
 }
 
-// Points libcups at a scheduler that accepts connections and never answers.
-class StalledScheduler {
+// Points libcups at a scheduler on a loopback port for as long as it lives.
+class SchedulerAt {
  public:
-  StalledScheduler() {
+  explicit SchedulerAt(std::uint16_t port) {
     if (const char* previous = std::getenv("CUPS_SERVER")) previous_ = previous;
-    ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(listener_.port())).c_str(), 1);
+    ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
     cupsSetServer(nullptr);
   }
-  ~StalledScheduler() {
+  ~SchedulerAt() {
     if (previous_) {
       ::setenv("CUPS_SERVER", previous_->c_str(), 1);
     } else {
@@ -278,8 +286,17 @@ class StalledScheduler {
   }
 
  private:
-  NonReadingListener listener_;
   std::optional<std::string> previous_;
+};
+
+// A scheduler that accepts connections and never answers.
+class StalledScheduler {
+ public:
+  StalledScheduler() : at_(listener_.port()) {}
+
+ private:
+  NonReadingListener listener_;
+  SchedulerAt at_;
 };
 
 // A scheduler that takes the request and never answers holds each command
@@ -332,6 +349,59 @@ TEST(PrintCommands, StalledSchedulerFailsEachCommandAtItsDeadline) {
     EXPECT_EQ(reply.text(), cases[i].expected);
     EXPECT_GE(took, 500ms);
     EXPECT_LT(took, 2s);
+  }
+}
+
+// A scheduler that answers the first request or two and then stalls holds
+// each command only up to its deadline: every later request goes over the
+// command's own connection, none over one that waits longer. The answer says
+// at which step the time ran out.
+TEST(PrintCommands, SchedulerThatStallsAfterItsFirstAnswersFailsEachCommandAtItsDeadline) {
+  using namespace std::chrono_literals;
+  ScratchFolder temp;
+  const std::string late = "the print scheduler did not answer within 0.5 s";
+  struct Case {
+    int answered;
+    std::string command;
+    Json args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {1,
+       "print_raw_spooler",
+       {{"printerName", "q1"}, {"dataBase64", "QQ=="}},
+       "StartDocPrinter failed: " + late},
+      {2,
+       "print_raw_spooler",
+       {{"printerName", "q1"}, {"dataBase64", "QQ=="}},
+       "WritePrinter failed (wrote 1 of 1): " + late},
+      {1,
+       "print_pdf_silent",
+       {{"printerName", "q1"}, {"pdfBase64", "JVBERi0x"}},
+       "PDF print failed: " + late},
+      {1, "print_pdf_silent", {{"pdfBase64", "JVBERi0x"}}, "PDF print failed: " + late},
+      {2, "print_pdf_silent", {{"pdfBase64", "JVBERi0x"}}, "PDF print failed: " + late},
+      {1, "list_printers", Json::object(), "Failed to list printers: " + late},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump() + " after " + std::to_string(c.answered));
+    StallingScheduler scheduler(c.answered, "q1");
+    SchedulerAt at(scheduler.port());
+    PrintingServices services;
+    const platform::CupsRawSpooler spooler(500ms);
+    const platform::CupsSystemPrinters printers(temp.path(), 500ms);
+    services.spooler = &spooler;
+    services.printers = &printers;
+    auto answer = std::async(std::launch::async, [&services, &c] {
+      const auto started = std::chrono::steady_clock::now();
+      Reply reply = services.invoke(c.command, c.args);
+      return std::make_pair(std::move(reply), std::chrono::steady_clock::now() - started);
+    });
+    ASSERT_EQ(answer.wait_for(2500ms), std::future_status::ready) << "still waiting";
+    const auto [reply, took] = answer.get();
+    EXPECT_EQ(reply.text(), c.expected);
+    EXPECT_GE(took, 500ms);
+    EXPECT_EQ(scheduler.connections(), 1);
   }
 }
 
