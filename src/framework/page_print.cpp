@@ -4,18 +4,43 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "build_settings.h"
 #include "framework/gobject_ptr.h"
 
 namespace vantrel::framework {
 namespace {
 
+struct FilterUnref {
+  void operator()(WebKitUserContentFilter* filter) const {
+    webkit_user_content_filter_unref(filter);
+  }
+};
+using FilterPtr = std::unique_ptr<WebKitUserContentFilter, FilterUnref>;
+
 // What one view keeps between prints; it lives as long as the view.
 struct PrintMemory {
   GObjectPtr<GtkPrintSettings> last_settings;
   GObjectPtr<GtkPageSetup> last_page_setup;
+  // The rules of documents printed from a hidden view, compiled once.
+  FilterPtr document_rules;
 };
+
+// A document given to print is printed from what it carries: it may load
+// data: addresses and the app's own embedded pages, nothing from the network
+// or the disk. Every other load is blocked in the web process, before any
+// request leaves it.
+std::string document_rules_json() {
+  const std::string allow = R"(,{"trigger":{"url-filter":"^)";
+  const std::string then_allow = R"(:"},"action":{"type":"ignore-previous-rules"}})";
+  return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})" + allow + "data" +
+         then_allow + allow + "about" + then_allow + allow + build::kEmbeddedScheme + then_allow +
+         "]";
+}
+constexpr char kDocumentRulesId[] = "vantrel-print-document";
 
 const char kMemoryKey[] = "vantrel-page-print";
 
@@ -145,6 +170,107 @@ gboolean on_document_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, G
   return TRUE;
 }
 
+// Set on a hidden view once its document's own load has been let through.
+const char kDocumentStartedKey[] = "vantrel-print-document-started";
+
+bool carried_scheme(const gchar* uri) {
+  if (uri == nullptr) return false;
+  const std::string_view address(uri);
+  const std::string_view scheme = address.substr(0, address.find(':'));
+  return scheme == "data" || scheme == "about" || scheme == build::kEmbeddedScheme;
+}
+
+// The hidden view's navigations: the document's own load goes ahead, and so
+// do frames of what it carries while it loads; nothing else, a refresh or a
+// link included, ever replaces it, and nothing it names is saved as a
+// download.
+gboolean on_document_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+  bool allowed = false;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    allowed = webkit_response_policy_decision_is_mime_type_supported(
+        WEBKIT_RESPONSE_POLICY_DECISION(decision));
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (g_object_get_data(G_OBJECT(view), kDocumentStartedKey) == nullptr) {
+      g_object_set_data(G_OBJECT(view), kDocumentStartedKey, GINT_TO_POINTER(1));
+      allowed = true;
+    } else if (webkit_web_view_is_loading(view)) {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      allowed =
+          carried_scheme(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    }
+  }
+  if (allowed) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+// Loads and prints `html` in a hidden view that holds `rules`.
+void print_document(WebKitWebView* view, GtkWindow* parent, const std::string& html,
+                    PrintDialog dialog, PrintDone done, WebKitUserContentFilter* rules) {
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_javascript(settings.get(), FALSE);
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  webkit_user_content_manager_add_filter(content.get(), rules);
+  auto* document = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(view),
+                   "settings", settings.get(), "user-content-manager", content.get(), nullptr));
+  g_signal_connect(document, "decide-policy", G_CALLBACK(&on_document_decide_policy), nullptr);
+  // A view lays out only inside a window; this one is never on screen.
+  GtkWidget* holder = gtk_offscreen_window_new();
+  gtk_container_add(GTK_CONTAINER(holder), GTK_WIDGET(document));
+  gtk_widget_show_all(holder);
+  auto job = std::make_unique<PrintJob>(memory_of(view), parent, dialog, std::move(done));
+  job->hold(holder);
+  PrintJob* pending = job.release();  // owned by the load callbacks until it starts
+  g_signal_connect(document, "load-changed", G_CALLBACK(&on_document_load), pending);
+  g_signal_connect(document, "load-failed", G_CALLBACK(&on_document_load_failed), pending);
+  webkit_web_view_load_html(document, html.c_str(), "about:blank");
+}
+
+// Where the compiled rules are kept: the web context's cache folder.
+std::string rules_folder(WebKitWebView* view) {
+  WebKitWebsiteDataManager* data =
+      webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+  const gchar* cache =
+      data != nullptr ? webkit_website_data_manager_get_base_cache_directory(data) : nullptr;
+  GObjectPtr<GFile> folder(g_file_new_build_filename(
+      cache != nullptr ? cache : g_get_user_cache_dir(), "print-rules", nullptr));
+  return g_file_peek_path(folder.get());
+}
+
+// A print waiting for the rules to be compiled.
+struct PendingDocument {
+  GObjectPtr<WebKitWebView> view;
+  GtkWindow* parent;
+  std::string html;
+  PrintDialog dialog;
+  PrintDone done;
+  GObjectPtr<WebKitUserContentFilterStore> store;
+};
+
+void on_rules_compiled(GObject* store, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingDocument> pending(static_cast<PendingDocument*>(data));
+  GError* failure = nullptr;
+  FilterPtr rules(webkit_user_content_filter_store_save_finish(
+      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &failure));
+  if (!rules) {
+    // Without its rules the document is not loaded at all.
+    pending->done(error(std::string("Could not load the document to print: ") +
+                        (failure != nullptr ? failure->message : "unknown error")));
+    if (failure != nullptr) g_error_free(failure);
+    return;
+  }
+  if (PrintMemory* memory = memory_of(pending->view.get()))
+    memory->document_rules.reset(webkit_user_content_filter_ref(rules.get()));
+  print_document(pending->view.get(), pending->parent, pending->html, pending->dialog,
+                 std::move(pending->done), rules.get());
+}
+
 }  // namespace
 
 void answer_page_print_calls(WebKitWebView* view) {
@@ -163,21 +289,22 @@ void print_view(WebKitWebView* view, GtkWindow* parent, PrintDialog dialog, Prin
 
 void print_html(WebKitWebView* view, GtkWindow* parent, const std::string& html, PrintDialog dialog,
                 PrintDone done) {
-  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-  webkit_settings_set_enable_javascript(settings.get(), FALSE);
-  auto* document = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                webkit_web_view_get_context(view), "settings",
-                                                settings.get(), nullptr));
-  // A view lays out only inside a window; this one is never on screen.
-  GtkWidget* holder = gtk_offscreen_window_new();
-  gtk_container_add(GTK_CONTAINER(holder), GTK_WIDGET(document));
-  gtk_widget_show_all(holder);
-  auto job = std::make_unique<PrintJob>(memory_of(view), parent, dialog, std::move(done));
-  job->hold(holder);
-  PrintJob* pending = job.release();  // owned by the load callbacks until it starts
-  g_signal_connect(document, "load-changed", G_CALLBACK(&on_document_load), pending);
-  g_signal_connect(document, "load-failed", G_CALLBACK(&on_document_load_failed), pending);
-  webkit_web_view_load_html(document, html.c_str(), "about:blank");
+  const PrintMemory* memory = memory_of(view);
+  if (memory != nullptr && memory->document_rules) {
+    print_document(view, parent, html, dialog, std::move(done), memory->document_rules.get());
+    return;
+  }
+  const std::string folder = rules_folder(view);
+  auto pending = std::make_unique<PendingDocument>(
+      PendingDocument{ref_object(view), parent, html, dialog, std::move(done),
+                      GObjectPtr<WebKitUserContentFilterStore>(
+                          webkit_user_content_filter_store_new(folder.c_str()))});
+  const std::string rules = document_rules_json();
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  WebKitUserContentFilterStore* store = pending->store.get();
+  webkit_user_content_filter_store_save(store, kDocumentRulesId, source, nullptr,
+                                        &on_rules_compiled, pending.release());
+  g_bytes_unref(source);
 }
 
 }  // namespace vantrel::framework

@@ -32,8 +32,10 @@ using PrintDone = std::function<void(Result<bool>)>;
 void print_view(WebKitWebView* view, GtkWindow* parent, PrintDialog dialog, PrintDone done);
 
 // Prints the HTML document `html` from a hidden view of `view`'s web context
-// with scripts turned off: record text in the document can run nothing.
-// UI thread only.
+// with scripts turned off: record text in the document can run nothing. The
+// view prints what the document carries: it loads data: addresses and the
+// app's embedded pages only, never the network or a file, and follows no
+// navigation (a refresh included) away from the document. UI thread only.
 void print_html(WebKitWebView* view, GtkWindow* parent, const std::string& html, PrintDialog dialog,
                 PrintDone done);
 

@@ -5,6 +5,7 @@
 // default printer's CUPS queue, the printer the dialog preselects.
 import assert from "node:assert/strict";
 import { dirname, join } from "node:path";
+import { createServer } from "node:net";
 import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
@@ -82,4 +83,35 @@ test("a document printed from a page prints as given, its scripts never run", { 
   const text = await pdfText(job);
   assert.ok(text.includes("Badge for Meera Iyer"), `the printed document lost its text: ${text.slice(0, 300)}`);
   assert.ok(!text.includes("SCRIPT RAN"), "a script of the document ran");
+});
+
+test("a document printed from a page loads nothing from the network and follows no refresh", { skip }, async () => {
+  // Anything the print view asks for from the network lands here.
+  const asked = [];
+  const network = createServer((socket) => {
+    asked.push(socket.remoteAddress);
+    socket.destroy();
+  });
+  await new Promise((resolve) => network.listen(0, "127.0.0.1", resolve));
+  const origin = `http://127.0.0.1:${network.address().port}`;
+  const dot = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
+  const html =
+    "<!doctype html><html><head>" +
+    `<meta http-equiv="refresh" content="0;url=${origin}/refresh.html">` +
+    `<link rel="stylesheet" href="${origin}/sheet.css">` +
+    `<style>@import url("${origin}/imported.css"); body { background: url("${origin}/background.png"); }</style>` +
+    "</head><body><p>Shelf label for Ravi Menon</p>" +
+    `<img src="${origin}/picture.png"><img src="${dot}" alt="carried">` +
+    `<iframe src="${origin}/frame.html"></iframe><object data="${origin}/object.svg" type="image/svg+xml"></object>` +
+    "</body></html>";
+  try {
+    const answer = await shell.invoke("print_page", { html });
+    assert.deepEqual(answer, { value: { printed: true } });
+    const [job] = await office.waitForJobs(1, 3000);
+    assert.deepEqual(asked, [], "the print view asked the network for something");
+    const text = await pdfText(job);
+    assert.ok(text.includes("Shelf label for Ravi Menon"), `the printed document lost its text: ${text.slice(0, 300)}`);
+  } finally {
+    network.close();
+  }
 });
