@@ -1,13 +1,49 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs Vantrel against the local stub server.
+#
+#   scripts/run.sh [--no-build]
+#     --no-build  runs what was built last, without setting up or building
+#
+# The program and the stub end together: closing the window ends the stub,
+# and stopping this script (Ctrl+C, or a signal such as kill's) ends both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-# The program only: the tests and benchmarks are built by scripts/test.sh.
-VANTREL_BUILD_TARGET=vantrel scripts/build.sh
+BUILD_DIR="${VANTREL_BUILD_DIR:-build}"
+
+build=1
+case "${1:-}" in
+  "") ;;
+  --no-build) build=0 ;;
+  *)
+    echo "usage: $0 [--no-build]" >&2
+    exit 2
+    ;;
+esac
+
+if ((build)); then
+  scripts/setup.sh
+  # The program only: the tests and benchmarks are built by scripts/test.sh.
+  VANTREL_BUILD_TARGET=vantrel scripts/build.sh
+fi
 
 STUB_PORT=8787
 stub_pid=""
+program_pid=""
+
+# Each runs in a process group of its own (job control below), so that ending
+# one also ends what it started: xvfb-run's display, WebKit's helpers.
+end_all() {
+  local pid
+  for pid in $program_pid $stub_pid; do
+    kill -TERM -- "-$pid" 2>/dev/null || true
+  done
+}
+trap end_all EXIT
+# A signal ends the script, and with it (the EXIT trap) the stub and the program.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 # Recompiled only when a source of it is newer than its last build: the
 # server's own files, its package and compiler settings, and the web modules
 # it shares (the contract and a few pure modules of web/lib).
@@ -19,17 +55,26 @@ stub_is_stale() {
     ! -name '*.test.ts' -print -quit)" ]]
 }
 
+set -m
 if [[ -f stub-server/package.json ]]; then
   if stub_is_stale; then
     (cd stub-server && npm run --silent build)
   fi
   PORT=$STUB_PORT node stub-server/dist/stub-server/src/main.js &
   stub_pid=$!
-  trap '[[ -n "$stub_pid" ]] && kill "$stub_pid" 2>/dev/null || true' EXIT
 fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" build/src/lib/vantrel
+  xvfb-run -a -s "-screen 0 1600x1000x24" "$BUILD_DIR/src/lib/vantrel" &
 else
-  build/src/lib/vantrel
+  "$BUILD_DIR/src/lib/vantrel" &
 fi
+program_pid=$!
+set +m
+
+# Waiting in the background lets a signal reach its trap at once, rather than
+# after the program has ended.
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+exit "$status"

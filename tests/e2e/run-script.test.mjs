@@ -1,0 +1,98 @@
+// scripts/run.sh as a user runs it: the stub and the program come up
+// together, and stopping the script with a signal ends both.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { ensureStubBuilt } from "../../stub-server/scripts/build-if-stale.mjs";
+import { SERVER_ORIGIN } from "./stub-process.mjs";
+import { removeScratch } from "./webdriver.mjs";
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
+// The program is <build>/src/lib/vantrel.
+const buildDir = resolve(dirname(process.env.VANTREL_BINARY), "..", "..");
+
+/** The live processes whose parent is `pid`, with their command names. */
+function childrenOf(pid) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (Number(fields[1]) === pid && fields[0] !== "Z") {
+        found.push({ pid: Number(entry), name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) });
+      }
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return found;
+}
+
+function running(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+async function until(what, check, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    assert.ok(Date.now() < end, `timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+test("stopping scripts/run.sh with a signal ends the stub and the program", async () => {
+  ensureStubBuilt();
+  const scratch = mkdtempSync(join(tmpdir(), "vantrel-run-"));
+  const script = spawn("bash", [join(repo, "scripts/run.sh"), "--no-build"], {
+    env: {
+      ...process.env,
+      VANTREL_BUILD_DIR: buildDir,
+      XDG_DATA_HOME: join(scratch, "data"),
+      XDG_CACHE_HOME: join(scratch, "cache"),
+      XDG_STATE_HOME: join(scratch, "state"),
+      XDG_CONFIG_HOME: join(scratch, "config"),
+      NO_AT_BRIDGE: "1",
+    },
+    stdio: ["ignore", "inherit", "inherit"],
+  });
+  const exited = new Promise((done) => script.on("exit", (code, signal) => done({ code, signal })));
+  try {
+    const [stub, program] = await until(
+      "the stub and the program to start",
+      async () => {
+        const started = childrenOf(script.pid);
+        const stub = started.find((p) => p.name === "node");
+        const program = started.find((p) => p.name === "vantrel");
+        if (!stub || !program) return null;
+        const answers = await fetch(`${SERVER_ORIGIN}/`).then(
+          () => true,
+          () => false,
+        );
+        // The program is up once WebKit's page process runs for its window.
+        return answers && childrenOf(program.pid).length > 0 ? [stub, program] : null;
+      },
+      30000,
+    );
+    const helpers = childrenOf(program.pid);
+
+    script.kill("SIGTERM");
+    assert.deepEqual(await exited, { code: 143, signal: null });
+    await until("the stub, the program and its helpers to end", () => ![stub, program, ...helpers].some((p) => running(p.pid)), 10000);
+  } finally {
+    script.kill("SIGKILL");
+    removeScratch(scratch);
+  }
+});
