@@ -2,18 +2,33 @@
 // pages with their script hashes, moving between pages, the protected shop
 // snapshot and tokens, and a raw print job to a network printer.
 import assert from "node:assert/strict";
+import { mkdtempSync } from "node:fs";
 import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { ShellSession } from "./webdriver.mjs";
+import { stallingScheduler } from "./private-printers.mjs";
+import { ShellSession, removeScratch } from "./webdriver.mjs";
 
 let shell;
+// The program's print scheduler answers the first request of each of the
+// three commands below and then stalls: a look-up on a connection of
+// libcups's own, which would wait a minute and more, is never answered.
+const scheduler = stallingScheduler({ queue: "q1", connections: 3 });
+// No lpoptions of this machine's user may name a default printer.
+const home = mkdtempSync(join(tmpdir(), "vantrel-commands-home-"));
 
 before(async () => {
-  shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY });
+  delete process.env.LPDEST;
+  delete process.env.PRINTER;
+  const server = await scheduler.start();
+  shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, env: { CUPS_SERVER: server, HOME: home } });
 });
 after(async () => {
   await shell?.close();
+  scheduler.stop();
+  removeScratch(home);
 });
 
 test("the login page comes from the compiled-in export with its hashed inline scripts", async () => {
@@ -71,6 +86,28 @@ test("a raw job reaches a network printer byte for byte", async () => {
   } finally {
     printer.close();
   }
+});
+
+test("a scheduler that answers once and then stalls holds no print or list command past its 15 s", async () => {
+  const late = "the print scheduler did not answer within 15 s";
+  // All at once from the page, as the window's printing calls them: each
+  // printer and the list have lanes of their own, so none waits behind another.
+  const answers = await shell.run(`
+    const started = performance.now();
+    const call = (command, args) =>
+      window.__VANTREL__.core.invoke(command, args).then(
+        (value) => ({ value, seconds: (performance.now() - started) / 1000 }),
+        (error) => ({ error, seconds: (performance.now() - started) / 1000 }));
+    return Promise.all([
+      call("print_raw_spooler", { printerName: "q1", dataBase64: "QQ==" }),
+      call("print_pdf_silent", { pdfBase64: "JVBERi0x" }),
+      call("list_printers", {}),
+    ]);`);
+  const expected = [`StartDocPrinter failed: ${late}`, `PDF print failed: ${late}`, `Failed to list printers: ${late}`];
+  answers.forEach((answer, i) => {
+    assert.equal(answer.error, expected[i]);
+    assert.ok(answer.seconds >= 15 && answer.seconds < 17, `${expected[i]} after ${answer.seconds} s`);
+  });
 });
 
 test("navigate_bundled_path moves the window to an embedded page with its query, and never off-site", async () => {

@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { accessSync, constants, chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
 import { createConnection, createServer } from "node:net";
 import { join } from "node:path";
 
@@ -49,6 +50,76 @@ export function listener({ timed = false } = {}) {
       }
       if (settleMs > 0) await new Promise((resolve) => setTimeout(resolve, settleMs));
       return jobs.splice(0);
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------
+// A print scheduler that answers the first IPP request on each of its first
+// `connections` connections, as one holding the single queue `queue` (also its
+// default) would, and from then on answers nothing: not on those connections,
+// and not at all on any later one.
+
+function ippAttribute(tag, name, value) {
+  const nameBytes = Buffer.from(name);
+  const head = Buffer.alloc(3);
+  head.writeUInt8(tag, 0);
+  head.writeUInt16BE(nameBytes.length, 1);
+  const length = Buffer.alloc(2);
+  length.writeUInt16BE(value.length, 0);
+  return Buffer.concat([head, nameBytes, length, value]);
+}
+
+function ippAnswer(request, queue) {
+  const operation = request.length >= 8 ? request.readUInt16BE(2) : 0;
+  const head = Buffer.alloc(8);
+  head.writeUInt16BE(0x0200, 0); // IPP 2.0, status successful-ok
+  head.writeUInt32BE(request.length >= 8 ? request.readUInt32BE(4) : 1, 4);
+  const parts = [
+    head,
+    Buffer.from([0x01]),
+    ippAttribute(0x47, "attributes-charset", Buffer.from("utf-8")),
+    ippAttribute(0x48, "attributes-natural-language", Buffer.from("en")),
+  ];
+  // Get-Printer-Attributes, CUPS-Get-Default, CUPS-Get-Printers: the queue.
+  if ([0x000b, 0x4001, 0x4002].includes(operation)) {
+    parts.push(Buffer.from([0x04]), ippAttribute(0x42, "printer-name", Buffer.from(queue)));
+  }
+  // Print-Job, Create-Job: a job.
+  if ([0x0002, 0x0005].includes(operation)) {
+    const id = Buffer.alloc(4);
+    id.writeUInt32BE(7, 0);
+    parts.push(Buffer.from([0x02]), ippAttribute(0x21, "job-id", id));
+  }
+  parts.push(Buffer.from([0x03]));
+  return Buffer.concat(parts);
+}
+
+export function stallingScheduler({ queue = "q1", connections = 1 } = {}) {
+  const answerable = new WeakSet();
+  let accepted = 0;
+  const server = createHttpServer((request, response) => {
+    const chunks = [];
+    request.on("data", (chunk) => chunks.push(chunk));
+    request.on("end", () => {
+      if (!answerable.has(request.socket)) return; // never answered
+      answerable.delete(request.socket);
+      response.writeHead(200, { "Content-Type": "application/ipp" });
+      response.end(ippAnswer(Buffer.concat(chunks), queue));
+    });
+  });
+  server.on("connection", (socket) => {
+    accepted += 1;
+    if (accepted <= connections) answerable.add(socket);
+  });
+  return {
+    async start() {
+      await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+      return `127.0.0.1:${server.address().port}`;
+    },
+    stop() {
+      server.closeAllConnections();
+      server.close();
     },
   };
 }
