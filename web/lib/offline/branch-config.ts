@@ -334,3 +334,8 @@ export async function fetchShopBranchConfig(
     source: "offline",
   };
 }
+
+/** The branch configuration as this device knows it, without asking the server. */
+export function fetchShopBranchConfigOffline(orgId: string): Promise<ShopBranchConfig> {
+  return fetchShopBranchConfig(orgId, { preferNetwork: false });
+}

@@ -5,16 +5,12 @@
 
 import type { JsonObject, SaleListItem } from "./local-db-types";
 import { paiseToRupees, roundToPaise, toPaiseBigInt } from "../money/money";
-import {
-  type CursorPage,
-  attendanceStatus,
-  formatClockTime,
-  formatElapsed,
-  isJsonObject,
-  numberField,
-  textField,
-  toSaleListItem,
-} from "./offline-handoffs";
+import type { CursorPage } from "./cursor-page";
+import { attendanceStatus, formatClockTime, formatElapsed } from "@/lib/staff/attendance-time";
+import { isJsonObject } from "./local-db-types";
+import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
+import { textField } from "./record-fields";
+import { toSaleListItem } from "@/lib/invoices/invoice-doc";
 import { newestFirst, pageAfterCursor } from "./offline-returns";
 import { calendarDateIn } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";

@@ -12,20 +12,16 @@ import {
 } from "../inventory/inventory-analytics";
 import type { ShopProduct, ShopVariant } from "../inventory/shop-products";
 import { rupeesToPaise, toPaiseBigInt } from "../money/money";
-import {
-  type CursorPage,
-  type ShopBranding,
-  barcodesEquivalentForLookup,
-  compareCatalogItems,
-  isJsonObject,
-  itemDisplayName,
-  numberField,
-  productKeyOf,
-  productNameMatches,
-  recordCategory,
-  saleItems,
-  textField,
-} from "./offline-handoffs";
+import type { CursorPage } from "./cursor-page";
+import type { ShopBranding } from "@/lib/settings/shop-settings";
+import { barcodesEquivalentForLookup } from "@/lib/printing/barcode-values";
+import { compareCatalogItems, productNameMatches, recordCategory } from "@/lib/inventory/catalog-order";
+import { isJsonObject } from "./local-db-types";
+import { itemDisplayName } from "@/lib/invoices/item-texts";
+import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
+import { productKeyOf } from "@/lib/billing/product-groups";
+import { saleItems } from "@/lib/invoices/invoice-doc";
+import { textField } from "./record-fields";
 import { pageAfterCursor } from "./offline-returns";
 import { toBillingItem } from "../contract/local-routes-contract";
 

@@ -62,18 +62,13 @@ import {
   resolveLocalCustomerEngagement,
   sellMembershipOffline,
 } from "./offline-engagement";
-import {
-  activeOrganizationName,
-  fetchShopBranchConfigOffline,
-  isJsonObject,
-  numberField,
-  organizationTimeZone,
-  readShopBranchConfigCache,
-  resolveLocalBooksStatus,
-  shopBranding,
-  textField,
-  withItemsAlias,
-} from "./offline-handoffs";
+import { fetchShopBranchConfigOffline, readShopBranchConfigCache } from "./branch-config";
+import { isJsonObject } from "./local-db-types";
+import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
+import { resolveLocalBooksStatus } from "./books-status";
+import { shopBranding } from "@/lib/settings/shop-settings";
+import { textField } from "./record-fields";
+import { withItemsAlias } from "@/lib/invoices/invoice-doc";
 import { listLocalReturnsPage, localReturnableLines, newestFirst, normalizeLocalReturnReceipt } from "./offline-returns";
 import {
   OfflineWriteError,
@@ -93,7 +88,7 @@ import {
 } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
 import { toBillingItem } from "../contract/local-routes-contract";
-import { attendanceScannerOf, mayCustomizeBillNumbering } from "./session-handoffs";
+import { activeOrganizationName, attendanceScannerOf, mayCustomizeBillNumbering, organizationTimeZone } from "./session-handoffs";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
 import { browserIsOffline } from "../shell/browser-online";
 

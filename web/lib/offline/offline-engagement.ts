@@ -10,14 +10,11 @@ import { spreadBillDiscount } from "../money/discount-spread";
 import { getLocalDb } from "./local-db";
 import type { JsonObject } from "./local-db-types";
 import { paiseToRupees, roundToPaise, toPaiseBigInt } from "../money/money";
-import {
-  type CursorPage,
-  isJsonObject,
-  numberField,
-  recordCategory,
-  textField,
-  timeOf,
-} from "./offline-handoffs";
+import type { CursorPage } from "./cursor-page";
+import { isJsonObject } from "./local-db-types";
+import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
+import { recordCategory } from "@/lib/inventory/catalog-order";
+import { textField, timeOf } from "./record-fields";
 import { pageAfterCursor } from "./offline-returns";
 import { createOfflineSale } from "./offline-writes";
 import { indianLocalMobileDigits } from "../vocabulary/validation";

@@ -4,23 +4,14 @@
 
 import { paiseToRupees, roundToPaise, rupeesToPaise } from "../money/money";
 import type { JsonObject } from "./local-db-types";
-import {
-  type CursorPage,
-  cartLineKey,
-  cartLineTitle,
-  isJsonObject,
-  itemDisplayName,
-  lineNetRupees,
-  normalizeCartLines,
-  nullableText,
-  numberField,
-  roundQty,
-  saleItems,
-  textField,
-  timeOf,
-  toCursorPage,
-  variantSummary,
-} from "./offline-handoffs";
+import { type CursorPage, toCursorPage } from "./cursor-page";
+import { cartLineKey, normalizeCartLines, roundQty } from "@/lib/billing/cart";
+import { cartLineTitle, itemDisplayName, variantSummary } from "@/lib/invoices/item-texts";
+import { isJsonObject } from "./local-db-types";
+import { lineNetRupees } from "@/lib/billing/line-amounts";
+import { nullableText, textField, timeOf } from "./record-fields";
+import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
+import { saleItems } from "@/lib/invoices/invoice-doc";
 import { parsePricingJson } from "../money/sale-pricing";
 
 export const OFFLINE_RETURN_TEXTS = {

@@ -28,18 +28,15 @@ import type {
   ShopMeta,
 } from "./local-db-types";
 import { rupeesToPaise } from "../money/money";
-import {
-  formatClockTime,
-  formatElapsed,
-  isJsonObject,
-  normalizeInvoiceKind,
-  numberField,
-  organizationTimeZone,
-  resolveOfflineShopBranchConfig,
-  roundQty,
-  textField,
-  toSaleListItem,
-} from "./offline-handoffs";
+import { formatClockTime, formatElapsed } from "@/lib/staff/attendance-time";
+import { isJsonObject } from "./local-db-types";
+import { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
+import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
+import { organizationTimeZone } from "./session-handoffs";
+import { resolveOfflineShopBranchConfig } from "./branch-config";
+import { roundQty } from "@/lib/billing/cart";
+import { textField } from "./record-fields";
+import { toSaleListItem } from "@/lib/invoices/invoice-doc";
 import { type StockMove, planOfflineReturn } from "./offline-returns";
 import { newOutboxItem } from "./outbox";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";

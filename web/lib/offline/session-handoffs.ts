@@ -8,6 +8,8 @@
 // the session's answers here at start-up (`installAppHandoffs`). Until then
 // they answer as if nobody were signed in.
 
+import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
+
 export interface ActiveOrganizationFacts {
   id: string | null;
   name: string | null;
@@ -55,3 +57,25 @@ export const needsSessionVerification = (): boolean => handoffs.needsSessionVeri
 export const reverifySessionIfNeeded = (): Promise<void> | null => handoffs.reverifySessionIfNeeded();
 export const mayCustomizeBillNumbering = (orgId: string | null | undefined): boolean => handoffs.mayCustomizeBillNumbering(orgId);
 export const attendanceScannerOf = (orgId: string | null | undefined): OfflineAttendanceScanner | null => handoffs.attendanceScanner(orgId);
+
+/** The active organisation's display name, from the session; null when it has none. */
+export function activeOrganizationName(): string | null {
+  const name = activeOrganizationFacts().name;
+  return typeof name === "string" && name.trim() !== "" ? name.trim() : null;
+}
+
+function isKnownTimeZone(timeZone: string): boolean {
+  try {
+    new Intl.DateTimeFormat("en-US", { timeZone });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The organisation's time zone, in which "today" and period bounds are read (Asia/Kolkata unless the session says otherwise). */
+export function organizationTimeZone(orgId: string | null | undefined): string {
+  const active = activeOrganizationFacts();
+  const timeZone = active.id === orgId ? active.timeZone : null;
+  return timeZone && isKnownTimeZone(timeZone) ? timeZone : DEFAULT_ORG_TIME_ZONE;
+}

@@ -1,7 +1,5 @@
 import { describe, expect, it } from "vitest";
 
-import { translateWarehouseServerMessage as handedOff } from "@/lib/offline/offline-handoffs";
-
 import { translateWarehouseServerMessage, WAREHOUSE_SERVER_MESSAGES } from "./warehouse-server-messages";
 import { fillWarehouseText, WAREHOUSE_TEXT_KEYS, WAREHOUSE_TEXTS, warehouseText } from "./warehouse-texts";
 
@@ -64,9 +62,5 @@ describe("server refusals in the floor's language", () => {
   ])("%j", (message, en, hinglish) => {
     expect(translateWarehouseServerMessage("en", message)).toBe(en);
     expect(translateWarehouseServerMessage("hinglish", message)).toBe(hinglish);
-  });
-
-  it("is what the offline layer hands on", () => {
-    expect(handedOff).toBe(translateWarehouseServerMessage);
   });
 });
