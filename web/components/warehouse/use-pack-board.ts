@@ -22,6 +22,7 @@ import {
   refusalBeforeOpening,
   cleanScanCode,
   formatPackDay,
+  isDraftSlip,
   isPackableSlip,
   isSlipLineFullMessage,
   linesSignature,
@@ -41,7 +42,7 @@ import {
   type WarehouseCarton,
   type WarehouseScanResult,
 } from "@/lib/warehouse/pack-board";
-import { fetchBoardOrders, fetchSlipActivity, lookupScan, postPackAction } from "@/lib/warehouse/pack-calls";
+import { fetchBoardOrders, fetchSlipActivity, lookupScan, packAnswerMissing, postPackAction } from "@/lib/warehouse/pack-calls";
 import {
   pendingCartonIds,
   queuedItem,
@@ -54,13 +55,12 @@ import {
 } from "@/lib/warehouse/pack-outbox";
 import { translateWarehouseServerMessage } from "@/lib/warehouse/warehouse-server-messages";
 import { armScanInput } from "@/lib/warehouse/scan-input-rules";
+import { packPrefsKey, parseRememberedTruck, rememberedTruckText, truckShownFor, truckToSendOnOpen, type RememberedTruck } from "@/lib/warehouse/pack-truck";
+import { readSessionSecret, writeSessionSecret } from "@/lib/shell/organization-session-secrets";
 
 export const SCAN_CACHE_MS = 60_000;
 export const REFRESH_DEBOUNCE_MS = 450;
 export const TRUCK_DEBOUNCE_MS = 450;
-
-/** What the board reads again after an action: the activity alone, or the orders too. */
-type RefreshScope = "activity" | "all";
 const VIBRATE_MS = 35;
 
 export const PACK_HOOK_TEXTS = {
@@ -79,7 +79,11 @@ export interface BoardStatusLine {
 
 type AddOutcome = "ok" | "duplicate" | "failed" | { overage: OverageItem };
 
-type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string };
+/** A failure the server never answered (`unanswered`) did not count: the floor is told to repeat it online. */
+type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string; unanswered: boolean };
+
+/** What an action the server never answered was: a scan (it did not count) or a board move (not saved). */
+type SendKind = "scan" | "move";
 
 export type RemoveReason = "wrong_scan" | "damaged" | "other";
 
@@ -104,23 +108,14 @@ function storage(): Storage | null {
   return typeof window === "undefined" ? null : window.localStorage;
 }
 
-function packPrefsKey(orgId: string): string {
-  return `orvane.warehouse.pack.${orgId}`;
+function readTruck(orgId: string | null): RememberedTruck | null {
+  if (!orgId) return null;
+  return parseRememberedTruck(readSessionSecret(packPrefsKey(orgId)));
 }
 
-function readTruck(orgId: string | null): string {
-  if (!orgId || typeof window === "undefined") return "";
-  try {
-    const parsed = JSON.parse(window.sessionStorage.getItem(packPrefsKey(orgId)) ?? "{}") as { truckNumber?: unknown };
-    return typeof parsed.truckNumber === "string" ? parsed.truckNumber : "";
-  } catch {
-    return "";
-  }
-}
-
-function writeTruck(orgId: string | null, truckNumber: string): void {
-  if (!orgId || typeof window === "undefined") return;
-  window.sessionStorage.setItem(packPrefsKey(orgId), JSON.stringify({ staffId: null, truckNumber }));
+function writeTruck(orgId: string | null, remembered: RememberedTruck): void {
+  if (!orgId) return;
+  writeSessionSecret(packPrefsKey(orgId), rememberedTruckText(remembered));
 }
 
 export function usePackBoard(requestedOrderId: string | null) {
@@ -168,9 +163,6 @@ export function usePackBoard(requestedOrderId: string | null) {
   const cache = useRef(new Map<string, { at: number; result: WarehouseScanResult }>());
   const signatures = useRef(new Map<string, string>());
   const refreshTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  // Whether every packed change since the orders were last read came with its answer and is on the board.
-  const boardFollowsAnswers = useRef(true);
-  const pendingRefresh = useRef<RefreshScope | null>(null);
   const truckTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const truckSentFor = useRef<string | null>(null);
 
@@ -197,7 +189,6 @@ export function usePackBoard(requestedOrderId: string | null) {
   const slip = useMemo(() => orders?.find((order) => order.id === chosenId) ?? null, [orders, chosenId]);
   const packable = isPackableSlip(slip);
 
-  useEffect(() => setTruckState(readTruck(orgId)), [orgId]);
 
   const translate = useCallback((message: string) => translateWarehouseServerMessage(language, message), [language]);
 
@@ -233,7 +224,6 @@ export function usePackBoard(requestedOrderId: string | null) {
     chosenIdRef.current = chosenId;
   }, [chosenId]);
 
-  // The slip's activity alone: what a scan's answer does not carry.
   const reloadActivity = useCallback(async () => {
     const id = chosenIdRef.current;
     if (!id) return;
@@ -250,7 +240,6 @@ export function usePackBoard(requestedOrderId: string | null) {
       try {
         const list = await fetchBoardOrders();
         setLoadError(null);
-        boardFollowsAnswers.current = true;
         applyBoard(list);
       } catch (error) {
         if (silent) return;
@@ -268,32 +257,27 @@ export function usePackBoard(requestedOrderId: string | null) {
     void reload(false);
   }, [reload, chosenId]);
 
-  // A pack's answer carries the pack; the slip's line counts follow it on the
-  // board (withPackedPieces). After scans whose every change the board could
-  // follow, only the activity is read again; the orders (and a repaint of the
-  // whole side panel) only when something could not be followed.
+  // A pack's answer moves the slip's line counts on the board at once
+  // (withPackedPieces); the slip and its activity are then read again after
+  // every scan or list, so what stays on screen is what the server holds (a
+  // line the board could not follow, a bundle of another size, another
+  // device's scans).
   const notePacked = useCallback((inventoryItemId: string | null, deltaPcs: number | null) => {
     const slipId = chosenIdRef.current;
-    setOrders((current) => {
-      const next = current && slipId ? withPackedPieces(current, slipId, inventoryItemId, deltaPcs) : null;
-      if (next === null) boardFollowsAnswers.current = false;
-      return next ?? current;
-    });
+    setOrders((current) => (current && slipId ? (withPackedPieces(current, slipId, inventoryItemId, deltaPcs) ?? current) : current));
   }, []);
-  const scanRefreshScope = useCallback((): RefreshScope => (boardFollowsAnswers.current ? "activity" : "all"), []);
 
-  const scheduleRefresh = useCallback(
-    (scope: RefreshScope = "all") => {
-      pendingRefresh.current = pendingRefresh.current === "all" || scope === "all" ? "all" : "activity";
-      if (refreshTimer.current) clearTimeout(refreshTimer.current);
-      refreshTimer.current = setTimeout(() => {
-        const due = pendingRefresh.current;
-        pendingRefresh.current = null;
-        void (due === "activity" ? reloadActivity() : reload(true));
-      }, REFRESH_DEBOUNCE_MS);
-    },
-    [reload, reloadActivity],
-  );
+  const scheduleRefresh = useCallback(() => {
+    if (refreshTimer.current) clearTimeout(refreshTimer.current);
+    refreshTimer.current = setTimeout(() => void reload(true), REFRESH_DEBOUNCE_MS);
+  }, [reload]);
+
+  /** Reads the slip now (the overage dialog is about to open over its counts). */
+  const refreshNow = useCallback(async () => {
+    if (refreshTimer.current) clearTimeout(refreshTimer.current);
+    refreshTimer.current = null;
+    await reload(true);
+  }, [reload]);
 
   useEffect(
     () => () => {
@@ -307,8 +291,8 @@ export function usePackBoard(requestedOrderId: string | null) {
   // Sending
 
   const send = useCallback(
-    async (action: Omit<WarehousePackAction, "eventId">, silent = false): Promise<Sent> => {
-      if (!orgId || !owner) return { ok: false, message: PACK_HOOK_TEXTS.noOrganization };
+    async (action: Omit<WarehousePackAction, "eventId">, silent = false, kind: SendKind = "move"): Promise<Sent> => {
+      if (!orgId || !owner) return { ok: false, message: PACK_HOOK_TEXTS.noOrganization, unanswered: false };
       if (browserIsOffline()) {
         const queue = readOutbox(storage());
         writeOutbox(storage(), [...queue, queuedItem(action, owner)]);
@@ -317,9 +301,14 @@ export function usePackBoard(requestedOrderId: string | null) {
       }
       const answer = await postPackAction(orgId, { ...action, eventId: newPackEventId() } as WarehousePackAction);
       if (answer.status !== null && answer.status >= 200 && answer.status < 300) return { ok: true, data: answer.data };
+      if (packAnswerMissing(answer)) {
+        const message = t(kind === "scan" ? "scanNotCounted" : "moveNotSaved");
+        if (!silent) setStatus({ text: message, tone: "error" });
+        return { ok: false, message, unanswered: true };
+      }
       const message = answer.message ?? PACK_HOOK_TEXTS.scanFailed;
       if (!silent) setStatus({ text: translate(message), tone: "error" });
-      return { ok: false, message };
+      return { ok: false, message, unanswered: false };
     },
     [orgId, owner, t, translate],
   );
@@ -356,7 +345,7 @@ export function usePackBoard(requestedOrderId: string | null) {
 
   /** Makes a session active for the product, opening one when needed; null when none could be had. */
   const openSession = useCallback(
-    async (scan: WarehouseScanResult | null, forced: boolean): Promise<WarehouseCarton | null> => {
+    async (scan: WarehouseScanResult | null, forced: boolean, kind: SendKind = "move"): Promise<WarehouseCarton | null> => {
       if (!slip || !isPackableSlip(slip)) return null;
       if (!forced) {
         const existing = openSessionForProduct(sessionsRef.current.cartons, scanProductKey(scan));
@@ -365,7 +354,7 @@ export function usePackBoard(requestedOrderId: string | null) {
           return existing;
         }
       }
-      const sent = await send({ action: "ensure_pack_session", wholesaleOrderId: slip.id, staffId: null, forceNew: true, inventoryItemId: scan?.inventoryItemId ?? null });
+      const sent = await send({ action: "ensure_pack_session", wholesaleOrderId: slip.id, staffId: null, forceNew: true, inventoryItemId: scan?.inventoryItemId ?? null }, false, kind);
       if (!sent.ok) return null;
       const raw = (sent.data?.carton ?? null) as { id?: unknown; code?: unknown; cartonCode?: { code?: unknown } } | null;
       const id = typeof raw?.id === "string" ? raw.id : null;
@@ -388,14 +377,19 @@ export function usePackBoard(requestedOrderId: string | null) {
     async (cartonId: string, raw: string, scan: WarehouseScanResult | null, confirming: boolean): Promise<AddOutcome> => {
       const { actions, fallbackText } = attemptsFor(scan?.kind ?? null);
       const code = scan?.code || cleanScanCode(raw);
-      let remembered = fallbackText;
+      let remembered = t(fallbackText);
       for (const action of actions) {
         const body =
           action === "add_bundle"
             ? { action, bundleCode: code, cartonId, staffId: null, confirmSlipOverage: confirming }
             : { action, scanCode: code, cartonId, staffId: null, confirmSlipOverage: confirming };
-        const sent = await send(body, true);
+        const sent = await send(body, true, "scan");
         if (!sent.ok) {
+          // Without an answer no other attempt can fare better: the scan did not count.
+          if (sent.unanswered) {
+            setStatus({ text: sent.message, tone: "error" });
+            return "failed";
+          }
           if (isSlipLineFullMessage(sent.message)) {
             if (confirming) {
               setStatus({ text: translate(sent.message) || t("slipLineFullConfirm"), tone: "error" });
@@ -409,8 +403,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton(addScanLocally(carton, raw, scan));
         // Queued offline (no answer): the board is read again once it is sent.
-        if (sent.data === null) boardFollowsAnswers.current = false;
-        else if (sent.data.duplicate !== true) notePacked(scan?.inventoryItemId ?? null, scan?.qtyPcs ?? null);
+        if (sent.data !== null && sent.data.duplicate !== true) notePacked(scan?.inventoryItemId ?? null, scan?.qtyPcs ?? null);
         if (scan?.kind === "BUNDLE") {
           const printed = formatPackDay(scan.printedAt, timeZone);
           const mfg = formatPackDay(scan.manufacturingDate, timeZone);
@@ -441,7 +434,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       const route = routeScan(cartons, activeId, scan);
       let target: WarehouseCarton | null;
       if (route.kind === "refuse") {
-        setStatus({ text: route.text === "carton" ? PACK_BOARD_TEXTS.cartonRefused : t(route.text), tone: "error" });
+        setStatus({ text: t(route.text), tone: "error" });
         return "failed";
       }
       const name = scan.productName ?? PACK_BOARD_TEXTS.item;
@@ -454,10 +447,10 @@ export function usePackBoard(requestedOrderId: string | null) {
         // a mistyped code leaves no empty pack behind and the target where it was.
         const refusal = refusalBeforeOpening(scan.kind);
         if (refusal !== null) {
-          setStatus({ text: refusal, tone: "error" });
+          setStatus({ text: t(refusal), tone: "error" });
           return "failed";
         }
-        target = await openSession(scan, route.forced);
+        target = await openSession(scan, route.forced, "scan");
         if (!target) return "failed";
         if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
         if (route.notice === "routedToOpenPack") setStatus({ text: t("scanRoutedToOpenPack", { code: sessionTitle(target) }), tone: "neutral" });
@@ -517,12 +510,13 @@ export function usePackBoard(requestedOrderId: string | null) {
         return tally;
       });
       const total = queue.length;
-      if (ok > 0) {
-        scheduleRefresh(scanRefreshScope());
-        vibrate();
-      }
-      // Codes refused in a later run join those the open dialog already holds.
-      if (waiting.length > 0) setOverage((current) => [...(current ?? []), ...waiting]);
+      if (ok > 0) vibrate();
+      // Codes refused in a later run join those the open dialog already holds;
+      // the dialog opens over the slip's counts as the server has them.
+      if (waiting.length > 0) {
+        await refreshNow();
+        setOverage((current) => [...(current ?? []), ...waiting]);
+      } else scheduleRefresh();
       const summary = burstSummary({ codes: total, ok, duplicates, waiting: waiting.length, refusal, offline: browserIsOffline() });
       if (summary.kind === "keep") return;
       if (summary.kind === "offline") setStatus({ text: t("offlineSaved"), tone: "neutral" });
@@ -534,7 +528,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         setStatus({ text: t("partialRejected", { ok, rejected: total - ok, reason }), tone: "error" });
       }
     },
-    [packable, whileBusy, routeOne, scheduleRefresh, scanRefreshScope, setScanValue, msUntilScannerStill, t],
+    [packable, whileBusy, routeOne, scheduleRefresh, refreshNow, setScanValue, msUntilScannerStill, t],
   );
 
   const confirmOverage = useCallback(async () => {
@@ -547,10 +541,8 @@ export function usePackBoard(requestedOrderId: string | null) {
         if (result === "ok" || result === "duplicate") added += 1;
         else left.push(item);
       }
-      if (added > 0) {
-        scheduleRefresh(scanRefreshScope());
-        vibrate();
-      }
+      if (added > 0) vibrate();
+      scheduleRefresh();
       if (left.length === 0) {
         setOverage(null);
         setScanValue("");
@@ -560,7 +552,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         setStatus((current) => ({ text: t("partialRejected", { ok: added, rejected: left.length, reason: current?.text ?? "" }), tone: "error" }));
       }
     });
-  }, [overage, whileBusy, addToSession, scheduleRefresh, scanRefreshScope, t]);
+  }, [overage, whileBusy, addToSession, scheduleRefresh, t]);
 
   // -------------------------------------------------------------------------
   // Removal
@@ -602,7 +594,7 @@ export function usePackBoard(requestedOrderId: string | null) {
             true,
           );
           if (!sent.ok) {
-            setStatus({ text: translate(sent.message), tone: "error" });
+            setStatus({ text: sent.unanswered ? sent.message : translate(sent.message), tone: "error" });
             continue;
           }
           cache.current.delete(cleanScanCode(code));
@@ -615,13 +607,13 @@ export function usePackBoard(requestedOrderId: string | null) {
         return removed;
       });
       if (removed > 0) {
-        scheduleRefresh(scanRefreshScope());
+        scheduleRefresh();
         vibrate();
         if (removed === codes.length) setStatus({ text: removed > 1 ? t("removesAdded", { count: removed }) : t("bundleRemoved"), tone: "ok" });
       }
       return removed === codes.length;
     },
-    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, scanRefreshScope, notePacked, setScanValue, t],
+    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, notePacked, t],
   );
 
   // -------------------------------------------------------------------------
@@ -645,6 +637,11 @@ export function usePackBoard(requestedOrderId: string | null) {
   const loadCarton = useCallback(
     async (cartonId: string) => {
       if (!slip || !packable || busyRef.current) return;
+      // A draft leaves only once the office has fixed its quantities.
+      if (isDraftSlip(slip)) {
+        setStatus({ text: t("draftNeedsOffice"), tone: "error" });
+        return;
+      }
       await whileBusy(async () => {
         const sent = await send({ action: "load_carton", cartonId, wholesaleOrderId: slip.id, truckNumber: truckNumber.trim() || null, staffId: null });
         if (!sent.ok) return;
@@ -685,32 +682,39 @@ export function usePackBoard(requestedOrderId: string | null) {
   // -------------------------------------------------------------------------
   // Truck number
 
+  // The number always goes to the slip it was typed on, even when another slip
+  // is open by the time the pause after the last keystroke ends.
   const sendTruck = useCallback(
-    (value: string) => {
-      if (!slip || !isPackableSlip(slip)) return;
-      void send({ action: "set_order_truck", wholesaleOrderId: slip.id, truckNumber: value.trim() || null, staffId: null }, true);
+    (slipId: string, value: string) => {
+      void send({ action: "set_order_truck", wholesaleOrderId: slipId, truckNumber: value.trim() || null, staffId: null }, true);
     },
-    [slip, send],
+    [send],
   );
 
   const setTruckNumber = useCallback(
     (value: string) => {
+      if (!slip || !isPackableSlip(slip)) return;
       const upper = value.toUpperCase();
+      const slipId = slip.id;
       setTruckState(upper);
-      writeTruck(orgId, upper);
+      writeTruck(orgId, { orderId: slipId, userId, truckNumber: upper });
       if (truckTimer.current) clearTimeout(truckTimer.current);
-      truckTimer.current = setTimeout(() => sendTruck(upper), TRUCK_DEBOUNCE_MS);
+      truckTimer.current = setTimeout(() => sendTruck(slipId, upper), TRUCK_DEBOUNCE_MS);
     },
-    [orgId, sendTruck],
+    [slip, orgId, userId, sendTruck],
   );
 
-  // A remembered truck number goes to a packable slip once when it opens.
+  // When a slip opens its field shows this user's number for it, else the
+  // slip's own; a number this user typed on it that never reached the server
+  // is sent once. Another slip's or another user's number is never sent.
   useEffect(() => {
-    if (!slip || !packable || truckSentFor.current === slip.id) return;
+    if (!slip || truckSentFor.current === slip.id) return;
     truckSentFor.current = slip.id;
     const remembered = readTruck(orgId);
-    if (remembered.trim() !== "") sendTruck(remembered);
-  }, [slip, packable, orgId, sendTruck]);
+    setTruckState(truckShownFor(slip, remembered, userId));
+    const pending = isPackableSlip(slip) ? truckToSendOnOpen(slip, remembered, userId) : null;
+    if (pending !== null) sendTruck(slip.id, pending);
+  }, [slip, orgId, userId, sendTruck]);
 
   // -------------------------------------------------------------------------
   // Sync
@@ -733,6 +737,8 @@ export function usePackBoard(requestedOrderId: string | null) {
 
   const choose = useCallback(
     (id: string | null) => {
+      truckSentFor.current = null;
+      setTruckState("");
       setChosenId(id);
       setStatus(null);
       setMetaLine(null);

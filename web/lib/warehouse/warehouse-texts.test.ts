@@ -8,8 +8,8 @@ import { fillWarehouseText, WAREHOUSE_TEXT_KEYS, WAREHOUSE_TEXTS, warehouseText 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
 
 describe("the floor text tables", () => {
-  it("hold the same 153 keys in the same order, none empty", () => {
-    expect(new Set(WAREHOUSE_TEXT_KEYS).size).toBe(153);
+  it("hold the same 162 keys in the same order, none empty", () => {
+    expect(new Set(WAREHOUSE_TEXT_KEYS).size).toBe(162);
     for (const table of Object.values(WAREHOUSE_TEXTS)) {
       expect(Object.keys(table)).toEqual([...WAREHOUSE_TEXT_KEYS]);
       for (const key of WAREHOUSE_TEXT_KEYS) expect(table[key].trim(), key).not.toBe("");
@@ -33,8 +33,8 @@ describe("the floor text tables", () => {
 });
 
 describe("server refusals in the floor's language", () => {
-  it("has the eighteen known texts", () => {
-    expect(Object.keys(WAREHOUSE_SERVER_MESSAGES)).toHaveLength(18);
+  it("has the twenty known texts", () => {
+    expect(Object.keys(WAREHOUSE_SERVER_MESSAGES)).toHaveLength(20);
   });
 
   it.each([
@@ -50,6 +50,7 @@ describe("server refusals in the floor's language", () => {
       "Ye item slip par poora ho chuka hai. Extra ke liye wahi barcode dubara scan karo ya Add extra dabao.",
     ],
     ["Ye carton pehle se load hai", "This packaging is already loaded", "Ye packaging pehle se load hai"],
+    ["Draft slip — office se finalize karwao, phir load karo", "Draft slip — the office must finalize it before loading", "Draft slip — load se pehle office finalize kare"],
     ["This bundle is already in a packaging", "This bundle is already in a packaging", "Ye bundle pehle se packaging mein hai"],
     ["Ye bundle ab pack nahi ho sakta", "This bundle cannot be packed now", "Ye bundle ab pack nahi ho sakta"],
     ["  Bundle not found \n", "Bundle not found", "Bundle nahi mila"],
