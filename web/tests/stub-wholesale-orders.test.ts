@@ -149,6 +149,8 @@ describe("bills and balance orders", () => {
     ]);
     const billed = list.find((candidate) => candidate.id === order.id)!;
     expect(billed.shopSaleId).not.toBeNull();
+    // The billed slip keeps what its bill holds; the rest is the balance order's to send.
+    expect(billed.lines.map((line) => [line.inventoryItemId, line.requiredQtyPcs, line.packedQtyPcs])).toEqual([[BRAKE, 4, 4]]);
     const sale = stub.server.state.data.sales.find((candidate) => candidate.id === billed.shopSaleId)!;
     expect(sale.items.map((line) => [line.name, line.qty])).toEqual([["Brake Pad Set", 4]]);
   });
