@@ -170,7 +170,9 @@ export function offlineReadinessView(facts: OfflineReadinessFacts): BannerView |
     return { text: SYNC_DISPLAY_TEXTS.prepareOffline, href: STORAGE_SETTINGS_ROUTE, tone: "info" };
   }
   const left = facts.ticketDaysLeft;
-  if (left !== null && left >= 1 && left <= EXPIRY_WARNING_DAYS) {
+  // A ticket as long as this device's tickets get was just renewed: a short
+  // (warehouse) ticket is not "expiring" right after an online sign-in.
+  if (left !== null && left >= 1 && left <= EXPIRY_WARNING_DAYS && left < facts.ticketDays) {
     return { text: `${SYNC_DISPLAY_TEXTS.offlineExpires(left)} ${SYNC_DISPLAY_TEXTS.renewSession(facts.ticketDays)}`, tone: "warning" };
   }
   return null;
