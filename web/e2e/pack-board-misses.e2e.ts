@@ -156,6 +156,13 @@ describe("the packing board's misses", () => {
     await page.getByTestId("active-pack").getByText(BRAKE.name).first().waitFor();
     const packs = await api<{ orders: { id: string; cartons: unknown[] }[] }>("GET", "/api/v1/wholesale/warehouse/orders");
     expect(packs.orders.find((order) => order.id === slip.id)?.cartons).toHaveLength(1);
+
+    // A switch to Hinglish says the standing line again in Hinglish.
+    await page.evaluate(() => {
+      window.localStorage.setItem("orvane.warehouse.language", "hinglish");
+      window.dispatchEvent(new Event("warehouse-language"));
+    });
+    await page.getByRole("status").filter({ hasText: "Barcode pehchana nahi gaya — bundle label ya generic pack stock check karo." }).waitFor();
   });
 
   it("shows the server's counts after every scan or list, and under the overage dialog", async () => {

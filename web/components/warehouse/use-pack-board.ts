@@ -55,6 +55,8 @@ import {
 } from "@/lib/warehouse/pack-outbox";
 import { translateWarehouseServerMessage } from "@/lib/warehouse/warehouse-server-messages";
 import { armScanInput } from "@/lib/warehouse/scan-input-rules";
+import { floorText, joinedWords, partialWords, plainWords, serverWords, type FloorWords } from "@/lib/warehouse/floor-words";
+import { warehouseText } from "@/lib/warehouse/warehouse-texts";
 import { packPrefsKey, parseRememberedTruck, rememberedTruckText, truckShownFor, truckToSendOnOpen, type RememberedTruck } from "@/lib/warehouse/pack-truck";
 import { readSessionSecret, writeSessionSecret } from "@/lib/shell/organization-session-secrets";
 
@@ -77,10 +79,16 @@ export interface BoardStatusLine {
   tone: StatusTone;
 }
 
+/** The status line as kept: words said in whatever language the floor has when it is shown. */
+interface StatusWords {
+  words: FloorWords;
+  tone: StatusTone;
+}
+
 type AddOutcome = "ok" | "duplicate" | "failed" | { overage: OverageItem };
 
 /** A failure the server never answered (`unanswered`) did not count: the floor is told to repeat it online. */
-type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string; unanswered: boolean };
+type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string; words: FloorWords; unanswered: boolean };
 
 /** What an action the server never answered was: a scan (it did not count) or a board move (not saved). */
 type SendKind = "scan" | "move";
@@ -130,15 +138,15 @@ export function usePackBoard(requestedOrderId: string | null) {
   const [sessions, setSessionsState] = useState<Sessions>({ cartons: [], activeId: null, slipId: null });
   const sessionsRef = useRef<Sessions>(sessions);
   const [events, setEvents] = useState<OrderActivityEvent[]>([]);
-  const [status, setStatusState] = useState<BoardStatusLine | null>(null);
-  const statusRef = useRef<BoardStatusLine | null>(null);
-  const setStatus = useCallback((next: BoardStatusLine | null | ((current: BoardStatusLine | null) => BoardStatusLine | null)) => {
+  const [statusWords, setStatusState] = useState<StatusWords | null>(null);
+  const statusRef = useRef<StatusWords | null>(null);
+  const setStatus = useCallback((next: StatusWords | null | ((current: StatusWords | null) => StatusWords | null)) => {
     const value = typeof next === "function" ? next(statusRef.current) : next;
     statusRef.current = value;
     setStatusState(value);
   }, []);
   const [metaLine, setMetaLine] = useState<string | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
+  const [notice, setNotice] = useState<FloorWords | null>(null);
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const scanQueue = useRef<string[] | null>(null);
@@ -213,7 +221,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       setSessions({ ...merged, slipId: chosen.id });
       const signature = linesSignature(chosen.lines);
       const before = signatures.current.get(chosen.id);
-      if (before !== undefined && before !== signature) setNotice(t("slipUpdated"));
+      if (before !== undefined && before !== signature) setNotice(() => floorText("slipUpdated"));
       signatures.current.set(chosen.id, signature);
     },
     [owner, setSessions, t],
@@ -292,23 +300,23 @@ export function usePackBoard(requestedOrderId: string | null) {
 
   const send = useCallback(
     async (action: Omit<WarehousePackAction, "eventId">, silent = false, kind: SendKind = "move"): Promise<Sent> => {
-      if (!orgId || !owner) return { ok: false, message: PACK_HOOK_TEXTS.noOrganization, unanswered: false };
+      if (!orgId || !owner) return { ok: false, message: PACK_HOOK_TEXTS.noOrganization, words: plainWords(PACK_HOOK_TEXTS.noOrganization), unanswered: false };
       if (browserIsOffline()) {
         const queue = readOutbox(storage());
         writeOutbox(storage(), [...queue, queuedItem(action, owner)]);
-        if (!silent) setStatus({ text: t("offlineSaved"), tone: "neutral" });
+        if (!silent) setStatus({ words: floorText("offlineSaved"), tone: "neutral" });
         return { ok: true, data: null };
       }
       const answer = await postPackAction(orgId, { ...action, eventId: newPackEventId() } as WarehousePackAction);
       if (answer.status !== null && answer.status >= 200 && answer.status < 300) return { ok: true, data: answer.data };
       if (packAnswerMissing(answer)) {
-        const message = t(kind === "scan" ? "scanNotCounted" : "moveNotSaved");
-        if (!silent) setStatus({ text: message, tone: "error" });
-        return { ok: false, message, unanswered: true };
+        const key = kind === "scan" ? "scanNotCounted" : "moveNotSaved";
+        if (!silent) setStatus({ words: floorText(key), tone: "error" });
+        return { ok: false, message: warehouseText("en", key), words: floorText(key), unanswered: true };
       }
       const message = answer.message ?? PACK_HOOK_TEXTS.scanFailed;
-      if (!silent) setStatus({ text: translate(message), tone: "error" });
-      return { ok: false, message, unanswered: false };
+      if (!silent) setStatus({ words: serverWords(message), tone: "error" });
+      return { ok: false, message, words: serverWords(message), unanswered: false };
     },
     [orgId, owner, t, translate],
   );
@@ -359,7 +367,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       const raw = (sent.data?.carton ?? null) as { id?: unknown; code?: unknown; cartonCode?: { code?: unknown } } | null;
       const id = typeof raw?.id === "string" ? raw.id : null;
       if (!id) {
-        setStatus({ text: t("cartonError"), tone: "error" });
+        setStatus({ words: floorText("cartonError"), tone: "error" });
         return null;
       }
       const code = typeof raw?.cartonCode?.code === "string" ? raw.cartonCode.code : typeof raw?.code === "string" ? raw.code : "";
@@ -377,7 +385,7 @@ export function usePackBoard(requestedOrderId: string | null) {
     async (cartonId: string, raw: string, scan: WarehouseScanResult | null, confirming: boolean): Promise<AddOutcome> => {
       const { actions, fallbackText } = attemptsFor(scan?.kind ?? null);
       const code = scan?.code || cleanScanCode(raw);
-      let remembered = t(fallbackText);
+      let remembered: FloorWords = floorText(fallbackText);
       for (const action of actions) {
         const body =
           action === "add_bundle"
@@ -387,17 +395,17 @@ export function usePackBoard(requestedOrderId: string | null) {
         if (!sent.ok) {
           // Without an answer no other attempt can fare better: the scan did not count.
           if (sent.unanswered) {
-            setStatus({ text: sent.message, tone: "error" });
+            setStatus({ words: sent.words, tone: "error" });
             return "failed";
           }
           if (isSlipLineFullMessage(sent.message)) {
             if (confirming) {
-              setStatus({ text: translate(sent.message) || t("slipLineFullConfirm"), tone: "error" });
+              setStatus({ words: sent.message.trim() !== "" ? serverWords(sent.message) : floorText("slipLineFullConfirm"), tone: "error" });
               return "failed";
             }
             return { overage: { cartonId, raw, lookup: scan } };
           }
-          remembered = translate(sent.message);
+          remembered = sent.words;
           continue;
         }
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
@@ -414,7 +422,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         }
         return sent.data?.duplicate === true ? "duplicate" : "ok";
       }
-      setStatus({ text: remembered, tone: "error" });
+      setStatus({ words: remembered, tone: "error" });
       return "failed";
     },
     [send, translate, t, replaceCarton, timeZone, notePacked],
@@ -427,38 +435,38 @@ export function usePackBoard(requestedOrderId: string | null) {
       const scan = await lookup(cleaned);
       if (scan === null) {
         // No answer says nothing about the code: it is not called bad.
-        setStatus({ text: t("scanNeedsOnline"), tone: "error" });
+        setStatus({ words: floorText("scanNeedsOnline"), tone: "error" });
         return "failed";
       }
       const { cartons, activeId } = sessionsRef.current;
       const route = routeScan(cartons, activeId, scan);
       let target: WarehouseCarton | null;
       if (route.kind === "refuse") {
-        setStatus({ text: t(route.text), tone: "error" });
+        setStatus({ words: floorText(route.text), tone: "error" });
         return "failed";
       }
       const name = scan.productName ?? PACK_BOARD_TEXTS.item;
       if (route.kind === "use") {
         target = cartons.find((carton) => carton.id === route.cartonId) ?? null;
         if (target && target.id !== activeId) activate(target.id);
-        if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
+        if (route.notice === "switchedProduct") setStatus({ words: floorText("packSessionSwitchedProduct", { name }), tone: "neutral" });
       } else {
         // A code no pack can take is refused before a pack is opened for it, so
         // a mistyped code leaves no empty pack behind and the target where it was.
         const refusal = refusalBeforeOpening(scan.kind);
         if (refusal !== null) {
-          setStatus({ text: t(refusal), tone: "error" });
+          setStatus({ words: floorText(refusal), tone: "error" });
           return "failed";
         }
         target = await openSession(scan, route.forced, "scan");
         if (!target) return "failed";
-        if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
-        if (route.notice === "routedToOpenPack") setStatus({ text: t("scanRoutedToOpenPack", { code: sessionTitle(target) }), tone: "neutral" });
+        if (route.notice === "switchedProduct") setStatus({ words: floorText("packSessionSwitchedProduct", { name }), tone: "neutral" });
+        if (route.notice === "routedToOpenPack") setStatus({ words: floorText("scanRoutedToOpenPack", { code: sessionTitle(target) }), tone: "neutral" });
       }
       if (!target) return "failed";
       const paused = pausedRefusal(target);
       if (paused) {
-        setStatus({ text: t(paused), tone: "error" });
+        setStatus({ words: floorText(paused), tone: "error" });
         return "failed";
       }
       return addToSession(target.id, cleaned, scan, false);
@@ -484,7 +492,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       // Every code is handled in order; a full slip line waits for the overage
       // dialog while the codes after it still go through.
       const { ok, duplicates, waiting, refusal } = await whileBusy(async () => {
-        const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as string | null };
+        const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as FloorWords | null };
         try {
           for (let index = 0; ; index += 1) {
             // With the overage dialog to open, the run ends only once the keys
@@ -501,7 +509,7 @@ export function usePackBoard(requestedOrderId: string | null) {
             const result = await routeOne(code);
             if (result === "ok" || result === "duplicate") tally.ok += 1;
             if (result === "duplicate") tally.duplicates += 1;
-            if (result === "failed") tally.refusal = statusRef.current?.text ?? tally.refusal;
+            if (result === "failed") tally.refusal = statusRef.current?.words ?? tally.refusal;
             if (typeof result === "object") tally.waiting.push(result.overage);
           }
         } finally {
@@ -517,15 +525,15 @@ export function usePackBoard(requestedOrderId: string | null) {
         await refreshNow();
         setOverage((current) => [...(current ?? []), ...waiting]);
       } else scheduleRefresh();
-      const summary = burstSummary({ codes: total, ok, duplicates, waiting: waiting.length, refusal, offline: browserIsOffline() });
+      const summary = burstSummary({ codes: total, ok, duplicates, waiting: waiting.length, refusal: refusal === null ? null : "refused", offline: browserIsOffline() });
       if (summary.kind === "keep") return;
-      if (summary.kind === "offline") setStatus({ text: t("offlineSaved"), tone: "neutral" });
-      else if (summary.kind === "duplicate") setStatus({ text: t("bundleAlreadyInThisCarton"), tone: "neutral" });
-      else if (summary.kind === "added") setStatus({ text: total > 1 ? t("scansAdded", { count: ok }) : t("added"), tone: "ok" });
+      if (summary.kind === "offline") setStatus({ words: floorText("offlineSaved"), tone: "neutral" });
+      else if (summary.kind === "duplicate") setStatus({ words: floorText("bundleAlreadyInThisCarton"), tone: "neutral" });
+      else if (summary.kind === "added") setStatus({ words: total > 1 ? floorText("scansAdded", { count: ok }) : floorText("added"), tone: "ok" });
       else if (summary.kind === "waiting") setStatus(null);
       else if (summary.kind === "partial") {
-        const reason = summary.reason === "full" ? t("slipLineFullConfirm") : summary.reason;
-        setStatus({ text: t("partialRejected", { ok, rejected: total - ok, reason }), tone: "error" });
+        const reason = summary.reason === "full" || refusal === null ? floorText("slipLineFullConfirm") : refusal;
+        setStatus({ words: partialWords(ok, total - ok, reason), tone: "error" });
       }
     },
     [packable, whileBusy, routeOne, scheduleRefresh, refreshNow, setScanValue, msUntilScannerStill, t],
@@ -546,10 +554,10 @@ export function usePackBoard(requestedOrderId: string | null) {
       if (left.length === 0) {
         setOverage(null);
         setScanValue("");
-        setStatus({ text: added > 1 ? t("scansAdded", { count: added }) : t("added"), tone: "ok" });
+        setStatus({ words: added > 1 ? floorText("scansAdded", { count: added }) : floorText("added"), tone: "ok" });
       } else if (added > 0) {
         setOverage(left);
-        setStatus((current) => ({ text: t("partialRejected", { ok: added, rejected: left.length, reason: current?.text ?? "" }), tone: "error" }));
+        setStatus((current) => ({ words: partialWords(added, left.length, current?.words ?? plainWords("")), tone: "error" }));
       }
     });
   }, [overage, whileBusy, addToSession, scheduleRefresh, t]);
@@ -574,17 +582,17 @@ export function usePackBoard(requestedOrderId: string | null) {
         let carton = sessionsRef.current.cartons.find((entry) => entry.id === sessionsRef.current.activeId) ?? null;
         if (!carton || carton.boardStatus !== "OPEN") carton = await openSession(null, false);
         if (!carton) {
-          setStatus({ text: t("scanCartonFirst"), tone: "error" });
+          setStatus({ words: floorText("scanCartonFirst"), tone: "error" });
           return 0;
         }
         let removed = 0;
         for (const code of codes) {
           if (browserIsOffline()) {
-            setStatus({ text: t("removeNeedsOnline"), tone: "error" });
+            setStatus({ words: floorText("removeNeedsOnline"), tone: "error" });
             continue;
           }
           if (reasonText.trim().length < 2) {
-            setStatus({ text: t("removeReasonTooShort"), tone: "error" });
+            setStatus({ words: floorText("removeReasonTooShort"), tone: "error" });
             continue;
           }
           const scan = await lookup(code);
@@ -594,7 +602,7 @@ export function usePackBoard(requestedOrderId: string | null) {
             true,
           );
           if (!sent.ok) {
-            setStatus({ text: sent.unanswered ? sent.message : translate(sent.message), tone: "error" });
+            setStatus({ words: sent.words, tone: "error" });
             continue;
           }
           cache.current.delete(cleanScanCode(code));
@@ -609,7 +617,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       if (removed > 0) {
         scheduleRefresh();
         vibrate();
-        if (removed === codes.length) setStatus({ text: removed > 1 ? t("removesAdded", { count: removed }) : t("bundleRemoved"), tone: "ok" });
+        if (removed === codes.length) setStatus({ words: removed > 1 ? floorText("removesAdded", { count: removed }) : floorText("bundleRemoved"), tone: "ok" });
       }
       return removed === codes.length;
     },
@@ -627,7 +635,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         if (!sent.ok) return;
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton({ ...carton, boardStatus: next });
-        if (browserIsOnline()) setStatus({ text: t(next === "HOLD" ? "cartonHeld" : next === "FILLED" ? "cartonFilled" : "cartonResumed"), tone: "ok" });
+        if (browserIsOnline()) setStatus({ words: floorText(next === "HOLD" ? "cartonHeld" : next === "FILLED" ? "cartonFilled" : "cartonResumed"), tone: "ok" });
         scheduleRefresh();
       });
     },
@@ -639,7 +647,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       if (!slip || !packable || busyRef.current) return;
       // A draft leaves only once the office has fixed its quantities.
       if (isDraftSlip(slip)) {
-        setStatus({ text: t("draftNeedsOffice"), tone: "error" });
+        setStatus({ words: floorText("draftNeedsOffice"), tone: "error" });
         return;
       }
       await whileBusy(async () => {
@@ -649,7 +657,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         const cartons = current.cartons.map((carton) => (carton.id === cartonId ? { ...carton, boardStatus: "LOADED" as const } : carton));
         setSessions({ ...current, cartons, activeId: nextActiveAfterLoad(cartons, cartonId) });
         setScanValue("");
-        if (browserIsOnline()) setStatus({ text: t("cartonLoaded"), tone: "ok" });
+        if (browserIsOnline()) setStatus({ words: floorText("cartonLoaded"), tone: "ok" });
         scheduleRefresh();
       });
     },
@@ -662,7 +670,7 @@ export function usePackBoard(requestedOrderId: string | null) {
     try {
       await whileBusy(async () => {
         const carton = await openSession(null, true);
-        if (carton) setStatus({ text: t("newCartonHint"), tone: "ok" });
+        if (carton) setStatus({ words: floorText("newCartonHint"), tone: "ok" });
       });
     } finally {
       armScanInput();
@@ -674,7 +682,7 @@ export function usePackBoard(requestedOrderId: string | null) {
     await whileBusy(async () => {
       const sent = await send({ action: "send_to_owner", wholesaleOrderId: slip.id });
       if (!sent.ok) return;
-      setStatus({ text: t("sentBilling"), tone: "ok" });
+      setStatus({ words: floorText("sentBilling"), tone: "ok" });
       scheduleRefresh();
     });
   }, [slip, whileBusy, send, scheduleRefresh, t]);
@@ -727,13 +735,15 @@ export function usePackBoard(requestedOrderId: string | null) {
       // Actions queued while the replay ran (another tab) stay behind the kept ones.
       const replayedIds = new Set(original.map((item) => item.eventId));
       writeOutbox(storage(), [...report.queue, ...readOutbox(storage()).filter((item) => !replayedIds.has(item.eventId))]);
-      let text = t("syncResult", { ok: report.ok, failed: report.pending });
+      const result = floorText("syncResult", { ok: report.ok, failed: report.pending });
       const [firstRefusal] = report.refused;
-      if (firstRefusal) text += ` ${PACK_HOOK_TEXTS.refused(report.refused.length, translate(firstRefusal.message ?? PACK_HOOK_TEXTS.scanFailed))}`;
-      setStatus({ text, tone: report.pending > 0 || report.refused.length > 0 ? "error" : "ok" });
+      const refusedCount = report.refused.length;
+      const reason = serverWords(firstRefusal?.message ?? PACK_HOOK_TEXTS.scanFailed);
+      const words = firstRefusal ? joinedWords(result, (language) => PACK_HOOK_TEXTS.refused(refusedCount, reason(language))) : result;
+      setStatus({ words, tone: report.pending > 0 || refusedCount > 0 ? "error" : "ok" });
     });
     await reload(false);
-  }, [orgId, owner, whileBusy, reload, t, translate]);
+  }, [orgId, owner, whileBusy, reload]);
 
   const choose = useCallback(
     (id: string | null) => {
@@ -747,6 +757,8 @@ export function usePackBoard(requestedOrderId: string | null) {
     },
     [],
   );
+
+  const status = useMemo<BoardStatusLine | null>(() => (statusWords ? { text: statusWords.words(language), tone: statusWords.tone } : null), [statusWords, language]);
 
   return {
     t,
@@ -765,7 +777,7 @@ export function usePackBoard(requestedOrderId: string | null) {
     events,
     status,
     metaLine,
-    notice,
+    notice: notice ? notice(language) : null,
     busy,
     online,
     scanValue,

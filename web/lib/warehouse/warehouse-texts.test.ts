@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { translateWarehouseServerMessage as handedOff } from "@/lib/offline/offline-handoffs";
 
+import { floorText, joinedWords, partialWords, plainWords, serverWords } from "./floor-words";
 import { translateWarehouseServerMessage, WAREHOUSE_SERVER_MESSAGES } from "./warehouse-server-messages";
 import { fillWarehouseText, WAREHOUSE_TEXT_KEYS, WAREHOUSE_TEXTS, warehouseText } from "./warehouse-texts";
 
@@ -69,5 +70,17 @@ describe("server refusals in the floor's language", () => {
 
   it("is what the offline layer hands on", () => {
     expect(handedOff).toBe(translateWarehouseServerMessage);
+  });
+});
+
+describe("status words follow the floor's language", () => {
+  const refusal = partialWords(2, 1, serverWords("Bundle not found"));
+  it.each([
+    ["en", "2 added, 1 rejected. Bundle not found", "No connection — this scan did not count. Scan it again when you are online."],
+    ["hinglish", "2 added, 1 rejected. Bundle nahi mila", "Internet nahi hai — ye scan count nahi hua. Online hone par dobara scan karo."],
+  ] as const)("say a line kept before a switch in %s", (language, partial, notCounted) => {
+    expect(refusal(language)).toBe(partial);
+    expect(floorText("scanNotCounted")(language)).toBe(notCounted);
+    expect(joinedWords(floorText("syncResult", { ok: 1, failed: 0 }), plainWords("·"))(language)).toBe("Sync: 1 ok, 0 pending ·");
   });
 });
