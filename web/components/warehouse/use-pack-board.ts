@@ -314,9 +314,11 @@ export function usePackBoard(requestedOrderId: string | null) {
         if (!silent) setStatus({ words: floorText(key), tone: "error" });
         return { ok: false, message: warehouseText("en", key), words: floorText(key), unanswered: true };
       }
+      // A refusal says the server's words; one without words says what failed.
       const message = answer.message ?? PACK_HOOK_TEXTS.scanFailed;
-      if (!silent) setStatus({ words: serverWords(message), tone: "error" });
-      return { ok: false, message, words: serverWords(message), unanswered: false };
+      const words = answer.message !== null ? serverWords(answer.message) : floorText(kind === "scan" ? "scanFailed" : "moveFailed");
+      if (!silent) setStatus({ words, tone: "error" });
+      return { ok: false, message, words, unanswered: false };
     },
     [orgId, owner, t, translate],
   );
@@ -738,7 +740,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       const result = floorText("syncResult", { ok: report.ok, failed: report.pending });
       const [firstRefusal] = report.refused;
       const refusedCount = report.refused.length;
-      const reason = serverWords(firstRefusal?.message ?? PACK_HOOK_TEXTS.scanFailed);
+      const reason = firstRefusal?.message ? serverWords(firstRefusal.message) : floorText("scanFailed");
       const words = firstRefusal ? joinedWords(result, (language) => PACK_HOOK_TEXTS.refused(refusedCount, reason(language))) : result;
       setStatus({ words, tone: report.pending > 0 || refusedCount > 0 ? "error" : "ok" });
     });

@@ -9,8 +9,8 @@ import { fillWarehouseText, WAREHOUSE_TEXT_KEYS, WAREHOUSE_TEXTS, warehouseText 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
 
 describe("the floor text tables", () => {
-  it("hold the same 162 keys in the same order, none empty", () => {
-    expect(new Set(WAREHOUSE_TEXT_KEYS).size).toBe(162);
+  it("hold the same 164 keys in the same order, none empty", () => {
+    expect(new Set(WAREHOUSE_TEXT_KEYS).size).toBe(164);
     for (const table of Object.values(WAREHOUSE_TEXTS)) {
       expect(Object.keys(table)).toEqual([...WAREHOUSE_TEXT_KEYS]);
       for (const key of WAREHOUSE_TEXT_KEYS) expect(table[key].trim(), key).not.toBe("");

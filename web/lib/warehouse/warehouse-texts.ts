@@ -166,6 +166,8 @@ export const WAREHOUSE_TEXT_KEYS = [
   "scanReceiveLabel",
   "scanUnrecognised",
   "scanNoLookup",
+  "scanFailed",
+  "moveFailed",
 ] as const;
 
 export type WarehouseTextKey = (typeof WAREHOUSE_TEXT_KEYS)[number];
@@ -335,6 +337,8 @@ const EN: WarehouseTextTable = {
   scanReceiveLabel: "This is a receiving label. Open Receive Stock to scan it into inventory.",
   scanUnrecognised: "Barcode not recognized — check bundle label or generic pack stock.",
   scanNoLookup: "Barcode not recognized",
+  scanFailed: "Scan failed",
+  moveFailed: "Could not save — try again",
 };
 
 const HINGLISH: WarehouseTextTable = {
@@ -500,6 +504,8 @@ const HINGLISH: WarehouseTextTable = {
   scanReceiveLabel: "Ye receiving label hai. Stock mein lene ke liye Receive Stock kholo.",
   scanUnrecognised: "Barcode pehchana nahi gaya — bundle label ya generic pack stock check karo.",
   scanNoLookup: "Barcode pehchana nahi gaya",
+  scanFailed: "Scan nahi hua",
+  moveFailed: "Save nahi hua — dobara try karo",
 };
 
 export const WAREHOUSE_TEXTS: Readonly<Record<WarehouseLanguage, WarehouseTextTable>> = { en: EN, hinglish: HINGLISH };
