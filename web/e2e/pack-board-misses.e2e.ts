@@ -156,6 +156,66 @@ describe("the packing board's misses", () => {
     await page.getByTestId("active-pack").getByText(BRAKE.name).first().waitFor();
     const packs = await api<{ orders: { id: string; cartons: unknown[] }[] }>("GET", "/api/v1/wholesale/warehouse/orders");
     expect(packs.orders.find((order) => order.id === slip.id)?.cartons).toHaveLength(1);
+
+    // A switch to Hinglish says the standing line again in Hinglish.
+    await page.evaluate(() => {
+      window.localStorage.setItem("orvane.warehouse.language", "hinglish");
+      window.dispatchEvent(new Event("warehouse-language"));
+    });
+    await page.getByRole("status").filter({ hasText: "Barcode pehchana nahi gaya — bundle label ya generic pack stock check karo." }).waitFor();
+  });
+
+  it("shows the server's counts after every scan or list, and under the overage dialog", async () => {
+    const slip = await createSlip("Server Count Co", [{ item: BRAKE, pcs: 15 }]);
+    const page = await openBoard(OWNER, "en", slip.id);
+    await page.getByPlaceholder("Scan bundle barcode").waitFor();
+    const line = page.getByTestId("slip-line").filter({ hasText: BRAKE.name });
+    await scan(page, "PB-BRK-0001");
+    await page.getByRole("status").filter({ hasText: /^Added$/ }).waitFor();
+    // The list completes the line: the panel says what the server holds, not the count before the last bundle.
+    await scan(page, "PB-BRK-0002,PB-BRK-0003");
+    await page.getByRole("status").filter({ hasText: "2 scans added" }).waitFor();
+    await expect.poll(() => line.textContent(), { timeout: 5_000 }).toBe(`${BRAKE.name}0 loaded / 15 in packaging / 15 on slip`);
+    await scan(page, "PB-BRK-0004");
+    await page.getByRole("dialog").getByText("Slip already complete").waitFor();
+    expect(await line.textContent()).toBe(`${BRAKE.name}0 loaded / 15 in packaging / 15 on slip`);
+    expect(await page.getByText("Short 0", { exact: false }).count()).toBeGreaterThan(0);
+  });
+
+  it("sends a truck number once, for the slip it was typed on, and forgets it when the user logs out", async () => {
+    const typedOn = await createSlip("Truck Typed Co", [{ item: BRAKE, pcs: 5 }]);
+    const other = await createSlip("Other Party Co", [{ item: BRAKE, pcs: 5 }]);
+    const page = await openBoard(OWNER, "en", typedOn.id);
+    const bodies = packBodies(page);
+    const truckSends = () => bodies.filter((body) => body.action === "set_order_truck").map((body) => [body.wholesaleOrderId, body.truckNumber]);
+    const truck = page.getByLabel("Truck no.");
+    await truck.fill("mh12ab1234");
+    await expect.poll(truckSends, { timeout: 5_000 }).toEqual([[typedOn.id, "MH12AB1234"]]);
+
+    // Another slip opens with its own (empty) number; nothing is sent for it.
+    await page.goto(`${origin}/warehouse/index.html?order=${encodeURIComponent(other.id)}`);
+    await page.getByText(other.orderNumber).first().waitFor();
+    expect(await page.getByLabel("Truck no.").inputValue()).toBe("");
+    await page.goto(`${origin}/warehouse/index.html?order=${encodeURIComponent(typedOn.id)}`);
+    await expect.poll(() => page.getByLabel("Truck no.").inputValue(), { timeout: 5_000 }).toBe("MH12AB1234");
+
+    // The next user of this window finds no number of the last one, and sends none.
+    await page.goto(`${origin}/settings/profile/`);
+    await page.getByRole("button", { name: "Logout" }).click();
+    await expect.poll(() => page.url(), { timeout: 10_000 }).toMatch(/\/login\//);
+    expect(await page.evaluate(() => Object.keys(window.sessionStorage).filter((key) => key.startsWith("orvane.warehouse.pack.")))).toEqual([]);
+    await page.fill('input[name="email"]', SUPERVISOR);
+    await page.fill('input[name="password"]', PASSWORD);
+    await Promise.all([page.waitForURL(/\/warehouse\//), page.click('button[type="submit"]')]);
+    const activityRead = page.waitForResponse((response) => response.url().includes(`/warehouse/orders/${other.id}/activity`));
+    await page.goto(`${origin}/warehouse/index.html?order=${encodeURIComponent(other.id)}`);
+    await activityRead;
+    await page.getByText(other.orderNumber).first().waitFor();
+    expect(await page.getByLabel("Truck no.").inputValue()).toBe("");
+    // The one number typed went once, to its own slip; reopening that slip sent it no more.
+    expect(truckSends()).toEqual([[typedOn.id, "MH12AB1234"]]);
+    const activity = await api<{ events: { eventType: string }[] }>("GET", `/api/v1/wholesale/orders/${other.id}/activity`);
+    expect(activity.events.filter((event) => event.eventType === "TRUCK_NUMBER")).toEqual([]);
   });
 
   it("shows the supervisor's card a bill button that opens the bill dialog on the board", async () => {

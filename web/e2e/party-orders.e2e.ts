@@ -119,6 +119,42 @@ describe("party orders", () => {
     expect([edited.partyName, edited.truckNumber]).toEqual(["Verma Traders Pvt", "MH12AB1234"]);
   });
 
+  it("packs a floor draft: its lines come from the scans, and it loads once the office has finalized it", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER, PASSWORD);
+    await page.evaluate(() => window.localStorage.setItem("orvane.warehouse.language", "en"));
+    await openOrders(page);
+    await page.getByRole("button", { name: "Add new order" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByRole("tab", { name: "Floor draft" }).click();
+    await dialog.getByLabel("Party / dealer name").fill("Kohli Tractors");
+    await Promise.all([page.waitForURL(/\/warehouse.*order=/), dialog.getByRole("button", { name: "Start slip & open Warehouse" }).click()]);
+    await page.getByTestId("draft-notice").getByText("Draft slip — scan bundles to add lines. The office finalizes the slip before it is loaded.").waitFor();
+
+    const field = page.getByPlaceholder("Scan bundle barcode");
+    await field.fill("PB-BRK-0001");
+    await field.press("Enter");
+    await page.getByRole("status").filter({ hasText: /^Added$/ }).waitFor();
+    const line = page.getByTestId("slip-line").filter({ hasText: "Brake Pad Set" });
+    await expect.poll(() => line.textContent(), { timeout: 5_000 }).toBe("Brake Pad Set0 loaded / 5 in packaging / 5 on slip");
+    const load = page.getByTestId("active-pack").getByRole("button", { name: "Draft slip — the office must finalize it before loading" });
+    expect(await load.isDisabled()).toBe(true);
+
+    const draft = (await serverOrders()).find((order) => order.partyName === "Kohli Tractors");
+    expect(draft?.status).toBe("DRAFT");
+    expect(draft?.lines.map((entry) => [entry.inventoryItemId, entry.requiredQtyPcs])).toEqual([[BRAKE, 5]]);
+    await page.goto(`${origin}/wholesale/orders/`);
+    await page.getByRole("row", { name: /Kohli Tractors/ }).click();
+    await page.getByRole("button", { name: "Finalize for godown" }).click();
+    await page.getByText("Sent to godown").first().waitFor();
+
+    await page.goto(`${origin}/warehouse/index.html?order=${encodeURIComponent(draft?.id ?? "")}`);
+    const pack = page.getByTestId("active-pack");
+    await pack.getByRole("button", { name: "Load on truck" }).click();
+    await page.getByRole("status").filter({ hasText: "Loaded on the truck" }).waitFor();
+    const loaded = (await serverOrders()).find((order) => order.id === draft?.id);
+    expect(loaded?.status).toBe("LOADED");
+  });
+
   it("bills the packed pieces of a partly loaded slip from the list and opens the bill", async () => {
     const created = await api<{ order: ServerOrder }>(OWNER, "POST", "/api/v1/wholesale/orders", {
       partyName: "Kapoor Spares",

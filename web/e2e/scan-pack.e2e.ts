@@ -159,7 +159,7 @@ describe("scan & pack", () => {
       await scan(page, code);
       await failed;
       await page.getByRole("button", { name: "Add scan" }).waitFor();
-      await status(page).filter({ hasText: "Scan failed" }).waitFor();
+      await status(page).filter({ hasText: "No connection — this scan did not count. Scan it again when you are online." }).waitFor();
     }
     await page.unroute(`**${PACK_PATH}`);
 
@@ -197,6 +197,39 @@ describe("scan & pack", () => {
     expect(await page.evaluate(() => window.localStorage.getItem("tovani:warehouse-outbox"))).toBe("[]");
     order = (await serverOrders()).find((candidate) => candidate.id === slip.id);
     expect(order?.lines[0]?.packedQtyPcs).toBe(20);
+  });
+
+  it("with the server away, a scan and a board move say in the floor's language that they did not count", async () => {
+    const slip = await createSlip("Server Away Co", [{ item: BRAKE, pcs: 40 }]);
+    const page = await openSlip(slip.id);
+    await page.evaluate(() => window.localStorage.setItem("orvane.warehouse.language", "hinglish"));
+    await page.reload();
+    const field = page.getByPlaceholder("Bundle barcode scan karo");
+    await field.fill("PB-BRK-0001");
+    await field.press("Enter");
+    await status(page).filter({ hasText: /^Add ho gaya$/ }).waitFor();
+
+    // The browser still says online; only the server does not answer.
+    await page.route("**/api/v1/**", (route) => route.abort("connectionrefused"));
+    for (const [code, text] of [
+      ["PB-BRK-0001", "Internet nahi hai — ye scan count nahi hua. Online hone par dobara scan karo."],
+      ["PB-BRK-0009", "Internet nahi hai — code check nahi hua. Online hone par phir scan karo."],
+    ]) {
+      await field.fill(code as string);
+      await field.press("Enter");
+      await status(page).filter({ hasText: text as string }).waitFor();
+    }
+    await page.getByTestId("active-pack").getByRole("button", { name: "Hold", exact: true }).click();
+    await status(page).filter({ hasText: "Internet nahi hai — ye save nahi hua. Online hone par dobara karo." }).waitFor();
+    expect(await page.evaluate(() => window.localStorage.getItem("tovani:warehouse-outbox") ?? "[]")).toBe("[]");
+
+    // Repeated online, the scan is told apart from a new one.
+    await page.unroute("**/api/v1/**");
+    await field.fill("PB-BRK-0001");
+    await field.press("Enter");
+    await status(page).filter({ hasText: "Pehle se is packaging mein hai — kuch nahi badla" }).waitFor();
+    const order = (await serverOrders()).find((candidate) => candidate.id === slip.id);
+    expect(order?.lines[0]?.packedQtyPcs).toBe(5);
   });
 
   async function officeOrder(page: Page, partyName: string, lines: [RegExp, string][]): Promise<void> {

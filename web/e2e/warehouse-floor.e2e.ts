@@ -138,6 +138,8 @@ describe("the floor round trip", () => {
     const panel = page.getByTestId("return-result");
     await scanInto(page, "Scan serial…", packed);
     await poll(() => panel.textContent()).toContain("Status: in packaging");
+    // The refused code leaves the field, so the next scan is not typed onto it.
+    expect(await page.getByPlaceholder("Scan serial…").inputValue()).toBe("");
     await scanInto(page, "Scan serial…", returned);
     await poll(() => panel.textContent()).toContain("Returned to Mehta Brake Works");
     expect(await panel.textContent()).toContain(`10 pcs returned to vendor · On hand now ${before + 10}`);

@@ -109,4 +109,19 @@ describe("slips made on the hub", () => {
       lines: [expect.objectContaining({ inventoryItemId: BRAKE, requiredQtyPcs: 4 })],
     });
   });
+
+  it("a draft saved with the server is listed offline with the lines the server answered, before any pull", async () => {
+    const draft = await orders.createDraft(FLOOR_PARTY);
+    await engine.runSync(ORG, { force: true });
+    const lines = [
+      { inventoryItemId: BRAKE, productName: "Brake Pad Set", requiredQtyPcs: 4 },
+      { inventoryItemId: "d0000000-0000-4000-8000-000000000002", productName: "Engine Oil 1L", requiredQtyPcs: 6 },
+    ];
+    await orders.saveDraft(ORG, draft.id, { ...FLOOR_PARTY, lines, stockShortageAtCreate: null });
+
+    page.setOnline(false);
+    const listed = (await orders.fetchOrders()).find((order) => order.id === draft.id);
+    expect(listed?.lines.map((line) => [line.inventoryItemId, line.requiredQtyPcs])).toEqual(lines.map((line) => [line.inventoryItemId, line.requiredQtyPcs]));
+    expect(listed?.requiredQtyPcs).toBe(10);
+  });
 });

@@ -217,10 +217,41 @@ describe("pack actions against a slip", () => {
     expect((await call("POST", "/api/v1/wholesale/warehouse/pack", refusedAction)).body).toEqual(refused.body);
   });
 
-  it("a draft slip takes no pack action; the viewer may not pack", async () => {
+  it("a floor draft gains its lines from the scans, loads only once the office has finalized it; the viewer may not pack", async () => {
     const draft = await call<{ order: { id: string } }>("POST", "/api/v1/wholesale/orders/draft", { partyName: "Floor draft" });
-    const refused = await pack({ action: "ensure_pack_session", wholesaleOrderId: draft.body.data!.order.id, forceNew: true, inventoryItemId: null });
-    expect(refused.status).toBe(422);
+    const draftId = draft.body.data!.order.id;
+    const brakePack = await openPack(draftId, PACK_ITEMS.brake.id);
+    for (const code of [brake1, brake2]) expect((await pack({ action: "add_bundle", bundleCode: code, cartonId: brakePack.id })).status).toBe(200);
+    const sparkPack = await openPack(draftId, null);
+    const spark = PACK_FIXTURE_CODES.sparkBundles[0];
+    expect((await pack({ action: "add_bundle", bundleCode: spark, cartonId: sparkPack.id })).status).toBe(200);
+    let order = await boardOrder(draftId);
+    expect(order.status).toBe("DRAFT");
+    const lineOf = (id: string) => order.lines.find((line) => line.inventoryItemId === id);
+    expect(lineOf(PACK_ITEMS.brake.id)).toMatchObject({ requiredQtyPcs: 10, packedQtyPcs: 10 });
+    expect(lineOf(PACK_ITEMS.spark.id)?.requiredQtyPcs).toBe(lineOf(PACK_ITEMS.spark.id)?.packedQtyPcs);
+    const activity = await call<{ events: { payloadJson: { action?: string } }[] }>("GET", `/api/v1/wholesale/warehouse/orders/${draftId}/activity`);
+    expect(activity.body.data!.events.filter((event) => event.payloadJson.action === "draft_line_add")).toHaveLength(2);
+
+    // A wrong scan taken out again takes its line with it.
+    const removed = await pack({ action: "remove_bundle", bundleCode: spark, reason: "Galat scan", cartonId: sparkPack.id, returnReason: "WRONG_ITEM", returnNote: null });
+    expect(removed.status).toBe(200);
+    order = await boardOrder(draftId);
+    expect(order.lines.map((line) => line.inventoryItemId)).toEqual([PACK_ITEMS.brake.id]);
+
+    // Loading needs the office first; after "Finalize for godown" the packed slip loads.
+    for (const action of [
+      { action: "load_carton", cartonId: brakePack.id, wholesaleOrderId: draftId, truckNumber: null },
+      { action: "send_to_owner", wholesaleOrderId: draftId },
+    ]) {
+      const refused = await pack(action);
+      expect(refused.status).toBe(422);
+      expect(refused.body.error?.message).toBe("Draft slip — office se finalize karwao, phir load karo");
+    }
+    expect((await call("POST", `/api/v1/wholesale/orders/${draftId}/finalize`, {})).status).toBe(200);
+    expect((await pack({ action: "load_carton", cartonId: brakePack.id, wholesaleOrderId: draftId, truckNumber: null })).status).toBe(200);
+    expect((await boardOrder(draftId)).status).toBe("LOADED");
+
     const orderId = await newSlip();
     const viewer = await pack({ action: "ensure_pack_session", wholesaleOrderId: orderId, forceNew: true, inventoryItemId: null }, FIXTURE_EMAILS.viewer);
     expect(viewer.status).toBe(403);

@@ -61,6 +61,10 @@ describe("the order state table", () => {
     ["DRAFT", "finalize", "OPEN"],
     ["DRAFT", "bill", WHOLESALE_ORDER_TEXTS.finalizeFirst],
     ["DRAFT", "delete", "gone"],
+    ["DRAFT", "floor", "same"],
+    ["DRAFT", "pack", "same"],
+    ["DRAFT", "load", WHOLESALE_ORDER_TEXTS.draftNeedsOffice],
+    ["DRAFT", "sendToOwner", WHOLESALE_ORDER_TEXTS.draftNeedsOffice],
     ["OPEN", "saveDraft", WHOLESALE_ORDER_TEXTS.notDraft],
     ["OPEN", "finalize", WHOLESALE_ORDER_TEXTS.notDraft],
     ["OPEN", "edit", "same"],
@@ -145,6 +149,8 @@ describe("bills and balance orders", () => {
     ]);
     const billed = list.find((candidate) => candidate.id === order.id)!;
     expect(billed.shopSaleId).not.toBeNull();
+    // The billed slip keeps what its bill holds; the rest is the balance order's to send.
+    expect(billed.lines.map((line) => [line.inventoryItemId, line.requiredQtyPcs, line.packedQtyPcs])).toEqual([[BRAKE, 4, 4]]);
     const sale = stub.server.state.data.sales.find((candidate) => candidate.id === billed.shopSaleId)!;
     expect(sale.items.map((line) => [line.name, line.qty])).toEqual([["Brake Pad Set", 4]]);
   });

@@ -65,6 +65,8 @@ export interface PackStore {
   cartons: Map<string, StoredCarton>;
   answers: Map<string, Answer>;
   baselines: Map<string, Map<string, { packed: number; loaded: number }>>;
+  /** Lines a draft slip gained from the floor's scans (by line id): their pieces follow the packs. */
+  draftFloorLines: Set<string>;
   nextCarton: number;
 }
 
@@ -99,6 +101,7 @@ function seedStore(): PackStore {
     cartons: new Map(),
     answers: new Map(),
     baselines: new Map(),
+    draftFloorLines: new Set(),
     nextCarton: 1,
   };
 }

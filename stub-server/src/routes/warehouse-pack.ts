@@ -250,6 +250,7 @@ const FLOOR_WORKING = new Set(["OPEN", "PACKING", "PACKED", "LOADED"]);
 /** Moves the slip by its pieces, per line and in total: OPEN -> PACKED -> LOADED (and back when a bundle leaves). */
 function settleOrder(context: RouteContext, store: PackStore, order: StoredOrder): void {
   recountOrder(store, order);
+  followDraftLines(store, order);
   const floor = floorStateOf(order.lines);
   if (FLOOR_WORKING.has(order.status)) order.status = floor;
   touch(context.state, order);
@@ -259,6 +260,49 @@ function lineOf(order: StoredOrder, inventoryItemId: string): StoredOrderLine {
   const line = order.lines.find((candidate) => candidate.inventoryItemId === inventoryItemId);
   if (!line) throw conflict(PACK_TEXTS.wrongItem);
   return line;
+}
+
+/**
+ * The line a scan fills on a draft slip: its quantity is not fixed, so a
+ * product the draft lacks gets a line of its own (recorded as a line added
+ * to the draft) instead of being refused as not on the slip.
+ */
+function draftLineFor(context: RouteContext, store: PackStore, order: StoredOrder, entry: CartonEntry): StoredOrderLine {
+  const existing = order.lines.find((candidate) => candidate.inventoryItemId === entry.inventoryItemId);
+  if (existing) return existing;
+  const line: StoredOrderLine = {
+    id: randomUUID(),
+    wholesaleOrderId: order.id,
+    inventoryItemId: entry.inventoryItemId,
+    productName: entry.productName,
+    requiredQtyPcs: 0,
+    packedQtyPcs: 0,
+    loadedQtyPcs: 0,
+  };
+  order.lines.push(line);
+  store.draftFloorLines.add(line.id);
+  recordEvent(context, order, "DRAFT_LINE_ADDED", { action: "draft_line_add", productName: entry.productName }, null, { productName: entry.productName });
+  return line;
+}
+
+/**
+ * A draft's quantities follow what the floor packs: a line the floor made asks
+ * for exactly what is packed (and goes when its last bundle leaves); a line the
+ * office typed grows when more is packed and never shrinks below it.
+ */
+function followDraftLines(store: PackStore, order: StoredOrder): void {
+  if (order.status !== "DRAFT") return;
+  order.lines = order.lines.filter((line) => {
+    const reached = Math.max(line.packedQtyPcs, line.loadedQtyPcs);
+    if (store.draftFloorLines.has(line.id)) {
+      line.requiredQtyPcs = reached;
+      if (reached > 0) return true;
+      store.draftFloorLines.delete(line.id);
+      return false;
+    }
+    line.requiredQtyPcs = Math.max(line.requiredQtyPcs, reached);
+    return true;
+  });
 }
 
 function addEntry(context: RouteContext, body: Extract<PackAction, { action: "add_bundle" | "add_generic_box" }>): Answer {
@@ -284,10 +328,12 @@ function addEntry(context: RouteContext, body: Extract<PackAction, { action: "ad
     entry = { kind: "generic", code: lot.packCode, inventoryItemId: lot.inventoryItemId, productName: lot.productName, qtyPcs: lot.packSize };
   }
   requireMove(carton, "scan");
-  const line = lineOf(order, entry.inventoryItemId);
+  const draft = order.status === "DRAFT";
+  const line = draft ? null : lineOf(order, entry.inventoryItemId);
   const key = productKeyOf(carton);
   if (key !== null && key !== entry.inventoryItemId) throw conflict(PACK_TEXTS.oneProduct);
-  if (line.packedQtyPcs >= line.requiredQtyPcs && body.confirmSlipOverage !== true) throw conflict(PACK_TEXTS.slipLineFull);
+  if (line && line.packedQtyPcs >= line.requiredQtyPcs && body.confirmSlipOverage !== true) throw conflict(PACK_TEXTS.slipLineFull);
+  if (draft) draftLineFor(context, store, order, entry);
   carton.entries.push(entry);
   if (entry.kind === "bundle") markPrintedBundle(context, entry.code, "IN_CARTON");
   settleOrder(context, store, order);
@@ -309,7 +355,7 @@ function applyAction(context: RouteContext, body: PackAction): Answer {
       const order = orderById(context, body.wholesaleOrderId);
       requireStep(order, "floor");
       const itemId = body.inventoryItemId ?? null;
-      if (itemId !== null) lineOf(order, itemId);
+      if (itemId !== null && order.status !== "DRAFT") lineOf(order, itemId);
       if (body.forceNew !== true) {
         const reusable = cartonsOf(store, order.id).find(
           (carton) => carton.boardStatus === "OPEN" && (carton.entries.length === 0 || (itemId !== null && productKeyOf(carton) === itemId)),
@@ -372,6 +418,7 @@ function applyAction(context: RouteContext, body: PackAction): Answer {
       const { carton, order } = cartonFor(context, body.cartonId);
       if (carton.orderId !== body.wholesaleOrderId) throw conflict(PACK_TEXTS.otherSlip);
       requireStep(order, "floor");
+      requireStep(order, "load");
       const next = requireMove(carton, "load");
       if (carton.entries.length === 0) throw conflict(PACK_TEXTS.emptyPack);
       carton.boardStatus = next;

@@ -15,6 +15,7 @@ export const WHOLESALE_ORDER_TEXTS = {
   notEditable: "This slip can no longer be changed",
   notDeletable: "Packed, loaded, billed or completed slips cannot be deleted",
   notPackable: "This slip cannot be packed or loaded now",
+  draftNeedsOffice: "Draft slip — office se finalize karwao, phir load karo",
   addProduct: "Add at least one product",
   belowPacked: (product: string) => `Required qty for ${product} cannot go below what is already packed or loaded`,
   notAllowed: "Not allowed to change party orders",
@@ -40,7 +41,7 @@ export const ORDER_ACTIONS = [
 ] as const;
 export type OrderAction = (typeof ORDER_ACTIONS)[number];
 
-type RefusalKey = "finalizeFirst" | "alreadyBilled" | "notDraft" | "notEditable" | "notDeletable" | "notPackable";
+type RefusalKey = "finalizeFirst" | "alreadyBilled" | "notDraft" | "notEditable" | "notDeletable" | "notPackable" | "draftNeedsOffice";
 
 /** "same" keeps the state, "gone" removes the order, a state moves it there. */
 export type Step = { next: Exclude<OrderState, "BILLED"> | "same" | "gone" | "billed" } | { refuse: RefusalKey };
@@ -81,8 +82,17 @@ const ALL_REFUSED_WHEN_BILLED: Record<OrderAction, Step> = {
 };
 
 export const ORDER_TRANSITIONS: Readonly<Record<OrderState, Readonly<Record<OrderAction, Step>>>> = {
-  // A floor draft is read at the godown, but nothing is packed against it before it is finalized.
-  DRAFT: working({ saveDraft: same, finalize: { next: "OPEN" }, bill: refuse("finalizeFirst"), floor: refuse("notPackable") }),
+  // A floor draft is packed at the godown and gains its lines from the scans;
+  // it stays a draft, and nothing of it leaves on a truck before the office
+  // has finalized it.
+  DRAFT: working({
+    saveDraft: same,
+    finalize: { next: "OPEN" },
+    bill: refuse("finalizeFirst"),
+    pack: same,
+    load: refuse("draftNeedsOffice"),
+    sendToOwner: refuse("draftNeedsOffice"),
+  }),
   OPEN: working(),
   PACKED: working(),
   PACKING: working(),

@@ -658,6 +658,12 @@ function billOrder(context: RouteContext): Answer {
   }
   order.shopSaleId = sale.id;
   order.status = "COMPLETED";
+  // What moved to the balance order is no longer this slip's to send: it
+  // keeps what its bill holds, so it never reads as owing the moved pieces.
+  if (remainder.length > 0) {
+    order.lines = order.lines.filter((line) => billedOf(line) > 0);
+    for (const line of order.lines) line.requiredQtyPcs = Math.min(line.requiredQtyPcs, billedOf(line));
+  }
   touch(state, order);
   if (balance) {
     store.orders.set(balance.id, balance);

@@ -12,7 +12,7 @@ import { BULK_JOB_TEXTS, bulkJobSecondsLeft, useBulkJobBannerStore } from "@/lib
 import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbError, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isNativeShell } from "@/lib/shell/native-bridge";
 import { useBrowserOnline } from "@/lib/shell/use-browser-online";
-import { offlineTicketDays, offlineTicketDaysLeft } from "@/lib/offline/offline-session";
+import { offlineTicketDays, offlineTicketDaysLeft, offlineTicketLengthDays } from "@/lib/offline/offline-session";
 import { isRouteAllowed } from "@/lib/access/route-guard";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import {
@@ -118,9 +118,9 @@ export function OfflineReadinessBanner() {
   const sessionVerified = useAuthStore((state) => state.sessionVerified);
   const mayOpen = useMayOpen();
   // Storage is read only in the page, after hydration.
-  const [facts, setFacts] = useState<{ prepared: boolean; daysLeft: number | null; native: boolean } | null>(null);
+  const [facts, setFacts] = useState<{ prepared: boolean; daysLeft: number | null; lengthDays: number | null; native: boolean } | null>(null);
   useEffect(() => {
-    setFacts({ prepared: isOfflinePrepared(orgId), daysLeft: offlineTicketDaysLeft(), native: isNativeShell() });
+    setFacts({ prepared: isOfflinePrepared(orgId), daysLeft: offlineTicketDaysLeft(), lengthDays: offlineTicketLengthDays(), native: isNativeShell() });
   }, [orgId, sessionVerified]);
   if (!facts?.native || !orgId) return null;
   const view = bannerForSession(
@@ -129,6 +129,7 @@ export function OfflineReadinessBanner() {
       sessionVerified,
       ticketDaysLeft: facts.daysLeft,
       ticketDays: offlineTicketDays(),
+      ticketLengthDays: facts.lengthDays,
     }),
     mayOpen,
   );

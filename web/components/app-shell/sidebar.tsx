@@ -14,6 +14,7 @@ import {
   countBadge,
   NAV_TEXTS,
   sidebarBrandingOf,
+  toolsGroupTitle,
   type NavItem,
   type NavigationGroups,
 } from "@/lib/frame/app-navigation";
@@ -214,7 +215,7 @@ export function AppSidebar({ groups, cashierModeActive, wholesale, booksFixQueue
           <>
             <NavGroup title={NAV_TEXTS.groupCore} items={shown.core} path={path} collapsed={collapsed} />
             <NavGroup title={NAV_TEXTS.groupModules} items={shown.modules} path={path} collapsed={collapsed} />
-            <NavGroup title={wholesale ? NAV_TEXTS.groupWarehouse : NAV_TEXTS.groupTools} items={shown.tools} path={path} collapsed={collapsed} />
+            <NavGroup title={toolsGroupTitle(wholesale, shown.tools)} items={shown.tools} path={path} collapsed={collapsed} />
           </>
         )}
       </nav>

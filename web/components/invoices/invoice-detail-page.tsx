@@ -27,6 +27,7 @@ import { queryKeys } from "@/lib/api/query-keys";
 import { invoiceDocFromSale } from "@/lib/invoices/invoice-doc";
 import {
   billLabel,
+  billTimeText,
   bulkDeleteOutcome,
   customerCellText,
   INVOICE_PAGE_TEXTS as TEXTS,
@@ -65,10 +66,6 @@ function recordOf(answer: SaleDetailAnswer): BillRecord {
   return answer.sale as BillRecord;
 }
 
-function dateTimeText(iso: string): string {
-  const time = Date.parse(iso);
-  return Number.isNaN(time) ? iso : new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short" }).format(time);
-}
 
 function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const id = useRouteRecordId("id");
@@ -79,6 +76,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const access = useShopAccess();
   const retail = useRetailBillAccess();
   const organizationId = useAuthStore((state) => state.activeOrganizationId) ?? "";
+  const timeZone = useAuthStore((state) => state.timezone);
   const orgName = useAuthStore((state) => state.activeOrganizationName) ?? "";
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const userName = useAuthStore((state) => state.user?.name ?? null);
@@ -216,7 +214,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
         {payment ? <Badge variant="outline">{payment}</Badge> : null}
         <strong className="ml-auto text-lg">{formatPaise(doc.totalPaise)}</strong>
         <p className="text-muted-foreground w-full text-sm">
-          {dateTimeText(doc.createdAt)} · {customer} · {doc.paymentMethod ?? ""}
+          {billTimeText(doc.createdAt, timeZone)} · {customer} · {doc.paymentMethod ?? ""}
         </p>
       </header>
       <div className="flex flex-col gap-4 lg:flex-row">

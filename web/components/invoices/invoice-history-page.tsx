@@ -28,6 +28,7 @@ import { apiFetch, getActiveBranchId } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
 import {
+  billTimeText,
   CASHIER_SUMMARY_STALE_MS,
   canSelectForBulkDelete,
   customerCellText,
@@ -89,11 +90,6 @@ const COUNTER_PERIODS = [
 
 type CounterPeriod = (typeof COUNTER_PERIODS)[number]["value"];
 
-function dateText(iso: string): string {
-  const time = Date.parse(iso);
-  if (Number.isNaN(time)) return iso;
-  return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short" }).format(time);
-}
 
 /** The ids of bills whose delete is still waiting, so the lists leave them out. */
 function usePendingDeleteIds(): ReadonlySet<string> {
@@ -162,6 +158,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
   const isBranchHead = useIsCurrentBranchHead();
   const retail = useRetailBillAccess();
   const organizationId = useAuthStore((state) => state.activeOrganizationId) ?? "";
+  const timeZone = useAuthStore((state) => state.timezone);
   const role = useAuthStore((state) => state.role);
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const enabledModules = useAuthStore((state) => state.enabledModules);
@@ -387,7 +384,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
                     <strong>{formatPaise(row.totalPaise)}</strong>
                   </div>
                   <div className="text-muted-foreground">{customerCell(row)}</div>
-                  <div className="text-muted-foreground">{dateText(row.createdAt)} · {row.paymentMethod ?? ""}</div>
+                  <div className="text-muted-foreground">{billTimeText(row.createdAt, timeZone)} · {row.paymentMethod ?? ""}</div>
                 </li>
               ))}
             </ul>
@@ -432,7 +429,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
                     ) : null}
                     <TableCell>{billCell(row)}</TableCell>
                     {allBranches ? <TableCell>{row.branchName ?? row.branchCode ?? TEXTS.none}</TableCell> : null}
-                    {!staffView ? <TableCell>{dateText(row.createdAt)}</TableCell> : null}
+                    {!staffView ? <TableCell>{billTimeText(row.createdAt, timeZone)}</TableCell> : null}
                     {access.canViewCustomerDetails ? <TableCell>{customerCell(row)}</TableCell> : null}
                     <TableCell>{row.paymentMethod ?? TEXTS.none}</TableCell>
                     <TableCell>{row.salesBoyName?.trim() || TEXTS.none}</TableCell>

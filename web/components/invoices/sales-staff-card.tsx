@@ -12,7 +12,8 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
-import { INVOICE_PAGE_TEXTS } from "@/lib/invoices/invoice-history-rules";
+import { billTimeText, INVOICE_PAGE_TEXTS } from "@/lib/invoices/invoice-history-rules";
+import { useAuthStore } from "@/lib/session/auth-store";
 import {
   SALES_STAFF_TEXTS as TEXTS,
   staffHistoryTitle,
@@ -34,10 +35,6 @@ interface StaffMember {
   name: string;
 }
 
-function when(iso: string | undefined): string {
-  const time = Date.parse(iso ?? "");
-  return Number.isNaN(time) ? "" : new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeStyle: "short" }).format(time);
-}
 
 function staffList(answer: unknown): StaffMember[] {
   const items = Array.isArray(answer) ? answer : ((answer as { items?: unknown } | null)?.items ?? []);
@@ -56,6 +53,9 @@ export interface SalesStaffCardProps {
 }
 
 export function SalesStaffCard({ organizationId, saleId, salesBoyName, correctedAt, canReassign, onChanged }: SalesStaffCardProps) {
+  const timeZone = useAuthStore((state) => state.timezone);
+  // A time that cannot be read shows as nothing here, as before.
+  const when = (iso: string | undefined) => (Number.isNaN(Date.parse(iso ?? "")) ? "" : billTimeText(iso, timeZone));
   const { toast } = useToast();
   const queryClient = useQueryClient();
   const [open, setOpen] = useState(false);

@@ -21,6 +21,7 @@ import { activityActorText, orderActivityLabel } from "@/lib/wholesale/order-act
 import {
   boardSlips,
   formatPackDay,
+  isDraftSlip,
   isEmptySession,
   isMixed,
   isReadyForOwner,
@@ -74,6 +75,7 @@ const PAGE_TEXTS = {
   linePcs: (product: string, pcs: number) => `${product} · ${pcs} pcs`,
   more: (count: number) => `+${count} more`,
   createBill: "Create bill",
+  draft: "Draft slip",
   billOpenFailed: "Could not load order",
   sync: "Sync",
   pcs: (count: number) => ` · ${count} pcs`,
@@ -205,6 +207,7 @@ function LoadingBoard({ board, mayBill, mayOpenOrders }: { board: Board; mayBill
                 <div className="flex items-center gap-2">
                   <span className="font-semibold">{order.orderNumber}</span>
                   {order.isUrgent ? <span className="rounded bg-red-100 px-1 text-xs text-red-700">{PAGE_TEXTS.urgent}</span> : null}
+                  {isDraftSlip(order) ? <span className="rounded bg-amber-100 px-1 text-xs text-amber-800">{PAGE_TEXTS.draft}</span> : null}
                 </div>
                 <div>{order.partyName}</div>
                 <div className="text-xs text-neutral-500">{PAGE_TEXTS.updated(formatPackDay(order.updatedAt ?? order.createdAt, board.timeZone))}</div>
@@ -393,6 +396,11 @@ function PackView({ board }: { board: Board }) {
         </Button>
       </header>
       {board.notice ? <p className="rounded bg-amber-50 p-2 text-sm text-amber-800">{board.notice}</p> : null}
+      {isDraftSlip(slip) ? (
+        <p className="rounded bg-amber-50 p-2 text-sm text-amber-800" data-testid="draft-notice">
+          {t("draftSlipNotice")}
+        </p>
+      ) : null}
 
       <div className="grid gap-3 md:grid-cols-[1fr_320px]">
         <div className="space-y-3">
@@ -561,8 +569,8 @@ function ActiveSession({ board, carton }: { board: Board; carton: WarehouseCarto
             </Button>
           )}
           {carton.boardStatus !== "HOLD" ? (
-            <Button size="sm" onClick={() => void board.loadCarton(carton.id)} disabled={board.busy || carton.scans.length === 0}>
-              {carton.scans.length === 0 ? t("loadNeedsBundles") : t("loadTruck")}
+            <Button size="sm" onClick={() => void board.loadCarton(carton.id)} disabled={board.busy || carton.scans.length === 0 || isDraftSlip(board.slip)}>
+              {isDraftSlip(board.slip) ? t("draftNeedsOffice") : carton.scans.length === 0 ? t("loadNeedsBundles") : t("loadTruck")}
             </Button>
           ) : null}
         </div>

@@ -155,6 +155,9 @@ export function SupplierReturnPage() {
       if (busy) return;
       const prepared = prepareReturn({ code: raw, reason, note, supplierId }, sessionReturnPin(), newSupplierReturnEventId());
       if (prepared === null) return;
+      // The result panel keeps the code; the field is emptied whatever the
+      // outcome, so the next scan is not typed onto a refused one.
+      setCode("");
       if ("result" in prepared) {
         setResult(prepared.result);
         return;
@@ -163,7 +166,6 @@ export function SupplierReturnPage() {
       const answer = await sendSupplierReturn(prepared.request);
       setBusy(false);
       setResult(answer);
-      if (answer.success) setCode("");
     },
     [busy, note, reason, supplierId],
   );

@@ -22,6 +22,7 @@ import {
   refusalBeforeOpening,
   cleanScanCode,
   formatPackDay,
+  isDraftSlip,
   isPackableSlip,
   isSlipLineFullMessage,
   linesSignature,
@@ -41,7 +42,7 @@ import {
   type WarehouseCarton,
   type WarehouseScanResult,
 } from "@/lib/warehouse/pack-board";
-import { fetchBoardOrders, fetchSlipActivity, lookupScan, postPackAction } from "@/lib/warehouse/pack-calls";
+import { fetchBoardOrders, fetchSlipActivity, lookupScan, packAnswerMissing, postPackAction } from "@/lib/warehouse/pack-calls";
 import {
   pendingCartonIds,
   queuedItem,
@@ -54,13 +55,14 @@ import {
 } from "@/lib/warehouse/pack-outbox";
 import { translateWarehouseServerMessage } from "@/lib/warehouse/warehouse-server-messages";
 import { armScanInput } from "@/lib/warehouse/scan-input-rules";
+import { floorText, joinedWords, partialWords, plainWords, serverWords, type FloorWords } from "@/lib/warehouse/floor-words";
+import { warehouseText } from "@/lib/warehouse/warehouse-texts";
+import { packPrefsKey, parseRememberedTruck, rememberedTruckText, truckShownFor, truckToSendOnOpen, type RememberedTruck } from "@/lib/warehouse/pack-truck";
+import { readSessionSecret, writeSessionSecret } from "@/lib/shell/organization-session-secrets";
 
 export const SCAN_CACHE_MS = 60_000;
 export const REFRESH_DEBOUNCE_MS = 450;
 export const TRUCK_DEBOUNCE_MS = 450;
-
-/** What the board reads again after an action: the activity alone, or the orders too. */
-type RefreshScope = "activity" | "all";
 const VIBRATE_MS = 35;
 
 export const PACK_HOOK_TEXTS = {
@@ -77,9 +79,19 @@ export interface BoardStatusLine {
   tone: StatusTone;
 }
 
+/** The status line as kept: words said in whatever language the floor has when it is shown. */
+interface StatusWords {
+  words: FloorWords;
+  tone: StatusTone;
+}
+
 type AddOutcome = "ok" | "duplicate" | "failed" | { overage: OverageItem };
 
-type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string };
+/** A failure the server never answered (`unanswered`) did not count: the floor is told to repeat it online. */
+type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string; words: FloorWords; unanswered: boolean };
+
+/** What an action the server never answered was: a scan (it did not count) or a board move (not saved). */
+type SendKind = "scan" | "move";
 
 export type RemoveReason = "wrong_scan" | "damaged" | "other";
 
@@ -104,23 +116,14 @@ function storage(): Storage | null {
   return typeof window === "undefined" ? null : window.localStorage;
 }
 
-function packPrefsKey(orgId: string): string {
-  return `orvane.warehouse.pack.${orgId}`;
+function readTruck(orgId: string | null): RememberedTruck | null {
+  if (!orgId) return null;
+  return parseRememberedTruck(readSessionSecret(packPrefsKey(orgId)));
 }
 
-function readTruck(orgId: string | null): string {
-  if (!orgId || typeof window === "undefined") return "";
-  try {
-    const parsed = JSON.parse(window.sessionStorage.getItem(packPrefsKey(orgId)) ?? "{}") as { truckNumber?: unknown };
-    return typeof parsed.truckNumber === "string" ? parsed.truckNumber : "";
-  } catch {
-    return "";
-  }
-}
-
-function writeTruck(orgId: string | null, truckNumber: string): void {
-  if (!orgId || typeof window === "undefined") return;
-  window.sessionStorage.setItem(packPrefsKey(orgId), JSON.stringify({ staffId: null, truckNumber }));
+function writeTruck(orgId: string | null, remembered: RememberedTruck): void {
+  if (!orgId) return;
+  writeSessionSecret(packPrefsKey(orgId), rememberedTruckText(remembered));
 }
 
 export function usePackBoard(requestedOrderId: string | null) {
@@ -135,15 +138,15 @@ export function usePackBoard(requestedOrderId: string | null) {
   const [sessions, setSessionsState] = useState<Sessions>({ cartons: [], activeId: null, slipId: null });
   const sessionsRef = useRef<Sessions>(sessions);
   const [events, setEvents] = useState<OrderActivityEvent[]>([]);
-  const [status, setStatusState] = useState<BoardStatusLine | null>(null);
-  const statusRef = useRef<BoardStatusLine | null>(null);
-  const setStatus = useCallback((next: BoardStatusLine | null | ((current: BoardStatusLine | null) => BoardStatusLine | null)) => {
+  const [statusWords, setStatusState] = useState<StatusWords | null>(null);
+  const statusRef = useRef<StatusWords | null>(null);
+  const setStatus = useCallback((next: StatusWords | null | ((current: StatusWords | null) => StatusWords | null)) => {
     const value = typeof next === "function" ? next(statusRef.current) : next;
     statusRef.current = value;
     setStatusState(value);
   }, []);
   const [metaLine, setMetaLine] = useState<string | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
+  const [notice, setNotice] = useState<FloorWords | null>(null);
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const scanQueue = useRef<string[] | null>(null);
@@ -168,9 +171,6 @@ export function usePackBoard(requestedOrderId: string | null) {
   const cache = useRef(new Map<string, { at: number; result: WarehouseScanResult }>());
   const signatures = useRef(new Map<string, string>());
   const refreshTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  // Whether every packed change since the orders were last read came with its answer and is on the board.
-  const boardFollowsAnswers = useRef(true);
-  const pendingRefresh = useRef<RefreshScope | null>(null);
   const truckTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const truckSentFor = useRef<string | null>(null);
 
@@ -197,7 +197,6 @@ export function usePackBoard(requestedOrderId: string | null) {
   const slip = useMemo(() => orders?.find((order) => order.id === chosenId) ?? null, [orders, chosenId]);
   const packable = isPackableSlip(slip);
 
-  useEffect(() => setTruckState(readTruck(orgId)), [orgId]);
 
   const translate = useCallback((message: string) => translateWarehouseServerMessage(language, message), [language]);
 
@@ -222,7 +221,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       setSessions({ ...merged, slipId: chosen.id });
       const signature = linesSignature(chosen.lines);
       const before = signatures.current.get(chosen.id);
-      if (before !== undefined && before !== signature) setNotice(t("slipUpdated"));
+      if (before !== undefined && before !== signature) setNotice(() => floorText("slipUpdated"));
       signatures.current.set(chosen.id, signature);
     },
     [owner, setSessions, t],
@@ -233,7 +232,6 @@ export function usePackBoard(requestedOrderId: string | null) {
     chosenIdRef.current = chosenId;
   }, [chosenId]);
 
-  // The slip's activity alone: what a scan's answer does not carry.
   const reloadActivity = useCallback(async () => {
     const id = chosenIdRef.current;
     if (!id) return;
@@ -250,7 +248,6 @@ export function usePackBoard(requestedOrderId: string | null) {
       try {
         const list = await fetchBoardOrders();
         setLoadError(null);
-        boardFollowsAnswers.current = true;
         applyBoard(list);
       } catch (error) {
         if (silent) return;
@@ -268,32 +265,27 @@ export function usePackBoard(requestedOrderId: string | null) {
     void reload(false);
   }, [reload, chosenId]);
 
-  // A pack's answer carries the pack; the slip's line counts follow it on the
-  // board (withPackedPieces). After scans whose every change the board could
-  // follow, only the activity is read again; the orders (and a repaint of the
-  // whole side panel) only when something could not be followed.
+  // A pack's answer moves the slip's line counts on the board at once
+  // (withPackedPieces); the slip and its activity are then read again after
+  // every scan or list, so what stays on screen is what the server holds (a
+  // line the board could not follow, a bundle of another size, another
+  // device's scans).
   const notePacked = useCallback((inventoryItemId: string | null, deltaPcs: number | null) => {
     const slipId = chosenIdRef.current;
-    setOrders((current) => {
-      const next = current && slipId ? withPackedPieces(current, slipId, inventoryItemId, deltaPcs) : null;
-      if (next === null) boardFollowsAnswers.current = false;
-      return next ?? current;
-    });
+    setOrders((current) => (current && slipId ? (withPackedPieces(current, slipId, inventoryItemId, deltaPcs) ?? current) : current));
   }, []);
-  const scanRefreshScope = useCallback((): RefreshScope => (boardFollowsAnswers.current ? "activity" : "all"), []);
 
-  const scheduleRefresh = useCallback(
-    (scope: RefreshScope = "all") => {
-      pendingRefresh.current = pendingRefresh.current === "all" || scope === "all" ? "all" : "activity";
-      if (refreshTimer.current) clearTimeout(refreshTimer.current);
-      refreshTimer.current = setTimeout(() => {
-        const due = pendingRefresh.current;
-        pendingRefresh.current = null;
-        void (due === "activity" ? reloadActivity() : reload(true));
-      }, REFRESH_DEBOUNCE_MS);
-    },
-    [reload, reloadActivity],
-  );
+  const scheduleRefresh = useCallback(() => {
+    if (refreshTimer.current) clearTimeout(refreshTimer.current);
+    refreshTimer.current = setTimeout(() => void reload(true), REFRESH_DEBOUNCE_MS);
+  }, [reload]);
+
+  /** Reads the slip now (the overage dialog is about to open over its counts). */
+  const refreshNow = useCallback(async () => {
+    if (refreshTimer.current) clearTimeout(refreshTimer.current);
+    refreshTimer.current = null;
+    await reload(true);
+  }, [reload]);
 
   useEffect(
     () => () => {
@@ -307,19 +299,26 @@ export function usePackBoard(requestedOrderId: string | null) {
   // Sending
 
   const send = useCallback(
-    async (action: Omit<WarehousePackAction, "eventId">, silent = false): Promise<Sent> => {
-      if (!orgId || !owner) return { ok: false, message: PACK_HOOK_TEXTS.noOrganization };
+    async (action: Omit<WarehousePackAction, "eventId">, silent = false, kind: SendKind = "move"): Promise<Sent> => {
+      if (!orgId || !owner) return { ok: false, message: PACK_HOOK_TEXTS.noOrganization, words: plainWords(PACK_HOOK_TEXTS.noOrganization), unanswered: false };
       if (browserIsOffline()) {
         const queue = readOutbox(storage());
         writeOutbox(storage(), [...queue, queuedItem(action, owner)]);
-        if (!silent) setStatus({ text: t("offlineSaved"), tone: "neutral" });
+        if (!silent) setStatus({ words: floorText("offlineSaved"), tone: "neutral" });
         return { ok: true, data: null };
       }
       const answer = await postPackAction(orgId, { ...action, eventId: newPackEventId() } as WarehousePackAction);
       if (answer.status !== null && answer.status >= 200 && answer.status < 300) return { ok: true, data: answer.data };
+      if (packAnswerMissing(answer)) {
+        const key = kind === "scan" ? "scanNotCounted" : "moveNotSaved";
+        if (!silent) setStatus({ words: floorText(key), tone: "error" });
+        return { ok: false, message: warehouseText("en", key), words: floorText(key), unanswered: true };
+      }
+      // A refusal says the server's words; one without words says what failed.
       const message = answer.message ?? PACK_HOOK_TEXTS.scanFailed;
-      if (!silent) setStatus({ text: translate(message), tone: "error" });
-      return { ok: false, message };
+      const words = answer.message !== null ? serverWords(answer.message) : floorText(kind === "scan" ? "scanFailed" : "moveFailed");
+      if (!silent) setStatus({ words, tone: "error" });
+      return { ok: false, message, words, unanswered: false };
     },
     [orgId, owner, t, translate],
   );
@@ -356,7 +355,7 @@ export function usePackBoard(requestedOrderId: string | null) {
 
   /** Makes a session active for the product, opening one when needed; null when none could be had. */
   const openSession = useCallback(
-    async (scan: WarehouseScanResult | null, forced: boolean): Promise<WarehouseCarton | null> => {
+    async (scan: WarehouseScanResult | null, forced: boolean, kind: SendKind = "move"): Promise<WarehouseCarton | null> => {
       if (!slip || !isPackableSlip(slip)) return null;
       if (!forced) {
         const existing = openSessionForProduct(sessionsRef.current.cartons, scanProductKey(scan));
@@ -365,12 +364,12 @@ export function usePackBoard(requestedOrderId: string | null) {
           return existing;
         }
       }
-      const sent = await send({ action: "ensure_pack_session", wholesaleOrderId: slip.id, staffId: null, forceNew: true, inventoryItemId: scan?.inventoryItemId ?? null });
+      const sent = await send({ action: "ensure_pack_session", wholesaleOrderId: slip.id, staffId: null, forceNew: true, inventoryItemId: scan?.inventoryItemId ?? null }, false, kind);
       if (!sent.ok) return null;
       const raw = (sent.data?.carton ?? null) as { id?: unknown; code?: unknown; cartonCode?: { code?: unknown } } | null;
       const id = typeof raw?.id === "string" ? raw.id : null;
       if (!id) {
-        setStatus({ text: t("cartonError"), tone: "error" });
+        setStatus({ words: floorText("cartonError"), tone: "error" });
         return null;
       }
       const code = typeof raw?.cartonCode?.code === "string" ? raw.cartonCode.code : typeof raw?.code === "string" ? raw.code : "";
@@ -388,29 +387,33 @@ export function usePackBoard(requestedOrderId: string | null) {
     async (cartonId: string, raw: string, scan: WarehouseScanResult | null, confirming: boolean): Promise<AddOutcome> => {
       const { actions, fallbackText } = attemptsFor(scan?.kind ?? null);
       const code = scan?.code || cleanScanCode(raw);
-      let remembered = fallbackText;
+      let remembered: FloorWords = floorText(fallbackText);
       for (const action of actions) {
         const body =
           action === "add_bundle"
             ? { action, bundleCode: code, cartonId, staffId: null, confirmSlipOverage: confirming }
             : { action, scanCode: code, cartonId, staffId: null, confirmSlipOverage: confirming };
-        const sent = await send(body, true);
+        const sent = await send(body, true, "scan");
         if (!sent.ok) {
+          // Without an answer no other attempt can fare better: the scan did not count.
+          if (sent.unanswered) {
+            setStatus({ words: sent.words, tone: "error" });
+            return "failed";
+          }
           if (isSlipLineFullMessage(sent.message)) {
             if (confirming) {
-              setStatus({ text: translate(sent.message) || t("slipLineFullConfirm"), tone: "error" });
+              setStatus({ words: sent.message.trim() !== "" ? serverWords(sent.message) : floorText("slipLineFullConfirm"), tone: "error" });
               return "failed";
             }
             return { overage: { cartonId, raw, lookup: scan } };
           }
-          remembered = translate(sent.message);
+          remembered = sent.words;
           continue;
         }
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton(addScanLocally(carton, raw, scan));
         // Queued offline (no answer): the board is read again once it is sent.
-        if (sent.data === null) boardFollowsAnswers.current = false;
-        else if (sent.data.duplicate !== true) notePacked(scan?.inventoryItemId ?? null, scan?.qtyPcs ?? null);
+        if (sent.data !== null && sent.data.duplicate !== true) notePacked(scan?.inventoryItemId ?? null, scan?.qtyPcs ?? null);
         if (scan?.kind === "BUNDLE") {
           const printed = formatPackDay(scan.printedAt, timeZone);
           const mfg = formatPackDay(scan.manufacturingDate, timeZone);
@@ -421,7 +424,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         }
         return sent.data?.duplicate === true ? "duplicate" : "ok";
       }
-      setStatus({ text: remembered, tone: "error" });
+      setStatus({ words: remembered, tone: "error" });
       return "failed";
     },
     [send, translate, t, replaceCarton, timeZone, notePacked],
@@ -434,38 +437,38 @@ export function usePackBoard(requestedOrderId: string | null) {
       const scan = await lookup(cleaned);
       if (scan === null) {
         // No answer says nothing about the code: it is not called bad.
-        setStatus({ text: t("scanNeedsOnline"), tone: "error" });
+        setStatus({ words: floorText("scanNeedsOnline"), tone: "error" });
         return "failed";
       }
       const { cartons, activeId } = sessionsRef.current;
       const route = routeScan(cartons, activeId, scan);
       let target: WarehouseCarton | null;
       if (route.kind === "refuse") {
-        setStatus({ text: route.text === "carton" ? PACK_BOARD_TEXTS.cartonRefused : t(route.text), tone: "error" });
+        setStatus({ words: floorText(route.text), tone: "error" });
         return "failed";
       }
       const name = scan.productName ?? PACK_BOARD_TEXTS.item;
       if (route.kind === "use") {
         target = cartons.find((carton) => carton.id === route.cartonId) ?? null;
         if (target && target.id !== activeId) activate(target.id);
-        if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
+        if (route.notice === "switchedProduct") setStatus({ words: floorText("packSessionSwitchedProduct", { name }), tone: "neutral" });
       } else {
         // A code no pack can take is refused before a pack is opened for it, so
         // a mistyped code leaves no empty pack behind and the target where it was.
         const refusal = refusalBeforeOpening(scan.kind);
         if (refusal !== null) {
-          setStatus({ text: refusal, tone: "error" });
+          setStatus({ words: floorText(refusal), tone: "error" });
           return "failed";
         }
-        target = await openSession(scan, route.forced);
+        target = await openSession(scan, route.forced, "scan");
         if (!target) return "failed";
-        if (route.notice === "switchedProduct") setStatus({ text: t("packSessionSwitchedProduct", { name }), tone: "neutral" });
-        if (route.notice === "routedToOpenPack") setStatus({ text: t("scanRoutedToOpenPack", { code: sessionTitle(target) }), tone: "neutral" });
+        if (route.notice === "switchedProduct") setStatus({ words: floorText("packSessionSwitchedProduct", { name }), tone: "neutral" });
+        if (route.notice === "routedToOpenPack") setStatus({ words: floorText("scanRoutedToOpenPack", { code: sessionTitle(target) }), tone: "neutral" });
       }
       if (!target) return "failed";
       const paused = pausedRefusal(target);
       if (paused) {
-        setStatus({ text: t(paused), tone: "error" });
+        setStatus({ words: floorText(paused), tone: "error" });
         return "failed";
       }
       return addToSession(target.id, cleaned, scan, false);
@@ -491,7 +494,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       // Every code is handled in order; a full slip line waits for the overage
       // dialog while the codes after it still go through.
       const { ok, duplicates, waiting, refusal } = await whileBusy(async () => {
-        const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as string | null };
+        const tally = { ok: 0, duplicates: 0, waiting: [] as OverageItem[], refusal: null as FloorWords | null };
         try {
           for (let index = 0; ; index += 1) {
             // With the overage dialog to open, the run ends only once the keys
@@ -508,7 +511,7 @@ export function usePackBoard(requestedOrderId: string | null) {
             const result = await routeOne(code);
             if (result === "ok" || result === "duplicate") tally.ok += 1;
             if (result === "duplicate") tally.duplicates += 1;
-            if (result === "failed") tally.refusal = statusRef.current?.text ?? tally.refusal;
+            if (result === "failed") tally.refusal = statusRef.current?.words ?? tally.refusal;
             if (typeof result === "object") tally.waiting.push(result.overage);
           }
         } finally {
@@ -517,24 +520,25 @@ export function usePackBoard(requestedOrderId: string | null) {
         return tally;
       });
       const total = queue.length;
-      if (ok > 0) {
-        scheduleRefresh(scanRefreshScope());
-        vibrate();
-      }
-      // Codes refused in a later run join those the open dialog already holds.
-      if (waiting.length > 0) setOverage((current) => [...(current ?? []), ...waiting]);
-      const summary = burstSummary({ codes: total, ok, duplicates, waiting: waiting.length, refusal, offline: browserIsOffline() });
+      if (ok > 0) vibrate();
+      // Codes refused in a later run join those the open dialog already holds;
+      // the dialog opens over the slip's counts as the server has them.
+      if (waiting.length > 0) {
+        await refreshNow();
+        setOverage((current) => [...(current ?? []), ...waiting]);
+      } else scheduleRefresh();
+      const summary = burstSummary({ codes: total, ok, duplicates, waiting: waiting.length, refusal: refusal === null ? null : "refused", offline: browserIsOffline() });
       if (summary.kind === "keep") return;
-      if (summary.kind === "offline") setStatus({ text: t("offlineSaved"), tone: "neutral" });
-      else if (summary.kind === "duplicate") setStatus({ text: t("bundleAlreadyInThisCarton"), tone: "neutral" });
-      else if (summary.kind === "added") setStatus({ text: total > 1 ? t("scansAdded", { count: ok }) : t("added"), tone: "ok" });
+      if (summary.kind === "offline") setStatus({ words: floorText("offlineSaved"), tone: "neutral" });
+      else if (summary.kind === "duplicate") setStatus({ words: floorText("bundleAlreadyInThisCarton"), tone: "neutral" });
+      else if (summary.kind === "added") setStatus({ words: total > 1 ? floorText("scansAdded", { count: ok }) : floorText("added"), tone: "ok" });
       else if (summary.kind === "waiting") setStatus(null);
       else if (summary.kind === "partial") {
-        const reason = summary.reason === "full" ? t("slipLineFullConfirm") : summary.reason;
-        setStatus({ text: t("partialRejected", { ok, rejected: total - ok, reason }), tone: "error" });
+        const reason = summary.reason === "full" || refusal === null ? floorText("slipLineFullConfirm") : refusal;
+        setStatus({ words: partialWords(ok, total - ok, reason), tone: "error" });
       }
     },
-    [packable, whileBusy, routeOne, scheduleRefresh, scanRefreshScope, setScanValue, msUntilScannerStill, t],
+    [packable, whileBusy, routeOne, scheduleRefresh, refreshNow, setScanValue, msUntilScannerStill, t],
   );
 
   const confirmOverage = useCallback(async () => {
@@ -547,20 +551,18 @@ export function usePackBoard(requestedOrderId: string | null) {
         if (result === "ok" || result === "duplicate") added += 1;
         else left.push(item);
       }
-      if (added > 0) {
-        scheduleRefresh(scanRefreshScope());
-        vibrate();
-      }
+      if (added > 0) vibrate();
+      scheduleRefresh();
       if (left.length === 0) {
         setOverage(null);
         setScanValue("");
-        setStatus({ text: added > 1 ? t("scansAdded", { count: added }) : t("added"), tone: "ok" });
+        setStatus({ words: added > 1 ? floorText("scansAdded", { count: added }) : floorText("added"), tone: "ok" });
       } else if (added > 0) {
         setOverage(left);
-        setStatus((current) => ({ text: t("partialRejected", { ok: added, rejected: left.length, reason: current?.text ?? "" }), tone: "error" }));
+        setStatus((current) => ({ words: partialWords(added, left.length, current?.words ?? plainWords("")), tone: "error" }));
       }
     });
-  }, [overage, whileBusy, addToSession, scheduleRefresh, scanRefreshScope, t]);
+  }, [overage, whileBusy, addToSession, scheduleRefresh, t]);
 
   // -------------------------------------------------------------------------
   // Removal
@@ -582,17 +584,17 @@ export function usePackBoard(requestedOrderId: string | null) {
         let carton = sessionsRef.current.cartons.find((entry) => entry.id === sessionsRef.current.activeId) ?? null;
         if (!carton || carton.boardStatus !== "OPEN") carton = await openSession(null, false);
         if (!carton) {
-          setStatus({ text: t("scanCartonFirst"), tone: "error" });
+          setStatus({ words: floorText("scanCartonFirst"), tone: "error" });
           return 0;
         }
         let removed = 0;
         for (const code of codes) {
           if (browserIsOffline()) {
-            setStatus({ text: t("removeNeedsOnline"), tone: "error" });
+            setStatus({ words: floorText("removeNeedsOnline"), tone: "error" });
             continue;
           }
           if (reasonText.trim().length < 2) {
-            setStatus({ text: t("removeReasonTooShort"), tone: "error" });
+            setStatus({ words: floorText("removeReasonTooShort"), tone: "error" });
             continue;
           }
           const scan = await lookup(code);
@@ -602,7 +604,7 @@ export function usePackBoard(requestedOrderId: string | null) {
             true,
           );
           if (!sent.ok) {
-            setStatus({ text: translate(sent.message), tone: "error" });
+            setStatus({ words: sent.words, tone: "error" });
             continue;
           }
           cache.current.delete(cleanScanCode(code));
@@ -615,13 +617,13 @@ export function usePackBoard(requestedOrderId: string | null) {
         return removed;
       });
       if (removed > 0) {
-        scheduleRefresh(scanRefreshScope());
+        scheduleRefresh();
         vibrate();
-        if (removed === codes.length) setStatus({ text: removed > 1 ? t("removesAdded", { count: removed }) : t("bundleRemoved"), tone: "ok" });
+        if (removed === codes.length) setStatus({ words: removed > 1 ? floorText("removesAdded", { count: removed }) : floorText("bundleRemoved"), tone: "ok" });
       }
       return removed === codes.length;
     },
-    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, scanRefreshScope, notePacked, setScanValue, t],
+    [packable, whileBusy, openSession, lookup, send, translate, replaceCarton, scheduleRefresh, notePacked, t],
   );
 
   // -------------------------------------------------------------------------
@@ -635,7 +637,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         if (!sent.ok) return;
         const carton = sessionsRef.current.cartons.find((entry) => entry.id === cartonId);
         if (carton) replaceCarton({ ...carton, boardStatus: next });
-        if (browserIsOnline()) setStatus({ text: t(next === "HOLD" ? "cartonHeld" : next === "FILLED" ? "cartonFilled" : "cartonResumed"), tone: "ok" });
+        if (browserIsOnline()) setStatus({ words: floorText(next === "HOLD" ? "cartonHeld" : next === "FILLED" ? "cartonFilled" : "cartonResumed"), tone: "ok" });
         scheduleRefresh();
       });
     },
@@ -645,6 +647,11 @@ export function usePackBoard(requestedOrderId: string | null) {
   const loadCarton = useCallback(
     async (cartonId: string) => {
       if (!slip || !packable || busyRef.current) return;
+      // A draft leaves only once the office has fixed its quantities.
+      if (isDraftSlip(slip)) {
+        setStatus({ words: floorText("draftNeedsOffice"), tone: "error" });
+        return;
+      }
       await whileBusy(async () => {
         const sent = await send({ action: "load_carton", cartonId, wholesaleOrderId: slip.id, truckNumber: truckNumber.trim() || null, staffId: null });
         if (!sent.ok) return;
@@ -652,7 +659,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         const cartons = current.cartons.map((carton) => (carton.id === cartonId ? { ...carton, boardStatus: "LOADED" as const } : carton));
         setSessions({ ...current, cartons, activeId: nextActiveAfterLoad(cartons, cartonId) });
         setScanValue("");
-        if (browserIsOnline()) setStatus({ text: t("cartonLoaded"), tone: "ok" });
+        if (browserIsOnline()) setStatus({ words: floorText("cartonLoaded"), tone: "ok" });
         scheduleRefresh();
       });
     },
@@ -665,7 +672,7 @@ export function usePackBoard(requestedOrderId: string | null) {
     try {
       await whileBusy(async () => {
         const carton = await openSession(null, true);
-        if (carton) setStatus({ text: t("newCartonHint"), tone: "ok" });
+        if (carton) setStatus({ words: floorText("newCartonHint"), tone: "ok" });
       });
     } finally {
       armScanInput();
@@ -677,7 +684,7 @@ export function usePackBoard(requestedOrderId: string | null) {
     await whileBusy(async () => {
       const sent = await send({ action: "send_to_owner", wholesaleOrderId: slip.id });
       if (!sent.ok) return;
-      setStatus({ text: t("sentBilling"), tone: "ok" });
+      setStatus({ words: floorText("sentBilling"), tone: "ok" });
       scheduleRefresh();
     });
   }, [slip, whileBusy, send, scheduleRefresh, t]);
@@ -685,32 +692,39 @@ export function usePackBoard(requestedOrderId: string | null) {
   // -------------------------------------------------------------------------
   // Truck number
 
+  // The number always goes to the slip it was typed on, even when another slip
+  // is open by the time the pause after the last keystroke ends.
   const sendTruck = useCallback(
-    (value: string) => {
-      if (!slip || !isPackableSlip(slip)) return;
-      void send({ action: "set_order_truck", wholesaleOrderId: slip.id, truckNumber: value.trim() || null, staffId: null }, true);
+    (slipId: string, value: string) => {
+      void send({ action: "set_order_truck", wholesaleOrderId: slipId, truckNumber: value.trim() || null, staffId: null }, true);
     },
-    [slip, send],
+    [send],
   );
 
   const setTruckNumber = useCallback(
     (value: string) => {
+      if (!slip || !isPackableSlip(slip)) return;
       const upper = value.toUpperCase();
+      const slipId = slip.id;
       setTruckState(upper);
-      writeTruck(orgId, upper);
+      writeTruck(orgId, { orderId: slipId, userId, truckNumber: upper });
       if (truckTimer.current) clearTimeout(truckTimer.current);
-      truckTimer.current = setTimeout(() => sendTruck(upper), TRUCK_DEBOUNCE_MS);
+      truckTimer.current = setTimeout(() => sendTruck(slipId, upper), TRUCK_DEBOUNCE_MS);
     },
-    [orgId, sendTruck],
+    [slip, orgId, userId, sendTruck],
   );
 
-  // A remembered truck number goes to a packable slip once when it opens.
+  // When a slip opens its field shows this user's number for it, else the
+  // slip's own; a number this user typed on it that never reached the server
+  // is sent once. Another slip's or another user's number is never sent.
   useEffect(() => {
-    if (!slip || !packable || truckSentFor.current === slip.id) return;
+    if (!slip || truckSentFor.current === slip.id) return;
     truckSentFor.current = slip.id;
     const remembered = readTruck(orgId);
-    if (remembered.trim() !== "") sendTruck(remembered);
-  }, [slip, packable, orgId, sendTruck]);
+    setTruckState(truckShownFor(slip, remembered, userId));
+    const pending = isPackableSlip(slip) ? truckToSendOnOpen(slip, remembered, userId) : null;
+    if (pending !== null) sendTruck(slip.id, pending);
+  }, [slip, orgId, userId, sendTruck]);
 
   // -------------------------------------------------------------------------
   // Sync
@@ -723,16 +737,20 @@ export function usePackBoard(requestedOrderId: string | null) {
       // Actions queued while the replay ran (another tab) stay behind the kept ones.
       const replayedIds = new Set(original.map((item) => item.eventId));
       writeOutbox(storage(), [...report.queue, ...readOutbox(storage()).filter((item) => !replayedIds.has(item.eventId))]);
-      let text = t("syncResult", { ok: report.ok, failed: report.pending });
+      const result = floorText("syncResult", { ok: report.ok, failed: report.pending });
       const [firstRefusal] = report.refused;
-      if (firstRefusal) text += ` ${PACK_HOOK_TEXTS.refused(report.refused.length, translate(firstRefusal.message ?? PACK_HOOK_TEXTS.scanFailed))}`;
-      setStatus({ text, tone: report.pending > 0 || report.refused.length > 0 ? "error" : "ok" });
+      const refusedCount = report.refused.length;
+      const reason = firstRefusal?.message ? serverWords(firstRefusal.message) : floorText("scanFailed");
+      const words = firstRefusal ? joinedWords(result, (language) => PACK_HOOK_TEXTS.refused(refusedCount, reason(language))) : result;
+      setStatus({ words, tone: report.pending > 0 || refusedCount > 0 ? "error" : "ok" });
     });
     await reload(false);
-  }, [orgId, owner, whileBusy, reload, t, translate]);
+  }, [orgId, owner, whileBusy, reload]);
 
   const choose = useCallback(
     (id: string | null) => {
+      truckSentFor.current = null;
+      setTruckState("");
       setChosenId(id);
       setStatus(null);
       setMetaLine(null);
@@ -741,6 +759,8 @@ export function usePackBoard(requestedOrderId: string | null) {
     },
     [],
   );
+
+  const status = useMemo<BoardStatusLine | null>(() => (statusWords ? { text: statusWords.words(language), tone: statusWords.tone } : null), [statusWords, language]);
 
   return {
     t,
@@ -759,7 +779,7 @@ export function usePackBoard(requestedOrderId: string | null) {
     events,
     status,
     metaLine,
-    notice,
+    notice: notice ? notice(language) : null,
     busy,
     online,
     scanValue,

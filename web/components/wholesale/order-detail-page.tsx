@@ -15,7 +15,7 @@ import { apiFetchBlob } from "@/lib/api/api-client";
 import { canManageWholesaleOrders, canOpenPartyOrders } from "@/lib/access/wholesale-staff-access";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
-import { saveOrShareFile } from "@/lib/shell/save-file";
+import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 import { stateNameForCode } from "@/lib/vocabulary/gst-states";
 import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import {
@@ -223,8 +223,9 @@ export function OrderDetailPage() {
             onClick={() =>
               void act(async () => {
                 const blob = await apiFetchBlob(WHOLESALE_ORDER_PATHS.challan(current.id));
-                await saveOrShareFile(blob, challanFileName(current));
-                toast({ title: T.challanDownloaded, variant: "success" });
+                const fileName = challanFileName(current);
+                const outcome = await saveOrShareFile(blob, fileName);
+                toast({ title: T.challanDownloaded, description: savedFileLine(fileName, outcome), variant: "success" });
               }, T.exportFailed)
             }
           >

@@ -11,13 +11,14 @@ import { useToast } from "@/components/providers/toast-provider";
 import { useDebouncedValue } from "@/hooks/use-debounced-value";
 import { apiFetch } from "@/lib/api/api-client";
 import { cn } from "@/lib/utils";
-import { builtInCategoryLabel } from "@/lib/vocabulary/product-categories";
 import { GST_STATE_NAMES, gstinStateCode, stateNameForCode } from "@/lib/vocabulary/gst-states";
 import { phoneInputDigits, validatePhone } from "@/lib/vocabulary/validation";
 import { WHOLESALE_ORDER_PATHS } from "@/lib/wholesale/order-client";
 import {
   addOrderLine,
   distinctValues,
+  catalogCategoryLabel,
+  catalogSubcategoryLabel,
   filterCatalogProducts,
   hasActiveFilters,
   NO_CATALOG_FILTERS,
@@ -67,11 +68,6 @@ export function QtyProgress({ value, required, label }: { value: number; require
   );
 }
 
-/** The answer's label of a category, else the built-in label of its key, else the key. */
-export function categoryLabel(key: string | null, labels: ReadonlyMap<string, string> = new Map()): string {
-  if (!key) return T.uncategorized;
-  return labels.get(key) ?? builtInCategoryLabel(key) ?? key;
-}
 
 /** Labels the shop's category list gives its keys; a failed read leaves the built-in ones. */
 export async function fetchCategoryLabels(): Promise<Map<string, string>> {
@@ -458,7 +454,7 @@ export function OrderLinesPicker({
         </Button>
         {categories.map(([key, count]) => (
           <Button key={key} size="sm" variant={filters.categoryKey === key ? "default" : "outline"} onClick={() => setFilters({ ...filters, categoryKey: key, subCategoryKey: null })}>
-            {T.chip(categoryLabel(key || null, categoryLabels), count)}
+            {T.chip(catalogCategoryLabel(key || null, categoryLabels), count)}
           </Button>
         ))}
       </div>
@@ -466,7 +462,7 @@ export function OrderLinesPicker({
         <div className="flex flex-wrap gap-1">
           {subCategories.map(([key, count]) => (
             <Button key={key} size="sm" variant={filters.subCategoryKey === key ? "secondary" : "ghost"} onClick={() => setFilters({ ...filters, subCategoryKey: filters.subCategoryKey === key ? null : key })}>
-              {T.chip(builtInCategoryLabel(key) ?? key, count)}
+              {T.chip(catalogSubcategoryLabel(filters.categoryKey, key), count)}
             </Button>
           ))}
         </div>
@@ -503,7 +499,7 @@ export function OrderLinesPicker({
           <option value="">{T.pickProductOption}</option>
           {shown.map((product) => (
             <option key={product.key} value={product.key}>
-              {T.productOption(product.productName, categoryLabel(product.categoryKey, categoryLabels), product.variants.length)}
+              {T.productOption(product.productName, catalogCategoryLabel(product.categoryKey, categoryLabels), product.variants.length)}
             </option>
           ))}
         </select>

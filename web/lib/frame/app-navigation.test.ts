@@ -8,6 +8,7 @@ import {
   countBadge,
   navHrefMatches,
   sidebarBrandingOf,
+  toolsGroupTitle,
   type NavigationGroups,
   type NavigationInput,
 } from "./app-navigation";
@@ -91,6 +92,10 @@ describe("navigation groups", () => {
       "Settings /settings/profile",
     ]);
     expect(groups.modules.map((entry) => entry.key)).not.toContain("wholesale_orders");
+    // Without the warehouse entry the group is no "Warehouse".
+    expect(toolsGroupTitle(true, groups.tools)).toBe("Tools");
+    expect(toolsGroupTitle(true, buildNavigationGroups(input()).tools)).toBe("Warehouse");
+    expect(toolsGroupTitle(false, buildNavigationGroups(input()).tools)).toBe("Tools");
   });
 
   it.each([

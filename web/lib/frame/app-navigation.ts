@@ -394,6 +394,15 @@ export function buildNavigationGroups(input: NavigationInput): NavigationGroups 
   };
 }
 
+/**
+ * The heading of the tools group: "Warehouse" in a wholesale business whose
+ * group leads with the warehouse entry, else "Tools" (an order clerk without
+ * the warehouse finds Notifications and Settings under "Tools").
+ */
+export function toolsGroupTitle(wholesale: boolean, tools: readonly Pick<NavItem, "key">[]): string {
+  return wholesale && tools.some((item) => item.key === "warehouse_ops") ? NAV_TEXTS.groupWarehouse : NAV_TEXTS.groupTools;
+}
+
 /** Every entry of the groups, in order, for lookups by key. */
 export function allNavItems(groups: Pick<NavigationGroups, "core" | "modules" | "tools">): NavItem[] {
   return [...groups.core, ...groups.modules, ...groups.tools];

@@ -3,6 +3,7 @@
 // pick for permanent deletion, the typed confirmation word and the delivery
 // badge. Every fixed text of the two pages lives in INVOICE_PAGE_TEXTS.
 import type { InvoiceEditWindow } from "@/lib/settings/shop-checkout-settings";
+import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 export type InvoicePageKind = "TAX" | "RETAIL";
 
@@ -257,4 +258,14 @@ export function customerCellText(name: string | null | undefined, phone: string 
 /** The bill's name in dialogs: its number, else the first 8 characters of its id. */
 export function billLabel(billNumber: string | null | undefined, id: string): string {
   return billNumber?.trim() || id.slice(0, 8);
+}
+
+/**
+ * When a bill (or a change to it) happened, on the organisation's clock like
+ * every other screen, whatever zone this device is set to; text that is no
+ * time is shown as it came.
+ */
+export function billTimeText(iso: string | undefined, timeZone: string | null): string {
+  if (iso === undefined) return "";
+  return Number.isNaN(Date.parse(iso)) ? iso : zonedDateTimeText(iso, timeZone);
 }

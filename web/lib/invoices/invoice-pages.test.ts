@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 
 import { chatLink, chatPhoneNumber, chatSendBody, resendHint, shareMessageLines } from "./invoice-chat";
 import {
+  billTimeText,
   bulkDeleteOutcome,
   canSelectForBulkDelete,
   invoiceKindOfPagePath,
@@ -212,5 +213,17 @@ describe("correcting the sales staff", () => {
   it("titles history entries", () => {
     expect(staffHistoryTitle({ id: "1", action: "shop.sale.created", staffName: "Ravi", createdAt: "" })).toBe("Bill created · Ravi");
     expect(staffHistoryTitle({ id: "2", action: "shop.sale.staff_reassigned", createdAt: "" })).toBe("Staff reassigned");
+  });
+});
+
+describe("bill times", () => {
+  it.each([
+    // The tests run on Kolkata's clock: an organisation in Dubai sees its own.
+    ["on the organisation's clock, not the device's", "2026-12-15T13:05:00Z", "Asia/Dubai", "15 Dec 2026, 05:05 PM"],
+    ["past midnight there", "2026-12-15T20:00:00Z", "Asia/Kolkata", "16 Dec 2026, 01:30 AM"],
+    ["text that is no time, as it came", "yesterday", "Asia/Kolkata", "yesterday"],
+    ["no time", undefined, "Asia/Kolkata", ""],
+  ])("%s", (_name, iso, timeZone, text) => {
+    expect(billTimeText(iso, timeZone)).toBe(text);
   });
 });

@@ -126,6 +126,14 @@ export function offlineTicketDaysLeft(now: number = Date.now()): number | null {
   return left <= 0 ? 0 : Math.ceil(left / DAY_MS);
 }
 
+/** How long the held ticket was made for, in whole days; null without a ticket or its verification time. */
+export function offlineTicketLengthDays(): number | null {
+  const ticket = readOfflineSessionTicket();
+  const verified = ticket ? Date.parse(ticket.verifiedAt) : Number.NaN;
+  if (!ticket || Number.isNaN(verified)) return null;
+  return Math.round((Date.parse(ticket.expiresAt) - verified) / DAY_MS);
+}
+
 /** "expired" also removes the ticket and the display cache: they can no longer start a session. */
 export function offlineTicketStatus(now: number = Date.now()): OfflineTicketStatus {
   if (!isNativeShell()) return "none";

@@ -118,6 +118,21 @@ describe("the readiness and local data banners", () => {
   });
 
   it.each([
+    { case: "a 7-day ticket just renewed by an online sign-in", ticketDaysLeft: 7, ticketDays: 7, ticketLengthDays: null, text: null },
+    { case: "a 7-day warehouse ticket on a device now out of warehouse mode", ticketDaysLeft: 7, ticketDays: 90, ticketLengthDays: 7, text: null },
+    {
+      case: "a 7-day ticket a day older",
+      ticketDaysLeft: 6,
+      ticketDays: 7,
+      ticketLengthDays: 7,
+      text: "Offline access expires in 6 days. Sign in online to renew your 7-day device session.",
+    },
+  ])("warns of $case only once it has aged", ({ ticketDaysLeft, ticketDays, ticketLengthDays, text }) => {
+    const view = offlineReadinessView({ offlinePrepared: true, sessionVerified: true, ticketDaysLeft, ticketDays, ticketLengthDays });
+    expect(view?.text ?? null).toBe(text);
+  });
+
+  it.each([
     { case: "a stock conflict", facts: { stockConflict: true, localStoreOk: false, localStoreMessage: "x" }, text: /^Stock on this PC does not match/ },
     { case: "a store error with a message", facts: { stockConflict: false, localStoreOk: false, localStoreMessage: "Disk full" }, text: /^Disk full$/ },
     { case: "a store error without one", facts: { stockConflict: false, localStoreOk: false, localStoreMessage: null }, text: /^Local shop data could not be read\./ },

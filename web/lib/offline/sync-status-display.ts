@@ -161,6 +161,8 @@ export interface OfflineReadinessFacts {
   ticketDaysLeft: number | null;
   /** How long a renewed ticket lasts on this device. */
   ticketDays: number;
+  /** How long the held ticket was made for (a warehouse sign-in makes short ones); null when unknown. */
+  ticketLengthDays?: number | null;
 }
 
 const EXPIRY_WARNING_DAYS = 7;
@@ -170,7 +172,9 @@ export function offlineReadinessView(facts: OfflineReadinessFacts): BannerView |
     return { text: SYNC_DISPLAY_TEXTS.prepareOffline, href: STORAGE_SETTINGS_ROUTE, tone: "info" };
   }
   const left = facts.ticketDaysLeft;
-  if (left !== null && left >= 1 && left <= EXPIRY_WARNING_DAYS) {
+  // A ticket with all its days still left was just renewed: a short
+  // (warehouse) ticket is not "expiring" right after an online sign-in.
+  if (left !== null && left >= 1 && left <= EXPIRY_WARNING_DAYS && left < (facts.ticketLengthDays ?? facts.ticketDays)) {
     return { text: `${SYNC_DISPLAY_TEXTS.offlineExpires(left)} ${SYNC_DISPLAY_TEXTS.renewSession(facts.ticketDays)}`, tone: "warning" };
   }
   return null;

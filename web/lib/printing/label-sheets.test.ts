@@ -7,6 +7,7 @@ import { fitBundleLabel, parseLabelValue } from "./label-grid-html";
 import type { LabelDocument, ShopLabelData } from "./label-document";
 import { BUILTIN_COMPACT_TEMPLATE_ID, BUILTIN_FULL_TEMPLATE_ID, type LabelTemplate, LEGACY_GRID_TEMPLATE_ID, builtinTemplateById } from "./label-template-model";
 import { GRID_TEMPLATE_NEEDS_LINES, renderTemplateHtml } from "./label-template-html";
+import { CHAR_WIDTH_RATIO } from "./label-template-text";
 import {
   downloadLabelSheetHtml,
   labelBatchSheetHtml,
@@ -166,6 +167,20 @@ describe("wholesale sheets", () => {
     const sheet = wholesaleLabelSheetHtml("full", [{ ...sampleTemplateDocument(BUILTIN_FULL_TEMPLATE_ID), labelTemplate: hostileTemplate, labelBind: bind }], null);
     expect(sheet).not.toContain("url(");
     expect(parse(sheet).querySelectorAll("img, script, [onerror]")).toHaveLength(0);
+  });
+
+  it("never cuts the M.R.P line or the serial on screen: each fits its box, or wraps in it, as the printer does", () => {
+    const sample = sampleLabel(BUILTIN_FULL_TEMPLATE_ID);
+    const mrp = "M.R.P = ₹1250/- EACH · BOX ₹12500/-";
+    const barcode = "BPS-100-010-048291";
+    const root = parse(renderTemplateHtml(sample.template, { ...sample.bind, mrpMain: mrp, barcode }, sample.lines, sample.lineFonts));
+    const widthOf = (id: string) => sample.template.elements.find((element) => element.id === id)?.w ?? 0;
+    const drawn = (id: string) => root.querySelector<HTMLElement>(`[data-element-id="${id}"]`)?.style;
+    const serial = drawn("barcodeSerial");
+    expect(barcode.length * CHAR_WIDTH_RATIO * Number.parseFloat(serial?.fontSize ?? "")).toBeLessThanOrEqual(widthOf("barcodeSerial") + 0.01);
+    const price = drawn("mrpMain");
+    const oneLine = mrp.length * CHAR_WIDTH_RATIO * Number.parseFloat(price?.fontSize ?? "") <= widthOf("mrpMain") + 0.01;
+    expect(oneLine || price?.whiteSpace === "normal").toBe(true);
   });
 
   it("accents the EACH part of the M.R.P line and a product line's part after its slash; the grid engine needs the lines", () => {

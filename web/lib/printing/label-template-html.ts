@@ -10,7 +10,7 @@ import { accentHtml, mrpAccent, productLineAccent, tarnwickBarcodeSvg, tarnwickG
 import { escapeHtml } from "./html-text";
 import { isProductLineField, type LabelBind, type LabelTemplate, type LabelTextElement, safeTemplateColor } from "./label-template-model";
 import { elementsInDrawOrder } from "./label-template-printer";
-import { fitTemplateFontMm, type LineFontsMm, resolveTemplateText, splitProductLine } from "./label-template-text";
+import { fitTemplateFontMm, type LineFontsMm, previewTextFit, resolveTemplateText, splitProductLine } from "./label-template-text";
 
 export const GRID_TEMPLATE_NEEDS_LINES = "tarnwick_grid_v1 requires split payload";
 
@@ -50,11 +50,13 @@ function textHtml(element: LabelTextElement, text: string): string {
 function renderText(element: LabelTextElement, bind: Partial<LabelBind>, lineFonts: LineFontsMm): string {
   const text = resolveTemplateText(element, bind);
   if (!text) return "";
-  const font = fitTemplateFontMm(element, text, lineFonts);
-  const color = safeTemplateColor(element.color) ?? "#000000";
-  const style = `${boxStyle(element)};font-size:${mm(font)};font-weight:${element.fontWeight ?? 800};color:${color}`;
-  const id = escapeHtml(element.id);
   const split = isProductLineField(element.bind) ? splitProductLine(text) : null;
+  const longest = split?.second && split.second.length > split.first.length ? split.second : (split?.first ?? text);
+  const fit = previewTextFit(element.w, longest, fitTemplateFontMm(element, text, lineFonts));
+  const color = safeTemplateColor(element.color) ?? "#000000";
+  const wrap = fit.wrap ? ";white-space:normal;flex-wrap:wrap;align-content:center" : "";
+  const style = `${boxStyle(element)};font-size:${mm(fit.fontMm)};font-weight:${element.fontWeight ?? 800};color:${color}${wrap}`;
+  const id = escapeHtml(element.id);
   if (split?.second) {
     return (
       `<p class="lt-el lt-text lt-stack lt-${element.align}" data-element-id="${id}" style="${style}">` +
@@ -99,7 +101,8 @@ export function renderTemplateHtml(
       });
       let caption = "";
       if (element.captionBind === "barcode" && bind.barcode) {
-        caption = `<div class="lt-caption" style="font-size:${mm(Math.max(1.5, Math.min(0.4 * element.h, 8)))}">${escapeHtml(bind.barcode)}</div>`;
+        const captionFit = previewTextFit(element.w, bind.barcode, Math.max(1.5, Math.min(0.4 * element.h, 8)));
+        caption = `<div class="lt-caption" style="font-size:${mm(captionFit.fontMm)}">${escapeHtml(bind.barcode)}</div>`;
       } else if (element.captionBind === "partNumber" && bind.partNumberCaption) {
         caption = `<div class="lt-caption" style="font-size:5.4mm">${escapeHtml(bind.partNumberCaption)}</div>`;
       }

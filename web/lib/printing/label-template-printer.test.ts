@@ -14,7 +14,7 @@ import {
 } from "./label-template-model";
 import { renderTemplateTspl, renderTemplateZpl, tsplFontForMm } from "./label-template-printer";
 import { TEMPLATE_UNREADABLE } from "./template-label-printing";
-import { fitTemplateFontMm, productLineFontsMm, resolveTemplateText, splitProductLine } from "./label-template-text";
+import { fitTemplateFontMm, previewTextFit, productLineFontsMm, resolveTemplateText, splitProductLine } from "./label-template-text";
 
 afterEach(() => {
   setLabelDpi(203);
@@ -64,6 +64,14 @@ describe("template text rules", () => {
     expect(fitTemplateFontMm(element, "SIDE MIRROR", { productLine1: 5 })).toBe(5);
     expect(fitTemplateFontMm(textElement({ fit: "fixed", w: 5 }), "LONG FIXED TEXT")).toBe(7.2);
     expect(fitTemplateFontMm(textElement({ fit: "shrinkToWidth", w: 5 }), "LONG SHRINKING TEXT")).toBe(1.2);
+  });
+
+  it.each([
+    ["a text that fits keeps its size", 46.5, "QTY : 10 PCS", 4, { fontMm: 4, wrap: false }],
+    ["a longer one shrinks to the box", 46.5, "M.R.P = ₹1250/- EACH · BOX ₹12500/-", 3.15, { fontMm: 2.04, wrap: false }],
+    ["below half its size it wraps instead", 10, "M.R.P = ₹1250/- EACH · BOX ₹12500/-", 3.15, { fontMm: 1.58, wrap: true }],
+  ])("on screen %s", (_name, widthMm, text, fontMm, fit) => {
+    expect(previewTextFit(widthMm, text, fontMm)).toEqual(fit);
   });
 
   it.each([

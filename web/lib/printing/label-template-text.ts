@@ -84,3 +84,16 @@ export function fitTemplateFontMm(element: LabelTextElement, text: string, lineF
   }
   return round2(size);
 }
+
+/**
+ * How a text is drawn on screen so that it shows what the printer prints:
+ * the printer never lets a line run past its box (a smaller size down to half
+ * the asked one, else the words wrapped), so neither does the preview.
+ */
+export function previewTextFit(widthMm: number, text: string, fontMm: number): { fontMm: number; wrap: boolean } {
+  const width = widthMm > 0 ? widthMm : DEFAULT_TEXT_WIDTH_MM;
+  const fitting = width / (Math.max(1, text.length) * CHAR_WIDTH_RATIO);
+  if (fitting >= fontMm) return { fontMm, wrap: false };
+  if (fitting >= fontMm / 2) return { fontMm: round2(Math.max(MIN_FITTED_FONT_MM, fitting)), wrap: false };
+  return { fontMm: round2(Math.max(MIN_FITTED_FONT_MM, fontMm / 2)), wrap: true };
+}

@@ -378,6 +378,8 @@ describe("starting offline", () => {
     seedOfflineSession(7);
     vi.setSystemTime(Date.now() + 6.5 * DAY_MS);
     expect([offline.offlineTicketStatus(), offline.offlineTicketDaysLeft()]).toEqual(["valid", 1]);
+    // The ticket keeps how long it was made for, whatever the device's mode is now.
+    expect(offline.offlineTicketLengthDays()).toBe(7);
     vi.setSystemTime(Date.now() + DAY_MS);
     expect(offline.offlineTicketStatus()).toBe("expired");
     expect([offline.readOfflineSessionTicket(), offline.readDisplayCache()]).toEqual([null, null]);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { warehouseText } from "./warehouse-texts";
 import {
   addScanLocally,
   boardSlips,
@@ -136,7 +137,7 @@ describe("routing a scan", () => {
   const brakeScan = scan("BUNDLE", BRAKE, "Brake Pad Set");
   const oilScan = scan("BUNDLE", OIL, "Engine Oil 1L");
   it.each([
-    ["a CTN code is refused", [brakePack], "a", scan("CARTON", null, null), { kind: "refuse", text: "carton" }],
+    ["a CTN code is refused", [brakePack], "a", scan("CARTON", null, null), { kind: "refuse", text: "scanCartonCode" }],
     ["same product stays", [brakePack, oilPack], "a", brakeScan, { kind: "use", cartonId: "a", notice: null }],
     ["product switch goes to that product's pack", [brakePack, oilPack], "a", oilScan, { kind: "use", cartonId: "b", notice: "switchedProduct" }],
     ["product switch without its pack forces a new one", [brakePack], "a", oilScan, { kind: "open", forced: true, notice: "switchedProduct" }],
@@ -259,12 +260,16 @@ describe("short pieces and bursts of codes", () => {
     expect(burstSummary(tally)).toEqual(summary);
   });
 
-  it("opens no pack for a code that is neither a bundle nor a product", () => {
-    expect(refusalBeforeOpening("BUNDLE")).toBeNull();
-    expect(refusalBeforeOpening("PRODUCT")).toBeNull();
-    expect(refusalBeforeOpening("UNKNOWN")).toBe("Barcode not recognized — check bundle label or generic pack stock.");
-    expect(refusalBeforeOpening("ORDER")).toBe("This is an order slip code, not a product scan.");
-    expect(refusalBeforeOpening("RECEIVE_UNIT")).toBe("This is a receiving label. Open Receive Stock to scan it into inventory.");
+  it.each([
+    ["BUNDLE", null, null],
+    ["PRODUCT", null, null],
+    ["UNKNOWN", "Barcode not recognized — check bundle label or generic pack stock.", "Barcode pehchana nahi gaya — bundle label ya generic pack stock check karo."],
+    ["ORDER", "This is an order slip code, not a product scan.", "Ye order slip ka code hai, saman ka scan nahi."],
+    ["RECEIVE_UNIT", "This is a receiving label. Open Receive Stock to scan it into inventory.", "Ye receiving label hai. Stock mein lene ke liye Receive Stock kholo."],
+  ] as const)("opens no pack for a %s code unless it is a bundle or a product, and says why in the floor's language", (kind, en, hinglish) => {
+    const key = refusalBeforeOpening(kind);
+    expect(key === null ? null : warehouseText("en", key)).toBe(en);
+    expect(key === null ? null : warehouseText("hinglish", key)).toBe(hinglish);
   });
 });
 
@@ -289,12 +294,19 @@ describe("the loading board", () => {
     order("1", { updatedAt: "2025-03-10T20:00:00Z", interStateSupply: false }), // 11 March in Kolkata
     order("2", { updatedAt: "2025-03-07T06:00:00Z", isUrgent: true, interStateSupply: true, partyPhone: "9876543210" }),
     order("3", { createdAt: "2025-03-01T06:00:00Z", lines: [{ id: "l", productName: "Spark Plug", requiredQtyPcs: 1, packedQtyPcs: 0, loadedQtyPcs: 0 }] }),
-    order("4", { status: "DRAFT" }),
+    // A draft the office is still typing stays off the board; a floor draft (no lines yet) and a draft being packed are on it.
+    order("4", { status: "DRAFT", lines: [{ id: "l4", productName: "Spark Plug", requiredQtyPcs: 4, packedQtyPcs: 0, loadedQtyPcs: 0 }] }),
     order("5", { status: "COMPLETED" }),
     order("6", {}),
+    order("7", { status: "DRAFT" }),
+    order("8", {
+      status: "DRAFT",
+      lines: [{ id: "l8", productName: "Clutch Plate", requiredQtyPcs: 5, packedQtyPcs: 5, loadedQtyPcs: 0 }],
+      cartons: [normaliseCarton({ id: "p8", code: "PKG-00008" })],
+    }),
   ];
   it.each([
-    [{}, ["1", "2", "3", "6"]],
+    [{}, ["1", "2", "3", "6", "7", "8"]],
     [{ date: "today" }, ["1"]],
     [{ date: "five" }, ["1", "2"]],
     [{ date: "range", from: "2025-03-07", to: "2025-03-01" }, ["2", "3"]],

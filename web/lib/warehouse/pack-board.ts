@@ -22,11 +22,6 @@ export const PACK_BOARD_TEXTS = {
   oneProduct: (bundles: number, pcs: number) => `1 product · ${bundles} bundle(s) · ${pcs} pcs`,
   bundles: (bundles: number) => `${bundles} bundle(s)`,
   empty: "Empty",
-  cartonRefused: "Packaging (CTN) barcodes are no longer used. Scan a bundle barcode to pack this order.",
-  orderCode: "This is an order slip code, not a product scan.",
-  receiveLabel: "This is a receiving label. Open Receive Stock to scan it into inventory.",
-  unrecognised: "Barcode not recognized — check bundle label or generic pack stock.",
-  noLookup: "Barcode not recognized",
   item: "item",
 } as const;
 
@@ -387,7 +382,7 @@ export function sessionStrip(cartons: readonly WarehouseCarton[], activeId: stri
 // Routing a scan
 
 export type ScanRoute =
-  | { kind: "refuse"; text: "carton" | "holdResume" | "fullResume" }
+  | { kind: "refuse"; text: "scanCartonCode" | "holdResume" | "fullResume" }
   /** Add to this session; `notice` says why the active one changed. */
   | { kind: "use"; cartonId: string; notice: "switchedProduct" | null }
   /** Open a session first (forced when the current was OPEN but unsuitable), then add. */
@@ -399,7 +394,7 @@ export type ScanRoute =
  * reused empty) session. A HOLD or FILLED session never takes a scan.
  */
 export function routeScan(cartons: readonly WarehouseCarton[], activeId: string | null, scan: WarehouseScanResult): ScanRoute {
-  if (scan.kind === "CARTON") return { kind: "refuse", text: "carton" };
+  if (scan.kind === "CARTON") return { kind: "refuse", text: "scanCartonCode" };
   const productKey = scanProductKey(scan);
   let current = cartons.find((carton) => carton.id === activeId) ?? null;
   let notice: "switchedProduct" | null = null;
@@ -431,18 +426,15 @@ export function pausedRefusal(carton: Pick<WarehouseCarton, "boardStatus">): "ho
   return null;
 }
 
+/** The texts (floor text keys) a scan refused on the device says, in the floor's language. */
+export type ScanRefusalKey = "scanOrderCode" | "scanReceiveLabel" | "scanUnrecognised" | "scanNoLookup";
+
 /** The pack actions to try for a kind, in order, with the text kept for a refusal of all. */
-export function attemptsFor(kind: WarehouseScanKind | null): { actions: ("add_bundle" | "add_generic_box")[]; fallbackText: string } {
-  if (kind === "BUNDLE") return { actions: ["add_bundle"], fallbackText: PACK_BOARD_TEXTS.unrecognised };
-  if (kind === "PRODUCT") return { actions: ["add_generic_box"], fallbackText: PACK_BOARD_TEXTS.unrecognised };
-  const fallbackText =
-    kind === "ORDER"
-      ? PACK_BOARD_TEXTS.orderCode
-      : kind === "RECEIVE_UNIT"
-        ? PACK_BOARD_TEXTS.receiveLabel
-        : kind === null
-          ? PACK_BOARD_TEXTS.noLookup
-          : PACK_BOARD_TEXTS.unrecognised;
+export function attemptsFor(kind: WarehouseScanKind | null): { actions: ("add_bundle" | "add_generic_box")[]; fallbackText: ScanRefusalKey } {
+  if (kind === "BUNDLE") return { actions: ["add_bundle"], fallbackText: "scanUnrecognised" };
+  if (kind === "PRODUCT") return { actions: ["add_generic_box"], fallbackText: "scanUnrecognised" };
+  const fallbackText: ScanRefusalKey =
+    kind === "ORDER" ? "scanOrderCode" : kind === "RECEIVE_UNIT" ? "scanReceiveLabel" : kind === null ? "scanNoLookup" : "scanUnrecognised";
   return { actions: ["add_bundle", "add_generic_box"], fallbackText };
 }
 
@@ -451,7 +443,7 @@ export function attemptsFor(kind: WarehouseScanKind | null): { actions: ("add_bu
  * find as a bundle or a product cannot go into any pack, so no pack is opened
  * for it. null when a pack may be opened.
  */
-export function refusalBeforeOpening(kind: WarehouseScanKind): string | null {
+export function refusalBeforeOpening(kind: WarehouseScanKind): ScanRefusalKey | null {
   if (kind === "BUNDLE" || kind === "PRODUCT") return null;
   return attemptsFor(kind).fallbackText;
 }
@@ -664,8 +656,23 @@ export function formatPackDay(value: string | null, timeZone: string | null): st
   }
 }
 
+/** Slips the floor packs: every working slip and a draft (which gains its lines from the scans), never a finished one. */
 export function isPackableSlip(order: Pick<BoardOrder, "status"> | null): boolean {
-  return order !== null && order.status !== "DRAFT" && order.status !== "COMPLETED";
+  return order !== null && order.status !== "COMPLETED";
+}
+
+/** A draft slip: packed on the floor, but loaded only after the office has finalized it. */
+export function isDraftSlip(order: Pick<BoardOrder, "status"> | null): boolean {
+  return order?.status === "DRAFT";
+}
+
+/**
+ * A draft the floor works on: a floor draft (started with a party only, so no
+ * lines yet) or a draft already being packed. A draft the office is still
+ * typing stays off the board.
+ */
+export function isFloorDraft(order: Pick<BoardOrder, "status" | "lines" | "cartons">): boolean {
+  return order.status === "DRAFT" && (order.lines.length === 0 || order.cartons.length > 0);
 }
 
 export function isReadyForOwner(order: Pick<BoardOrder, "requiredQtyPcs" | "loadedQtyPcs" | "status">): boolean {
@@ -701,7 +708,7 @@ export function boardSlips(orders: readonly BoardOrder[], filters: BoardFilters,
   const needle = filters.search.trim().toLowerCase();
   const range = dayRange(filters, today);
   return orders.filter((order) => {
-    if (HIDDEN_BOARD_STATUSES.has(order.status)) return false;
+    if (HIDDEN_BOARD_STATUSES.has(order.status) && !isFloorDraft(order)) return false;
     if (filters.urgentOnly && !order.isUrgent) return false;
     if (filters.state === "same" && order.interStateSupply !== false) return false;
     if (filters.state === "other" && order.interStateSupply !== true) return false;

@@ -13,6 +13,14 @@ export const PACK_PATHS = {
   pack: "/api/v1/wholesale/warehouse/pack",
 } as const;
 
+/**
+ * How long a lookup or a pack action waits for the server: with the server
+ * away a request may otherwise hang, and the scan would show nothing at all.
+ * A pack action that times out may still have been applied; repeating the
+ * scan online then answers "already in this packaging".
+ */
+export const PACK_REQUEST_TIMEOUT_MS = 15_000;
+
 export async function fetchBoardOrders(): Promise<BoardOrder[]> {
   const data = await apiFetch<{ orders?: unknown[] }>(PACK_PATHS.orders);
   return (data.orders ?? []).map(normaliseBoardOrder);
@@ -25,7 +33,7 @@ export async function fetchSlipActivity<Event>(id: string): Promise<Event[]> {
 
 /** The server's reading of a code: UNKNOWN for any refusal; a network failure throws. */
 export async function lookupScan(cleaned: string): Promise<WarehouseScanResult> {
-  const response = await apiFetchResponse(PACK_PATHS.scan(cleaned));
+  const response = await apiFetchResponse(PACK_PATHS.scan(cleaned), { timeoutMs: PACK_REQUEST_TIMEOUT_MS });
   if (!response.ok) return unknownScan(cleaned);
   const body = (await response.json().catch(() => ({}))) as { data?: unknown };
   return body.data ? normaliseScanResult(body.data, cleaned) : unknownScan(cleaned);
@@ -33,6 +41,14 @@ export async function lookupScan(cleaned: string): Promise<WarehouseScanResult> 
 
 export interface PackAnswer extends ReplayAnswer {
   data: Record<string, unknown> | null;
+}
+
+/**
+ * Whether the server never really answered: no answer at all, or a gateway's
+ * 5xx without the server's own message. Such an action did not count.
+ */
+export function packAnswerMissing(answer: Pick<PackAnswer, "status" | "message">): boolean {
+  return answer.status === null || (answer.status >= 500 && answer.message === null);
 }
 
 /** Posts one pack action; no answer at all is status null. */
@@ -43,6 +59,7 @@ export async function postPackAction(organizationId: string, payload: WarehouseP
       method: "POST",
       headers: { "Content-Type": "application/json", "X-Organization-Id": organizationId },
       body: JSON.stringify(payload),
+      timeoutMs: PACK_REQUEST_TIMEOUT_MS,
     });
   } catch {
     return { status: null, message: null, data: null };

@@ -26,7 +26,15 @@ export const WAREHOUSE_SERVER_MESSAGES: Readonly<Record<string, WarehouseServerM
     en: "This packaging belongs to another slip",
     hinglish: "Ye packaging doosri slip par hai",
   },
-  "Ye carton load ho chuka hai": { en: "This packaging is already loaded", hinglish: "Ye packaging load ho chuka hai" },
+  "Draft slip — office se finalize karwao, phir load karo": {
+    en: "Draft slip — the office must finalize it before loading",
+    hinglish: "Draft slip — load se pehle office finalize kare",
+  },
+  "This slip cannot be packed or loaded now": {
+    en: "This slip cannot be packed or loaded now",
+    hinglish: "Is slip par abhi packing ya loading nahi ho sakti",
+  },
+    "Ye carton load ho chuka hai": { en: "This packaging is already loaded", hinglish: "Ye packaging load ho chuka hai" },
   "Ye carton pehle se load hai": { en: "This packaging is already loaded", hinglish: "Ye packaging pehle se load hai" },
   "Ye carton hold par hai — pehle Resume dabao": {
     en: "This packaging is on hold — press Resume first",

@@ -1,13 +1,14 @@
 import { describe, expect, it } from "vitest";
 
+import { floorText, joinedWords, partialWords, plainWords, serverWords } from "./floor-words";
 import { translateWarehouseServerMessage, WAREHOUSE_SERVER_MESSAGES } from "./warehouse-server-messages";
 import { fillWarehouseText, WAREHOUSE_TEXT_KEYS, WAREHOUSE_TEXTS, warehouseText } from "./warehouse-texts";
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
 
 describe("the floor text tables", () => {
-  it("hold the same 153 keys in the same order, none empty", () => {
-    expect(new Set(WAREHOUSE_TEXT_KEYS).size).toBe(153);
+  it("hold the same 164 keys in the same order, none empty", () => {
+    expect(new Set(WAREHOUSE_TEXT_KEYS).size).toBe(164);
     for (const table of Object.values(WAREHOUSE_TEXTS)) {
       expect(Object.keys(table)).toEqual([...WAREHOUSE_TEXT_KEYS]);
       for (const key of WAREHOUSE_TEXT_KEYS) expect(table[key].trim(), key).not.toBe("");
@@ -31,8 +32,8 @@ describe("the floor text tables", () => {
 });
 
 describe("server refusals in the floor's language", () => {
-  it("has the eighteen known texts", () => {
-    expect(Object.keys(WAREHOUSE_SERVER_MESSAGES)).toHaveLength(18);
+  it("has the twenty known texts", () => {
+    expect(Object.keys(WAREHOUSE_SERVER_MESSAGES)).toHaveLength(20);
   });
 
   it.each([
@@ -48,6 +49,7 @@ describe("server refusals in the floor's language", () => {
       "Ye item slip par poora ho chuka hai. Extra ke liye wahi barcode dubara scan karo ya Add extra dabao.",
     ],
     ["Ye carton pehle se load hai", "This packaging is already loaded", "Ye packaging pehle se load hai"],
+    ["Draft slip — office se finalize karwao, phir load karo", "Draft slip — the office must finalize it before loading", "Draft slip — load se pehle office finalize kare"],
     ["This bundle is already in a packaging", "This bundle is already in a packaging", "Ye bundle pehle se packaging mein hai"],
     ["Ye bundle ab pack nahi ho sakta", "This bundle cannot be packed now", "Ye bundle ab pack nahi ho sakta"],
     ["  Bundle not found \n", "Bundle not found", "Bundle nahi mila"],
@@ -62,5 +64,17 @@ describe("server refusals in the floor's language", () => {
   ])("%j", (message, en, hinglish) => {
     expect(translateWarehouseServerMessage("en", message)).toBe(en);
     expect(translateWarehouseServerMessage("hinglish", message)).toBe(hinglish);
+  });
+});
+
+describe("status words follow the floor's language", () => {
+  const refusal = partialWords(2, 1, serverWords("Bundle not found"));
+  it.each([
+    ["en", "2 added, 1 rejected. Bundle not found", "No connection — this scan did not count. Scan it again when you are online."],
+    ["hinglish", "2 added, 1 rejected. Bundle nahi mila", "Internet nahi hai — ye scan count nahi hua. Online hone par dobara scan karo."],
+  ] as const)("say a line kept before a switch in %s", (language, partial, notCounted) => {
+    expect(refusal(language)).toBe(partial);
+    expect(floorText("scanNotCounted")(language)).toBe(notCounted);
+    expect(joinedWords(floorText("syncResult", { ok: 1, failed: 0 }), plainWords("·"))(language)).toBe("Sync: 1 ok, 0 pending ·");
   });
 });

@@ -157,6 +157,17 @@ export const WAREHOUSE_TEXT_KEYS = [
   "removeReasonWrongScanValue",
   "removeReasonDamagedValue",
   "removeReasonOtherValue",
+  "scanNotCounted",
+  "moveNotSaved",
+  "draftSlipNotice",
+  "draftNeedsOffice",
+  "scanCartonCode",
+  "scanOrderCode",
+  "scanReceiveLabel",
+  "scanUnrecognised",
+  "scanNoLookup",
+  "scanFailed",
+  "moveFailed",
 ] as const;
 
 export type WarehouseTextKey = (typeof WAREHOUSE_TEXT_KEYS)[number];
@@ -317,6 +328,17 @@ const EN: WarehouseTextTable = {
   removeReasonWrongScanValue: "Wrong scan",
   removeReasonDamagedValue: "Damaged goods",
   removeReasonOtherValue: "Removed from packaging",
+  scanNotCounted: "No connection — this scan did not count. Scan it again when you are online.",
+  moveNotSaved: "No connection — this was not saved. Try again when you are online.",
+  draftSlipNotice: "Draft slip — scan bundles to add lines. The office finalizes the slip before it is loaded.",
+  draftNeedsOffice: "Draft slip — the office must finalize it before loading",
+  scanCartonCode: "Packaging (CTN) barcodes are no longer used. Scan a bundle barcode to pack this order.",
+  scanOrderCode: "This is an order slip code, not a product scan.",
+  scanReceiveLabel: "This is a receiving label. Open Receive Stock to scan it into inventory.",
+  scanUnrecognised: "Barcode not recognized — check bundle label or generic pack stock.",
+  scanNoLookup: "Barcode not recognized",
+  scanFailed: "Scan failed",
+  moveFailed: "Could not save — try again",
 };
 
 const HINGLISH: WarehouseTextTable = {
@@ -473,6 +495,17 @@ const HINGLISH: WarehouseTextTable = {
   removeReasonWrongScanValue: "Galat scan",
   removeReasonDamagedValue: "Damage saman",
   removeReasonOtherValue: "Packaging se hataya",
+  scanNotCounted: "Internet nahi hai — ye scan count nahi hua. Online hone par dobara scan karo.",
+  moveNotSaved: "Internet nahi hai — ye save nahi hua. Online hone par dobara karo.",
+  draftSlipNotice: "Draft slip — bundle scan karo, line apne aap judegi. Load se pehle office slip finalize karega.",
+  draftNeedsOffice: "Draft slip — load se pehle office finalize kare",
+  scanCartonCode: "Packaging (CTN) barcode ab nahi chalta. Order pack karne ke liye bundle barcode scan karo.",
+  scanOrderCode: "Ye order slip ka code hai, saman ka scan nahi.",
+  scanReceiveLabel: "Ye receiving label hai. Stock mein lene ke liye Receive Stock kholo.",
+  scanUnrecognised: "Barcode pehchana nahi gaya — bundle label ya generic pack stock check karo.",
+  scanNoLookup: "Barcode pehchana nahi gaya",
+  scanFailed: "Scan nahi hua",
+  moveFailed: "Save nahi hua — dobara try karo",
 };
 
 export const WAREHOUSE_TEXTS: Readonly<Record<WarehouseLanguage, WarehouseTextTable>> = { en: EN, hinglish: HINGLISH };

@@ -108,6 +108,22 @@ export async function ensureOrderOnServer(orgId: string | null, id: string): Pro
 }
 
 /**
+ * The hub's offline list follows what the server answered a write, so an
+ * outage right after a save still lists the slip as saved (its lines and
+ * totals), not as the copy of the last pull. A copy that cannot be written
+ * waits for the next pull.
+ */
+async function keepLocalCopy(orgId: string | null, order: WholesaleOrder): Promise<WholesaleOrder> {
+  if (orgId === null || !isLocalSyncHub() || typeof order?.id !== "string") return order;
+  try {
+    await getLocalDb().putAll("wholesaleOrders", [{ id: order.id, orgId, data: order }]);
+  } catch {
+    // The next pull brings it.
+  }
+  return order;
+}
+
+/**
  * A write naming an order: a hub-made order still in the outbox is pushed
  * first; a "not found" for such an order pushes again and retries once.
  */
@@ -124,14 +140,16 @@ async function writeToOrder<Data>(orgId: string | null, id: string, send: () => 
 }
 
 export async function saveDraft(orgId: string | null, id: string, body: OrderWriteBody): Promise<WholesaleOrder> {
-  return writeToOrder(orgId, id, async () =>
-    (await apiFetch<{ order: WholesaleOrder }>(WHOLESALE_ORDER_PATHS.saveDraft(id), json("PATCH", body))).order,
+  return keepLocalCopy(
+    orgId,
+    await writeToOrder(orgId, id, async () => (await apiFetch<{ order: WholesaleOrder }>(WHOLESALE_ORDER_PATHS.saveDraft(id), json("PATCH", body))).order),
   );
 }
 
 export async function editOrder(orgId: string | null, id: string, body: OrderWriteBody): Promise<WholesaleOrder> {
-  return writeToOrder(orgId, id, async () =>
-    (await apiFetch<{ order: WholesaleOrder }>(WHOLESALE_ORDER_PATHS.edit(id), json("PATCH", body))).order,
+  return keepLocalCopy(
+    orgId,
+    await writeToOrder(orgId, id, async () => (await apiFetch<{ order: WholesaleOrder }>(WHOLESALE_ORDER_PATHS.edit(id), json("PATCH", body))).order),
   );
 }
 
@@ -140,8 +158,9 @@ export async function finalizeOrder(
   id: string,
   body?: { stockShortageAtCreate: string | null; expectedVersion?: number },
 ): Promise<WholesaleOrder> {
-  return writeToOrder(orgId, id, async () =>
-    (await apiFetch<{ order: WholesaleOrder }>(WHOLESALE_ORDER_PATHS.finalize(id), json("POST", body))).order,
+  return keepLocalCopy(
+    orgId,
+    await writeToOrder(orgId, id, async () => (await apiFetch<{ order: WholesaleOrder }>(WHOLESALE_ORDER_PATHS.finalize(id), json("POST", body))).order),
   );
 }
 

@@ -15,6 +15,8 @@ import {
 } from "./order-draft-session";
 import {
   addOrderLine,
+  catalogCategoryLabel,
+  catalogSubcategoryLabel,
   challanFileName,
   emptyOrderParty,
   ORDER_EDITOR_TEXTS,
@@ -274,5 +276,26 @@ describe("autosave", () => {
     auto.stop();
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS * 2);
     expect([saves, auto.currentStatus]).toEqual([0, "idle"]);
+  });
+});
+
+describe("category labels in the lines picker", () => {
+  const labels = new Map([
+    ["spare-parts", "spare-parts"],
+    ["custom-hubs", "Hubs & bearings"],
+  ]);
+  it.each([
+    ["a key the list only repeats", "spare-parts", "Spare parts"],
+    ["the shop's own label", "custom-hubs", "Hubs & bearings"],
+    ["a built-in key the list lacks", "lubricants", "Lubricants & fluids"],
+    ["an unknown key", "odd-key", "odd-key"],
+    ["no key", null, "Uncategorized"],
+  ])("%s", (_name, key, label) => {
+    expect(catalogCategoryLabel(key, labels)).toBe(label);
+  });
+
+  it("names a sub-category within its category, else by its key", () => {
+    expect(catalogSubcategoryLabel("spare-parts", "brake")).toBe("Brake");
+    expect(catalogSubcategoryLabel("spare-parts", "odd-sub")).toBe("odd-sub");
   });
 });

@@ -2,6 +2,7 @@
 // lines and what they send, the browser storage of an unfinished slip, and the
 // catalogue filters of the lines picker.
 import { gstinStateCode } from "@/lib/vocabulary/gst-states";
+import { builtInCategoryLabel, subcategoryLabel } from "@/lib/vocabulary/product-categories";
 import { phoneInputDigits } from "@/lib/vocabulary/validation";
 
 import type { CatalogProduct, WholesaleCatalogProfile, WholesaleOrder, WholesaleOrderRequestLine } from "./order-model";
@@ -12,6 +13,7 @@ export const ORDER_HOME_STATE_CODE = "07";
 export const ORDER_EDITOR_TEXTS = {
   catalogueMissing: "Products could not be loaded — try again before saving.",
   defaultQty: "100",
+  uncategorized: "Uncategorized",
 } as const;
 
 export interface OrderPartyDraft {
@@ -330,4 +332,21 @@ export function distinctValues(products: readonly CatalogProduct[], pick: (produ
 export function challanFileName(order: Pick<WholesaleOrder, "orderNumber" | "shopSale">): string {
   const base = order.shopSale?.billNumber?.trim() || order.orderNumber;
   return `challan-${base.replace(/[^A-Za-z0-9_.-]+/g, "_")}.xlsx`;
+}
+
+/**
+ * A category's label in the lines picker: the shop's own label for the key,
+ * else the built-in label of the key, else the key. A "label" that only
+ * repeats its key (what a list derived from the items answers) is no label.
+ */
+export function catalogCategoryLabel(key: string | null, labels: ReadonlyMap<string, string> = new Map()): string {
+  if (!key) return ORDER_EDITOR_TEXTS.uncategorized;
+  const given = labels.get(key);
+  if (given !== undefined && given !== key) return given;
+  return builtInCategoryLabel(key) ?? key;
+}
+
+/** A sub-category's label within its category, else the key. */
+export function catalogSubcategoryLabel(categoryKey: string | null, key: string): string {
+  return subcategoryLabel(categoryKey, key) ?? key;
 }

@@ -125,7 +125,6 @@ export const ORDER_PAGE_TEXTS = {
   pcsColumn: "Pcs",
   removeLine: "Remove line",
   noLines: "No items yet — filter, search, and add products above.",
-  uncategorized: "Uncategorized",
   // Detail page
   loadingOrder: "Loading order…",
   loadFailed: "Could not load order",
