@@ -72,6 +72,19 @@ describe("generation", () => {
     expect(again.map((entry) => entry.id).sort()).toEqual(entries.map((entry) => entry.id).sort());
   });
 
+  // March 2026 (31 days), Ravi at ₹18,000 a month: a present day, a half day, an absence, 28 days nobody marked.
+  it.each([
+    ["EXCLUDED, the default, keeps the salary for unmarked days", undefined, { presentDays: 1, absentDays: 1, paidDays: 29.5, basePaise: "1712903" }],
+    ["PRESENT counts them present", "PRESENT", { presentDays: 29, absentDays: 1, paidDays: 29.5, basePaise: "1712903" }],
+    ["ABSENT counts them absent", "ABSENT", { presentDays: 1, absentDays: 29, paidDays: 1.5, basePaise: "87096" }],
+  ])("pays by the unmarked-day rule: %s", async (_name, policy, expected) => {
+    if (policy) expect((await call("PATCH", "/api/v1/organizations", { settings: { unmarkedDayPolicy: policy } })).status).toBe(200);
+    const marks = [["02", "PRESENT"], ["03", "HALF_DAY"], ["04", "ABSENT"]].map(([day, status]) => ({ id: `att-ravi-03-${day}`, staffId: RAVI, date: `2026-03-${day}`, status }));
+    await postTestSurface(stub, "/seed", { attendance: marks });
+    const generated = await call("POST", PAYROLL, { year: 2026, month: 3 });
+    expect(raviOf(generated.body.data as Entry[])).toMatchObject({ halfDays: 1, paidLeaveDays: 0, workingDays: 31, ...expected });
+  });
+
   it.each([
     ["generate", "POST", PAYROLL, { year: 2026, month: 1 }],
     ["update", "PATCH", PAYROLL, { payrollId: "x", status: "FINALIZED" }],
