@@ -8,6 +8,7 @@ import Papa from "papaparse";
 import { describe, expect, it } from "vitest";
 
 import { syncRecordsOf } from "../../stub-server/src/routes/sync";
+import { readPdf } from "./support/pdf-reader";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -190,7 +191,7 @@ describe("payment", () => {
 });
 
 describe("report", () => {
-  it("is a CSV with one row per entry and the entries' final amounts, and a PDF", async () => {
+  it("is a CSV with one row per entry and the entries' final amounts, and a laid-out PDF that fits its page", async () => {
     await seedRaviJanuary();
     const entries = await generateJanuary();
     await call("PATCH", PAYROLL, { payrollId: raviOf(entries).id, finalAmountRupees: 12345.67, notes: "=cmd" });
@@ -208,6 +209,10 @@ describe("report", () => {
     expect(rows.find((row) => row.Staff === "Ravi Kumar")?.Notes).toBe("'=cmd");
     const pdf = await fetch(`${stub.origin}${PAYROLL}/export?year=2026&month=1&format=pdf`, { headers });
     expect(pdf.headers.get("content-type")).toBe("application/pdf");
-    expect(Buffer.from(await pdf.arrayBuffer()).subarray(0, 5).toString("latin1")).toBe("%PDF-");
+    const read = await readPdf(new Uint8Array(await pdf.arrayBuffer()));
+    const text = read.pages.map((page) => page.text).join(" ");
+    // Every column, every member and the last figures of the row are on the page, none past its edge.
+    for (const expected of ["Final amount", "Status", "Notes", "Ravi Kumar", "12345.67", "=cmd"]) expect(text).toContain(expected);
+    for (const page of read.pages) expect(page.rightEdgeMm).toBeLessThanOrEqual(page.widthMm - 10);
   });
 });

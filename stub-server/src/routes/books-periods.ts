@@ -6,12 +6,13 @@ import { createHash } from "node:crypto";
 
 import { z } from "zod";
 
+import { TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceLedgerRows } from "../../../web/lib/books/trial-balance-rows.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route, RouteContext } from "../router.js";
 import { buildZip } from "../zip.js";
 import { booksControls, type LockKind } from "./books-controls.js";
 import { addJournal, checkedLines, dayBook, fiscalYearLabel, integrity, profitAndLoss, trialBalance, type BooksLedgerState } from "./books-ledger.js";
-import { csvOf, fiscalYearRange, guarded, monthRange, unpostedSources } from "./books.js";
+import { csvOf, DAY_BOOK_AMOUNT_COLUMNS, DAY_BOOK_FILE_HEADER, dayBookFileRow, fiscalYearRange, guarded, monthRange, unpostedSources } from "./books.js";
 
 export const BOOKS_PERIOD_TEXTS = {
   hardLocked: "This period is hard-locked and cannot change",
@@ -120,7 +121,7 @@ const certificationSchema = z.discriminatedUnion("action", [z.object({ action: z
 
 function exportEntry(ledger: BooksLedgerState, createdAt: number, fileName: string, body: string): string {
   const id = `exp-${String(ledger.nextId++).padStart(6, "0")}`;
-  ledger.exports.set(id, { id, fileName, format: "CSV", body, createdAt });
+  ledger.exports.set(id, { id, fileName, format: "CSV", body: Buffer.from(body, "utf8"), createdAt });
   return id;
 }
 
@@ -221,9 +222,9 @@ export const booksPeriodRoutes: Route[] = [
       const days = dayBook(ledger, range);
       const now = context.state.now();
       const exportJobIds = [
-        exportEntry(ledger, now, `trial-balance-${body.gstPeriod}.csv`, csvOf(["Code", "Account", "Type", "Debit", "Credit"], tb.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]))),
-        exportEntry(ledger, now, `day-book-${body.gstPeriod}.csv`, csvOf(["Date", "Source", "Narration", "Debit (paise)", "Credit (paise)"], days.map((voucher) => [voucher.entryDate, voucher.sourceType, voucher.narration, voucher.totalDebitPaise, voucher.totalCreditPaise]))),
-        exportEntry(ledger, now, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Paise"], [["Net profit", pnl.netProfitPaise ?? "0"]])),
+        exportEntry(ledger, now, `trial-balance-${body.gstPeriod}.csv`, csvOf(TRIAL_BALANCE_FILE_HEADERS.ledgers, trialBalanceLedgerRows(tb.rows), TRIAL_BALANCE_AMOUNT_COLUMNS.ledgers)),
+        exportEntry(ledger, now, `day-book-${body.gstPeriod}.csv`, csvOf(DAY_BOOK_FILE_HEADER, days.map(dayBookFileRow), DAY_BOOK_AMOUNT_COLUMNS)),
+        exportEntry(ledger, now, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Paise"], [["Net profit", pnl.netProfitPaise ?? "0"]], [1])),
       ];
       return ok({ gstPeriod: body.gstPeriod, gstFrozen: body.freezeGst === true, exportJobIds }, 201);
     },
@@ -239,7 +240,7 @@ export const booksPeriodRoutes: Route[] = [
       const entries = ids.map((id) => {
         const job = ledger.exports.get(id);
         if (!job) throw new ApiFailure(404, "NOT_FOUND", BOOKS_PERIOD_TEXTS.jobNotFound(id));
-        return { name: job.fileName, data: Buffer.from(job.body, "utf8") };
+        return { name: job.fileName, data: job.body };
       });
       return { status: 200, raw: buildZip(entries), headers: { "Content-Type": "application/zip", "Content-Disposition": 'attachment; filename="ca-pack.zip"' } };
     },

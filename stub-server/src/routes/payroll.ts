@@ -496,12 +496,10 @@ function reportAnswer(context: RouteContext): Answer {
       entry.notes ?? "",
     ];
   });
-  return reportDownload(`payroll-${year}-${String(month).padStart(2, "0")}.${format}`, format, [header, ...rows], () => [
-    `Payroll ${MONTH_NAMES[month - 1]} ${year} - ${organization.name}`,
-    "",
-    header.join(" | ").replace(/₹/g, "Rs"),
-    ...rows.map((row) => row.join(" | ")),
-  ]);
+  return reportDownload(`payroll-${year}-${String(month).padStart(2, "0")}.${format}`, format, [header, ...rows], {
+    title: `Payroll ${MONTH_NAMES[month - 1]} ${year} - ${organization.name}`,
+    numericColumns: [2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14],
+  });
 }
 
 // ---------------------------------------------------------------------------
