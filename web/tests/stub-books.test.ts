@@ -172,16 +172,33 @@ describe("the stub's books files", () => {
     const row = dayBook.find((cells) => cells[2]?.includes("cash adjustment"));
     expect(row?.slice(2)).toEqual([`'${NARRATION}`, "500", "500"]);
 
-    await callAs(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: {} });
+    await callAs(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: { action: "sync-unposted" } });
     const now = new Date();
     const gstPeriod = `${String(now.getMonth() + 1).padStart(2, "0")}${now.getFullYear()}`;
-    const close = await callAs<{ data: { exportJobIds: string[] } }>(stub, { method: "POST", path: "/api/v1/books/monthly-close", email: FIXTURE_EMAILS.owner, body: { gstPeriod } });
+    const close = await callAs<{ data: { exportJobIds: string[] } }>(stub, { method: "POST", path: "/api/v1/books/monthly-close", email: FIXTURE_EMAILS.owner, body: { gstPeriod, freezeGst: true } });
     expect(close.status).toBe(201);
     const pack = (await (await download(`/api/v1/books/ca-pack-zip?jobs=${close.body.data.exportJobIds.join(",")}`)).arrayBuffer());
     // The pack's entries are stored uncompressed: the day book's text is there as written.
     const packText = Buffer.from(pack).toString("utf8");
     expect(packText).toContain(`"'${NARRATION}"`);
     expect(packText).not.toContain(`"${NARRATION}"`);
+    // The closed month's GST figures are frozen, and the close says so.
+    const after = await callAs<{ data: { steps: { id: string; status: string }[] } }>(stub, { method: "GET", path: `/api/v1/books/monthly-close?period=${gstPeriod}`, email: FIXTURE_EMAILS.owner });
+    expect(after.body.data.steps.find((step) => step.id === "gst-freeze")?.status).toBe("done");
+  });
+
+  it("names a staff advance waiting for the ledger as an expense, and narrates it by its description, not its id", async () => {
+    const now = new Date();
+    const gstPeriod = `${String(now.getMonth() + 1).padStart(2, "0")}${now.getFullYear()}`;
+    await callAs(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: { action: "sync-unposted" } });
+    const advance = { staffId: FIXTURE_IDS.cashierStaff, amountRupees: 500, notes: "Medical", givenDate: now.toISOString().slice(0, 10), paymentMethod: "CASH" };
+    expect((await callAs(stub, { method: "POST", path: "/api/v1/staff/advances", email: FIXTURE_EMAILS.owner, body: advance })).status).toBe(201);
+    const close = await callAs<{ data: { steps: { id: string; detail: string }[] } }>(stub, { method: "GET", path: `/api/v1/books/monthly-close?period=${gstPeriod}`, email: FIXTURE_EMAILS.owner });
+    expect(close.body.data.steps.find((step) => step.id === "posted")?.detail).toBe("1 expense not posted yet");
+    await callAs(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: { action: "sync-unposted" } });
+    const dayBook = parseCsv(await (await download("/api/v1/books/day-book-export")).text());
+    const narrations = dayBook.map((cells) => cells[2] ?? "").filter((narration) => narration.startsWith("Expense"));
+    expect(narrations).toEqual(["Expense Advance Ravi Kumar — Medical"]);
   });
 
   it("hands out the trial balance as the file each button names: a PDF, a workbook, and the group view for the groups", async () => {

@@ -12,7 +12,7 @@ import type { Route, RouteContext } from "../router.js";
 import { buildZip } from "../zip.js";
 import { booksControls, type LockKind } from "./books-controls.js";
 import { addJournal, checkedLines, dayBook, fiscalYearLabel, integrity, profitAndLoss, trialBalance, type BooksLedgerState } from "./books-ledger.js";
-import { csvOf, DAY_BOOK_AMOUNT_COLUMNS, DAY_BOOK_FILE_HEADER, dayBookFileRow, fiscalYearRange, guarded, monthRange, unpostedSources } from "./books.js";
+import { csvOf, DAY_BOOK_AMOUNT_COLUMNS, DAY_BOOK_FILE_HEADER, dayBookFileRow, fiscalYearRange, guarded, monthRange, unpostedSources, unpostedText } from "./books.js";
 
 export const BOOKS_PERIOD_TEXTS = {
   hardLocked: "This period is hard-locked and cannot change",
@@ -42,6 +42,8 @@ interface CertificationRun {
 
 interface PeriodWork {
   confirmedYears: Set<string>;
+  /** Months ("MMYYYY") closed with their GST figures frozen. */
+  frozenGstPeriods: Set<string>;
   stage: Stage;
   latest: CertificationRun | null;
 }
@@ -51,7 +53,7 @@ const workOf = new WeakMap<BooksLedgerState, PeriodWork>();
 function periodWork(ledger: BooksLedgerState): PeriodWork {
   let work = workOf.get(ledger);
   if (!work) {
-    work = { confirmedYears: new Set(), stage: "SHADOW", latest: null };
+    work = { confirmedYears: new Set(), frozenGstPeriods: new Set(), stage: "SHADOW", latest: null };
     workOf.set(ledger, work);
   }
   return work;
@@ -72,14 +74,15 @@ function fiscalMonths(now: number): { label: string; keys: string[] } {
 const lockStatus = (kind: LockKind | undefined) => (kind === "HARD" ? "HARD_LOCKED" : kind === "SOFT" ? "SOFT_LOCKED" : "OPEN");
 
 function closeSteps(context: RouteContext, ledger: BooksLedgerState, organizationId: string, gstPeriod: string) {
-  const unposted = unpostedSources(context.state, organizationId).length;
+  const waiting = unpostedText(unpostedSources(context.state, organizationId));
   const pending = booksControls(ledger).approvals.filter((request) => request.status === "PENDING").length;
   const trial = trialBalance(ledger, monthRange(gstPeriod));
+  const frozen = periodWork(ledger).frozenGstPeriods.has(gstPeriod);
   const steps = [
-    { id: "posted", label: "Shop bills in the ledger", detail: unposted === 0 ? "Every shop bill is posted" : `${unposted} shop bill(s) not posted yet`, status: unposted === 0 ? "done" : "blocked" },
+    { id: "posted", label: "Shop records in the ledger", detail: waiting === "" ? "Every shop bill, purchase and expense is posted" : `${waiting} not posted yet`, status: waiting === "" ? "done" : "blocked" },
     { id: "approvals", label: "Approvals decided", detail: pending === 0 ? "No journal waits for approval" : `${pending} journal(s) wait for approval`, status: pending === 0 ? "done" : "blocked" },
     { id: "balanced", label: "Trial balance balances", detail: trial.balanced ? "Debits equal credits" : "Debits and credits differ", status: trial.balanced ? "done" : "blocked" },
-    { id: "gst-freeze", label: "GST figures frozen", detail: "Frozen when the month is closed", status: "pending" },
+    { id: "gst-freeze", label: "GST figures frozen", detail: frozen ? "Frozen when the month was closed" : "Frozen when the month is closed", status: frozen ? "done" : "pending" },
   ];
   return { readyForReview: steps.every((step) => step.status !== "blocked"), steps };
 }
@@ -87,9 +90,9 @@ function closeSteps(context: RouteContext, ledger: BooksLedgerState, organizatio
 function certify(context: RouteContext, ledger: BooksLedgerState, organizationId: string): CertificationRun {
   const started = Date.now();
   const checks = integrity(ledger, null).checks.map((check: { id: string; ok: boolean; label: string; detail: string }) => ({ ...check, severity: "blocker" as const }));
-  const unposted = unpostedSources(context.state, organizationId).length;
+  const waiting = unpostedText(unpostedSources(context.state, organizationId));
   const pending = booksControls(ledger).approvals.filter((request) => request.status === "PENDING").length;
-  checks.push({ id: "unposted", ok: unposted === 0, label: "Shop bills posted", severity: "blocker", detail: unposted === 0 ? "Every shop bill is in the ledger" : `${unposted} shop bill(s) not posted` });
+  checks.push({ id: "unposted", ok: waiting === "", label: "Shop records posted", severity: "blocker", detail: waiting === "" ? "Every shop bill, purchase and expense is in the ledger" : `${waiting} not posted` });
   const warnings = [{ id: "approvals", ok: pending === 0, label: "No journal waits for approval", severity: "warning" as const, detail: pending === 0 ? "Nothing waits" : `${pending} waiting` }];
   const all = [...checks, ...warnings];
   const blockerCount = all.filter((check) => !check.ok && check.severity === "blocker").length;
@@ -226,6 +229,7 @@ export const booksPeriodRoutes: Route[] = [
         exportEntry(ledger, now, `day-book-${body.gstPeriod}.csv`, csvOf(DAY_BOOK_FILE_HEADER, days.map(dayBookFileRow), DAY_BOOK_AMOUNT_COLUMNS)),
         exportEntry(ledger, now, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Paise"], [["Net profit", pnl.netProfitPaise ?? "0"]], [1])),
       ];
+      if (body.freezeGst === true) periodWork(ledger).frozenGstPeriods.add(body.gstPeriod);
       return ok({ gstPeriod: body.gstPeriod, gstFrozen: body.freezeGst === true, exportJobIds }, 201);
     },
   },

@@ -130,6 +130,22 @@ function numberOf(value: unknown): number | null {
   return null;
 }
 
+/** What a person recognises a purchase or expense by (its number, description or category); the id's first 8 characters only without any. */
+function recordLabel(record: Record<string, unknown>, fields: readonly string[]): string {
+  for (const field of fields) {
+    const value = record[field];
+    if (typeof value === "string" && value.trim() !== "") return value.trim();
+  }
+  return String(record.id ?? "").slice(0, 8);
+}
+
+/** What still waits for the ledger, by kind ("1 shop bill, 2 expenses"); empty when nothing does. */
+export function unpostedText(sources: readonly { kind: "sale" | "purchase" | "expense" }[]): string {
+  const count = (kind: string) => sources.filter((source) => source.kind === kind).length;
+  const part = (n: number, one: string, many: string) => (n === 0 ? null : `${n} ${n === 1 ? one : many}`);
+  return [part(count("sale"), "shop bill", "shop bills"), part(count("purchase"), "purchase", "purchases"), part(count("expense"), "expense", "expenses")].filter((text) => text !== null).join(", ");
+}
+
 /** The shop's bills (posted, pushed or billed from a party order) with their stored pricing, and synced purchases and expenses. */
 function shopSources(state: StubState, organizationId: string): ShopSource[] {
   const synced = syncRecordsOf(state, organizationId);
@@ -145,8 +161,8 @@ function shopSources(state: StubState, organizationId: string): ShopSource[] {
       record: { ...sale.posted, totalRupees: sale.totalRupees, paymentMethod: sale.paymentMethod, invoiceKind: sale.invoiceKind },
     });
   }
-  for (const record of synced.purchases) sources.push({ key: `purchase:${record.id}`, kind: "purchase", id: record.id, label: record.id, createdAt: record.createdAt, record });
-  for (const record of synced.expenses) sources.push({ key: `expense:${record.id}`, kind: "expense", id: record.id, label: record.id, createdAt: record.createdAt, record });
+  for (const record of synced.purchases) sources.push({ key: `purchase:${record.id}`, kind: "purchase", id: record.id, label: recordLabel(record, ["purchaseNumber", "billNumber", "supplierName"]), createdAt: record.createdAt, record });
+  for (const record of synced.expenses) sources.push({ key: `expense:${record.id}`, kind: "expense", id: record.id, label: recordLabel(record, ["description", "category"]), createdAt: record.createdAt, record });
   return sources;
 }
 
