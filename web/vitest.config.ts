@@ -26,6 +26,7 @@ const OWN_REALM_FILES = [
   "lib/session/account-flows.test.ts",
   "tests/spreadsheet-escaping.test.ts",
   "tests/stub-books-gst.test.ts",
+  "tests/stub-books.test.ts",
 ];
 
 export default defineConfig({

@@ -81,6 +81,10 @@ test("the shop's customer export is saved as shop-customers.csv", async () => {
     `[...document.querySelectorAll('button')].find((button) => button.textContent === 'Export CSV').click(); return true;`,
   );
   const csv = await waitForFile(join(downloads, "shop-customers.csv"));
+  // The page says where the file went.
+  await shell.waitFor("return document.body.innerText.includes('shop-customers.csv');", 10000).catch(async (error) => {
+    throw new Error(`${error.message}; the page said: ${(await shell.run("return document.body.innerText;")).slice(0, 400)}`);
+  });
   assert.match(csv, /^Name,Phone,GSTIN,Invoices,Amount spent \(Rs\),Last bill,Membership\r\n/);
   assert.match(csv, /Sharma Motors,9876543210,27AAPFU0939F1ZV,1,4493\.00,2025-01-10,/);
 });

@@ -72,6 +72,12 @@ describe("the GST area", () => {
     const total = summary.rows.find((row) => row.id === "total")!;
     expect(BigInt(total.cgstPaise)).toBeGreaterThanOrEqual(9534n);
     await expect.poll(() => page.getByTestId("register-total-cgstPaise").textContent()).toBe(formatPaise(total.cgstPaise));
+    // Printed through the window, the register prints alone: none of the app's frame, the books navigation or the toolbar.
+    await page.emulateMedia({ media: "print" });
+    const printed = await page.evaluate(() => document.body.innerText);
+    expect(printed).toContain(formatPaise(total.cgstPaise));
+    for (const frame of ["Dashboard", "Search", "Print", "Sync tax register"]) expect(printed).not.toContain(frame);
+    await page.emulateMedia({ media: null });
 
     await page.goto(`${origin}/books/index.html?area=gst&section=return-prep`);
     for (const [action, state] of [

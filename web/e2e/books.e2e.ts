@@ -113,6 +113,15 @@ describe("the books workspace", () => {
     await lines.nth(2).getByLabel("Account code").fill("sales");
     await lines.nth(2).getByLabel("Credit ₹").fill("0.30");
     await expect.poll(() => entry.getByTestId("journal-totals").textContent()).toBe("Dr 0.30 / Cr 0.30");
+    // An extra line: left empty it blocks nothing; an amount without a code is named by its line, and the line can go.
+    await entry.getByRole("button", { name: "+ Add line" }).click();
+    expect(await entry.getByTestId("post-journal").isDisabled()).toBe(false);
+    await lines.nth(3).getByLabel("Debit ₹").fill("1");
+    await entry.getByText("Line 4: enter an account code").waitFor();
+    expect(await entry.getByTestId("post-journal").isDisabled()).toBe(true);
+    await entry.getByRole("button", { name: "Remove line 4" }).click();
+    await poll(() => lines.count()).toBe(3);
+    await entry.getByRole("button", { name: "+ Add line" }).click();
     await entry.getByTestId("post-journal").click();
     await page.getByText("Journal posted").first().waitFor();
     await poll(() => page.getByTestId("voucher-list").textContent()).toContain("Till float");

@@ -73,6 +73,10 @@ describe("settings and console", () => {
     await page.getByTestId("organization-footer").getByRole("button", { name: "Save changes" }).click();
     await page.getByText("Organization updated").waitFor();
     await page.locator('[data-tour="nav-accounts"]').first().waitFor();
+    // A rename shows in the top bar at once, without a reload.
+    await page.getByLabel("Business name").fill("Renamed Traders");
+    await page.getByTestId("organization-footer").getByRole("button", { name: "Save changes" }).click();
+    await expect.poll(() => page.getByTestId("org-switcher").first().textContent()).toContain("Renamed Traders");
     await page.context().close();
   });
 

@@ -7,7 +7,7 @@ import { describe, expect, inject, it } from "vitest";
 
 import { readPdf } from "@/tests/support/pdf-reader";
 
-import { signedInShellPage, useBrowser } from "./browser";
+import { fakeShellCalls, signedInShellPage, useBrowser } from "./browser";
 
 const origin = inject("stubOrigin");
 const chrome = useBrowser(origin);
@@ -143,6 +143,17 @@ describe("the People tab", () => {
     const pdf = await readPdf(new Uint8Array(await readFile(await download.path())));
     expect(pdf.pages).toHaveLength(1);
     expect(Math.round(pdf.pages[0]?.widthMm ?? 0)).toBe(210);
+
+    // With no label printer named on this computer, "Print all" asks for it before anything prints.
+    await page.getByRole("button", { name: "Print all" }).click();
+    const prompt = page.getByRole("dialog").filter({ hasText: "Choose the label printer" });
+    await prompt.waitFor();
+    await prompt.getByLabel("Label printer").selectOption("Godown Labels");
+    await prompt.getByRole("button", { name: "Use this printer" }).click();
+    await page.getByText(`${active + 1} badges sent to print`, { exact: true }).waitFor();
+    const jobs = await fakeShellCalls(page, "print_raw_spooler");
+    expect(jobs.length).toBeGreaterThan(0);
+    expect(new Set(jobs.map((job) => job.printerName))).toEqual(new Set(["Godown Labels"]));
   });
 
   it("saves login access by role with the suggested preset and a custom label", async () => {

@@ -2,10 +2,13 @@
 // balance, the reports computed from them (trial balance, P&L, balance sheet,
 // ledger, day book), the shop-bill import of synced sales from their stored
 // pricing, and the rights and module the books routes need.
+import ExcelJS from "exceljs";
 import { describe, expect, it } from "vitest";
 
 import { createFixture } from "../../stub-server/src/fixture";
 import { addJournal, balanceSheet, checkedLines, ledgerOf, profitAndLoss, trialBalance } from "../../stub-server/src/routes/books-ledger";
+import { parseCsv } from "./support/csv-parse";
+import { readPdf } from "./support/pdf-reader";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -136,6 +139,90 @@ describe("the stub ledger", () => {
     const rival = await stub.tokens(FIXTURE_EMAILS.rivalOwner);
     const response = await fetch(`${stub.origin}/api/v1/books/reports?report=pnl`, { headers: { Authorization: `Bearer ${rival.accessToken}`, "X-Organization-Id": FIXTURE_IDS.rivalWholesale } });
     expect(response.status).toBe(403);
+  });
+});
+
+describe("the stub's books files", () => {
+  const NARRATION = "=2+3 cash adjustment";
+
+  async function download(path: string): Promise<Response> {
+    const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+    return fetch(`${stub.origin}${path}`, { headers: { Authorization: `Bearer ${accessToken}`, "X-Organization-Id": FIXTURE_IDS.testTraders } });
+  }
+
+  async function exported(exportType: string, format: string): Promise<{ name: string; type: string | null; bytes: Buffer }> {
+    const job = await callAs<{ data: { id: string; fileName: string; status: string } }>(stub, { method: "POST", path: "/api/v1/exports", email: FIXTURE_EMAILS.owner, body: { exportType, format, parameters: {} } });
+    expect(job.body.data.status).toBe("COMPLETED");
+    const file = await download(`/api/v1/exports?download=${job.body.data.id}`);
+    return { name: job.body.data.fileName, type: file.headers.get("content-type"), bytes: Buffer.from(await file.arrayBuffer()) };
+  }
+
+  async function sheetRows(bytes: Buffer): Promise<unknown[][]> {
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(bytes as unknown as ArrayBuffer);
+    const rows: unknown[][] = [];
+    book.worksheets[0]?.eachRow((row) => rows.push((row.values as unknown[]).slice(1)));
+    return rows;
+  }
+
+  it("escapes a narration that reads as a formula in the day book and the CA pack, and keeps figures figures", async () => {
+    const journal = { narration: NARRATION, lines: [{ code: "CASH", debitRupees: 5, creditRupees: 0 }, { code: "CAPITAL", debitRupees: 0, creditRupees: 5 }] };
+    expect((await callAs(stub, { method: "POST", path: "/api/v1/books/journals", email: FIXTURE_EMAILS.owner, body: journal })).status).toBe(201);
+    const dayBook = parseCsv(await (await download("/api/v1/books/day-book-export")).text());
+    const row = dayBook.find((cells) => cells[2]?.includes("cash adjustment"));
+    expect(row?.slice(2)).toEqual([`'${NARRATION}`, "500", "500"]);
+
+    await callAs(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: { action: "sync-unposted" } });
+    const now = new Date();
+    const gstPeriod = `${String(now.getMonth() + 1).padStart(2, "0")}${now.getFullYear()}`;
+    const close = await callAs<{ data: { exportJobIds: string[] } }>(stub, { method: "POST", path: "/api/v1/books/monthly-close", email: FIXTURE_EMAILS.owner, body: { gstPeriod, freezeGst: true } });
+    expect(close.status).toBe(201);
+    const pack = (await (await download(`/api/v1/books/ca-pack-zip?jobs=${close.body.data.exportJobIds.join(",")}`)).arrayBuffer());
+    // The pack's entries are stored uncompressed: the day book's text is there as written.
+    const packText = Buffer.from(pack).toString("utf8");
+    expect(packText).toContain(`"'${NARRATION}"`);
+    expect(packText).not.toContain(`"${NARRATION}"`);
+    // The closed month's GST figures are frozen, and the close says so.
+    const after = await callAs<{ data: { steps: { id: string; status: string }[] } }>(stub, { method: "GET", path: `/api/v1/books/monthly-close?period=${gstPeriod}`, email: FIXTURE_EMAILS.owner });
+    expect(after.body.data.steps.find((step) => step.id === "gst-freeze")?.status).toBe("done");
+  });
+
+  it("names a staff advance waiting for the ledger as an expense, and narrates it by its description, not its id", async () => {
+    const now = new Date();
+    const gstPeriod = `${String(now.getMonth() + 1).padStart(2, "0")}${now.getFullYear()}`;
+    await callAs(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: { action: "sync-unposted" } });
+    const advance = { staffId: FIXTURE_IDS.cashierStaff, amountRupees: 500, notes: "Medical", givenDate: now.toISOString().slice(0, 10), paymentMethod: "CASH" };
+    expect((await callAs(stub, { method: "POST", path: "/api/v1/staff/advances", email: FIXTURE_EMAILS.owner, body: advance })).status).toBe(201);
+    const close = await callAs<{ data: { steps: { id: string; detail: string }[] } }>(stub, { method: "GET", path: `/api/v1/books/monthly-close?period=${gstPeriod}`, email: FIXTURE_EMAILS.owner });
+    expect(close.body.data.steps.find((step) => step.id === "posted")?.detail).toBe("1 expense not posted yet");
+    await callAs(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: { action: "sync-unposted" } });
+    const dayBook = parseCsv(await (await download("/api/v1/books/day-book-export")).text());
+    const narrations = dayBook.map((cells) => cells[2] ?? "").filter((narration) => narration.startsWith("Expense"));
+    expect(narrations).toEqual(["Expense Advance Ravi Kumar — Medical"]);
+  });
+
+  it("hands out the trial balance as the file each button names: a PDF, a workbook, and the group view for the groups", async () => {
+    await callAs(stub, { method: "POST", path: "/api/v1/books/journals", email: FIXTURE_EMAILS.owner, body: { narration: "Till", lines: [{ code: "CASH", debitRupees: 12.5, creditRupees: 0 }, { code: "SALES", debitRupees: 0, creditRupees: 12.5 }] } });
+
+    const ledgersPdf = await exported("TRIAL_BALANCE", "PDF");
+    expect([ledgersPdf.name, ledgersPdf.type]).toEqual(["trial-balance-ledgers.pdf", "application/pdf"]);
+    const pdf = await readPdf(new Uint8Array(ledgersPdf.bytes));
+    expect(pdf.pages[0]?.text).toContain("Cash in hand");
+    expect(pdf.pages[0]?.text).toContain("1250");
+    for (const page of pdf.pages) expect(page.rightEdgeMm).toBeLessThanOrEqual(page.widthMm - 10);
+
+    const ledgers = await exported("TRIAL_BALANCE", "XLSX");
+    expect(ledgers.bytes.subarray(0, 2).toString("latin1")).toBe("PK");
+    const ledgerRows = await sheetRows(ledgers.bytes);
+    expect(ledgerRows[0]).toEqual(["Code", "Account", "Type", "Debit", "Credit"]);
+    expect(ledgerRows).toContainEqual(["CASH", "Cash in hand", "ASSET", 1250, 0]);
+
+    const groups = await sheetRows((await exported("GROUP_SUMMARY", "XLSX")).bytes);
+    expect(groups[0]).toEqual(["Group / Ledger", "Debit (paise)", "Credit (paise)"]);
+    // Groups first, each ledger indented beneath its group: not the ledger rows again.
+    expect(groups.map((cells) => cells[0])).toEqual(expect.arrayContaining(["Assets", "  Current assets", "Income"]));
+    expect(groups.some((cells) => cells[0] === "CASH")).toBe(false);
+    expect((await readPdf(new Uint8Array((await exported("GROUP_SUMMARY", "PDF")).bytes))).pages[0]?.text).toContain("Current assets");
   });
 });
 

@@ -8,6 +8,7 @@ import Papa from "papaparse";
 import { describe, expect, it } from "vitest";
 
 import { syncRecordsOf } from "../../stub-server/src/routes/sync";
+import { readPdf } from "./support/pdf-reader";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -70,6 +71,19 @@ describe("generation", () => {
     // A refresh keeps the same entries.
     const again = await generateJanuary();
     expect(again.map((entry) => entry.id).sort()).toEqual(entries.map((entry) => entry.id).sort());
+  });
+
+  // March 2026 (31 days), Ravi at ₹18,000 a month: a present day, a half day, an absence, 28 days nobody marked.
+  it.each([
+    ["EXCLUDED, the default, keeps the salary for unmarked days", undefined, { presentDays: 1, absentDays: 1, paidDays: 29.5, basePaise: "1712903" }],
+    ["PRESENT counts them present", "PRESENT", { presentDays: 29, absentDays: 1, paidDays: 29.5, basePaise: "1712903" }],
+    ["ABSENT counts them absent", "ABSENT", { presentDays: 1, absentDays: 29, paidDays: 1.5, basePaise: "87096" }],
+  ])("pays by the unmarked-day rule: %s", async (_name, policy, expected) => {
+    if (policy) expect((await call("PATCH", "/api/v1/organizations", { settings: { unmarkedDayPolicy: policy } })).status).toBe(200);
+    const marks = [["02", "PRESENT"], ["03", "HALF_DAY"], ["04", "ABSENT"]].map(([day, status]) => ({ id: `att-ravi-03-${day}`, staffId: RAVI, date: `2026-03-${day}`, status }));
+    await postTestSurface(stub, "/seed", { attendance: marks });
+    const generated = await call("POST", PAYROLL, { year: 2026, month: 3 });
+    expect(raviOf(generated.body.data as Entry[])).toMatchObject({ halfDays: 1, paidLeaveDays: 0, workingDays: 31, ...expected });
   });
 
   it.each([
@@ -177,7 +191,7 @@ describe("payment", () => {
 });
 
 describe("report", () => {
-  it("is a CSV with one row per entry and the entries' final amounts, and a PDF", async () => {
+  it("is a CSV with one row per entry and the entries' final amounts, and a laid-out PDF that fits its page", async () => {
     await seedRaviJanuary();
     const entries = await generateJanuary();
     await call("PATCH", PAYROLL, { payrollId: raviOf(entries).id, finalAmountRupees: 12345.67, notes: "=cmd" });
@@ -195,6 +209,10 @@ describe("report", () => {
     expect(rows.find((row) => row.Staff === "Ravi Kumar")?.Notes).toBe("'=cmd");
     const pdf = await fetch(`${stub.origin}${PAYROLL}/export?year=2026&month=1&format=pdf`, { headers });
     expect(pdf.headers.get("content-type")).toBe("application/pdf");
-    expect(Buffer.from(await pdf.arrayBuffer()).subarray(0, 5).toString("latin1")).toBe("%PDF-");
+    const read = await readPdf(new Uint8Array(await pdf.arrayBuffer()));
+    const text = read.pages.map((page) => page.text).join(" ");
+    // Every column, every member and the last figures of the row are on the page, none past its edge.
+    for (const expected of ["Final amount", "Status", "Notes", "Ravi Kumar", "12345.67", "=cmd"]) expect(text).toContain(expected);
+    for (const page of read.pages) expect(page.rightEdgeMm).toBeLessThanOrEqual(page.widthMm - 10);
   });
 });

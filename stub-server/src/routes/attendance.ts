@@ -20,13 +20,14 @@ import {
 } from "../../../web/lib/staff/attendance-rules.js";
 import { attendanceStatus, formatClockTime, formatElapsed } from "../../../web/lib/staff/attendance-time.js";
 import { normalizeBadgeCode, SCAN_REFUSALS, STAFF_BARCODE_PREFIX } from "../../../web/lib/staff/staff-scan.js";
+import { csvField } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
 import { dateKeyInTimeZone, isIsoDayText, shiftDayKey, zonedInstantMs } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
-import { simplePdf } from "../text-pdf.js";
+import { tablePdf } from "../text-pdf.js";
 
 export const ATTENDANCE_TEXTS = {
   notRecognized: "STAFF_NOT_RECOGNIZED: Staff not recognized",
@@ -556,21 +557,21 @@ function regularity(state: StubState, organization: StubOrganization, days: numb
   };
 }
 
-export function csvCell(value: unknown): string {
-  const text = value === null || value === undefined ? "" : String(value);
-  // A cell that a spreadsheet would read as a formula is kept as text.
-  const safe = /^[=+\-@\t\r]/.test(text) ? `'${text}` : text;
-  return /[",\n\r]/.test(safe) ? `"${safe.replace(/"/g, '""')}"` : safe;
+/** One CSV field, escaped as every file of the application escapes it; an amount column's figures stay figures. */
+export function csvCell(value: unknown, kind: "text" | "amount" = "text"): string {
+  return csvField(value === null || value === undefined ? "" : typeof value === "number" ? value : String(value), { kind });
 }
 
-/** A staff report as a CSV or PDF download saved under the given name; the PDF lists `pdfLines`. */
-export function reportDownload(fileName: string, format: "csv" | "pdf", table: readonly (readonly unknown[])[], pdfLines: () => string[]): Answer {
+/** A staff report as a CSV or a laid-out PDF table, downloaded under the given name. */
+export function reportDownload(fileName: string, format: "csv" | "pdf", table: readonly (readonly (string | number)[])[], pdf: { title: string; numericColumns?: readonly number[] }): Answer {
   const disposition = { "Content-Disposition": `attachment; filename="${fileName}"` };
   if (format === "csv") {
-    const csv = table.map((row) => row.map(csvCell).join(",")).join("\r\n") + "\r\n";
+    const amounts = new Set(pdf.numericColumns ?? []);
+    const csv = table.map((row, index) => row.map((cell, column) => csvCell(cell, index > 0 && amounts.has(column) ? "amount" : "text")).join(",")).join("\r\n") + "\r\n";
     return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8", ...disposition }, remember: false };
   }
-  return { status: 200, raw: simplePdf(pdfLines()), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
+  const [header = [], ...rows] = table;
+  return { status: 200, raw: tablePdf({ title: pdf.title, header: header.map(String), rows, numericColumns: pdf.numericColumns }), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
 }
 
 const STATUS_NAME: Record<Status, string> = { PRESENT: "Present", HALF_DAY: "Half day", ABSENT: "Absent", PAID_LEAVE: "Paid leave" };
@@ -594,12 +595,7 @@ function exportAnswer(context: RouteContext): Answer {
     const staff = names.get(record.staffId);
     return [record.date, staff?.name ?? "", staff?.role ?? "", STATUS_NAME[record.status], clockLabel(record.checkInAt, organization.timezone) ?? "", clockLabel(record.checkOutAt, organization.timezone) ?? "", record.overtimeHours, record.notes ?? ""];
   });
-  return reportDownload(`attendance-${from}-to-${to}.${format}`, format, [header, ...rows], () => [
-    `Attendance ${from} to ${to}`,
-    "",
-    header.join(" | "),
-    ...rows.map((row) => row.join(" | ")),
-  ]);
+  return reportDownload(`attendance-${from}-to-${to}.${format}`, format, [header, ...rows], { title: `Attendance ${from} to ${to}`, numericColumns: [6] });
 }
 
 // ---------------------------------------------------------------------------

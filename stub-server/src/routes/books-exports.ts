@@ -16,7 +16,7 @@ function listExports(context: RouteContext) {
   const { ledger } = guarded(context, "report.export");
   const jobs = [...ledger.exports.values()].reverse().map((job) => {
     const createdAt = job.createdAt;
-    const bytes = Buffer.from(job.body, "utf8");
+    const bytes = job.body;
     return {
       id: job.id,
       exportType: job.fileName.startsWith("day-book") ? "DAY_BOOK" : job.fileName.startsWith("profit") ? "PROFIT_AND_LOSS" : "TRIAL_BALANCE",

@@ -53,7 +53,8 @@ export interface BooksLedgerState {
   closedYears: Set<string>;
   /** Returns that have a credit note. */
   creditNotes: Set<string>;
-  exports: Map<string, { id: string; fileName: string; format: string; body: string; createdAt: number }>;
+  /** The export jobs' files, each the format its name says. */
+  exports: Map<string, { id: string; fileName: string; format: "CSV" | "XLSX" | "PDF"; body: Buffer; createdAt: number }>;
   nextId: number;
 }
 

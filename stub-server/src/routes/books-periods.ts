@@ -6,12 +6,13 @@ import { createHash } from "node:crypto";
 
 import { z } from "zod";
 
+import { TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceLedgerRows } from "../../../web/lib/books/trial-balance-rows.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route, RouteContext } from "../router.js";
 import { buildZip } from "../zip.js";
 import { booksControls, type LockKind } from "./books-controls.js";
 import { addJournal, checkedLines, dayBook, fiscalYearLabel, integrity, profitAndLoss, trialBalance, type BooksLedgerState } from "./books-ledger.js";
-import { csvOf, fiscalYearRange, guarded, monthRange, unpostedSources } from "./books.js";
+import { csvOf, DAY_BOOK_AMOUNT_COLUMNS, DAY_BOOK_FILE_HEADER, dayBookFileRow, fiscalYearRange, guarded, monthRange, unpostedSources, unpostedText } from "./books.js";
 
 export const BOOKS_PERIOD_TEXTS = {
   hardLocked: "This period is hard-locked and cannot change",
@@ -41,6 +42,8 @@ interface CertificationRun {
 
 interface PeriodWork {
   confirmedYears: Set<string>;
+  /** Months ("MMYYYY") closed with their GST figures frozen. */
+  frozenGstPeriods: Set<string>;
   stage: Stage;
   latest: CertificationRun | null;
 }
@@ -50,7 +53,7 @@ const workOf = new WeakMap<BooksLedgerState, PeriodWork>();
 function periodWork(ledger: BooksLedgerState): PeriodWork {
   let work = workOf.get(ledger);
   if (!work) {
-    work = { confirmedYears: new Set(), stage: "SHADOW", latest: null };
+    work = { confirmedYears: new Set(), frozenGstPeriods: new Set(), stage: "SHADOW", latest: null };
     workOf.set(ledger, work);
   }
   return work;
@@ -71,14 +74,15 @@ function fiscalMonths(now: number): { label: string; keys: string[] } {
 const lockStatus = (kind: LockKind | undefined) => (kind === "HARD" ? "HARD_LOCKED" : kind === "SOFT" ? "SOFT_LOCKED" : "OPEN");
 
 function closeSteps(context: RouteContext, ledger: BooksLedgerState, organizationId: string, gstPeriod: string) {
-  const unposted = unpostedSources(context.state, organizationId).length;
+  const waiting = unpostedText(unpostedSources(context.state, organizationId));
   const pending = booksControls(ledger).approvals.filter((request) => request.status === "PENDING").length;
   const trial = trialBalance(ledger, monthRange(gstPeriod));
+  const frozen = periodWork(ledger).frozenGstPeriods.has(gstPeriod);
   const steps = [
-    { id: "posted", label: "Shop bills in the ledger", detail: unposted === 0 ? "Every shop bill is posted" : `${unposted} shop bill(s) not posted yet`, status: unposted === 0 ? "done" : "blocked" },
+    { id: "posted", label: "Shop records in the ledger", detail: waiting === "" ? "Every shop bill, purchase and expense is posted" : `${waiting} not posted yet`, status: waiting === "" ? "done" : "blocked" },
     { id: "approvals", label: "Approvals decided", detail: pending === 0 ? "No journal waits for approval" : `${pending} journal(s) wait for approval`, status: pending === 0 ? "done" : "blocked" },
     { id: "balanced", label: "Trial balance balances", detail: trial.balanced ? "Debits equal credits" : "Debits and credits differ", status: trial.balanced ? "done" : "blocked" },
-    { id: "gst-freeze", label: "GST figures frozen", detail: "Frozen when the month is closed", status: "pending" },
+    { id: "gst-freeze", label: "GST figures frozen", detail: frozen ? "Frozen when the month was closed" : "Frozen when the month is closed", status: frozen ? "done" : "pending" },
   ];
   return { readyForReview: steps.every((step) => step.status !== "blocked"), steps };
 }
@@ -86,9 +90,9 @@ function closeSteps(context: RouteContext, ledger: BooksLedgerState, organizatio
 function certify(context: RouteContext, ledger: BooksLedgerState, organizationId: string): CertificationRun {
   const started = Date.now();
   const checks = integrity(ledger, null).checks.map((check: { id: string; ok: boolean; label: string; detail: string }) => ({ ...check, severity: "blocker" as const }));
-  const unposted = unpostedSources(context.state, organizationId).length;
+  const waiting = unpostedText(unpostedSources(context.state, organizationId));
   const pending = booksControls(ledger).approvals.filter((request) => request.status === "PENDING").length;
-  checks.push({ id: "unposted", ok: unposted === 0, label: "Shop bills posted", severity: "blocker", detail: unposted === 0 ? "Every shop bill is in the ledger" : `${unposted} shop bill(s) not posted` });
+  checks.push({ id: "unposted", ok: waiting === "", label: "Shop records posted", severity: "blocker", detail: waiting === "" ? "Every shop bill, purchase and expense is in the ledger" : `${waiting} not posted` });
   const warnings = [{ id: "approvals", ok: pending === 0, label: "No journal waits for approval", severity: "warning" as const, detail: pending === 0 ? "Nothing waits" : `${pending} waiting` }];
   const all = [...checks, ...warnings];
   const blockerCount = all.filter((check) => !check.ok && check.severity === "blocker").length;
@@ -120,7 +124,7 @@ const certificationSchema = z.discriminatedUnion("action", [z.object({ action: z
 
 function exportEntry(ledger: BooksLedgerState, createdAt: number, fileName: string, body: string): string {
   const id = `exp-${String(ledger.nextId++).padStart(6, "0")}`;
-  ledger.exports.set(id, { id, fileName, format: "CSV", body, createdAt });
+  ledger.exports.set(id, { id, fileName, format: "CSV", body: Buffer.from(body, "utf8"), createdAt });
   return id;
 }
 
@@ -221,10 +225,11 @@ export const booksPeriodRoutes: Route[] = [
       const days = dayBook(ledger, range);
       const now = context.state.now();
       const exportJobIds = [
-        exportEntry(ledger, now, `trial-balance-${body.gstPeriod}.csv`, csvOf(["Code", "Account", "Type", "Debit", "Credit"], tb.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]))),
-        exportEntry(ledger, now, `day-book-${body.gstPeriod}.csv`, csvOf(["Date", "Source", "Narration", "Debit (paise)", "Credit (paise)"], days.map((voucher) => [voucher.entryDate, voucher.sourceType, voucher.narration, voucher.totalDebitPaise, voucher.totalCreditPaise]))),
-        exportEntry(ledger, now, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Paise"], [["Net profit", pnl.netProfitPaise ?? "0"]])),
+        exportEntry(ledger, now, `trial-balance-${body.gstPeriod}.csv`, csvOf(TRIAL_BALANCE_FILE_HEADERS.ledgers, trialBalanceLedgerRows(tb.rows), TRIAL_BALANCE_AMOUNT_COLUMNS.ledgers)),
+        exportEntry(ledger, now, `day-book-${body.gstPeriod}.csv`, csvOf(DAY_BOOK_FILE_HEADER, days.map(dayBookFileRow), DAY_BOOK_AMOUNT_COLUMNS)),
+        exportEntry(ledger, now, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Paise"], [["Net profit", pnl.netProfitPaise ?? "0"]], [1])),
       ];
+      if (body.freezeGst === true) periodWork(ledger).frozenGstPeriods.add(body.gstPeriod);
       return ok({ gstPeriod: body.gstPeriod, gstFrozen: body.freezeGst === true, exportJobIds }, 201);
     },
   },
@@ -239,7 +244,7 @@ export const booksPeriodRoutes: Route[] = [
       const entries = ids.map((id) => {
         const job = ledger.exports.get(id);
         if (!job) throw new ApiFailure(404, "NOT_FOUND", BOOKS_PERIOD_TEXTS.jobNotFound(id));
-        return { name: job.fileName, data: Buffer.from(job.body, "utf8") };
+        return { name: job.fileName, data: job.body };
       });
       return { status: 200, raw: buildZip(entries), headers: { "Content-Type": "application/zip", "Content-Disposition": 'attachment; filename="ca-pack.zip"' } };
     },

@@ -6,11 +6,15 @@
 import { z } from "zod";
 
 import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
+import { TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceGroupRows, trialBalanceLedgerRows } from "../../../web/lib/books/trial-balance-rows.js";
 import { rupeesToPaise } from "../../../web/lib/money/money.js";
+import { csvRows, spreadsheetCellText } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
 import type { StubOrganization } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { tablePdf } from "../text-pdf.js";
+import { buildWorkbook } from "../workbook.js";
 import {
   addJournal,
   balanceSheet,
@@ -126,6 +130,22 @@ function numberOf(value: unknown): number | null {
   return null;
 }
 
+/** What a person recognises a purchase or expense by (its number, description or category); the id's first 8 characters only without any. */
+function recordLabel(record: Record<string, unknown>, fields: readonly string[]): string {
+  for (const field of fields) {
+    const value = record[field];
+    if (typeof value === "string" && value.trim() !== "") return value.trim();
+  }
+  return String(record.id ?? "").slice(0, 8);
+}
+
+/** What still waits for the ledger, by kind ("1 shop bill, 2 expenses"); empty when nothing does. */
+export function unpostedText(sources: readonly { kind: "sale" | "purchase" | "expense" }[]): string {
+  const count = (kind: string) => sources.filter((source) => source.kind === kind).length;
+  const part = (n: number, one: string, many: string) => (n === 0 ? null : `${n} ${n === 1 ? one : many}`);
+  return [part(count("sale"), "shop bill", "shop bills"), part(count("purchase"), "purchase", "purchases"), part(count("expense"), "expense", "expenses")].filter((text) => text !== null).join(", ");
+}
+
 /** The shop's bills (posted, pushed or billed from a party order) with their stored pricing, and synced purchases and expenses. */
 function shopSources(state: StubState, organizationId: string): ShopSource[] {
   const synced = syncRecordsOf(state, organizationId);
@@ -141,8 +161,8 @@ function shopSources(state: StubState, organizationId: string): ShopSource[] {
       record: { ...sale.posted, totalRupees: sale.totalRupees, paymentMethod: sale.paymentMethod, invoiceKind: sale.invoiceKind },
     });
   }
-  for (const record of synced.purchases) sources.push({ key: `purchase:${record.id}`, kind: "purchase", id: record.id, label: record.id, createdAt: record.createdAt, record });
-  for (const record of synced.expenses) sources.push({ key: `expense:${record.id}`, kind: "expense", id: record.id, label: record.id, createdAt: record.createdAt, record });
+  for (const record of synced.purchases) sources.push({ key: `purchase:${record.id}`, kind: "purchase", id: record.id, label: recordLabel(record, ["purchaseNumber", "billNumber", "supplierName"]), createdAt: record.createdAt, record });
+  for (const record of synced.expenses) sources.push({ key: `expense:${record.id}`, kind: "expense", id: record.id, label: recordLabel(record, ["description", "category"]), createdAt: record.createdAt, record });
   return sources;
 }
 
@@ -340,8 +360,35 @@ function openPeriodCount(ledger: BooksLedgerState, label: string, now: number): 
 // ---------------------------------------------------------------------------
 // Exports
 
-export function csvOf(header: readonly string[], rows: readonly (readonly string[])[]): string {
-  return [header, ...rows].map((row) => row.map((field) => `"${field.replace(/"/g, '""')}"`).join(",")).join("\n");
+/** Every field quoted and escaped as the app's own CSVs are; the `amountColumns` hold figures and stay as they are. */
+export function csvOf(header: readonly string[], rows: readonly (readonly string[])[], amountColumns: readonly number[] = []): string {
+  return csvRows([header, ...rows], { quoteAll: true, amountColumns });
+}
+
+export type ExportFormat = "CSV" | "XLSX" | "PDF";
+
+export const EXPORT_CONTENT_TYPES: Readonly<Record<ExportFormat, string>> = {
+  CSV: "text/csv; charset=utf-8",
+  XLSX: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+  PDF: "application/pdf",
+};
+
+/**
+ * A table as the file its format names: a CSV, a workbook (texts escaped as
+ * in the CSV, amounts as numbers) or a laid-out PDF.
+ */
+export function tableFile(format: ExportFormat, title: string, header: readonly string[], rows: readonly (readonly string[])[], amountColumns: readonly number[]): Buffer {
+  if (format === "CSV") return Buffer.from(csvOf(header, rows, amountColumns), "utf8");
+  if (format === "PDF") return tablePdf({ title, header, rows, numericColumns: amountColumns });
+  const cells = rows.map((row) => row.map((cell, column) => (amountColumns.includes(column) && /^-?\d{1,15}$/.test(cell) ? Number(cell) : spreadsheetCellText(cell))));
+  return buildWorkbook(title.replace(/[\\/?*[\]:]/g, " ").slice(0, 31), [[...header], ...cells]);
+}
+
+export const DAY_BOOK_FILE_HEADER = ["Date", "Source", "Narration", "Debit (paise)", "Credit (paise)"];
+export const DAY_BOOK_AMOUNT_COLUMNS = [3, 4];
+
+export function dayBookFileRow(voucher: { entryDate: string; sourceType: string; narration: string; totalDebitPaise: string; totalCreditPaise: string }): string[] {
+  return [voucher.entryDate, voucher.sourceType, voucher.narration, voucher.totalDebitPaise, voucher.totalCreditPaise];
 }
 
 const EXPORT_TYPES: ReadonlySet<string> = new Set(["GROUP_SUMMARY", "TRIAL_BALANCE"]);
@@ -378,7 +425,7 @@ export function downloadExport(context: RouteContext) {
   const { ledger } = guarded(context, "report.export");
   const job = ledger.exports.get(context.request.query.get("download") ?? "");
   if (!job) throw new ApiFailure(404, "NOT_FOUND", BOOKS_STUB_TEXTS.exportNotFound);
-  return { status: 200, raw: job.body, headers: { "Content-Type": "application/octet-stream", "Content-Disposition": `attachment; filename="${job.fileName}"` } };
+  return { status: 200, raw: job.body, headers: { "Content-Type": EXPORT_CONTENT_TYPES[job.format], "Content-Disposition": `attachment; filename="${job.fileName}"` } };
 }
 
 export const booksRoutes: Route[] = [
@@ -536,10 +583,15 @@ export const booksRoutes: Route[] = [
       }
       const periodKey = typeof body.parameters?.periodKey === "string" ? body.parameters.periodKey : null;
       const trial = trialBalance(ledger, periodKeyRange(periodKey));
-      const csv = csvOf(["Code", "Account", "Type", "Debit", "Credit"], trial.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]));
-      const stem = body.exportType === "GROUP_SUMMARY" ? "trial-balance-groups" : "trial-balance-ledgers";
+      const groups = body.exportType === "GROUP_SUMMARY";
+      const stem = groups ? "trial-balance-groups" : "trial-balance-ledgers";
       const fileName = `${stem}${periodKey ? `-${periodKey}` : ""}.${body.format.toLowerCase()}`;
-      ledger.exports.set(id, { id, fileName, format: body.format, body: csv, createdAt: context.state.now() });
+      const title = `Trial balance${groups ? " by group" : ""}${periodKey ? ` ${periodKey}` : ""}`;
+      const format = body.format as ExportFormat;
+      const file = groups
+        ? tableFile(format, title, TRIAL_BALANCE_FILE_HEADERS.groups, trialBalanceGroupRows(trial.groupTree), TRIAL_BALANCE_AMOUNT_COLUMNS.groups)
+        : tableFile(format, title, TRIAL_BALANCE_FILE_HEADERS.ledgers, trialBalanceLedgerRows(trial.rows), TRIAL_BALANCE_AMOUNT_COLUMNS.ledgers);
+      ledger.exports.set(id, { id, fileName, format, body: file, createdAt: context.state.now() });
       return ok({ id, status: "COMPLETED", fileName, errorMessage: null });
     },
   },
@@ -550,10 +602,7 @@ export const booksRoutes: Route[] = [
     handle: (context) => {
       const { ledger } = guarded(context, "report.export");
       const vouchers = dayBook(ledger, periodKeyRange(context.request.query.get("periodKey")));
-      const csv = csvOf(
-        ["Date", "Source", "Narration", "Debit (paise)", "Credit (paise)"],
-        vouchers.map((voucher) => [voucher.entryDate, voucher.sourceType, voucher.narration, voucher.totalDebitPaise, voucher.totalCreditPaise]),
-      );
+      const csv = csvOf(DAY_BOOK_FILE_HEADER, vouchers.map(dayBookFileRow), DAY_BOOK_AMOUNT_COLUMNS);
       return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8" } };
     },
   },

@@ -11,10 +11,13 @@ import { paiseDecimalText, rupeesToPaise } from "../../../web/lib/money/money.js
 import {
   AdvanceRequest,
   basePayPaise,
+  monthDaysUnder,
+  payDaysOf,
   PayrollUpdate,
-  type DayCounts,
+  type MonthDays,
   type PayrollStatus,
 } from "../../../web/lib/staff/payroll-contract.js";
+import { readUnmarkedDayPolicy } from "../../../web/lib/staff/attendance-rules.js";
 import { dateKeyInTimeZone, MONTH_NAMES } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
@@ -71,7 +74,9 @@ export interface StubPayrollEntry {
   staffId: string;
   year: number;
   month: number;
-  counts: DayCounts & { absentDays: number };
+  counts: MonthDays;
+  /** Days nobody marked that the unmarked-day rule leaves out of the counts (EXCLUDED). */
+  unmarkedDays: number;
   workingDays: number;
   basePaise: bigint;
   commission: Commission;
@@ -155,7 +160,9 @@ function monthPrefix(year: number, month: number): string {
 // ---------------------------------------------------------------------------
 // Pay arithmetic
 
-function countsOf(state: StubState, organizationId: string, staffId: string, year: number, month: number) {
+/** The month's days as marked, then read under the organisation's unmarked-day rule. */
+function countsOf(state: StubState, organization: StubOrganization, staffId: string, year: number, month: number): { counts: MonthDays; unmarkedDays: number } {
+  const organizationId = organization.id;
   const prefix = monthPrefix(year, month);
   const byDay = new Map<string, string>();
   for (const record of attendanceStore(state).records) {
@@ -169,16 +176,16 @@ function countsOf(state: StubState, organizationId: string, staffId: string, yea
     else if (status === "ABSENT") counts.absentDays += 1;
     else if (status === "PAID_LEAVE") counts.paidLeaveDays += 1;
   }
-  return counts;
+  return monthDaysUnder(readUnmarkedDayPolicy(organization.settings), counts, daysInMonth(year, month));
 }
 
 function sameCounts(left: StubPayrollEntry["counts"], right: StubPayrollEntry["counts"]): boolean {
   return left.presentDays === right.presentDays && left.halfDays === right.halfDays && left.absentDays === right.absentDays && left.paidLeaveDays === right.paidLeaveDays;
 }
 
-function baseOf(staff: StubStaff, counts: DayCounts, days: number): bigint {
+function baseOf(staff: StubStaff, counts: MonthDays, days: number, unmarkedDays: number): bigint {
   if (!staff.wagePaise || staff.wagePaise <= 0) return 0n;
-  return basePayPaise(BigInt(staff.wagePaise), staff.wagePeriod, counts, days);
+  return basePayPaise(BigInt(staff.wagePaise), staff.wagePeriod, counts, days, unmarkedDays);
 }
 
 /** The member's completed sales of the month, on the organisation's calendar, and the commission they earn. */
@@ -218,9 +225,11 @@ function recalculate(state: StubState, entry: StubPayrollEntry): void {
 }
 
 function refreshFromAttendance(state: StubState, organization: StubOrganization, staff: StubStaff, entry: StubPayrollEntry): void {
-  entry.counts = countsOf(state, organization.id, staff.id, entry.year, entry.month);
+  const days = countsOf(state, organization, staff.id, entry.year, entry.month);
+  entry.counts = days.counts;
+  entry.unmarkedDays = days.unmarkedDays;
   entry.workingDays = daysInMonth(entry.year, entry.month);
-  entry.basePaise = baseOf(staff, entry.counts, entry.workingDays);
+  entry.basePaise = baseOf(staff, entry.counts, entry.workingDays, entry.unmarkedDays);
   entry.commission = commissionOf(state, organization, staff, entry.year, entry.month);
   recalculate(state, entry);
 }
@@ -233,6 +242,7 @@ function newEntry(organizationId: string, staffId: string, year: number, month: 
     year,
     month,
     counts: { presentDays: 0, halfDays: 0, absentDays: 0, paidLeaveDays: 0 },
+    unmarkedDays: 0,
     workingDays: daysInMonth(year, month),
     basePaise: 0n,
     commission: { invoiceCount: 0, eligibleSalesPaise: 0n, returnedValuePaise: 0n, returnAdjustmentPaise: 0n, commissionPaise: 0n },
@@ -276,9 +286,11 @@ function driftOf(state: StubState, entry: StubPayrollEntry): bigint | null {
   if (entry.status !== "PAID") return null;
   const staff = state.data.staff.find((member) => member.id === entry.staffId);
   if (!staff) return null;
-  const counts = countsOf(state, entry.organizationId, entry.staffId, entry.year, entry.month);
-  if (sameCounts(counts, entry.counts)) return null;
-  const base = baseOf(staff, counts, entry.workingDays);
+  const organization = state.data.organizations.find((candidate) => candidate.id === entry.organizationId);
+  if (!organization) return null;
+  const { counts, unmarkedDays } = countsOf(state, organization, entry.staffId, entry.year, entry.month);
+  if (sameCounts(counts, entry.counts) && unmarkedDays === entry.unmarkedDays) return null;
+  const base = baseOf(staff, counts, entry.workingDays, unmarkedDays);
   return base + entry.commission.commissionPaise + lineTotal(entry.lines, "EARNING") - lineTotal(entry.lines, "DEDUCTION") - entry.advanceDeductionPaise;
 }
 
@@ -298,6 +310,7 @@ function entryView(state: StubState, entry: StubPayrollEntry): Record<string, un
     month: entry.month,
     ...entry.counts,
     workingDays: entry.workingDays,
+    paidDays: payDaysOf(staff?.wagePeriod ?? "MONTHLY", entry.counts, entry.unmarkedDays),
     basePaise: text(entry.basePaise),
     calculatedPaise: text(entry.calculatedPaise),
     adjustmentPaise: text(entry.adjustmentPaise),
@@ -483,12 +496,10 @@ function reportAnswer(context: RouteContext): Answer {
       entry.notes ?? "",
     ];
   });
-  return reportDownload(`payroll-${year}-${String(month).padStart(2, "0")}.${format}`, format, [header, ...rows], () => [
-    `Payroll ${MONTH_NAMES[month - 1]} ${year} - ${organization.name}`,
-    "",
-    header.join(" | ").replace(/₹/g, "Rs"),
-    ...rows.map((row) => row.join(" | ")),
-  ]);
+  return reportDownload(`payroll-${year}-${String(month).padStart(2, "0")}.${format}`, format, [header, ...rows], {
+    title: `Payroll ${MONTH_NAMES[month - 1]} ${year} - ${organization.name}`,
+    numericColumns: [2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14],
+  });
 }
 
 // ---------------------------------------------------------------------------

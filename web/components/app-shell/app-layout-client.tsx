@@ -100,10 +100,10 @@ function NormalFrame({ children }: { children: ReactNode }) {
         wholesale={businessType === "WHOLESALE"}
         booksFixQueueCount={booksFixQueueCount}
       />
-      <div className={cn("flex min-h-screen flex-col", collapsed ? "md:pl-16" : "md:pl-64")}>
+      <div className={cn("flex min-h-screen flex-col print:pl-0!", collapsed ? "md:pl-16" : "md:pl-64")}>
         <CashierBanner />
         <TopBar />
-        <main className="flex-1 pb-20 md:pb-0">{children}</main>
+        <main className="flex-1 pb-20 md:pb-0 print:pb-0!">{children}</main>
       </div>
       <MobileBottomNav groups={groups} cashierModeActive={cashier.active} />
       <CommandPalette />

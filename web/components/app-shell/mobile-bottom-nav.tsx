@@ -88,7 +88,7 @@ export function MobileBottomNav({ groups, cashierModeActive }: { groups: Navigat
     <>
       <nav
         aria-label={MOBILE_NAV_TEXTS.navLabel}
-        className="fixed inset-x-0 bottom-0 z-30 flex items-stretch border-t border-neutral-200 bg-white pb-[env(safe-area-inset-bottom)] md:hidden dark:border-neutral-800 dark:bg-neutral-950"
+        className="fixed inset-x-0 bottom-0 z-30 flex items-stretch border-t border-neutral-200 bg-white pb-[env(safe-area-inset-bottom)] md:hidden print:hidden dark:border-neutral-800 dark:bg-neutral-950"
       >
         {cells.slice(0, middle)}
         {action ? (

@@ -2,7 +2,7 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { Building2, Check, ChevronsUpDown, Loader2, Plus } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsaved-changes";
 import { Button } from "@/components/ui/button";
@@ -53,12 +53,16 @@ export function OrgSwitcher() {
   const [open, setOpen] = useState(false);
   const [switching, setSwitching] = useState(false);
 
-  // The server's list replaces the session's rows whenever the organisation changes; a failure keeps them.
+  // The server's list replaces the session's rows whenever the organisation changes, or is renamed (then read
+  // from the server again, not from the page's earlier answer); a failure keeps them.
+  const listedFor = useRef<string | null>(null);
   useEffect(() => {
     let cancelled = false;
     setFacts((current) => (current.rows.length > 0 ? current : orgLimits(orgRowsFromUser(useAuthStore.getState().user), undefined, undefined)));
     if (!activeId) return;
-    void readOrganizationList()
+    const renamed = listedFor.current === activeId;
+    listedFor.current = activeId;
+    void readOrganizationList(renamed)
       .then((answer) => {
         const listed = orgListFacts(answer);
         if (!cancelled && listed) setFacts(listed);
@@ -67,7 +71,7 @@ export function OrgSwitcher() {
     return () => {
       cancelled = true;
     };
-  }, [activeId]);
+  }, [activeId, sessionName]);
 
   const label = orgSwitcherLabel(facts.rows, activeId, sessionName);
   if (orgSwitcherIsLabelOnly(facts)) {

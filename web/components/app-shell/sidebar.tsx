@@ -197,7 +197,7 @@ export function AppSidebar({ groups, cashierModeActive, wholesale, booksFixQueue
     <aside
       aria-label={SIDEBAR_TEXTS.navLabel}
       className={cn(
-        "fixed inset-y-0 left-0 z-30 hidden flex-col border-r border-neutral-200 bg-white md:flex dark:border-neutral-800 dark:bg-neutral-950",
+        "fixed inset-y-0 left-0 z-30 hidden flex-col border-r border-neutral-200 bg-white md:flex print:hidden! dark:border-neutral-800 dark:bg-neutral-950",
         collapsed ? "w-16" : "w-64",
       )}
     >

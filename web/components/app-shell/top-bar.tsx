@@ -79,7 +79,7 @@ export function TopBar() {
 
   return (
     <>
-      <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-neutral-200 bg-white/90 px-3 backdrop-blur md:px-4 dark:border-neutral-800 dark:bg-neutral-950/90">
+      <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-neutral-200 bg-white/90 px-3 backdrop-blur md:px-4 dark:border-neutral-800 dark:bg-neutral-950/90 print:hidden">
         <AppLink href={NAV_ROUTES.dashboard} aria-label={TOP_BAR_TEXTS.home} className="md:hidden">
           <ProductMark size={28} />
         </AppLink>

@@ -15,6 +15,7 @@ import {
   overviewActionQueue,
   overviewBadgeText,
   OVERVIEW_TEXTS,
+  recentExportLine,
   unpostedCounts,
   type ComplianceFinding,
   type GstRegister,
@@ -214,7 +215,7 @@ export function BooksOverview({ period, status }: { period: string | null; statu
             ) : (
               <ul className="space-y-1">
                 {(exports.data?.exports ?? []).slice(0, RECENT_COUNT).map((entry) => (
-                  <li key={entry.id}>{`${entry.returnType} · ${entry.period} · ${entry.createdAt}`}</li>
+                  <li key={entry.id}>{recentExportLine(entry)}</li>
                 ))}
               </ul>
             )}

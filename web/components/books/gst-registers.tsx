@@ -39,7 +39,7 @@ export function RegisterTable({ summary, label, gstin }: { summary: RegisterSumm
   const type = REGISTER_LABELS[summary.returnType as RegisterKind] ?? summary.returnType;
   const meta = summary.meta;
   return (
-    <div className="space-y-2" data-testid="register-summary">
+    <div className="space-y-2" data-testid="register-summary" data-print-region="">
       <p className="font-medium">{T.summaryTitle(type)}</p>
       <p className="text-xs text-neutral-500">
         {T.gstSummary} · {T.periodLine(label, gstin)}

@@ -10,7 +10,18 @@ import { Input } from "@/components/ui/input";
 import type { DayBookVoucher } from "@/lib/books/books-reports";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
 import { LEDGER_TEXTS } from "@/lib/books/ledger-texts";
-import { canPostJournal, journalRequest, journalTotals, journalTotalsText, startingJournalLines, SYSTEM_LEDGER_ACCOUNTS, type JournalDraftLine } from "@/lib/books/journal-entry";
+import {
+  canPostJournal,
+  JOURNAL_TEXTS,
+  journalLineProblem,
+  journalRequest,
+  journalTotals,
+  journalTotalsText,
+  startingJournalLines,
+  SYSTEM_LEDGER_ACCOUNTS,
+  withoutJournalLine,
+  type JournalDraftLine,
+} from "@/lib/books/journal-entry";
 import type { BooksStatus } from "@/lib/offline/books-status";
 
 import { journalAwaitsApproval, postJournal } from "./books-actions";
@@ -26,6 +37,7 @@ function JournalEntry() {
   const [lines, setLines] = useState<JournalDraftLine[]>(startingJournalLines);
   const [posting, setPosting] = useState(false);
   const totals = journalTotals(lines);
+  const problem = journalLineProblem(lines);
   const update = (index: number, patch: Partial<JournalDraftLine>) => setLines((current) => current.map((line, at) => (at === index ? { ...line, ...patch } : line)));
   const post = async () => {
     if (!canPostJournal(narration, lines) || posting) return;
@@ -72,12 +84,22 @@ function JournalEntry() {
             />
             <Input aria-label={T.debitRupees} type="number" min={0} step="0.01" value={line.debit} onChange={(event) => update(index, { debit: event.target.value })} className="w-36" placeholder={T.debitRupees} />
             <Input aria-label={T.creditRupees} type="number" min={0} step="0.01" value={line.credit} onChange={(event) => update(index, { credit: event.target.value })} className="w-36" placeholder={T.creditRupees} />
+            {lines.length > 2 ? (
+              <Button type="button" variant="ghost" size="sm" aria-label={JOURNAL_TEXTS.removeLine(index + 1)} data-testid="journal-line-remove" onClick={() => setLines((current) => withoutJournalLine(current, index))}>
+                ×
+              </Button>
+            ) : null}
           </div>
         ))}
         <Button variant="ghost" size="sm" onClick={() => setLines((current) => [...current, { code: "", debit: "", credit: "" }])}>
           {T.addLine}
         </Button>
         <p className="text-sm" data-testid="journal-totals">{journalTotalsText(totals)}</p>
+        {problem ? (
+          <p className="text-sm text-red-700 dark:text-red-400" role="alert" data-testid="journal-line-problem">
+            {problem}
+          </p>
+        ) : null}
         <Button data-testid="post-journal" disabled={posting || !canPostJournal(narration, lines)} onClick={() => void post()}>
           {posting ? T.posting : T.postJournal}
         </Button>

@@ -13,7 +13,7 @@ import { NativeSelect } from "@/components/ui/native-select";
 import { apiFetch } from "@/lib/api/api-client";
 import { INVOICE_SETTINGS_PATH } from "@/lib/books/books-overview";
 import { booksHref, toPeriodKey } from "@/lib/books/books-location";
-import { attemptLine, certificateRequest, cleanHsnCode, einvoiceLine, ewayDistanceKm, ewayThresholdRupees, hsnDecision, tdsRecordRequest, vehicleNumber, type HsnDecision } from "@/lib/books/books-requests";
+import { attemptLine, certificateRequest, cleanHsnCode, einvoiceLine, ewayDistanceKm, foundBillLine, ewayThresholdRupees, hsnDecision, tdsRecordRequest, vehicleNumber, type HsnDecision } from "@/lib/books/books-requests";
 import { AUTOPILOT_SWITCHES, autopilotSwitchEditable, type AutopilotKey } from "@/lib/books/books-setup";
 import { booksTimeText } from "@/lib/books/books-time";
 import { TAX_TEXTS as T } from "@/lib/books/ledger-texts";
@@ -588,7 +588,7 @@ export function EinvoiceSection(_props: Props) {
         try {
           const found = await apiFetch<{ id: string; billNumber: string | null }>(`/api/v1/books/sales/lookup?bill=${encodeURIComponent(bill.trim())}`);
           setSale(found);
-          return T.foundBill(found.billNumber || found.id.slice(0, 8));
+          return foundBillLine(found, T);
         } catch {
           setSale(null);
           throw new Error(T.billNotFound);
@@ -670,7 +670,7 @@ export function EinvoiceSection(_props: Props) {
               {T.findBill}
             </Button>
           </div>
-          <p data-testid="einvoice-selected">{sale ? T.selectedSale(sale.id) : T.findFirst}</p>
+          <p data-testid="einvoice-selected">{foundBillLine(sale, T)}</p>
           <div className="flex flex-wrap items-end gap-2">
             <Button data-testid="generate-irn" disabled={busy !== null || sale === null} onClick={() => sale && generateIrn(sale.id)}>
               {T.generateIrn}

@@ -98,18 +98,21 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
   const title = wholesale ? INVENTORY_PAGE_TEXTS.wholesaleTitle : catalogNoun(sectors);
   const addLabel = wholesale ? INVENTORY_PAGE_TEXTS.addToCatalog : addItemLabel(defaultItemKind(sectors));
   const close = () => setDialog(null);
+  // The banner speaks of the last change only: a later change replaces it, or clears it when it has nothing to say.
   const done = async (text: string | null) => {
     setDialog(null);
-    if (text) setBanner(text);
+    setBanner(text);
     await stock.refresh();
   };
   const failureText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
   const onStock = (itemId: string, quantity: number) => {
     setAlert(null);
+    setBanner(null);
     stock.setStock(itemId, quantity).catch((error: unknown) => setAlert(failureText(error, INVENTORY_EDIT_TEXTS.updateStockFailed)));
   };
   const remove = async (path: string, body: unknown, fallback: string) => {
     setDialog(null);
+    setBanner(null);
     try {
       await apiFetch(path, { method: "DELETE", body: body === undefined ? undefined : JSON.stringify(body) });
       await stock.refresh();

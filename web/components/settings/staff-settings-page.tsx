@@ -15,6 +15,7 @@ import { applySavedOrganization, fetchOrganization, patchOrganization } from "@/
 import {
   attendanceRulesPatch,
   NO_PUNCH_LABELS,
+  noPunchRuleHint,
   NO_PUNCH_ORDER,
   refreshedStaffSettings,
   STAFF_SETTINGS_TEXTS as T,
@@ -147,11 +148,19 @@ export function StaffSettingsPage() {
         <CardContent className="flex flex-col gap-3">
           <div className="flex flex-col gap-1.5">
             <Label htmlFor={`${id}-punch`}>{T.noPunch}</Label>
-            <select id={`${id}-punch`} className={SELECT_CLASS} disabled={disabled} value={policy} onChange={(event) => setPolicy(event.target.value as UnmarkedDayPolicy)}>
+            <select
+              id={`${id}-punch`}
+              className={SELECT_CLASS}
+              disabled={disabled}
+              value={policy}
+              aria-describedby={`${id}-punch-rule`}
+              onChange={(event) => setPolicy(event.target.value as UnmarkedDayPolicy)}
+            >
               {NO_PUNCH_ORDER.map((entry) => (
                 <option key={entry} value={entry}>{NO_PUNCH_LABELS[entry]}</option>
               ))}
             </select>
+            <p id={`${id}-punch-rule`} className="text-xs font-medium text-neutral-700 dark:text-neutral-300">{noPunchRuleHint(policy)}</p>
             <p className="text-xs text-neutral-500">{T.noPunchHint}</p>
           </div>
           <ShiftRulesCard value={shift} disabled={disabled} onChange={setShift} />

@@ -60,7 +60,7 @@ export function PayslipPage() {
           {T.print}
         </Button>
       </div>
-      <article className="flex flex-col gap-2 rounded-md border p-6" data-testid="payslip">
+      <article className="flex flex-col gap-2 rounded-md border p-6" data-testid="payslip" data-print-region="">
         <h1 className="text-xl font-semibold">{T.payslip}</h1>
         <p className="font-medium">{organizationName}</p>
         <p>

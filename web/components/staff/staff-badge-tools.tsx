@@ -9,8 +9,10 @@ import { useToast } from "@/components/providers/toast-provider";
 import { downloadStaffBadgePdf, printStaffBadges } from "@/components/staff/staff-badge-print";
 import { errorMessage, useRefreshStaff } from "@/components/staff/staff-queries";
 import { Button } from "@/components/ui/button";
+import { LabelPrinterPrompt } from "@/components/warehouse/label-printer-prompt";
 import { apiFetch } from "@/lib/api/api-client";
-import { staffBadgeFieldsFromSettings } from "@/lib/printing/staff-card";
+import { labelPrinterNeedsChoosing } from "@/lib/printing/label-print-jobs";
+import { isFargoCardPrintEnabled, staffBadgeFieldsFromSettings } from "@/lib/printing/staff-card";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { savedFileLine } from "@/lib/shell/save-file";
 import { badgesOf, membersWithBarcode, membersWithoutBarcode, STAFF_BADGE_TEXTS as T } from "@/lib/staff/staff-badges";
@@ -26,6 +28,8 @@ export function StaffBadgeTools({ members }: { members: readonly StaffMember[] }
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const orgName = useAuthStore((state) => state.activeOrganizationName);
   const [busy, setBusy] = useState<Busy>(null);
+  // Badges printed as label commands with no label printer named would land on the system's default queue: the printer is asked for first.
+  const [askingPrinter, setAskingPrinter] = useState(false);
   const missing = membersWithoutBarcode(members);
   const issued = membersWithBarcode(members);
 
@@ -54,6 +58,10 @@ export function StaffBadgeTools({ members }: { members: readonly StaffMember[] }
     const badges = badgesOf(members, orgName);
     if (badges.length === 0) {
       toast({ title: T.noBarcodes, description: T.noBarcodesHint });
+      return;
+    }
+    if (kind === "print" && !isFargoCardPrintEnabled(orgSettings) && (await labelPrinterNeedsChoosing(orgSettings))) {
+      setAskingPrinter(true);
       return;
     }
     setBusy(kind);
@@ -93,6 +101,14 @@ export function StaffBadgeTools({ members }: { members: readonly StaffMember[] }
       <Button type="button" size="sm" variant="outline" data-testid="staff-badges-pdf" disabled={disabled} onClick={() => void output("pdf")}>
         {T.pdfAll}
       </Button>
+      <LabelPrinterPrompt
+        open={askingPrinter}
+        onCancel={() => setAskingPrinter(false)}
+        onChosen={() => {
+          setAskingPrinter(false);
+          void output("print");
+        }}
+      />
     </div>
   );
 }

@@ -7,7 +7,7 @@ import { useToast } from "@/components/providers/toast-provider";
 import { errorMessage } from "@/components/staff/staff-queries";
 import { Button } from "@/components/ui/button";
 import { apiFetchBlob } from "@/lib/api/api-client";
-import { saveOrShareFile } from "@/lib/shell/save-file";
+import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 
 export type ReportFormat = "csv" | "pdf";
 
@@ -41,9 +41,10 @@ export function StaffReportButton({ texts: T, pathFor, fileNameFor, testId }: St
     setRunning(format);
     try {
       const blob = await apiFetchBlob(pathFor(format));
-      const outcome = await saveOrShareFile(blob, fileNameFor(format));
+      const fileName = fileNameFor(format);
+      const outcome = await saveOrShareFile(blob, fileName);
       if (outcome === "shared") toast({ title: T.reportReady, description: T.reportShare });
-      else toast({ title: T.reportDownloaded, variant: "success" });
+      else toast({ title: T.reportDownloaded, description: savedFileLine(fileName, outcome), variant: "success" });
       setChoosing(false);
     } catch (error) {
       toast({ title: T.downloadFailed, description: errorMessage(error, T.downloadFailed), variant: "destructive" });

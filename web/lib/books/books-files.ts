@@ -6,6 +6,7 @@ import { saveOrShareFile } from "../shell/save-file";
 import { csvRows } from "../vocabulary/spreadsheet-cells";
 import type { BalanceSheetReport, GroupNode, PnlReport, TrialBalanceReport } from "./books-reports";
 import { balanceSheetColumns, BOOKS_PATHS } from "./books-reports";
+import { TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceGroupRows as groupRowsOf, trialBalanceLedgerRows as ledgerRowsOf } from "./trial-balance-rows";
 
 export const BOOKS_FILE_TEXTS = {
   exportFailed: "Export failed",
@@ -13,8 +14,8 @@ export const BOOKS_FILE_TEXTS = {
   groupsCsv: "trial-balance-groups.csv",
   pnlCsv: "profit-and-loss.csv",
   balanceSheetCsv: "balance-sheet.csv",
-  ledgerHeader: ["Code", "Account", "Type", "Debit", "Credit"],
-  groupsHeader: ["Group / Ledger", "Debit (paise)", "Credit (paise)"],
+  ledgerHeader: TRIAL_BALANCE_FILE_HEADERS.ledgers,
+  groupsHeader: TRIAL_BALANCE_FILE_HEADERS.groups,
   amountHeader: ["Particulars", "Code", "Amount (paise)"],
   tradingDr: "Trading account — Dr",
   tradingCr: "Trading account — Cr",
@@ -31,8 +32,7 @@ export const JSON_MIME = "application/json";
 
 /** The amount columns of each CSV: figures, not texts, so a negative amount stays a number. */
 export const BOOKS_CSV_AMOUNT_COLUMNS = {
-  ledgers: [3, 4],
-  groups: [1, 2],
+  ...TRIAL_BALANCE_AMOUNT_COLUMNS,
   particulars: [2],
 } as const;
 
@@ -64,20 +64,12 @@ export async function downloadJson(fileName: string, value: unknown): Promise<vo
 // Rows
 
 export function trialBalanceLedgerRows(report: TrialBalanceReport): string[][] {
-  return report.rows.map((row) => [row.code, row.name, row.type, row.debitPaise, row.creditPaise]);
+  return ledgerRowsOf(report.rows);
 }
 
 /** Depth first: each group (two spaces a level), its child groups, then its ledgers one level deeper. */
 export function trialBalanceGroupRows(tree: readonly GroupNode[]): string[][] {
-  const rows: string[][] = [];
-  const visit = (node: GroupNode, depth: number) => {
-    rows.push([`${"  ".repeat(depth)}${node.name}`, node.debitPaise, node.creditPaise]);
-    for (const child of node.children) visit(child, depth + 1);
-    const ledgerIndent = "  ".repeat(depth + 1);
-    for (const ledger of node.ledgers) rows.push([`${ledgerIndent}${ledger.name}`, ledger.debitPaise, ledger.creditPaise]);
-  };
-  for (const node of tree) visit(node, 0);
-  return rows;
+  return groupRowsOf(tree);
 }
 
 export function profitAndLossRows(report: PnlReport): string[][] {

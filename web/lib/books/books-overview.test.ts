@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { fixItemHref, overviewActionQueue, overviewBadgeText, unpostedBannerText } from "./books-overview";
+import { fixItemHref, overviewActionQueue, overviewBadgeText, recentExportLine, unpostedBannerText } from "./books-overview";
 
 describe("the overview's action queue", () => {
   it("lists every raised entry in its fixed order", () => {
@@ -49,6 +49,12 @@ describe("the overview's action queue", () => {
     });
     expect(unpostedBannerText(status(1, 0, 2))).toBe("Unposted to ledger: 1 sale, 2 expenses.");
     expect(unpostedBannerText(status(0, 0, 0))).toBeNull();
+  });
+});
+
+describe("recent GST exports", () => {
+  it("shows when an export was made in India time, not as the server's ISO text", () => {
+    expect(recentExportLine({ returnType: "GSTR1", period: "122026", createdAt: "2026-12-14T05:17:00.000Z" })).toBe("GSTR1 · 122026 · 14 Dec 2026, 10:47 am");
   });
 });
 

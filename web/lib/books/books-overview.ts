@@ -5,6 +5,7 @@ import type { BooksStatus } from "../offline/books-status";
 import { safeInAppPath } from "../shell/in-app-path";
 import { shopHref } from "../shell/shop-branch";
 import { booksHref, periodLabel } from "./books-location";
+import { booksTimeText } from "./books-time";
 
 export const INVOICE_SETTINGS_PATH = "/shop/invoices/settings";
 
@@ -195,3 +196,8 @@ export const FIX_TEXTS = {
 } as const;
 
 export const RETURN_NOTE_ITEM_ID = "return_note";
+
+/** A line of "Recent GST exports": the return, its period and when it was made, in India time. */
+export function recentExportLine(entry: { returnType: string; period: string; createdAt: string }): string {
+  return `${entry.returnType} · ${entry.period} · ${booksTimeText(entry.createdAt) || entry.createdAt}`;
+}

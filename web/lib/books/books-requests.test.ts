@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { allocationRequest, attemptLine, certificateRequest, cleanHsnCode, einvoiceLine, ewayDistanceKm, ewayThresholdRupees, hsnDecision, makerCheckerRequest, tdsRecordRequest } from "./books-requests";
+import { allocationRequest, attemptLine, certificateRequest, cleanHsnCode, einvoiceLine, ewayDistanceKm, foundBillLine, ewayThresholdRupees, hsnDecision, makerCheckerRequest, tdsRecordRequest } from "./books-requests";
 
 describe("what the books sections send", () => {
   it.each([
@@ -61,6 +61,13 @@ describe("HSN decisions and the e-invoice lines", () => {
     const decision = hsnDecision(row, action, typed);
     expect(decision).toMatchObject(expected);
     if (action === "REJECT") expect(decision).not.toHaveProperty("newCode");
+  });
+
+  it("names the found bill by its number, else the sale's first 8 characters", () => {
+    const texts = { foundBill: (label: string) => `Found bill ${label}`, findFirst: "Find a B2B tax invoice first." };
+    expect(foundBillLine({ id: "67cde941-aaaa", billNumber: "TT/2026/000201" }, texts)).toBe("Found bill TT/2026/000201");
+    expect(foundBillLine({ id: "67cde941-aaaa", billNumber: null }, texts)).toBe("Found bill 67cde941");
+    expect(foundBillLine(null, texts)).toBe("Find a B2B tax invoice first.");
   });
 
   it("marks sandbox numbers in the list and the log", () => {

@@ -172,3 +172,8 @@ export function attemptLine(entry: { operation: string; provider: string; status
   const provider = entry.provider === "SANDBOX" || entry.provider === "GSP_STUB" ? `${entry.provider} (sandbox)` : entry.provider;
   return `${entry.operation} · ${provider} · ${entry.status}${entry.errorMessage ? ` — ${entry.errorMessage}` : ""} · ${time}`;
 }
+
+/** The e-invoice tools' chosen bill: its number as found, else the sale's first 8 characters. */
+export function foundBillLine(sale: { id: string; billNumber: string | null } | null, texts: { foundBill: (label: string) => string; findFirst: string }): string {
+  return sale ? texts.foundBill(sale.billNumber || sale.id.slice(0, 8)) : texts.findFirst;
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { canPostJournal, journalRequest, journalTotals, journalTotalsText, openingBalancesJournal } from "./journal-entry";
+import { canPostJournal, journalLineProblem, journalRequest, journalTotals, journalTotalsText, openingBalancesJournal, withoutJournalLine } from "./journal-entry";
 
 const lines = (...amounts: [string, string, string][]) => amounts.map(([code, debit, credit]) => ({ code, debit, credit }));
 
@@ -42,6 +42,24 @@ describe("the journal balance rule", () => {
     expect(canPostJournal("Till", entry)).toBe(true);
     const sent = journalRequest("Till", entry).lines.map((line) => [line.debitRupees, line.creditRupees]);
     expect(sent).toEqual(expected);
+  });
+
+  it.each([
+    ["an empty extra line is left out and blocks nothing", lines(["CASH", "5", ""], ["EXPENSE", "", "5"], ["", "", ""]), null, true],
+    ["an extra line with only zeros is left out too", lines(["CASH", "5", ""], ["EXPENSE", "", "5"], [" ", "0", "0.00"]), null, true],
+    ["an amount without a code names its line", lines(["CASH", "5", ""], ["EXPENSE", "", "3"], ["", "", "2"]), "Line 3: enter an account code", false],
+    ["a negative amount names its line", lines(["CASH", "5", ""], ["EXPENSE", "-5", ""]), "Line 2: enter amounts of 0 or more", false],
+    ["both sides on one line names it", lines(["CASH", "5", "5"], ["EXPENSE", "", "0"], ["SALES", "", "5"]), "Line 1: enter a debit or a credit, not both", false],
+  ])("%s", (_name, entry, problem, postable) => {
+    expect(journalLineProblem(entry)).toBe(problem);
+    expect(canPostJournal("Till", entry)).toBe(postable);
+    if (postable) expect(journalRequest("Till", entry).lines.map((line) => line.code)).toEqual(["CASH", "EXPENSE"]);
+  });
+
+  it("removes a line but keeps two", () => {
+    const three = lines(["CASH", "5", ""], ["EXPENSE", "", "5"], ["BANK", "", ""]);
+    expect(withoutJournalLine(three, 1).map((line) => line.code)).toEqual(["CASH", "BANK"]);
+    expect(withoutJournalLine(withoutJournalLine(three, 1), 0).map((line) => line.code)).toEqual(["CASH", "BANK"]);
   });
 
   it("posts opening balances to capital, leaving out a zero side", () => {

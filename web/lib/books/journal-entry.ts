@@ -9,6 +9,10 @@ export const JOURNAL_TEXTS = {
   notBalancedSuffix: " — not balanced",
   openingNarration: "Opening balances",
   openingAmountNeeded: "Enter an opening cash or bank amount",
+  lineNeedsCode: (line: number) => `Line ${line}: enter an account code`,
+  lineAmounts: (line: number) => `Line ${line}: enter amounts of 0 or more`,
+  lineBothSides: (line: number) => `Line ${line}: enter a debit or a credit, not both`,
+  removeLine: (line: number) => `Remove line ${line}`,
 } as const;
 
 /** One line as typed: the amounts are the boxes' texts. */
@@ -81,8 +85,32 @@ export function journalTotalsText(totals: JournalTotals): string {
   return totals.debitPaise === totals.creditPaise ? text : `${text}${JOURNAL_TEXTS.notBalancedSuffix}`;
 }
 
+/** A line with no code and no amount: an extra line left unused, which is not sent. */
+export function isBlankJournalLine(line: JournalDraftLine): boolean {
+  return line.code.trim() === "" && (amountPaise(line.debit) ?? 1n) === 0n && (amountPaise(line.credit) ?? 1n) === 0n;
+}
+
+/** The first line that cannot be posted as typed, named by its number on screen; null when every line can. */
+export function journalLineProblem(lines: readonly JournalDraftLine[]): string | null {
+  for (const [index, line] of lines.entries()) {
+    if (isBlankJournalLine(line)) continue;
+    const debit = amountPaise(line.debit);
+    const credit = amountPaise(line.credit);
+    if (debit === null || credit === null) return JOURNAL_TEXTS.lineAmounts(index + 1);
+    if (line.code.trim() === "") return JOURNAL_TEXTS.lineNeedsCode(index + 1);
+    if (debit > 0n && credit > 0n) return JOURNAL_TEXTS.lineBothSides(index + 1);
+  }
+  return null;
+}
+
 export function canPostJournal(narration: string, lines: readonly JournalDraftLine[]): boolean {
-  return narration.trim() !== "" && journalTotals(lines).balanced;
+  return narration.trim() !== "" && journalLineProblem(lines) === null && journalTotals(lines).balanced;
+}
+
+/** The lines with one taken out; a journal keeps at least its two starting places. */
+export function withoutJournalLine(lines: readonly JournalDraftLine[], index: number): JournalDraftLine[] {
+  if (lines.length <= 2) return [...lines];
+  return lines.filter((_line, at) => at !== index);
 }
 
 /** A box's amount as the balance check counted it: whole paise, a blank or unreadable box 0. */
@@ -90,10 +118,11 @@ function boxRupees(text: string): number {
   return paiseToRupees(amountPaise(text) ?? 0n);
 }
 
+/** The trimmed narration and every line but the blank ones, each with its trimmed code and its amounts (0 when blank). */
 export function journalRequest(narration: string, lines: readonly JournalDraftLine[]): JournalRequest {
   return {
     narration: narration.trim(),
-    lines: lines.map((line) => ({ code: line.code.trim(), debitRupees: boxRupees(line.debit), creditRupees: boxRupees(line.credit) })),
+    lines: lines.filter((line) => !isBlankJournalLine(line)).map((line) => ({ code: line.code.trim(), debitRupees: boxRupees(line.debit), creditRupees: boxRupees(line.credit) })),
   };
 }
 

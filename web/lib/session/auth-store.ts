@@ -467,8 +467,9 @@ async function hasStoredAccessToken(): Promise<boolean> {
 }
 
 /** The organisation list answer, shared by everything in the page that needs it (see shared-reads). */
-export function readOrganizationList(): Promise<unknown> {
-  return sharedRead(ORGANIZATION_LIST_PATH, loadOrganizationList, { onRefresh: applyRefreshedReads });
+/** The organisation list as this page read it last; `fresh` asks the server again (after a change to the list's own fields). */
+export function readOrganizationList(fresh = false): Promise<unknown> {
+  return sharedRead(ORGANIZATION_LIST_PATH, loadOrganizationList, { network: fresh, onRefresh: applyRefreshedReads });
 }
 
 function loadOrganizationList(): Promise<unknown> {

@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 
 import { readAttendanceDurationRules, readAttendanceGeofence, readAttendanceShiftRules, parseClockMinutes, minutesFromHours } from "@/lib/staff/attendance-rules";
 
-import { refreshedStaffSettings, type StaffSettingsCards } from "./staff-settings";
+import { UNMARKED_POLICY_LABELS } from "./organization-settings";
+import { noPunchRuleHint, refreshedStaffSettings, type StaffSettingsCards } from "./staff-settings";
 import { staffWorkspaceFlags } from "./staff-workspace";
 
 describe("staff workspace switches", () => {
@@ -12,6 +13,17 @@ describe("staff workspace switches", () => {
     [{ staffWorkspace: { attendance: "no", payroll: 0 } }, { attendance: true, payroll: true }],
   ])("reads %j", (settings, flags) => {
     expect(staffWorkspaceFlags(settings)).toEqual(flags);
+  });
+});
+
+describe("the unmarked-day rule's wording", () => {
+  it.each([
+    ["EXCLUDED", "Unmarked days: Working (full month for monthly salary)"],
+    ["PRESENT", "Unmarked days: Present"],
+    ["ABSENT", "Unmarked days: Absent"],
+  ] as const)("the attendance page says %s in the business profile's words", (policy, hint) => {
+    expect(noPunchRuleHint(policy)).toBe(hint);
+    expect(hint.endsWith(UNMARKED_POLICY_LABELS[policy])).toBe(true);
   });
 });
 

@@ -1,6 +1,7 @@
 // The staff settings page: texts and the two PATCH bodies.
 import type { AttendanceDurationRules, AttendanceShiftRules, UnmarkedDayPolicy } from "@/lib/staff/attendance-rules";
 
+import { ORGANIZATION_ROW_TEXTS, UNMARKED_POLICY_LABELS } from "./organization-settings";
 import type { StaffWorkspaceFlags } from "./staff-workspace";
 
 export const STAFF_SETTINGS_TEXTS = {
@@ -34,6 +35,15 @@ export const NO_PUNCH_LABELS: Readonly<Record<UnmarkedDayPolicy, string>> = {
   ABSENT: "Absent",
   EXCLUDED: "Ignore for paid days",
 };
+/**
+ * The chosen rule in the business profile's words ("Unmarked days: Working
+ * (full month for monthly salary)"), so the two pages that set it never read
+ * as two different rules.
+ */
+export function noPunchRuleHint(policy: UnmarkedDayPolicy): string {
+  return `${ORGANIZATION_ROW_TEXTS.unmarkedDays}: ${UNMARKED_POLICY_LABELS[policy]}`;
+}
+
 export const NO_PUNCH_ORDER: readonly UnmarkedDayPolicy[] = ["PRESENT", "ABSENT", "EXCLUDED"];
 
 export function workspacePatch(flags: StaffWorkspaceFlags): Record<string, unknown> {

@@ -1,8 +1,10 @@
 // The payroll records and requests as both the page and the stub server read
-// them, and the base-pay arithmetic they share. Import-free apart from zod, so
-// the stub checks a request with exactly the page's limits and works base pay
-// out the way the page explains it.
+// them, and the base-pay arithmetic they share. Import-free apart from zod (and
+// one type), so the stub checks a request with exactly the page's limits and
+// works base pay out the way the page explains it.
 import { z } from "zod";
+
+import type { UnmarkedDayPolicy } from "./attendance-rules.js";
 
 export const PAYROLL_PATHS = {
   month: (year: number, month: number) => `/api/v1/staff/payroll?year=${year}&month=${month}`,
@@ -42,6 +44,8 @@ export const PayrollEntry = z.object({
   absentDays: z.number(),
   paidLeaveDays: z.number(),
   workingDays: z.number(),
+  /** The days base pay is worked out on, under the unmarked-day rule; absent from older answers. */
+  paidDays: z.number().nullish().transform((value) => value ?? null),
   basePaise: paiseSchema,
   calculatedPaise: paiseSchema,
   adjustmentPaise: paiseSchema,
@@ -124,13 +128,40 @@ export function perDayPaise(wagePaise: bigint, days: number): bigint {
   return wagePaise / BigInt(Math.max(days, 1));
 }
 
+export interface MonthDays extends DayCounts {
+  absentDays: number;
+}
+
+/**
+ * The month's days under the organisation's rule for days nobody marked:
+ * PRESENT counts them present and ABSENT counts them absent, as named;
+ * EXCLUDED leaves them out of both counts and hands them back as
+ * `unmarkedDays`, which a monthly salary does not lose and a daily wage does
+ * not earn.
+ */
+export function monthDaysUnder(policy: UnmarkedDayPolicy, marked: MonthDays, days: number): { counts: MonthDays; unmarkedDays: number } {
+  const unmarked = Math.max(0, days - marked.presentDays - marked.halfDays - marked.absentDays - marked.paidLeaveDays);
+  if (policy === "PRESENT") return { counts: { ...marked, presentDays: marked.presentDays + unmarked }, unmarkedDays: 0 };
+  if (policy === "ABSENT") return { counts: { ...marked, absentDays: marked.absentDays + unmarked }, unmarkedDays: 0 };
+  return { counts: { ...marked }, unmarkedDays: unmarked };
+}
+
+function paidHalvesFor(period: "DAILY" | "MONTHLY", counts: DayCounts, unmarkedDays: number): number {
+  return paidHalfDays(counts) + (period === "MONTHLY" ? 2 * unmarkedDays : 0);
+}
+
+/** The days base pay stands on: paid days, and for a monthly salary also the unmarked days it keeps. */
+export function payDaysOf(period: "DAILY" | "MONTHLY", counts: DayCounts, unmarkedDays = 0): number {
+  return paidHalvesFor(period, counts, unmarkedDays) / 2;
+}
+
 /**
  * Base pay for the month in whole paise (remainder dropped): a monthly wage in
- * proportion to paid days over the days of the month (a full month pays the
+ * proportion to its pay days over the days of the month (a full month pays the
  * whole wage, not 31 rounded day rates), a daily wage per paid day.
  */
-export function basePayPaise(wagePaise: bigint, period: "DAILY" | "MONTHLY", counts: DayCounts, days: number): bigint {
-  const halves = BigInt(paidHalfDays(counts));
+export function basePayPaise(wagePaise: bigint, period: "DAILY" | "MONTHLY", counts: DayCounts, days: number, unmarkedDays = 0): bigint {
+  const halves = BigInt(paidHalvesFor(period, counts, unmarkedDays));
   if (period === "DAILY") return (wagePaise * halves) / 2n;
   return (wagePaise * halves) / (2n * BigInt(Math.max(days, 1)));
 }

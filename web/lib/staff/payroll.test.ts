@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { advanceRequest, blankAdvanceForm, entryActions, explanationLines, finalAmountStart, hasUnsavedChange, payConfirmation, payrollRequest, payslipNetPay, startingMonth } from "./payroll";
-import { PayrollEntry } from "./payroll-contract";
+import { basePayPaise, monthDaysUnder, PayrollEntry, payDaysOf } from "./payroll-contract";
 
 function entry(overrides: Record<string, unknown> = {}): PayrollEntry {
   return PayrollEntry.parse({
@@ -58,10 +58,36 @@ describe("explanation lines", () => {
       { staff: { id: "s-2", name: "Suresh", wagePaise: "60000", wagePeriod: "DAILY" }, presentDays: 20, absentDays: 10, workingDays: 30, basePaise: "1200000", calculatedPaise: "1200000" },
       ["Base salary (20 of 30 days) ₹12,000", "Net pay ₹12,000"],
     ],
+    [
+      "a month read under the unmarked-day rule: the server's pay days, not the marks alone",
+      { presentDays: 1, halfDays: 1, absentDays: 1, paidDays: 29.5, basePaise: "2854838", calculatedPaise: "2854838", finalAmountPaise: "2854838" },
+      ["Base salary (29.5 of 31 days) ₹28,548.38", "₹30,000/month · ₹967.74/day · ₹1,451.62 deducted for absence", "Net pay ₹28,548.38"],
+    ],
     ["no wage and no breakdown", { staff: { id: "s-3", name: "Pooja", wagePaise: null }, basePaise: "0", calculatedPaise: "0" }, ["Set a salary or commission on the Team tab first"]],
   ])("%s", (_name, overrides, expected) => {
     const lines = explanationLines(entry(overrides)).map((line) => (line.amount === undefined ? line.label : `${line.label} ${line.amount}`));
     expect(lines).toEqual(expected);
+  });
+});
+
+describe("base pay under the unmarked-day rule", () => {
+  // ₹21,000 a month, 31 days: one present, one half day, one absence, 28 days nobody marked.
+  const marked = { presentDays: 1, halfDays: 1, absentDays: 1, paidLeaveDays: 0 };
+  it.each([
+    ["EXCLUDED keeps a monthly salary for the unmarked days", "EXCLUDED", "MONTHLY", "2100000", { presentDays: 1, absentDays: 1 }, 29.5, 1998387n],
+    ["EXCLUDED pays a daily wage only for days worked", "EXCLUDED", "DAILY", "70000", { presentDays: 1, absentDays: 1 }, 1.5, 105000n],
+    ["PRESENT counts them present", "PRESENT", "MONTHLY", "2100000", { presentDays: 29, absentDays: 1 }, 29.5, 1998387n],
+    ["PRESENT pays a daily wage for them", "PRESENT", "DAILY", "70000", { presentDays: 29, absentDays: 1 }, 29.5, 2065000n],
+    ["ABSENT counts them absent", "ABSENT", "MONTHLY", "2100000", { presentDays: 1, absentDays: 29 }, 1.5, 101612n],
+  ] as const)("%s", (_name, policy, period, wage, counts, payDays, base) => {
+    const read = monthDaysUnder(policy, marked, 31);
+    expect(read.counts).toMatchObject(counts);
+    expect(payDaysOf(period, read.counts, read.unmarkedDays)).toBe(payDays);
+    expect(basePayPaise(BigInt(wage), period, read.counts, 31, read.unmarkedDays)).toBe(base);
+  });
+
+  it("finds no unmarked days in a month marked throughout", () => {
+    expect(monthDaysUnder("EXCLUDED", { presentDays: 29, halfDays: 1, absentDays: 1, paidLeaveDays: 0 }, 31).unmarkedDays).toBe(0);
   });
 });
 

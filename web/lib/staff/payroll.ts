@@ -174,7 +174,8 @@ export function explanationLines(entry: PayrollEntry, timeZone?: string | null):
   if (!wage && !entry.breakdown) return [{ id: "no-pay", label: T.noPaySet }];
   const lines: ExplanationLine[] = [];
   const days = entry.workingDays;
-  const paidDays = paidDaysOf(entry);
+  // The server's pay days carry its unmarked-day rule; older answers leave them to the marks.
+  const paidDays = entry.paidDays ?? paidDaysOf(entry);
   lines.push({ id: "base", label: `${T.baseSalary}${wage ? T.baseDays(dayNumber(paidDays), days) : ""}`, amount: formatPaise(entryBasePaise(entry)) });
   if (wage && entry.staff.wagePeriod === "MONTHLY") {
     const wagePaise = paise(entry.staff.wagePaise);

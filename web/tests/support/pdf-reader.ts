@@ -10,7 +10,7 @@ const STANDARD_FONTS = `${path.join(path.dirname(createRequire(import.meta.url).
 export interface ReadPdf {
   title: string | null;
   /** Page sizes in millimetres. */
-  pages: Array<{ widthMm: number; heightMm: number; text: string }>;
+  pages: Array<{ widthMm: number; heightMm: number; text: string; rightEdgeMm: number }>;
 }
 
 const MM_PER_POINT = 25.4 / 72;
@@ -25,7 +25,9 @@ export async function readPdf(bytes: Uint8Array): Promise<ReadPdf> {
       const [x0, y0, x1, y1] = page.view as [number, number, number, number];
       const content = await page.getTextContent();
       const text = content.items.map((item) => ("str" in item ? item.str : "")).join(" ");
-      pages.push({ widthMm: (x1 - x0) * MM_PER_POINT, heightMm: (y1 - y0) * MM_PER_POINT, text });
+      // Where the furthest text ends: past the page's width, a reader sees it cut.
+      const rightEdge = Math.max(0, ...content.items.map((item) => ("str" in item ? (item.transform[4] as number) + item.width - x0 : 0)));
+      pages.push({ widthMm: (x1 - x0) * MM_PER_POINT, heightMm: (y1 - y0) * MM_PER_POINT, text, rightEdgeMm: rightEdge * MM_PER_POINT });
     }
     return { title: info.Title ?? null, pages };
   } finally {
