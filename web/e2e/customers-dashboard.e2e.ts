@@ -1,7 +1,8 @@
 // The customer pages, the dashboard and the reports hub in Chromium against
 // the stub server: list, search, profile, edit, a refused delete and the CSV
 // export; the dashboard for an owner and for a cashier without party-order
-// rights; the reports period sent as a range.
+// rights; the reports period sent as a range, and each period's figures
+// those of the bills the lists show.
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
@@ -159,6 +160,11 @@ describe("dashboard", () => {
 describe("reports", () => {
   it("sends a range as from/to without period, and a preset as period", async () => {
     const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    // Today's bills as the dashboard and the tax invoice list show them; the
+    // retail bill of today is in no list this device opens (it is locked).
+    const salesTile = page.getByTestId("sales-tiles").locator("p.text-2xl").first();
+    await expect.poll(() => salesTile.textContent(), POLL).not.toBe("…");
+    const todaysSales = await salesTile.textContent();
     // Signing in lands on the dashboard, whose own reads come before the reports page's.
     const before = (await requests("/api/v1/shop/dashboard")).length;
     await page.goto(`${origin}/shop/b/_/reports/`);
@@ -179,5 +185,15 @@ describe("reports", () => {
     expect(monthAt).toBeGreaterThanOrEqual(0);
     expect(monthAt).toBeLessThan(queries.findIndex((query) => query.has("from")));
     await page.getByTestId("inventory-analytics").waitFor();
+
+    // Every period holds today's two tax bills and nothing the lists do not show.
+    for (const preset of ["Today", "This week", "This month"]) {
+      await page.getByRole("button", { name: preset, exact: true }).click();
+      const tile = page.getByTestId("summary-sales");
+      await expect.poll(async () => [await tile.locator("p").nth(1).textContent(), (await tile.locator("p").nth(2).textContent())?.split(" · ")[0]], POLL).toEqual([
+        todaysSales,
+        "2 invoices",
+      ]);
+    }
   });
 });
