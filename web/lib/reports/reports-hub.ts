@@ -1,7 +1,8 @@
 // The reports hub: who may open it, the period it asks for, the summary
 // tiles and their hints, the report cards, and the restaurant channel
 // section's rules.
-import { isOrgManager, roleHasPermission } from "@/lib/access/org-permissions";
+import { roleHasPermission } from "@/lib/access/org-permissions";
+import { mayOpenReportsHub } from "@/lib/access/route-guard";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 
 import { monthToDateRange } from "./report-dates";
@@ -77,8 +78,7 @@ export function dashboardSummaryPath(preset: PeriodPreset, range: DateRange, inv
 export const REPORT_MODULE_KEYS = ["shop_sales", "shop_expenses", "shop_inventory", "shop_activity"] as const;
 
 export function canOpenReports(role: string | null | undefined, moduleOn: (key: string) => boolean): boolean {
-  const rolePasses = isOrgManager(role) && (roleHasPermission(role, "shop.sales") || roleHasPermission(role, "shop.profit.view"));
-  return rolePasses && REPORT_MODULE_KEYS.some((key) => moduleOn(key));
+  return mayOpenReportsHub(role) && REPORT_MODULE_KEYS.some((key) => moduleOn(key));
 }
 
 // ---------------------------------------------------------------------------
