@@ -150,8 +150,10 @@ describe("dashboard", () => {
     await Promise.all([page.waitForURL((url) => !url.pathname.startsWith("/login")), page.click('button[type="submit"]')]);
     await page.goto(`${origin}/dashboard/`);
     await page.getByRole("heading", { name: "Dashboard" }).waitFor();
-    await page.getByTestId("more-links").waitFor();
+    await page.getByTestId("sales-tiles").waitFor();
     expect(await page.getByTestId("party-orders").count()).toBe(0);
+    // Nor a tile or link to a page it may not open: the reports and trace are not the cashier's.
+    expect(await page.getByTestId("more-links").count()).toBe(0);
     expect(await page.getByTestId("party-order-counter").count()).toBe(0);
     expect(await requests("/api/v1/wholesale/orders")).toEqual([]);
   });

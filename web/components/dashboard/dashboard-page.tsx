@@ -241,31 +241,38 @@ export function DashboardPage() {
   const guard = useRouteGuardState();
   const mayOpen = (path: string) => isRouteAllowed(path, guard);
   const access: DashboardAccess = { role, moduleOn, shopPath, mayOpen };
+  // What the member may not open is not offered; an empty group is not shown.
+  const tiles = quickTiles(access);
+  const links = moreLinks(access, staffWorkspaceFlags(orgSettings));
 
   return (
-    <main className="mx-auto w-full max-w-6xl space-y-6 p-4 sm:p-6">
+    <main className="mx-auto w-full max-w-6xl space-y-6 p-4 sm:p-6" data-testid="dashboard">
       <SetupCard orgId={orgId} branchKey={branchKey} manager={isOrgManager(role)} mayOpen={mayOpen} />
       <PageHeader title={T.title} description={T.subtitle} className="mb-0" />
-      <nav className="grid grid-cols-2 gap-3 sm:grid-cols-4" data-testid="quick-tiles">
-        {quickTiles(access).map((tile) => (
-          <AppLink key={tile.id} href={linkHref(tile.href)} className="rounded-lg border p-4 text-center font-medium hover:bg-neutral-50 dark:hover:bg-neutral-900">
-            {tile.label}
-          </AppLink>
-        ))}
-      </nav>
-      {canPlacePartyOrders(staffAccess, role) ? <PartyOrders orgId={orgId} mayOpen={mayOpen} /> : null}
-      {showsSalesTiles(access) ? <SalesTiles orgId={orgId} access={access} /> : null}
-      {showsReceiving(role) ? <Receiving orgId={orgId} /> : null}
-      <section>
-        <h2 className="mb-2 text-lg font-semibold">{T.more}</h2>
-        <nav className="flex flex-wrap gap-2" data-testid="more-links">
-          {moreLinks(access, staffWorkspaceFlags(orgSettings)).map((link) => (
-            <AppLink key={link.id} href={linkHref(link.href)} className="rounded-md border px-3 py-1.5 text-sm hover:bg-neutral-50 dark:hover:bg-neutral-900">
-              {link.label}
+      {tiles.length > 0 ? (
+        <nav className="grid grid-cols-2 gap-3 sm:grid-cols-4" data-testid="quick-tiles">
+          {tiles.map((tile) => (
+            <AppLink key={tile.id} href={linkHref(tile.href)} className="rounded-lg border p-4 text-center font-medium hover:bg-neutral-50 dark:hover:bg-neutral-900">
+              {tile.label}
             </AppLink>
           ))}
         </nav>
-      </section>
+      ) : null}
+      {canPlacePartyOrders(staffAccess, role) ? <PartyOrders orgId={orgId} mayOpen={mayOpen} /> : null}
+      {showsSalesTiles(access) ? <SalesTiles orgId={orgId} access={access} /> : null}
+      {showsReceiving(role) ? <Receiving orgId={orgId} /> : null}
+      {links.length > 0 ? (
+        <section>
+          <h2 className="mb-2 text-lg font-semibold">{T.more}</h2>
+          <nav className="flex flex-wrap gap-2" data-testid="more-links">
+            {links.map((link) => (
+              <AppLink key={link.id} href={linkHref(link.href)} className="rounded-md border px-3 py-1.5 text-sm hover:bg-neutral-50 dark:hover:bg-neutral-900">
+                {link.label}
+              </AppLink>
+            ))}
+          </nav>
+        </section>
+      ) : null}
     </main>
   );
 }
