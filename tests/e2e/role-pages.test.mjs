@@ -8,11 +8,11 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { signInAs, startStub } from "./stub-process.mjs";
+import { OWNER, signInAs, startStub } from "./stub-process.mjs";
 import { ShellSession } from "./webdriver.mjs";
 
 const LOADING_TEXTS = ["Loading workspace…", "Opening your workspace…"];
-const OWNER_EMAIL = "owner@testtraders.test";
+const OWNER_EMAIL = OWNER.email;
 /** The office pages a member without office rights may not open. */
 const OFFICE_PAGES = ["wholesale/orders", "wholesale/parties", "books", "settings/storage", "shop/b/_/inventory", "warehouse/trace"];
 
@@ -52,6 +52,8 @@ const ROLE_PAGES = [
   {
     role: "partner",
     email: "partner@testtraders.test",
+    // The partner's account asks for an authenticator code.
+    totp: true,
     // Signed in without a page asked for, the dashboard; the route guard's home is its stock.
     landing: "dashboard",
     home: "shop/b/_/inventory",
@@ -127,6 +129,20 @@ async function openPage(shell, page, marker) {
   }
 }
 
+/** Signs in a member whose account asks for an authenticator code after the password. */
+async function signInWithCode(shell, email) {
+  const { totpCode } = await import("../../stub-server/dist/stub-server/src/totp.js");
+  const { FIXTURE_TOTP_SECRET } = await import("../../stub-server/dist/stub-server/src/fixture.js");
+  await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
+  await shell.type("input[name=email]", email);
+  await shell.type("input[name=password]", OWNER.password);
+  await shell.click("button[type=submit]");
+  await shell.waitFor("return !!document.querySelector('input[name=totpCode]');", 20000);
+  await shell.type("input[name=totpCode]", totpCode(FIXTURE_TOTP_SECRET, Date.now()));
+  await shell.click("button[type=submit]");
+  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
+}
+
 /** Waits until the window has left the loading screens and settled on a page; answers that page. */
 async function settledPage(shell) {
   await shell.waitFor(
@@ -171,7 +187,7 @@ const DASHBOARD_LINKS = `
   }
   return [...seen.values()];`;
 
-for (const { role, email, pages, storageClosed = false, home, landing = home, refused = [], noSetupCard = false, after } of rolesOfShard(
+for (const { role, email, totp = false, pages, storageClosed = false, home, landing = home, refused = [], noSetupCard = false, after } of rolesOfShard(
   ROLE_PAGES,
 )) {
   test(`the ${role} reaches each page its role opens`, async () => {
@@ -183,7 +199,7 @@ for (const { role, email, pages, storageClosed = false, home, landing = home, re
         await openPage(shell, after.page, after.marker);
         await signOut(shell);
       }
-      await signInAs(shell, email);
+      await (totp ? signInWithCode(shell, email) : signInAs(shell, email));
       if (landing) assert.equal(await settledPage(shell), landing, "signed in, the member does not start at its landing page");
       for (const [page, marker] of pages) await openPage(shell, page, marker);
 

@@ -38,7 +38,7 @@ describe("tiles by module and permission", () => {
 
   it("offers only the tiles and links whose pages the member may open", () => {
     // The viewer of a wholesale business: the route guard opens none of these pages to it.
-    const closed = ["/wholesale/orders", "/shop/inventory", "/warehouse", "/warehouse/trace", "/wholesale/reports", "/shop/b/_/invoices"];
+    const closed = ["/wholesale/orders", "/shop/b/_/inventory", "/warehouse", "/warehouse/trace", "/wholesale/reports", "/shop/b/_/invoices"];
     const mayOpen = (path: string) => !closed.some((base) => path === base || path.startsWith(`${base}#`) || path.startsWith(`${base}/`));
     const access = { role: "VIEWER", moduleOn: modules("wholesale_orders", "wholesale_inventory", "staff", "wholesale_reports"), shopPath, mayOpen };
     expect(quickTiles(access)).toEqual([]);

@@ -132,7 +132,8 @@ export function quickTiles({ role, moduleOn, shopPath, mayOpen }: DashboardAcces
   const tiles: DashboardLink[] = [];
   if (moduleOn("wholesale_orders")) tiles.push({ id: "new-order", label: "New order", href: "/wholesale/orders#new-order" });
   if (moduleOn("shop_sales") && roleHasPermission(role, "shop.sales")) tiles.push({ id: "new-bill", label: "New bill", href: shopPath("/invoices/new") });
-  if (moduleOn("wholesale_inventory") || moduleOn("shop_inventory")) tiles.push({ id: "add-stock", label: "Add stock", href: "/shop/inventory" });
+  // Shop pages live under the branch key: an unbranched address is no page.
+  if (moduleOn("wholesale_inventory") || moduleOn("shop_inventory")) tiles.push({ id: "add-stock", label: "Add stock", href: shopPath("/inventory") });
   tiles.push({ id: "warehouse", label: "Warehouse", href: "/warehouse" });
   return openable(tiles, mayOpen);
 }
@@ -184,7 +185,7 @@ export function salesTiles(
       label: DASHBOARD_TEXTS.lowStock,
       value: loading ? DASHBOARD_TEXTS.counting : String(low),
       hint: DASHBOARD_TEXTS.itemsToReorder,
-      href: mayOpen("/shop/inventory") ? "/shop/inventory" : null,
+      href: mayOpen(shopPath("/inventory")) ? shopPath("/inventory") : null,
       negative: false,
       alert: !loading && low > 0,
     },
