@@ -175,7 +175,8 @@ describe("reports", () => {
     await page.getByRole("button", { name: "Today", exact: true }).click();
     await expect
       .poll(async () => (await requests("/api/v1/shop/dashboard")).map((request) => request.query), POLL)
-      .toEqual(expect.arrayContaining([expect.stringMatching(/^\?period=today&invoiceKind=ALL$/)]));
+      // This device is not unlocked for retail bills: it lists, and so counts, tax invoices only.
+      .toEqual(expect.arrayContaining([expect.stringMatching(/^\?period=today&invoiceKind=TAX$/)]));
     const queries = (await requests("/api/v1/shop/dashboard")).slice(before).map((request) => new URLSearchParams(request.query));
     const range = queries.find((query) => query.has("from"));
     expect(range?.get("period")).toBeNull();
@@ -188,6 +189,8 @@ describe("reports", () => {
     expect(monthAt).toBeLessThan(queries.findIndex((query) => query.has("from")));
     await page.getByTestId("inventory-analytics").waitFor();
 
+    // Locked, the device lists no retail bill, so the summary offers none.
+    expect(await page.getByLabel("Invoice type").locator("option").allTextContents()).toEqual(["Tax invoices"]);
     // Every period holds today's two tax bills and nothing the lists do not show.
     for (const preset of ["Today", "This week", "This month"]) {
       await page.getByRole("button", { name: preset, exact: true }).click();

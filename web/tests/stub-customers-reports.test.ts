@@ -194,29 +194,23 @@ describe("summaries", () => {
     expect(range).toMatchObject({ period: "range", invoiceCount: 2, topCustomer: { name: "Sharma Motors", orderCount: 1 } });
   });
 
-  it("counts in each period exactly the bills of that period the lists show, retail bills only where they are unlocked", async () => {
-    const listed = async (kind: "tax" | "retail") =>
-      ((await call("GET", `/api/v1/shop/${kind}-invoices?limit=100`)).data as { items: Array<{ totalPaise: string; createdAt: string }> }).items;
+  it("counts in each period and invoice type exactly the bills of that period its lists show", async () => {
+    type Row = { totalPaise: string; createdAt: string };
+    const listed = async (kind: "tax" | "retail") => ((await call("GET", `/api/v1/shop/${kind}-invoices?limit=100`)).data as { items: Row[] }).items;
     const [tax, retail] = [await listed("tax"), await listed("retail")];
     expect(retail.length, "the fixture holds a retail bill of today").toBeGreaterThan(0);
-    const unlocked = { "X-Retail-Unlock-Code": "DEVTT2025" };
+    const lists: Record<"TAX" | "RETAIL" | "ALL", Row[]> = { TAX: tax, RETAIL: retail, ALL: [...tax, ...retail] };
     for (const period of ["today", "week", "month"] as const) {
       const bounds = reportBounds({ period }, new Date(), "Asia/Kolkata");
-      const inPeriod = (rows: Array<{ totalPaise: string; createdAt: string }>) =>
-        rows.filter((row) => Date.parse(row.createdAt) >= bounds.start && Date.parse(row.createdAt) <= bounds.end);
-      const figures = (rows: Array<{ totalPaise: string }>) => ({
-        invoiceCount: rows.length,
-        salesPaise: String(rows.reduce((sum, row) => sum + Number(row.totalPaise), 0)),
-      });
-      const locked = (await call("GET", `/api/v1/shop/dashboard?period=${period}&invoiceKind=ALL`)).data;
-      expect(locked, `${period}, locked`).toMatchObject(figures(inPeriod(tax)));
-      expect((await call("GET", `/api/v1/shop/dashboard?period=${period}&invoiceKind=RETAIL`)).data).toMatchObject({ invoiceCount: 0 });
-      const open = (await call("GET", `/api/v1/shop/dashboard?period=${period}&invoiceKind=ALL`, { headers: unlocked })).data;
-      expect(open, `${period}, unlocked`).toMatchObject(figures([...inPeriod(tax), ...inPeriod(retail)]));
+      for (const kind of ["TAX", "RETAIL", "ALL"] as const) {
+        const rows = lists[kind].filter((row) => Date.parse(row.createdAt) >= bounds.start && Date.parse(row.createdAt) <= bounds.end);
+        const summary = (await call("GET", `/api/v1/shop/dashboard?period=${period}&invoiceKind=${kind}`)).data;
+        expect(summary, `${period}, ${kind}`).toMatchObject({
+          invoiceCount: rows.length,
+          salesPaise: String(rows.reduce((sum, row) => sum + Number(row.totalPaise), 0)),
+        });
+      }
     }
-    // A wrong code unlocks nothing.
-    const wrong = (await call("GET", "/api/v1/shop/dashboard?period=today&invoiceKind=RETAIL", { headers: { "X-Retail-Unlock-Code": "NOPE" } })).data;
-    expect(wrong).toMatchObject({ invoiceCount: 0 });
   });
 
   it("answers the set-up checklist and marks it done", async () => {

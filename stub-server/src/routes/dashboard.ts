@@ -5,7 +5,6 @@
 import { reportBounds } from "../../../web/lib/reports/report-dates.js";
 import type { StubItem, StubSale } from "../fixture.js";
 import { ok } from "../http.js";
-import { retailBillsUnlocked } from "./onboarding-invites.js";
 import { receiveDayOf, receiveSummaryOf } from "./shop-stock.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { paiseOf } from "../paise.js";
@@ -50,19 +49,11 @@ const SETUP_STEPS: readonly SetupStep[] = [
   },
 ];
 
-/**
- * Bills of the branch in the headers ("all" or none: every branch) that the
- * caller's bill lists show: retail bills only to a device unlocked for them,
- * so that no summary counts a bill its reader can find in no list.
- */
+/** Bills of the branch in the headers ("all" or none: every branch). */
 function salesInScope(context: RouteContext): StubSale[] {
   const { organization, branch } = scopeOf(context);
-  const retailShown = retailBillsUnlocked(context);
   return context.state.data.sales.filter(
-    (sale) =>
-      sale.organizationId === organization.id &&
-      (branch === null || branch === "all" || sale.branchId === branch.id) &&
-      (retailShown || sale.invoiceKind !== "RETAIL"),
+    (sale) => sale.organizationId === organization.id && (branch === null || branch === "all" || sale.branchId === branch.id),
   );
 }
 

@@ -12,7 +12,6 @@ import { createHash, randomBytes, randomUUID, timingSafeEqual } from "node:crypt
 
 import { EMAIL_PATTERN, GSTIN_PATTERN } from "../../../web/lib/vocabulary/input-limits.js";
 import {
-  API_HEADERS,
   accountEmailRequestSchema,
   organizationCreateRequestSchema,
   registerRequestSchema,
@@ -24,7 +23,7 @@ import {
 } from "../../../web/lib/contract/server-contract.js";
 import { authenticate } from "../access.js";
 import { blankStaffProfile, FIXTURE_IDS, type FixtureData, type OrgRole, type StubStaff, type StubUser } from "../fixture.js";
-import { ApiFailure, headerValue, ok, parseBody } from "../http.js";
+import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { membershipsOf, organizationListEntryView } from "../views.js";
@@ -169,17 +168,6 @@ export function setRetailUnlockPassword(state: StubState, organizationId: string
 /** Whether the organisation has a retail unlock password. */
 export function hasRetailUnlockPassword(state: StubState, organizationId: string): boolean {
   return storeOf(state).retailUnlockHashes.has(organizationId);
-}
-
-/**
- * Whether the request carries the organisation's Developer Mode code: retail
- * bills are shown only on a device unlocked with it, so only such a request
- * is answered with them.
- */
-export function retailBillsUnlocked(context: RouteContext): boolean {
-  const given = headerValue(context.request.headers, API_HEADERS.retailUnlockCode)?.trim() ?? "";
-  const expected = storeOf(context.state).retailUnlockHashes.get(scopeOf(context).organization.id);
-  return given !== "" && expected !== undefined && sameSecret(given, expected);
 }
 
 export interface NewInvitation {

@@ -9,7 +9,6 @@ vi.mock("./sync-engine", async (importOriginal) => ({
 }));
 
 import { apiFetch, setActiveOrganizationId } from "../api/api-client";
-import { registerApiHandoffs } from "../api/api-handoffs";
 import { getLocalDb, setWebHubLocalFirstEnabled } from "./local-db";
 import type { JsonObject } from "./local-db-types";
 import {
@@ -148,9 +147,8 @@ describe("the local API's routes", () => {
     [
       "a range given as from/to alone, as the reports hub asks",
       "/api/v1/shop/dashboard?from=2025-06-01&to=2025-06-01&invoiceKind=ALL",
-      // 120 bills that day; the 20 of the other branch are not counted, nor
-      // the 20 retail bills of this one on a device not unlocked to list them.
-      (value) => expect(value).toMatchObject({ period: "range", invoiceCount: 80, salesPaise: "800000" }),
+      // 120 bills that day; the 20 of the other branch are not counted.
+      (value) => expect(value).toMatchObject({ period: "range", invoiceCount: 100, salesPaise: "1000000" }),
     ],
     ["today, with no bills yet", "/api/v1/shop/dashboard?period=today", (value) => expect(value).toMatchObject({ period: "today", invoiceCount: 0 })],
     [
@@ -186,17 +184,6 @@ describe("the local API's routes", () => {
     ["the history of an unknown item", "/api/v1/shop/inventory/nope/history", (value) => expect(value).toEqual({ error: "Inventory item not found" })],
   ])("answers %s", async (_case, path, check) => {
     check(await answer(path));
-  });
-
-  it("counts the retail bills in the dashboard figures once this device is unlocked to list them", async () => {
-    registerApiHandoffs({ getDevModeCode: (orgId) => (orgId === SHOP_ORG ? "4321" : null) });
-    try {
-      const day = "/api/v1/shop/dashboard?from=2025-06-01&to=2025-06-01";
-      expect(await answer(`${day}&invoiceKind=ALL`)).toMatchObject({ invoiceCount: 100, salesPaise: "1000000" });
-      expect(await answer(`${day}&invoiceKind=RETAIL`)).toMatchObject({ invoiceCount: 20 });
-    } finally {
-      registerApiHandoffs({ getDevModeCode: () => null });
-    }
   });
 
   it("answers writes it does not serve, and calls without an organisation, with their texts", async () => {

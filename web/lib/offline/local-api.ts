@@ -7,7 +7,6 @@
 // client takes as "no local answer" for reads.
 
 import { getActiveBranchId, getActiveOrganizationId } from "../api/api-client";
-import { getDevModeCode } from "../api/api-handoffs";
 import { getLocalDb, isCloudPrimaryMobile, isLocalSyncHub } from "./local-db";
 import type { JsonObject, SaleListItem } from "./local-db-types";
 import {
@@ -507,11 +506,8 @@ const ROUTES: readonly LocalRoute[] = [
       organizationTimeZone(orgId),
     );
     const kindText = query.get("invoiceKind") ?? query.get("kind");
-    // As the server: retail bills count only where this device is unlocked to list them.
-    const retailShown = getDevModeCode(orgId) !== null;
-    const sales = (await allOf(orgId, "sales")).filter((sale) => retailShown || sale.invoiceKind !== "RETAIL");
     return buildLocalDashboard({
-      sales,
+      sales: await allOf(orgId, "sales"),
       inventory: await inventoryInScope(orgId),
       branchId: activeBranchFilter(),
       period,

@@ -52,6 +52,21 @@ export const INVOICE_KIND_OPTIONS = [
 ] as const;
 export type InvoiceKindFilter = (typeof INVOICE_KIND_OPTIONS)[number]["value"];
 
+/**
+ * The invoice types the summary offers. Retail bills are listed only on a
+ * device unlocked for them (Developer Mode); elsewhere the summary counts the
+ * tax invoices alone, so that every figure is made of bills the lists show.
+ */
+export function invoiceKindOptions(retailShown: boolean): ReadonlyArray<(typeof INVOICE_KIND_OPTIONS)[number]> {
+  return retailShown ? INVOICE_KIND_OPTIONS : INVOICE_KIND_OPTIONS.filter((option) => option.value === "TAX");
+}
+
+/** The type the summary asks for: the chosen one where it is offered, else the first offered. */
+export function effectiveInvoiceKind(chosen: InvoiceKindFilter, retailShown: boolean): InvoiceKindFilter {
+  const offered = invoiceKindOptions(retailShown);
+  return offered.some((option) => option.value === chosen) ? chosen : (offered[0]?.value ?? "TAX");
+}
+
 export interface DateRange {
   from: string;
   to: string;
