@@ -50,6 +50,20 @@ const ROLE_PAGES = [
     ],
   },
   {
+    role: "owner",
+    email: OWNER_EMAIL,
+    landing: "dashboard",
+    home: "shop/b/_/inventory",
+    // The reports hub's periods hold the bills the lists show.
+    reportPeriods: true,
+    pages: [
+      ["dashboard", "[data-testid=dashboard]"],
+      ["shop/b/_/reports", "[data-testid=period-summary]"],
+      ["wholesale/orders", "main h1, h1"],
+      ["books", "main h1, h1"],
+    ],
+  },
+  {
     role: "partner",
     email: "partner@testtraders.test",
     // The partner's account asks for an authenticator code.
@@ -187,7 +201,41 @@ const DASHBOARD_LINKS = `
   }
   return [...seen.values()];`;
 
-for (const { role, email, totp = false, pages, storageClosed = false, home, landing = home, refused = [], noSetupCard = false, after } of rolesOfShard(
+/**
+ * On a device not unlocked for retail bills, every period of the reports hub
+ * (today, this week, this month) shows the sales of today's tax invoices, the
+ * only bills of the fixture's month, as the dashboard shows them: no bill that
+ * no list of this device shows.
+ */
+async function checkReportPeriods(shell) {
+  await openPage(shell, "dashboard", "[data-testid=sales-tiles]");
+  let todaysSales = "…";
+  const until = Date.now() + 20000;
+  while (todaysSales === "…" || todaysSales === "") {
+    assert.ok(Date.now() < until, "the dashboard's sales never loaded");
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    todaysSales = await shell.run("return document.querySelector('[data-testid=sales-tiles] p.text-2xl')?.textContent ?? '';");
+  }
+  await openPage(shell, "shop/b/_/reports", "[data-testid=period-summary]");
+  for (const preset of ["Today", "This week", "This month"]) {
+    await shell.run(
+      "[...document.querySelectorAll('[data-testid=period-summary] button')].find((node) => node.textContent.trim() === args[0])?.click();",
+      preset,
+    );
+    let shown = null;
+    const settle = Date.now() + 20000;
+    for (;;) {
+      shown = await shell.run(
+        "const tile = document.querySelector('[data-testid=summary-sales]'); return tile ? [...tile.querySelectorAll('p')].map((p) => p.textContent) : null;",
+      );
+      if (shown && shown[1] === todaysSales) break;
+      assert.ok(Date.now() < settle, `${preset}: the sales read ${JSON.stringify(shown)}, the dashboard ${todaysSales}`);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+}
+
+for (const { role, email, totp = false, pages, storageClosed = false, home, landing = home, refused = [], noSetupCard = false, after, reportPeriods = false } of rolesOfShard(
   ROLE_PAGES,
 )) {
   test(`the ${role} reaches each page its role opens`, async () => {
@@ -202,6 +250,7 @@ for (const { role, email, totp = false, pages, storageClosed = false, home, land
       await (totp ? signInWithCode(shell, email) : signInAs(shell, email));
       if (landing) assert.equal(await settledPage(shell), landing, "signed in, the member does not start at its landing page");
       for (const [page, marker] of pages) await openPage(shell, page, marker);
+      if (reportPeriods) await checkReportPeriods(shell);
 
       // Every sidebar entry leads to a page that stays open to the member.
       await openPage(shell, "dashboard", "[data-testid=dashboard]");
