@@ -1,7 +1,8 @@
 // The customer pages, the dashboard and the reports hub in Chromium against
 // the stub server: list, search, profile, edit, a refused delete and the CSV
 // export; the dashboard for an owner and for a cashier without party-order
-// rights; the reports period sent as a range.
+// rights; the reports period sent as a range, and each period's figures
+// those of the bills the lists show.
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
@@ -149,8 +150,10 @@ describe("dashboard", () => {
     await Promise.all([page.waitForURL((url) => !url.pathname.startsWith("/login")), page.click('button[type="submit"]')]);
     await page.goto(`${origin}/dashboard/`);
     await page.getByRole("heading", { name: "Dashboard" }).waitFor();
-    await page.getByTestId("more-links").waitFor();
+    await page.getByTestId("sales-tiles").waitFor();
     expect(await page.getByTestId("party-orders").count()).toBe(0);
+    // Nor a tile or link to a page it may not open: the reports and trace are not the cashier's.
+    expect(await page.getByTestId("more-links").count()).toBe(0);
     expect(await page.getByTestId("party-order-counter").count()).toBe(0);
     expect(await requests("/api/v1/wholesale/orders")).toEqual([]);
   });
@@ -159,6 +162,11 @@ describe("dashboard", () => {
 describe("reports", () => {
   it("sends a range as from/to without period, and a preset as period", async () => {
     const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    // Today's bills as the dashboard and the tax invoice list show them; the
+    // retail bill of today is in no list this device opens (it is locked).
+    const salesTile = page.getByTestId("sales-tiles").locator("p.text-2xl").first();
+    await expect.poll(() => salesTile.textContent(), POLL).not.toBe("…");
+    const todaysSales = await salesTile.textContent();
     // Signing in lands on the dashboard, whose own reads come before the reports page's.
     const before = (await requests("/api/v1/shop/dashboard")).length;
     await page.goto(`${origin}/shop/b/_/reports/`);
@@ -167,7 +175,8 @@ describe("reports", () => {
     await page.getByRole("button", { name: "Today", exact: true }).click();
     await expect
       .poll(async () => (await requests("/api/v1/shop/dashboard")).map((request) => request.query), POLL)
-      .toEqual(expect.arrayContaining([expect.stringMatching(/^\?period=today&invoiceKind=ALL$/)]));
+      // This device is not unlocked for retail bills: it lists, and so counts, tax invoices only.
+      .toEqual(expect.arrayContaining([expect.stringMatching(/^\?period=today&invoiceKind=TAX$/)]));
     const queries = (await requests("/api/v1/shop/dashboard")).slice(before).map((request) => new URLSearchParams(request.query));
     const range = queries.find((query) => query.has("from"));
     expect(range?.get("period")).toBeNull();
@@ -179,5 +188,17 @@ describe("reports", () => {
     expect(monthAt).toBeGreaterThanOrEqual(0);
     expect(monthAt).toBeLessThan(queries.findIndex((query) => query.has("from")));
     await page.getByTestId("inventory-analytics").waitFor();
+
+    // Locked, the device lists no retail bill, so the summary offers none.
+    expect(await page.getByLabel("Invoice type").locator("option").allTextContents()).toEqual(["Tax invoices"]);
+    // Every period holds today's two tax bills and nothing the lists do not show.
+    for (const preset of ["Today", "This week", "This month"]) {
+      await page.getByRole("button", { name: preset, exact: true }).click();
+      const tile = page.getByTestId("summary-sales");
+      await expect.poll(async () => [await tile.locator("p").nth(1).textContent(), (await tile.locator("p").nth(2).textContent())?.split(" · ")[0]], POLL).toEqual([
+        todaysSales,
+        "2 invoices",
+      ]);
+    }
   });
 });

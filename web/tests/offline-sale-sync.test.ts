@@ -279,6 +279,50 @@ describe("a bill made while the server is out of reach", () => {
   });
 });
 
+describe("the books' count of a bill whose push left the device unanswered", () => {
+  // Where a push leaves a bill when its answer never arrives: put back in line
+  // after a connection that broke once the server had taken it, or still
+  // SYNCING in the store of a page that closed while the push was out.
+  const UNANSWERED: ReadonlyArray<[string, () => Promise<void>]> = [
+    [
+      "the connection broke after the server took the push",
+      async () => {
+        await stub.fault({ path: PUSH_PATH, drop: true, afterHandling: true });
+        await engine.runSync(ORG, { force: true }).catch(() => undefined);
+        expect(await db.getById<OutboxItem>("outbox", CLIENT_ID)).toMatchObject({ status: "PENDING", sentWithoutAnswer: true });
+        await fetch(`${stub.origin}/__test/faults`, { method: "DELETE" });
+      },
+    ],
+    [
+      "the page closed while the push was out",
+      async () => {
+        const pending = await db.getById<JsonObject>("sales", CLIENT_ID);
+        const item = await db.getById<OutboxItem>("outbox", CLIENT_ID);
+        await engine.runSync(ORG, { force: true });
+        await db.putOne("sales", { id: CLIENT_ID, orgId: ORG, data: { ...pending } });
+        if (item) await db.enqueue({ ...item, status: "SYNCING", syncStartedAt: new Date().toISOString(), syncPageLife: "a-closed-page" });
+      },
+    ],
+  ];
+
+  it.each(UNANSWERED)("%s: the bill is counted once, before and after the next push settles it", async (_case, leaveUnanswered) => {
+    const books = await import("../lib/offline/books-status");
+    page.setOnline(false);
+    await client.apiFetch<JsonObject>(SALES_PATH, brakePadsBill({ pricingJson: { lines: 1 } }));
+    page.setOnline(true);
+    expect((await books.fetchBooksStatus(ORG)).unpostedBooks?.unpostedSales).toBe(1);
+
+    await leaveUnanswered();
+    expect(stubBills().map((sale) => sale.id)).toEqual([CLIENT_ID]);
+    expect((await books.fetchBooksStatus(ORG)).unpostedBooks?.unpostedSales).toBe(1);
+
+    await engine.runSync(ORG, { force: true });
+    expect(await db.getById<OutboxItem>("outbox", CLIENT_ID)).toMatchObject({ status: "DONE" });
+    expect(stubBills()).toHaveLength(1);
+    expect((await books.fetchBooksStatus(ORG)).unpostedBooks?.unpostedSales).toBe(1);
+  });
+});
+
 describe("a stock list press made offline", () => {
   it("changes the local store at once and reaches the stub once on reconnect", async () => {
     page.setOnline(false);

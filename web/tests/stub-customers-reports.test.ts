@@ -5,6 +5,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 
 import type { OrgRole } from "@/lib/access/org-permissions";
+import { reportBounds } from "@/lib/reports/report-dates";
 
 import { FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
@@ -21,12 +22,17 @@ interface Reply {
   headers: Headers;
 }
 
-async function call(method: string, path: string, options: { as?: keyof typeof FIXTURE_EMAILS; body?: unknown; key?: string } = {}): Promise<Reply> {
+async function call(
+  method: string,
+  path: string,
+  options: { as?: keyof typeof FIXTURE_EMAILS; body?: unknown; key?: string; headers?: Record<string, string> } = {},
+): Promise<Reply> {
   const { accessToken } = await stub.tokens(FIXTURE_EMAILS[options.as ?? "owner"]);
   const headers: Record<string, string> = {
     Authorization: `Bearer ${accessToken}`,
     "X-Organization-Id": FIXTURE_IDS.testTraders,
     "X-Branch-Id": FIXTURE_IDS.mainBranch,
+    ...options.headers,
   };
   if (options.body !== undefined) headers["Content-Type"] = "application/json";
   if (options.key) headers["Idempotency-Key"] = options.key;
@@ -186,6 +192,25 @@ describe("summaries", () => {
     expect(today).toMatchObject({ period: "today", invoiceCount: 1, salesPaise: "449300", paymentSplit: { UPI: 1 } });
     const range = (await call("GET", "/api/v1/shop/dashboard?from=2025-01-09&to=2025-01-10&invoiceKind=ALL")).data;
     expect(range).toMatchObject({ period: "range", invoiceCount: 2, topCustomer: { name: "Sharma Motors", orderCount: 1 } });
+  });
+
+  it("counts in each period and invoice type exactly the bills of that period its lists show", async () => {
+    type Row = { totalPaise: string; createdAt: string };
+    const listed = async (kind: "tax" | "retail") => ((await call("GET", `/api/v1/shop/${kind}-invoices?limit=100`)).data as { items: Row[] }).items;
+    const [tax, retail] = [await listed("tax"), await listed("retail")];
+    expect(retail.length, "the fixture holds a retail bill of today").toBeGreaterThan(0);
+    const lists: Record<"TAX" | "RETAIL" | "ALL", Row[]> = { TAX: tax, RETAIL: retail, ALL: [...tax, ...retail] };
+    for (const period of ["today", "week", "month"] as const) {
+      const bounds = reportBounds({ period }, new Date(), "Asia/Kolkata");
+      for (const kind of ["TAX", "RETAIL", "ALL"] as const) {
+        const rows = lists[kind].filter((row) => Date.parse(row.createdAt) >= bounds.start && Date.parse(row.createdAt) <= bounds.end);
+        const summary = (await call("GET", `/api/v1/shop/dashboard?period=${period}&invoiceKind=${kind}`)).data;
+        expect(summary, `${period}, ${kind}`).toMatchObject({
+          invoiceCount: rows.length,
+          salesPaise: String(rows.reduce((sum, row) => sum + Number(row.totalPaise), 0)),
+        });
+      }
+    }
   });
 
   it("answers the set-up checklist and marks it done", async () => {

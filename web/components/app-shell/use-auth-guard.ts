@@ -97,7 +97,7 @@ export function useAuthGuard(): AuthGuardState {
     if (isAuthHandoff() && status !== "unauthenticated") return;
 
     if (status === "unauthenticated" && !isPublicPath(pathname)) {
-      const target = loginRedirectTarget(pathname);
+      const target = loginRedirectTarget(pathname, useAuthStore.getState().signedOutByUser);
       void (async () => {
         // The store may say "signed out" while the bootstrap that said so is
         // still finishing: its outcome is waited for, not taken early.

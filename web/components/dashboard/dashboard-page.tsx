@@ -3,6 +3,7 @@
 // today's sales and receiving, and links to the other areas.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { CheckCircle2, Circle } from "lucide-react";
+import type { ReactNode } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
 import { Badge } from "@/components/ui/badge";
@@ -13,6 +14,7 @@ import { PageHeader } from "@/components/ui/page-header";
 import { useFormAlert } from "@/hooks/use-form-alert";
 import { useModuleOn } from "@/hooks/use-module-on";
 import { isOrgManager } from "@/lib/access/org-permissions";
+import { isRouteAllowed } from "@/lib/access/route-guard";
 import { canPlacePartyOrders } from "@/lib/access/wholesale-staff-access";
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
@@ -38,6 +40,7 @@ import {
 } from "@/lib/reports/dashboard-rules";
 import type { ShopDashboardSummary } from "@/lib/reports/reports-hub";
 import { useAuthStore } from "@/lib/session/auth-store";
+import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { staffWorkspaceFlags } from "@/lib/settings/staff-workspace";
 import { toStaticExportHref } from "@/lib/shell/native-bridge";
@@ -48,11 +51,11 @@ function linkHref(path: string): string {
   return toStaticExportHref(path);
 }
 
-function SetupCard({ orgId, branchKey, manager }: { orgId: string; branchKey: string; manager: boolean }) {
+function SetupCard({ orgId, branchKey, manager, mayOpen }: { orgId: string; branchKey: string; manager: boolean; mayOpen: (path: string) => boolean }) {
   const queryClient = useQueryClient();
   const alert = useFormAlert();
   const key = [...queryKeys.organization(orgId), "setup-status"];
-  const status = useQuery({ queryKey: key, queryFn: () => apiFetch<SetupStatus>(SETUP_STATUS_PATH), enabled: orgId !== "" });
+  const status = useQuery({ queryKey: key, queryFn: () => apiFetch<SetupStatus>(SETUP_STATUS_PATH), enabled: orgId !== "" && manager });
   const markDone = useMutation({
     mutationFn: () => apiFetch(ORGANIZATION_PATH, { method: "PATCH", body: JSON.stringify({ onboardingComplete: true }) }),
     onSuccess: () => {
@@ -62,7 +65,7 @@ function SetupCard({ orgId, branchKey, manager }: { orgId: string; branchKey: st
     },
     onError: (error) => alert.applyError(error),
   });
-  if (!showsSetupCard(status.data, status.isError)) return null;
+  if (!showsSetupCard(status.data, status.isError, manager)) return null;
   const data = status.data as SetupStatus;
   return (
     <Card className="mb-6 border-amber-300" data-testid="setup-card">
@@ -82,7 +85,7 @@ function SetupCard({ orgId, branchKey, manager }: { orgId: string; branchKey: st
               )}
               <span className={cn(item.complete && "text-neutral-500 line-through")}>{item.label}</span>
               {item.optional ? <span className="text-neutral-500">{T.optional}</span> : null}
-              {!item.complete && item.href ? (
+              {!item.complete && item.href && mayOpen(item.href) ? (
                 <AppLink href={linkHref(shopHref(item.href, branchKey))} className="ml-auto text-sky-700 hover:underline dark:text-sky-400">
                   {T.setUp}
                 </AppLink>
@@ -100,7 +103,7 @@ function SetupCard({ orgId, branchKey, manager }: { orgId: string; branchKey: st
   );
 }
 
-function PartyOrders({ orgId }: { orgId: string }) {
+function PartyOrders({ orgId, mayOpen }: { orgId: string; mayOpen: (path: string) => boolean }) {
   const orders = useQuery({
     queryKey: [...queryKeys.dashboard(orgId), "party-orders"],
     queryFn: () => apiFetch<{ orders: PartyOrder[] }>(PARTY_ORDERS_PATH),
@@ -142,13 +145,16 @@ function PartyOrders({ orgId }: { orgId: string }) {
             <ul className="space-y-2">
               {list.slice(0, PARTY_ORDER_PANEL_SIZE).map((order) => (
                 <li key={order.id}>
-                  <AppLink href={linkHref(`/warehouse?order=${encodeURIComponent(order.id)}`)} className="flex items-start justify-between gap-2 hover:underline">
+                  <MaybeLink
+                    href={mayOpen("/warehouse") ? `/warehouse?order=${encodeURIComponent(order.id)}` : null}
+                    className="flex items-start justify-between gap-2 hover:underline"
+                  >
                     <span>
                       <span className="block font-medium">{`${order.orderNumber} · ${order.partyName}`}</span>
                       <span className="text-xs text-neutral-500">{T.orderProgress(order.packedQtyPcs, order.loadedQtyPcs, order.requiredQtyPcs)}</span>
                     </span>
                     <Badge variant="outline">{partyOrderChip(order.status)}</Badge>
-                  </AppLink>
+                  </MaybeLink>
                 </li>
               ))}
             </ul>
@@ -159,21 +165,31 @@ function PartyOrders({ orgId }: { orgId: string }) {
   );
 }
 
+/** A link to a page the member may open; a plain block where there is none. */
+function MaybeLink({ href, className, children }: { href: string | null; className: string; children: ReactNode }) {
+  if (href === null) return <div className={className}>{children}</div>;
+  return (
+    <AppLink href={linkHref(href)} className={className}>
+      {children}
+    </AppLink>
+  );
+}
+
 function SalesTiles({ orgId, access }: { orgId: string; access: DashboardAccess }) {
   const summary = useQuery({
     queryKey: queryKeys.modules.shop.dashboard(orgId, "today"),
     queryFn: () => apiFetch<ShopDashboardSummary>(DASHBOARD_SUMMARY_PATH),
     enabled: orgId !== "",
   });
-  const tiles = salesTiles(summary.data, summary.isPending, access.shopPath);
+  const tiles = salesTiles(summary.data, summary.isPending, access.shopPath, access.mayOpen);
   return (
     <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-4" data-testid="sales-tiles">
       {tiles.map((tile) => (
-        <AppLink key={tile.id} href={linkHref(tile.href)} className="rounded-lg border p-4 hover:bg-neutral-50 dark:hover:bg-neutral-900">
+        <MaybeLink key={tile.id} href={tile.href} className="rounded-lg border p-4 hover:bg-neutral-50 dark:hover:bg-neutral-900">
           <p className="text-sm text-neutral-500">{tile.label}</p>
           <p className={cn("text-2xl font-semibold", (tile.negative || tile.alert) && "text-red-600")}>{tile.value}</p>
           {tile.hint ? <p className="text-xs text-neutral-500">{tile.hint}</p> : null}
-        </AppLink>
+        </MaybeLink>
       ))}
     </div>
   );
@@ -222,32 +238,41 @@ export function DashboardPage() {
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const moduleOn = useModuleOn();
   const { branchKey, shopPath } = useShopBranchKey();
-  const access: DashboardAccess = { role, moduleOn, shopPath };
+  const guard = useRouteGuardState();
+  const mayOpen = (path: string) => isRouteAllowed(path, guard);
+  const access: DashboardAccess = { role, moduleOn, shopPath, mayOpen };
+  // What the member may not open is not offered; an empty group is not shown.
+  const tiles = quickTiles(access);
+  const links = moreLinks(access, staffWorkspaceFlags(orgSettings));
 
   return (
-    <main className="mx-auto w-full max-w-6xl space-y-6 p-4 sm:p-6">
-      <SetupCard orgId={orgId} branchKey={branchKey} manager={isOrgManager(role)} />
+    <main className="mx-auto w-full max-w-6xl space-y-6 p-4 sm:p-6" data-testid="dashboard">
+      <SetupCard orgId={orgId} branchKey={branchKey} manager={isOrgManager(role)} mayOpen={mayOpen} />
       <PageHeader title={T.title} description={T.subtitle} className="mb-0" />
-      <nav className="grid grid-cols-2 gap-3 sm:grid-cols-4" data-testid="quick-tiles">
-        {quickTiles(access).map((tile) => (
-          <AppLink key={tile.id} href={linkHref(tile.href)} className="rounded-lg border p-4 text-center font-medium hover:bg-neutral-50 dark:hover:bg-neutral-900">
-            {tile.label}
-          </AppLink>
-        ))}
-      </nav>
-      {canPlacePartyOrders(staffAccess, role) ? <PartyOrders orgId={orgId} /> : null}
-      {showsSalesTiles(access) ? <SalesTiles orgId={orgId} access={access} /> : null}
-      {showsReceiving(role) ? <Receiving orgId={orgId} /> : null}
-      <section>
-        <h2 className="mb-2 text-lg font-semibold">{T.more}</h2>
-        <nav className="flex flex-wrap gap-2" data-testid="more-links">
-          {moreLinks(access, staffWorkspaceFlags(orgSettings)).map((link) => (
-            <AppLink key={link.id} href={linkHref(link.href)} className="rounded-md border px-3 py-1.5 text-sm hover:bg-neutral-50 dark:hover:bg-neutral-900">
-              {link.label}
+      {tiles.length > 0 ? (
+        <nav className="grid grid-cols-2 gap-3 sm:grid-cols-4" data-testid="quick-tiles">
+          {tiles.map((tile) => (
+            <AppLink key={tile.id} href={linkHref(tile.href)} className="rounded-lg border p-4 text-center font-medium hover:bg-neutral-50 dark:hover:bg-neutral-900">
+              {tile.label}
             </AppLink>
           ))}
         </nav>
-      </section>
+      ) : null}
+      {canPlacePartyOrders(staffAccess, role) ? <PartyOrders orgId={orgId} mayOpen={mayOpen} /> : null}
+      {showsSalesTiles(access) ? <SalesTiles orgId={orgId} access={access} /> : null}
+      {showsReceiving(role) ? <Receiving orgId={orgId} /> : null}
+      {links.length > 0 ? (
+        <section>
+          <h2 className="mb-2 text-lg font-semibold">{T.more}</h2>
+          <nav className="flex flex-wrap gap-2" data-testid="more-links">
+            {links.map((link) => (
+              <AppLink key={link.id} href={linkHref(link.href)} className="rounded-md border px-3 py-1.5 text-sm hover:bg-neutral-50 dark:hover:bg-neutral-900">
+                {link.label}
+              </AppLink>
+            ))}
+          </nav>
+        </section>
+      ) : null}
     </main>
   );
 }

@@ -10,6 +10,7 @@ import { AppLink } from "@/components/ui/app-link";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { EmptyState } from "@/components/ui/empty-state";
 import { PageHeader } from "@/components/ui/page-header";
+import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { useModuleOn } from "@/hooks/use-module-on";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { apiFetch, getActiveBranchId } from "@/lib/api/api-client";
@@ -19,7 +20,8 @@ import {
   dashboardSummaryPath,
   DEFAULT_PERIOD_PRESET,
   defaultReportRange,
-  INVOICE_KIND_OPTIONS,
+  effectiveInvoiceKind,
+  invoiceKindOptions,
   REPORTS_TEXTS as T,
   showsChannelSection,
   summaryTiles,
@@ -75,14 +77,18 @@ function ReportsHub() {
   const defaultRange = useMemo(() => defaultReportRange(new Date(), timeZone), [timeZone]);
   const [preset, setPreset] = useState<PeriodPreset>(DEFAULT_PERIOD_PRESET);
   const [range, setRange] = useState<DateRange>(defaultRange);
-  const [invoiceKind, setInvoiceKind] = useState<InvoiceKindFilter>("ALL");
+  const [chosenKind, setInvoiceKind] = useState<InvoiceKindFilter>("ALL");
+  const retail = useRetailBillAccess();
+  const retailShown = retail.ready && retail.canAccess;
+  const invoiceKind = effectiveInvoiceKind(chosenKind, retailShown);
   const canViewProfit = roleHasPermission(role, "shop.profit.view");
   const salesOn = moduleOn("shop_sales");
 
   const summary = useQuery({
     queryKey: queryKeys.modules.shop.dashboard(orgId, { branchId: getActiveBranchId() ?? "", preset, ...range, invoiceKind }),
     queryFn: () => apiFetch<ShopDashboardSummary | null>(dashboardSummaryPath(preset, range, invoiceKind)),
-    enabled: orgId !== "" && salesOn,
+    // Asked once the device's retail unlock is known: the type depends on it.
+    enabled: orgId !== "" && salesOn && retail.ready,
   });
   const cards = visibleReportCards(role, moduleOn);
   const types = [...businessTypesOf(orgSettings, businessType), ...(sector ? [sector] : [])];
@@ -103,7 +109,7 @@ function ReportsHub() {
                 }}
                 onRange={setRange}
               />
-              <NativeSelect label={T.invoiceType} value={invoiceKind} options={INVOICE_KIND_OPTIONS} onChange={setInvoiceKind} className="w-48" />
+              <NativeSelect label={T.invoiceType} value={invoiceKind} options={invoiceKindOptions(retailShown)} onChange={setInvoiceKind} className="w-48" />
             </div>
           </CardHeader>
           <CardContent>

@@ -26,6 +26,13 @@ describe("the session guard's targets", () => {
   });
 
   it.each([
+    ["the session ended by itself: back to the page afterwards", false, "/login?callbackUrl=%2Fwholesale%2Fparties"],
+    ["its member signed out: the next one starts at their own landing page", true, "/login"],
+  ])("on /wholesale/parties, %s", (_case, signedOutByUser, target) => {
+    expect(loginRedirectTarget("/wholesale/parties/", signedOutByUser)).toBe(target);
+  });
+
+  it.each([
     { path: "/dashboard", warehouseAppMode: false, target: "/onboarding" },
     { path: "/dashboard", warehouseAppMode: true, target: "/warehouse/join" },
     { path: "/onboarding", warehouseAppMode: false, target: null },

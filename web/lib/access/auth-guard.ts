@@ -31,8 +31,14 @@ export function isPublicPath(path: string): boolean {
   return PUBLIC_PATHS.some((base) => (base === "/" ? target === "/" : isPathUnder(target, base)));
 }
 
-/** The sign-in page, asked to come back to `path` afterwards. */
-export function loginRedirectTarget(path: string): string {
+/**
+ * The sign-in page, asked to come back to `path` afterwards: a session that
+ * ended by itself resumes where it was. After its member signed out on
+ * purpose (`signedOutByUser`) the page is not theirs to pass on: whoever signs
+ * in next starts at their own landing page.
+ */
+export function loginRedirectTarget(path: string, signedOutByUser = false): string {
+  if (signedOutByUser) return AUTH_GUARD_ROUTES.login;
   return `${AUTH_GUARD_ROUTES.login}?callbackUrl=${encodeURIComponent(routePath(path))}`;
 }
 

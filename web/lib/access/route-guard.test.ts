@@ -172,6 +172,46 @@ describe("isRouteAllowed", () => {
   });
 });
 
+describe("office pages typed by hand, for members without a staff profile", () => {
+  const member = (role: RouteGuardState["role"], more: Partial<RouteGuardState> = {}) => guardState({ role, ...more });
+  const viewer = member("VIEWER");
+  const platformAdmin = member("VIEWER", { isPlatformAdmin: true });
+  const partner = member("PARTNER");
+  const accountant = member("ACCOUNTANT");
+  const owner = member("OWNER");
+  // path -> [owner, partner, accountant, viewer, platform administrator]
+  const table: Array<[string, [boolean, boolean, boolean, boolean, boolean]]> = [
+    ["/wholesale/orders", [true, true, false, false, false]],
+    ["/wholesale/orders/_/activity/", [true, true, false, false, false]],
+    ["/wholesale/parties", [true, true, false, false, false]],
+    ["/wholesale/reports", [true, true, false, false, false]],
+    ["/books", [true, true, true, false, false]],
+    ["/books/ca-reports/", [true, true, true, false, false]],
+    ["/settings/storage", [true, true, true, false, false]],
+    ["/shop/b/_/inventory/", [true, true, false, false, false]],
+    ["/shop/b/_/invoices/new/", [true, true, true, false, false]],
+    ["/shop/b/_/customers", [true, true, true, false, false]],
+    ["/shop/b/_/reports/", [true, false, false, false, false]],
+    ["/warehouse/trace", [true, true, false, false, false]],
+    ["/dashboard", [true, true, true, true, true]],
+    ["/staff", [true, true, true, true, true]],
+    ["/settings/organization", [true, true, true, true, true]],
+  ];
+  it.each(table)("%s", (path, expected) => {
+    expect([owner, partner, accountant, viewer, platformAdmin].map((state) => isRouteAllowed(path, state))).toEqual(expected);
+  });
+
+  it("leaves a shop business's pages to its own rules", () => {
+    expect(isRouteAllowed("/shop/b/_/reports", member("PARTNER", { businessType: "SHOPKEEPER" }))).toBe(true);
+  });
+
+  it("sends each of them home from a page it may not open", () => {
+    expect(resolveLandingRoute("/wholesale/orders", viewer)).toBe("/dashboard");
+    expect(resolveLandingRoute("/settings/storage", platformAdmin)).toBe("/dashboard");
+    expect(resolveLandingRoute("/shop/reports", partner)).toBe("/shop/inventory");
+  });
+});
+
 describe("resolveLandingRoute", () => {
   it.each([
     ["an allowed target without its query", "/wholesale/orders?x=1", guardState(), "/wholesale/orders"],
@@ -229,8 +269,8 @@ describe("every home is reachable", () => {
     { warehouseAppMode: false, cashierPreviewMode: true },
   ];
   const sessions = (["WHOLESALE", "SHOPKEEPER", "SERVICE"] as const).flatMap((businessType) =>
-    roles.flatMap((role) =>
-      records.flatMap(([recordName, record]) =>
+    roles.flatMap((role) => [
+      ...records.flatMap(([recordName, record]) =>
         modes.map((mode) => ({
           name: `${businessType} ${role} with ${recordName} ${JSON.stringify(mode)}`,
           state: guardState({
@@ -242,7 +282,14 @@ describe("every home is reachable", () => {
           }),
         })),
       ),
-    ),
+      // Members without a staff profile, the platform's administrator among them.
+      ...modes.flatMap((mode) =>
+        [false, true].map((isPlatformAdmin) => ({
+          name: `${businessType} ${role} without a staff profile${isPlatformAdmin ? ", platform administrator" : ""} ${JSON.stringify(mode)}`,
+          state: guardState({ role, businessType, isPlatformAdmin, ...mode }),
+        })),
+      ),
+    ]),
   );
 
   it("lands every kind of session on a page it may open", () => {

@@ -16,7 +16,7 @@ import {
 } from "@/lib/access/cashier-access";
 import { isPathUnder, routePath, safeInAppPath } from "@/lib/shell/in-app-path";
 import { isWarehouseAppMode } from "@/lib/shell/native-bridge";
-import { isOrgRole, isOwnerOrPartner, roleHasPermission, type OrgRole } from "@/lib/access/org-permissions";
+import { isOrgManager, isOrgRole, isOwnerOrPartner, roleHasPermission, type OrgRole } from "@/lib/access/org-permissions";
 import { unbranchedShopPath } from "@/lib/shell/shop-branch";
 import { defaultStaffAccess, parseStaffAccess, type StaffAccess } from "@/lib/access/staff-access";
 import { staffHomeRoute } from "@/lib/access/staff-home-route";
@@ -32,6 +32,14 @@ import {
   wholesaleStaffHome,
   wholesaleStaffRouteAllowed,
 } from "@/lib/access/warehouse-access";
+import {
+  canBillOrPartyOrder,
+  canOpenPartyOrders,
+  canViewCustomerList,
+  canViewParties,
+  canViewWholesaleInventory,
+  canViewWholesaleReports,
+} from "@/lib/access/wholesale-staff-access";
 
 export { staffHomeRoute };
 
@@ -171,6 +179,39 @@ function businessOwnsPath(path: string, businessType: string | null): boolean {
   return true;
 }
 
+/** The reports hub's role rule: an organisation manager holding sales or profit rights. */
+export function mayOpenReportsHub(role: string | null | undefined): boolean {
+  return isOrgManager(role) && (roleHasPermission(role, "shop.sales") || roleHasPermission(role, "shop.profit.view"));
+}
+
+type OfficeRule = (role: string | null, access: StaffAccess | null) => boolean;
+
+/**
+ * The office pages of a wholesale business and who opens each, for a member
+ * who is not one of its linked staff (those follow their staff rights): the
+ * same rules the pages and their sidebar entries follow, so that an address
+ * typed by hand leads only where a link would. Unbranched shop paths.
+ */
+const OFFICE_RULES: ReadonlyArray<readonly [string, OfficeRule]> = [
+  ["/wholesale/orders", (role, access) => canOpenPartyOrders(access, role)],
+  ["/wholesale/settings", (role, access) => canOpenPartyOrders(access, role)],
+  ["/wholesale/parties", (role, access) => canViewParties(access, role)],
+  ["/wholesale/reports", (role, access) => canViewWholesaleReports(access, role)],
+  ["/shop/inventory", (role, access) => canViewWholesaleInventory(access, role)],
+  ["/shop/customers", (role, access) => canViewCustomerList(access, role)],
+  ["/shop/invoices", (role, access) => roleHasPermission(role, "shop.sales") || canBillOrPartyOrder(access, role)],
+  ["/shop/reports", (role) => mayOpenReportsHub(role)],
+  ["/books", (role, access) => roleHasPermission(role, "accounts.view") || access?.canViewBooksReports === true],
+  // The device's store and sync: for those who bill or keep the books on it.
+  ["/settings/storage", (role) => isOwnerOrPartner(role) || roleHasPermission(role, "shop.sales")],
+];
+
+function officeRouteAllowed(path: string, role: string | null, access: StaffAccess | null): boolean {
+  const target = routePath(unbranchedShopPath(path));
+  const rule = OFFICE_RULES.find(([base]) => isPathUnder(target, base));
+  return rule ? rule[1](role, access) : true;
+}
+
 export function isRouteAllowed(path: string, state: RouteGuardState): boolean {
   const safe = safeCallbackPath(path, DEFAULT_HOME_ROUTE);
   const target = routePath(safe);
@@ -190,6 +231,7 @@ export function isRouteAllowed(path: string, state: RouteGuardState): boolean {
   if (isWholesaleStaffSession({ role, businessType, linkedStaffId: state.linkedStaffId })) {
     return wholesaleStaffRouteAllowed(target, role, access);
   }
+  if (businessType === "WHOLESALE") return officeRouteAllowed(target, role, state.linkedStaffId ? access : null);
   return true;
 }
 

@@ -56,8 +56,11 @@ export function useBooksStatus(orgId: string | null | undefined, enabled = true)
   const queryClient = useQueryClient();
   // The status adds this device's unsent sales to the server's figures, so
   // once the outbox's counts move (a push settled, or a push cut off by a page
-  // change was put back in line) the sum shown is out of date.
-  const outboxCounts = useSyncStore((state) => `${state.outboxCountedFor ?? ""}:${state.pending}:${state.stuckCount}`);
+  // change was put back in line) or a sync ends (a sale in flight, counted by
+  // neither side, has landed) the sum shown is out of date.
+  const outboxCounts = useSyncStore(
+    (state) => `${state.outboxCountedFor ?? ""}:${state.pending}:${state.stuckCount}:${state.lastSyncAt ?? ""}`,
+  );
   const countsSeen = useRef(outboxCounts);
   useEffect(() => {
     if (countsSeen.current === outboxCounts) return;

@@ -1,7 +1,8 @@
 // The books status the books pages and the frame show, cached per
 // organisation for offline use. The cache holds the server's answer exactly
 // as received; the device's own unsynced sales are added at the moment of
-// reading, so each one is counted once whichever path produced the figure.
+// reading, so each one is counted once whichever path produced the figure:
+// only while the server cannot have it.
 import { getActiveOrganizationId } from "../api/api-client";
 import { getLocalDb, isLocalSyncHub, isOutboxItemEligible, type OutboxItem } from "./local-db";
 import { outboxSyncingSince } from "./local-db-outbox-policy";
@@ -99,22 +100,25 @@ export function writeBooksStatusCache(orgId: string, status: BooksStatus, now: n
 // Pending local sales
 
 /**
- * Sales made on this device that the server has not booked yet: the larger of
- * the pending local sales and the sendable sale outbox items (a pending sale
- * has one of each, so adding them would count it twice).
+ * Sales made on this device that the server cannot have yet: sale outbox items
+ * waiting for their first push or for another try after a refusal. A sale
+ * whose push has left the device (SYNCING, in this page or in one that closed
+ * before the answer came, or put back after a push that got no answer) may
+ * already be in the server's own count, so it is not added here: adding it
+ * would show one bill twice. Its next push settles it either way, and the
+ * status is read again then.
  */
 export async function countPendingLocalSalesForBooks(orgId: string | null | undefined, now: number = Date.now()): Promise<number> {
   if (!orgId || !isLocalSyncHub()) return 0;
   try {
-    const localDb = getLocalDb();
-    const sales = await localDb.getAll<unknown>("sales", orgId);
-    const pendingSales = sales.filter((sale) => isJsonObject(sale) && sale._pendingSync === true).length;
-    const outbox = await localDb.listOutbox(orgId);
-    const pendingItems = outbox.filter(
+    const outbox = await getLocalDb().listOutbox(orgId);
+    return outbox.filter(
       (item: OutboxItem) =>
-        item.kind === SALE_CREATE_KIND && isOutboxItemEligible(item.status, item.attempts, outboxSyncingSince(item), now),
+        item.kind === SALE_CREATE_KIND &&
+        item.status !== "SYNCING" &&
+        item.sentWithoutAnswer !== true &&
+        isOutboxItemEligible(item.status, item.attempts, outboxSyncingSince(item), now),
     ).length;
-    return Math.max(pendingSales, pendingItems);
   } catch {
     return 0;
   }
@@ -167,7 +171,6 @@ export interface BooksStatusReading {
 
 /** The status and where it came from: the server (cached as received), the device's copy, or the placeholder. */
 export async function readBooksStatus(orgId: string): Promise<BooksStatusReading> {
-  const count = await countPendingLocalSalesForBooks(orgId);
   let error: unknown = null;
   // Requests carry the active organisation: another one's answer must not be
   // cached under this organisation's key.
@@ -176,6 +179,9 @@ export async function readBooksStatus(orgId: string): Promise<BooksStatusReading
       const answer = await fetchServerData(BOOKS_STATUS_PATH);
       if (isJsonObject(answer)) {
         writeBooksStatusCache(orgId, answer as BooksStatus);
+        // Counted after the server's answer: a sale pushed while it was on its
+        // way is in that answer and no longer waiting here.
+        const count = await countPendingLocalSalesForBooks(orgId);
         return { status: mergeBooksStatusWithLocalPending(answer as BooksStatus, count), source: "server", error: null };
       }
     } catch (failure) {
@@ -183,6 +189,7 @@ export async function readBooksStatus(orgId: string): Promise<BooksStatusReading
       error = failure;
     }
   }
+  const count = await countPendingLocalSalesForBooks(orgId);
   const cached = readBooksStatusCache(orgId);
   return {
     status: mergeBooksStatusWithLocalPending(cached ?? minimalOfflineBooksStatus(), count),

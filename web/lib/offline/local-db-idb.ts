@@ -110,7 +110,7 @@ function missingStores(db: IDBDatabase): string[] {
 }
 
 function withoutSyncStart(item: OutboxItem): OutboxItem {
-  const { syncStartedAt: _syncStartedAt, syncPageLife: _syncPageLife, ...rest } = item;
+  const { syncStartedAt: _syncStartedAt, syncPageLife: _syncPageLife, sentWithoutAnswer: _unanswered, ...rest } = item;
   return rest;
 }
 
@@ -260,14 +260,22 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   /**
    * Taking an item into a push (SYNCING) records when that push began and in
-   * which page life; any other status forgets both.
+   * which page life; any other status forgets both. An item put back after a
+   * push that got no answer says so until its next change.
    */
-  async markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void> {
+  async markOutbox(
+    id: string,
+    status: OutboxStatus,
+    lastError?: string | null,
+    attempts?: number,
+    sentWithoutAnswer = false,
+  ): Promise<void> {
     const syncStart =
       status === "SYNCING" ? { syncStartedAt: new Date().toISOString(), syncPageLife: this.pageLifeId() } : null;
     await this.updateOutboxItem(id, (item) => ({
       ...withoutSyncStart(item),
       ...(syncStart ?? {}),
+      ...(sentWithoutAnswer ? { sentWithoutAnswer: true } : {}),
       status,
       lastError: lastError ?? null,
       attempts: typeof attempts === "number" ? attempts : typeof item.attempts === "number" ? item.attempts : 0,

@@ -186,7 +186,13 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.markOutbox(id, "DISMISSED", OUTBOX_POLICY_TEXTS.dismissedOnThisDevice);
   }
 
-  async markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void> {
+  async markOutbox(
+    id: string,
+    status: OutboxStatus,
+    lastError?: string | null,
+    attempts?: number,
+    sentWithoutAnswer?: boolean,
+  ): Promise<void> {
     if (this.loads.size === 0) await this.loadAllOrgs();
     let item = await this.store.getById<OutboxItem>("outbox", id);
     if (!item) {
@@ -194,7 +200,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
       item = await this.store.getById<OutboxItem>("outbox", id);
     }
     if (!item) return;
-    await this.writeWithOrgsLoaded([item.orgId], () => this.store.markOutbox(id, status, lastError, attempts));
+    await this.writeWithOrgsLoaded([item.orgId], () => this.store.markOutbox(id, status, lastError, attempts, sentWithoutAnswer));
     // The sync engine's own bookkeeping (an item taken into a push, put back
     // after a failed one) comes with every attempt, and attempts go on every
     // minute while the server is out of reach: it never postpones a save.

@@ -111,6 +111,12 @@ export interface OutboxItem {
    * SYNCING. A push of a page that no longer exists will never be answered.
    */
   syncPageLife?: string;
+  /**
+   * The last push that carried the item got no answer (the connection broke or
+   * timed out): the server may hold the change already. Cleared by the next
+   * status change.
+   */
+  sentWithoutAnswer?: boolean;
 }
 
 export interface OutboxSummary {
@@ -260,7 +266,8 @@ export interface ShopLocalDb {
   recoverStuckSyncing(orgId: string): Promise<number>;
   resetOutboxForRetry(id: string): Promise<void>;
   dismissOutbox(id: string): Promise<void>;
-  markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number): Promise<void>;
+  /** `sentWithoutAnswer` marks an item put back after a push that got no answer. */
+  markOutbox(id: string, status: OutboxStatus, lastError?: string | null, attempts?: number, sentWithoutAnswer?: boolean): Promise<void>;
   pendingCount(orgId: string): Promise<number>;
   /** Runs a write of the organisation as one transaction (see `LocalWritePlan`); answers its result. */
   commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult>;

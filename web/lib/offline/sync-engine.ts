@@ -455,7 +455,9 @@ async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
     });
     answer = parseAnswer(syncPushAnswerSchema, data);
   } catch (error) {
-    await Promise.all(batch.map((item) => db.markOutbox(item.id, "PENDING", null, item.attempts)));
+    // Without an answer the server may have taken the batch: the items go
+    // back in line (a repeat is answered "duplicate") marked as maybe there.
+    await Promise.all(batch.map((item) => db.markOutbox(item.id, "PENDING", null, item.attempts, true)));
     throw error;
   }
 

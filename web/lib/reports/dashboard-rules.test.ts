@@ -36,6 +36,27 @@ describe("tiles by module and permission", () => {
     expect(quickTiles({ role, moduleOn, shopPath }).map((tile) => tile.id)).toEqual(ids);
   });
 
+  it("offers only the tiles and links whose pages the member may open", () => {
+    // The viewer of a wholesale business: the route guard opens none of these pages to it.
+    const closed = ["/wholesale/orders", "/shop/b/_/inventory", "/warehouse", "/warehouse/trace", "/wholesale/reports", "/shop/b/_/invoices"];
+    const mayOpen = (path: string) => !closed.some((base) => path === base || path.startsWith(`${base}#`) || path.startsWith(`${base}/`));
+    const access = { role: "VIEWER", moduleOn: modules("wholesale_orders", "wholesale_inventory", "staff", "wholesale_reports"), shopPath, mayOpen };
+    expect(quickTiles(access)).toEqual([]);
+    expect(moreLinks(access, { attendance: true, payroll: false }).map((link) => link.id)).toEqual(["staff"]);
+    const tiles = salesTiles({ salesPaise: "100" }, false, shopPath, mayOpen);
+    expect(tiles.map((tile) => [tile.id, tile.href])).toEqual([
+      ["sales", null],
+      ["profit", null],
+      ["low-stock", null],
+      ["owed", null],
+    ]);
+  });
+
+  it("asks only those who run the organisation to finish its set-up", () => {
+    const status = { items: [{ id: "s", label: "Step", complete: false, optional: false, href: "/settings/organization" }], requiredComplete: false, onboardingCompleteAt: null };
+    expect([showsSetupCard(status, false, true), showsSetupCard(status, false, false)]).toEqual([true, false]);
+  });
+
   it("names staff by the workspace switches and adds the always-on links", () => {
     const access = { role: "OWNER", moduleOn: modules("shop_sales", "staff", "accounts", "wholesale_reports"), shopPath };
     expect(moreLinks(access, { attendance: true, payroll: false }).map((link) => link.label)).toEqual(["Parties", "Staff", "Books", "Reports", "Trace"]);

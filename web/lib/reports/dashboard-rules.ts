@@ -66,9 +66,11 @@ export interface SetupStatus {
 /**
  * The card shows only once the status loaded, while set-up is not marked
  * done and some step is still open: a list of ticked steps asks nothing more.
+ * Only a member who runs the organisation (`mayFinish`) is asked: its steps
+ * and its "done" mark are theirs.
  */
-export function showsSetupCard(status: SetupStatus | null | undefined, failed: boolean): boolean {
-  if (failed || !status || status.onboardingCompleteAt) return false;
+export function showsSetupCard(status: SetupStatus | null | undefined, failed: boolean, mayFinish = true): boolean {
+  if (!mayFinish || failed || !status || status.onboardingCompleteAt) return false;
   const items = Array.isArray(status.items) ? status.items : [];
   return !(items.length > 0 && items.every((item) => item.complete));
 }
@@ -114,15 +116,26 @@ export interface DashboardAccess {
   moduleOn: (key: string) => boolean;
   /** The shop path of a sub-path under the current branch. */
   shopPath: (subPath: string) => string;
+  /**
+   * Whether the member may open a page (the route guard's answer): a tile or
+   * link it may not open is not offered, since it would only bounce back.
+   * Absent, every page counts as open.
+   */
+  mayOpen?: (path: string) => boolean;
 }
 
-export function quickTiles({ role, moduleOn, shopPath }: DashboardAccess): DashboardLink[] {
+function openable<Link extends { href: string }>(links: Link[], mayOpen: DashboardAccess["mayOpen"]): Link[] {
+  return mayOpen ? links.filter((link) => mayOpen(link.href)) : links;
+}
+
+export function quickTiles({ role, moduleOn, shopPath, mayOpen }: DashboardAccess): DashboardLink[] {
   const tiles: DashboardLink[] = [];
   if (moduleOn("wholesale_orders")) tiles.push({ id: "new-order", label: "New order", href: "/wholesale/orders#new-order" });
   if (moduleOn("shop_sales") && roleHasPermission(role, "shop.sales")) tiles.push({ id: "new-bill", label: "New bill", href: shopPath("/invoices/new") });
-  if (moduleOn("wholesale_inventory") || moduleOn("shop_inventory")) tiles.push({ id: "add-stock", label: "Add stock", href: "/shop/inventory" });
+  // Shop pages live under the branch key: an unbranched address is no page.
+  if (moduleOn("wholesale_inventory") || moduleOn("shop_inventory")) tiles.push({ id: "add-stock", label: "Add stock", href: shopPath("/inventory") });
   tiles.push({ id: "warehouse", label: "Warehouse", href: "/warehouse" });
-  return tiles;
+  return openable(tiles, mayOpen);
 }
 
 export function showsSalesTiles({ role, moduleOn }: DashboardAccess): boolean {
@@ -138,16 +151,22 @@ export interface SalesTile {
   label: string;
   value: string;
   hint: string | null;
-  href: string;
+  /** Null where the member may not open the tile's page: the figure shows without a link. */
+  href: string | null;
   negative: boolean;
   alert: boolean;
 }
 
 /** The four sales tiles; "…" while loading, missing figures as 0. */
-export function salesTiles(summary: ShopDashboardSummary | null | undefined, loading: boolean, shopPath: (subPath: string) => string): SalesTile[] {
+export function salesTiles(
+  summary: ShopDashboardSummary | null | undefined,
+  loading: boolean,
+  shopPath: (subPath: string) => string,
+  mayOpen: (path: string) => boolean = () => true,
+): SalesTile[] {
   const money = (paise: string | null | undefined) => (loading ? DASHBOARD_TEXTS.counting : formatPaise(paise ?? "0"));
   const negative = (paise: string | null | undefined) => !loading && toPaiseBigInt(paise ?? "0") < 0n;
-  const invoices = shopPath("/invoices");
+  const invoices = mayOpen(shopPath("/invoices")) ? shopPath("/invoices") : null;
   const low = summary?.lowStockCount ?? 0;
   const net = summary?.netProfitPaise;
   return [
@@ -166,7 +185,7 @@ export function salesTiles(summary: ShopDashboardSummary | null | undefined, loa
       label: DASHBOARD_TEXTS.lowStock,
       value: loading ? DASHBOARD_TEXTS.counting : String(low),
       hint: DASHBOARD_TEXTS.itemsToReorder,
-      href: "/shop/inventory",
+      href: mayOpen(shopPath("/inventory")) ? shopPath("/inventory") : null,
       negative: false,
       alert: !loading && low > 0,
     },
@@ -182,7 +201,7 @@ export function salesTiles(summary: ShopDashboardSummary | null | undefined, loa
   ];
 }
 
-export function moreLinks({ role, moduleOn, shopPath }: DashboardAccess, staffFlags: StaffWorkspaceFlags): DashboardLink[] {
+export function moreLinks({ role, moduleOn, shopPath, mayOpen }: DashboardAccess, staffFlags: StaffWorkspaceFlags): DashboardLink[] {
   const links: DashboardLink[] = [];
   if (moduleOn("shop_sales") && roleHasPermission(role, "shop.sales")) links.push({ id: "parties", label: "Parties", href: shopPath("/customers") });
   if (moduleOn("staff") && roleHasPermission(role, "staff.view")) {
@@ -191,5 +210,5 @@ export function moreLinks({ role, moduleOn, shopPath }: DashboardAccess, staffFl
   if (moduleOn("accounts") && roleHasPermission(role, "accounts.view")) links.push({ id: "books", label: "Books", href: "/books" });
   if (moduleOn("wholesale_reports")) links.push({ id: "reports", label: "Reports", href: "/wholesale/reports" });
   links.push({ id: "trace", label: "Trace", href: "/warehouse/trace" });
-  return links;
+  return openable(links, mayOpen);
 }

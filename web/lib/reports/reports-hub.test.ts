@@ -5,6 +5,8 @@ import {
   canOpenReports,
   channelSettingsBody,
   dashboardSummaryPath,
+  effectiveInvoiceKind,
+  invoiceKindOptions,
   payoutBody,
   salesHint,
   showsChannelSection,
@@ -23,6 +25,16 @@ describe("the summary query", () => {
     ["range", "from=2026-03-01&to=2026-03-15&invoiceKind=ALL"],
   ] as const)("%s asks %s", (preset, query) => {
     expect(dashboardSummaryPath(preset, RANGE, "ALL")).toBe(`/api/v1/shop/dashboard?${query}`);
+  });
+});
+
+describe("the invoice types offered", () => {
+  it.each([
+    ["a device unlocked for retail bills", true, ["ALL", "TAX", "RETAIL"], [["ALL", "ALL"], ["TAX", "TAX"], ["RETAIL", "RETAIL"]]],
+    ["a locked device, which lists tax invoices only", false, ["TAX"], [["ALL", "TAX"], ["TAX", "TAX"], ["RETAIL", "TAX"]]],
+  ] as const)("%s", (_case, retailShown, offered, asked) => {
+    expect(invoiceKindOptions(retailShown).map((option) => option.value)).toEqual(offered);
+    expect(asked.map(([chosen]) => [chosen, effectiveInvoiceKind(chosen, retailShown)])).toEqual(asked);
   });
 });
 

@@ -1,7 +1,8 @@
 // The reports hub: who may open it, the period it asks for, the summary
 // tiles and their hints, the report cards, and the restaurant channel
 // section's rules.
-import { isOrgManager, roleHasPermission } from "@/lib/access/org-permissions";
+import { roleHasPermission } from "@/lib/access/org-permissions";
+import { mayOpenReportsHub } from "@/lib/access/route-guard";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 
 import { monthToDateRange } from "./report-dates";
@@ -51,6 +52,21 @@ export const INVOICE_KIND_OPTIONS = [
 ] as const;
 export type InvoiceKindFilter = (typeof INVOICE_KIND_OPTIONS)[number]["value"];
 
+/**
+ * The invoice types the summary offers. Retail bills are listed only on a
+ * device unlocked for them (Developer Mode); elsewhere the summary counts the
+ * tax invoices alone, so that every figure is made of bills the lists show.
+ */
+export function invoiceKindOptions(retailShown: boolean): ReadonlyArray<(typeof INVOICE_KIND_OPTIONS)[number]> {
+  return retailShown ? INVOICE_KIND_OPTIONS : INVOICE_KIND_OPTIONS.filter((option) => option.value === "TAX");
+}
+
+/** The type the summary asks for: the chosen one where it is offered, else the first offered. */
+export function effectiveInvoiceKind(chosen: InvoiceKindFilter, retailShown: boolean): InvoiceKindFilter {
+  const offered = invoiceKindOptions(retailShown);
+  return offered.some((option) => option.value === chosen) ? chosen : (offered[0]?.value ?? "TAX");
+}
+
 export interface DateRange {
   from: string;
   to: string;
@@ -77,8 +93,7 @@ export function dashboardSummaryPath(preset: PeriodPreset, range: DateRange, inv
 export const REPORT_MODULE_KEYS = ["shop_sales", "shop_expenses", "shop_inventory", "shop_activity"] as const;
 
 export function canOpenReports(role: string | null | undefined, moduleOn: (key: string) => boolean): boolean {
-  const rolePasses = isOrgManager(role) && (roleHasPermission(role, "shop.sales") || roleHasPermission(role, "shop.profit.view"));
-  return rolePasses && REPORT_MODULE_KEYS.some((key) => moduleOn(key));
+  return mayOpenReportsHub(role) && REPORT_MODULE_KEYS.some((key) => moduleOn(key));
 }
 
 // ---------------------------------------------------------------------------

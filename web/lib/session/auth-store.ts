@@ -193,10 +193,20 @@ export interface AuthActions {
   markAuthenticating: () => void;
   failAuthenticating: (message?: string | null) => void;
   cancelAuthenticating: () => void;
-  logout: () => void;
+  /** `byUser`: the member signed out on purpose (not a session the server ended). */
+  logout: (byUser?: boolean) => void;
 }
 
-export type AuthStore = AuthState & AuthActions;
+export interface SignOutFacts {
+  /**
+   * The last session ended by its member's own sign-out: whoever signs in
+   * next starts at their own landing page, not at the page left behind.
+   * Cleared when the next sign-in starts.
+   */
+  signedOutByUser: boolean;
+}
+
+export type AuthStore = AuthState & AuthActions & SignOutFacts;
 
 function shopSettingsOf(settings: OrgSettings | null | undefined): WebHubShopSettings | null {
   const shop = settings?.shop;
@@ -209,6 +219,7 @@ function signedOutState(): AuthState {
 
 export const useAuthStore = create<AuthStore>()((set, get) => ({
   ...initialAuthState(),
+  signedOutByUser: false,
 
   bootstrap: () => startBootstrap(),
 
@@ -269,7 +280,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     clearSharedReads();
     // Whoever signs in next unlocks the floor's PINs again.
     forgetOrganizationSessionSecrets();
-    set({ status: "authenticating", error: null });
+    set({ status: "authenticating", error: null, signedOutByUser: false });
   },
 
   failAuthenticating: (message) => {
@@ -285,7 +296,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     if (get().status === "authenticating") set({ status: "unauthenticated", error: null });
   },
 
-  logout: () => {
+  logout: (byUser = false) => {
     forgetSessionInPage();
     clearAuthHandoff();
     clearActiveBranch();
@@ -298,7 +309,7 @@ export const useAuthStore = create<AuthStore>()((set, get) => ({
     // shell's file follows.
     void clearNativeTokens().catch(() => undefined);
     setActiveOrganizationId(null);
-    set(signedOutState());
+    set({ ...signedOutState(), signedOutByUser: byUser });
   },
 }));
 
@@ -318,7 +329,7 @@ export function clearActiveBranch(): void {
 
 /** Signs out here, forgets the tokens, then ends the browser's cookie session. */
 export async function signOutEverywhere(): Promise<void> {
-  useAuthStore.getState().logout();
+  useAuthStore.getState().logout(true);
   await clearNativeTokens().catch(() => undefined);
   await page.hooks.signOutBrowserSession?.("/login");
 }

@@ -356,7 +356,18 @@ describe("page moves", () => {
     });
     expect(bridge.navigateBundledShellRoute("  ")).toBe(true);
     expect(bridge.navigateBundledShellRoute("settings/storage?tab=sync")).toBe(true);
-    await vi.waitFor(() => expect(calls).toEqual(["dashboard/index.html", "settings/storage/index.html?tab=sync"]));
+    // A fragment follows the page's file, never inside its folder; beside a
+    // query the shell would read it as part of the query, so it is left out.
+    expect(bridge.navigateBundledShellRoute("/wholesale/orders#new-order")).toBe(true);
+    expect(bridge.navigateBundledShellRoute("/wholesale/orders?filter=OPEN#new-order")).toBe(true);
+    await vi.waitFor(() =>
+      expect(calls).toEqual([
+        "dashboard/index.html",
+        "settings/storage/index.html?tab=sync",
+        "wholesale/orders/index.html#new-order",
+        "wholesale/orders/index.html?filter=OPEN",
+      ]),
+    );
     vi.unstubAllGlobals();
     const browser = installPageHost({ url: "https://shop.example/" });
     expect(bridge.navigateBundledShellRoute("/dashboard")).toBe(false);

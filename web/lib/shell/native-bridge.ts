@@ -584,13 +584,13 @@ export function goToServerPage(path: string, query = ""): void {
  * Asks the shell to show another embedded page. Nothing happens outside the
  * shell; the shell's answer is neither awaited by callers nor read.
  */
-export async function navigateBundledPath(path: string, query = ""): Promise<void> {
+export async function navigateBundledPath(path: string, query = "", hash = ""): Promise<void> {
   if (!isShellRuntime()) return;
   const route = toStaticExportRoute(path, asQuery(query));
   const stripped = route.pathname.replace(/^\/+|\/+$/g, "");
   const page = stripped === "" ? "index.html" : `${stripped}/index.html`;
   try {
-    await shellInvoke("navigate_bundled_path", { path: `${page}${route.search}` });
+    await shellInvoke("navigate_bundled_path", { path: `${page}${route.search}${hash}` });
   } catch {
     // The page that asked is usually gone by now; a refused move leaves it standing.
   }
@@ -601,20 +601,26 @@ export async function navigateBundledPath(path: string, query = ""): Promise<voi
  * True when the move was made here; false tells the caller to use its router.
  */
 export function navigateBundledShellRoute(target: string): boolean {
-  const trimmed = target.trim() || "/dashboard";
+  const whole = target.trim() || "/dashboard";
+  // The fragment names a place in the page and goes after its file and query.
+  const hashStart = whole.indexOf("#");
+  const trimmed = hashStart === -1 ? whole : whole.slice(0, hashStart) || "/dashboard";
+  const hash = hashStart === -1 ? "" : whole.slice(hashStart);
   const queryStart = trimmed.indexOf("?");
   const rawPath = queryStart === -1 ? trimmed : trimmed.slice(0, queryStart);
   const query = queryStart === -1 ? "" : trimmed.slice(queryStart);
   const path = rawPath.startsWith("/") ? rawPath : `/${rawPath}`;
   if (isShellRuntime()) {
-    void navigateBundledPath(path, query);
+    // The shell reads all after "?" as the query, a "#" there included: a
+    // fragment rides only on a page path without one.
+    void navigateBundledPath(path, query, query === "" ? hash : "");
     return true;
   }
   if (isAndroidLocalhost()) return false;
   if (isStaticExportHost()) {
     const route = toStaticExportRoute(path, asQuery(query));
     const pathname = route.pathname.endsWith("/") ? route.pathname : `${route.pathname}/`;
-    pageWindow()?.location.replace(`${pathname}${route.search}`);
+    pageWindow()?.location.replace(`${pathname}${route.search}${hash}`);
     return true;
   }
   return false;
