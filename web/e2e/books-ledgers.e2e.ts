@@ -215,7 +215,7 @@ describe("the books' ledgers", () => {
     await openBooks(page, "?area=setup&section=irp");
     await page.getByLabel("Bill number").fill("inv-0041");
     await page.getByRole("button", { name: "Find bill" }).click();
-    await poll(() => page.getByTestId("einvoice-selected").textContent()).toContain("Selected sale");
+    await poll(() => page.getByTestId("einvoice-selected").textContent()).toBe("Found bill INV-0041");
     await page.getByTestId("generate-irn").click();
     await poll(() => page.getByTestId("einvoice-list").textContent()).toContain("(sandbox)");
     await poll(() => page.getByTestId("irp-attempts").textContent()).toContain("GENERATE_IRN · SANDBOX (sandbox) · SUCCESS");
