@@ -184,6 +184,10 @@ function listRow(context: RouteContext, sale: StubSale) {
   };
 }
 
+function exchangeOverlayOf(value: unknown): Record<string, unknown> | null {
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? structuredClone(value as Record<string, unknown>) : null;
+}
+
 /** The stored bill with what the caller may do with it, as the bill page reads it. */
 export function invoiceRecordView(context: RouteContext, sale: StubSale) {
   const scope = scopeOf(context);
@@ -203,7 +207,9 @@ export function invoiceRecordView(context: RouteContext, sale: StubSale) {
     canDeletePermanently: deleteRefusal === null,
     canReassignStaff: mayReassignStaff(scope, sale, now),
     einvoice: saleEinvoiceOf(ledgerOf(context.state.data, sale.organizationId), sale.id),
-    exchangeInvoiceOverlay: null,
+    // An exchange bill keeps the document fields it was printed with (the goods
+    // that came back and the balance); a plain bill has none.
+    exchangeInvoiceOverlay: exchangeOverlayOf(sale.posted?.exchangeInvoiceOverlay),
   };
 }
 

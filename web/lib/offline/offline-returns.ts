@@ -268,6 +268,9 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
     if (inventoryItemId) stockMoves.push({ inventoryItemId, delta: returnQty, moveId: `return:${id}:line:${index + 1}` });
   });
 
+  // An exchange linked to a new bill hands its replacements over as that
+  // bill's sold lines, which took them off stock already: recorded, not moved again.
+  const replacementsMoveStock = textField(input.linkedExchangeSaleId) === "";
   let exchangeValue = 0n;
   exchangeInputs.forEach((item, index) => {
     const qty = Math.max(0, numberField(item.qty) ?? 0);
@@ -291,7 +294,7 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
       lineRefundPaise: value.toString(),
       isExchangeIn: true,
     });
-    if (inventoryItemId && qty > 0) {
+    if (replacementsMoveStock && inventoryItemId && qty > 0) {
       stockMoves.push({ inventoryItemId, delta: -qty, moveId: `return:${id}:exchange:${index + 1}` });
     }
   });

@@ -225,6 +225,20 @@ describe("an offline return", () => {
     expect([(await stockOf(ITEM_IDS.jeans))[0], (await stockOf(ITEM_IDS.shirt))[0]]).toEqual([9, 7]);
   });
 
+  it("takes a linked exchange's replacement off stock once, as the new bill's sold line", async () => {
+    await createOfflineSale(SHOP_ORG, shirtSale({ clientId: "sale-new", items: [saleLine(ITEM_IDS.shirt, 1, 1250, "Cotton shirt")] }));
+    await createOfflineReturn(SHOP_ORG, {
+      clientId: "ex-linked",
+      shopSaleId: CLIENT_ID,
+      type: "EXCHANGE",
+      lines: [{ lineKey: `inv:${ITEM_IDS.jeans}:1999`, returnQty: 1 }],
+      exchangeItems: [{ inventoryItemId: ITEM_IDS.shirt, name: "Cotton shirt", qty: 1, priceRupees: 1250 }],
+      linkedExchangeSaleId: "sale-new",
+    });
+    // Shirt: 10 - 2 (first sale) - 1 (the new bill); jeans: 10 - 1 + 1 back.
+    expect([(await stockOf(ITEM_IDS.shirt))[0], (await stockOf(ITEM_IDS.jeans))[0]]).toEqual([7, 10]);
+  });
+
   it("records an exchange of a bill this device never stored as the dialog showed it: names, quantities, prices and balance", async () => {
     const record = await createOfflineReturn(SHOP_ORG, {
       clientId: "ex-server-bill",
