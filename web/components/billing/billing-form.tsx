@@ -26,6 +26,7 @@ import {
   addMembershipFeeToTotals,
   billDiscountBaseRupees,
   computeAmountDue,
+  exchangeRefundRupees,
   computeBillPricing,
   computeCashTender,
   productValuesToSaleLines,
@@ -1017,6 +1018,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         selectedOffer={selectedOffer}
         pricing={pricing}
         amountDue={amountDue}
+        refundRupees={exchangeRefundRupees({ pricingTotalRupees: pricing.totalRupees, loyaltyRedeemValueRupees, exchangeInTotalRupees: exchangeIn })}
         money={money}
       />
       <TerminalCollectedNotice
