@@ -403,7 +403,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   // The UPI account of the payment QR, asked for when UPI is chosen.
   const upiStaffId = salesStaff?.id ?? linkedStaffId;
   const splitOn = split !== null;
-  const upiWanted = (method === "UPI" || splitOn || cashDialogOpen) && Boolean(upiStaffId) && readBranch !== null;
+  // Without a sales person or a linked staff profile (the owner billing) the
+  // branch's UPI id is the one asked for.
+  const upiWanted = (method === "UPI" || splitOn || cashDialogOpen) && readBranch !== null;
   const upiQuery = useQuery({
     ...billingReads.staffUpi(orgId ?? "", readBranch ?? "", upiStaffId ?? "", upiAccountId),
     enabled: upiWanted,
