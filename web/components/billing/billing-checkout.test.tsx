@@ -113,6 +113,35 @@ describe("checkout from the bill editor", () => {
     expect(keyOf(saleCalls()[1]![1])).not.toBe(keyOf(init));
   });
 
+  // The first press after the server went quiet: the offer preview has not
+  // answered. The press says why it waits and saves once the preview answers,
+  // or once it is given up on, never leaving the bill at "Checking offers…".
+  it.each([
+    { name: "the preview answers late", preview: () => new Promise((resolve) => setTimeout(() => resolve({ applicableOffers: [] }), 1500)) },
+    { name: "the preview never answers", preview: () => new Promise(() => undefined) },
+  ])("saves a press made while the offers are checked: $name", async ({ preview }) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const answers = apiFetch.getMockImplementation();
+      apiFetch.mockImplementation((path, init) => (path === "/api/v1/shop/offers/preview" ? preview() : answers!(path, init)));
+      await render();
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(300);
+      });
+      await act(async () => button("billing-save-print").click());
+      expect(alertText()).toBe("Checking offers…");
+      expect(saleCalls()).toHaveLength(0);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(9_000);
+      });
+      await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+      expect(saleCalls()).toHaveLength(1);
+      expect(alertText()).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("pays by UPI and prints on F10 (quick pay)", async () => {
     await render();
     await settle();

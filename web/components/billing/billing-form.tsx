@@ -883,7 +883,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     onCounterSaved,
     printKitchenTicket: printTicket,
   });
-  const { checkoutBill, offerChoiceSettled, saving } = checkoutFlow;
+  const { checkoutBill, offerChoiceSettled, offersAnswered, saving } = checkoutFlow;
+  // A press that waited for the offers runs once they answer, on the same bill.
+  useEffect(() => {
+    if (!offersPending.current) offersAnswered(linesRef.current);
+  }, [offers, offersAnswered]);
   const busy = saving || terminal.busy;
   // Checkout asked for the offer choice: it runs again once the choice is priced.
   useEffect(() => {

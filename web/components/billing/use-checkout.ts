@@ -53,6 +53,8 @@ export interface Checkout {
   checkoutBill: (printAfterSave?: boolean) => Promise<void>;
   /** The offer choice was settled after checkout asked for it: checkout runs again with the remembered print flag. */
   offerChoiceSettled: () => void;
+  /** The offers answered (or were given up) with the cart at `lines`: a press that waited for them runs now. */
+  offersAnswered: (lines: readonly unknown[]) => void;
   saving: boolean;
 }
 
@@ -71,6 +73,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
   });
   const [saving, setSaving] = useState(false);
   const pendingOfferPrint = useRef<boolean | null>(null);
+  const waitingForOffers = useRef<{ print: boolean; lines: readonly unknown[] } | null>(null);
   const refreshOrg = useRef<string | null>(null);
   const refresh = useRef(
     createRefreshOnce((key) => {
@@ -104,6 +107,9 @@ export function useCheckout(options: CheckoutOptions): Checkout {
       if (verdict.kind === "ignore") return;
       if (verdict.kind === "refuse") {
         current.setMessage(verdict.message);
+        // A press while the offers are being checked is not lost: it runs once
+        // they answer (or are given up), unless the bill changes before then.
+        if (verdict.waitsForOffers) waitingForOffers.current = { print: printAfterSave, lines: snap.facts.lines };
         if (verdict.openOfferChooser) current.openOfferChooser(snap.facts.offer.selectedOfferId);
         return;
       }
@@ -185,6 +191,13 @@ export function useCheckout(options: CheckoutOptions): Checkout {
     [],
   );
 
+  const offersAnswered = useCallback((lines: readonly unknown[]) => {
+    const waiting = waitingForOffers.current;
+    if (waiting === null) return;
+    waitingForOffers.current = null;
+    if (waiting.lines === lines) void checkoutBill(waiting.print);
+  }, [checkoutBill]);
+
   const offerChoiceSettled = useCallback(() => {
     const print = pendingOfferPrint.current;
     if (print === null) return;
@@ -192,5 +205,5 @@ export function useCheckout(options: CheckoutOptions): Checkout {
     void checkoutBill(print);
   }, [checkoutBill]);
 
-  return { checkoutBill, offerChoiceSettled, saving };
+  return { checkoutBill, offerChoiceSettled, offersAnswered, saving };
 }

@@ -129,7 +129,8 @@ export interface CheckoutFacts {
 
 export type CheckoutVerdict =
   | { kind: "ignore" }
-  | { kind: "refuse"; message: string; openOfferChooser?: boolean }
+  /** `waitsForOffers`: the press runs again by itself once the offers answer. */
+  | { kind: "refuse"; message: string; openOfferChooser?: boolean; waitsForOffers?: boolean }
   /** The full view asks the cashier to choose an offer first; checkout runs again once it is settled. */
   | { kind: "choose-offer"; suggestedOfferId: string | null }
   | { kind: "proceed" };
@@ -184,7 +185,7 @@ export function checkoutVerdict(facts: CheckoutFacts): CheckoutVerdict {
   // 6. Credit needs the credit ledger.
   if (facts.method === "CREDIT" && facts.amountDueRupees > 0 && !facts.creditLedgerOn) return refuse(T.udhaarOff);
   // 7. The offer choice is settled.
-  if (facts.offer.loading) return refuse(T.checkingOffers);
+  if (facts.offer.loading) return { kind: "refuse", message: T.checkingOffers, waitsForOffers: true };
   if (!facts.offer.settled && facts.offer.applicable.length > 0 && facts.view === "full") {
     return { kind: "choose-offer", suggestedOfferId: suggestedOffer(facts.offer, facts.grossRupees) };
   }
