@@ -85,9 +85,7 @@ export function useHeldBills({ orgId, branchId, enabled, maxMinutes, onReminder 
           }
           forgetAwaiting(awaitingKey, id);
         }
-        const list = parseHeldBills(await apiFetch<unknown>(HELD_BILLS_PATH));
-        writeLocal(copyKey, JSON.stringify(list));
-        return list;
+        return parseHeldBills(await apiFetch<unknown>(HELD_BILLS_PATH));
       } catch (error) {
         // The server is away: the list this device last read.
         if (serverAway(error)) return offeredHolds(readHeldBillsCopy(readLocal(copyKey)), readAwaitingResumes(readLocal(awaitingKey)));
@@ -99,6 +97,12 @@ export function useHeldBills({ orgId, branchId, enabled, maxMinutes, onReminder 
     retry: false,
   });
   const list = enabled ? (query.data ?? EMPTY) : EMPTY;
+  // The copy follows the list as the server last gave it, holds made or
+  // resumed here included; one still on its way is not the server's yet.
+  const data = query.data;
+  useEffect(() => {
+    if (data) writeLocal(copyKey, JSON.stringify(data.filter((hold) => hold.pending !== true)));
+  }, [data, copyKey]);
   const keyRef = useRef(key);
   keyRef.current = key;
   const awaitingKeyRef = useRef(awaitingKey);
