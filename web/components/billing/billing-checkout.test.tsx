@@ -107,6 +107,8 @@ describe("checkout from the bill editor", () => {
     await typeInto(container.querySelector('input[aria-label="Item name"]') as HTMLInputElement, "Chain");
     await typeInto(container.querySelector('input[aria-label="Price"]') as HTMLInputElement, "100");
     await act(async () => [...container.querySelectorAll("button")].find((node) => node.textContent === "Add item")!.click());
+    // The saved notice belonged to the last bill.
+    expect(noticeText()).toBeNull();
     await settle();
     await act(async () => button("billing-save").click());
     await vi.waitFor(() => expect(saleCalls()).toHaveLength(2));

@@ -558,6 +558,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setNotice(title);
     setNoticeDetail(detail);
   }, []);
+  // "Invoice … saved" belongs to the bill just saved: the next bill's first line takes it away.
+  const savedNoticeShown = useRef(false);
+  useEffect(() => {
+    if (lines.length === 0 || !savedNoticeShown.current) return;
+    savedNoticeShown.current = false;
+    setNotice(null);
+    setNoticeDetail(null);
+  }, [lines.length]);
   /** The sales person by name: the staff list's member, else the name alone. */
   const salesStaffNamed = useCallback(
     (name: string, staffId: string | null = null): BillingStaff | null => {
@@ -874,7 +882,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setOfferChooserOpen(false);
     },
     setMessage,
-    showNotice: (title, detail) => showNotice(title, detail ?? null),
+    showNotice: (title, detail) => {
+      showNotice(title, detail ?? null);
+      savedNoticeShown.current = true;
+    },
     openOfferChooser: (suggested) => {
       setSelectedOfferId(suggested);
       setOfferChooserOpen(true);

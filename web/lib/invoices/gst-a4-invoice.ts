@@ -631,11 +631,13 @@ function bankAndQrRow(invoice: InvoiceDoc, template: InvoiceTemplate, form: Form
       ? qrBox(qrCodeSvg(payUri, generated), invoice.upiQrLabel?.trim() || DEFAULT_UPI_QR_LABEL, invoice.upiVpa?.trim() ?? "")
       : "") +
     (signedQr ? einvoiceQrBox(invoice, qrCodeSvg(signedQr, generated), qrBox) : "");
-  return (
-    `<table class="inv-bank"><tr><td class="inv-bank-details"><b>${A4_TEXTS.bankDetails}</b><br>` +
-    `${A4_TEXTS.accountNo} ${escapeHtml(account)}&nbsp;&nbsp;&nbsp;${A4_TEXTS.ifsc} ${escapeHtml(ifsc)}<br>` +
-    `${A4_TEXTS.bankName} ${escapeHtml(bankName)}</td><td class="inv-bank-codes">${codes}</td></tr></table>`
-  );
+  // Only the bank particulars the shop gave: a QR alone prints no empty labels.
+  const firstLine = [account ? `${A4_TEXTS.accountNo} ${escapeHtml(account)}` : "", ifsc ? `${A4_TEXTS.ifsc} ${escapeHtml(ifsc)}` : ""]
+    .filter((part) => part !== "")
+    .join("&nbsp;&nbsp;&nbsp;");
+  const lines = [firstLine, bankName ? `${A4_TEXTS.bankName} ${escapeHtml(bankName)}` : ""].filter((line) => line !== "");
+  const details = lines.length > 0 ? `<b>${A4_TEXTS.bankDetails}</b><br>${lines.join("<br>")}` : "";
+  return `<table class="inv-bank"><tr><td class="inv-bank-details">${details}</td><td class="inv-bank-codes">${codes}</td></tr></table>`;
 }
 
 function termsLines(template: InvoiceTemplate): string {
