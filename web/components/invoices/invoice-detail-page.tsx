@@ -37,7 +37,7 @@ import {
   paymentStatusBadge,
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
-import { formatPaise, formatQty } from "@/lib/money/money";
+import { formatInvoiceMoney, formatPaise, formatQty } from "@/lib/money/money";
 import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
@@ -276,7 +276,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
                   <li key={`${index}-${String(line.name)}`} className="flex justify-between gap-2">
                     <span>{String(line.name ?? "")}</span>
                     <span>
-                      {formatQty(Number(line.qty) || 0)} × ₹{(Number(line.priceRupees) || 0).toFixed(2)}
+                      {formatQty(Number(line.qty) || 0)} × {formatInvoiceMoney(Number(line.priceRupees) || 0)}
                     </span>
                   </li>
                 ))}

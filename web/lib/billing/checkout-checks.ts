@@ -4,7 +4,7 @@
 // the post itself are the checkout hook's.
 import { checkCartStock, type CartLine, productCartLines, type StockInventory, splitCartLines } from "@/lib/billing/cart";
 import { type BillCustomerCheck, resolvedBillCustomerName, validateBillCustomer } from "@/lib/billing/customer-rules";
-import { roundToPaise } from "@/lib/money/money";
+import { formatAmountPlain, roundToPaise } from "@/lib/money/money";
 import { indianLocalMobileDigits, validatePinCode } from "@/lib/vocabulary/validation";
 
 export const CHECKOUT_TEXTS = {
@@ -43,8 +43,9 @@ const SPLIT_TOLERANCE = 0.02;
 /** An offer "takes the whole base" when it leaves less than half a paisa. */
 const OFFER_BASE_TOLERANCE = 0.005;
 
+/** Rupees as the refusals say them: grouped, with paise ("1,234.50"). */
 function rupees2(value: number): string {
-  return roundToPaise(value).toFixed(2);
+  return formatAmountPlain(roundToPaise(value));
 }
 
 /** The ten digits of a phone, without a leading 91 (12 digits) or 0 (11 digits); otherwise all its digits. */
