@@ -89,11 +89,15 @@ describe("checkout from the bill editor", () => {
   it("posts a double press once, under the bill's client id, and gives the next bill a new one", async () => {
     await render();
     await settle();
+    const counterReads = () => apiFetch.mock.calls.filter(([path]) => path === `${TAX}/counter`).length;
+    const readsBefore = counterReads();
     await act(async () => {
       button("billing-save-print").click();
       button("billing-save-print").click();
     });
     await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    // The next bill's number is read again at once, not the one just used.
+    await vi.waitFor(() => expect(counterReads()).toBeGreaterThan(readsBefore));
     expect(saleCalls()).toHaveLength(1);
     const [, init] = saleCalls()[0]!;
     const body = bodyOf(init);

@@ -88,7 +88,8 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         inventory: shop.inventory(orgId),
         customerRegistry: shop.customerRegistry(orgId),
         notifications: queryKeys.notificationsUnread(orgId),
-        counter: shop.invoiceCounter(orgId),
+        // Every series' preview of the next number (the editor's keys name a branch and kind).
+        counter: shop.invoiceCounter(orgId).slice(0, -1),
         returns: shop.returns(orgId),
         engagement: shop.engagement(orgId),
         customerByPhone: shop.customerByPhone(orgId, extra ?? ""),
