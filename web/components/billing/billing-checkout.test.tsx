@@ -148,6 +148,16 @@ describe("checkout from the bill editor", () => {
     }
   });
 
+  it("counts the cash in its dialog when Save is pressed at the counter with quick cash off", async () => {
+    window.localStorage.setItem("tovani:counter:quick-cash", "false");
+    await root.render(<BillingForm view="counter" onViewChange={() => undefined} initialKind="TAX" editId={null} onSaved={onSaved} />, client);
+    await settle();
+    await act(async () => button("billing-save").click());
+    expect(alertText()).toBeNull();
+    expect(document.body.textContent).toContain("Cash payment");
+    expect(saleCalls()).toHaveLength(0);
+  });
+
   it("pays by UPI and prints on F10 (quick pay)", async () => {
     await render();
     await settle();

@@ -44,7 +44,7 @@ import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchan
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
 import type { CourierFields } from "@/lib/billing/checkout-checks";
-import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, splitFollowingDue } from "@/lib/billing/checkout-pay";
+import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue } from "@/lib/billing/checkout-pay";
 import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
 import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
@@ -734,8 +734,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     pay_cash: () => (cashDialogOpen ? completeCashSale() : payWith("CASH", true)),
     pay_upi: () => payWith("UPI", true),
     pay_card: () => payWith("CARD", true),
-    save_no_print: () => void checkoutBill(false),
-    save_bill: () => void checkoutBill(false),
+    save_no_print: () => saveBill(false),
+    save_bill: () => saveBill(false),
     payment_cash: () => chooseMethod("CASH"),
     payment_upi: () => chooseMethod("UPI"),
     payment_card: () => chooseMethod("CARD"),
@@ -905,12 +905,27 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     if (offerSettled && !offerChooserOpen && !offersPending.current) offerChoiceSettled();
   }, [offerSettled, offerChooserOpen, offers, offerChoiceSettled]);
 
+  // Whether the cash dialog's sale prints: quick pay prints; a plain Save does not.
+  const cashDialogPrint = useRef(true);
+  /** Save or Save & print: at the counter, uncounted cash opens the cash dialog first. */
+  const saveBill = (print: boolean) => {
+    if (busy) return;
+    const cashReceivedRupees = numberOr(cashText, 0);
+    if (saveAsksForCash({ method, view, quickCash, split: split !== null, cashReceivedRupees, dueRupees: amountDue.tenderDueRupees })) {
+      setMessage(null);
+      cashDialogPrint.current = print;
+      setCashDialogOpen(true);
+      return;
+    }
+    void checkoutBill(print);
+  };
   /** Quick pay: the method is set and checkout runs, unless cash must be counted first. */
   const payWith = (choice: PaymentMethod, print: boolean) => {
     if (busy) return;
     if (quickPayAsksForCash({ method: choice, print, view, quickCash })) {
       chooseMethod("CASH");
       setMessage(null);
+      cashDialogPrint.current = true;
       setCashDialogOpen(true);
       return;
     }
@@ -922,7 +937,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const completeCashSale = () => {
     if (busy) return;
     methodOverride.current = "CASH";
-    void checkoutBill(true);
+    void checkoutBill(cashDialogPrint.current);
   };
 
   return (
@@ -1064,7 +1079,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         busy={busy}
         saving={saving}
         payWith={payWith}
-        checkoutBill={checkoutBill}
+        checkoutBill={saveBill}
         money={money}
       />
       <CashPayDialog

@@ -37,7 +37,7 @@ export interface PaySectionProps {
   busy: boolean;
   saving: boolean;
   payWith: (method: PaymentMethod, print: boolean) => void;
-  checkoutBill: (print: boolean) => Promise<unknown>;
+  checkoutBill: (print: boolean) => unknown;
   money: (rupees: number) => string;
 }
 
