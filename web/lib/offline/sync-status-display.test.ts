@@ -62,7 +62,13 @@ describe("the sync banner", () => {
       case: "a server that did not answer while the machine is online",
       facts: { serverReachable: false, connection: "error", lastError: "Push failed", pending: 1 },
       online: true,
-      text: "No internet — bills, returns and stock still work on this device. 1 change(s) will upload when Wi\u2011Fi returns.",
+      text: "The server can't be reached — bills, returns and stock still work on this device. 1 change(s) will upload when it answers again.",
+    },
+    {
+      case: "a sync run that found the server away while the machine is online",
+      facts: { connection: "offline", pending: 2 },
+      online: true,
+      text: "The server can't be reached — bills, returns and stock still work on this device. 2 change(s) will upload when it answers again.",
     },
     {
       case: "an error while online",
