@@ -307,7 +307,8 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
   const numberPrefix = type === "EXCHANGE" ? OFFLINE_RETURN_TEXTS.exchangePrefix : OFFLINE_RETURN_TEXTS.returnPrefix;
   const returnNumber = textField(input.returnNumber).trim() || `${numberPrefix}-${id.slice(0, 8).toUpperCase()}`;
   const shopSaleId = returnSaleId(input) || null;
-  const payload: JsonObject = { ...input, lines: payloadLines, clientId: id };
+  // The server keeps the number this device gave the receipt, as it keeps a bill's printed number.
+  const payload: JsonObject = { ...input, lines: payloadLines, clientId: id, returnNumber };
   const record: JsonObject = {
     ...input,
     id,

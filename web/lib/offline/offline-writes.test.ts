@@ -182,6 +182,8 @@ describe("an offline return", () => {
     expect(await stockOf(ITEM_IDS.shirt)).toEqual([10, 5]);
     const returnItem = (await outbox()).find((item) => item.kind === "return.create");
     expect((returnItem?.payload.lines as JsonObject[])[0]?.returnQty).toBe(2);
+    // The server is handed the number this device gave the receipt.
+    expect(returnItem?.payload.returnNumber).toBe("RET-RET-1");
 
     await expect(
       createOfflineReturn(SHOP_ORG, { clientId: "ret-2", shopSaleId: CLIENT_ID, lines: [{ lineKey: `inv:${ITEM_IDS.shirt}:1250`, returnQty: 1 }] }),
