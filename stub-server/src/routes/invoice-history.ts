@@ -192,7 +192,12 @@ function exchangeOverlayOf(value: unknown): Record<string, unknown> | null {
 export function invoiceRecordView(context: RouteContext, sale: StubSale) {
   const scope = scopeOf(context);
   const now = context.state.now();
-  const { organizationId: _organization, createdByUserId: _creator, ...stored } = structuredClone(sale);
+  // What the bill was posted or pushed with (its pricing, courier, exchange
+  // document), its own columns over that: the shape the device's copy has.
+  const { organizationId: _organization, createdByUserId: _creator, posted, ...columns } = structuredClone(sale);
+  const postedFields: Record<string, unknown> = { ...(posted ?? {}) };
+  delete postedFields.createdByUserId;
+  const stored = { ...postedFields, ...columns };
   const editRefusal = changeRefusal(scope, sale, now, new Set<OrgRole>(["OWNER"]), INVOICE_HISTORY_TEXTS.onlyOwnerEdits);
   const deleteRefusal = changeRefusal(scope, sale, now, MANAGER_ROLES, INVOICE_HISTORY_TEXTS.deleteNotAllowed);
   const paymentStatus = sale.paymentStatus ?? "PAID";
@@ -209,7 +214,7 @@ export function invoiceRecordView(context: RouteContext, sale: StubSale) {
     einvoice: saleEinvoiceOf(ledgerOf(context.state.data, sale.organizationId), sale.id),
     // An exchange bill keeps the document fields it was printed with (the goods
     // that came back and the balance); a plain bill has none.
-    exchangeInvoiceOverlay: exchangeOverlayOf(sale.posted?.exchangeInvoiceOverlay),
+    exchangeInvoiceOverlay: exchangeOverlayOf(posted?.exchangeInvoiceOverlay),
   };
 }
 

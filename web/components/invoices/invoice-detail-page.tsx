@@ -28,6 +28,8 @@ import { invoiceDocFromSale } from "@/lib/invoices/invoice-doc";
 import {
   billLabel,
   bulkDeleteOutcome,
+  COURIER_CARD_TITLE,
+  courierRows,
   customerCellText,
   INVOICE_PAGE_TEXTS as TEXTS,
   invoiceApiBase,
@@ -141,6 +143,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   }
 
   const billNumber = doc.billNumber ?? null;
+  const courier = courierRows(record);
   const payment = paymentStatusBadge(record.paymentStatus);
   const gstA4 = invoicePreviewChoice(doc, template) === "gst-a4";
 
@@ -283,6 +286,23 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               </ul>
             </CardContent>
           </Card>
+          {courier.length > 0 ? (
+            <Card data-testid="bill-courier">
+              <CardHeader>
+                <CardTitle>{COURIER_CARD_TITLE}</CardTitle>
+              </CardHeader>
+              <CardContent>
+                <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 text-sm">
+                  {courier.map((row) => (
+                    <div key={row.label} className="contents">
+                      <dt className="text-muted-foreground">{row.label}</dt>
+                      <dd>{row.value}</dd>
+                    </div>
+                  ))}
+                </dl>
+              </CardContent>
+            </Card>
+          ) : null}
           <InvoiceReturnsPanel organizationId={organizationId} saleId={id} />
           <SalesStaffCard
             organizationId={organizationId}

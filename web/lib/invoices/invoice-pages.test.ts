@@ -11,6 +11,7 @@ import {
   invoiceRecordPath,
   isDeleteWordTyped,
   whatsAppStatusBadge,
+  courierRows,
 } from "./invoice-history-rules";
 import {
   addReplacement,
@@ -212,5 +213,27 @@ describe("correcting the sales staff", () => {
   it("titles history entries", () => {
     expect(staffHistoryTitle({ id: "1", action: "shop.sale.created", staffName: "Ravi", createdAt: "" })).toBe("Bill created · Ravi");
     expect(staffHistoryTitle({ id: "2", action: "shop.sale.staff_reassigned", createdAt: "" })).toBe("Staff reassigned");
+  });
+});
+
+describe("the bill page's courier card", () => {
+  it.each([
+    [
+      "a shipment with every particular",
+      { courierShipment: { enabled: true, address: " 12 MG Road, Pune ", pinCode: "411001", deliveryService: "Express", orderSource: "Phone", courierService: "BlueDart", expectedDeliveryAt: "2026-06-03T06:30:00.000Z" } },
+      [
+        ["Ship-to address", "12 MG Road, Pune"],
+        ["PIN code", "411001"],
+        ["Delivery service", "Express"],
+        ["Order source", "Phone"],
+        ["Courier service", "BlueDart"],
+        ["Expected delivery", "2026-06-03"],
+      ],
+    ],
+    ["blank particulars left out", { courierShipment: { enabled: true, address: "Pune", pinCode: "411001", deliveryService: "", courierService: null } }, [["Ship-to address", "Pune"], ["PIN code", "411001"]]],
+    ["no shipment", {}, []],
+    ["a shipment turned off", { courierShipment: { enabled: false, address: "Pune" } }, []],
+  ])("%s", (_case, record, rows) => {
+    expect(courierRows(record).map((row) => [row.label, row.value])).toEqual(rows);
   });
 });
