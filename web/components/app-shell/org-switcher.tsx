@@ -13,12 +13,11 @@ import {
   NEW_ORGANIZATION_ROUTE,
   ORG_SWITCH_PATH,
   ORG_SWITCHER_TEXTS,
-  orgLimits,
   orgListFacts,
   orgRowDetail,
-  orgRowsFromUser,
   orgSwitcherIsLabelOnly,
   orgSwitcherLabel,
+  sessionOrgFacts,
   switchOutcome,
   type OrgListFacts,
   type OrgSwitcherRow,
@@ -46,17 +45,14 @@ export function OrgSwitcher() {
   const replace = useReplaceRoute();
   const navigate = useGuardedNavigate();
   const run = useGuardedRun();
-  const [facts, setFacts] = useState<OrgListFacts>(() => {
-    const rows = orgRowsFromUser(user);
-    return orgLimits(rows, undefined, undefined);
-  });
+  const [facts, setFacts] = useState<OrgListFacts>(() => sessionOrgFacts(user));
   const [open, setOpen] = useState(false);
   const [switching, setSwitching] = useState(false);
 
   // The server's list replaces the session's rows whenever the organisation changes; a failure keeps them.
   useEffect(() => {
     let cancelled = false;
-    setFacts((current) => (current.rows.length > 0 ? current : orgLimits(orgRowsFromUser(useAuthStore.getState().user), undefined, undefined)));
+    setFacts((current) => (current.rows.length > 0 ? current : sessionOrgFacts(useAuthStore.getState().user)));
     if (!activeId) return;
     void readOrganizationList()
       .then((answer) => {
