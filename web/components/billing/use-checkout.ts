@@ -153,6 +153,27 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           ...(mobile ? [`customerByPhone\u0000${mobile}`] : []),
         ]);
 
+        // The returned goods are linked before the bill is printed: the full
+        // view opens the saved bill once it has printed, and a link still on
+        // its way then would be lost with the page.
+        let linkProblem: string | null = null;
+        if (isNew && typeof sale.id === "string" && sale.id !== "") {
+          let link: ReturnType<typeof exchangeLinkBody> = null;
+          try {
+            link = exchangeLinkBody({ lines: snap.payload.lines, newSaleId: sale.id, method: snap.facts.method, staff: snap.payload.staff });
+          } catch (error) {
+            linkProblem = error instanceof Error ? error.message : CHECKOUT_TEXTS.exchangeLinkFailed;
+          }
+          if (link) {
+            try {
+              await apiFetch(RETURNS_PATH, { method: "POST", body: JSON.stringify(link) });
+              refresh.current(["returns", "inventory"]);
+            } catch {
+              linkProblem = CHECKOUT_TEXTS.exchangeLinkFailed;
+            }
+          }
+        }
+
         current.onSaved?.(sale, doc, snap.cashTender, { print: printAfterSave, kot });
         if (current.view === "counter") current.onCounterSaved?.(sale, doc, { print: printAfterSave });
 
@@ -165,23 +186,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           requestAnimationFrame(() => printTicket(kot));
         }
         current.showNotice(sale.billNumber ? CHECKOUT_TEXTS.savedNumbered(sale.billNumber) : CHECKOUT_TEXTS.saved);
-
-        if (isNew && typeof sale.id === "string" && sale.id !== "") {
-          let link: ReturnType<typeof exchangeLinkBody> = null;
-          try {
-            link = exchangeLinkBody({ lines: snap.payload.lines, newSaleId: sale.id, method: snap.facts.method, staff: snap.payload.staff });
-          } catch (error) {
-            current.setMessage(error instanceof Error ? error.message : CHECKOUT_TEXTS.exchangeLinkFailed);
-          }
-          if (link) {
-            try {
-              await apiFetch(RETURNS_PATH, { method: "POST", body: JSON.stringify(link) });
-              refresh.current(["returns", "inventory"]);
-            } catch {
-              current.setMessage(CHECKOUT_TEXTS.exchangeLinkFailed);
-            }
-          }
-        }
+        if (linkProblem) current.setMessage(linkProblem);
       } catch (error) {
         current.setMessage(withErrorText(CHECKOUT_TEXTS.saveFailed, error));
       } finally {
