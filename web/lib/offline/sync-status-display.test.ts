@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   bannerForSession,
   deviceCopyNoteView,
+  isCutOffFromServer,
   localDataBannerView,
   offlineReadinessView,
   syncBannerView,
@@ -177,5 +178,20 @@ describe("the note over a page read from this device's copy", () => {
   ] as const)("$case: shown $shown", ({ facts, shown }) => {
     const view = deviceCopyNoteView(facts);
     expect(view?.text ?? null).toBe(shown ? "Showing this computer's data — the server can't be reached. Figures from other devices appear once it answers again." : null);
+  });
+});
+
+// The shop's "saved branch settings are in use" banner reads the same state as
+// the chip: shown while cut off, gone once the chip can say Synced.
+describe("cut off from the server", () => {
+  it.each([
+    [{ connection: "offline" as const }, true],
+    [{ connection: "online" as const, serverReachable: false }, true],
+    [{ connection: "error" as const, serverReachable: false }, true],
+    [{ connection: "online" as const, serverReachable: true }, false],
+    [{ connection: "syncing" as const }, false],
+  ])("%o: %s", (status, cutOff) => {
+    expect(isCutOffFromServer(status)).toBe(cutOff);
+    expect(syncChipView({ ...SETTLED, ...status }).label === "Offline").toBe(cutOff);
   });
 });
