@@ -1,5 +1,5 @@
-// A bill at the counter in the real program, cut off from the server: Save &
-// print gives the bill a local number at once and its ESC/POS receipt reaches
+// A bill at the counter in the real program, cut off from the server: one
+// press of Save & print (never repeated) gives the bill a local number at once and its ESC/POS receipt reaches
 // the receipt printer (a private CUPS scheduler's raw queue that delivers to a
 // loopback listener) once; back online, the sale is pushed once and keeps the
 // number it was printed with, on the server and in the local store. A double press
@@ -7,13 +7,14 @@
 // client id is still one bill. Online, the counter previews the number a bill
 // will get, the bill keeps it through the sync and the history finds it by it.
 // An exchange on a bill's page reads as its dialog said, before and after the
-// sync. A logout while a bill waits to upload asks first.
+// sync. The branch's own UPI id prints as the payment QR of a bill paid by UPI
+// and the bill keeps that choice. A logout while a bill waits to upload asks first.
 import assert from "node:assert/strict";
 import { createServer } from "node:net";
 import { after, before, test } from "node:test";
 
 import { schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
-import { OWNER, SERVER_ORIGIN, startStub, testSurface as surface } from "./stub-process.mjs";
+import { asOwner, OWNER, SERVER_ORIGIN, startStub, testSurface as surface } from "./stub-process.mjs";
 import { LOCAL_ROWS } from "./local-store.mjs";
 
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
@@ -154,25 +155,17 @@ async function addManualLine(name, price) {
 }
 
 /**
- * Presses Save & print `times` times in one go. Until the offer preview of the
- * new cart has answered, checkout only says "Checking offers…" and does
- * nothing, so the presses are repeated (all at once again) until it did more.
- * Answers the time of the presses that went through.
+ * Presses Save & print `times` times in one go, once: a press made while the
+ * offer preview of the new cart is still out says "Checking offers…" and
+ * saves when it answers, so no press is repeated. Answers the time of the press.
  */
 async function pressSaveAndPrint(times) {
-  const until = Date.now() + 30000;
-  for (;;) {
-    const pressedAt = Date.now();
-    await shell.run(
-      "const button = document.querySelector('[data-testid=billing-save-print]'); for (let i = 0; i < args[0]; i += 1) button.click(); return true;",
-      times,
-    );
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const alert = await shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;");
-    if (alert !== "Checking offers…") return pressedAt;
-    assert.ok(Date.now() < until, "the offer preview never answered");
-    await new Promise((resolve) => setTimeout(resolve, 700));
-  }
+  const pressedAt = Date.now();
+  await shell.run(
+    "const button = document.querySelector('[data-testid=billing-save-print]'); for (let i = 0; i < args[0]; i += 1) button.click(); return true;",
+    times,
+  );
+  return pressedAt;
 }
 
 function assertReceipt(job, what) {
@@ -341,6 +334,35 @@ test("an exchange on a bill's page reads as its dialog said, before and after th
     return lines && lines.length === 3 ? lines : undefined;
   }, 30000);
   assert.deepEqual(after, asTheDialogSaid, "after the sync");
+});
+
+test("the branch's UPI id prints as the bill's payment QR when the cashier has none, and the bill keeps the choice", { skip }, async () => {
+  await asOwner("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultUpiVpa: "testtraders@okaxis" });
+  await asOwner("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultShowUpiQrOnInvoice: true });
+  await openNewBill();
+  await addManualLine("UPI Wiper", "300");
+  await clickText("UPI", "[role=group][aria-label='Payment method']");
+  await poll("the payment QR on the bill", () =>
+    shell.run("return !!document.querySelector('[data-testid=bill-preview] [data-receipt-upi] svg') || undefined;"), 30000);
+  const since = await lastLogSeq();
+  await pressSaveAndPrint(1);
+  const [receipt, ...extra] = await printer.waitForJobs(1);
+  assert.equal(extra.length, 0, "one print job");
+  assertReceipt(receipt.bytes, "UPI bill");
+  const sent = await poll("the bill on the server", async () => {
+    await syncNow();
+    const { requests } = await surface("GET", "/requests");
+    const bodies = requests
+      .filter((entry) => entry.seq > since && entry.method === "POST")
+      .flatMap((entry) =>
+        entry.path === "/api/v1/sync/push"
+          ? (entry.body?.items ?? []).filter((item) => item.kind === "sale.create").map((item) => item.payload)
+          : entry.path === "/api/v1/shop/tax-invoices" ? [entry.body] : [],
+      )
+      .filter((body) => (body?.items ?? []).some((line) => line.name === "UPI Wiper"));
+    return bodies.length > 0 ? bodies : undefined;
+  }, 90000);
+  assert.deepEqual(sent.map((body) => body.showUpiQrOnInvoice), [true]);
 });
 
 test("a logout while a bill waits to upload asks first, with the count, and the bill stays", { skip }, async () => {

@@ -14,6 +14,17 @@
 // Mid-day: the server goes away while the program runs; past the catalogue's
 // 30 s freshness the bill is opened again and a scan still finds its item.
 //
+// Held bills: a bill held online is still on the held-bills card after a cold
+// start without the server; it resumes from its lines, Hold says holding needs
+// the server, a reopened bill no longer offers it, and once the server is back
+// it hears of the resume exactly once.
+//
+// Exchange: from a cold start without the server, engine oil comes back from
+// INV-0041 in the bill editor and a set of brake pads goes out; the bill
+// preview (what the receipt is drawn from) names what came back and what went
+// out and the ₹800 paid, the receipt prints, and each piece moves stock once
+// on this device and, once the server is back, on the server.
+//
 // Network down: the program starts again with its network truly down. The
 // test runs in a network namespace of its own (own-network.sh) whose only way
 // out is a default route over the loopback; that route is taken away, so the
@@ -330,6 +341,138 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
   await waitForQty(ENGINE_OIL.name, before + 1);
   assert.equal(await alertText(), null);
   await server.open();
+});
+
+/** Sets an input's value as typing does, for fields that start with text of their own. */
+async function setField(css, value) {
+  await poll(`the field ${css}`, () =>
+    shell.run(
+      `const input = document.querySelector(args[0]);
+       if (!input) return undefined;
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, args[1]);
+       input.dispatchEvent(new Event('input', { bubbles: true }));
+       return true;`,
+      css,
+      value,
+    ), 15000);
+}
+
+async function deviceStock() {
+  const items = await shell.run(LOCAL_ROWS, "inventory", ORG_ID);
+  return [BRAKE_PADS.id, ENGINE_OIL.id].map((id) => items.find((item) => item.id === id)?.quantity);
+}
+
+test("held bills while the server is away: the holds last read are served, one resumes, Hold says it needs the server, the server hears once", { skip }, async () => {
+  assert.ok(shell, "the program of the first road is running");
+  await openBill();
+  await scan(BRAKE_PADS.barcode);
+  await poll("a line on the bill", async () => ((await cartLines()).length > 0 ? true : undefined), 15000);
+  await setField('input[aria-label="Customer name"]', "Midday Hold");
+  const heldLines = (await cartLines()).map((line) => line.name).sort();
+  await clickButton("Hold");
+  const notice = await poll("the hold", async () => {
+    const text = await shell.run("return document.querySelector('[data-testid=billing-notice]')?.textContent ?? '';");
+    return /^Hold #\d+/.test(text) ? text : { error: JSON.stringify({ text, alert: await alertText() }) };
+  }, 20000);
+  const holdNumber = Number(/^Hold #(\d+)/.exec(notice)?.[1]);
+  const card = `[data-testid=held-bill][data-hold-number="${holdNumber}"]`;
+
+  await shell.close();
+  shell = null;
+  await server.close();
+  await startProgram();
+  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
+  await openBill();
+  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+  await poll("the hold on the card", () => shell.run("return !!document.querySelector(args[0]) || undefined;", card), 30000);
+
+  await shell.run("document.querySelector(args[0]).click(); return true;", `${card} button[aria-label="Resume Hold #${holdNumber}"]`);
+  await poll("the held lines back on the bill", async () => {
+    const lines = (await cartLines()).map((line) => line.name).sort();
+    return JSON.stringify(lines) === JSON.stringify(heldLines) ? true : { error: JSON.stringify(lines) };
+  }, 20000);
+  assert.equal(await shell.run("return document.querySelector('input[aria-label=\"Customer name\"]')?.value;"), "Midday Hold");
+  await clickButton("Hold");
+  await poll("why the bill cannot be held", async () =>
+    (await alertText()) === "Holding a bill needs the server, which cannot be reached right now. Save the bill instead, or hold it once the server is back." ||
+    { error: await alertText() }, 20000);
+  await openBill();
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  assert.equal(await shell.run("return !!document.querySelector(args[0]);", card), false, "a resumed hold is not offered again");
+
+  const { requests } = await surface("GET", "/requests");
+  const since = Math.max(0, ...requests.map((entry) => entry.seq));
+  await server.open();
+  const resumes = async () =>
+    (await surface("GET", "/requests")).requests.filter((entry) => entry.seq > since && entry.method === "PATCH" && entry.body?.action === "resume").length;
+  await poll("the server to hear of the resume", async () => {
+    await openBill();
+    return (await resumes()) > 0 ? true : undefined;
+  }, 90000);
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  assert.equal(await resumes(), 1, "told once");
+  // The resumed bill is saved, leaving the editor empty for the next road.
+  await pressCheckout("billing-save");
+  await poll("the saved bill", async () => ((await cartLines()).length === 0 ? true : undefined), 30000);
+  // It reaches the server before the next road reads the server's stock.
+  await poll("the saved bill on the server", async () => {
+    await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+    const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+    return rows.some((row) => row._pendingSync === true) ? undefined : true;
+  }, 90000);
+});
+
+test("an exchange made in the editor without the server prints what came back and moves each piece once, here and on the server", { skip }, async () => {
+  assert.ok(shell, "the program of the first road is running");
+  const serverBefore = await serverStock();
+  await shell.close();
+  shell = null;
+  await server.close();
+  await startProgram();
+  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
+  await openBill();
+  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+  const [brakeHere, oilHere] = await deviceStock();
+
+  await clickButton("Exchange");
+  await setField('[data-testid=exchange-dialog] input[aria-label="Bill prefix"]', "INV-");
+  await setField('[data-testid=exchange-dialog] input[aria-label="Bill number"]', "0041");
+  await clickButton("Find bill", "[data-testid=exchange-dialog]");
+  await setField('[data-testid=exchange-dialog] input[aria-label="Qty back Engine Oil 1L"]', "1");
+  await clickButton("Add to invoice", "[data-testid=exchange-dialog]");
+  await waitForQty(ENGINE_OIL.name, 1);
+  await scan(BRAKE_PADS.barcode);
+  await waitForQty(BRAKE_PADS.name, 1);
+  const preview = await poll("the exchange preview", async () => {
+    const text = await shell.run("return (document.querySelector('[data-testid=bill-preview]')?.textContent ?? '').replace(/\\s+/g, ' ');");
+    return /Exchange Invoice/.test(text) && /Total\s*₹800\.00/.test(text) ? text : { error: text.slice(0, 400) };
+  }, 20000);
+  assert.match(preview, /Brake Pad Set.*Return.*Engine Oil 1L.*Return value\s*₹450\.00\s*Items total\s*₹1,250\.00\s*Total\s*₹800\.00/);
+
+  // Save & print in the full view opens the saved bill once printed: the
+  // returned goods must be linked by then.
+  await pressCheckout("billing-save-print");
+  const [receipt, ...extra] = await printer.waitForJobs(1);
+  assert.equal(extra.length, 0, "one print job");
+  assertReceipt(receipt, "exchange bill");
+  await poll("the stock moved once here", async () => {
+    const now = await deviceStock();
+    if (now[0] === brakeHere - 1 && now[1] === oilHere + 1) return true;
+    const returns = (await shell.run(LOCAL_ROWS, "returns", ORG_ID)).map((row) => [row.type, row.shopSaleId, row.linkedExchangeSaleId, (row.lines ?? []).map((line) => [line.productName, line.returnQty, line.inventoryItemId])]);
+    return { error: JSON.stringify({ before: [brakeHere, oilHere], now, alert: await alertText(), returns }) };
+  }, 30000);
+
+  await server.open();
+  const once = [serverBefore[BRAKE_PADS.id] - 1, serverBefore[ENGINE_OIL.id] + 1];
+  await poll("the stock moved once on the server", async () => {
+    await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+    const stock = await serverStock();
+    return stock[BRAKE_PADS.id] === once[0] && stock[ENGINE_OIL.id] === once[1] ? true : { error: JSON.stringify(stock) };
+  }, 90000);
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const settled = await serverStock();
+  assert.deepEqual([settled[BRAKE_PADS.id], settled[ENGINE_OIL.id]], once, "each piece moved once on the server");
+  assert.deepEqual(await deviceStock(), [brakeHere - 1, oilHere + 1], "and once here");
 });
 
 test(

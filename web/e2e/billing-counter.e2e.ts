@@ -1,6 +1,8 @@
 // The bill editor's counter view in Chromium against the stub server: scans
 // from a keyboard-wedge scanner and the scan field, merged lines, stock
-// refusals, the live preview's totals, and the "All branches" refusal.
+// refusals, the live preview's totals, and the "All branches" refusal; the
+// first Save after the server went quiet (mid-day and from the start) saves
+// the bill; the branch's own UPI id puts its payment QR on the bill.
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
@@ -170,4 +172,76 @@ describe("counter billing", () => {
     await page.getByRole("button", { name: "Increase Shirt" }).click();
     await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹1,100.00");
   });
+});
+
+const ORGANIZATION = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const OWNER_EMAIL = "owner@testtraders.test";
+
+async function ownerCall(method: string, path: string, body?: unknown): Promise<void> {
+  const { accessToken } = await testSurface<{ accessToken: string }>("/tokens", { email: OWNER_EMAIL });
+  const response = await fetch(`${origin}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": ORGANIZATION, "X-Branch-Id": MAIN_BRANCH },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${path} answered ${response.status}`);
+}
+
+/** Every sale body the stub received, posted or pushed. */
+async function saleBodies(): Promise<Array<Record<string, unknown>>> {
+  const answer = (await (await fetch(`${origin}/__test/requests`)).json()) as {
+    data: { requests: Array<{ method: string; path: string; body: { items?: Array<{ kind: string; payload: Record<string, unknown> }> } & Record<string, unknown> }> };
+  };
+  return answer.data.requests.flatMap((request) => {
+    if (request.method !== "POST") return [];
+    if (request.path === "/api/v1/shop/tax-invoices") return [request.body];
+    if (request.path === "/api/v1/sync/push") return (request.body.items ?? []).filter((item) => item.kind === "sale.create").map((item) => item.payload);
+    return [];
+  });
+}
+
+describe("saving through an outage", () => {
+  // The server stops answering (every call hangs, then drops): one press of
+  // Save ends in a saved bill, without a second press.
+  it.each([
+    { name: "mid-day", fromStart: false },
+    { name: "from the start", fromStart: true },
+  ])("saves the bill on the first press after the server went quiet ($name)", async ({ fromStart }) => {
+    const page = await ownerPage(chrome, origin);
+    await page.evaluate((branch) => localStorage.setItem("activeBranchId", branch), MAIN_BRANCH);
+    const quiet = () => testSurface("/faults", { path: "/api/*", delayMs: 60_000, drop: true });
+    if (fromStart) await quiet();
+    await page.goto(`${BILL_PAGE}?mode=full`);
+    await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+    if (!fromStart) await quiet();
+    await page.getByLabel("Item name", { exact: true }).fill("Fan Belt");
+    await page.getByLabel("Price", { exact: true }).fill("250");
+    await page.getByRole("button", { name: "Add item", exact: true }).click();
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Fan Belt x1"]);
+
+    await page.getByTestId("billing-save").click();
+    await expect.poll(() => page.getByTestId("billing-notice").textContent(), { timeout: 30_000 }).toMatch(/^Invoice \S+ saved$/);
+    expect(await cartLineTexts(page)).toEqual([]);
+    await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+  }, 90_000);
+});
+
+describe("the branch's UPI QR", () => {
+  it("prints the branch's UPI id as the payment QR when the cashier has none, and the bill keeps the choice", async () => {
+    await ownerCall("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultUpiVpa: "testtraders@okaxis" });
+    await ownerCall("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultShowUpiQrOnInvoice: true });
+    await testSurface("/organization", { settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } } });
+    const page = await ownerPage(chrome, origin);
+    await page.goto(`${BILL_PAGE}?mode=full`);
+    await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+    await fieldScan(page, CAP);
+    await page.getByRole("group", { name: "Payment method" }).getByRole("button", { name: "UPI", exact: true }).click();
+    const qr = page.getByTestId("bill-preview").locator("[data-receipt-upi]");
+    await expect.poll(() => qr.count(), { timeout: 20_000 }).toBe(1);
+    expect(await qr.locator("svg").count()).toBeGreaterThan(0);
+
+    await page.getByTestId("billing-save").click();
+    await expect.poll(() => page.getByTestId("billing-notice").textContent(), { timeout: 20_000 }).toMatch(/^Invoice \S+ saved$/);
+    await expect.poll(async () => (await saleBodies()).map((body) => body.showUpiQrOnInvoice), { timeout: 60_000 }).toEqual([true]);
+  }, 90_000);
 });

@@ -126,7 +126,7 @@ describe("a wholesaler's counter", () => {
     const cash = dialog.getByLabel("Cash received", { exact: true });
     await cash.fill("1000");
     await dialog.getByRole("button", { name: "Take cash & print" }).click();
-    await expect.poll(() => dialog.getByTestId("cash-pay-alert").textContent(), POLL).toMatch(/^Cash received is ₹1000\.00 but ₹[\d.]+ is due/);
+    await expect.poll(() => dialog.getByTestId("cash-pay-alert").textContent(), POLL).toMatch(/^Cash received is ₹1,000\.00 but ₹[\d,.]+ is due/);
     await dialog.getByRole("button", { name: "₹2,000.00" }).click();
     await expect.poll(() => dialog.getByTestId("cash-pay-change").textContent()).toMatch(/^Change ₹/);
     // Checking offers may hold the first press back; the sale posts once.

@@ -80,7 +80,12 @@ describe("returns on the stub", () => {
     expect(stub.server.state.data.returnReceipts).toEqual([]);
   });
 
-  it("links an exchange to its new bill and moves stock both ways", async () => {
+  // A replacement leaves the shelf once: on its own receipt when nothing else
+  // sells it, as the linked bill's sold line when the exchange names that bill.
+  it.each([
+    { name: "on its own", link: {}, brakeAfter: 39 },
+    { name: "linked to the bill that sold the replacement", link: { linkedExchangeSaleId: FIXTURE_IDS.returnedBill }, brakeAfter: 40 },
+  ])("takes an exchange $name, goods back in and the replacement out once", async ({ link, brakeAfter }) => {
     const reply = await call("POST", "/api/v1/shop/returns", {
       shopSaleId: FIXTURE_IDS.storedBill,
       type: "EXCHANGE",
@@ -88,7 +93,7 @@ describe("returns on the stub", () => {
       refundMethod: "CASH",
       lines: [{ lineKey: OIL, returnQty: 2 }],
       exchangeItems: [{ inventoryItemId: BRAKE_ID, name: "Brake Pad Set", qty: 1, priceRupees: 1250 }],
-      linkedExchangeSaleId: FIXTURE_IDS.returnedBill,
+      ...link,
       staffId: FIXTURE_IDS.cashierStaff,
       staffName: "Ravi Kumar",
     });
@@ -96,7 +101,7 @@ describe("returns on the stub", () => {
     expect(reply.body.data).toMatchObject({
       type: "EXCHANGE",
       returnNumber: "EX-0001",
-      linkedExchangeSaleId: FIXTURE_IDS.returnedBill,
+      linkedExchangeSaleId: "linkedExchangeSaleId" in link ? link.linkedExchangeSaleId : null,
       returnValuePaise: "90000",
       exchangeValuePaise: "125000",
       additionalPaidPaise: "35000",
@@ -104,8 +109,10 @@ describe("returns on the stub", () => {
       staffName: "Ravi Kumar",
     });
     expect(stockOf(OIL_ID)).toBe(122);
-    expect(stockOf(BRAKE_ID)).toBe(39);
+    expect(stockOf(BRAKE_ID)).toBe(brakeAfter);
+  });
 
+  it("refuses an exchange linked to a bill the branch does not have", async () => {
     const unknownLink = await call("POST", "/api/v1/shop/returns", {
       shopSaleId: FIXTURE_IDS.storedBill,
       type: "EXCHANGE",

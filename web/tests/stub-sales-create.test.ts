@@ -147,8 +147,15 @@ describe("editing a saved bill on the stub", () => {
 });
 
 describe("the exchange link", () => {
-  it("links the return to the new bill, and a failed link leaves the bill saved", async () => {
-    const sale = await send("POST", TAX, bill("x-1"), { key: "x-1" });
+  it("links the return to the new bill, moves the replacement once, keeps the exchange document, and a failed link leaves the bill saved", async () => {
+    const overlay = {
+      documentKind: "EXCHANGE_INVOICE",
+      replacementItems: [{ name: "Engine Oil 1L", qty: 1, priceRupees: 450, lineRole: "EXCHANGE_IN" }],
+      originalBillNumber: "INV-0041",
+      returnMeta: { returnValueRupees: 450, exchangeValueRupees: 2500, refundRupees: 0, additionalPaidRupees: 2050, netLabel: "Total" },
+    };
+    const before = stock() ?? 0;
+    const sale = await send("POST", TAX, bill("x-1", { totalRupees: 2050, exchangeInvoiceOverlay: overlay }), { key: "x-1" });
     const link = {
       shopSaleId: FIXTURE_IDS.storedBill,
       type: "EXCHANGE",
@@ -162,6 +169,9 @@ describe("the exchange link", () => {
     };
     const linked = await send("POST", "/api/v1/shop/returns", link);
     expect(linked.body.data).toMatchObject({ type: "EXCHANGE", linkedExchangeSaleId: sale.body.data?.id });
+    expect(stock()).toBe(before - 2);
+    const record = await send("GET", `${TAX}/${String(sale.body.data?.id)}`, undefined);
+    expect((record.body.data?.sale as Record<string, unknown> | undefined)?.exchangeInvoiceOverlay).toEqual(overlay);
 
     const failed = await send("POST", "/api/v1/shop/returns", { ...link, lines: [{ lineKey: OIL, returnQty: 5 }] });
     expect(failed.status).toBe(409);

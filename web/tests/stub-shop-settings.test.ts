@@ -216,6 +216,27 @@ describe("the settings answer", () => {
   });
 });
 
+// The payment QR's account: the cashier's personal UPI id when set, otherwise
+// the branch's own, printed as the branch's switch says.
+describe("the payment QR's UPI account", () => {
+  const resolve = (staffId: string) =>
+    client.apiFetch<Record<string, unknown>>(`/api/v1/shop/staff-upi?resolve=1&branchId=${FIXTURE_IDS.mainBranch}${staffId ? `&staffId=${staffId}` : ""}`);
+
+  it.each([
+    { name: "the branch's id, switch on, for the owner without a staff profile", staff: "", personal: null, show: true, want: ["testtraders@okaxis", "BRANCH", true] },
+    { name: "the branch's id, switch off", staff: "", personal: null, show: false, want: ["testtraders@okaxis", "BRANCH", false] },
+    { name: "the branch's id for a cashier without a personal one", staff: FIXTURE_IDS.cashierStaff, personal: null, show: true, want: ["testtraders@okaxis", "BRANCH", true] },
+    { name: "the cashier's personal id over the branch's", staff: FIXTURE_IDS.cashierStaff, personal: "ravi@okicici", show: false, want: ["ravi@okicici", "STAFF", true] },
+  ])("$name", async ({ staff, personal, show, want }) => {
+    await signIn(FIXTURE_EMAILS.owner);
+    await settings.saveBranchUpi(FIXTURE_IDS.mainBranch, "testtraders@okaxis");
+    await settings.saveBranchUpiQrFlag(FIXTURE_IDS.mainBranch, show);
+    if (personal) await settings.addStaffUpiAccount({ staffId: staff, branchId: null, upiVpa: personal, label: null, isFirst: true });
+    const answer = await resolve(staff);
+    expect([answer.vpa, answer.source, answer.defaultShowUpiQrOnInvoice]).toEqual(want);
+  });
+});
+
 describe("bill counters", () => {
   it("are kept per kind and branch: a POST is read back by the GET of the same series only", async () => {
     await signIn(FIXTURE_EMAILS.owner);

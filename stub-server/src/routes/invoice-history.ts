@@ -184,11 +184,20 @@ function listRow(context: RouteContext, sale: StubSale) {
   };
 }
 
+function exchangeOverlayOf(value: unknown): Record<string, unknown> | null {
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? structuredClone(value as Record<string, unknown>) : null;
+}
+
 /** The stored bill with what the caller may do with it, as the bill page reads it. */
 export function invoiceRecordView(context: RouteContext, sale: StubSale) {
   const scope = scopeOf(context);
   const now = context.state.now();
-  const { organizationId: _organization, createdByUserId: _creator, ...stored } = structuredClone(sale);
+  // What the bill was posted or pushed with (its pricing, courier, exchange
+  // document), its own columns over that: the shape the device's copy has.
+  const { organizationId: _organization, createdByUserId: _creator, posted, ...columns } = structuredClone(sale);
+  const postedFields: Record<string, unknown> = { ...(posted ?? {}) };
+  delete postedFields.createdByUserId;
+  const stored = { ...postedFields, ...columns };
   const editRefusal = changeRefusal(scope, sale, now, new Set<OrgRole>(["OWNER"]), INVOICE_HISTORY_TEXTS.onlyOwnerEdits);
   const deleteRefusal = changeRefusal(scope, sale, now, MANAGER_ROLES, INVOICE_HISTORY_TEXTS.deleteNotAllowed);
   const paymentStatus = sale.paymentStatus ?? "PAID";
@@ -203,7 +212,9 @@ export function invoiceRecordView(context: RouteContext, sale: StubSale) {
     canDeletePermanently: deleteRefusal === null,
     canReassignStaff: mayReassignStaff(scope, sale, now),
     einvoice: saleEinvoiceOf(ledgerOf(context.state.data, sale.organizationId), sale.id),
-    exchangeInvoiceOverlay: null,
+    // An exchange bill keeps the document fields it was printed with (the goods
+    // that came back and the balance); a plain bill has none.
+    exchangeInvoiceOverlay: exchangeOverlayOf(posted?.exchangeInvoiceOverlay),
   };
 }
 

@@ -140,8 +140,15 @@ export function recordReturn(context: RouteContext, branch: StubBranch, sale: St
   if (body.type === "EXCHANGE" && exchangeItems.length === 0) {
     throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.pickReplacement);
   }
+  const linkedSaleId = body.type === "EXCHANGE" ? (body.linkedExchangeSaleId ?? null) : null;
+  if (linkedSaleId !== null && !branchSaleById(context, branch, linkedSaleId)) {
+    throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.linkedSaleNotFound);
+  }
+  // An exchange linked to a new bill hands its replacements over as that
+  // bill's sold lines, and the bill has taken them off stock already: the
+  // receipt only records them, or each piece would leave the shelf twice.
   const outgoing = new Map<StubItem, number>();
-  for (const item of exchangeItems) {
+  for (const item of linkedSaleId === null ? exchangeItems : []) {
     if (!item.inventoryItemId) continue;
     const stocked = stockItem(context, sale.organizationId, item.inventoryItemId);
     if (!stocked) throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.replacementNotInStock);
@@ -149,10 +156,6 @@ export function recordReturn(context: RouteContext, branch: StubBranch, sale: St
   }
   for (const [item, qty] of outgoing) {
     if (item.quantity < qty) throw new ApiFailure(409, "STOCK_CONFLICT", RETURNS_TEXTS.notEnoughStock(item.name));
-  }
-  const linkedSaleId = body.type === "EXCHANGE" ? (body.linkedExchangeSaleId ?? null) : null;
-  if (linkedSaleId !== null && !branchSaleById(context, branch, linkedSaleId)) {
-    throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.linkedSaleNotFound);
   }
 
   // Everything is checked: from here the return happens whole.

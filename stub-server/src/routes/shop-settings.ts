@@ -387,13 +387,27 @@ function resolveStaffUpi(state: StubState, scope: OrganizationScope, staffId: st
       (branchId === null || account.branchId === null || account.branchId === branchId),
   );
   const chosen = options.find((account) => account.id === staffUpiId) ?? options.find((account) => account.isDefault) ?? options[0];
+  if (chosen) {
+    return {
+      vpa: chosen.upiVpa,
+      payeeName: null,
+      upiQrLabel: chosen.label ?? null,
+      source: "STAFF",
+      options: options.map(accountView),
+      defaultShowUpiQrOnInvoice: true,
+    };
+  }
+  // Without a personal account the branch's own UPI id takes the payment,
+  // printed as the branch's switch says.
+  const branchUpi = branchId === null ? null : branchUpiOf(state, branchId);
+  const branchVpa = branchUpi?.defaultUpiVpa ?? null;
   return {
-    vpa: chosen?.upiVpa ?? null,
+    vpa: branchVpa,
     payeeName: null,
-    upiQrLabel: chosen?.label ?? null,
-    source: chosen ? "STAFF" : "NONE",
+    upiQrLabel: null,
+    source: branchVpa ? "BRANCH" : "NONE",
     options: options.map(accountView),
-    defaultShowUpiQrOnInvoice: true,
+    defaultShowUpiQrOnInvoice: branchVpa ? branchUpi?.defaultShowUpiQrOnInvoice === true : true,
   };
 }
 
@@ -494,8 +508,10 @@ export const shopSettingsRoutes: Route[] = [
       const { state, request } = context;
       const scope = scopeOf(context);
       const staffId = request.query.get("staffId")?.trim() ?? "";
-      if (staffId === "") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.staffIdRequired);
+      // A bill made by someone without a staff profile (the owner) still takes
+      // its payment on the branch's UPI id.
       if (request.query.get("resolve") === "1") return ok(resolveStaffUpi(state, scope, staffId, request.query.get("staffUpiId")));
+      if (staffId === "") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.staffIdRequired);
       assertMayManageStaffUpi(state, scope, staffId);
       const branchId = scope.branch !== null && scope.branch !== "all" ? scope.branch.id : null;
       const accounts = storeOf(state).staffUpi.filter(

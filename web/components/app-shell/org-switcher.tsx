@@ -13,12 +13,11 @@ import {
   NEW_ORGANIZATION_ROUTE,
   ORG_SWITCH_PATH,
   ORG_SWITCHER_TEXTS,
-  orgLimits,
   orgListFacts,
   orgRowDetail,
-  orgRowsFromUser,
   orgSwitcherIsLabelOnly,
   orgSwitcherLabel,
+  sessionOrgFacts,
   switchOutcome,
   type OrgListFacts,
   type OrgSwitcherRow,
@@ -46,10 +45,7 @@ export function OrgSwitcher() {
   const replace = useReplaceRoute();
   const navigate = useGuardedNavigate();
   const run = useGuardedRun();
-  const [facts, setFacts] = useState<OrgListFacts>(() => {
-    const rows = orgRowsFromUser(user);
-    return orgLimits(rows, undefined, undefined);
-  });
+  const [facts, setFacts] = useState<OrgListFacts>(() => sessionOrgFacts(user));
   const [open, setOpen] = useState(false);
   const [switching, setSwitching] = useState(false);
 
@@ -58,7 +54,7 @@ export function OrgSwitcher() {
   const listedFor = useRef<string | null>(null);
   useEffect(() => {
     let cancelled = false;
-    setFacts((current) => (current.rows.length > 0 ? current : orgLimits(orgRowsFromUser(useAuthStore.getState().user), undefined, undefined)));
+    setFacts((current) => (current.rows.length > 0 ? current : sessionOrgFacts(useAuthStore.getState().user)));
     if (!activeId) return;
     const renamed = listedFor.current === activeId;
     listedFor.current = activeId;

@@ -29,6 +29,8 @@ export interface BillTotalsSectionProps {
   selectedOffer: ApplicableOffer | undefined;
   pricing: BillPricing;
   amountDue: AmountDue;
+  /** What an exchange pays back to the customer; shown instead of the amount due. */
+  refundRupees: number;
   money: (rupees: number) => string;
 }
 
@@ -42,6 +44,7 @@ export function BillTotalsSection({
   selectedOffer,
   pricing,
   amountDue,
+  refundRupees,
   money,
 }: BillTotalsSectionProps) {
   return (
@@ -99,10 +102,21 @@ export function BillTotalsSection({
             <dd className="text-right">{money(pricing.roundOffRupees)}</dd>
           </>
         ) : null}
-        <dt className="font-semibold">{BILL_EDITOR_TEXTS.amountDue}</dt>
-        <dd className="text-right font-semibold" data-testid="billing-amount-due">
-          {money(amountDue.tenderDueRupees)}
-        </dd>
+        {refundRupees > 0 ? (
+          <>
+            <dt className="font-semibold text-amber-800">{BILL_EDITOR_TEXTS.refund}</dt>
+            <dd className="text-right font-semibold text-amber-800" data-testid="billing-refund">
+              {money(refundRupees)}
+            </dd>
+          </>
+        ) : (
+          <>
+            <dt className="font-semibold">{BILL_EDITOR_TEXTS.amountDue}</dt>
+            <dd className="text-right font-semibold" data-testid="billing-amount-due">
+              {money(amountDue.tenderDueRupees)}
+            </dd>
+          </>
+        )}
       </dl>
       {selectedOffer ? <p className="text-xs">{selectedOffer.name}</p> : null}
     </>

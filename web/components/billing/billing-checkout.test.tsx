@@ -89,11 +89,15 @@ describe("checkout from the bill editor", () => {
   it("posts a double press once, under the bill's client id, and gives the next bill a new one", async () => {
     await render();
     await settle();
+    const counterReads = () => apiFetch.mock.calls.filter(([path]) => path === `${TAX}/counter`).length;
+    const readsBefore = counterReads();
     await act(async () => {
       button("billing-save-print").click();
       button("billing-save-print").click();
     });
     await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    // The next bill's number is read again at once, not the one just used.
+    await vi.waitFor(() => expect(counterReads()).toBeGreaterThan(readsBefore));
     expect(saleCalls()).toHaveLength(1);
     const [, init] = saleCalls()[0]!;
     const body = bodyOf(init);
@@ -107,10 +111,51 @@ describe("checkout from the bill editor", () => {
     await typeInto(container.querySelector('input[aria-label="Item name"]') as HTMLInputElement, "Chain");
     await typeInto(container.querySelector('input[aria-label="Price"]') as HTMLInputElement, "100");
     await act(async () => [...container.querySelectorAll("button")].find((node) => node.textContent === "Add item")!.click());
+    // The saved notice belonged to the last bill.
+    expect(noticeText()).toBeNull();
     await settle();
     await act(async () => button("billing-save").click());
     await vi.waitFor(() => expect(saleCalls()).toHaveLength(2));
     expect(keyOf(saleCalls()[1]![1])).not.toBe(keyOf(init));
+  });
+
+  // The first press after the server went quiet: the offer preview has not
+  // answered. The press says why it waits and saves once the preview answers,
+  // or once it is given up on, never leaving the bill at "Checking offers…".
+  it.each([
+    { name: "the preview answers late", preview: () => new Promise((resolve) => setTimeout(() => resolve({ applicableOffers: [] }), 1500)) },
+    { name: "the preview never answers", preview: () => new Promise(() => undefined) },
+  ])("saves a press made while the offers are checked: $name", async ({ preview }) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const answers = apiFetch.getMockImplementation();
+      apiFetch.mockImplementation((path, init) => (path === "/api/v1/shop/offers/preview" ? preview() : answers!(path, init)));
+      await render();
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(300);
+      });
+      await act(async () => button("billing-save-print").click());
+      expect(alertText()).toBe("Checking offers…");
+      expect(saleCalls()).toHaveLength(0);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(9_000);
+      });
+      await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+      expect(saleCalls()).toHaveLength(1);
+      expect(alertText()).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("counts the cash in its dialog when Save is pressed at the counter with quick cash off", async () => {
+    window.localStorage.setItem("tovani:counter:quick-cash", "false");
+    await root.render(<BillingForm view="counter" onViewChange={() => undefined} initialKind="TAX" editId={null} onSaved={onSaved} />, client);
+    await settle();
+    await act(async () => button("billing-save").click());
+    expect(alertText()).toBeNull();
+    expect(document.body.textContent).toContain("Cash payment");
+    expect(saleCalls()).toHaveLength(0);
   });
 
   it("pays by UPI and prints on F10 (quick pay)", async () => {

@@ -26,6 +26,7 @@ import {
   addMembershipFeeToTotals,
   billDiscountBaseRupees,
   computeAmountDue,
+  exchangeRefundRupees,
   computeBillPricing,
   computeCashTender,
   productValuesToSaleLines,
@@ -43,7 +44,7 @@ import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchan
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
 import type { CourierFields } from "@/lib/billing/checkout-checks";
-import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, splitFollowingDue } from "@/lib/billing/checkout-pay";
+import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue } from "@/lib/billing/checkout-pay";
 import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
 import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
@@ -402,7 +403,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   // The UPI account of the payment QR, asked for when UPI is chosen.
   const upiStaffId = salesStaff?.id ?? linkedStaffId;
   const splitOn = split !== null;
-  const upiWanted = (method === "UPI" || splitOn || cashDialogOpen) && Boolean(upiStaffId) && readBranch !== null;
+  // Without a sales person or a linked staff profile (the owner billing) the
+  // branch's UPI id is the one asked for.
+  const upiWanted = (method === "UPI" || splitOn || cashDialogOpen) && readBranch !== null;
   const upiQuery = useQuery({
     ...billingReads.staffUpi(orgId ?? "", readBranch ?? "", upiStaffId ?? "", upiAccountId),
     enabled: upiWanted,
@@ -555,6 +558,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setNotice(title);
     setNoticeDetail(detail);
   }, []);
+  // "Invoice … saved" belongs to the bill just saved: the next bill's first line takes it away.
+  const savedNoticeShown = useRef(false);
+  useEffect(() => {
+    if (lines.length === 0 || !savedNoticeShown.current) return;
+    savedNoticeShown.current = false;
+    setNotice(null);
+    setNoticeDetail(null);
+  }, [lines.length]);
   /** The sales person by name: the staff list's member, else the name alone. */
   const salesStaffNamed = useCallback(
     (name: string, staffId: string | null = null): BillingStaff | null => {
@@ -723,8 +734,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     pay_cash: () => (cashDialogOpen ? completeCashSale() : payWith("CASH", true)),
     pay_upi: () => payWith("UPI", true),
     pay_card: () => payWith("CARD", true),
-    save_no_print: () => void checkoutBill(false),
-    save_bill: () => void checkoutBill(false),
+    save_no_print: () => saveBill(false),
+    save_bill: () => saveBill(false),
     payment_cash: () => chooseMethod("CASH"),
     payment_upi: () => chooseMethod("UPI"),
     payment_card: () => chooseMethod("CARD"),
@@ -871,7 +882,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setOfferChooserOpen(false);
     },
     setMessage,
-    showNotice: (title, detail) => showNotice(title, detail ?? null),
+    showNotice: (title, detail) => {
+      showNotice(title, detail ?? null);
+      savedNoticeShown.current = true;
+    },
     openOfferChooser: (suggested) => {
       setSelectedOfferId(suggested);
       setOfferChooserOpen(true);
@@ -880,19 +894,38 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     onCounterSaved,
     printKitchenTicket: printTicket,
   });
-  const { checkoutBill, offerChoiceSettled, saving } = checkoutFlow;
+  const { checkoutBill, offerChoiceSettled, offersAnswered, saving } = checkoutFlow;
+  // A press that waited for the offers runs once they answer, on the same bill.
+  useEffect(() => {
+    if (!offersPending.current) offersAnswered(linesRef.current);
+  }, [offers, offersAnswered]);
   const busy = saving || terminal.busy;
   // Checkout asked for the offer choice: it runs again once the choice is priced.
   useEffect(() => {
     if (offerSettled && !offerChooserOpen && !offersPending.current) offerChoiceSettled();
   }, [offerSettled, offerChooserOpen, offers, offerChoiceSettled]);
 
+  // Whether the cash dialog's sale prints: quick pay prints; a plain Save does not.
+  const cashDialogPrint = useRef(true);
+  /** Save or Save & print: at the counter, uncounted cash opens the cash dialog first. */
+  const saveBill = (print: boolean) => {
+    if (busy) return;
+    const cashReceivedRupees = numberOr(cashText, 0);
+    if (saveAsksForCash({ method, view, quickCash, split: split !== null, cashReceivedRupees, dueRupees: amountDue.tenderDueRupees })) {
+      setMessage(null);
+      cashDialogPrint.current = print;
+      setCashDialogOpen(true);
+      return;
+    }
+    void checkoutBill(print);
+  };
   /** Quick pay: the method is set and checkout runs, unless cash must be counted first. */
   const payWith = (choice: PaymentMethod, print: boolean) => {
     if (busy) return;
     if (quickPayAsksForCash({ method: choice, print, view, quickCash })) {
       chooseMethod("CASH");
       setMessage(null);
+      cashDialogPrint.current = true;
       setCashDialogOpen(true);
       return;
     }
@@ -904,7 +937,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const completeCashSale = () => {
     if (busy) return;
     methodOverride.current = "CASH";
-    void checkoutBill(true);
+    void checkoutBill(cashDialogPrint.current);
   };
 
   return (
@@ -1017,6 +1050,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         selectedOffer={selectedOffer}
         pricing={pricing}
         amountDue={amountDue}
+        refundRupees={exchangeRefundRupees({ pricingTotalRupees: pricing.totalRupees, loyaltyRedeemValueRupees, exchangeInTotalRupees: exchangeIn })}
         money={money}
       />
       <TerminalCollectedNotice
@@ -1045,7 +1079,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         busy={busy}
         saving={saving}
         payWith={payWith}
-        checkoutBill={checkoutBill}
+        checkoutBill={saveBill}
         money={money}
       />
       <CashPayDialog

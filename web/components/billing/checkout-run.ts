@@ -13,6 +13,7 @@ import { buildSalePayload, type SaleCreatePayload, type SalePayloadInput, tcsCon
 import { billNeedsTerminal, terminalAmountPaise } from "@/lib/billing/terminal-collection";
 import { API_HEADERS } from "@/lib/contract/server-contract";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { exchangeOverlayOfDoc } from "@/lib/invoices/bill-invoice-doc";
 import { savedBillDoc } from "@/lib/invoices/saved-bill-doc";
 import { invoiceApiBase } from "@/lib/settings/settings-contract";
 
@@ -77,6 +78,8 @@ export async function saveCheckedBill(input: SaveBillInput): Promise<SaveBillRes
   let answer: unknown;
   for (;;) {
     const payload = buildSalePayload({ ...snapshot.payload, lines: [...snapshot.payload.lines], clientId, terminal, confirmTcs: confirmed });
+    const exchange = exchangeOverlayOfDoc(snapshot.liveDoc);
+    if (exchange) payload.exchangeInvoiceOverlay = { ...exchange };
     answer = await sendSale(input.kind, input.editId, payload, input.post);
     const tcs = isNew && !confirmed ? tcsConfirmationOf(answer) : null;
     if (!tcs) break;

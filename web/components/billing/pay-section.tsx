@@ -37,7 +37,7 @@ export interface PaySectionProps {
   busy: boolean;
   saving: boolean;
   payWith: (method: PaymentMethod, print: boolean) => void;
-  checkoutBill: (print: boolean) => Promise<unknown>;
+  checkoutBill: (print: boolean) => unknown;
   money: (rupees: number) => string;
 }
 
@@ -94,8 +94,15 @@ export function PaySection({
         ) : null}
         {split ? (
           <>
-            <Input aria-label={BILL_EDITOR_TEXTS.splitCash} className="w-28" inputMode="decimal" value={split.cash} onChange={(event) => setSplit({ ...split, cash: event.target.value })} />
-            <Input aria-label={BILL_EDITOR_TEXTS.splitUpi} className="w-28" inputMode="decimal" value={split.upi} onChange={(event) => setSplit({ ...split, upi: event.target.value })} />
+            {/* Each part says which it is on screen, not only to a screen reader. */}
+            <label className="flex items-center gap-1 text-sm">
+              <span>{BILL_EDITOR_TEXTS.splitCash}</span>
+              <Input aria-label={BILL_EDITOR_TEXTS.splitCash} className="w-28" inputMode="decimal" value={split.cash} onChange={(event) => setSplit({ ...split, cash: event.target.value })} />
+            </label>
+            <label className="flex items-center gap-1 text-sm">
+              <span>{BILL_EDITOR_TEXTS.splitUpi}</span>
+              <Input aria-label={BILL_EDITOR_TEXTS.splitUpi} className="w-28" inputMode="decimal" value={split.upi} onChange={(event) => setSplit({ ...split, upi: event.target.value })} />
+            </label>
           </>
         ) : null}
         {method === "CASH" && !split ? (

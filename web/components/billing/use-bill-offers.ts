@@ -16,6 +16,12 @@ import type { OffersState } from "./bill-totals-section";
 import { isOfflineFailure } from "./billing-reads";
 
 const OFFERS_DELAY_MS = 250;
+/**
+ * The longest the preview may keep checkout waiting: a server that went away
+ * without a word, or a call held up behind a lost session, must not leave the
+ * bill at "Checking offers…". Past it the bill goes on without an offer.
+ */
+export const OFFERS_GIVE_UP_MS = 8_000;
 const NO_OFFERS: OffersState = { list: [], discount: 0, lineDiscounts: null, failed: false };
 
 /** On the desktop, a call that failed for want of a connection is left unsaid. */
@@ -58,6 +64,13 @@ export function useBillOffers({ productLines, pricingLines, inventoryById, billR
     }
     let live = true;
     offersPending.current = true;
+    const giveUp = setTimeout(() => {
+      if (!live || !offersPending.current) return;
+      live = false;
+      offersPending.current = false;
+      // As a call that timed out: unsaid on the desktop, a note in a browser.
+      setOffers({ list: [], discount: 0, lineDiscounts: null, failed: !isShellRuntime() });
+    }, OFFERS_DELAY_MS + OFFERS_GIVE_UP_MS);
     const timer = setTimeout(() => {
       const catalog = catalogPricingLines(productLines, inventoryById, billRate);
       const items = productLines.map((line, index) => ({
@@ -104,6 +117,7 @@ export function useBillOffers({ productLines, pricingLines, inventoryById, billR
     return () => {
       live = false;
       clearTimeout(timer);
+      clearTimeout(giveUp);
     };
     // Asked again when the cart or the offer choice changes.
   }, [cartSignature, offerSettled, selectedOfferId, branchRefusal]);

@@ -53,6 +53,8 @@ export interface Checkout {
   checkoutBill: (printAfterSave?: boolean) => Promise<void>;
   /** The offer choice was settled after checkout asked for it: checkout runs again with the remembered print flag. */
   offerChoiceSettled: () => void;
+  /** The offers answered (or were given up) with the cart at `lines`: a press that waited for them runs now. */
+  offersAnswered: (lines: readonly unknown[]) => void;
   saving: boolean;
 }
 
@@ -71,6 +73,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
   });
   const [saving, setSaving] = useState(false);
   const pendingOfferPrint = useRef<boolean | null>(null);
+  const waitingForOffers = useRef<{ print: boolean; lines: readonly unknown[] } | null>(null);
   const refreshOrg = useRef<string | null>(null);
   const refresh = useRef(
     createRefreshOnce((key) => {
@@ -85,7 +88,8 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         inventory: shop.inventory(orgId),
         customerRegistry: shop.customerRegistry(orgId),
         notifications: queryKeys.notificationsUnread(orgId),
-        counter: shop.invoiceCounter(orgId),
+        // Every series' preview of the next number (the editor's keys name a branch and kind).
+        counter: shop.invoiceCounter(orgId).slice(0, -1),
         returns: shop.returns(orgId),
         engagement: shop.engagement(orgId),
         customerByPhone: shop.customerByPhone(orgId, extra ?? ""),
@@ -104,6 +108,9 @@ export function useCheckout(options: CheckoutOptions): Checkout {
       if (verdict.kind === "ignore") return;
       if (verdict.kind === "refuse") {
         current.setMessage(verdict.message);
+        // A press while the offers are being checked is not lost: it runs once
+        // they answer (or are given up), unless the bill changes before then.
+        if (verdict.waitsForOffers) waitingForOffers.current = { print: printAfterSave, lines: snap.facts.lines };
         if (verdict.openOfferChooser) current.openOfferChooser(snap.facts.offer.selectedOfferId);
         return;
       }
@@ -146,6 +153,27 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           ...(mobile ? [`customerByPhone\u0000${mobile}`] : []),
         ]);
 
+        // The returned goods are linked before the bill is printed: the full
+        // view opens the saved bill once it has printed, and a link still on
+        // its way then would be lost with the page.
+        let linkProblem: string | null = null;
+        if (isNew && typeof sale.id === "string" && sale.id !== "") {
+          let link: ReturnType<typeof exchangeLinkBody> = null;
+          try {
+            link = exchangeLinkBody({ lines: snap.payload.lines, newSaleId: sale.id, method: snap.facts.method, staff: snap.payload.staff });
+          } catch (error) {
+            linkProblem = error instanceof Error ? error.message : CHECKOUT_TEXTS.exchangeLinkFailed;
+          }
+          if (link) {
+            try {
+              await apiFetch(RETURNS_PATH, { method: "POST", body: JSON.stringify(link) });
+              refresh.current(["returns", "inventory"]);
+            } catch {
+              linkProblem = CHECKOUT_TEXTS.exchangeLinkFailed;
+            }
+          }
+        }
+
         current.onSaved?.(sale, doc, snap.cashTender, { print: printAfterSave, kot });
         if (current.view === "counter") current.onCounterSaved?.(sale, doc, { print: printAfterSave });
 
@@ -158,23 +186,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           requestAnimationFrame(() => printTicket(kot));
         }
         current.showNotice(sale.billNumber ? CHECKOUT_TEXTS.savedNumbered(sale.billNumber) : CHECKOUT_TEXTS.saved);
-
-        if (isNew && typeof sale.id === "string" && sale.id !== "") {
-          let link: ReturnType<typeof exchangeLinkBody> = null;
-          try {
-            link = exchangeLinkBody({ lines: snap.payload.lines, newSaleId: sale.id, method: snap.facts.method, staff: snap.payload.staff });
-          } catch (error) {
-            current.setMessage(error instanceof Error ? error.message : CHECKOUT_TEXTS.exchangeLinkFailed);
-          }
-          if (link) {
-            try {
-              await apiFetch(RETURNS_PATH, { method: "POST", body: JSON.stringify(link) });
-              refresh.current(["returns", "inventory"]);
-            } catch {
-              current.setMessage(CHECKOUT_TEXTS.exchangeLinkFailed);
-            }
-          }
-        }
+        if (linkProblem) current.setMessage(linkProblem);
       } catch (error) {
         current.setMessage(withErrorText(CHECKOUT_TEXTS.saveFailed, error));
       } finally {
@@ -185,6 +197,13 @@ export function useCheckout(options: CheckoutOptions): Checkout {
     [],
   );
 
+  const offersAnswered = useCallback((lines: readonly unknown[]) => {
+    const waiting = waitingForOffers.current;
+    if (waiting === null) return;
+    waitingForOffers.current = null;
+    if (waiting.lines === lines) void checkoutBill(waiting.print);
+  }, [checkoutBill]);
+
   const offerChoiceSettled = useCallback(() => {
     const print = pendingOfferPrint.current;
     if (print === null) return;
@@ -192,5 +211,5 @@ export function useCheckout(options: CheckoutOptions): Checkout {
     void checkoutBill(print);
   }, [checkoutBill]);
 
-  return { checkoutBill, offerChoiceSettled, saving };
+  return { checkoutBill, offerChoiceSettled, offersAnswered, saving };
 }

@@ -45,6 +45,7 @@ function Harness() {
 
 beforeEach(async () => {
   vi.useFakeTimers({ now: NOW });
+  window.localStorage.clear();
   reminders = [];
   apiFetch.mockReset();
   container = document.createElement("div");
@@ -111,5 +112,55 @@ describe("held bills hook", () => {
     await settle();
     expect(api.list.map((hold) => hold.holdNumber)).toEqual([1]);
     expect(apiFetch).toHaveBeenCalledWith("/api/v1/shop/held-bills", { method: "PATCH", body: JSON.stringify({ action: "cancel", heldBillId: "hold-2" }) });
+  });
+
+  it("serves the holds it last read while the server is away, tells the server of a resume once, and holds nothing until it is back", async () => {
+    const onServer = new Map([1, 2].map((number) => [`hold-${number}`, record(number, 60 * 60_000)]));
+    let away = false;
+    const told: unknown[] = [];
+    apiFetch.mockImplementation(async (_path, init) => {
+      if (away) throw new TypeError("Failed to fetch");
+      if (init?.method === "PATCH") {
+        told.push(JSON.parse(String(init.body)));
+        onServer.delete((JSON.parse(String(init.body)) as { heldBillId: string }).heldBillId);
+        return {};
+      }
+      return { items: [...onServer.values()] };
+    });
+    await mount();
+    expect(api.list.map((hold) => hold.holdNumber)).toEqual([2, 1]);
+
+    // The server goes away; the next page (or a restart) still lists the holds.
+    away = true;
+    await act(async () => root.unmount());
+    root = createRoot(container);
+    await mount();
+    await settle();
+    expect(api.list.map((hold) => hold.holdNumber)).toEqual([2, 1]);
+
+    let resumed: HeldBill | null = null;
+    await act(async () => {
+      resumed = await api.resume(api.list[0]!);
+    });
+    expect(resumed).toMatchObject({ id: "hold-2", cartJson: [{ name: "Shirt", qty: 1 }] });
+    await settle();
+    expect(api.list.map((hold) => hold.holdNumber)).toEqual([1]);
+    const refused = await act(async () => api.hold({ cartJson: [{ id: "l9", name: "Cap", qty: 1, priceRupees: 199 }] } as never, () => null));
+    expect(refused).toEqual({ ok: false, error: "Holding a bill needs the server, which cannot be reached right now. Save the bill instead, or hold it once the server is back." });
+
+    await act(async () => root.unmount());
+    root = createRoot(container);
+    await mount();
+    await settle();
+    expect(api.list.map((hold) => hold.holdNumber)).toEqual([1]);
+
+    // Back: the resume is told once, and the list is the server's again.
+    away = false;
+    await act(async () => vi.advanceTimersByTimeAsync(60_000));
+    await settle();
+    await act(async () => vi.advanceTimersByTimeAsync(60_000));
+    await settle();
+    expect(told).toEqual([{ action: "resume", heldBillId: "hold-2" }]);
+    expect(api.list.map((hold) => hold.holdNumber)).toEqual([1]);
   });
 });

@@ -15,14 +15,22 @@ import {
   type HoldResult,
   cancelBody,
   dueReminders,
+  heldBillsCopyKey,
   nextExpiryDelay,
+  offeredHolds,
   parseHeldBill,
   parseHeldBills,
   placeHold,
+  readAwaitingResumes,
+  readHeldBillsCopy,
+  resumesAwaitingServerKey,
   resumeBody,
   sortHolds,
 } from "@/lib/billing/held-bills";
 import { newSaleClientId } from "@/lib/billing/random-ids";
+import { readLocal, writeLocal } from "@/lib/shell/local-storage";
+
+import { isOfflineFailure } from "./billing-reads";
 
 export interface HeldBillsOptions {
   orgId: string | null;
@@ -44,6 +52,16 @@ export interface HeldBillsApi {
 
 const EMPTY: HeldBill[] = [];
 
+/** A call that failed for want of the server (no answer, or the device offline). */
+function serverAway(error: unknown): boolean {
+  return isOfflineFailure(error, typeof navigator === "undefined" || navigator.onLine !== false);
+}
+
+function forgetAwaiting(awaitingKey: string, id: string): void {
+  const rest = readAwaitingResumes(readLocal(awaitingKey)).filter((other) => other !== id);
+  writeLocal(awaitingKey, rest.length > 0 ? JSON.stringify(rest) : null);
+}
+
 export function heldBillsKey(orgId: string, branchId: string) {
   return queryKeys.modules.shop.heldBills(orgId, { branchId });
 }
@@ -51,16 +69,44 @@ export function heldBillsKey(orgId: string, branchId: string) {
 export function useHeldBills({ orgId, branchId, enabled, maxMinutes, onReminder }: HeldBillsOptions): HeldBillsApi {
   const queryClient = useQueryClient();
   const key = heldBillsKey(orgId ?? "", branchId ?? "");
+  const copyKey = heldBillsCopyKey(orgId ?? "", branchId ?? "");
+  const awaitingKey = resumesAwaitingServerKey(orgId ?? "", branchId ?? "");
   const query = useQuery({
     queryKey: key,
-    queryFn: async () => parseHeldBills(await apiFetch<unknown>(HELD_BILLS_PATH)),
+    queryFn: async () => {
+      try {
+        // Resumes made while the server was away are told first, once each.
+        for (const id of readAwaitingResumes(readLocal(awaitingKey))) {
+          try {
+            await apiFetch<unknown>(HELD_BILLS_PATH, { method: "PATCH", body: JSON.stringify({ action: "resume", heldBillId: id }) });
+          } catch (error) {
+            if (serverAway(error)) throw error;
+            // Refused (gone or expired meanwhile): nothing is left to tell.
+          }
+          forgetAwaiting(awaitingKey, id);
+        }
+        return parseHeldBills(await apiFetch<unknown>(HELD_BILLS_PATH));
+      } catch (error) {
+        // The server is away: the list this device last read.
+        if (serverAway(error)) return offeredHolds(readHeldBillsCopy(readLocal(copyKey)), readAwaitingResumes(readLocal(awaitingKey)));
+        throw error;
+      }
+    },
     enabled: enabled && Boolean(orgId) && branchId !== null,
     refetchInterval: HELD_BILLS_REFRESH_MS,
     retry: false,
   });
   const list = enabled ? (query.data ?? EMPTY) : EMPTY;
+  // The copy follows the list as the server last gave it, holds made or
+  // resumed here included; one still on its way is not the server's yet.
+  const data = query.data;
+  useEffect(() => {
+    if (data) writeLocal(copyKey, JSON.stringify(data.filter((hold) => hold.pending !== true)));
+  }, [data, copyKey]);
   const keyRef = useRef(key);
   keyRef.current = key;
+  const awaitingKeyRef = useRef(awaitingKey);
+  awaitingKeyRef.current = awaitingKey;
   const current = useCallback(() => queryClient.getQueryData<HeldBill[]>(keyRef.current) ?? [], [queryClient]);
   const setList = useCallback((next: HeldBill[]) => queryClient.setQueryData(keyRef.current, next), [queryClient]);
 
@@ -73,6 +119,7 @@ export function useHeldBills({ orgId, branchId, enabled, maxMinutes, onReminder 
         setList,
         post: (body) => apiFetch<unknown>(HELD_BILLS_PATH, { method: "POST", body: JSON.stringify(body) }),
         validateCustomer,
+        serverAway,
         now: Date.now(),
         maxMinutes,
         provisionalId: `pending-${newSaleClientId()}`,
@@ -88,8 +135,14 @@ export function useHeldBills({ orgId, branchId, enabled, maxMinutes, onReminder 
         setList(current().filter((other) => other.id !== entry.id));
         const record = typeof answer === "object" && answer !== null ? (answer as Record<string, unknown>).heldBill : undefined;
         return parseHeldBill(record ?? answer) ?? entry;
-      } catch {
-        return null;
+      } catch (error) {
+        if (!serverAway(error)) return null;
+        // The hold's lines are on this device: the customer is served now, and
+        // the server is told once it answers again.
+        const awaiting = readAwaitingResumes(readLocal(awaitingKeyRef.current));
+        writeLocal(awaitingKeyRef.current, JSON.stringify([...awaiting, entry.id]));
+        setList(current().filter((other) => other.id !== entry.id));
+        return entry;
       }
     },
     [current, setList],

@@ -29,6 +29,8 @@ import {
   billLabel,
   billTimeText,
   bulkDeleteOutcome,
+  COURIER_CARD_TITLE,
+  courierRows,
   customerCellText,
   INVOICE_PAGE_TEXTS as TEXTS,
   invoiceApiBase,
@@ -38,7 +40,7 @@ import {
   paymentStatusBadge,
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
-import { formatPaise, formatQty } from "@/lib/money/money";
+import { formatInvoiceMoney, formatPaise, formatQty } from "@/lib/money/money";
 import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
@@ -139,6 +141,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   }
 
   const billNumber = doc.billNumber ?? null;
+  const courier = courierRows(record);
   const payment = paymentStatusBadge(record.paymentStatus);
   const gstA4 = invoicePreviewChoice(doc, template) === "gst-a4";
 
@@ -274,13 +277,30 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
                   <li key={`${index}-${String(line.name)}`} className="flex justify-between gap-2">
                     <span>{String(line.name ?? "")}</span>
                     <span>
-                      {formatQty(Number(line.qty) || 0)} × ₹{(Number(line.priceRupees) || 0).toFixed(2)}
+                      {formatQty(Number(line.qty) || 0)} × {formatInvoiceMoney(Number(line.priceRupees) || 0)}
                     </span>
                   </li>
                 ))}
               </ul>
             </CardContent>
           </Card>
+          {courier.length > 0 ? (
+            <Card data-testid="bill-courier">
+              <CardHeader>
+                <CardTitle>{COURIER_CARD_TITLE}</CardTitle>
+              </CardHeader>
+              <CardContent>
+                <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1 text-sm">
+                  {courier.map((row) => (
+                    <div key={row.label} className="contents">
+                      <dt className="text-muted-foreground">{row.label}</dt>
+                      <dd>{row.value}</dd>
+                    </div>
+                  ))}
+                </dl>
+              </CardContent>
+            </Card>
+          ) : null}
           <InvoiceReturnsPanel organizationId={organizationId} saleId={id} />
           <SalesStaffCard
             organizationId={organizationId}

@@ -174,7 +174,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
     if (!request.ok) return setProblem(request.message);
     setSaving(true);
     try {
-      await apiFetch("/api/v1/shop/returns", { method: "POST", body: JSON.stringify(request.body) });
+      const created = await apiFetch<unknown>("/api/v1/shop/returns", { method: "POST", body: JSON.stringify(request.body) });
       for (const key of [
         queryKeys.modules.shop.returns(organizationId).slice(0, 4),
         queryKeys.modules.shop.invoices(organizationId).slice(0, 4),
@@ -185,7 +185,8 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
         void queryClient.invalidateQueries({ queryKey: key });
       }
       change(false);
-      toast({ title: TEXTS.created(type), variant: "success" });
+      const number = typeof created === "object" && created !== null ? (created as { returnNumber?: unknown }).returnNumber : undefined;
+      toast({ title: TEXTS.created(type), ...(typeof number === "string" && number !== "" ? { description: TEXTS.createdNumber(number) } : {}), variant: "success" });
     } catch (error) {
       toast({ title: TEXTS.failed, description: errorText(error), variant: "destructive" });
     } finally {

@@ -43,6 +43,8 @@ export const BILL_EDITOR_TEXTS = {
   change: "Change",
   balanceDue: "Balance due",
   amountDue: "Amount due",
+  refund: "Refund",
+  returnedLine: "Returned",
   subtotal: "Subtotal",
   discount: "Discount",
   gst: "GST",

@@ -10,6 +10,7 @@ import {
   allocateProportionally,
   buildPricingSnapshot,
   computeAmountDue,
+  exchangeRefundRupees,
   computeBillPricing,
   computeCashTender,
   counterOfferChoice,
@@ -305,6 +306,15 @@ describe("amount due and cash", () => {
     expect(computeAmountDue({ pricingTotalRupees: 100, quote })).toEqual({ billTotalRupees: 99.99, tenderDueRupees: 89.99 });
     expect(computeAmountDue({ pricingTotalRupees: 100, quote: { billTotalRupees: 90 } }).billTotalRupees).toBe(100);
     expect(computeAmountDue({ pricingTotalRupees: 100, quote, hasExchangeLines: true }).billTotalRupees).toBe(100);
+  });
+
+  it.each([
+    { name: "goods out worth more", total: 1250, back: 450, points: 0, refund: 0 },
+    { name: "goods back worth more", total: 450, back: 1250, points: 0, refund: 800 },
+    { name: "goods back worth more, points used", total: 450, back: 1250, points: 50, refund: 850 },
+    { name: "no exchange", total: 450, back: 0, points: 0, refund: 0 },
+  ])("pays back an exchange's difference: $name", ({ total, back, points, refund }) => {
+    expect(exchangeRefundRupees({ pricingTotalRupees: total, exchangeInTotalRupees: back, loyaltyRedeemValueRupees: points })).toBe(refund);
   });
 
   it("works out change and balance", () => {

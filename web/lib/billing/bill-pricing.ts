@@ -468,6 +468,15 @@ export function computeAmountDue(input: AmountDueInput): AmountDue {
   return { billTotalRupees, tenderDueRupees };
 }
 
+/**
+ * What an exchange pays back: the goods that came back are worth more than the
+ * bill (after points), and the difference goes to the customer. 0 otherwise.
+ */
+export function exchangeRefundRupees(input: Pick<AmountDueInput, "pricingTotalRupees" | "loyaltyRedeemValueRupees" | "exchangeInTotalRupees">): number {
+  const charged = Math.max(0, input.pricingTotalRupees - finite(input.loyaltyRedeemValueRupees));
+  return roundToPaise(Math.max(0, finite(input.exchangeInTotalRupees) - charged));
+}
+
 export const CASH_PRESETS: readonly number[] = [500, 1000, 2000, 5000];
 
 export interface CashTenderResult {

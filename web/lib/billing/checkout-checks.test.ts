@@ -115,7 +115,7 @@ describe("cash tender and split", () => {
     [500, -5, false, "Enter cash received — at least ₹500.00"],
     [500, 0, true, null],
     [500, 2000, false, null],
-    [1234.5, 1000, false, "Cash received is ₹1000.00 but ₹1234.50 is due (short ₹234.50). Use Udhaar for credit sales, or collect full cash."],
+    [1234.5, 1000, false, "Cash received is ₹1,000.00 but ₹1,234.50 is due (short ₹234.50). Use Udhaar for credit sales, or collect full cash."],
   ])("due %d, received %d, quick %s", (due, received, quick, expected) => {
     expect(validateCashTender(due, received, quick)).toBe(expected);
   });

@@ -4,7 +4,7 @@
 // the post itself are the checkout hook's.
 import { checkCartStock, type CartLine, productCartLines, type StockInventory, splitCartLines } from "@/lib/billing/cart";
 import { type BillCustomerCheck, resolvedBillCustomerName, validateBillCustomer } from "@/lib/billing/customer-rules";
-import { roundToPaise } from "@/lib/money/money";
+import { formatAmountPlain, roundToPaise } from "@/lib/money/money";
 import { indianLocalMobileDigits, validatePinCode } from "@/lib/vocabulary/validation";
 
 export const CHECKOUT_TEXTS = {
@@ -43,8 +43,9 @@ const SPLIT_TOLERANCE = 0.02;
 /** An offer "takes the whole base" when it leaves less than half a paisa. */
 const OFFER_BASE_TOLERANCE = 0.005;
 
+/** Rupees as the refusals say them: grouped, with paise ("1,234.50"). */
 function rupees2(value: number): string {
-  return roundToPaise(value).toFixed(2);
+  return formatAmountPlain(roundToPaise(value));
 }
 
 /** The ten digits of a phone, without a leading 91 (12 digits) or 0 (11 digits); otherwise all its digits. */
@@ -129,7 +130,8 @@ export interface CheckoutFacts {
 
 export type CheckoutVerdict =
   | { kind: "ignore" }
-  | { kind: "refuse"; message: string; openOfferChooser?: boolean }
+  /** `waitsForOffers`: the press runs again by itself once the offers answer. */
+  | { kind: "refuse"; message: string; openOfferChooser?: boolean; waitsForOffers?: boolean }
   /** The full view asks the cashier to choose an offer first; checkout runs again once it is settled. */
   | { kind: "choose-offer"; suggestedOfferId: string | null }
   | { kind: "proceed" };
@@ -184,7 +186,7 @@ export function checkoutVerdict(facts: CheckoutFacts): CheckoutVerdict {
   // 6. Credit needs the credit ledger.
   if (facts.method === "CREDIT" && facts.amountDueRupees > 0 && !facts.creditLedgerOn) return refuse(T.udhaarOff);
   // 7. The offer choice is settled.
-  if (facts.offer.loading) return refuse(T.checkingOffers);
+  if (facts.offer.loading) return { kind: "refuse", message: T.checkingOffers, waitsForOffers: true };
   if (!facts.offer.settled && facts.offer.applicable.length > 0 && facts.view === "full") {
     return { kind: "choose-offer", suggestedOfferId: suggestedOffer(facts.offer, facts.grossRupees) };
   }

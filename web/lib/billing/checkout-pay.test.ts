@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { chosenStaffUpiAccountId, quickPayAsksForCash, splitFollowingDue } from "./checkout-pay";
+import { chosenStaffUpiAccountId, quickPayAsksForCash, saveAsksForCash, splitFollowingDue } from "./checkout-pay";
 
 describe("quick pay", () => {
   it.each([
@@ -11,6 +11,22 @@ describe("quick pay", () => {
     [{ method: "UPI", print: true, view: "counter", quickCash: false }, false],
   ] as const)("%o asks for the cash first: %s", (input, asks) => {
     expect(quickPayAsksForCash(input)).toBe(asks);
+  });
+});
+
+describe("Save at the counter", () => {
+  const counter = { method: "CASH", view: "counter", quickCash: false, split: false, cashReceivedRupees: 0, dueRupees: 500 } as const;
+  it.each([
+    ["cash not counted", {}, true],
+    ["too little cash counted", { cashReceivedRupees: 499.99 }, true],
+    ["the cash counted", { cashReceivedRupees: 500 }, false],
+    ["quick cash on", { quickCash: true }, false],
+    ["a split", { split: true }, false],
+    ["the full view, where the field is", { view: "full" }, false],
+    ["UPI", { method: "UPI" }, false],
+    ["nothing due", { dueRupees: 0 }, false],
+  ] as const)("opens the cash dialog with %s: %s", (_case, change, asks) => {
+    expect(saveAsksForCash({ ...counter, ...change })).toBe(asks);
   });
 });
 

@@ -17,6 +17,24 @@ export function quickPayAsksForCash(input: { method: string; print: boolean; vie
   return input.method === "CASH" && input.print && input.view === "counter" && !input.quickCash;
 }
 
+/**
+ * Save (with or without print) at the counter, cash, quick cash off and no
+ * split: while the cash received does not cover the amount due, the cash
+ * dialog opens to count it rather than a refusal about a field the cashier
+ * may not be looking at.
+ */
+export function saveAsksForCash(input: {
+  method: string;
+  view: BillingView;
+  quickCash: boolean;
+  split: boolean;
+  cashReceivedRupees: number;
+  dueRupees: number;
+}): boolean {
+  if (input.method !== "CASH" || input.view !== "counter" || input.quickCash || input.split || input.dueRupees <= 0) return false;
+  return !(roundToPaise(input.cashReceivedRupees) >= roundToPaise(input.dueRupees));
+}
+
 /** The parts of the resolved UPI answer the pay area reads. */
 export interface ResolvedUpiAccount {
   vpa?: string | null;

@@ -18,6 +18,7 @@ export const HELD_BILL_TEXTS = {
   cancel: "Cancel",
   nothingToHold: "Nothing on the bill to hold",
   holdFailed: "Failed to hold bill",
+  holdNeedsServer: "Holding a bill needs the server, which cannot be reached right now. Save the bill instead, or hold it once the server is back.",
   resumeFailed: "Failed to resume held bill",
   cancelFailed: "Failed to cancel held bill",
   held: (holdNumber: number) => `Hold #${holdNumber}`,
@@ -182,6 +183,8 @@ export interface HoldDeps {
   now: number;
   maxMinutes: number;
   provisionalId: string;
+  /** Whether a failed post failed for want of the server (holds live there only). */
+  serverAway?: (error: unknown) => boolean;
 }
 
 export type HoldResult = { ok: true; hold: HeldBill } | { ok: false; error: string };
@@ -202,9 +205,9 @@ export async function placeHold(request: HoldRequest, deps: HoldDeps): Promise<H
   try {
     const answer = await deps.post(request);
     saved = parseHeldBill(recordOf(answer)?.heldBill ?? answer);
-  } catch {
+  } catch (error) {
     deps.setList(without());
-    return { ok: false, error: HELD_BILL_TEXTS.holdFailed };
+    return { ok: false, error: deps.serverAway?.(error) ? HELD_BILL_TEXTS.holdNeedsServer : HELD_BILL_TEXTS.holdFailed };
   }
   if (!saved) {
     // Saved, but the answer cannot be shown; the next read of the list brings it.
@@ -235,4 +238,47 @@ export function resumeBody(hold: HeldBill): { action: "resume"; heldBillId: stri
 
 export function cancelBody(hold: HeldBill): { action: "cancel"; heldBillId: string } {
   return { action: "cancel", heldBillId: hold.id };
+}
+
+// ---------------------------------------------------------------------------
+// While the server is away
+
+/**
+ * Holds live on the server; this device keeps the list it last read, so a
+ * parked customer is still served while the server is away: the card shows
+ * that copy, and a hold resumed from it is remembered until the server has
+ * been told, once, and is not offered again meanwhile.
+ */
+export function heldBillsCopyKey(orgId: string, branchId: string): string {
+  return `vantrel.shop.heldBills.v1.${orgId}.${branchId}`;
+}
+
+export function resumesAwaitingServerKey(orgId: string, branchId: string): string {
+  return `vantrel.shop.heldBillResumes.v1.${orgId}.${branchId}`;
+}
+
+function parsedJson(text: string | null): unknown {
+  if (text === null) return null;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return null;
+  }
+}
+
+/** The stored copy of the list; a damaged copy reads as none. */
+export function readHeldBillsCopy(text: string | null): HeldBill[] {
+  return parseHeldBills(parsedJson(text));
+}
+
+/** The ids of holds resumed here that the server has not been told of. */
+export function readAwaitingResumes(text: string | null): string[] {
+  const value = parsedJson(text);
+  return Array.isArray(value) ? [...new Set(value.filter((id): id is string => typeof id === "string" && id !== ""))] : [];
+}
+
+/** The holds to offer: none resumed here, whatever the list says. */
+export function offeredHolds(list: readonly HeldBill[], awaiting: readonly string[]): HeldBill[] {
+  const resumed = new Set(awaiting);
+  return list.filter((hold) => !resumed.has(hold.id));
 }

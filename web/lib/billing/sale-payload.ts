@@ -77,6 +77,8 @@ export interface SaleCreatePayload {
   gstA4Meta?: GstA4Meta;
   membershipCheckout?: MembershipCheckout;
   items: SaleItemPayload[];
+  /** An exchange bill's document fields (the goods that came back, the balance), kept with the bill for its page and reprints. */
+  exchangeInvoiceOverlay?: Record<string, unknown>;
   courierShipment?: CourierShipmentPayload;
   billIssuedAt?: string;
   billSequence?: number;

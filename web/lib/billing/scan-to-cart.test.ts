@@ -89,6 +89,17 @@ describe("scanToCart", () => {
     expect(deps.resetScanInput).toHaveBeenCalledWith("8901111111111");
   });
 
+  it.each([
+    ["a reason of its own", "Server unavailable", "No product for this barcode: Server unavailable"],
+    ["the same text as the server's", "No product for this barcode", "No product for this barcode"],
+    ["the server's text with more to say", "No product for this barcode in this branch", "No product for this barcode in this branch"],
+  ])("says a failed lookup once, with %s", async (_case, reason, said) => {
+    const lookup = vi.fn<(code: string) => Promise<ScanItem | null>>().mockRejectedValueOnce(new ScanLookupError(reason));
+    const { scan, messages } = harness({ lookup });
+    await scan("8901111111111");
+    expect(messages).toEqual([said]);
+  });
+
   it("reports a failed lookup and goes on with the next scan", async () => {
     const lookup = vi
       .fn<(code: string) => Promise<ScanItem | null>>()

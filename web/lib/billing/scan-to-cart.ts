@@ -35,7 +35,9 @@ export interface ScanItem {
 
 export const SCAN_TEXTS = {
   noProduct: "No product for this barcode",
-  noProductWithReason: (reason: string) => `No product for this barcode: ${reason}`,
+  // A server whose own text already says it is not repeated after it.
+  noProductWithReason: (reason: string) =>
+    reason.toLowerCase().startsWith("no product for this barcode") ? reason : `No product for this barcode: ${reason}`,
   inventoryOff: "Turn on Inventory in Manage Organization → Features.",
 } as const;
 

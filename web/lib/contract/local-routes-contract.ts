@@ -144,8 +144,9 @@ export const shopDashboardAnswerSchema = z.looseObject({
   period: z.string(),
   salesPaise: paiseText,
   invoiceCount: z.number().int().min(0),
-  profitPaise: paiseText,
-  netProfitPaise: paiseText,
+  // Null where this device answers without knowing what the goods cost.
+  profitPaise: paiseText.nullable(),
+  netProfitPaise: paiseText.nullable(),
   expenseTotalPaise: paiseText,
   outstandingCreditPaise: paiseText,
   lowStockCount: z.number().int().min(0),

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { maxOrganizationsPerUser } from "@/lib/session/auth-session";
-import { orgListFacts, orgRowDetail, orgSwitcherIsLabelOnly, orgSwitcherLabel, switchOutcome, type OrgSwitcherRow } from "./org-switcher";
+import { orgListFacts, orgRowDetail, orgSwitcherIsLabelOnly, orgSwitcherLabel, sessionOrgFacts, switchOutcome, type OrgSwitcherRow } from "./org-switcher";
 
 const ROW: OrgSwitcherRow = {
   id: "org-1",
@@ -27,6 +27,12 @@ describe("the organisation switcher", () => {
     expect(orgListFacts({ organizations: "nope" })).toBeNull();
     expect(orgSwitcherIsLabelOnly({ rows: [ROW], canCreateMore: false })).toBe(true);
     expect(orgSwitcherIsLabelOnly({ rows: [ROW], canCreateMore: true })).toBe(false);
+  });
+
+  it("offers no switcher on the session's word alone, as when the server is away", () => {
+    // A session known only from its offline ticket lists no organisation.
+    expect(orgSwitcherIsLabelOnly(sessionOrgFacts(null))).toBe(true);
+    expect(sessionOrgFacts(null)).toMatchObject({ rows: [], canCreateMore: false });
   });
 
   it("labels the button by the active row, the session, then a generic word", () => {

@@ -48,6 +48,16 @@ export function orgListFacts(answer: unknown): OrgListFacts | null {
   return orgLimits(rows.data, record.maxOrganizations, record.canCreateMore);
 }
 
+/**
+ * The switcher's facts before (or without) the server's list: the session's
+ * organisations, and no room for another. Only the server can say there is,
+ * and make one; a device answering alone (a session known only by its offline
+ * ticket lists none) must not offer a switcher the server would not.
+ */
+export function sessionOrgFacts(user: SessionUser | null): OrgListFacts {
+  return orgLimits(orgRowsFromUser(user), undefined, false);
+}
+
 export function orgLimits(rows: OrgSwitcherRow[], maxOrganizations: unknown, canCreateMore: unknown): OrgListFacts {
   const max = typeof maxOrganizations === "number" && Number.isFinite(maxOrganizations) ? maxOrganizations : maxOrganizationsPerUser;
   return { rows, max, canCreateMore: typeof canCreateMore === "boolean" ? canCreateMore : rows.length < max };

@@ -6,6 +6,7 @@ import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 
 import { buildBillInvoiceDoc } from "./bill-invoice-doc";
 import { fixtureTemplate } from "./invoice-fixtures";
+import { renderGstA4InvoiceHtml } from "./gst-a4-invoice";
 import { buildReceiptDocument } from "./receipt-document";
 
 function priced(lines: CartLine[], manualDiscountRupees = 0) {
@@ -29,7 +30,7 @@ describe("buildBillInvoiceDoc", () => {
     expect(totalRow?.value).toBe(receipt.fmt(540));
   });
 
-  it("shows an exchange with the returned value and a fee not yet in the cart", () => {
+  it("shows an exchange with the goods that came back, the returned value and a fee not yet in the cart", () => {
     let lines = addCartLine([], { name: "Shirt", qty: 1, priceRupees: 1000, inventoryItemId: "inv-1" });
     lines = addExchangeInLines(lines, [{ name: "Old shirt", qty: 1, priceRupees: 300, inventoryItemId: "inv-2" }]);
     const pricing = priced(lines);
@@ -40,10 +41,47 @@ describe("buildBillInvoiceDoc", () => {
     expect(doc.billNumber).toBe("INV-7");
     expect(doc.documentKind).toBe("EXCHANGE_INVOICE");
     expect(doc.items.map((item) => item.name)).toEqual(["Shirt"]);
-    expect(doc.replacementItems).toEqual(doc.items);
+    expect(doc.replacementItems?.map((item) => [item.name, item.qty, item.priceRupees])).toEqual([["Old shirt", 1, 300]]);
     expect(doc.returnMeta).toMatchObject({ returnValueRupees: 300, exchangeValueRupees: 1279, refundRupees: 0, netLabel: "Total" });
     expect(doc.totalPaise).toBe(String((1180 + 99 - 300) * 100));
     expect(doc.pricing?.taxableRupees).toBe(1099);
     expect(doc.upiVpa).toBe("shop@upi");
+  });
+
+  // Engine oil (₹450) comes back from an earlier bill, a brake pad set (₹1,250)
+  // goes out: the customer pays ₹800; the other way round, ₹800 goes back.
+  it.each([
+    { name: "the customer pays the difference", back: ["Engine Oil 1L", 450], out: ["Brake Pad Set", 1250], total: 800, refund: 0, rows: ["Return value", "Items total", "Total"] },
+    { name: "the customer gets money back", back: ["Brake Pad Set", 1250], out: ["Engine Oil 1L", 450], total: 0, refund: 800, rows: ["Return value", "Items total", "Refund / credit", "Total"] },
+  ] as const)("prints what came back, what went out and the balance when $name", ({ back, out, total, refund, rows }) => {
+    let lines = addCartLine([], { name: out[0], qty: 1, priceRupees: out[1], inventoryItemId: "inv-out" });
+    lines = addExchangeInLines(lines, [{ name: back[0], qty: 1, priceRupees: back[1], inventoryItemId: "inv-back" }]);
+    const pricing = computeBillPricing({
+      lines: toPricingLines(lines.filter((line) => line.lineRole !== "EXCHANGE_IN"), [], 0, "TAX"),
+      manualDiscountMode: "rupees",
+      manualDiscountRupees: 0,
+      taxIncluded: true,
+      invoiceKind: "TAX",
+    });
+    const doc = buildBillInvoiceDoc({ ...state, lines, previewNumber: "TT/26-27/0014", originalBillNumber: "TT/26-27/0013" }, pricing);
+    expect(doc.totalPaise).toBe(String(total * 100));
+    expect(doc.returnMeta).toMatchObject({ returnValueRupees: back[1], exchangeValueRupees: out[1], refundRupees: refund });
+
+    const template = fixtureTemplate({ paperSize: "80mm" });
+    const receipt = buildReceiptDocument({ invoice: doc, template });
+    expect(receipt.lineItems.map((item) => item.name)).toEqual([out[0]]);
+    expect(receipt.replacementItems.map((item) => item.name)).toEqual([back[0]]);
+    const block = Object.fromEntries((receipt.returnBlock ?? []).map((row) => [row.label, row.value]));
+    expect(rows.map((label) => block[label])).toEqual(
+      [receipt.fmt(back[1]), receipt.fmt(out[1]), ...(refund > 0 ? [receipt.fmt(refund)] : []), receipt.fmt(total)],
+    );
+
+    const a4 = renderGstA4InvoiceHtml({ invoice: doc, template: fixtureTemplate({ paperSize: "A4" }) });
+    const returnedTable = /<table class="inv-items inv-exchange-items">(.*?)<\/table>/s.exec(a4.html)?.[1] ?? "";
+    expect(returnedTable).toContain(back[0]);
+    expect(returnedTable).not.toContain(out[0]);
+    expect(a4.html).toMatch(new RegExp(`Less : Returned goods.*?${back[1].toLocaleString("en-IN")}\\.00`, "s"));
+    if (refund > 0) expect(a4.html).toMatch(/Refund \/ credit.*?800\.00/s);
+    expect(a4.grandTotalRupees).toBe(total);
   });
 });

@@ -99,20 +99,54 @@ export function buildBillInvoiceDoc(state: BillDocState, pricing: BillPricing): 
     doc.upiPayeeName = state.upiPayeeName ?? null;
     doc.upiQrLabel = state.upiQrLabel ?? null;
   }
-  if (exchangeInLines.length > 0) {
-    const saleValue = roundToPaise(pricing.totalRupees + fee);
-    doc.documentKind = "EXCHANGE_INVOICE";
-    doc.replacementItems = doc.items;
-    doc.originalBillNumber = state.originalBillNumber ?? null;
-    doc.exchangeSourceBillNumber = state.originalBillNumber ?? null;
-    doc.returnMeta = {
-      returnValueRupees: exchangeIn,
+  const overlay = exchangeOverlayOf(state, exchangeInLines, roundToPaise(pricing.totalRupees + fee));
+  if (overlay) Object.assign(doc, overlay);
+  return doc;
+}
+
+/**
+ * What makes a bill with returned goods an exchange document: the goods that
+ * came back (an exchange document's `replacementItems`), the bill they came
+ * from, and the balance either way. The bill keeps it with its record, so its
+ * page and a reprint read the exchange as the counter printed it.
+ */
+export type ExchangeOverlay = Pick<
+  InvoiceDoc,
+  "documentKind" | "replacementItems" | "originalBillNumber" | "exchangeSourceBillNumber" | "returnMeta"
+>;
+
+export function exchangeOverlayOf(
+  state: Pick<BillDocState, "originalBillNumber" | "refundMethod">,
+  exchangeInLines: readonly CartLine[],
+  saleValueRupees: number,
+): ExchangeOverlay | null {
+  if (exchangeInLines.length === 0) return null;
+  const returnValue = exchangeInTotalRupees(exchangeInLines);
+  const saleValue = roundToPaise(Math.max(0, saleValueRupees));
+  return {
+    documentKind: "EXCHANGE_INVOICE",
+    replacementItems: exchangeInLines.map(toSaleLine),
+    originalBillNumber: state.originalBillNumber ?? null,
+    exchangeSourceBillNumber: state.originalBillNumber ?? null,
+    returnMeta: {
+      returnValueRupees: returnValue,
       exchangeValueRupees: saleValue,
-      refundRupees: 0,
-      additionalPaidRupees: roundToPaise(Math.max(0, saleValue - exchangeIn)),
+      refundRupees: roundToPaise(Math.max(0, returnValue - saleValue)),
+      additionalPaidRupees: roundToPaise(Math.max(0, saleValue - returnValue)),
       refundMethod: state.refundMethod ?? null,
       netLabel: BILL_DOC_TEXTS.exchangeNetLabel,
-    };
-  }
-  return doc;
+    },
+  };
+}
+
+/** The exchange fields of a bill document, as the bill keeps them with its record; null for a plain bill. */
+export function exchangeOverlayOfDoc(doc: InvoiceDoc): ExchangeOverlay | null {
+  if (doc.documentKind !== "EXCHANGE_INVOICE") return null;
+  return {
+    documentKind: doc.documentKind,
+    replacementItems: doc.replacementItems ?? [],
+    originalBillNumber: doc.originalBillNumber ?? null,
+    exchangeSourceBillNumber: doc.exchangeSourceBillNumber ?? null,
+    returnMeta: doc.returnMeta ?? null,
+  };
 }

@@ -232,6 +232,10 @@ describe("renderGstA4InvoiceHtml", () => {
       fixtureTemplate({ bankAccountNo: "0012345", bankIfsc: "HDFC0000001", bankName: "HDFC" }),
     );
     expect(withUpi.doc.querySelector(".inv-bank-details")?.textContent).toContain("IFSC CODE : HDFC0000001");
+    // A QR without bank particulars prints no empty bank labels.
+    const qrOnly = render(pricedTaxBill({ lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }], doc: { upiVpa: "shop@okbank", showUpiQr: true } }));
+    expect(qrOnly.doc.querySelector(".inv-bank-details")?.textContent).toBe("");
+    expect(texts(qrOnly.doc, ".inv-qr-caption")).toEqual(["Pay via this"]);
     expect(texts(withUpi.doc, ".inv-qr-caption")).toEqual(["Pay via this"]);
     expect(texts(withUpi.doc, ".inv-qr-under")).toEqual(["shop@okbank"]);
     expect(withUpi.doc.querySelector(".inv-qr-code svg.invoice-code-svg")).not.toBeNull();

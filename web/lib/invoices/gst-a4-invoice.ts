@@ -75,6 +75,7 @@ const A4_TEXTS = {
   less: "Less",
   lessLoyalty: "Less : Loyalty",
   lessReturned: "Less : Returned goods",
+  refund: "Refund / credit",
   roundOff: "Round Off",
   grandTotal: "Grand Total",
   hsnTaxRate: "Tax Rate",
@@ -161,7 +162,7 @@ interface TaxRow {
 interface CalcRow {
   label: string;
   amount: number;
-  kind: "less" | "round";
+  kind: "less" | "round" | "refund";
 }
 
 interface Form {
@@ -369,6 +370,9 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
   const soldSum = roundToPaise(soldRows.reduce((sum, row) => sum + row.amount, 0));
   const returnedSum = roundToPaise(returnedRows.reduce((sum, row) => sum + row.amount, 0));
   if (returnedSum > NOISE) afterTaxLess.push({ label: A4_TEXTS.lessReturned, amount: returnedSum, kind: "less" });
+  // Goods worth more came back than went out: the difference is paid back, and
+  // the bill's own total (nothing to pay) is the grand total.
+  const refund = invoice.documentKind === "EXCHANGE_INVOICE" ? roundToPaise(invoice.returnMeta?.refundRupees ?? 0) : 0;
 
   const gstRupees = pricing?.gstRupees ?? Number(toPaiseBigInt(invoice.gstPaise ?? 0)) / 100;
   const interState = (pricing?.igstRupees ?? 0) > 0.004 || pricing?.supplyType === "INTER";
@@ -377,7 +381,9 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
   const subtotal = roundToPaise(soldSum - preTaxLess);
 
   const linePayRupees = nets;
-  const charged = pricing
+  const charged = refund > NOISE
+    ? Number(toPaiseBigInt(invoice.totalPaise)) / 100
+    : pricing
     ? documentTotalRupees({ pricing, totalPaise: invoice.totalPaise, lines: items, linePayRupees })
     : roundToPaise(soldSum - returnedSum + gstRupees);
   // The bill's own round-off as it was stored, never a figure worked back from
@@ -392,7 +398,7 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
     subtotal,
     taxRows,
     interState,
-    afterTaxLess,
+    afterTaxLess: refund > NOISE ? [...afterTaxLess, { label: A4_TEXTS.refund, amount: refund, kind: "refund" }] : afterTaxLess,
     roundOff,
     grandTotal: charged,
     qtySummary: quantitySummary([...soldRows, ...returnedRows]),
@@ -503,7 +509,9 @@ function calcRowsHtml(form: Form, merge: number): string {
         `${td(escapeHtml(money(row.amount)), "c-amt")}</tr>`,
     );
   }
-  for (const row of form.afterTaxLess) parts.push(amountRow("less-row", row.label, -row.amount));
+  for (const row of form.afterTaxLess) {
+    parts.push(row.kind === "refund" ? amountRow("refund-row", row.label, row.amount) : amountRow("less-row", row.label, -row.amount));
+  }
   if (Math.abs(form.roundOff) > NOISE) parts.push(amountRow("round-row", A4_TEXTS.roundOff, form.roundOff));
   return parts.join("");
 }
@@ -623,11 +631,13 @@ function bankAndQrRow(invoice: InvoiceDoc, template: InvoiceTemplate, form: Form
       ? qrBox(qrCodeSvg(payUri, generated), invoice.upiQrLabel?.trim() || DEFAULT_UPI_QR_LABEL, invoice.upiVpa?.trim() ?? "")
       : "") +
     (signedQr ? einvoiceQrBox(invoice, qrCodeSvg(signedQr, generated), qrBox) : "");
-  return (
-    `<table class="inv-bank"><tr><td class="inv-bank-details"><b>${A4_TEXTS.bankDetails}</b><br>` +
-    `${A4_TEXTS.accountNo} ${escapeHtml(account)}&nbsp;&nbsp;&nbsp;${A4_TEXTS.ifsc} ${escapeHtml(ifsc)}<br>` +
-    `${A4_TEXTS.bankName} ${escapeHtml(bankName)}</td><td class="inv-bank-codes">${codes}</td></tr></table>`
-  );
+  // Only the bank particulars the shop gave: a QR alone prints no empty labels.
+  const firstLine = [account ? `${A4_TEXTS.accountNo} ${escapeHtml(account)}` : "", ifsc ? `${A4_TEXTS.ifsc} ${escapeHtml(ifsc)}` : ""]
+    .filter((part) => part !== "")
+    .join("&nbsp;&nbsp;&nbsp;");
+  const lines = [firstLine, bankName ? `${A4_TEXTS.bankName} ${escapeHtml(bankName)}` : ""].filter((line) => line !== "");
+  const details = lines.length > 0 ? `<b>${A4_TEXTS.bankDetails}</b><br>${lines.join("<br>")}` : "";
+  return `<table class="inv-bank"><tr><td class="inv-bank-details">${details}</td><td class="inv-bank-codes">${codes}</td></tr></table>`;
 }
 
 function termsLines(template: InvoiceTemplate): string {

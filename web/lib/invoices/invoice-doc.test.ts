@@ -68,6 +68,23 @@ describe("invoiceDocFromSale", () => {
     ]);
   });
 
+  // Brake pads out (₹1,250, its pricing), engine oil back (₹450): ₹800 was paid.
+  it("keeps an exchange bill's stored total, after the goods that came back", () => {
+    const overlay = {
+      documentKind: "EXCHANGE_INVOICE",
+      replacementItems: [{ name: "Engine Oil 1L", qty: 1, priceRupees: 450 }],
+      returnMeta: { returnValueRupees: 450, exchangeValueRupees: 1250, refundRupees: 0, netLabel: "Total" },
+    };
+    const sale = {
+      itemsJson: [{ name: "Brake Pad Set", qty: 1, priceRupees: 1250 }],
+      totalPaise: "80000",
+      pricingJson: { subtotalRupees: 1250, taxableRupees: 1250, gstRupees: 0, totalRupees: 1250 },
+    };
+    expect(invoiceDocFromSale(storedSale({ ...sale, exchangeInvoiceOverlay: overlay })).totalPaise).toBe("80000");
+    const receipt = buildReceiptDocument({ invoice: invoiceDocFromSale(storedSale({ ...sale, exchangeInvoiceOverlay: overlay })), template: fixtureTemplate({ paperSize: "80mm" }) });
+    expect(receipt.returnBlock?.find((row) => row.label === "Total")?.value).toBe(receipt.fmt(800));
+  });
+
   it("reads the e-invoice, the membership snapshot and the creator", () => {
     const doc = invoiceDocFromSale(
       storedSale(

@@ -218,10 +218,19 @@ export interface InvoiceDocContext {
   cashierName?: string | null;
 }
 
+function storedPaiseText(value: unknown): string | null {
+  if (typeof value === "number" && Number.isFinite(value)) return String(Math.round(value));
+  if (typeof value === "string" && /^-?\d+$/.test(value.trim())) return value.trim();
+  return null;
+}
+
 /** The bill document of a stored sale, as the invoice pages print and preview it. */
 export function invoiceDocFromSale(sale: JsonObject, context: InvoiceDocContext = {}): InvoiceDoc {
   const items = saleItems(sale);
-  const totalPaise = saleTotalPaise(sale as Parameters<typeof saleTotalPaise>[0]);
+  // An exchange bill's total is what was left to pay after the goods that came
+  // back; its pricing prices only the goods that went out, so the stored total stands.
+  const exchangeTotal = isObject(sale.exchangeInvoiceOverlay) ? storedPaiseText(sale.totalPaise) : null;
+  const totalPaise = exchangeTotal ?? saleTotalPaise(sale as Parameters<typeof saleTotalPaise>[0]);
   const pricing = reconcilePricing(parsePricingJson(sale.pricingJson), items, totalPaise);
 
   const vpa = trimmedText(sale.upiVpa) ?? pricing?.upiVpa ?? null;

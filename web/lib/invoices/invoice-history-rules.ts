@@ -21,6 +21,42 @@ export const CASHIER_SUMMARY_STALE_MS = 30_000;
 
 const DAY_MS = 24 * 3600_000;
 
+/** The courier shipment's particulars as the bill page lists them. */
+const COURIER_ROW_TEXTS = {
+  title: "Courier",
+  address: "Ship-to address",
+  pinCode: "PIN code",
+  deliveryService: "Delivery service",
+  orderSource: "Order source",
+  courierService: "Courier service",
+  expectedDelivery: "Expected delivery",
+} as const;
+
+export const COURIER_CARD_TITLE = COURIER_ROW_TEXTS.title;
+
+/**
+ * The bill's courier shipment, as label and value rows in the editor's order;
+ * none for a bill without one. A blank particular is left out; the expected
+ * delivery reads as its calendar day.
+ */
+export function courierRows(record: Record<string, unknown>): Array<{ label: string; value: string }> {
+  const shipment = record.courierShipment;
+  if (typeof shipment !== "object" || shipment === null || Array.isArray(shipment)) return [];
+  const fields = shipment as Record<string, unknown>;
+  if (fields.enabled === false) return [];
+  const text = (value: unknown) => (typeof value === "string" ? value.trim() : "");
+  const expected = text(fields.expectedDeliveryAt);
+  const rows: Array<[string, string]> = [
+    [COURIER_ROW_TEXTS.address, text(fields.address)],
+    [COURIER_ROW_TEXTS.pinCode, text(fields.pinCode)],
+    [COURIER_ROW_TEXTS.deliveryService, text(fields.deliveryService)],
+    [COURIER_ROW_TEXTS.orderSource, text(fields.orderSource)],
+    [COURIER_ROW_TEXTS.courierService, text(fields.courierService)],
+    [COURIER_ROW_TEXTS.expectedDelivery, /^\d{4}-\d{2}-\d{2}/.test(expected) ? expected.slice(0, 10) : expected],
+  ];
+  return rows.filter(([, value]) => value !== "").map(([label, value]) => ({ label, value }));
+}
+
 export const INVOICE_PAGE_TEXTS = {
   moduleOff: (label: string) => `Turn on ${label} in Manage Organization → Features.`,
   retailUnavailable: "Retail invoice history is not available.",

@@ -12,6 +12,7 @@ import {
   invoiceRecordPath,
   isDeleteWordTyped,
   whatsAppStatusBadge,
+  courierRows,
 } from "./invoice-history-rules";
 import {
   addReplacement,
@@ -225,5 +226,27 @@ describe("bill times", () => {
     ["no time", undefined, "Asia/Kolkata", ""],
   ])("%s", (_name, iso, timeZone, text) => {
     expect(billTimeText(iso, timeZone)).toBe(text);
+  });
+});
+
+describe("the bill page's courier card", () => {
+  it.each([
+    [
+      "a shipment with every particular",
+      { courierShipment: { enabled: true, address: " 12 MG Road, Pune ", pinCode: "411001", deliveryService: "Express", orderSource: "Phone", courierService: "BlueDart", expectedDeliveryAt: "2026-06-03T06:30:00.000Z" } },
+      [
+        ["Ship-to address", "12 MG Road, Pune"],
+        ["PIN code", "411001"],
+        ["Delivery service", "Express"],
+        ["Order source", "Phone"],
+        ["Courier service", "BlueDart"],
+        ["Expected delivery", "2026-06-03"],
+      ],
+    ],
+    ["blank particulars left out", { courierShipment: { enabled: true, address: "Pune", pinCode: "411001", deliveryService: "", courierService: null } }, [["Ship-to address", "Pune"], ["PIN code", "411001"]]],
+    ["no shipment", {}, []],
+    ["a shipment turned off", { courierShipment: { enabled: false, address: "Pune" } }, []],
+  ])("%s", (_case, record, rows) => {
+    expect(courierRows(record).map((row) => [row.label, row.value])).toEqual(rows);
   });
 });

@@ -69,6 +69,7 @@ export const RETURN_TEXTS = {
   pickReplacement: "Pick the replacement product for the exchange",
   failed: "Could not process this transaction",
   created: (type: ReturnType) => (type === "EXCHANGE" ? "Exchange receipt created" : "Return receipt created"),
+  createdNumber: (number: string) => `Receipt ${number}`,
   panelTitle: "Returns on this bill",
   exchangeWord: "Exchange",
   returnWord: "Return",

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { fixtureTemplate, pricedTaxBill } from "./invoice-fixtures";
 import type { InvoiceDoc } from "./invoice-doc";
-import { buildReceiptDocument, type ReceiptDocument } from "./receipt-document";
+import { buildReceiptDocument, paymentText, type ReceiptDocument } from "./receipt-document";
 
 const shirt = { name: "Shirt", qty: 2, price: 500, rate: 18 };
 const saree = { name: "Saree", qty: 1, price: 1000, rate: 5, hsn: "5007" };
@@ -158,5 +158,12 @@ describe("buildReceiptDocument", () => {
     expect(meta(doc, "Payment")).toBe("CASH ₹500.00 + UPI ₹680.00");
     expect(meta(doc, "Seller state code")).toBe("27");
     expect(doc.upiQr?.uri).toContain("am=680.00");
+  });
+});
+
+describe("the payment text", () => {
+  it("says split parts as money, grouped and with paise", () => {
+    const pricing = { splitPayments: [{ method: "CASH", amountRupees: 1250.5 }, { method: "UPI", amountRupees: 955.8 }] } as unknown as Parameters<typeof paymentText>[1];
+    expect(paymentText({ orgName: "Shop", items: [], totalPaise: "220630", createdAt: "2026-06-01T10:00:00Z" }, pricing)).toBe("CASH ₹1,250.50 + UPI ₹955.80");
   });
 });

@@ -88,7 +88,7 @@ const RECEIPT_TEXTS = {
   named: (label: string, name: string) => `${label} (${name})`,
   points: (points: number) => `${points} pts`,
   percent: (percent: number) => `${percent}%`,
-  splitPart: (method: string, amount: number) => `${method} ₹${amount.toFixed(2)}`,
+  splitPart: (method: string, amount: string) => `${method} ${amount}`,
   splitJoin: " + ",
   contactJoin: " · ",
   memberJoin: " · ",
@@ -199,7 +199,7 @@ function spaced(text: string): string {
 export function paymentText(invoice: InvoiceDoc, pricing: SalePricing | null): string {
   const splits = pricing?.splitPayments ?? [];
   if (splits.length > 0) {
-    return splits.map((split) => RECEIPT_TEXTS.splitPart(spaced(split.method), split.amountRupees)).join(RECEIPT_TEXTS.splitJoin);
+    return splits.map((split) => RECEIPT_TEXTS.splitPart(spaced(split.method), formatInvoiceMoney(split.amountRupees))).join(RECEIPT_TEXTS.splitJoin);
   }
   return spaced(invoice.paymentMethod?.trim() || "CASH");
 }

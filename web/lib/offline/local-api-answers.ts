@@ -201,6 +201,34 @@ export interface DashboardInput {
   bounds: DashboardBounds;
 }
 
+function itemCosts(inventory: readonly JsonObject[]): Map<string, bigint> {
+  const costs = new Map<string, bigint>();
+  for (const item of inventory) {
+    const id = textField(item.id);
+    const cost = item.costPaise;
+    if (id !== "" && cost !== null && cost !== undefined && String(cost).trim() !== "") costs.set(id, toPaiseBigInt(cost as string | number));
+  }
+  return costs;
+}
+
+/** What a bill's goods cost: its stored cost, else each line's, else its item's; null when a line's cost is not known. */
+function saleCostPaise(sale: JsonObject, costById: ReadonlyMap<string, bigint>): bigint | null {
+  const stored = sale.totalCostPaise;
+  if (stored !== null && stored !== undefined && String(stored).trim() !== "") return toPaiseBigInt(stored as string | number);
+  const lines = Array.isArray(sale.itemsJson) ? sale.itemsJson : Array.isArray(sale.items) ? sale.items : [];
+  let total = 0n;
+  for (const line of lines) {
+    if (typeof line !== "object" || line === null) return null;
+    const record = line as JsonObject;
+    const qty = numberField(record.qty) ?? 0;
+    const own = numberField(record.costPaisePerUnit);
+    const unit = own !== null ? BigInt(Math.round(own)) : costById.get(textField(record.inventoryItemId));
+    if (unit === undefined) return null;
+    total += BigInt(Math.round(Number(unit) * qty));
+  }
+  return total;
+}
+
 export function buildLocalDashboard({ sales, inventory, branchId, period, kind, bounds }: DashboardInput): JsonObject {
   const counted = sales.filter((sale) => {
     const time = timeOf(sale.createdAt ?? sale.soldAt);
@@ -211,11 +239,13 @@ export function buildLocalDashboard({ sales, inventory, branchId, period, kind, 
     return status !== "DRAFT" && status !== "VOID";
   });
   let salesPaise = 0n;
-  let costPaise = 0n;
+  let costPaise: bigint | null = 0n;
+  const costById = itemCosts(inventory);
   const paymentSplit: Record<string, number> = {};
   for (const sale of counted) {
     salesPaise += toPaiseBigInt((sale.totalPaise ?? sale.total) as string | number | undefined);
-    costPaise += toPaiseBigInt(sale.totalCostPaise as string | number | undefined);
+    const cost = saleCostPaise(sale, costById);
+    costPaise = costPaise === null || cost === null ? null : costPaise + cost;
     const method = textField(sale.paymentMethod) || "OTHER";
     paymentSplit[method] = (paymentSplit[method] ?? 0) + 1;
   }
@@ -227,7 +257,9 @@ export function buildLocalDashboard({ sales, inventory, branchId, period, kind, 
     if (reorderLevel > 0 && quantity <= reorderLevel) lowStockCount += 1;
     stockValue += paiseToRupees(item.sellPaise as string | number | undefined) * quantity;
   }
-  const profit = (salesPaise - costPaise).toString();
+  // Profit is what the goods cost this device knows of; a bill with a line of
+  // unknown cost leaves the day's profit unknown here, never equal to sales.
+  const profit = costPaise === null ? null : (salesPaise - costPaise).toString();
   return {
     period,
     label: bounds.label,

@@ -259,6 +259,9 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
     if (inventoryItemId) stockMoves.push({ inventoryItemId, delta: returnQty, moveId: `return:${id}:line:${index + 1}` });
   });
 
+  // An exchange linked to a new bill hands its replacements over as that
+  // bill's sold lines, which took them off stock already: recorded, not moved again.
+  const replacementsMoveStock = textField(input.linkedExchangeSaleId) === "";
   let exchangeValue = 0n;
   exchangeInputs.forEach((item, index) => {
     const qty = Math.max(0, numberField(item.qty) ?? 0);
@@ -282,7 +285,7 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
       lineRefundPaise: value.toString(),
       isExchangeIn: true,
     });
-    if (inventoryItemId && qty > 0) {
+    if (replacementsMoveStock && inventoryItemId && qty > 0) {
       stockMoves.push({ inventoryItemId, delta: -qty, moveId: `return:${id}:exchange:${index + 1}` });
     }
   });
@@ -295,7 +298,8 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
   const numberPrefix = type === "EXCHANGE" ? OFFLINE_RETURN_TEXTS.exchangePrefix : OFFLINE_RETURN_TEXTS.returnPrefix;
   const returnNumber = textField(input.returnNumber).trim() || `${numberPrefix}-${id.slice(0, 8).toUpperCase()}`;
   const shopSaleId = returnSaleId(input) || null;
-  const payload: JsonObject = { ...input, lines: payloadLines, clientId: id };
+  // The server keeps the number this device gave the receipt, as it keeps a bill's printed number.
+  const payload: JsonObject = { ...input, lines: payloadLines, clientId: id, returnNumber };
   const record: JsonObject = {
     ...input,
     id,

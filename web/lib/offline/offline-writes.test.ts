@@ -182,6 +182,8 @@ describe("an offline return", () => {
     expect(await stockOf(ITEM_IDS.shirt)).toEqual([10, 5]);
     const returnItem = (await outbox()).find((item) => item.kind === "return.create");
     expect((returnItem?.payload.lines as JsonObject[])[0]?.returnQty).toBe(2);
+    // The server is handed the number this device gave the receipt.
+    expect(returnItem?.payload.returnNumber).toBe("RET-RET-1");
 
     await expect(
       createOfflineReturn(SHOP_ORG, { clientId: "ret-2", shopSaleId: CLIENT_ID, lines: [{ lineKey: `inv:${ITEM_IDS.shirt}:1250`, returnQty: 1 }] }),
@@ -223,6 +225,20 @@ describe("an offline return", () => {
     });
     // Jeans: 10 - 1 (first sale) - 2 (this sale) + 2 returned; shirt: 10 - 2 - 1 exchanged out.
     expect([(await stockOf(ITEM_IDS.jeans))[0], (await stockOf(ITEM_IDS.shirt))[0]]).toEqual([9, 7]);
+  });
+
+  it("takes a linked exchange's replacement off stock once, as the new bill's sold line", async () => {
+    await createOfflineSale(SHOP_ORG, shirtSale({ clientId: "sale-new", items: [saleLine(ITEM_IDS.shirt, 1, 1250, "Cotton shirt")] }));
+    await createOfflineReturn(SHOP_ORG, {
+      clientId: "ex-linked",
+      shopSaleId: CLIENT_ID,
+      type: "EXCHANGE",
+      lines: [{ lineKey: `inv:${ITEM_IDS.jeans}:1999`, returnQty: 1 }],
+      exchangeItems: [{ inventoryItemId: ITEM_IDS.shirt, name: "Cotton shirt", qty: 1, priceRupees: 1250 }],
+      linkedExchangeSaleId: "sale-new",
+    });
+    // Shirt: 10 - 2 (first sale) - 1 (the new bill); jeans: 10 - 1 + 1 back.
+    expect([(await stockOf(ITEM_IDS.shirt))[0], (await stockOf(ITEM_IDS.jeans))[0]]).toEqual([7, 10]);
   });
 
   it("records an exchange of a bill this device never stored as the dialog showed it: names, quantities, prices and balance", async () => {

@@ -114,6 +114,7 @@ describe("stock held by local work", () => {
   it.each<[OutboxKind, Record<string, unknown>, string[]]>([
     ["sale.create", { items: [{ inventoryItemId: "i1" }, { inventoryItemId: "i1" }, { name: "loose" }] }, ["i1"]],
     ["return.create", { lines: [{ inventoryItemId: "i1" }], exchangeItems: [{ inventoryItemId: "i2" }] }, ["i1", "i2"]],
+    ["return.create", { lines: [{ inventoryItemId: "i1" }], exchangeItems: [{ inventoryItemId: "i2" }], linkedExchangeSaleId: "s9" }, ["i1"]],
     ["stock.adjust", { inventoryItemId: "i3", quantity: 4 }, ["i3"]],
     ["expense.create", { amountRupees: 10 }, []],
   ])("the inventory ids of %s", (kind, payload, ids) => {

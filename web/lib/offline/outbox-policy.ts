@@ -65,7 +65,9 @@ function stockLinesOf(kind: OutboxKind, payload: JsonObject): Array<[string, num
     for (const line of recordsOf(payload.items)) add(line, "qty");
   } else if (kind === "return.create") {
     for (const line of recordsOf(payload.lines)) add(line, "returnQty");
-    for (const line of recordsOf(payload.exchangeItems)) add(line, "qty");
+    // A linked exchange's replacements are its bill's sold lines: that bill moves them.
+    const linked = typeof payload.linkedExchangeSaleId === "string" && payload.linkedExchangeSaleId !== "";
+    if (!linked) for (const line of recordsOf(payload.exchangeItems)) add(line, "qty");
   }
   return lines;
 }

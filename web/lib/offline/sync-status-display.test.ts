@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   bannerForSession,
   deviceCopyNoteView,
+  isCutOffFromServer,
   localDataBannerView,
   offlineReadinessView,
   syncBannerView,
@@ -62,7 +63,13 @@ describe("the sync banner", () => {
       case: "a server that did not answer while the machine is online",
       facts: { serverReachable: false, connection: "error", lastError: "Push failed", pending: 1 },
       online: true,
-      text: "No internet — bills, returns and stock still work on this device. 1 change(s) will upload when Wi\u2011Fi returns.",
+      text: "The server can't be reached — bills, returns and stock still work on this device. 1 change(s) will upload when it answers again.",
+    },
+    {
+      case: "a sync run that found the server away while the machine is online",
+      facts: { connection: "offline", pending: 2 },
+      online: true,
+      text: "The server can't be reached — bills, returns and stock still work on this device. 2 change(s) will upload when it answers again.",
     },
     {
       case: "an error while online",
@@ -186,5 +193,20 @@ describe("the note over a page read from this device's copy", () => {
   ] as const)("$case: shown $shown", ({ facts, shown }) => {
     const view = deviceCopyNoteView(facts);
     expect(view?.text ?? null).toBe(shown ? "Showing this computer's data — the server can't be reached. Figures from other devices appear once it answers again." : null);
+  });
+});
+
+// The shop's "saved branch settings are in use" banner reads the same state as
+// the chip: shown while cut off, gone once the chip can say Synced.
+describe("cut off from the server", () => {
+  it.each([
+    [{ connection: "offline" as const }, true],
+    [{ connection: "online" as const, serverReachable: false }, true],
+    [{ connection: "error" as const, serverReachable: false }, true],
+    [{ connection: "online" as const, serverReachable: true }, false],
+    [{ connection: "syncing" as const }, false],
+  ])("%o: %s", (status, cutOff) => {
+    expect(isCutOffFromServer(status)).toBe(cutOff);
+    expect(syncChipView({ ...SETTLED, ...status }).label === "Offline").toBe(cutOff);
   });
 });

@@ -23,6 +23,8 @@ export const SYNC_DISPLAY_TEXTS = {
   reviewInStorage: "Review in Storage & Sync.",
   offlineBanner: (pending: number) =>
     `No internet — bills, returns and stock still work on this device. ${pending} change(s) will upload when Wi\u2011Fi returns.`,
+  serverAwayBanner: (pending: number) =>
+    `The server can't be reached — bills, returns and stock still work on this device. ${pending} change(s) will upload when it answers again.`,
   counterStillWorks: "Counter billing still works from the copy on this device.",
   signIn: "Sign in",
   localCopyRepairing: "Local shop copy was outdated and is being repaired — tap Sync on Settings → Storage, or refresh the page.",
@@ -118,9 +120,19 @@ const SIGNED_OUT_ERRORS: ReadonlySet<string> = new Set(
   [ERROR_CODE_TEXTS.UNAUTHORIZED, ERROR_CODE_TEXTS.INVALID_REFRESH].filter((text): text is string => text !== undefined),
 );
 
+function cutOffText(pending: number, browserOnline: boolean): string {
+  return browserOnline ? SYNC_DISPLAY_TEXTS.serverAwayBanner(pending) : SYNC_DISPLAY_TEXTS.offlineBanner(pending);
+}
+
+/** Cut off from the server: the device offline, or the server not answering the last request. */
+export function isCutOffFromServer(status: { connection: SyncStatus["connection"]; serverReachable?: boolean }): boolean {
+  return isCutOff(status);
+}
+
 export function syncBannerView(status: SyncBannerFacts, browserOnline: boolean): BannerView | null {
   const lastError = status.lastError?.trim() ?? "";
-  if (isCutOff(status)) return { text: SYNC_DISPLAY_TEXTS.offlineBanner(status.pending), tone: "warning" };
+  // The machine's own connection decides the words: with it up, only the server is away.
+  if (isCutOff(status)) return { text: cutOffText(status.pending, browserOnline), tone: "warning" };
   switch (status.connection) {
     case "syncing":
       return {
@@ -137,7 +149,7 @@ export function syncBannerView(status: SyncBannerFacts, browserOnline: boolean):
       };
     }
     case "offline":
-      return { text: SYNC_DISPLAY_TEXTS.offlineBanner(status.pending), tone: "warning" };
+      return { text: cutOffText(status.pending, browserOnline), tone: "warning" };
     case "error":
       if (browserOnline && lastError !== "") {
         const text = `${lastError} ${SYNC_DISPLAY_TEXTS.counterStillWorks}`;

@@ -76,6 +76,9 @@ describe("tiles by module and permission", () => {
     ]);
     expect(tiles[0]?.href).toBe("/shop/b/_/invoices");
     expect(salesTiles(undefined, true, shopPath).map((tile) => tile.value)).toEqual(["…", "…", "…", "…"]);
+    // A device answering offline without the goods' cost says so instead of a figure.
+    const unknown = salesTiles({ salesPaise: "1605200", profitPaise: null, netProfitPaise: null }, false, shopPath)[1];
+    expect([unknown?.value, unknown?.hint]).toEqual(["Not known offline", null]);
   });
 
   it.each([

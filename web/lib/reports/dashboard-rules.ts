@@ -27,6 +27,7 @@ export const DASHBOARD_TEXTS = {
   orderProgress: (packed: number, loaded: number, required: number) => `Packed ${packed}/${required} · Loaded ${loaded}/${required}`,
   todaysSales: "Today's sales",
   todaysProfit: "Today's profit",
+  profitUnknownOffline: "Not known offline",
   net: (amount: string) => `Net ${amount}`,
   lowStock: "Low stock",
   itemsToReorder: "Items to reorder",
@@ -174,7 +175,8 @@ export function salesTiles(
     {
       id: "profit",
       label: DASHBOARD_TEXTS.todaysProfit,
-      value: money(summary?.profitPaise),
+      // A device answering offline may not know what the goods cost.
+      value: !loading && summary?.profitPaise === null ? DASHBOARD_TEXTS.profitUnknownOffline : money(summary?.profitPaise),
       hint: !loading && net !== undefined && net !== null ? DASHBOARD_TEXTS.net(formatPaise(net)) : null,
       href: invoices,
       negative: negative(summary?.profitPaise),

@@ -1,0 +1,29 @@
+// The device's own dashboard: profit is what the goods cost as this device
+// knows it (the bill's stored cost, its line's, else its item's), and unknown
+// when a line's cost is not known, never equal to the sales.
+import { describe, expect, it } from "vitest";
+
+import { buildLocalDashboard } from "./local-api-answers";
+
+const DAY = { start: Date.parse("2026-06-01T00:00:00Z"), end: Date.parse("2026-06-01T23:59:59Z"), label: "Today" };
+const inventory = [
+  { id: "brake", costPaise: "90000", quantity: 40 },
+  { id: "oil", costPaise: "30000", quantity: 120 },
+];
+
+function bill(totalPaise: string, items: Array<Record<string, unknown>>, extra: Record<string, unknown> = {}) {
+  return { totalPaise, createdAt: "2026-06-01T10:00:00Z", status: "COMPLETED", items, ...extra };
+}
+
+describe("the device's dashboard profit", () => {
+  it.each([
+    { name: "from the items' costs", sales: [bill("250000", [{ inventoryItemId: "brake", qty: 2 }]), bill("45000", [{ inventoryItemId: "oil", qty: 1 }])], profit: "85000" },
+    { name: "from a line's own cost first", sales: [bill("125000", [{ inventoryItemId: "brake", qty: 1, costPaisePerUnit: 100000 }])], profit: "25000" },
+    { name: "from a bill's stored cost first", sales: [bill("125000", [{ inventoryItemId: "brake", qty: 1 }], { totalCostPaise: "50000" })], profit: "75000" },
+    { name: "unknown when a line's cost is not known", sales: [bill("125000", [{ inventoryItemId: "brake", qty: 1 }]), bill("25000", [{ name: "Loose belt", qty: 1 }])], profit: null },
+    { name: "nothing sold", sales: [], profit: "0" },
+  ])("$name", ({ sales, profit }) => {
+    const answer = buildLocalDashboard({ sales, inventory, branchId: null, period: "today", kind: null, bounds: DAY });
+    expect([answer.profitPaise, answer.netProfitPaise]).toEqual([profit, profit]);
+  });
+});
