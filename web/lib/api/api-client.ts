@@ -40,6 +40,7 @@ import {
 } from "../contract/server-contract";
 import { browserIsOnline } from "../shell/browser-online";
 import {
+  CARRY_EVERYTHING,
   carryServerReachable,
   clearPageCarry,
   markCarriedFamilies,
@@ -104,6 +105,8 @@ export function getActiveBranchId(): string | null {
 
 /** null forgets the branch and its code; "all" (every branch) forgets the code. */
 export function setActiveBranchId(branchId: string | null): void {
+  // Answers read for another branch are not carried to later pages.
+  if (branchId !== getActiveBranchId()) markCarriedFamilies(getActiveOrganizationId(), CARRY_EVERYTHING);
   activeScope.branchId = branchId;
   writeLocal(ACTIVE_BRANCH_STORAGE_KEY, branchId);
   if (branchId === null || branchId === ALL_BRANCHES_ID) writeLocal(ACTIVE_BRANCH_CODE_STORAGE_KEY, null);

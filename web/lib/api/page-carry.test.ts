@@ -230,6 +230,24 @@ describe("sign-in, sign-out and organisation switch", () => {
     expect(carry.carriedSyncMemory(ORG, T0 + 2_000).takenUpAt).toBe(0);
   });
 
+  it("a change of branch leaves the answers read for the other branch behind; the same branch set again keeps them", async () => {
+    localStorage.setItem("activeOrganizationId", ORG);
+    localStorage.setItem("activeBranchId", "branch-1");
+    vi.resetModules();
+    const carry = await import("./page-carry");
+    const api = await import("./api-client");
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG, Date.now());
+    client.setQueryData(staffList, ["Asha"]);
+    api.setActiveBranchId("branch-1");
+    carry.saveCarriedQueries(client, ORG);
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toEqual(["Asha"]);
+
+    api.setActiveBranchId("branch-2");
+    carry.saveCarriedQueries(client, ORG);
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toBeUndefined();
+  });
+
   it("another user's carry is dropped when the session names its user", async () => {
     const carry = await nextPage();
     carry.confirmCarryOwner("user-1", ORG);

@@ -57,6 +57,9 @@ export type CarryFamily = readonly string[];
 
 const ALL_FAMILIES: readonly CarryFamily[] = [[]];
 
+/** Every answer of the organisation (a change of branch, a write the table does not know). */
+export const CARRY_EVERYTHING = ALL_FAMILIES;
+
 const SHOP = (...names: string[]): CarryFamily[] => names.map((name) => ["shop", name]);
 
 const SALE_FAMILIES: readonly CarryFamily[] = [
