@@ -218,8 +218,9 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       reachable = now;
       if (regained) void tick({ allowSync: true, forcePush: true, regained: true });
     });
+    // Without a network there is nothing to try: the "online" event comes first.
     setInterval(() => {
-      if (!env.serverReachable()) void tick({ allowSync: true, probe: true });
+      if (!env.serverReachable() && env.browserOnline()) void tick({ allowSync: true, probe: true });
     }, SYNC_SCHEDULE.probeEveryMs);
     // The Android app's network and resume events have no counterpart in the
     // desktop shell or a browser.
