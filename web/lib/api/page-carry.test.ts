@@ -170,6 +170,23 @@ describe("reads outside the query cache", () => {
   });
 });
 
+describe("a read in flight while a write ends", () => {
+  it("is used by its page but not carried: it may not hold the write", async () => {
+    const carry = await nextPage();
+    const key = carry.carriedReadKey(["books"], "status");
+    let answer!: (value: string) => void;
+    const now = { at: T0 };
+    const options = { freshMs: 60_000, now: () => now.at };
+    const reading = carry.carriedRead(ORG, key, () => new Promise<string>((resolve) => (answer = resolve)), options);
+    now.at += 100;
+    carry.markCarriedWrite(ORG, "/api/v1/shop/tax-invoices", "POST", now.at);
+    answer("before the bill");
+    expect(await reading).toBe("before the bill");
+    const next = await nextPage();
+    expect(await next.carriedRead(ORG, key, async () => "with the bill", options)).toBe("with the bill");
+  });
+});
+
 describe("the frame's polls across page lives", () => {
   it.each([
     { case: "never ran", lastAt: 0, now: T0, due: 0 },

@@ -404,6 +404,11 @@ function readTouched(key: string, families: readonly CarryFamily[]): boolean {
   return families.some((family) => family.every((part, index) => readFamily[index] === part));
 }
 
+/** True when a write touching the read `key` was marked at or after `since`. */
+function markedSince(orgId: string, key: string, since: number): boolean {
+  return Object.entries(stateFor(orgId).marks).some(([name, at]) => at >= since && readTouched(key, [familyOfName(name)]));
+}
+
 export interface CarriedReadOptions {
   /** An answer younger than this is used without asking. */
   freshMs: number;
@@ -438,11 +443,13 @@ export function carriedRead<T>(orgId: string | null, key: string, load: () => Pr
     if (kept && age >= 0 && age < options.freshMs) return Promise.resolve(kept.value as T);
   }
   const started = page.generation;
+  const startedAt = now();
   const request = load().then(
     (value) => {
       if (page.reads.get(pageKey) === request) page.reads.delete(pageKey);
-      if (started === page.generation || orgId === null) {
-        readsOf(orgId)[key] = { at: now(), value };
+      // An answer asked for before a write that touches it ended may not hold the write.
+      if ((started === page.generation || orgId === null) && !(orgId !== null && markedSince(orgId, key, startedAt))) {
+        readsOf(orgId)[key] = { at: startedAt, value };
         saveReadsOf(orgId);
       }
       return value;
