@@ -121,7 +121,7 @@ async function change(shell, path, ready, what) {
   const before = (await apiCalls()).length;
   await shell.invoke("navigate_bundled_path", { path });
   const value = await poll(what, () => shell.run(ready), 30000).catch(async (error) => {
-    const page = await shell.run("return location.href + ' | ' + (document.querySelector('[data-testid=sales-tiles]')?.outerHTML ?? document.querySelector('main')?.innerText ?? '(no main)').slice(0, 1500);");
+    const page = await shell.run("return location.href + ' | ' + (document.querySelector('main')?.innerText ?? '(no main)').slice(0, 600);");
     throw new Error(`${error.message}; the page: ${page}`);
   });
   await new Promise((r) => setTimeout(r, SETTLE_MS));
