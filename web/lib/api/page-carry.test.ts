@@ -293,6 +293,12 @@ describe("while the server does not answer", () => {
     expect(next.getQueryData(invoices)).toBeUndefined();
     expect(nextCarry.carriedServerReachable()).toBe(false);
 
+    // Nor is a read outside the query cache taken from the carry meanwhile.
+    let asked = 0;
+    await nextCarry.carriedRead(ORG, "books|status", async () => (asked += 1), { freshMs: 60_000, now: () => T0 + 2_000 });
+    await nextCarry.carriedRead(ORG, "books|status", async () => (asked += 1), { freshMs: 60_000, now: () => T0 + 2_100 });
+    expect(asked).toBe(2);
+
     // Its first answer again: what the page read meanwhile is asked again.
     next.setQueryData(invoices, ["from this device"], { updatedAt: T0 + 2_500 });
     nextCarry.carryServerReachable(true, T0 + 3_000);

@@ -437,7 +437,9 @@ export function carriedRead<T>(orgId: string | null, key: string, load: () => Pr
   const pageKey = `${orgId ?? ""}\u0000${key}`;
   const inFlight = page.reads.get(pageKey);
   if (inFlight) return inFlight as Promise<T>;
-  if (!options.network) {
+  // While the server does not answer, a carried answer would pass for its
+  // word: the caller's own reading (the server, then the device) decides.
+  if (!options.network && carriedServerReachable()) {
     const kept = readsOf(orgId)[key];
     const age = kept ? now() - kept.at : Infinity;
     if (kept && age >= 0 && age < options.freshMs) return Promise.resolve(kept.value as T);
