@@ -105,6 +105,7 @@ describe("what a write marks stale for later pages", () => {
     { write: "PATCH /api/v1/shop/held-bills/7", path: "/api/v1/shop/held-bills/7", gone: [], kept: [invoices, dashboard, staffList] },
     { write: "POST /api/v1/staff/attendance/scan", path: "/api/v1/staff/attendance/scan", gone: [staffList], kept: [invoices, dashboard] },
     { write: "POST /api/v1/auth/refresh (no data)", path: "/api/v1/auth/refresh", gone: [], kept: [invoices, dashboard, staffList] },
+    { write: "POST /api/v1/shop/invoices/quote (a read sent as a POST)", path: "/api/v1/shop/invoices/quote", gone: [], kept: [invoices, dashboard, staffList] },
     { write: "POST to a path the table does not know", path: "/api/v1/shop/something-new", gone: [invoices, dashboard, staffList], kept: [] },
   ])("$write", async ({ path, gone, kept }) => {
     const leaveAt = T0 + 10_000;

@@ -120,6 +120,9 @@ const WRITE_FAMILIES: readonly (readonly [string, readonly CarryFamily[]])[] = [
 /** Requests that change no data of the organisation (sign-in, token refresh, push registration, sync's own calls). */
 const NO_DATA_WRITES = ["/api/v1/auth/", "/api/v1/notifications/push-token", "/api/v1/sync/", "/api/v1/search"] as const;
 
+/** Reads sent as a POST (a bill's quote, an offer preview, a PIN check): the last path segment says so. */
+const READ_LIKE_POSTS: ReadonlySet<string> = new Set(["quote", "preview", "lookup", "verify", "validate", "search"]);
+
 /** What an outbox item of each kind changed once the server applied it: the path its write was made on. */
 const OUTBOX_KIND_PATHS: Readonly<Record<string, string>> = {
   "sale.create": "/api/v1/shop/sales",
@@ -153,6 +156,7 @@ export function writeFamilies(path: string, method: string): readonly CarryFamil
   if (verb === "GET" || verb === "HEAD" || verb === "OPTIONS") return [];
   const plain = pathOnly(path);
   if (NO_DATA_WRITES.some((prefix) => plain.startsWith(prefix))) return [];
+  if (READ_LIKE_POSTS.has(plain.split("/").filter(Boolean).at(-1) ?? "")) return [];
   for (const [prefix, families] of WRITE_FAMILIES) {
     if (isUnder(plain, prefix)) return families;
   }
