@@ -652,7 +652,7 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
  */
 export function hydrateCarriedQueries(client: QueryClient, orgId: string | null, now: number = Date.now()): void {
   page.client = client;
-  installSaveOnLeave(client);
+  installSaveOnLeave();
   if (!orgId || !carriedServerReachable()) return;
   const carried = readJson(PAGE_CARRY_KEYS.queries);
   if (!isRecord(carried) || carried.v !== 1 || carried.orgId !== orgId || !Array.isArray(carried.queries)) return;
@@ -674,11 +674,12 @@ export function setCarryOrganizationSource(source: () => string | null): void {
   activeOrganization = source;
 }
 
-function installSaveOnLeave(client: QueryClient): void {
+function installSaveOnLeave(): void {
   if (page.saveInstalled || typeof window === "undefined" || typeof window.addEventListener !== "function") return;
   page.saveInstalled = true;
+  // The page's client as it is when the page goes (a development render may make it twice).
   const save = () => {
-    if (page.client === client) saveCarriedQueries(client, activeOrganization());
+    if (page.client) saveCarriedQueries(page.client, activeOrganization());
   };
   // pagehide runs for every page change of the program and for a reload;
   // hidden covers a window closed while the page is in front.
