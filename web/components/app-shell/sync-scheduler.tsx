@@ -7,10 +7,15 @@ import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
 import { refreshOutboxSummary } from "@/lib/offline/outbox";
 import { runSync } from "@/lib/offline/sync-engine";
+import { apiFetch } from "@/lib/api/api-client";
 import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
 import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { browserIsOnline } from "@/lib/shell/browser-online";
+
+/** The server's smallest answer (its clock), asked while it is away to learn of its return. */
+const SERVER_PROBE_PATH = "/api/v1/health";
+const SERVER_PROBE_TIMEOUT_MS = 4_000;
 
 function pageEnv(): SyncSchedulerEnv {
   return {
@@ -28,6 +33,7 @@ function pageEnv(): SyncSchedulerEnv {
     readMemory: (orgId) => carriedSyncMemory(orgId),
     writeMemory: (orgId, changes) => carrySyncMemory(orgId, changes),
     serverReachable: () => useSyncStore.getState().serverReachable,
+    probeServer: () => apiFetch(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS }),
     onServerReachableChange: (callback) =>
       void useSyncStore.subscribe((state, previous) => {
         if (state.serverReachable !== previous.serverReachable) callback(state.serverReachable);

@@ -8,6 +8,8 @@ const ORG = "org-1";
 interface Harness {
   env: SyncSchedulerEnv;
   runs: Array<{ at: number; request: SyncRunRequest | undefined }>;
+  /** Times the server was asked whether it is there. */
+  probes: number[];
   connections: string[];
   blocked: boolean[];
   /** The scheduler's memory carried by the window: survives a page load. */
@@ -50,6 +52,7 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
       for (const listener of listeners) listener(reachable);
     },
     runs: [],
+    probes: [],
     connections: [],
     blocked: [],
     session,
@@ -84,6 +87,10 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     writeMemory: (orgId, changes) =>
       void session.set(orgId, { takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0, ...session.get(orgId), ...changes }),
     serverReachable: () => state.reachable,
+    probeServer: async () => {
+      harness.probes.push(Date.now());
+      harness.answered(state.serverUp);
+    },
     onServerReachableChange: (callback) => void listeners.push(callback),
     lastRunFailed: () => state.lastRunFailed,
     windowEvents: harness.windowEvents,
@@ -173,49 +180,64 @@ describe("the sync scheduler in the desktop shell", () => {
     expect(runs).toEqual([{ s: 16, request: undefined }]);
   });
 
-  it("pushes a bill made during an outage within 5 s of the server's return, probing meanwhile", async () => {
+  it("pushes a bill made during an outage within 5 s of the server's return, asking the server meanwhile instead of pushing", async () => {
     const shell = page({ shell: true });
     createSyncScheduler(shell.env).schedule(ORG);
     await vi.advanceTimersByTimeAsync(16_000);
     shell.runs.length = 0;
-    // The server goes away; a request notes it; a bill waits.
+    // The server goes away; the bill's own push fails and says so; the bill waits.
     shell.state.serverUp = false;
     shell.answered(false);
+    shell.state.lastRunFailed = true;
     shell.state.pending = 1;
     await vi.advanceTimersByTimeAsync(20_000);
-    expect(shell.runs.length).toBeGreaterThanOrEqual(3);
-    expect(shell.runs.every((run) => run.request?.force === true && run.request.pullOnly === undefined)).toBe(true);
-    expect(shell.state.pending).toBe(1);
+    expect(shell.probes.length).toBeGreaterThanOrEqual(3);
+    expect(shell.runs).toEqual([]);
 
     shell.state.serverUp = true;
     const backAt = Date.now();
     await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
     expect(shell.state.pending).toBe(0);
-    const pushedAt = shell.runs.at(-1)?.at ?? 0;
-    expect(pushedAt - backAt).toBeLessThanOrEqual(SYNC_SCHEDULE.probeEveryMs);
-    // Once the server answers the probing stops.
-    const runsNow = shell.runs.length;
+    expect(shell.runs.map((run) => run.request)).toEqual([{ force: true }]);
+    expect((shell.runs[0]?.at ?? Infinity) - backAt).toBeLessThanOrEqual(SYNC_SCHEDULE.probeEveryMs);
+    // Once the server answers the asking stops.
+    const probesNow = shell.probes.length;
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(shell.runs.length).toBe(runsNow);
+    expect(shell.probes.length).toBe(probesNow);
   });
 
-  it("probes an absent server with a small pull when nothing waits, and runs at once on its first answer after a failed run", async () => {
+  it("on the server's first answer after a failed run, runs at once with nothing waiting; without a failure it waits for the minute", async () => {
     const shell = page({ shell: true });
     createSyncScheduler(shell.env).schedule(ORG);
     await vi.advanceTimersByTimeAsync(16_000);
     shell.runs.length = 0;
     shell.state.serverUp = false;
     shell.answered(false);
+    shell.state.lastRunFailed = true;
     await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
-    // Probes run on the scheduler's 5 s beat from its installation at 8 s.
-    expect(seconds(shell)).toEqual([{ s: 18, request: { force: true, pullOnly: true } }]);
+    expect(shell.runs).toEqual([]);
 
-    // Another request of the page finds the server back: the failed run's
-    // message is not left standing until the next tick.
+    // Another request of the page finds the server back: "Sync failed" does
+    // not stand until the next tick.
     shell.state.serverUp = true;
     shell.answered(true);
     await vi.advanceTimersByTimeAsync(0);
-    expect(seconds(shell).at(-1)).toEqual({ s: 21, request: { force: true } });
+    expect(seconds(shell)).toEqual([{ s: 21, request: { force: true } }]);
+
+    shell.answered(false);
+    shell.answered(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shell.runs).toHaveLength(1);
+  });
+
+  it("asks nothing while the system has no network", async () => {
+    const shell = page({ shell: true });
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    shell.state.online = false;
+    shell.answered(false);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(shell.probes).toEqual([]);
   });
 
   it("pushes at the first tick when changes wait, unforced, and never pulls only then", async () => {

@@ -11,11 +11,11 @@
 // quiet time belongs to the start, not to each page, and later pages tick on
 // the same minute.
 //
-// While the server does not answer, a probe every few seconds tries again
-// (a push when changes wait, else a small pull), so that a bill made during
-// an outage reaches the server within seconds of its return; the first answer
-// after an outage starts a run at once, which also clears a failed run's
-// message.
+// While the server does not answer, a small read every few seconds tries it
+// again; its first answer after an outage (this read's or any other's) starts
+// a run at once, so a bill made during the outage reaches the server within
+// seconds of its return, and a failed run's message does not stand without a
+// new try. Failing pushes are not repeated meanwhile.
 import type { CarriedSyncMemory } from "../api/page-carry";
 
 export const SYNC_SCHEDULE = {
@@ -39,8 +39,6 @@ export interface SyncTickOptions {
   forcePush?: boolean;
   /** The server answered again after an outage: run even with nothing waiting when the last run failed. */
   regained?: boolean;
-  /** The server is away: try it (a push when changes wait, else a small pull). */
-  probe?: boolean;
 }
 
 export interface SyncRunRequest {
@@ -67,6 +65,8 @@ export interface SyncSchedulerEnv {
   writeMemory(orgId: string, changes: Partial<CarriedSyncMemory>): void;
   /** Whether the server answered the last request. */
   serverReachable(): boolean;
+  /** Asks the server something small; the answer (or its absence) reaches `onServerReachableChange`. */
+  probeServer(): Promise<unknown>;
   /** Calls back whenever the server's reachability changes. */
   onServerReachableChange(callback: (reachable: boolean) => void): void;
   /** The last run ended in an error the frame shows ("Sync failed"). */
@@ -163,20 +163,15 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     if (!orgId || !env.isSyncHub()) return;
     const pending = await pendingOrNone(env, orgId);
     if (!options.allowSync || env.now() < memory.quietUntil || !env.browserOnline()) return;
-    if (options.probe && env.serverReachable()) return;
     if (env.needsSessionVerification()) {
       env.startSessionVerification();
       env.setSessionBlocked(true);
       return;
     }
     env.setSessionBlocked(false);
-    if (!options.probe && !options.regained) remember(orgId, { lastTickAt: env.now() });
+    if (!options.regained) remember(orgId, { lastTickAt: env.now() });
     if (pending > 0) {
-      startRun(env, orgId, options.forcePush || options.probe ? { force: true } : undefined);
-      return;
-    }
-    if (options.probe) {
-      startRun(env, orgId, { force: true, pullOnly: true });
+      startRun(env, orgId, options.forcePush ? { force: true } : undefined);
       return;
     }
     if (options.regained && env.lastRunFailed()) {
@@ -220,7 +215,8 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     });
     // Without a network there is nothing to try: the "online" event comes first.
     setInterval(() => {
-      if (!env.serverReachable() && env.browserOnline()) void tick({ allowSync: true, probe: true });
+      if (env.serverReachable() || !env.browserOnline() || env.now() < memory.quietUntil) return;
+      void env.probeServer().catch(() => undefined);
     }, SYNC_SCHEDULE.probeEveryMs);
     // The Android app's network and resume events have no counterpart in the
     // desktop shell or a browser.
