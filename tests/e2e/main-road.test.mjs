@@ -1,14 +1,22 @@
 // The main road in the real program against the stub server: start, sign in,
 // land inside the application, quit, start again and still be signed in with
 // the shop's local store restored from the shell's protected snapshot.
+//
+// Then the day's moves between pages, each a new page of its own: dashboard,
+// counter bill, save, bill history. The new bill is in the history on arrival
+// and in the dashboard's today total; no page change reads one endpoint
+// twice; a second visit to a page within a minute reads nothing that the
+// pages before it carried. Last, the program starts with the server out of
+// reach: the pages show this computer's data and say so.
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { OWNER, startStub } from "./stub-process.mjs";
+import { FIXTURE_ORG_ID, OWNER, startStub, testSurface } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { LOCAL_ROWS } from "./local-store.mjs";
 
 let stub;
 const home = mkdtempSync(join(tmpdir(), "vantrel-main-road-"));
@@ -86,5 +94,142 @@ test("sign in, land in the frame, restart signed in, and get the shop back from 
       (await second.run(COUNT_LOCAL_ROWS, "meta", orgId)) > 0, 30000);
   } finally {
     await second.close();
+  }
+});
+
+// ---------------------------------------------------------------------------
+// Page changes
+
+/** The stub's log of API calls (the test surface's own left out). */
+async function apiCalls() {
+  const { requests } = await testSurface("GET", "/requests");
+  return requests.filter((entry) => !entry.path.startsWith("/__test"));
+}
+
+const chipSays = (shell, text) =>
+  shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes(args[0]) || undefined;", text);
+
+/** Background reads a change may still make after its content shows are counted with it. */
+const SETTLE_MS = 1500;
+
+/**
+ * Moves to `path` as a sidebar link does (a new page), waits for `ready` (a
+ * script answering a truthy value) and a settling pause; answers that value
+ * and the API calls the change made. No endpoint may be read twice in one change.
+ */
+async function change(shell, path, ready, what) {
+  const before = (await apiCalls()).length;
+  await shell.invoke("navigate_bundled_path", { path });
+  const value = await poll(what, () => shell.run(ready), 30000).catch(async (error) => {
+    const page = await shell.run("return location.href + ' | ' + (document.querySelector('main')?.innerText ?? '(no main)').slice(0, 600);");
+    throw new Error(`${error.message}; the page: ${page}`);
+  });
+  await new Promise((r) => setTimeout(r, SETTLE_MS));
+  const calls = (await apiCalls()).slice(before).map((entry) => `${entry.method} ${entry.path}`);
+  const reads = calls.filter((call) => call.startsWith("GET "));
+  const twice = reads.filter((call, index) => reads.indexOf(call) !== index);
+  assert.deepEqual(twice, [], `${what}: endpoints read twice in one change (${calls.join(", ")})`);
+  return { value, calls };
+}
+
+// The dashboard's today sales (the first tile), in paise, once counted.
+const TODAY_SALES = `
+  const value = document.querySelector('[data-testid=sales-tiles] a p:nth-of-type(2)')?.textContent ?? '';
+  if (!/[0-9]/.test(value)) return undefined;
+  return { paise: Math.round(Number(value.replace(/[^0-9.-]/g, '')) * 100), text: value };`;
+
+const HISTORY_ROWS = `
+  const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill'));
+  return rows.length > 0 ? rows : undefined;`;
+
+const BILL_EDITOR = "return !!document.querySelector('[data-testid=billing-save]') || undefined;";
+
+/** The frame's polls and the pages' reads that a second visit within a minute must take from what was carried. */
+const CARRIED_READS = [
+  "GET /api/v1/shop/dashboard",
+  "GET /api/v1/books/status",
+  "GET /api/v1/app/version",
+  "GET /api/v1/notifications",
+  "GET /api/v1/notifications/unread-count",
+];
+
+test("a saved bill is in the history and the dashboard on arrival; a second visit reads nothing carried", async () => {
+  const shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  try {
+    await shell.waitForUrl(signedInPage, 20000);
+    await poll("the sync chip to settle", () => chipSays(shell, "Synced"), 60000);
+    const { value: before } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard's today sales");
+
+    await change(shell, "shop/b/_/invoices/new/index.html?mode=full", BILL_EDITOR, "the counter bill");
+    await shell.type('input[aria-label="Item name"]', "Carry Gasket");
+    await shell.type('input[aria-label="Price"]', "180");
+    await shell.run("[...document.querySelectorAll('button')].find((button) => button.textContent === 'Add item').click(); return true;");
+    await poll("the line on the bill", () =>
+      shell.run("return [...document.querySelectorAll('[data-testid=cart-line-name]')].some((node) => node.textContent === 'Carry Gasket') || undefined;"), 10000);
+    // Until the offer preview of the cart has answered, Save only says "Checking offers…".
+    const sale = await poll("the saved bill", async () => {
+      const rows = await shell.run(LOCAL_ROWS, "sales", FIXTURE_ORG_ID);
+      const saved = rows.find((row) => (row.items ?? []).some((line) => line.name === "Carry Gasket"));
+      if (saved) return saved;
+      await shell.run("document.querySelector('[data-testid=billing-save]').click(); return true;");
+      return undefined;
+    }, 30000);
+
+    // The history on arrival: its first rows already hold the bill.
+    const { value: rows } = await change(shell, "shop/b/_/invoices/index.html", HISTORY_ROWS, "the bill history");
+    assert.ok(rows.includes(sale.billNumber), `the new bill ${sale.billNumber} in the history's first rows: ${rows.join(", ")}`);
+
+    await poll("the bill on the server", async () => {
+      const { sales } = await testSurface("GET", `/sync-state?organizationId=${FIXTURE_ORG_ID}`);
+      return sales.some((row) => row.id === sale.id) || undefined;
+    }, 60000);
+    await poll("the sync run to finish", () => chipSays(shell, "Synced"), 60000);
+    const { value: after } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard after the bill");
+    assert.equal(after.paise, before.paise + 18000, `today's sales ${before.text} -> ${after.text}`);
+
+    // Second visits within the minute: what the pages carried is not read again.
+    await change(shell, "shop/b/_/invoices/index.html", HISTORY_ROWS, "the bill history again");
+    const { calls } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard again");
+    assert.deepEqual(calls.filter((call) => CARRIED_READS.includes(call)), [], `the second visit read ${calls.join(", ")}`);
+  } finally {
+    await shell.close();
+  }
+});
+
+test("with the server out of reach from the start, pages show this computer's data and say so", async () => {
+  stub.kill();
+  await new Promise((resolve) => stub.once("exit", resolve));
+  const shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  try {
+    await shell.waitForUrl(signedInPage, 20000);
+    const deviceNote = "Showing this computer's data";
+    await shell.invoke("navigate_bundled_path", { path: "dashboard/index.html" });
+    const OFFLINE_PAGE = `
+      const text = document.querySelector('main')?.innerText ?? '';
+      const chip = document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? '';
+      const sales = document.querySelector('[data-testid=sales-tiles] a p:nth-of-type(2)')?.textContent ?? '';
+      return { text, chip, sales, ok: text.includes(args[0]) && chip.includes('Offline') && /[0-9]/.test(sales) };`;
+    let seen;
+    const dashboard = await poll("the dashboard from this computer, said so", async () => {
+      seen = await shell.run(OFFLINE_PAGE, deviceNote);
+      return seen.ok ? seen.text : undefined;
+    }, 45000).catch((error) => {
+      throw new Error(`${error.message}: ${JSON.stringify({ ...seen, text: seen?.text.slice(0, 400) })}`);
+    });
+    assert.ok(dashboard.includes(deviceNote));
+    // The history lists the bill made on this computer, under the same note.
+    await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/index.html" });
+    const history = await poll("the history from this computer", () =>
+      shell.run(
+        `const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill'));
+         return rows.length > 0 && (document.querySelector('main')?.innerText ?? '').includes(args[0]) ? rows : undefined;`,
+        deviceNote,
+      ), 30000);
+    const local = await shell.run(LOCAL_ROWS, "sales", FIXTURE_ORG_ID);
+    const made = local.find((row) => (row.items ?? []).some((line) => line.name === "Carry Gasket"));
+    assert.ok(made && history.includes(made.billNumber), `the bill made here in the history: ${history.join(", ")}`);
+    assert.ok(await chipSays(shell, "Offline"), "the chip says the server is away");
+  } finally {
+    await shell.close();
   }
 });

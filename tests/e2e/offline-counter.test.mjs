@@ -12,7 +12,8 @@
 // and the server's stock moves.
 //
 // Mid-day: the server goes away while the program runs; past the catalogue's
-// 30 s freshness the bill is opened again and a scan still finds its item.
+// 30 s freshness the bill is opened again and a scan still finds its item; a
+// bill saved then reaches the server on its own once the server is back.
 //
 // Held bills: a bill held online is still on the held-bills card after a cold
 // start without the server; it resumes from its lines, Hold says holding needs
@@ -340,7 +341,28 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
   await scan(ENGINE_OIL.barcode);
   await waitForQty(ENGINE_OIL.name, before + 1);
   assert.equal(await alertText(), null);
+
+  // A bill saved while the server is away reaches it on its own, with no one
+  // pressing Sync, soon after the server answers again; the chip then stops
+  // saying the server is away or that sync failed.
+  const salesBefore = new Set((await shell.run(LOCAL_ROWS, "sales", ORG_ID)).map((row) => row.id));
+  await openBill();
+  await scan(ENGINE_OIL.barcode);
+  await poll("the item on the full bill", async () => (qtyOf(await cartLines(), ENGINE_OIL.name) > 0 ? true : undefined), 15000);
+  await pressCheckout("billing-save");
+  const sale = await poll("the mid-day bill on this device", async () =>
+    (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => !salesBefore.has(row.id)), 20000);
   await server.open();
+  const backAt = Date.now();
+  await poll("the mid-day bill on the server", async () => {
+    const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
+    return sales.some((row) => row.id === sale.id) ? true : undefined;
+  }, 30000);
+  console.log(`the mid-day bill reached the server ${((Date.now() - backAt) / 1000).toFixed(1)} s after it answered again`);
+  await poll("the chip to leave offline and failure", async () => {
+    const chip = await chipText();
+    return !chip.includes("Offline") && !chip.includes("Sync failed") ? true : undefined;
+  }, 15000);
 });
 
 /** Sets an input's value as typing does, for fields that start with text of their own. */

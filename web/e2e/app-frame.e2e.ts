@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
 import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { NOTIFICATION_TIMINGS } from "@/lib/frame/notifications";
 
 const origin = inject("stubOrigin");
 
@@ -109,13 +110,25 @@ describe("notifications in the frame", () => {
     // The session's first list is the backlog: recorded, not shown.
     await page.waitForFunction((key) => sessionStorage.getItem(key)?.includes("backlog") === true, DELIVERED_KEY);
     expect(await page.getByTestId("notification-toasts").count()).toBe(0);
+    // The first page also chose the branch, which leaves what it read behind;
+    // the next page reads the list again and carries it on.
+    await page.goto(`${origin}/dashboard/index.html`);
+    await page.waitForLoadState("networkidle");
+    await page.waitForTimeout(SETTLE_MS);
 
     await seedNotifications([
       { id: "fresh", type: "shop.inventory.expiring", title: "Milk expires tomorrow", metadata: { href: "//evil.example/steal" } },
     ]);
     await chrome.context?.addInitScript(countPermissionRequests);
-    // A page move of the shell is a full page load.
+    await page.clock.install();
+    // A page move of the shell is a full page load; the list the last page
+    // read a moment ago is carried, so the new notification comes with the
+    // list's next poll, on its interval across pages.
     await page.goto(`${origin}/notifications/index.html`);
+    await page.getByRole("heading", { name: "Notifications" }).waitFor();
+    await page.waitForTimeout(SETTLE_MS);
+    expect(await page.getByTestId("notification-toasts").count()).toBe(0);
+    await page.clock.fastForward(NOTIFICATION_TIMINGS.listPollMs);
     const toasts = page.getByTestId("notification-toasts");
     await toasts.waitFor();
     // The toast stands clear of the page's "Mark all read".

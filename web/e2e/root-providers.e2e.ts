@@ -96,6 +96,24 @@ describe("the update prompt", () => {
     await page.waitForTimeout(SETTLE_MS);
   }
 
+  /**
+   * A page move of the shell (a new page load) after the first check: the
+   * version document the window read a moment ago serves it, without a
+   * request of its own. Answers how many version requests the page made.
+   */
+  async function openWithCarriedCheck(page: Page, path: string): Promise<number> {
+    let asked = 0;
+    const count = (request: { url(): string }) => {
+      if (new URL(request.url()).pathname === VERSION_PATH) asked += 1;
+    };
+    page.on("request", count);
+    await page.goto(`${origin}${path}`);
+    await page.waitForLoadState("networkidle");
+    await page.waitForTimeout(SETTLE_MS);
+    page.off("request", count);
+    return asked;
+  }
+
   const dialog = (page: Page) => page.getByRole("dialog", { name: "Update available" });
 
   it("holds an optional update back on a billing page, offers it on the next page, and Later puts that version off", async () => {
@@ -106,7 +124,7 @@ describe("the update prompt", () => {
     await openAndAwaitCheck(page, BILLING_PAGE);
     expect(await dialog(page).count()).toBe(0);
 
-    await openAndAwaitCheck(page, OTHER_PAGE);
+    expect(await openWithCarriedCheck(page, OTHER_PAGE)).toBe(0);
     await expect.poll(() => dialog(page).count()).toBe(1);
     const text = await dialog(page).innerText();
     expect(text).toContain("Vantrel 1.1.0 is available. You are on 1.0.2.");
@@ -117,14 +135,16 @@ describe("the update prompt", () => {
     await expect.poll(() => dialog(page).count()).toBe(0);
     expect(await page.evaluate(() => localStorage.getItem("tv-update-dismissed"))).toBe("1.1.0");
 
-    await openAndAwaitCheck(page, OTHER_PAGE);
+    expect(await openWithCarriedCheck(page, OTHER_PAGE)).toBe(0);
     expect(await dialog(page).count()).toBe(0);
 
-    // The next version is offered again (clearing the faults keeps the session).
+    // The next version is offered again at the next check that asks the
+    // server: here a new window's (clearing the faults keeps the session).
     await fetch(`${origin}/__test/faults`, { method: "DELETE" });
     await publishVersions("1.2.0");
-    await openAndAwaitCheck(page, OTHER_PAGE);
-    await expect.poll(() => dialog(page).count()).toBe(1);
+    const next = await chrome.context.newPage();
+    await openAndAwaitCheck(next, OTHER_PAGE);
+    await expect.poll(() => dialog(next).count()).toBe(1);
   });
 
   it("stays silent in a plain browser", async () => {

@@ -7,17 +7,15 @@ import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
 import { refreshOutboxSummary } from "@/lib/offline/outbox";
 import { runSync } from "@/lib/offline/sync-engine";
-import {
-  createSyncScheduler,
-  readStoredLastPullOnlyAt,
-  shouldScheduleSync,
-  writeStoredLastPullOnlyAt,
-  type SyncScheduler as Scheduler,
-  type SyncSchedulerEnv,
-} from "@/lib/offline/sync-scheduler";
+import { apiFetch } from "@/lib/api/api-client";
+import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
+import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { browserIsOnline } from "@/lib/shell/browser-online";
-import { windowSessionStorage } from "@/lib/shell/local-storage";
+
+/** The server's smallest answer (its clock), asked while it is away to learn of its return. */
+const SERVER_PROBE_PATH = "/api/v1/health";
+const SERVER_PROBE_TIMEOUT_MS = 4_000;
 
 function pageEnv(): SyncSchedulerEnv {
   return {
@@ -32,8 +30,15 @@ function pageEnv(): SyncSchedulerEnv {
     setConnection: (connection) => useSyncStore.getState().setConnection(connection),
     isDesktopShell: isShellRuntime,
     now: () => Date.now(),
-    readLastPullOnlyAt: () => readStoredLastPullOnlyAt(windowSessionStorage()),
-    writeLastPullOnlyAt: (at) => writeStoredLastPullOnlyAt(windowSessionStorage(), at),
+    readMemory: (orgId) => carriedSyncMemory(orgId),
+    writeMemory: (orgId, changes) => carrySyncMemory(orgId, changes),
+    serverReachable: () => useSyncStore.getState().serverReachable,
+    probeServer: () => apiFetch(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS }),
+    onServerReachableChange: (callback) =>
+      void useSyncStore.subscribe((state, previous) => {
+        if (state.serverReachable !== previous.serverReachable) callback(state.serverReachable);
+      }),
+    lastRunFailed: () => useSyncStore.getState().connection === "error",
     windowEvents: window,
     documentEvents: document,
     documentVisible: () => document.visibilityState === "visible",

@@ -13,6 +13,7 @@ import {
 } from "@/lib/contract/notification-contract";
 import { NOTIFICATION_TIMINGS } from "@/lib/frame/notifications";
 import { queryKeys } from "@/lib/api/query-keys";
+import { carriedPollOptions } from "@/lib/api/page-carry";
 
 const UNREADABLE_ANSWER = "The server's notifications could not be read.";
 
@@ -28,6 +29,12 @@ async function fetchUnreadCount(): Promise<number> {
   return parsed.data.count;
 }
 
+// The polls run on their interval across page lives: a page change in the
+// desktop program is a new page, and the count carried from the last one is
+// as good as the same page's own until its interval runs out.
+const UNREAD_POLL = carriedPollOptions(NOTIFICATION_TIMINGS.unreadPollMs);
+const LIST_POLL = carriedPollOptions(NOTIFICATION_TIMINGS.listPollMs);
+
 /** The unread count of the active organisation, polled every minute; 0 while unknown. A failed poll keeps the last count. */
 export function useUnreadNotificationCount(): number {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
@@ -35,7 +42,7 @@ export function useUnreadNotificationCount(): number {
     queryKey: queryKeys.notificationsUnread(orgId ?? ""),
     queryFn: fetchUnreadCount,
     enabled: Boolean(orgId),
-    refetchInterval: NOTIFICATION_TIMINGS.unreadPollMs,
+    ...UNREAD_POLL,
     staleTime: NOTIFICATION_TIMINGS.unreadFreshMs,
     refetchOnWindowFocus: false,
   });
@@ -49,7 +56,8 @@ export function useNotificationList({ poll }: { poll: boolean }) {
     queryKey: queryKeys.notifications(orgId ?? ""),
     queryFn: fetchNotifications,
     enabled: Boolean(orgId),
-    refetchInterval: poll ? NOTIFICATION_TIMINGS.listPollMs : false,
+    refetchOnMount: LIST_POLL.refetchOnMount,
+    refetchInterval: poll ? LIST_POLL.refetchInterval : false,
     staleTime: NOTIFICATION_TIMINGS.listFreshMs,
     refetchOnWindowFocus: false,
   });

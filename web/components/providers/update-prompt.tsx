@@ -35,6 +35,7 @@ import {
   type VersionInfo,
 } from "@/lib/shell/update-check";
 import { browserIsOffline } from "@/lib/shell/browser-online";
+import { carriedRead } from "@/lib/api/page-carry";
 
 /** A document that cannot be fetched or read skips the check. */
 async function fetchJson(path: string): Promise<unknown> {
@@ -51,17 +52,29 @@ async function fetchVersionDocument(): Promise<AppVersionDocument | null> {
   return parseVersionDocument(await fetchJson(APP_VERSION_PATH));
 }
 
-// One version request per page load: the check re-runs when the path settles
-// (a redirect, a branch key filled in), and those runs share the answer. The
-// timed re-check comes long after the reuse window.
-const pageVersionCheck: { at: number; document: Promise<AppVersionDocument | null> | null } = { at: 0, document: null };
+// One version request for many pages: the check re-runs on every path (each
+// page of the desktop program is a new page load, and a redirect or a branch
+// key filled in moves the path again), and those runs share one answer for
+// ten minutes, carried from page to page. A document that could not be read
+// is not kept: the next check asks again.
+const VERSION_DOCUMENT_FRESH_MS = 600_000;
+const VERSION_DOCUMENT_READ_KEY = "app-version";
 
-function versionDocumentForPage(now: number = Date.now()): Promise<AppVersionDocument | null> {
-  if (!pageVersionCheck.document || now - pageVersionCheck.at >= UPDATE_RECHECK_INTERVAL_MS / 2) {
-    pageVersionCheck.at = now;
-    pageVersionCheck.document = fetchVersionDocument();
+async function versionDocumentForPage(): Promise<AppVersionDocument | null> {
+  try {
+    return await carriedRead(
+      null,
+      VERSION_DOCUMENT_READ_KEY,
+      async () => {
+        const document = await fetchVersionDocument();
+        if (!document) throw new Error("version document unavailable");
+        return document;
+      },
+      { freshMs: VERSION_DOCUMENT_FRESH_MS },
+    );
+  } catch {
+    return null;
   }
-  return pageVersionCheck.document;
 }
 
 function readDismissedVersion(): string | null {

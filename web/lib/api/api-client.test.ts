@@ -350,6 +350,19 @@ describe("reachability", () => {
     expect(heard.at(-1)).toBe(true);
   });
 
+  it("hears the raw entry points too, so no page keeps saying all is well after a request failed", async () => {
+    const heard: boolean[] = [];
+    (await import("./api-handoffs")).registerApiHandoffs({ noteServerReachable: (reachable) => heard.push(reachable) });
+    await stub.fault({ path: "/api/*", drop: true, times: 2 });
+    await rejectionOf(client.apiFetchRaw("/api/v1/books/status"));
+    await rejectionOf(client.apiFetchResponse("/api/v1/health"));
+    expect(heard).toEqual([false, false]);
+    // A refusal is an answer: the server is there.
+    await stub.fault({ path: "/api/v1/health", status: 404, body: "" });
+    await client.apiFetchRaw("/api/v1/health");
+    expect(heard.at(-1)).toBe(true);
+  });
+
   it("loads without a page to listen on (a server render)", async () => {
     vi.stubGlobal("window", undefined);
     vi.resetModules();

@@ -39,6 +39,14 @@ import {
   type ApiEnvelope,
 } from "../contract/server-contract";
 import { browserIsOnline } from "../shell/browser-online";
+import {
+  CARRY_EVERYTHING,
+  carryServerReachable,
+  clearPageCarry,
+  markCarriedFamilies,
+  markCarriedWrite,
+  outboxKindFamilies,
+} from "./page-carry";
 
 export { ALL_BRANCHES_ID };
 export type { ApiEnvelope };
@@ -82,7 +90,11 @@ export function getActiveOrganizationId(): string | null {
 
 export function setActiveOrganizationId(organizationId: string | null): void {
   // A PIN unlocked for one organisation never carries over to another, nor past a sign-out.
-  if (organizationId !== getActiveOrganizationId()) forgetOrganizationSessionSecrets();
+  if (organizationId !== getActiveOrganizationId()) {
+    forgetOrganizationSessionSecrets();
+    // What the last pages knew belongs to the organisation left (or the session ended).
+    clearPageCarry();
+  }
   activeScope.organizationId = organizationId;
   writeLocal(ACTIVE_ORGANIZATION_STORAGE_KEY, organizationId);
 }
@@ -93,6 +105,8 @@ export function getActiveBranchId(): string | null {
 
 /** null forgets the branch and its code; "all" (every branch) forgets the code. */
 export function setActiveBranchId(branchId: string | null): void {
+  // Answers read for another branch are not carried to later pages.
+  if (branchId !== getActiveBranchId()) markCarriedFamilies(getActiveOrganizationId(), CARRY_EVERYTHING);
   activeScope.branchId = branchId;
   writeLocal(ACTIVE_BRANCH_STORAGE_KEY, branchId);
   if (branchId === null || branchId === ALL_BRANCHES_ID) writeLocal(ACTIVE_BRANCH_CODE_STORAGE_KEY, null);
@@ -113,11 +127,13 @@ export function setActiveBranchCode(code: string | null): void {
 
 /** Called after a request got no answer (or a read a server error): the frame says offline from then on. */
 export function noteCloudUnreachable(): void {
+  carryServerReachable(false);
   noteServerReachable(false);
 }
 
 /** Called after every successful answer and when the browser comes back online. */
 export function noteCloudReachable(): void {
+  carryServerReachable(true);
   noteServerReachable(true);
 }
 
@@ -283,10 +299,76 @@ function sendInit(requestInit: RequestInit, method: string, headers: Headers): R
 }
 
 // ---------------------------------------------------------------------------
+// Writes seen by later pages
+
+const SYNC_PUSH_PATH = "/api/v1/sync/push";
+
+/** The kinds of the outbox items a sync push sends. */
+function pushedKinds(body: BodyInit | null | undefined): string[] {
+  if (typeof body !== "string") return [];
+  try {
+    const parsed: unknown = JSON.parse(body);
+    const items = isRecord(parsed) && Array.isArray(parsed.items) ? parsed.items : [];
+    return items.flatMap((item: unknown) => (isRecord(item) && typeof item.kind === "string" ? [item.kind] : []));
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * Marks what a write touches, for this page's cache and the pages after it
+ * (page-carry). A write is marked when it starts and again when it ends, so
+ * that no answer read while it ran passes for one read after it. A sync push
+ * is marked once the server answered it, by the kinds it sent, and the page's
+ * shown answers of those kinds are asked again: the server now has changes
+ * that the page did not make itself.
+ */
+function markWrite(path: string, method: string, body: BodyInit | null | undefined, stage: "start" | "done" | "failed"): void {
+  if (method === "GET") return;
+  const organizationId = getActiveOrganizationId();
+  if (pathOnly(path) === SYNC_PUSH_PATH) {
+    if (stage === "done") markCarriedFamilies(organizationId, outboxKindFamilies(pushedKinds(body)), { refetchShown: true });
+    return;
+  }
+  markCarriedWrite(organizationId, path, method);
+}
+
+async function asWrite<T>(path: string, init: RequestInit, run: () => Promise<T>): Promise<T> {
+  const method = (init.method ?? "GET").toUpperCase();
+  if (method === "GET") return run();
+  markWrite(path, method, init.body, "start");
+  try {
+    const answer = await run();
+    markWrite(path, method, init.body, "done");
+    return answer;
+  } catch (error) {
+    markWrite(path, method, init.body, "failed");
+    throw error;
+  }
+}
+
+/** Notes what a raw request says about the server: an answer below 500 means it is there. */
+async function noteReachability(send: () => Promise<Response>): Promise<Response> {
+  let response: Response;
+  try {
+    response = await send();
+  } catch (error) {
+    if (!(error instanceof DOMException && error.name === "AbortError")) noteCloudUnreachable();
+    throw error;
+  }
+  if (response.status < 500) noteCloudReachable();
+  return response;
+}
+
+// ---------------------------------------------------------------------------
 // Entry points
 
 /** Calls a server route and answers the envelope's data; failures are `ApiClientError`s. */
 export async function apiFetch<Data = unknown>(path: string, init: ApiFetchInit = {}): Promise<Data> {
+  return asWrite(path, init, () => apiFetchOnce<Data>(path, init));
+}
+
+async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Data> {
   const { timeoutMs, requestInit, method } = splitInit(init);
 
   // A bill made on this device may not have reached the server yet.
@@ -360,6 +442,10 @@ export async function apiFetch<Data = unknown>(path: string, init: ApiFetchInit 
  * answered locally where the device may.
  */
 export async function apiFetchEnvelope<Data = unknown>(path: string, init: RequestInit = {}): Promise<ApiEnvelope<Data>> {
+  return asWrite(path, init, () => apiFetchEnvelopeOnce<Data>(path, init));
+}
+
+async function apiFetchEnvelopeOnce<Data>(path: string, init: RequestInit): Promise<ApiEnvelope<Data>> {
   const { requestInit, method } = splitInit(init);
   const local = await localFirst(path, method, requestInit);
   if (local.answered) return local.value as ApiEnvelope<Data>;
@@ -388,14 +474,16 @@ export async function apiFetchEnvelope<Data = unknown>(path: string, init: Reque
 export async function apiFetchResponse(path: string, init: ApiFetchInit = {}): Promise<Response> {
   const { timeoutMs, requestInit, method } = splitInit(init);
   const headers = await buildHeaders(path, requestInit, true);
-  return fetchWithTimeout(resolveAppFetchUrl(path), sendInit(requestInit, method, headers), timeoutMs);
+  return asWrite(path, init, () =>
+    noteReachability(() => fetchWithTimeout(resolveAppFetchUrl(path), sendInit(requestInit, method, headers), timeoutMs)),
+  );
 }
 
 /** The raw answer of a server route with the client's headers; no time-out, no local API, no error mapping. */
 export async function apiFetchRaw(path: string, init: RequestInit = {}): Promise<Response> {
   const { requestInit, method } = splitInit(init);
   const headers = await buildHeaders(path, requestInit, true);
-  return fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers));
+  return asWrite(path, init, () => noteReachability(() => fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers))));
 }
 
 /** The text a failed download shows: the server's own message, never its raw body. */
@@ -420,7 +508,7 @@ function downloadFailureText(body: string): string {
 export async function apiFetchBlob(path: string, init: RequestInit = {}): Promise<Blob> {
   const { requestInit, method } = splitInit(init);
   const headers = await buildHeaders(path, requestInit, false);
-  const response = await fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers));
+  const response = await noteReachability(() => fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers)));
   if (!response.ok) {
     let body = "";
     try {

@@ -1,5 +1,8 @@
 import { QueryClient, type DefaultOptions } from "@tanstack/react-query";
 
+import { getActiveOrganizationId } from "./api-client";
+import { hydrateCarriedQueries, setCarryOrganizationSource } from "./page-carry";
+
 /**
  * Cached data stays fresh for two minutes and is kept ten minutes after its
  * last user. Window focus never refetches: a counter PC switches windows all
@@ -26,7 +29,14 @@ export const queryClientDefaults = {
  */
 export const LOCALLY_ANSWERED = { networkMode: "always" } as const;
 
-/** One per page life: the root providers make it once. */
+/**
+ * One per page life: the root providers make it once. It starts with what the
+ * last page of this window knew (page-carry); its staleTime decides what is
+ * asked again.
+ */
 export function createQueryClient(): QueryClient {
-  return new QueryClient({ defaultOptions: queryClientDefaults });
+  const client = new QueryClient({ defaultOptions: queryClientDefaults });
+  setCarryOrganizationSource(getActiveOrganizationId);
+  hydrateCarriedQueries(client, getActiveOrganizationId());
+  return client;
 }

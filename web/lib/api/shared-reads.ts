@@ -8,6 +8,7 @@
 // SHARED_READ_MAX_AGE_MS uses it at once and asks again in the background.
 // Sign-out, sign-in and an organisation switch drop every kept answer.
 import { windowSessionStorage } from "../shell/local-storage";
+import { clearPageCarry } from "./page-carry";
 
 /** A kept answer younger than this is used without asking the server. */
 export const SHARED_READ_FRESH_MS = 30_000;
@@ -104,10 +105,11 @@ export function sharedRead<T>(key: string, load: () => Promise<T>, options: Shar
   return request;
 }
 
-/** Drops this page's answers and every kept one (sign-out, sign-in, organisation switch). */
+/** Drops this page's answers and every kept one (sign-out, sign-in, organisation switch), and all else carried. */
 export function clearSharedReads(): void {
   generation += 1;
   pageReads.clear();
+  clearPageCarry();
   const kept = windowSessionStorage();
   if (!kept) return;
   try {

@@ -7,6 +7,7 @@ import { getActiveOrganizationId } from "../api/api-client";
 import { getLocalDb, isLocalSyncHub, isOutboxItemEligible, type OutboxItem } from "./local-db";
 import { outboxSyncingSince } from "./local-db-outbox-policy";
 import { fetchServerData } from "../api/server-read";
+import { carriedRead, carriedReadKey } from "../api/page-carry";
 import { browserIsOnline } from "../shell/browser-online";
 import { isJsonObject } from "./local-db-types";
 
@@ -14,6 +15,15 @@ import { isJsonObject } from "./local-db-types";
 export const BOOKS_STATUS_CACHE_PREFIX = "vantrel.books.status.v1.";
 
 export const BOOKS_STATUS_PATH = "/api/v1/books/status";
+
+/**
+ * The server's status is asked at most once a minute, whoever asks (the
+ * frame's badge, the books pages, a finished sync, the session start) and on
+ * whichever page: a write that changes the books (a bill, a pushed change)
+ * marks it stale sooner (page-carry).
+ */
+export const BOOKS_STATUS_SERVER_FRESH_MS = 60_000;
+const BOOKS_STATUS_READ_KEY = carriedReadKey(["books"], "status");
 
 const SALE_CREATE_KIND = "sale.create";
 
@@ -176,9 +186,17 @@ export async function readBooksStatus(orgId: string): Promise<BooksStatusReading
   // cached under this organisation's key.
   if (browserIsOnline() && orgId === getActiveOrganizationId()) {
     try {
-      const answer = await fetchServerData(BOOKS_STATUS_PATH);
+      const answer = await carriedRead(
+        orgId,
+        BOOKS_STATUS_READ_KEY,
+        async () => {
+          const fetched = await fetchServerData(BOOKS_STATUS_PATH);
+          if (isJsonObject(fetched)) writeBooksStatusCache(orgId, fetched as BooksStatus);
+          return fetched;
+        },
+        { freshMs: BOOKS_STATUS_SERVER_FRESH_MS },
+      );
       if (isJsonObject(answer)) {
-        writeBooksStatusCache(orgId, answer as BooksStatus);
         // Counted after the server's answer: a sale pushed while it was on its
         // way is in that answer and no longer waiting here.
         const count = await countPendingLocalSalesForBooks(orgId);

@@ -7,7 +7,8 @@
 
 import type { z } from "zod";
 
-import { apiFetch, withQueryParams, type QueryParamValue } from "../api/api-client";
+import { apiFetch, getActiveOrganizationId, withQueryParams, type QueryParamValue } from "../api/api-client";
+import { markCarriedFamilies, outboxKindFamilies } from "../api/page-carry";
 import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isStockConflictError } from "../api/api-errors";
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
@@ -65,6 +66,34 @@ export const SYNC_ENGINE_TEXTS = {
 
 /** The record stores a pull result fills as they come (sales are merged first). */
 const PULLED_ROW_STORES = SNAPSHOT_STORES.filter((store) => store !== "sales");
+
+/** The outbox kind whose writes stand for pulled rows of each store (what the pull changed on this device). */
+const PULLED_STORE_KINDS: Readonly<Record<string, string>> = {
+  sales: "sale.create",
+  returns: "return.create",
+  inventory: "stock.adjust",
+  customers: "customer.upsert",
+  credits: "udhaar.payment",
+  creditEntries: "udhaar.payment",
+  purchases: "purchase.create",
+  expenses: "expense.create",
+  staff: "attendance.correct",
+  attendance: "attendance.correct",
+};
+
+/**
+ * What a pull wrote marks the answers it touches stale for this page and the
+ * next (page-carry): the device answers some reads from these rows. Only for
+ * the organisation whose answers the page holds.
+ */
+function markPulledRows(orgId: string, result: SyncPullResult): void {
+  if (orgId !== getActiveOrganizationId()) return;
+  const kinds = Object.entries(PULLED_STORE_KINDS).flatMap(([store, kind]) => {
+    const rows = (result as Record<string, unknown>)[store];
+    return Array.isArray(rows) && rows.length > 0 ? [kind] : [];
+  });
+  if (kinds.length > 0) markCarriedFamilies(orgId, outboxKindFamilies(kinds));
+}
 
 export type SyncPullResult = z.infer<typeof syncPullResultSchema>;
 export type SyncChanges = z.infer<typeof syncChangesSchema>;
@@ -253,6 +282,7 @@ async function applyPullResult(orgId: string, result: SyncPullResult): Promise<v
     },
   );
 
+  markPulledRows(orgId, result);
   const status = syncStatus();
   status.setLastSync(result.cursor);
   status.setStorage(storageStatusOf(result.storage));

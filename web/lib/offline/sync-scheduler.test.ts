@@ -1,39 +1,58 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import {
-  createSyncScheduler,
-  readStoredLastPullOnlyAt,
-  shouldScheduleSync,
-  SYNC_SCHEDULE,
-  writeStoredLastPullOnlyAt,
-  type SyncRunRequest,
-  type SyncSchedulerEnv,
-} from "./sync-scheduler";
+import type { CarriedSyncMemory } from "../api/page-carry";
+import { createSyncScheduler, shouldScheduleSync, SYNC_SCHEDULE, type SyncRunRequest, type SyncSchedulerEnv } from "./sync-scheduler";
 
 const ORG = "org-1";
 
 interface Harness {
   env: SyncSchedulerEnv;
   runs: Array<{ at: number; request: SyncRunRequest | undefined }>;
+  /** Times the server was asked whether it is there. */
+  probes: number[];
   connections: string[];
   blocked: boolean[];
-  /** Session storage of the window: survives a page load. */
-  session: Map<string, string>;
-  state: { pending: number; online: boolean; shell: boolean; needsVerification: boolean; visible: boolean };
+  /** The scheduler's memory carried by the window: survives a page load. */
+  session: Map<string, CarriedSyncMemory>;
+  state: {
+    pending: number;
+    online: boolean;
+    shell: boolean;
+    needsVerification: boolean;
+    visible: boolean;
+    /** The server answers requests (a run then empties the outbox). */
+    serverUp: boolean;
+    reachable: boolean;
+    lastRunFailed: boolean;
+  };
+  /** Tells the scheduler what the last request found, as the API client does. */
+  answered(reachable: boolean): void;
   windowEvents: EventTarget;
   documentEvents: EventTarget;
 }
 
 /** A page: the scheduler's world, with a session storage that may be shared with an earlier page. */
-function page(options: { shell: boolean; session?: Map<string, string> }): Harness {
-  const session = options.session ?? new Map<string, string>();
-  const storage = {
-    getItem: (key: string) => session.get(key) ?? null,
-    setItem: (key: string, value: string) => void session.set(key, value),
+function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory> }): Harness {
+  const session = options.session ?? new Map<string, CarriedSyncMemory>();
+  const state = {
+    pending: 0,
+    online: true,
+    shell: options.shell,
+    needsVerification: false,
+    visible: true,
+    serverUp: true,
+    reachable: true,
+    lastRunFailed: false,
   };
-  const state = { pending: 0, online: true, shell: options.shell, needsVerification: false, visible: true };
+  const listeners: Array<(reachable: boolean) => void> = [];
   const harness: Harness = {
+    answered: (reachable) => {
+      if (state.reachable === reachable) return;
+      state.reachable = reachable;
+      for (const listener of listeners) listener(reachable);
+    },
     runs: [],
+    probes: [],
     connections: [],
     blocked: [],
     session,
@@ -48,6 +67,14 @@ function page(options: { shell: boolean; session?: Map<string, string> }): Harne
     pendingCount: async () => state.pending,
     runSync: async (_orgId, request) => {
       harness.runs.push({ at: Date.now(), request });
+      // A run's requests tell whether the server is there; one that gets through empties the outbox.
+      if (state.serverUp) {
+        state.pending = 0;
+        state.lastRunFailed = false;
+      } else {
+        state.lastRunFailed = true;
+      }
+      harness.answered(state.serverUp);
     },
     browserOnline: () => state.online,
     needsSessionVerification: () => state.needsVerification,
@@ -56,8 +83,16 @@ function page(options: { shell: boolean; session?: Map<string, string> }): Harne
     setConnection: (connection) => void harness.connections.push(connection),
     isDesktopShell: () => state.shell,
     now: () => Date.now(),
-    readLastPullOnlyAt: () => readStoredLastPullOnlyAt(storage),
-    writeLastPullOnlyAt: (at) => writeStoredLastPullOnlyAt(storage, at),
+    readMemory: (orgId) => session.get(orgId) ?? { takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0 },
+    writeMemory: (orgId, changes) =>
+      void session.set(orgId, { takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0, ...session.get(orgId), ...changes }),
+    serverReachable: () => state.reachable,
+    probeServer: async () => {
+      harness.probes.push(Date.now());
+      harness.answered(state.serverUp);
+    },
+    onServerReachableChange: (callback) => void listeners.push(callback),
+    lastRunFailed: () => state.lastRunFailed,
     windowEvents: harness.windowEvents,
     documentEvents: harness.documentEvents,
     documentVisible: () => state.visible,
@@ -66,6 +101,13 @@ function page(options: { shell: boolean; session?: Map<string, string> }): Harne
 }
 
 const T0 = Date.UTC(2025, 3, 1, 4, 30);
+
+/** The page goes: its timers die with it (the clock goes on). */
+function leavePage(): void {
+  const now = Date.now();
+  vi.clearAllTimers();
+  vi.setSystemTime(now);
+}
 const seconds = (harness: Harness) => harness.runs.map((run) => ({ s: (run.at - T0) / 1000, request: run.request }));
 
 beforeEach(() => {
@@ -105,17 +147,97 @@ describe("the sync scheduler in the desktop shell", () => {
     await vi.advanceTimersByTimeAsync(16_000);
     expect(first.runs).toHaveLength(1);
 
-    // A page move 30 s later: a new page life with the window's session storage.
+    // A page move 30 s later: a new page life with the window's carried memory.
     await vi.advanceTimersByTimeAsync(14_000);
+    leavePage();
     const second = page({ shell: true, session: first.session });
     createSyncScheduler(second.env).schedule(ORG);
     await vi.advanceTimersByTimeAsync(16_000 + 4 * SYNC_SCHEDULE.tickIntervalMs);
     expect(second.runs).toEqual([]);
 
-    // 16 + 480 = 496 s is the first moment allowed; the second page, installed
-    // at 38 s, ticks at 38 + 60n s: at 458 s still too early, at 518 s due.
+    // 16 + 480 = 496 s is the first moment allowed; the second page takes
+    // the organisation up at once and ticks on the first page's minute
+    // (16 + 60n s), so the pull runs at 496 s.
     await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.pullOnlyEveryMs);
-    expect(seconds(second)).toEqual([{ s: 518, request: { pullOnly: true } }]);
+    expect(seconds(second)).toEqual([{ s: 496, request: { pullOnly: true } }]);
+  });
+
+  it("is quiet for the first 16 s of the window, not of every page: pages 5 s apart push on schedule", async () => {
+    const memory = new Map<string, CarriedSyncMemory>();
+    const pages: Harness[] = [];
+    // A cashier moving between pages every 5 s with a bill waiting.
+    for (let at = 0; at < 40_000; at += 5_000) {
+      const next = page({ shell: true, session: memory });
+      next.state.pending = 1;
+      createSyncScheduler(next.env).schedule(ORG);
+      pages.push(next);
+      await vi.advanceTimersByTimeAsync(5_000);
+      leavePage();
+    }
+    const runs = pages.flatMap((shown) => seconds(shown));
+    // The quiet time ends 16 s after the organisation was first taken up; the
+    // page then in front pushes at that moment; later pages wait for the minute.
+    expect(runs).toEqual([{ s: 16, request: undefined }]);
+  });
+
+  it("pushes a bill made during an outage within 5 s of the server's return, asking the server meanwhile instead of pushing", async () => {
+    const shell = page({ shell: true });
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    shell.runs.length = 0;
+    // The server goes away; the bill's own push fails and says so; the bill waits.
+    shell.state.serverUp = false;
+    shell.answered(false);
+    shell.state.lastRunFailed = true;
+    shell.state.pending = 1;
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(shell.probes.length).toBeGreaterThanOrEqual(3);
+    expect(shell.runs).toEqual([]);
+
+    shell.state.serverUp = true;
+    const backAt = Date.now();
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
+    expect(shell.state.pending).toBe(0);
+    expect(shell.runs.map((run) => run.request)).toEqual([{ force: true }]);
+    expect((shell.runs[0]?.at ?? Infinity) - backAt).toBeLessThanOrEqual(SYNC_SCHEDULE.probeEveryMs);
+    // Once the server answers the asking stops.
+    const probesNow = shell.probes.length;
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(shell.probes.length).toBe(probesNow);
+  });
+
+  it("on the server's first answer after a failed run, runs at once with nothing waiting; without a failure it waits for the minute", async () => {
+    const shell = page({ shell: true });
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    shell.runs.length = 0;
+    shell.state.serverUp = false;
+    shell.answered(false);
+    shell.state.lastRunFailed = true;
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
+    expect(shell.runs).toEqual([]);
+
+    // Another request of the page finds the server back: "Sync failed" does
+    // not stand until the next tick.
+    shell.state.serverUp = true;
+    shell.answered(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(seconds(shell)).toEqual([{ s: 21, request: { force: true } }]);
+
+    shell.answered(false);
+    shell.answered(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shell.runs).toHaveLength(1);
+  });
+
+  it("asks nothing while the system has no network", async () => {
+    const shell = page({ shell: true });
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    shell.state.online = false;
+    shell.answered(false);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(shell.probes).toEqual([]);
   });
 
   it("pushes at the first tick when changes wait, unforced, and never pulls only then", async () => {

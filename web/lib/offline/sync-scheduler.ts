@@ -1,14 +1,22 @@
 // When the sync engine runs on its own: 8 s after an organisation becomes
-// active (and never within the first 8 s of the page), every minute in the
-// desktop shell, when the connection comes back and when the window becomes
-// visible. Changes waiting in the outbox are pushed; with nothing waiting the
-// shell pulls what changed elsewhere, at most every 8 minutes. Local writes
-// start their own forced run (offline-writes), so they are not waited for here.
+// active (and never within the 8 s after that), every minute in the desktop
+// shell, when the connection comes back and when the window becomes visible.
+// Changes waiting in the outbox are pushed; with nothing waiting the shell
+// pulls what changed elsewhere, at most every 8 minutes. Local writes start
+// their own forced run (offline-writes), so they are not waited for here.
 //
-// In the desktop shell every page move is a full page load, which would give
-// each page its own "last pull" and let a user who moves between pages pull
-// every few seconds. The time of the last pull-only run is therefore kept in
-// session storage, which lives as long as the window does.
+// In the desktop shell every page move is a full page load. The scheduler's
+// memory (when the organisation was taken up, the last tick, the last
+// pull-only run) is therefore carried from page to page (page-carry): the
+// quiet time belongs to the start, not to each page, and later pages tick on
+// the same minute.
+//
+// While the server does not answer, a small read every few seconds tries it
+// again; its first answer after an outage (this read's or any other's) starts
+// a run at once, so a bill made during the outage reaches the server within
+// seconds of its return, and a failed run's message does not stand without a
+// new try. Failing pushes are not repeated meanwhile.
+import type { CarriedSyncMemory } from "../api/page-carry";
 
 export const SYNC_SCHEDULE = {
   /** From an organisation becoming active to the scheduler taking it up. */
@@ -19,15 +27,18 @@ export const SYNC_SCHEDULE = {
   tickIntervalMs: 60_000,
   /** Pull-only runs are at least this far apart. */
   pullOnlyEveryMs: 480_000,
+  /** While the server does not answer, it is tried this often. */
+  probeEveryMs: 5_000,
+  /** A later page's first tick waits at least this long, so the page shows first. */
+  pageSettleMs: 1_000,
 } as const;
-
-/** Session storage key of the time (epoch ms) of the last pull-only run. */
-export const LAST_PULL_ONLY_STORAGE_KEY = "tv-sync-last-pull-only";
 
 export interface SyncTickOptions {
   allowSync: boolean;
   /** Push at once, past the engine's spacing of unforced runs. */
   forcePush?: boolean;
+  /** The server answered again after an outage: run even with nothing waiting when the last run failed. */
+  regained?: boolean;
 }
 
 export interface SyncRunRequest {
@@ -49,9 +60,17 @@ export interface SyncSchedulerEnv {
   setConnection(connection: "online" | "offline"): void;
   isDesktopShell(): boolean;
   now(): number;
-  /** The last pull-only run, as kept across page loads; 0 when none. */
-  readLastPullOnlyAt(): number;
-  writeLastPullOnlyAt(at: number): void;
+  /** The memory kept across page loads of this window for the organisation. */
+  readMemory(orgId: string): CarriedSyncMemory;
+  writeMemory(orgId: string, changes: Partial<CarriedSyncMemory>): void;
+  /** Whether the server answered the last request. */
+  serverReachable(): boolean;
+  /** Asks the server something small; the answer (or its absence) reaches `onServerReachableChange`. */
+  probeServer(): Promise<unknown>;
+  /** Calls back whenever the server's reachability changes. */
+  onServerReachableChange(callback: (reachable: boolean) => void): void;
+  /** The last run ended in an error the frame shows ("Sync failed"). */
+  lastRunFailed(): boolean;
   windowEvents: Pick<EventTarget, "addEventListener">;
   documentEvents: Pick<EventTarget, "addEventListener">;
   documentVisible(): boolean;
@@ -116,17 +135,27 @@ function startRun(env: SyncSchedulerEnv, orgId: string, request?: SyncRunRequest
 export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
   const memory: SyncSchedulerMemory = { installed: false, orgId: null, quietUntil: 0, lastPullOnlyAt: 0 };
   let waiting: ReturnType<typeof setTimeout> | null = null;
+  /** Organisations this page has scheduled: a new schedule of one restarts its delay, as a change of facts does. */
+  const scheduledHere = new Set<string>();
 
-  function lastPullOnlyAt(): number {
-    let stored = 0;
+  function carried(orgId: string): CarriedSyncMemory {
     try {
-      stored = env.readLastPullOnlyAt();
+      return env.readMemory(orgId);
     } catch {
-      stored = 0;
+      return { takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0 };
     }
-    // A time ahead of the clock (the clock was set back) would hold pulls back for good.
-    const usable = Number.isFinite(stored) && stored <= env.now() ? stored : 0;
-    return Math.max(memory.lastPullOnlyAt, usable);
+  }
+
+  function remember(orgId: string, changes: Partial<CarriedSyncMemory>): void {
+    try {
+      env.writeMemory(orgId, changes);
+    } catch {
+      // This page still remembers what it needs.
+    }
+  }
+
+  function lastPullOnlyAt(orgId: string): number {
+    return Math.max(memory.lastPullOnlyAt, carried(orgId).lastPullOnlyAt);
   }
 
   async function tick(options: SyncTickOptions): Promise<void> {
@@ -140,19 +169,20 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       return;
     }
     env.setSessionBlocked(false);
+    if (!options.regained) remember(orgId, { lastTickAt: env.now() });
     if (pending > 0) {
       startRun(env, orgId, options.forcePush ? { force: true } : undefined);
       return;
     }
+    if (options.regained && env.lastRunFailed()) {
+      startRun(env, orgId, { force: true });
+      return;
+    }
     if (!env.isDesktopShell()) return;
     const now = env.now();
-    if (now - lastPullOnlyAt() < SYNC_SCHEDULE.pullOnlyEveryMs) return;
+    if (now - lastPullOnlyAt(orgId) < SYNC_SCHEDULE.pullOnlyEveryMs) return;
     memory.lastPullOnlyAt = now;
-    try {
-      env.writeLastPullOnlyAt(now);
-    } catch {
-      // This page still remembers it.
-    }
+    remember(orgId, { lastPullOnlyAt: now });
     startRun(env, orgId, { pullOnly: true });
   }
 
@@ -161,10 +191,14 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
   }
 
   // Installed once per page life and never removed: later organisation
-  // changes only move the scheduler's organisation.
-  function install(): void {
+  // changes only move the scheduler's organisation. The quiet time runs from
+  // when the organisation was first taken up in this window, so a later page
+  // is quiet only for what is left of it.
+  function install(orgId: string, takenUpAt: number): void {
     memory.installed = true;
-    memory.quietUntil = env.now() + SYNC_SCHEDULE.quietMs;
+    const now = env.now();
+    const quietEnd = takenUpAt + SYNC_SCHEDULE.startDelayMs + SYNC_SCHEDULE.quietMs;
+    memory.quietUntil = quietEnd > now ? quietEnd : 0;
     env.windowEvents.addEventListener("online", () => {
       env.setConnection("online");
       void tick({ allowSync: true, forcePush: true });
@@ -173,15 +207,38 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     env.documentEvents.addEventListener("visibilitychange", () => {
       if (env.documentVisible()) void tick({ allowSync: true, forcePush: true });
     });
-    if (env.isDesktopShell()) {
-      setInterval(() => void tick({ allowSync: true }), SYNC_SCHEDULE.tickIntervalMs);
-    }
+    let reachable = env.serverReachable();
+    env.onServerReachableChange((now) => {
+      const regained = now && !reachable;
+      reachable = now;
+      if (regained) void tick({ allowSync: true, forcePush: true, regained: true });
+    });
+    // Without a network there is nothing to try: the "online" event comes first.
+    setInterval(() => {
+      if (env.serverReachable() || !env.browserOnline() || env.now() < memory.quietUntil) return;
+      void env.probeServer().catch(() => undefined);
+    }, SYNC_SCHEDULE.probeEveryMs);
     // The Android app's network and resume events have no counterpart in the
     // desktop shell or a browser.
+    if (memory.quietUntil > 0) {
+      setTimeout(() => {
+        memory.quietUntil = 0;
+        void tick({ allowSync: true });
+      }, memory.quietUntil - now);
+      if (env.isDesktopShell()) setInterval(() => void tick({ allowSync: true }), SYNC_SCHEDULE.tickIntervalMs);
+      return;
+    }
+    // A later page: the minute ticks go on from the last one of an earlier page.
+    const lastTickAt = carried(orgId).lastTickAt;
+    if (!env.isDesktopShell()) {
+      if (lastTickAt === 0) setTimeout(() => void tick({ allowSync: true }), SYNC_SCHEDULE.pageSettleMs);
+      return;
+    }
+    const dueIn = Math.max(SYNC_SCHEDULE.pageSettleMs, lastTickAt + SYNC_SCHEDULE.tickIntervalMs - now);
     setTimeout(() => {
-      memory.quietUntil = 0;
       void tick({ allowSync: true });
-    }, SYNC_SCHEDULE.quietMs);
+      setInterval(() => void tick({ allowSync: true }), SYNC_SCHEDULE.tickIntervalMs);
+    }, dueIn);
   }
 
   return {
@@ -192,13 +249,21 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       // page load. Counting is local and quick; only runs wait for the delay.
       if (env.isSyncHub()) void env.refreshOutboxSummary(orgId).catch(() => undefined);
       if (waiting !== null) clearTimeout(waiting);
+      // An earlier page's take-up stands; within this page a newer call starts over.
+      let takenUpAt = scheduledHere.has(orgId) ? 0 : carried(orgId).takenUpAt;
+      scheduledHere.add(orgId);
+      if (takenUpAt === 0) {
+        takenUpAt = env.now();
+        remember(orgId, { takenUpAt });
+      }
+      const delay = Math.max(0, takenUpAt + SYNC_SCHEDULE.startDelayMs - env.now());
       waiting = setTimeout(() => {
         waiting = null;
         memory.orgId = orgId;
-        if (!memory.installed) install();
+        if (!memory.installed) install(orgId, takenUpAt);
         env.setConnection(connectionNow());
         void tick({ allowSync: false });
-      }, SYNC_SCHEDULE.startDelayMs);
+      }, delay);
     },
     cancel() {
       if (waiting !== null) clearTimeout(waiting);
@@ -206,22 +271,4 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     },
     tick,
   };
-}
-
-/** The stored time of the last pull-only run; 0 when none or unreadable. */
-export function readStoredLastPullOnlyAt(storage: Pick<Storage, "getItem"> | null): number {
-  try {
-    const value = Number(storage?.getItem(LAST_PULL_ONLY_STORAGE_KEY) ?? "");
-    return Number.isFinite(value) && value > 0 ? value : 0;
-  } catch {
-    return 0;
-  }
-}
-
-export function writeStoredLastPullOnlyAt(storage: Pick<Storage, "setItem"> | null, at: number): void {
-  try {
-    storage?.setItem(LAST_PULL_ONLY_STORAGE_KEY, String(at));
-  } catch {
-    // The page's own memory still spaces the runs.
-  }
 }

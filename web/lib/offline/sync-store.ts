@@ -4,6 +4,7 @@
 import { create } from "zustand";
 
 import type { OutboxSummary, ShopStorageUsage } from "./local-db-types";
+import { carriedServerReachable } from "../api/page-carry";
 
 export type SyncConnection = "online" | "offline" | "syncing" | "error";
 
@@ -113,6 +114,9 @@ export const INITIAL_SYNC_STATUS: SyncStatus = {
 
 export const useSyncStore = create<SyncStore>()((set) => ({
   ...INITIAL_SYNC_STATUS,
+  // A server the last page could not reach is counted away until it answers
+  // this page: the page may show what it carried without asking anything.
+  serverReachable: carriedServerReachable(),
   setConnection: (connection) => set({ connection }),
   setServerReachable: (serverReachable) => set((state) => (state.serverReachable === serverReachable ? state : { serverReachable })),
   setPending: (pending) => set({ pending }),

@@ -23,6 +23,7 @@ import {
 } from "../api/api-client";
 import { ApiClientError, isNetworkFailureMessage } from "../api/api-errors";
 import { clearSharedReads, sharedRead } from "../api/shared-reads";
+import { confirmCarryOwner } from "../api/page-carry";
 import {
   activeOrgFieldsFor,
   AUTH_TEXTS,
@@ -574,6 +575,7 @@ async function runBootstrap(epoch: number, useKept: boolean): Promise<void> {
     const fields = { ...activeFields, activeOrgSettings: redactOrgSettingsSecrets(activeFields.activeOrgSettings) };
 
     setActiveOrganizationId(activeId);
+    confirmCarryOwner(user.id, activeId);
     clearAuthHandoff();
     store.setState({
       ...fields,

@@ -1,0 +1,309 @@
+// @vitest-environment jsdom
+import { QueryClient } from "@tanstack/react-query";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+import { queryClientDefaults } from "./query-client";
+import { queryKeys } from "./query-keys";
+
+const ORG = "org-a";
+const OTHER_ORG = "org-b";
+const T0 = 1_750_000_000_000;
+const STALE_TIME = queryClientDefaults.queries.staleTime;
+
+type Carry = typeof import("./page-carry");
+
+/** A new page load of the same window: session storage stays, the page's module memory goes. */
+async function nextPage(): Promise<Carry> {
+  vi.resetModules();
+  return import("./page-carry");
+}
+
+function newClient(): QueryClient {
+  return new QueryClient({ defaultOptions: queryClientDefaults });
+}
+
+/** A page that answered these keys at these times, then went. */
+async function pageThatAnswered(answers: Array<{ key: readonly unknown[]; data: unknown; at: number }>, leaveAt: number) {
+  const carry = await nextPage();
+  const client = newClient();
+  carry.hydrateCarriedQueries(client, ORG, leaveAt);
+  for (const { key, data, at } of answers) client.setQueryData(key, data, { updatedAt: at });
+  carry.saveCarriedQueries(client, ORG, leaveAt);
+  return { carry, client };
+}
+
+/** What the next page's query client starts with. */
+async function nextPageClient(orgId: string | null, at: number) {
+  const carry = await nextPage();
+  const client = newClient();
+  carry.hydrateCarriedQueries(client, orgId, at);
+  return { carry, client };
+}
+
+const invoices = queryKeys.modules.shop.invoices(ORG, { kind: "TAX", customerId: "", staffView: false, owner: false });
+const dashboard = queryKeys.modules.shop.dashboard(ORG, { today: "TAX" });
+const staffList = queryKeys.staff.list(ORG, "active");
+const unread = queryKeys.notificationsUnread(ORG);
+const booksStatus = queryKeys.modules.books.status(ORG);
+
+beforeEach(() => {
+  sessionStorage.clear();
+  localStorage.clear();
+});
+
+describe("what a page carries to the next", () => {
+  it.each([
+    { case: "a list answered 30 s ago", key: invoices, age: 30_000, carried: true, stale: false },
+    { case: "a list answered 3 min ago (stale: shown, asked again)", key: invoices, age: 180_000, carried: true, stale: true },
+    { case: "an answer older than the cache keeps one (10 min)", key: invoices, age: 600_000, carried: false, stale: true },
+    { case: "another organisation's answer", key: queryKeys.modules.shop.invoices(OTHER_ORG), age: 1_000, carried: false, stale: true },
+    { case: "checkout settings (may hold keys)", key: queryKeys.modules.shop.checkoutSettings(ORG), age: 1_000, carried: false, stale: true },
+    { case: "a messaging config", key: queryKeys.modules.shop.engagement(ORG, "whatsapp-config"), age: 1_000, carried: false, stale: true },
+  ])("$case: carried $carried", async ({ key, age, carried, stale }) => {
+    const leaveAt = T0 + 60_000;
+    await pageThatAnswered([{ key, data: { rows: [1, 2] }, at: leaveAt - age }], leaveAt);
+    const { client } = await nextPageClient(ORG, leaveAt + 500);
+    expect(client.getQueryData(key)).toEqual(carried ? { rows: [1, 2] } : undefined);
+    const query = client.getQueryCache().find({ queryKey: key, exact: true });
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(leaveAt + 500);
+    try {
+      expect(query ? query.isStaleByTime(STALE_TIME) : true).toBe(stale);
+    } finally {
+      vi.useRealTimers();
+    }
+    if (carried) expect(client.getQueryState(key)?.dataUpdatedAt).toBe(leaveAt - age);
+  });
+
+  it("an answer larger than the limit for one stays behind; the rest go", async () => {
+    const big = "x".repeat(500_000);
+    const leaveAt = T0;
+    await pageThatAnswered(
+      [
+        { key: invoices, data: [big], at: leaveAt - 1_000 },
+        { key: staffList, data: ["Asha"], at: leaveAt - 2_000 },
+      ],
+      leaveAt,
+    );
+    const { client } = await nextPageClient(ORG, leaveAt + 100);
+    expect(client.getQueryData(invoices)).toBeUndefined();
+    expect(client.getQueryData(staffList)).toEqual(["Asha"]);
+  });
+
+  it("takes nothing up for another organisation than the one the answers are of", async () => {
+    const leaveAt = T0;
+    await pageThatAnswered([{ key: staffList, data: ["Asha"], at: leaveAt - 1_000 }], leaveAt);
+    const { client } = await nextPageClient(OTHER_ORG, leaveAt + 100);
+    expect(client.getQueryCache().getAll()).toHaveLength(0);
+  });
+});
+
+describe("what a write marks stale for later pages", () => {
+  it.each([
+    { write: "POST /api/v1/shop/tax-invoices (a bill)", path: "/api/v1/shop/tax-invoices", gone: [invoices, dashboard, unread, booksStatus], kept: [staffList] },
+    { write: "POST /api/v1/shop/sales?x=1 (an offline bill on the local API)", path: "/api/v1/shop/sales?x=1", gone: [invoices, dashboard], kept: [staffList] },
+    { write: "PATCH /api/v1/shop/held-bills/7", path: "/api/v1/shop/held-bills/7", gone: [], kept: [invoices, dashboard, staffList] },
+    { write: "POST /api/v1/staff/attendance/scan", path: "/api/v1/staff/attendance/scan", gone: [staffList], kept: [invoices, dashboard] },
+    { write: "POST /api/v1/auth/refresh (no data)", path: "/api/v1/auth/refresh", gone: [], kept: [invoices, dashboard, staffList] },
+    { write: "POST /api/v1/shop/invoices/quote (a read sent as a POST)", path: "/api/v1/shop/invoices/quote", gone: [], kept: [invoices, dashboard, staffList] },
+    { write: "POST to a path the table does not know", path: "/api/v1/shop/something-new", gone: [invoices, dashboard, staffList], kept: [] },
+  ])("$write", async ({ path, gone, kept }) => {
+    const leaveAt = T0 + 10_000;
+    const answers = [invoices, dashboard, staffList, unread, booksStatus].map((key) => ({ key, data: ["old"], at: T0 }));
+    const carry = await nextPage();
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG, T0);
+    for (const { key, data, at } of answers) client.setQueryData(key, data, { updatedAt: at });
+    carry.markCarriedWrite(ORG, path, "POST", T0 + 5_000);
+    carry.saveCarriedQueries(client, ORG, leaveAt);
+
+    const { client: next } = await nextPageClient(ORG, leaveAt + 100);
+    for (const key of gone) expect(next.getQueryData(key), JSON.stringify(key)).toBeUndefined();
+    for (const key of kept) expect(next.getQueryData(key), JSON.stringify(key)).toEqual(["old"]);
+  });
+
+  it("a read answered after the write is carried again", async () => {
+    const carry = await nextPage();
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG, T0);
+    carry.markCarriedWrite(ORG, "/api/v1/shop/tax-invoices", "POST", T0);
+    client.setQueryData(invoices, ["with the new bill"], { updatedAt: T0 + 1 });
+    carry.saveCarriedQueries(client, ORG, T0 + 2_000);
+    const { client: next } = await nextPageClient(ORG, T0 + 3_000);
+    expect(next.getQueryData(invoices)).toEqual(["with the new bill"]);
+  });
+
+  it("a sync push marks by the kinds it sent; a kind the table does not know marks everything", async () => {
+    const { outboxKindFamilies, keyInFamily } = await nextPage();
+    const touched = (kinds: string[], key: readonly unknown[]) => outboxKindFamilies(kinds).some((family) => keyInFamily(key, family));
+    expect(touched(["sale.create"], invoices)).toBe(true);
+    expect(touched(["sale.create"], staffList)).toBe(false);
+    expect(touched(["attendance.check_in"], staffList)).toBe(true);
+    expect(touched(["wholesale.order.create"], staffList)).toBe(true);
+    expect(touched([], invoices)).toBe(false);
+  });
+});
+
+describe("reads outside the query cache", () => {
+  it("one request per page at a time, none while the carried answer is fresh, and again once a write touched it", async () => {
+    let asked = 0;
+    const load = async () => {
+      asked += 1;
+      return { unpostedSales: asked };
+    };
+    let carry = await nextPage();
+    const key = carry.carriedReadKey(["books"], "status");
+    const now = { at: T0 };
+    const options = { freshMs: 60_000, now: () => now.at };
+    await Promise.all([carry.carriedRead(ORG, key, load, options), carry.carriedRead(ORG, key, load, options)]);
+    expect(asked).toBe(1);
+
+    carry = await nextPage();
+    now.at += 30_000;
+    expect(await carry.carriedRead(ORG, key, load, options)).toEqual({ unpostedSales: 1 });
+    expect(asked).toBe(1);
+
+    carry.markCarriedWrite(ORG, "/api/v1/shop/retail-invoices", "POST", now.at);
+    carry = await nextPage();
+    expect(await carry.carriedRead(ORG, key, load, options)).toEqual({ unpostedSales: 2 });
+    now.at += 61_000;
+    expect(await carry.carriedRead(ORG, key, load, options)).toEqual({ unpostedSales: 3 });
+  });
+});
+
+describe("a read in flight while a write ends", () => {
+  it("is used by its page but not carried: it may not hold the write", async () => {
+    const carry = await nextPage();
+    const key = carry.carriedReadKey(["books"], "status");
+    let answer!: (value: string) => void;
+    const now = { at: T0 };
+    const options = { freshMs: 60_000, now: () => now.at };
+    const reading = carry.carriedRead(ORG, key, () => new Promise<string>((resolve) => (answer = resolve)), options);
+    now.at += 100;
+    carry.markCarriedWrite(ORG, "/api/v1/shop/tax-invoices", "POST", now.at);
+    answer("before the bill");
+    expect(await reading).toBe("before the bill");
+    const next = await nextPage();
+    expect(await next.carriedRead(ORG, key, async () => "with the bill", options)).toBe("with the bill");
+  });
+});
+
+describe("the frame's polls across page lives", () => {
+  it.each([
+    { case: "never ran", lastAt: 0, now: T0, due: 0 },
+    { case: "ran 20 s ago (60 s interval)", lastAt: T0 - 20_000, now: T0, due: 40_000 },
+    { case: "ran 61 s ago", lastAt: T0 - 61_000, now: T0, due: 0 },
+    { case: "ran in the future (clock set back)", lastAt: T0 + 5_000, now: T0, due: 60_000 },
+  ])("$case: due in $due ms", async ({ lastAt, now, due }) => {
+    const { nextPollInMs } = await nextPage();
+    expect(nextPollInMs(60_000, lastAt, now)).toBe(due);
+  });
+});
+
+describe("sign-in, sign-out and organisation switch", () => {
+  async function carriedSomething(carry: Carry) {
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG, T0);
+    client.setQueryData(staffList, ["Asha"], { updatedAt: T0 });
+    carry.carrySyncMemory(ORG, { takenUpAt: T0, lastTickAt: T0, lastPullOnlyAt: T0 });
+    await carry.carriedRead(ORG, "books|status", async () => "status", { freshMs: 60_000, now: () => T0 });
+    carry.saveCarriedQueries(client, ORG, T0 + 1_000);
+    return client;
+  }
+
+  it.each([
+    { case: "sign-out (no organisation)", to: null },
+    { case: "organisation switch", to: OTHER_ORG },
+  ])("$case drops every carried answer and the scheduler's memory", async ({ to }) => {
+    localStorage.setItem("activeOrganizationId", ORG);
+    vi.resetModules();
+    const carry = await import("./page-carry");
+    const client = await carriedSomething(carry);
+    const api = await import("./api-client");
+    api.setActiveOrganizationId(to);
+    // What the page still holds from before is not saved when it goes.
+    carry.saveCarriedQueries(client, ORG, T0 + 1_500);
+
+    const next = await nextPage();
+    const nextClient = newClient();
+    next.hydrateCarriedQueries(nextClient, ORG, T0 + 2_000);
+    expect(nextClient.getQueryCache().getAll()).toHaveLength(0);
+    expect(next.carriedSyncMemory(ORG, T0 + 2_000)).toEqual({ takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0 });
+    let asked = false;
+    await next.carriedRead(ORG, "books|status", async () => ((asked = true), "fresh"), { freshMs: 60_000, now: () => T0 + 2_000 });
+    expect(asked).toBe(true);
+  });
+
+  it("a sign-in (the session's shared reads dropped) drops the carry too; the same organisation set again keeps it", async () => {
+    localStorage.setItem("activeOrganizationId", ORG);
+    vi.resetModules();
+    const carry = await import("./page-carry");
+    await carriedSomething(carry);
+    const api = await import("./api-client");
+    api.setActiveOrganizationId(ORG);
+    expect(carry.carriedSyncMemory(ORG, T0 + 2_000).takenUpAt).toBe(T0);
+
+    const { clearSharedReads } = await import("./shared-reads");
+    clearSharedReads();
+    expect(carry.carriedSyncMemory(ORG, T0 + 2_000).takenUpAt).toBe(0);
+  });
+
+  it("a change of branch leaves the answers read for the other branch behind; the same branch set again keeps them", async () => {
+    localStorage.setItem("activeOrganizationId", ORG);
+    localStorage.setItem("activeBranchId", "branch-1");
+    vi.resetModules();
+    const carry = await import("./page-carry");
+    const api = await import("./api-client");
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG, Date.now());
+    client.setQueryData(staffList, ["Asha"]);
+    api.setActiveBranchId("branch-1");
+    carry.saveCarriedQueries(client, ORG);
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toEqual(["Asha"]);
+
+    api.setActiveBranchId("branch-2");
+    carry.saveCarriedQueries(client, ORG);
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toBeUndefined();
+  });
+
+  it("another user's carry is dropped when the session names its user", async () => {
+    const carry = await nextPage();
+    carry.confirmCarryOwner("user-1", ORG);
+    const client = await carriedSomething(carry);
+    expect(client.getQueryData(staffList)).toEqual(["Asha"]);
+    const next = await nextPage();
+    const nextClient = newClient();
+    next.hydrateCarriedQueries(nextClient, ORG, T0 + 2_000);
+    expect(nextClient.getQueryData(staffList)).toEqual(["Asha"]);
+    next.confirmCarryOwner("user-2", ORG);
+    expect(nextClient.getQueryData(staffList)).toBeUndefined();
+    expect(next.carriedSyncMemory(ORG, T0 + 2_000).takenUpAt).toBe(0);
+  });
+});
+
+describe("while the server does not answer", () => {
+  it("carries no answers (the next page reads the device's own again) but carries that the server is away", async () => {
+    const carry = await nextPage();
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG, T0);
+    client.setQueryData(invoices, ["from this device"], { updatedAt: T0 });
+    carry.carryServerReachable(false, T0);
+    carry.saveCarriedQueries(client, ORG, T0 + 1_000);
+
+    const { client: next, carry: nextCarry } = await nextPageClient(ORG, T0 + 2_000);
+    expect(next.getQueryData(invoices)).toBeUndefined();
+    expect(nextCarry.carriedServerReachable()).toBe(false);
+
+    // Nor is a read outside the query cache taken from the carry meanwhile.
+    let asked = 0;
+    await nextCarry.carriedRead(ORG, "books|status", async () => (asked += 1), { freshMs: 60_000, now: () => T0 + 2_000 });
+    await nextCarry.carriedRead(ORG, "books|status", async () => (asked += 1), { freshMs: 60_000, now: () => T0 + 2_100 });
+    expect(asked).toBe(2);
+
+    // Its first answer again: what the page read meanwhile is asked again.
+    next.setQueryData(invoices, ["from this device"], { updatedAt: T0 + 2_500 });
+    nextCarry.carryServerReachable(true, T0 + 3_000);
+    expect(next.getQueryState(invoices)?.isInvalidated).toBe(true);
+    expect((await nextPage()).carriedServerReachable()).toBe(true);
+  });
+});

@@ -1,0 +1,701 @@
+// What one page life hands to the next. In the desktop program every page
+// change is a new document, so without this each page would start the
+// application over: every query asked again, the frame's polls run again,
+// the sync scheduler's quiet time begun again. The window's session storage
+// outlives the document, so what the last page knew is kept there, for the
+// signed-in user and the active organisation only, and dropped at sign-in,
+// sign-out and organisation switch (`clearPageCarry`).
+//
+// What is carried:
+// - the query cache's answers with their times (saved when the page goes,
+//   `saveCarriedQueries`), taken up by the next page's query client
+//   (`hydrateCarriedQueries`) while younger than the cache keeps an answer;
+//   the cache's own staleTime then decides what is asked again;
+// - answers read outside the query cache (`carriedRead`: the books status, the
+//   version document), each with its time;
+// - the sync scheduler's memory (`carriedSyncMemory`), per organisation;
+// - whether the server answered the last request (`carriedServerReachable`),
+//   which is not the organisation's and survives a switch.
+//
+// A write marks what it touches (`markCarriedWrite`, by the write's path): an
+// answer older than the mark is neither carried nor taken up, so the page
+// after a saved bill asks again for the bill history and the dashboard. No
+// tokens or secrets are carried: only the organisation's query answers, and
+// keys that name settings, PINs or tokens are left out.
+import { dehydrate, hydrate, type DehydratedState, type Query, type QueryClient, type QueryKey } from "@tanstack/react-query";
+
+import { windowSessionStorage } from "../shell/local-storage";
+
+export const PAGE_CARRY_KEYS = {
+  /** The organisation's carried query answers (written when a page goes). */
+  queries: "vantrel.page-carry.v1.queries",
+  /** Owner, carried reads, write marks and the scheduler's memory (small; written as they change). */
+  state: "vantrel.page-carry.v1.state",
+  /** The window's own facts, kept through sign-out and switches: server reachability. */
+  window: "vantrel.page-carry.v1.window",
+} as const;
+
+export const PAGE_CARRY_LIMITS = {
+  /** As long as the query cache keeps an answer without a user (its gcTime). */
+  maxAgeMs: 600_000,
+  /** A larger answer (a whole catalogue) is asked again rather than carried. */
+  entryChars: 400_000,
+  /** All carried answers together; session storage holds about 5 MB for every use. */
+  totalChars: 1_500_000,
+} as const;
+
+/** Segments of query keys whose answers are never carried: settings may hold keys and PINs. */
+const UNCARRIED_KEY_WORDS = ["settings", "config", "secret", "token", "pin", "password", "whatsapp", "exit"] as const;
+
+// ---------------------------------------------------------------------------
+// Families a write touches
+//
+// A family is the part of a query key after ["org", orgId]: ["shop",
+// "invoices"] covers every bill list. The empty family covers everything.
+
+export type CarryFamily = readonly string[];
+
+const ALL_FAMILIES: readonly CarryFamily[] = [[]];
+
+/** Every answer of the organisation (a change of branch, a write the table does not know). */
+export const CARRY_EVERYTHING = ALL_FAMILIES;
+
+const SHOP = (...names: string[]): CarryFamily[] => names.map((name) => ["shop", name]);
+
+const SALE_FAMILIES: readonly CarryFamily[] = [
+  ...SHOP(
+    "invoices",
+    "sales",
+    "staff-invoices",
+    "dashboard",
+    "inventory",
+    "picker",
+    "inventory-analytics",
+    "customers",
+    "customer-registry",
+    "customer-by-phone",
+    "engagement",
+    "membership-preview",
+    "invoice-counter",
+    "held-bills",
+    "top-customers",
+    "profit",
+    "returns",
+    "credit-ledger",
+    "activity",
+    "cash-counts",
+  ),
+  ["dashboard"],
+  ["books"],
+  ["notifications"],
+];
+
+const STOCK_FAMILIES: readonly CarryFamily[] = [
+  ...SHOP("inventory", "picker", "inventory-analytics", "categories", "dashboard", "activity"),
+  ["dashboard"],
+  ["notifications"],
+];
+
+/** Writes by path prefix (query cut), first match wins; a write matching none marks everything. */
+const WRITE_FAMILIES: readonly (readonly [string, readonly CarryFamily[]])[] = [
+  ["/api/v1/shop/held-bills", SHOP("held-bills")],
+  ["/api/v1/shop/sales", SALE_FAMILIES],
+  ["/api/v1/shop/tax-invoices", SALE_FAMILIES],
+  ["/api/v1/shop/retail-invoices", SALE_FAMILIES],
+  ["/api/v1/shop/returns", SALE_FAMILIES],
+  ["/api/v1/shop/inventory", STOCK_FAMILIES],
+  ["/api/v1/shop/products", STOCK_FAMILIES],
+  ["/api/v1/shop/categories", STOCK_FAMILIES],
+  ["/api/v1/shop/customers", SHOP("customers", "customer-registry", "customer-by-phone", "engagement", "membership-preview")],
+  ["/api/v1/shop/engagement", SHOP("customers", "customer-registry", "engagement", "membership-preview", "invoices", "dashboard")],
+  ["/api/v1/shop/purchases", [...SHOP("purchases", "suppliers"), ...STOCK_FAMILIES, ["books"]]],
+  ["/api/v1/shop/suppliers", SHOP("suppliers", "purchases")],
+  ["/api/v1/shop/expenses", [...SHOP("expenses", "expense-categories", "dashboard", "profit", "activity"), ["dashboard"], ["books"]]],
+  ["/api/v1/shop/udhaar", [...SHOP("credit-ledger", "customers", "payment-reminders", "dashboard", "activity"), ["dashboard"], ["books"]]],
+  ["/api/v1/staff", [["staff"]]],
+  ["/api/v1/notifications", [["notifications"]]],
+  ["/api/v1/books", [["books"]]],
+];
+
+/** Requests that change no data of the organisation (sign-in, token refresh, push registration, sync's own calls). */
+const NO_DATA_WRITES = ["/api/v1/auth/", "/api/v1/notifications/push-token", "/api/v1/sync/", "/api/v1/search"] as const;
+
+/** Reads sent as a POST (a bill's quote, an offer preview, a PIN check): the last path segment says so. */
+const READ_LIKE_POSTS: ReadonlySet<string> = new Set(["quote", "preview", "lookup", "verify", "validate", "search"]);
+
+/** What an outbox item of each kind changed once the server applied it: the path its write was made on. */
+const OUTBOX_KIND_PATHS: Readonly<Record<string, string>> = {
+  "sale.create": "/api/v1/shop/sales",
+  "return.create": "/api/v1/shop/returns",
+  "stock.adjust": "/api/v1/shop/inventory",
+  "customer.upsert": "/api/v1/shop/customers",
+  "purchase.create": "/api/v1/shop/purchases",
+  "expense.create": "/api/v1/shop/expenses",
+  "udhaar.payment": "/api/v1/shop/udhaar",
+  "attendance.check_in": "/api/v1/staff",
+  "attendance.check_out": "/api/v1/staff",
+  "attendance.correct": "/api/v1/staff",
+};
+
+function pathOnly(path: string): string {
+  const cut = path.split("?")[0] ?? "";
+  // A full URL (a raw fetch) is matched by its path.
+  const scheme = cut.indexOf("://");
+  if (scheme === -1) return cut;
+  const slash = cut.indexOf("/", scheme + 3);
+  return slash === -1 ? "/" : cut.slice(slash);
+}
+
+function isUnder(path: string, prefix: string): boolean {
+  return path === prefix || path.startsWith(prefix.endsWith("/") ? prefix : `${prefix}/`);
+}
+
+/** The families a write of `method` on `path` touches; none for a read or a request that changes no data. */
+export function writeFamilies(path: string, method: string): readonly CarryFamily[] {
+  const verb = method.toUpperCase();
+  if (verb === "GET" || verb === "HEAD" || verb === "OPTIONS") return [];
+  const plain = pathOnly(path);
+  if (NO_DATA_WRITES.some((prefix) => plain.startsWith(prefix))) return [];
+  if (READ_LIKE_POSTS.has(plain.split("/").filter(Boolean).at(-1) ?? "")) return [];
+  for (const [prefix, families] of WRITE_FAMILIES) {
+    if (isUnder(plain, prefix)) return families;
+  }
+  return ALL_FAMILIES;
+}
+
+/** The families that outbox items of these kinds touch once the server applies them; an unknown kind touches everything. */
+export function outboxKindFamilies(kinds: readonly string[]): readonly CarryFamily[] {
+  const families: CarryFamily[] = [];
+  for (const kind of new Set(kinds)) {
+    const path = OUTBOX_KIND_PATHS[kind];
+    if (path === undefined) return ALL_FAMILIES;
+    families.push(...writeFamilies(path, "POST"));
+  }
+  return families;
+}
+
+function familyName(family: CarryFamily): string {
+  return family.join("/");
+}
+
+function familyOfName(name: string): CarryFamily {
+  return name === "" ? [] : name.split("/");
+}
+
+/** True when `queryKey` (["org", orgId, ...]) lies in `family`. */
+export function keyInFamily(queryKey: QueryKey, family: CarryFamily): boolean {
+  return family.every((part, index) => queryKey[index + 2] === part);
+}
+
+/** True when a write touching the key's family was marked at or after the answer's time. */
+export function isMarkedStale(queryKey: QueryKey, answeredAt: number, marks: Readonly<Record<string, number>>): boolean {
+  for (const [name, markedAt] of Object.entries(marks)) {
+    if (markedAt >= answeredAt && keyInFamily(queryKey, familyOfName(name))) return true;
+  }
+  return false;
+}
+
+/** Whether a query key's answer may be carried for `orgId`: the organisation's own, and no settings, PINs or tokens. */
+export function isCarriableKey(queryKey: QueryKey, orgId: string): boolean {
+  if (queryKey[0] !== "org" || queryKey[1] !== orgId || orgId === "") return false;
+  return !queryKey.some((part) => {
+    if (typeof part !== "string") return false;
+    const lower = part.toLowerCase();
+    return UNCARRIED_KEY_WORDS.some((word) => lower.includes(word));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The carried state
+
+interface CarriedAnswer {
+  at: number;
+  value: unknown;
+}
+
+/** The sync scheduler's memory for one organisation (epoch ms, 0 for never). */
+export interface CarriedSyncMemory {
+  /** When the scheduler first took the organisation up in this window. */
+  takenUpAt: number;
+  lastTickAt: number;
+  lastPullOnlyAt: number;
+}
+
+interface CarryState {
+  v: 1;
+  orgId: string | null;
+  userId: string | null;
+  reads: Record<string, CarriedAnswer>;
+  /** Family name -> time of the latest write touching it. */
+  marks: Record<string, number>;
+  sync: Record<string, CarriedSyncMemory>;
+}
+
+interface WindowState {
+  v: 1;
+  serverReachable: boolean;
+  reachabilityAt: number;
+  /** Reads that belong to no organisation (the version document). */
+  reads: Record<string, CarriedAnswer>;
+}
+
+function emptyState(): CarryState {
+  return { v: 1, orgId: null, userId: null, reads: {}, marks: {}, sync: {} };
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function readJson(key: string): unknown {
+  try {
+    const text = windowSessionStorage()?.getItem(key);
+    return text ? (JSON.parse(text) as unknown) : null;
+  } catch {
+    return null;
+  }
+}
+
+function writeJson(key: string, value: unknown): void {
+  try {
+    windowSessionStorage()?.setItem(key, JSON.stringify(value));
+  } catch {
+    // Not carried: the next page asks again, as without this module.
+  }
+}
+
+function removeKey(key: string): void {
+  try {
+    windowSessionStorage()?.removeItem(key);
+  } catch {
+    // Storage went away: nothing is carried there either.
+  }
+}
+
+function parseState(value: unknown): CarryState {
+  if (!isRecord(value) || value.v !== 1) return emptyState();
+  return {
+    v: 1,
+    orgId: typeof value.orgId === "string" ? value.orgId : null,
+    userId: typeof value.userId === "string" ? value.userId : null,
+    reads: isRecord(value.reads) ? (value.reads as Record<string, CarriedAnswer>) : {},
+    marks: isRecord(value.marks) ? (value.marks as Record<string, number>) : {},
+    sync: isRecord(value.sync) ? (value.sync as Record<string, CarriedSyncMemory>) : {},
+  };
+}
+
+const page: {
+  state: CarryState | null;
+  windowState: WindowState | null;
+  client: QueryClient | null;
+  reads: Map<string, Promise<unknown>>;
+  generation: number;
+  saveInstalled: boolean;
+  /** Answers the page holds from before this time belong to a session or organisation left: never saved. */
+  clearedAt: number;
+} = { state: null, windowState: null, client: null, reads: new Map(), generation: 0, saveInstalled: false, clearedAt: 0 };
+
+function state(): CarryState {
+  page.state ??= parseState(readJson(PAGE_CARRY_KEYS.state));
+  return page.state;
+}
+
+function saveState(): void {
+  if (page.state) writeJson(PAGE_CARRY_KEYS.state, page.state);
+}
+
+/** Takes the carried state for `orgId`: a state of another organisation is dropped. */
+function stateFor(orgId: string): CarryState {
+  const current = state();
+  if (current.orgId !== orgId) {
+    page.state = { ...emptyState(), orgId, userId: current.orgId === null ? current.userId : null };
+    removeKey(PAGE_CARRY_KEYS.queries);
+    saveState();
+  }
+  return state();
+}
+
+function pruneMarks(marks: Record<string, number>, now: number): void {
+  for (const [name, at] of Object.entries(marks)) {
+    if (!(now - at < PAGE_CARRY_LIMITS.maxAgeMs)) delete marks[name];
+  }
+}
+
+/**
+ * Forgets everything carried for the user and organisation: sign-in,
+ * sign-out and organisation switch. What the page's query client holds from
+ * before is not saved when the page goes (the page itself drops it: the
+ * switcher removes the organisation's answers, a sign-out leaves the page).
+ */
+export function clearPageCarry(now: number = Date.now()): void {
+  page.generation += 1;
+  page.reads.clear();
+  page.state = emptyState();
+  page.clearedAt = now;
+  removeKey(PAGE_CARRY_KEYS.state);
+  removeKey(PAGE_CARRY_KEYS.queries);
+}
+
+/**
+ * The signed-in user as the session found them: a carry left by someone else
+ * (a sign-in the page did not see) is dropped, and so are the answers the
+ * page took from it.
+ */
+export function confirmCarryOwner(userId: string, orgId: string | null): void {
+  const current = state();
+  if (current.userId !== null && current.userId !== userId) {
+    clearPageCarry();
+    page.client?.removeQueries({ queryKey: ["org"] });
+  }
+  const next = orgId ? stateFor(orgId) : state();
+  if (next.userId === userId) return;
+  next.userId = userId;
+  saveState();
+}
+
+// ---------------------------------------------------------------------------
+// Write marks
+
+export interface MarkOptions {
+  now?: number;
+  /**
+   * Ask the page's shown answers again at once: the server applied changes
+   * this page did not make itself (a sync push), so nothing on the page
+   * refreshes them otherwise.
+   */
+  refetchShown?: boolean;
+}
+
+/** Marks what a write touched: answers from before it are not carried to later pages nor shown from the cache. */
+export function markCarriedFamilies(orgId: string | null, families: readonly CarryFamily[], options: MarkOptions = {}): void {
+  const now = options.now ?? Date.now();
+  if (!orgId || families.length === 0) return;
+  const carried = stateFor(orgId);
+  pruneMarks(carried.marks, now);
+  for (const family of families) carried.marks[familyName(family)] = now;
+  for (const [key, answer] of Object.entries(carried.reads)) {
+    if (readTouched(key, families)) delete carried.reads[key];
+    else if (!(now - answer.at < PAGE_CARRY_LIMITS.maxAgeMs)) delete carried.reads[key];
+  }
+  for (const key of [...page.reads.keys()]) if (readTouched(key, families)) page.reads.delete(key);
+  saveState();
+  const client = page.client;
+  if (!client) return;
+  for (const family of families) {
+    // Marked only, unless asked: the page's own refreshes after its write
+    // stay its own; a marked answer is asked again by its next user.
+    void client.invalidateQueries({ queryKey: ["org", orgId, ...family], refetchType: options.refetchShown ? "active" : "none" });
+  }
+}
+
+/** Marks what a request of `method` on `path` writes (see `writeFamilies`). */
+export function markCarriedWrite(orgId: string | null, path: string, method: string, now: number = Date.now()): void {
+  markCarriedFamilies(orgId, writeFamilies(path, method), { now });
+}
+
+// ---------------------------------------------------------------------------
+// Carried reads (outside the query cache)
+
+/** A carried read's key names the families it reads, "family/name|rest", so writes reach it. */
+export function carriedReadKey(family: CarryFamily, name: string): string {
+  return `${familyName(family)}|${name}`;
+}
+
+function readTouched(key: string, families: readonly CarryFamily[]): boolean {
+  const cut = key.indexOf("|");
+  if (cut === -1) return false;
+  const readFamily = familyOfName(key.slice(0, cut));
+  return families.some((family) => family.every((part, index) => readFamily[index] === part));
+}
+
+/** True when a write touching the read `key` was marked at or after `since`. */
+function markedSince(orgId: string, key: string, since: number): boolean {
+  return Object.entries(stateFor(orgId).marks).some(([name, at]) => at >= since && readTouched(key, [familyOfName(name)]));
+}
+
+export interface CarriedReadOptions {
+  /** An answer younger than this is used without asking. */
+  freshMs: number;
+  /** Ask whatever is carried; the answer is carried as usual. */
+  network?: boolean;
+  now?: () => number;
+}
+
+/** The carried reads of `orgId`, or the window's own for null. */
+function readsOf(orgId: string | null): Record<string, CarriedAnswer> {
+  return orgId === null ? windowState().reads : stateFor(orgId).reads;
+}
+
+function saveReadsOf(orgId: string | null): void {
+  if (orgId === null) writeJson(PAGE_CARRY_KEYS.window, windowState());
+  else saveState();
+}
+
+/**
+ * The answer for `key` of `orgId` (null: a read of no organisation, kept
+ * through sign-out): one request per page at a time, and a carried answer
+ * while it is fresh. A failure is not carried.
+ */
+export function carriedRead<T>(orgId: string | null, key: string, load: () => Promise<T>, options: CarriedReadOptions): Promise<T> {
+  const now = options.now ?? Date.now;
+  const pageKey = `${orgId ?? ""}\u0000${key}`;
+  const inFlight = page.reads.get(pageKey);
+  if (inFlight) return inFlight as Promise<T>;
+  // While the server does not answer, a carried answer would pass for its
+  // word: the caller's own reading (the server, then the device) decides.
+  if (!options.network && carriedServerReachable()) {
+    const kept = readsOf(orgId)[key];
+    const age = kept ? now() - kept.at : Infinity;
+    if (kept && age >= 0 && age < options.freshMs) return Promise.resolve(kept.value as T);
+  }
+  const started = page.generation;
+  const startedAt = now();
+  const request = load().then(
+    (value) => {
+      if (page.reads.get(pageKey) === request) page.reads.delete(pageKey);
+      // An answer asked for before a write that touches it ended may not hold the write.
+      if ((started === page.generation || orgId === null) && !(orgId !== null && markedSince(orgId, key, startedAt))) {
+        readsOf(orgId)[key] = { at: startedAt, value };
+        saveReadsOf(orgId);
+      }
+      return value;
+    },
+    (error: unknown) => {
+      if (page.reads.get(pageKey) === request) page.reads.delete(pageKey);
+      throw error;
+    },
+  );
+  page.reads.set(pageKey, request);
+  return request;
+}
+
+// ---------------------------------------------------------------------------
+// The frame's polls
+
+/** When a poll is next due: its interval after the last answer or failure, at once when it never ran. */
+export function nextPollInMs(intervalMs: number, lastAt: number, now: number): number {
+  if (!(lastAt > 0)) return 0;
+  const age = now - lastAt;
+  if (age < 0) return intervalMs;
+  return Math.max(0, intervalMs - age);
+}
+
+interface PolledState {
+  state: { dataUpdatedAt: number; errorUpdatedAt: number };
+}
+
+/** The minimum pause between two polls, should the clock jump. */
+const MIN_POLL_PAUSE_MS = 1_000;
+
+/**
+ * Query options for a frame poll (notifications, the unread count) whose
+ * answers are carried: it runs on its interval across page lives. A page
+ * takes an answer younger than the interval without asking, and asks when
+ * the interval since the last answer (or failure) has run out.
+ */
+export function carriedPollOptions(intervalMs: number) {
+  const lastAt = (query: PolledState) => Math.max(query.state.dataUpdatedAt, query.state.errorUpdatedAt);
+  return {
+    refetchOnMount: (query: PolledState) => nextPollInMs(intervalMs, lastAt(query), Date.now()) === 0,
+    refetchInterval: (query: PolledState) => {
+      const next = nextPollInMs(intervalMs, lastAt(query), Date.now());
+      return next === 0 ? intervalMs : Math.max(MIN_POLL_PAUSE_MS, next);
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------
+// The sync scheduler's memory
+
+const NO_SYNC_MEMORY: CarriedSyncMemory = { takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0 };
+
+function finiteTime(value: unknown, now: number): number {
+  // A time ahead of the clock (the clock was set back) would hold runs back for good.
+  return typeof value === "number" && Number.isFinite(value) && value > 0 && value <= now ? value : 0;
+}
+
+export function carriedSyncMemory(orgId: string, now: number = Date.now()): CarriedSyncMemory {
+  const kept = stateFor(orgId).sync[orgId];
+  if (!isRecord(kept)) return { ...NO_SYNC_MEMORY };
+  return {
+    takenUpAt: finiteTime(kept.takenUpAt, now),
+    lastTickAt: finiteTime(kept.lastTickAt, now),
+    lastPullOnlyAt: finiteTime(kept.lastPullOnlyAt, now),
+  };
+}
+
+export function carrySyncMemory(orgId: string, changes: Partial<CarriedSyncMemory>): void {
+  const carried = stateFor(orgId);
+  carried.sync[orgId] = { ...NO_SYNC_MEMORY, ...carried.sync[orgId], ...changes };
+  saveState();
+}
+
+// ---------------------------------------------------------------------------
+// Server reachability (the window's, not the organisation's)
+
+function windowState(): WindowState {
+  if (!page.windowState) {
+    const kept = readJson(PAGE_CARRY_KEYS.window);
+    page.windowState =
+      isRecord(kept) && kept.v === 1 && typeof kept.serverReachable === "boolean"
+        ? {
+            v: 1,
+            serverReachable: kept.serverReachable,
+            reachabilityAt: typeof kept.reachabilityAt === "number" ? kept.reachabilityAt : 0,
+            reads: isRecord(kept.reads) ? (kept.reads as Record<string, CarriedAnswer>) : {},
+          }
+        : { v: 1, serverReachable: true, reachabilityAt: 0, reads: {} };
+  }
+  return page.windowState;
+}
+
+/** Whether the server answered the last request of this window (true before any). */
+export function carriedServerReachable(): boolean {
+  return windowState().serverReachable;
+}
+
+/**
+ * Notes whether the server answered. When it answers again after an outage,
+ * what the page read meanwhile came from this device: it is asked again, so
+ * the server's figures replace it, and none of it is carried.
+ */
+export function carryServerReachable(reachable: boolean, now: number = Date.now()): void {
+  const current = windowState();
+  if (current.serverReachable === reachable && current.reachabilityAt !== 0) return;
+  const regained = reachable && !current.serverReachable;
+  page.windowState = { ...current, serverReachable: reachable, reachabilityAt: now };
+  writeJson(PAGE_CARRY_KEYS.window, page.windowState);
+  if (regained) void page.client?.invalidateQueries();
+}
+
+// ---------------------------------------------------------------------------
+// The query cache
+
+interface CarriedQueries {
+  v: 1;
+  orgId: string;
+  queries: DehydratedState["queries"];
+}
+
+/**
+ * The answers worth carrying, newest first within the size budget: the
+ * organisation's, answered, younger than the cache keeps them, not marked
+ * stale by a write, and small enough.
+ */
+export function selectCarriedQueries(
+  queries: DehydratedState["queries"],
+  orgId: string,
+  marks: Readonly<Record<string, number>>,
+  now: number,
+): DehydratedState["queries"] {
+  const chosen: DehydratedState["queries"] = [];
+  let total = 0;
+  const newestFirst = [...queries].sort((a, b) => b.state.dataUpdatedAt - a.state.dataUpdatedAt);
+  for (const query of newestFirst) {
+    const answeredAt = query.state.dataUpdatedAt;
+    if (query.state.status !== "success" || query.state.isInvalidated) continue;
+    if (!isCarriableKey(query.queryKey, orgId)) continue;
+    if (!(answeredAt > 0 && now - answeredAt < PAGE_CARRY_LIMITS.maxAgeMs)) continue;
+    if (isMarkedStale(query.queryKey, answeredAt, marks)) continue;
+    let size: number;
+    try {
+      size = JSON.stringify(query.state.data)?.length ?? 0;
+    } catch {
+      continue;
+    }
+    if (size > PAGE_CARRY_LIMITS.entryChars || total + size > PAGE_CARRY_LIMITS.totalChars) continue;
+    total += size;
+    chosen.push(query);
+  }
+  return chosen;
+}
+
+function isAnswered(query: Query): boolean {
+  return query.state.status === "success";
+}
+
+/** Writes the page's answers for the next page (see `selectCarriedQueries`). */
+export function saveCarriedQueries(client: QueryClient, orgId: string | null, now: number = Date.now()): void {
+  if (!orgId) return;
+  // While the server is away the answers are this device's own: the next
+  // page reads them from the device again rather than carry them past the
+  // server's return.
+  if (!carriedServerReachable()) {
+    removeKey(PAGE_CARRY_KEYS.queries);
+    return;
+  }
+  const carried = stateFor(orgId);
+  pruneMarks(carried.marks, now);
+  const { queries } = dehydrate(client, { shouldDehydrateQuery: isAnswered });
+  const chosen = selectCarriedQueries(
+    // Only what the page holds: the state of a fetch in flight is not carried.
+    queries.filter((query) => query.state.dataUpdatedAt > page.clearedAt).map((query) => ({
+      queryKey: query.queryKey,
+      queryHash: query.queryHash,
+      dehydratedAt: query.dehydratedAt,
+      state: { ...query.state, fetchStatus: "idle" as const, error: null, fetchFailureReason: null },
+      ...(query.queryType ? { queryType: query.queryType } : {}),
+    })),
+    orgId,
+    carried.marks,
+    now,
+  );
+  const value: CarriedQueries = { v: 1, orgId, queries: chosen };
+  writeJson(PAGE_CARRY_KEYS.queries, value);
+  saveState();
+}
+
+/**
+ * Fills a new page's query client with the answers the last page left for
+ * `orgId`; the client's staleTime then decides which are asked again.
+ * Answers the page later holds are saved when it goes.
+ */
+export function hydrateCarriedQueries(client: QueryClient, orgId: string | null, now: number = Date.now()): void {
+  page.client = client;
+  installSaveOnLeave();
+  if (!orgId || !carriedServerReachable()) return;
+  const carried = readJson(PAGE_CARRY_KEYS.queries);
+  if (!isRecord(carried) || carried.v !== 1 || carried.orgId !== orgId || !Array.isArray(carried.queries)) return;
+  if (state().orgId !== orgId) return;
+  const queries = selectCarriedQueries(carried.queries as DehydratedState["queries"], orgId, state().marks, now);
+  try {
+    hydrate(client, { queries, mutations: [] });
+  } catch {
+    // An unreadable carry is asked again.
+    client.clear();
+  }
+}
+
+/** The organisation the page's requests carry, read when the page goes. */
+let activeOrganization: () => string | null = () => null;
+
+/** Tells the module which organisation the page's answers belong to (the API client's active one). */
+export function setCarryOrganizationSource(source: () => string | null): void {
+  activeOrganization = source;
+}
+
+function installSaveOnLeave(): void {
+  if (page.saveInstalled || typeof window === "undefined" || typeof window.addEventListener !== "function") return;
+  page.saveInstalled = true;
+  // The page's client as it is when the page goes (a development render may make it twice).
+  const save = () => {
+    if (page.client) saveCarriedQueries(page.client, activeOrganization());
+  };
+  // pagehide runs for every page change of the program and for a reload;
+  // hidden covers a window closed while the page is in front.
+  window.addEventListener("pagehide", save);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") save();
+  });
+}
+
+/** For tests: forget this module's page memory (not the storage). */
+export function resetPageCarryMemoryForTests(): void {
+  page.state = null;
+  page.windowState = null;
+  page.client = null;
+  page.reads.clear();
+  page.generation += 1;
+  page.saveInstalled = false;
+  page.clearedAt = 0;
+}
