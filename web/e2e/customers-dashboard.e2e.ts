@@ -49,6 +49,28 @@ function rowNames(page: Page): Promise<string[]> {
   return page.getByTestId("customer-row").evaluateAll((rows) => rows.map((row) => row.querySelector("td span")?.textContent ?? ""));
 }
 
+/** A tax invoice for one Brake Pad Set to Kiran Rao, named by the GSTIN alone (no mobile), saved. */
+async function billKiranByGstin(page: Page): Promise<void> {
+  await page.goto(`${billPageUrl(origin)}?mode=full`);
+  await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+  await fieldScan(page, BRAKE_PADS_BARCODE);
+  await expect.poll(() => cartLineTexts(page), POLL).toEqual(["Brake Pad Set x1"]);
+  await page.getByLabel("Customer name", { exact: true }).fill("Kiran Rao");
+  await page.getByLabel("Customer GSTIN", { exact: true }).fill("29abcde1234f1z5");
+  // Until the offer preview has answered, checkout says "Checking offers…" and does nothing.
+  await expect
+    .poll(
+      async () => {
+        const shown = page.getByTestId("billing-notice");
+        const notice = (await shown.count()) > 0 ? ((await shown.textContent()) ?? "") : "";
+        if (!notice.startsWith("Invoice")) await page.getByTestId("billing-save").click();
+        return notice;
+      },
+      { timeout: 20_000, interval: 1_000 },
+    )
+    .toMatch(/^Invoice \S+ saved$/);
+}
+
 describe("customers", () => {
   it("lists, searches, opens a profile, edits it, and refuses to delete a customer with bills", async () => {
     const page = await ownerPage(chrome, origin);
@@ -124,30 +146,21 @@ describe("customers", () => {
     await postToStub(origin, "/__test/organization", { enabledModules: { shop_sales: true, shop_inventory: true } });
     const page = await ownerPage(chrome, origin);
     await pullCatalogIntoLocalStore(page, origin);
-    await page.goto(`${billPageUrl(origin)}?mode=full`);
-    await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
-    await fieldScan(page, BRAKE_PADS_BARCODE);
-    await expect.poll(() => cartLineTexts(page), POLL).toEqual(["Brake Pad Set x1"]);
     // Kiran Rao's GSTIN, typed in lower case, and no mobile: the bill is still Kiran's.
-    await page.getByLabel("Customer name", { exact: true }).fill("Kiran Rao");
-    await page.getByLabel("Customer GSTIN", { exact: true }).fill("29abcde1234f1z5");
-    // Until the offer preview has answered, checkout says "Checking offers…" and does nothing.
-    await expect
-      .poll(
-        async () => {
-          const shown = page.getByTestId("billing-notice");
-          const notice = (await shown.count()) > 0 ? ((await shown.textContent()) ?? "") : "";
-          if (!notice.startsWith("Invoice")) await page.getByTestId("billing-save").click();
-          return notice;
-        },
-        { timeout: 20_000, interval: 1_000 },
-      )
-      .toMatch(/^Invoice \S+ saved$/);
-
+    await billKiranByGstin(page);
     await page.goto(CUSTOMERS);
     const kiran = page.getByTestId("customer-row").filter({ hasText: "Kiran Rao" });
     // The "Invoices" and "Amount" cells: one bill of ₹1,250 once the device has sent it.
-    await expect.poll(async () => (await kiran.locator("td").allTextContents()).slice(3, 5), { timeout: 30_000 }).toEqual(["1", "₹1,250"]);
+    const figures = async () => (await kiran.locator("td").allTextContents()).slice(3, 5);
+    await expect.poll(figures, { timeout: 30_000 }).toEqual(["1", "₹1,250"]);
+
+    // With every server call dropped (the pages themselves still load, as the shell's own do) the device's
+    // copy answers, with the bill made meanwhile.
+    await postToStub(origin, "/__test/faults", { path: "/api/*", drop: true });
+    await billKiranByGstin(page);
+    await page.goto(CUSTOMERS);
+    await expect.poll(figures, { timeout: 30_000 }).toEqual(["2", "₹2,500"]);
+    await fetch(`${origin}/__test/faults`, { method: "DELETE" });
   }, 120_000);
 
   it("saves the export as shop-customers.csv", async () => {
