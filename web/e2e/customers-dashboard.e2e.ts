@@ -6,13 +6,16 @@
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
-import { FIXTURE_PASSWORD, OWNER_EMAIL, ownerPage } from "./bill-page";
+import { billPageUrl, cartLineTexts, fieldScan, FIXTURE_PASSWORD, OWNER_EMAIL, ownerPage } from "./bill-page";
 import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { pullCatalogIntoLocalStore } from "./local-store";
 
 const origin = inject("stubOrigin");
 const POLL = { timeout: 10_000 };
 const CUSTOMERS = `${origin}/shop/b/_/customers/`;
 const CASHIER_EMAIL = "cashier@testtraders.test";
+/** The fixture's Brake Pad Set, ₹1,250. */
+const BRAKE_PADS_BARCODE = "8901234500011";
 
 const chrome = useBrowser(origin, { resetAfter: true });
 
@@ -44,6 +47,28 @@ async function requests(path: string): Promise<LoggedRequest[]> {
 
 function rowNames(page: Page): Promise<string[]> {
   return page.getByTestId("customer-row").evaluateAll((rows) => rows.map((row) => row.querySelector("td span")?.textContent ?? ""));
+}
+
+/** A tax invoice for one Brake Pad Set to Kiran Rao, named by the GSTIN alone (no mobile), saved. */
+async function billKiranByGstin(page: Page): Promise<void> {
+  await page.goto(`${billPageUrl(origin)}?mode=full`);
+  await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+  await fieldScan(page, BRAKE_PADS_BARCODE);
+  await expect.poll(() => cartLineTexts(page), POLL).toEqual(["Brake Pad Set x1"]);
+  await page.getByLabel("Customer name", { exact: true }).fill("Kiran Rao");
+  await page.getByLabel("Customer GSTIN", { exact: true }).fill("29abcde1234f1z5");
+  // Until the offer preview has answered, checkout says "Checking offers…" and does nothing.
+  await expect
+    .poll(
+      async () => {
+        const shown = page.getByTestId("billing-notice");
+        const notice = (await shown.count()) > 0 ? ((await shown.textContent()) ?? "") : "";
+        if (!notice.startsWith("Invoice")) await page.getByTestId("billing-save").click();
+        return notice;
+      },
+      { timeout: 20_000, interval: 1_000 },
+    )
+    .toMatch(/^Invoice \S+ saved$/);
 }
 
 describe("customers", () => {
@@ -114,6 +139,28 @@ describe("customers", () => {
     await expect.poll(() => page.locator("body").textContent(), POLL).toContain("Silver membership");
     expect(await page.locator("body").textContent()).not.toContain("Invoice not found.");
     await expect.poll(() => page.getByTestId("bill-number").textContent(), POLL).toMatch(/^RB-\d{4}$/);
+  }, 120_000);
+
+  it("counts a tax invoice billed to a business by its GSTIN alone on that customer", async () => {
+    // A plain shop: no programme adds a line or a discount to the bill.
+    await postToStub(origin, "/__test/organization", { enabledModules: { shop_sales: true, shop_inventory: true } });
+    const page = await ownerPage(chrome, origin);
+    await pullCatalogIntoLocalStore(page, origin);
+    // Kiran Rao's GSTIN, typed in lower case, and no mobile: the bill is still Kiran's.
+    await billKiranByGstin(page);
+    await page.goto(CUSTOMERS);
+    const kiran = page.getByTestId("customer-row").filter({ hasText: "Kiran Rao" });
+    // The "Invoices" and "Amount" cells: one bill of ₹1,250 once the device has sent it.
+    const figures = async () => (await kiran.locator("td").allTextContents()).slice(3, 5);
+    await expect.poll(figures, { timeout: 30_000 }).toEqual(["1", "₹1,250"]);
+
+    // With every server call dropped (the pages themselves still load, as the shell's own do) the device's
+    // copy answers, with the bill made meanwhile.
+    await postToStub(origin, "/__test/faults", { path: "/api/*", drop: true });
+    await billKiranByGstin(page);
+    await page.goto(CUSTOMERS);
+    await expect.poll(figures, { timeout: 30_000 }).toEqual(["2", "₹2,500"]);
+    await fetch(`${origin}/__test/faults`, { method: "DELETE" });
   }, 120_000);
 
   it("saves the export as shop-customers.csv", async () => {

@@ -95,6 +95,10 @@ describe("settings and console", () => {
       await nav.getByRole("link", { name: label }).click();
       await ready.first().waitFor();
     }
+    // Right after an online sign-in the storage page states the period of the ticket just written, and nothing warns of its end.
+    await nav.getByRole("link", { name: "Storage & sync" }).click();
+    await expect.poll(() => page.getByTestId("storage-page").textContent()).toContain("billing works offline for up to 90 days");
+    expect(await page.getByText(/Offline access expires/).count()).toBe(0);
     await page.context().close();
   });
 
@@ -107,7 +111,7 @@ describe("settings and console", () => {
     await page.context().close();
   });
 
-  it("warns about an invalid invite address without a request", async () => {
+  it("warns about an invalid invite address without a request, and lists a sent invitation as pending until it is accepted", async () => {
     await fetch(`${origin}/__test/reset`, { method: "POST" });
     const page = await signedIn(OWNER, "/settings/members");
     await page.getByText("Invite team member").waitFor();
@@ -116,6 +120,31 @@ describe("settings and console", () => {
     await page.locator('[role="alert"]').first().waitFor();
     const log = await requestLog();
     expect(log.some((entry) => entry.method === "POST" && entry.path.endsWith("/members"))).toBe(false);
+
+    const pending = () => page.getByTestId("invitation-row").allTextContents();
+    // The stub starts with an invitation to the accountant waiting, without a time limit.
+    await expect.poll(pending).toEqual(["accountant@testtraders.testRole: AccountantPending"]);
+    await page.getByLabel("Role").selectOption("VIEWER");
+    await page.fill('input[name="email"]', "new.viewer@example.test");
+    await page.getByRole("button", { name: "Send invite" }).click();
+    await page.getByText("Invitation email sent!").waitFor();
+    await expect.poll(pending).toHaveLength(2);
+    expect((await pending())[1]).toMatch(/^new\.viewer@example\.testRole: ViewerInvitation valid until .+Pending$/);
+
+    // The accountant signs up with the invitation and accepts it: a member now, no longer pending.
+    const invite = "inv-tt-accountant-7c41d2";
+    const registered = await fetch(`${origin}/api/v1/auth/register`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ name: "Meera Joshi", email: "accountant@testtraders.test", password: "Founder9x", inviteToken: invite }),
+    });
+    expect(registered.status).toBe(201);
+    const tokens = (await (await fetch(`${origin}/__test/tokens`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ email: "accountant@testtraders.test" }) })).json()) as { data: { accessToken: string } };
+    const accepted = await fetch(`${origin}/api/v1/invite/${invite}/accept`, { method: "POST", headers: { Authorization: `Bearer ${tokens.data.accessToken}`, "Content-Type": "application/json" }, body: "{}" });
+    expect(accepted.status).toBe(200);
+    await page.reload();
+    await expect.poll(pending).toEqual([expect.stringMatching(/^new\.viewer@example\.test/)]);
+    expect(await page.getByTestId("member-row").filter({ hasText: "accountant@testtraders.test" }).count()).toBe(1);
     await page.context().close();
   });
 

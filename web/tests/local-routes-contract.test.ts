@@ -229,6 +229,18 @@ const ROWS: ContractRow[] = [
       expect(answer.items.find((customer) => customer.id === SHARMA_MOTORS)?.name).toBe("Sharma Motors"),
   },
   {
+    // A business billed on a tax invoice by its GSTIN alone, typed in another case and spaced: the bill is the customer's.
+    name: "a customer billed by GSTIN alone",
+    path: "/api/v1/shop/customers?q=kiran",
+    prepare: async (side) => {
+      await side.write("POST", "/api/v1/shop/tax-invoices", counterBillBody("contract-gstin-bill", { customerName: "Kiran Rao", customerGstin: " 29abcde1234f1z5 " }));
+      return "/api/v1/shop/customers?q=kiran";
+    },
+    schema: customersPageSchema,
+    holds: (answer: { items: { id: string; _count: { sales: number }; totalSpendPaise: string }[] }) =>
+      expect(answer.items.map((row) => [row.id, row._count.sales, row.totalSpendPaise])).toEqual([[FIXTURE_IDS.memberCustomer, 1, "250000"]]),
+  },
+  {
     name: "customer profile",
     path: `/api/v1/shop/customers/${SHARMA_MOTORS}`,
     schema: customerProfileSchema,

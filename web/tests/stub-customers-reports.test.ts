@@ -7,6 +7,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { OrgRole } from "@/lib/access/org-permissions";
 import { reportBounds } from "@/lib/reports/report-dates";
 
+import { counterBillBody } from "./support/counter-bill";
 import { FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -117,6 +118,24 @@ describe("the customer registry", () => {
     expect(await names("all=1&membership=members")).toEqual(["Kiran Rao"]);
     expect(await names("all=1&membership=none")).toEqual(["Gupta Auto Parts", "Sharma Motors"]);
     expect(await names("q=1001")).toEqual(["Kiran Rao"]);
+  });
+
+  it("counts a tax invoice for the customer of its GSTIN, whether posted or pushed by a device, and makes none of a GSTIN alone", async () => {
+    const row = async () =>
+      ((await call("GET", "/api/v1/shop/customers?all=1&limit=25")).data as { items: Array<{ id: string; _count: { sales: number }; totalSpendPaise: string }> }).items;
+    const sharma = async () => (await row()).find((entry) => entry.id === SHARMA);
+    expect(await sharma()).toMatchObject({ _count: { sales: 1 }, totalSpendPaise: "449300" });
+    const bill = counterBillBody("gstin-posted", { customerName: "Sharma Motors", customerGstin: "27aapfu0939f1zv" });
+    expect((await call("POST", "/api/v1/shop/tax-invoices", { body: bill })).status).toBe(201);
+    const pushed = await call("POST", "/api/v1/sync/push", {
+      body: { items: [{ id: "gstin-pushed", kind: "sale.create", payload: { ...counterBillBody("gstin-pushed"), customerGstin: "27AAPFU0939F1ZV" } }] },
+    });
+    expect(pushed.status).toBe(200);
+    expect(await sharma()).toMatchObject({ _count: { sales: 3 }, totalSpendPaise: String(449_300 + 2 * 250_000) });
+
+    const before = (await row()).length;
+    expect((await call("POST", "/api/v1/shop/tax-invoices", { body: counterBillBody("gstin-unknown", { customerName: "Kohli Tractors", customerGstin: "27AAACK1234A1Z5" }) })).status).toBe(201);
+    expect((await row()).length).toBe(before);
   });
 
   it("exports a CSV in which no text cell starts a formula", async () => {

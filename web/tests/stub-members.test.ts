@@ -2,7 +2,9 @@
 // never given, and a shareable link works once and not after it expires.
 import { describe, expect, it } from "vitest";
 
-import { INVITE_LINK_TTL_MS } from "../../stub-server/src/routes/members";
+import { membersAnswerSchema } from "@/lib/contract/server-contract";
+
+import { INVITE_EMAIL_TTL_MS, INVITE_LINK_TTL_MS } from "../../stub-server/src/routes/members";
 import { sentMailOf } from "../../stub-server/src/routes/onboarding-invites";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
@@ -48,6 +50,30 @@ describe("members and invitations", () => {
   it("mails an e-mail invitation", async () => {
     expect((await call("POST", MEMBERS, { email: "New@B.test", role: "ACCOUNTANT" })).status).toBe(201);
     expect(sentMailOf(stub.server.state)).toMatchObject([{ kind: "invitation", to: "new@b.test" }]);
+  });
+
+  it("lists an e-mail invitation as pending beside the members until it is accepted or expires", async () => {
+    const pendingEmails = async () => {
+      const reply = await call("GET", MEMBERS);
+      const answer = membersAnswerSchema.parse(reply.body);
+      expect(answer.data.map((member) => member.userId)).toContain(FIXTURE_IDS.cashier);
+      // The token accepts the invitation: it is never part of the list.
+      for (const mail of sentMailOf(stub.server.state)) expect(JSON.stringify(answer)).not.toContain(mail.token);
+      return (answer.invitations ?? []).map((invitation) => `${invitation.email} ${invitation.role}`);
+    };
+    // The fixture's accountant invitation waits; its staff sign-in invitation is no member-to-be.
+    expect(await pendingEmails()).toEqual(["accountant@testtraders.test ACCOUNTANT"]);
+    await tokenOfLink("VIEWER");
+    expect((await call("POST", MEMBERS, { email: FIXTURE_EMAILS.rivalOwner, role: "VIEWER" })).status).toBe(201);
+    expect((await call("POST", MEMBERS, { email: "Later@B.test", role: "CASHIER" })).status).toBe(201);
+    expect(await pendingEmails()).toEqual(["accountant@testtraders.test ACCOUNTANT", "owner@rival.test VIEWER", "later@b.test CASHIER"]);
+
+    const mail = sentMailOf(stub.server.state).find((entry) => entry.to === FIXTURE_EMAILS.rivalOwner);
+    expect((await call("POST", `/api/v1/invite/${mail?.token}/accept`, {}, FIXTURE_EMAILS.rivalOwner)).status).toBe(200);
+    expect(await pendingEmails()).toEqual(["accountant@testtraders.test ACCOUNTANT", "later@b.test CASHIER"]);
+
+    await stub.advanceClock(INVITE_EMAIL_TTL_MS + 1000);
+    expect(await pendingEmails()).toEqual(["accountant@testtraders.test ACCOUNTANT"]);
   });
 
   it("lets a link be taken up once", async () => {

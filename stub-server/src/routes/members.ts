@@ -9,7 +9,7 @@ import { ACCESS_TEXTS } from "../access.js";
 import type { StubMembership } from "../fixture.js";
 import { ApiFailure, headerValue, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type Route, type RouteContext } from "../router.js";
-import { createOrganizationInvitation } from "./onboarding-invites.js";
+import { createOrganizationInvitation, pendingOrganizationInvitations } from "./onboarding-invites.js";
 
 export const INVITABLE_ROLES = ["PARTNER", "ACCOUNTANT", "VIEWER", "CASHIER", "LABEL_PRINTER"] as const;
 /** How long a shareable link stays usable. */
@@ -69,7 +69,9 @@ export const memberRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const { organization } = inviterScope(context);
-      return ok(context.state.data.memberships.filter((entry) => entry.organizationId === organization.id).map((entry) => memberView(context, entry)));
+      const members = context.state.data.memberships.filter((entry) => entry.organizationId === organization.id).map((entry) => memberView(context, entry));
+      // The pending invitations travel beside the list, so a caller reading only the list is unchanged.
+      return { status: 200, body: { data: members, invitations: pendingOrganizationInvitations(context.state, organization.id) } };
     },
   },
   {

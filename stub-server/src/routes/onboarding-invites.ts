@@ -20,6 +20,7 @@ import {
   STAFF_LOGIN_INVITATION_PURPOSE,
   verifyEmailRequestSchema,
   type Invitation,
+  type PendingInvitation,
 } from "../../../web/lib/contract/server-contract.js";
 import { authenticate } from "../access.js";
 import { blankStaffProfile, FIXTURE_IDS, type FixtureData, type OrgRole, type StubStaff, type StubUser } from "../fixture.js";
@@ -200,6 +201,26 @@ export function createOrganizationInvitation(state: StubState, invitation: NewIn
   });
   if (invitation.email !== null) sendMail(store, "invitation", invitation.email, token);
   return token;
+}
+
+/**
+ * The organisation's e-mail invitations nobody has accepted and that have
+ * not expired, oldest first. Shareable links and staff sign-in invitations
+ * are not people waiting to join; the token stays out of the answer (it is
+ * what accepts the invitation), a digest of it names the entry.
+ */
+export function pendingOrganizationInvitations(state: StubState, organizationId: string): PendingInvitation[] {
+  const now = state.now();
+  return [...storeOf(state).invitations.values()]
+    .filter((invitation) => invitation.organizationId === organizationId && !invitation.link && invitation.email !== "")
+    .filter((invitation) => invitation.purpose === null && invitation.staffAccess === null && invitation.shop === null)
+    .filter((invitation) => invitation.acceptedBy === null && (invitation.expiresAt ?? Number.POSITIVE_INFINITY) > now)
+    .map((invitation) => ({
+      id: sha256(invitation.token).toString("hex").slice(0, 16),
+      email: invitation.email,
+      role: invitation.role,
+      expiresAt: invitation.expiresAt ? new Date(invitation.expiresAt).toISOString() : null,
+    }));
 }
 
 /** The mails the stub would have sent since the last reset, oldest first. */

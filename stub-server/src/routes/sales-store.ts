@@ -126,6 +126,11 @@ export interface BillCustomerFields {
   customerGstin?: string | null;
 }
 
+/** A GSTIN as compared: upper case without spaces. */
+function gstinKey(text: string | null | undefined): string {
+  return (text ?? "").trim().toUpperCase().replace(/\s/g, "");
+}
+
 function blankToNull(value: string | null | undefined): string | null {
   const trimmed = value?.trim() ?? "";
   return trimmed === "" ? null : trimmed;
@@ -133,8 +138,10 @@ function blankToNull(value: string | null | undefined): string | null {
 
 /**
  * The customer a bill is for: the one it names, else the one with its mobile,
- * else a new customer made from its mobile and name (customers are created by
- * billing). A bill with neither a known customer nor a mobile is a walk-in.
+ * else the one with its GSTIN (a business billed on a tax invoice often has
+ * no mobile on file), else a new customer made from its mobile and name
+ * (customers are created by billing). A bill with neither a known customer
+ * nor a mobile is a walk-in.
  */
 export function customerForBill(state: StubState, organizationId: string, fields: BillCustomerFields, now: string): StubCustomer | null {
   const customers = state.data.customers.filter((customer) => customer.organizationId === organizationId);
@@ -142,9 +149,12 @@ export function customerForBill(state: StubState, organizationId: string, fields
   const named = givenId === null ? undefined : customers.find((customer) => customer.id === givenId);
   if (named) return named;
   const mobile = localMobile(fields.customerPhone);
-  if (mobile === "") return null;
-  const byMobile = customers.find((customer) => localMobile(customer.phone) === mobile);
+  const byMobile = mobile === "" ? undefined : customers.find((customer) => localMobile(customer.phone) === mobile);
   if (byMobile) return byMobile;
+  const gstin = gstinKey(fields.customerGstin);
+  const byGstin = gstin === "" ? undefined : customers.find((customer) => gstinKey(customer.gstin) === gstin);
+  if (byGstin) return byGstin;
+  if (mobile === "") return null;
   // An id another organisation uses is never taken over.
   const idFree = givenId !== null && !state.data.customers.some((customer) => customer.id === givenId);
   const customer: StubCustomer = {

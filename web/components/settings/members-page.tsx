@@ -26,6 +26,7 @@ import {
   memberScopeValue,
   MEMBERS_TEXTS as T,
   patchMember,
+  pendingUntilLine,
   scopePatch,
   whatsAppShareUrl,
 } from "@/lib/settings/members";
@@ -55,6 +56,7 @@ export function MembersPage() {
   );
 
   if (members.isLoading) return <PageLoading label={T.loading} />;
+  const pending = members.data?.invitations ?? [];
 
   async function run(action: () => Promise<string | null>, fallback: string) {
     setBusy(true);
@@ -143,7 +145,7 @@ export function MembersPage() {
             <CardTitle>{T.membersTitle}</CardTitle>
           </CardHeader>
           <CardContent className="flex flex-col gap-3">
-            {(members.data ?? []).map((member) => (
+            {(members.data?.members ?? []).map((member) => (
               <div key={member.id} className="flex flex-col gap-1 border-b border-neutral-100 pb-2 last:border-b-0 dark:border-neutral-900" data-testid="member-row">
                 <div className="flex items-start justify-between gap-2">
                   <div>
@@ -194,6 +196,21 @@ export function MembersPage() {
                 ) : null}
               </div>
             ))}
+            {pending.length > 0 ? (
+              <div className="flex flex-col gap-2 pt-2" data-testid="pending-invitations">
+                <p className="text-sm font-medium">{T.pendingTitle}</p>
+                {pending.map((invitation) => (
+                  <div key={invitation.id} className="flex items-start justify-between gap-2 border-b border-neutral-100 pb-2 last:border-b-0 dark:border-neutral-900" data-testid="invitation-row">
+                    <div>
+                      <p className="font-medium break-all">{invitation.email}</p>
+                      <p className="text-xs">{T.pendingRole(invitation.role)}</p>
+                      {pendingUntilLine(invitation.expiresAt) ? <CardDescription className="text-xs">{pendingUntilLine(invitation.expiresAt)}</CardDescription> : null}
+                    </div>
+                    <Badge variant="outline">{T.pending}</Badge>
+                  </div>
+                ))}
+              </div>
+            ) : null}
           </CardContent>
         </Card>
       </div>

@@ -13,7 +13,7 @@ import { friendlySyncErrorMessage, isCloudStorageDisabledError } from "@/lib/api
 import { getLocalDb, prepareDesktopForOffline } from "@/lib/offline/local-db";
 import { isLocalSyncHub, isOfflinePrepared } from "@/lib/offline/local-db-hub";
 import type { OutboxItem } from "@/lib/offline/local-db-types";
-import { canStartOffline, offlineTicketDays } from "@/lib/offline/offline-session";
+import { canStartOffline, offlinePeriodDays } from "@/lib/offline/offline-session";
 import { retryOutboxItem } from "@/lib/offline/outbox";
 import { isStockConflictLastError } from "@/lib/offline/outbox-policy";
 import { pullFullCatalog, pullWholesaleCatalog, refreshOutboxSummary, runSync } from "@/lib/offline/sync-engine";
@@ -204,7 +204,7 @@ function OfflinePrepareCard() {
         <CardTitle>{T.prepareTitle}</CardTitle>
       </CardHeader>
       <CardContent className="flex flex-col gap-2 text-sm">
-        <p>{`${T.prepareIntro} ${offlinePeriodSentence(offlineTicketDays())}`}</p>
+        <p>{`${T.prepareIntro} ${offlinePeriodSentence(offlinePeriodDays())}`}</p>
         {prepared ? <p className="text-emerald-700">{T.prepareReady}</p> : null}
         {!verified ? <p className="text-amber-700">{T.prepareNeedsSession}</p> : null}
         {message ? <p role="status">{message}</p> : null}

@@ -527,6 +527,43 @@ export const invitationAcceptAnswerSchema = z.looseObject({
   landingPath: z.string().nullable(),
 });
 
+/** One member of GET /api/v1/organizations/{orgId}/members. */
+export const organizationMemberSchema = z.looseObject({
+  id: z.string().min(1),
+  userId: z.string().min(1),
+  user: z.looseObject({ name: z.string().nullable(), email: z.string().nullable() }),
+  role: orgRoleSchema,
+  partnerProjectCount: z.number().int().min(0).optional(),
+  partnerProjects: z.array(z.looseObject({ name: z.string().nullable().optional() })).optional(),
+  inventoryBranchScope: z.enum(["ALL", "SINGLE"]).optional(),
+  inventoryBranchId: z.string().nullable().optional(),
+  canViewAllBranches: z.boolean().optional(),
+});
+export type OrganizationMember = z.infer<typeof organizationMemberSchema>;
+
+/**
+ * An e-mail invitation to join the organisation that is neither accepted nor
+ * expired. Its id names it on the list only; the token that accepts it never
+ * leaves the mail.
+ */
+export const pendingInvitationSchema = z.looseObject({
+  id: z.string().min(1),
+  email: z.string().min(1),
+  role: orgRoleSchema,
+  /** Null for an invitation without a time limit. */
+  expiresAt: z.string().nullable(),
+});
+export type PendingInvitation = z.infer<typeof pendingInvitationSchema>;
+
+/**
+ * The whole answer of GET /api/v1/organizations/{orgId}/members: the members
+ * as its data and the pending invitations beside them, so that a caller
+ * reading only the data keeps working (a server that lists none sends none).
+ */
+export const membersAnswerSchema = apiSuccessEnvelopeSchema(z.array(organizationMemberSchema)).extend({
+  invitations: z.array(pendingInvitationSchema).optional(),
+});
+
 export const PROJECT_INVITE_STATUSES = ["joined", "pending_approval"] as const;
 
 /** Data of POST /api/v1/project-invite/:token/accept. */

@@ -134,6 +134,20 @@ export function offlineTicketLengthDays(): number | null {
   return Math.round((Date.parse(ticket.expiresAt) - verified) / DAY_MS);
 }
 
+/**
+ * The offline period every screen states: the length of the ticket the
+ * device holds, so the storage page and the expiry warning name the same
+ * period; without a readable ticket, the length a sign-in here writes.
+ */
+export function heldTicketPeriodDays(lengthDays: number | null | undefined, modeDays: number): number {
+  return lengthDays !== null && lengthDays !== undefined && lengthDays > 0 ? lengthDays : modeDays;
+}
+
+/** `heldTicketPeriodDays` of the stored ticket on this device. */
+export function offlinePeriodDays(): number {
+  return heldTicketPeriodDays(offlineTicketLengthDays(), offlineTicketDays());
+}
+
 /** "expired" also removes the ticket and the display cache: they can no longer start a session. */
 export function offlineTicketStatus(now: number = Date.now()): OfflineTicketStatus {
   if (!isNativeShell()) return "none";

@@ -154,6 +154,18 @@ describe("an offline sale", () => {
     expect(none.customerId).toBeNull();
   });
 
+  it("links a bill without a mobile to the customer of its GSTIN; an unknown GSTIN alone stays a walk-in", async () => {
+    const byGstin = await createOfflineSale(SHOP_ORG, shirtSale({ clientId: "g1", customerName: "Ravi Traders", customerGstin: "27abcde1234f1z5" }));
+    expect(byGstin.customerId).toBe("cust-ravi");
+    // A known mobile names its own customer first.
+    const byMobile = await createOfflineSale(SHOP_ORG, shirtSale({ clientId: "g2", customerPhone: "9876543210", customerGstin: "27ABCDE1234F1Z5" }));
+    expect(byMobile.customerId).toBe("cust-asha");
+    const customersBefore = (await getLocalDb().getAll("customers", SHOP_ORG)).length;
+    const unknown = await createOfflineSale(SHOP_ORG, shirtSale({ clientId: "g3", customerName: "Kohli Tractors", customerGstin: "27AAACK1234A1Z5" }));
+    expect(unknown.customerId).toBeNull();
+    expect((await getLocalDb().getAll("customers", SHOP_ORG)).length).toBe(customersBefore);
+  });
+
   it("needs a branch to bill for", async () => {
     await seedShop({ inventory: [] });
     setActiveBranchId("all");

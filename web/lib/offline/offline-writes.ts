@@ -42,7 +42,7 @@ import { newOutboxItem } from "./outbox";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
 import { refreshOutboxSummary, runSync } from "./sync-engine";
 import { withShopMetaLock } from "./shop-meta-lock";
-import { indianLocalMobileDigits } from "../vocabulary/validation";
+import { indianLocalMobileDigits, normalizeGstin } from "../vocabulary/validation";
 import { browserIsOnline } from "../shell/browser-online";
 
 export const OFFLINE_WRITE_TEXTS = {
@@ -303,10 +303,14 @@ async function chooseOfflineCustomer(orgId: string, input: JsonObject): Promise<
   const givenId = textField(input.customerId).trim();
   if (givenId) return { id: givenId, newCustomer: null };
   const mobile = indianLocalMobileDigits(textField(input.customerPhone));
-  if (mobile.length !== 10) return null;
+  const gstin = normalizeGstin(textField(input.customerGstin));
+  if (mobile.length !== 10 && gstin === "") return null;
   const customers = await getLocalDb().getAll<JsonObject>("customers", orgId);
-  const known = customers.find((customer) => indianLocalMobileDigits(textField(customer?.phone)) === mobile);
+  const byMobile = mobile.length === 10 ? customers.find((customer) => indianLocalMobileDigits(textField(customer?.phone)) === mobile) : undefined;
+  // A business billed on a tax invoice is known by its GSTIN when it has no mobile on file.
+  const known = byMobile ?? (gstin === "" ? undefined : customers.find((customer) => normalizeGstin(textField(customer?.gstin)) === gstin));
   if (known) return { id: textField(known.id), newCustomer: null };
+  if (mobile.length !== 10) return null;
   const id = newId();
   return {
     id,
@@ -321,7 +325,7 @@ async function chooseOfflineCustomer(orgId: string, input: JsonObject): Promise<
   };
 }
 
-/** The bill's customer: the given id, else the local customer of the phone, else a new pending one. */
+/** The bill's customer: the given id, else the local customer of the phone, else the one of the GSTIN, else a new pending one for the phone. */
 export async function resolveOfflineCustomer(orgId: string, input: JsonObject): Promise<string | null> {
   const choice = await chooseOfflineCustomer(orgId, input);
   if (choice === null) return null;

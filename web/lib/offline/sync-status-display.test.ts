@@ -134,6 +134,21 @@ describe("the readiness and local data banners", () => {
       ticketLengthDays: 7,
       text: "Offline access expires in 6 days. Sign in online to renew your 7-day device session.",
     },
+    {
+      // The storage page states the held ticket's 7 days too, not the 90 of a sign-in outside warehouse mode.
+      case: "a 7-day warehouse ticket a day older on a device now out of warehouse mode",
+      ticketDaysLeft: 6,
+      ticketDays: 90,
+      ticketLengthDays: 7,
+      text: "Offline access expires in 6 days. Sign in online to renew your 7-day device session.",
+    },
+    {
+      case: "a 90-day ticket in its last five days",
+      ticketDaysLeft: 5,
+      ticketDays: 90,
+      ticketLengthDays: 90,
+      text: "Offline access expires in 5 days. Sign in online to renew your 90-day device session.",
+    },
   ])("warns of $case only once it has aged", ({ ticketDaysLeft, ticketDays, ticketLengthDays, text }) => {
     const view = offlineReadinessView({ offlinePrepared: true, sessionVerified: true, ticketDaysLeft, ticketDays, ticketLengthDays });
     expect(view?.text ?? null).toBe(text);

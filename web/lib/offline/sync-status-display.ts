@@ -2,6 +2,7 @@
 // banners above the page. Plain functions of the sync status, so every state
 // has exactly one text.
 import { ERROR_CODE_TEXTS, isCloudStorageDisabledError } from "@/lib/api/api-errors";
+import { heldTicketPeriodDays } from "@/lib/offline/offline-session";
 import type { SyncStatus } from "@/lib/offline/sync-store";
 import { isPathUnder, routePath } from "@/lib/shell/in-app-path";
 
@@ -184,10 +185,12 @@ export function offlineReadinessView(facts: OfflineReadinessFacts): BannerView |
     return { text: SYNC_DISPLAY_TEXTS.prepareOffline, href: STORAGE_SETTINGS_ROUTE, tone: "info" };
   }
   const left = facts.ticketDaysLeft;
+  // The period of the ticket held, as the storage page states it.
+  const period = heldTicketPeriodDays(facts.ticketLengthDays, facts.ticketDays);
   // A ticket with all its days still left was just renewed: a short
   // (warehouse) ticket is not "expiring" right after an online sign-in.
-  if (left !== null && left >= 1 && left <= EXPIRY_WARNING_DAYS && left < (facts.ticketLengthDays ?? facts.ticketDays)) {
-    return { text: `${SYNC_DISPLAY_TEXTS.offlineExpires(left)} ${SYNC_DISPLAY_TEXTS.renewSession(facts.ticketDays)}`, tone: "warning" };
+  if (left !== null && left >= 1 && left <= EXPIRY_WARNING_DAYS && left < period) {
+    return { text: `${SYNC_DISPLAY_TEXTS.offlineExpires(left)} ${SYNC_DISPLAY_TEXTS.renewSession(period)}`, tone: "warning" };
   }
   return null;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { INVITABLE_ROLES, inviteRoleLabel, memberProjectLine, memberScopeValue, scopePatch, whatsAppShareUrl } from "./members";
+import { INVITABLE_ROLES, inviteRoleLabel, memberProjectLine, memberScopeValue, pendingInvitationsOf, pendingUntilLine, scopePatch, whatsAppShareUrl } from "./members";
 
 describe("team members", () => {
   it("offers the invitable roles in order, never OWNER", () => {
@@ -26,5 +26,13 @@ describe("team members", () => {
 
   it("shares the link text URI-encoded", () => {
     expect(whatsAppShareUrl("http://x/invite/a?b")).toBe(`https://wa.me/?text=${encodeURIComponent("Join my organization on Vantrel: http://x/invite/a?b")}`);
+  });
+
+  it("shows the pending invitations a server lists and leaves out what is not one", () => {
+    const valid = { id: "a1", email: "new@b.test", role: "VIEWER", expiresAt: "2026-12-29T10:00:00.000Z" };
+    expect(pendingInvitationsOf([valid, { id: "b2", email: "x@b.test", role: "OWNERISH", expiresAt: null }, { email: "no-id@b.test" }, null])).toEqual([valid]);
+    expect(pendingInvitationsOf(undefined)).toEqual([]);
+    expect(pendingUntilLine(valid.expiresAt)).toBe("Invitation valid until 29 Dec 2026");
+    expect(pendingUntilLine(null)).toBeNull();
   });
 });

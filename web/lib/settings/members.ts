@@ -1,6 +1,7 @@
 // The team members page: invitable roles, the member lines and the calls.
 import { ORG_ROLE_LABELS, type OrgRole } from "@/lib/access/org-permissions";
-import { apiFetch } from "@/lib/api/api-client";
+import { apiFetch, apiFetchEnvelope } from "@/lib/api/api-client";
+import { pendingInvitationSchema, type PendingInvitation } from "@/lib/contract/server-contract";
 import { businessTypeConfig } from "@/lib/vocabulary/business-types";
 
 export const MEMBERS_TEXTS = {
@@ -26,6 +27,10 @@ export const MEMBERS_TEXTS = {
   viewAll: "Can view all branches in reports",
   viewAllUpdated: "All-branches access updated",
   viewAllFailed: "Could not update all-branches access",
+  pendingTitle: "Pending invitations",
+  pending: "Pending",
+  pendingRole: (role: OrgRole) => `Role: ${ORG_ROLE_LABELS[role]}`,
+  pendingUntil: (date: string) => `Invitation valid until ${date}`,
 } as const;
 
 export const INVITABLE_ROLES: readonly OrgRole[] = ["PARTNER", "ACCOUNTANT", "VIEWER", "CASHIER", "LABEL_PRINTER"];
@@ -82,8 +87,31 @@ export function whatsAppShareUrl(url: string): string {
 
 const membersPath = (orgId: string) => `/api/v1/organizations/${encodeURIComponent(orgId)}/members`;
 
-export function fetchMembers(orgId: string): Promise<Member[]> {
-  return apiFetch<Member[]>(membersPath(orgId));
+export interface MembersList {
+  members: Member[];
+  /** E-mail invitations not yet accepted; none from a server that does not list them. */
+  invitations: PendingInvitation[];
+}
+
+/** The invitations beside the member list; an entry that is not one is left out rather than shown half. */
+export function pendingInvitationsOf(value: unknown): PendingInvitation[] {
+  if (!Array.isArray(value)) return [];
+  return value.flatMap((entry) => {
+    const parsed = pendingInvitationSchema.safeParse(entry);
+    return parsed.success ? [parsed.data] : [];
+  });
+}
+
+/** "Invitation valid until 22 Dec 2026", or null without a time limit. */
+export function pendingUntilLine(expiresAt: string | null): string | null {
+  const time = expiresAt ? Date.parse(expiresAt) : Number.NaN;
+  if (Number.isNaN(time)) return null;
+  return MEMBERS_TEXTS.pendingUntil(new Date(time).toLocaleDateString("en-IN", { day: "numeric", month: "short", year: "numeric" }));
+}
+
+export async function fetchMembers(orgId: string): Promise<MembersList> {
+  const envelope = await apiFetchEnvelope<Member[]>(membersPath(orgId));
+  return { members: Array.isArray(envelope.data) ? envelope.data : [], invitations: pendingInvitationsOf(envelope.invitations) };
 }
 
 export function inviteByEmail(orgId: string, email: string, role: OrgRole): Promise<unknown> {
