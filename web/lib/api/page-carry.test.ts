@@ -98,6 +98,23 @@ describe("what a page carries to the next", () => {
   });
 });
 
+describe("a reload", () => {
+  it.each([
+    { navigation: "navigate", carried: true },
+    { navigation: "back_forward", carried: true },
+    { navigation: "reload", carried: false },
+  ])("after a $navigation the page starts from the carry: $carried", async ({ navigation, carried }) => {
+    await pageThatAnswered([{ key: invoices, data: ["carried"], at: T0 }], T0 + 1_000);
+    vi.stubGlobal("performance", { getEntriesByType: (kind: string) => (kind === "navigation" ? [{ type: navigation }] : []) });
+    try {
+      const { client } = await nextPageClient(ORG, T0 + 2_000);
+      expect(client.getQueryData(invoices)).toEqual(carried ? ["carried"] : undefined);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
 describe("what a write marks stale for later pages", () => {
   it.each([
     { write: "POST /api/v1/shop/tax-invoices (a bill)", path: "/api/v1/shop/tax-invoices", gone: [invoices, dashboard, unread, booksStatus], kept: [staffList] },

@@ -653,7 +653,7 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
 export function hydrateCarriedQueries(client: QueryClient, orgId: string | null, now: number = Date.now()): void {
   page.client = client;
   installSaveOnLeave();
-  if (!orgId || !carriedServerReachable()) return;
+  if (!orgId || !carriedServerReachable() || pageWasReloaded()) return;
   const carried = readJson(PAGE_CARRY_KEYS.queries);
   if (!isRecord(carried) || carried.v !== 1 || carried.orgId !== orgId || !Array.isArray(carried.queries)) return;
   if (state().orgId !== orgId) return;
@@ -664,6 +664,17 @@ export function hydrateCarriedQueries(client: QueryClient, orgId: string | null,
     // An unreadable carry is asked again.
     client.clear();
   }
+}
+
+/**
+ * Whether this document is a reload of the last one: whoever reloads asks for
+ * what the server holds now, so the page starts without carried answers (a
+ * page change of the program is a navigation, not a reload).
+ */
+export function pageWasReloaded(): boolean {
+  if (typeof performance === "undefined" || typeof performance.getEntriesByType !== "function") return false;
+  const [entry] = performance.getEntriesByType("navigation") as PerformanceNavigationTiming[];
+  return entry?.type === "reload";
 }
 
 /** The organisation the page's requests carry, read when the page goes. */
