@@ -6,6 +6,7 @@ import { type RefObject, useCallback, useEffect, useRef, useState } from "react"
 
 import { Button } from "@/components/ui/button";
 import { loadImage, stopMediaStream } from "@/lib/shell/media";
+import { scriptsServedByProgram } from "@/lib/shell/native-bridge";
 import { cn } from "@/lib/utils";
 
 import type { BarcodeReader, ImageSourceLike } from "./barcode-readers";
@@ -56,7 +57,8 @@ export function readerLoadedOnFirstUse(load: () => Promise<BarcodeReader>): Barc
   };
 }
 
-const loadDefaultReader = () => import("./barcode-readers").then((readers) => readers.defaultBarcodeReader());
+const loadReaders = () => import("./barcode-readers");
+const loadDefaultReader = () => loadReaders().then((readers) => readers.defaultBarcodeReader());
 
 async function firstCode(reader: BarcodeReader, source: ImageSourceLike): Promise<string | null> {
   try {
@@ -93,6 +95,12 @@ export function CameraScanButton({ onCode, scanInput, continuous = false, showLa
   }, []);
 
   useEffect(() => stopCamera, [stopCamera]);
+
+  // A page served over the network fetches the decoder while it still can:
+  // the camera must read codes offline too.
+  useEffect(() => {
+    if (!reader && !scriptsServedByProgram(window.location.protocol)) void loadReaders().catch(() => undefined);
+  }, [reader]);
 
   const deliver = useCallback(
     (code: string) => {

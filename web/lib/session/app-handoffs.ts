@@ -25,7 +25,7 @@ import {
 } from "./auth-store";
 import { getDevModeCode } from "./dev-mode-code";
 import { getValidAccessToken } from "./native-tokens";
-import { EMBEDDED_PAGE_SCHEME } from "../shell/shell-constants";
+import { scriptsServedByProgram } from "../shell/native-bridge";
 
 /** The session's token and Developer Mode code, for the API client. */
 function installSessionApiHandoffs(): void {
@@ -39,20 +39,10 @@ function installSessionApiHandoffs(): void {
  */
 const loadLocalApi = () => import("../offline/local-api");
 
-/**
- * Whether the local API may wait for its first call: only where the page's
- * scripts come from the program itself (the shell's embedded pages), which
- * serves them with or without a connection. A page served over the network
- * could not fetch them once the connection is gone, which is exactly when
- * the local API is needed, so it loads them at once.
- */
-export function localApiWaitsForFirstCall(pageProtocol: string): boolean {
-  return pageProtocol.toLowerCase() === `${EMBEDDED_PAGE_SCHEME.toLowerCase()}:`;
-}
-
 /** The device's local API, for the API client. */
 export function installLocalApiHandoffs(): void {
-  if (typeof location !== "undefined" && !localApiWaitsForFirstCall(location.protocol)) void loadLocalApi().catch(() => undefined);
+  // Only the program's own pages can still fetch the code once offline.
+  if (typeof location !== "undefined" && !scriptsServedByProgram(location.protocol)) void loadLocalApi().catch(() => undefined);
   registerApiHandoffs({
     isLocalSyncHub,
     localApiNeedsInternetMessage: LOCAL_API_NEEDS_INTERNET_MESSAGE,
