@@ -15,6 +15,7 @@
 #include "framework/plugins/notification_plugin.h"
 #include "framework/plugins/process_plugin.h"
 #include "framework/plugins/updater_plugin.h"
+#include "framework/script_engine_policy.h"
 #include "lib/invoke_handler.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
@@ -65,6 +66,8 @@ context::AppContext build_context_on_thread(const std::function<context::AppCont
 }
 
 void run() {
+  // First, while this is the only thread: the web processes inherit it.
+  framework::apply_script_engine_options();
   // Services the commands borrow for the life of the process.
   static const platform::XdgKnownFolders folders;
   static const std::unique_ptr<platform::DataProtection> data_protection =

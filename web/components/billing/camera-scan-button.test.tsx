@@ -6,7 +6,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { BarcodeReader } from "./barcode-readers";
-import { CameraScanButton } from "./camera-scan-button";
+import { CameraScanButton, readerLoadedOnFirstUse } from "./camera-scan-button";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -71,5 +71,21 @@ describe("CameraScanButton", () => {
     expect(click).toHaveBeenCalledTimes(1);
     expect(picker.accept).toBe("image/*");
     expect(picker.getAttribute("capture")).toBe("environment");
+  });
+
+  it("loads the default reader with the first frame only, and again after a failed load", async () => {
+    const detect = vi.fn<BarcodeReader["detect"]>().mockResolvedValue([{ rawValue: "8901234500011" }]);
+    const load = vi
+      .fn<() => Promise<BarcodeReader>>()
+      .mockRejectedValueOnce(new Error("chunk failed"))
+      .mockResolvedValue({ detect });
+    const reader = readerLoadedOnFirstUse(load);
+    const frame = document.createElement("canvas");
+    expect(load).not.toHaveBeenCalled();
+    await expect(reader.detect(frame)).rejects.toThrow("chunk failed");
+    const results = await Promise.all([reader.detect(frame), reader.detect(frame), reader.detect(frame)]);
+    expect(results).toEqual([[{ rawValue: "8901234500011" }], [{ rawValue: "8901234500011" }], [{ rawValue: "8901234500011" }]]);
+    expect(load).toHaveBeenCalledTimes(2);
+    expect(detect).toHaveBeenCalledTimes(3);
   });
 });

@@ -6,9 +6,10 @@ import { type RefObject, useCallback, useEffect, useRef, useState } from "react"
 
 import { Button } from "@/components/ui/button";
 import { loadImage, stopMediaStream } from "@/lib/shell/media";
+import { scriptsServedByProgram } from "@/lib/shell/native-bridge";
 import { cn } from "@/lib/utils";
 
-import { type BarcodeReader, type ImageSourceLike, defaultBarcodeReader } from "./barcode-readers";
+import type { BarcodeReader, ImageSourceLike } from "./barcode-readers";
 import { focusScanInput } from "./scanner-hooks";
 
 export const CAMERA_TEXTS = {
@@ -33,6 +34,32 @@ function canOpenCamera(): boolean {
   return typeof navigator !== "undefined" && typeof navigator.mediaDevices?.getUserMedia === "function";
 }
 
+/**
+ * A reader that loads the real one with its first frame or photo. ZXing, the
+ * decoder where the browser has no detector of its own, is a megabyte and a
+ * half of script: the bill editor and the scan screens would otherwise parse
+ * it on every visit, though most visits never open the camera. A load that
+ * fails is tried again with the next frame.
+ */
+export function readerLoadedOnFirstUse(load: () => Promise<BarcodeReader>): BarcodeReader {
+  let loading: Promise<BarcodeReader> | null = null;
+  return {
+    detect(source) {
+      if (loading === null) {
+        const started = load();
+        loading = started;
+        started.catch(() => {
+          if (loading === started) loading = null;
+        });
+      }
+      return loading.then((reader) => reader.detect(source));
+    },
+  };
+}
+
+const loadReaders = () => import("./barcode-readers");
+const loadDefaultReader = () => loadReaders().then((readers) => readers.defaultBarcodeReader());
+
 async function firstCode(reader: BarcodeReader, source: ImageSourceLike): Promise<string | null> {
   try {
     const found = await reader.detect(source);
@@ -54,7 +81,7 @@ export function CameraScanButton({ onCode, scanInput, continuous = false, showLa
   const readerRef = useRef<BarcodeReader | null>(reader ?? null);
 
   const readerOf = useCallback((): BarcodeReader => {
-    if (!readerRef.current) readerRef.current = reader ?? defaultBarcodeReader();
+    if (!readerRef.current) readerRef.current = reader ?? readerLoadedOnFirstUse(loadDefaultReader);
     return readerRef.current;
   }, [reader]);
 
@@ -68,6 +95,12 @@ export function CameraScanButton({ onCode, scanInput, continuous = false, showLa
   }, []);
 
   useEffect(() => stopCamera, [stopCamera]);
+
+  // A page served over the network fetches the decoder while it still can:
+  // the camera must read codes offline too.
+  useEffect(() => {
+    if (!reader && !scriptsServedByProgram(window.location.protocol)) void loadReaders().catch(() => undefined);
+  }, [reader]);
 
   const deliver = useCallback(
     (code: string) => {

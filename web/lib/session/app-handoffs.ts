@@ -7,15 +7,11 @@ import { registerApiHandoffs } from "../api/api-handoffs";
 import { isLocalSyncHub } from "../offline/local-db";
 import {
   LOCAL_API_NEEDS_INTERNET_MESSAGE,
-  handleLocalApi,
-  hasLocalInventoryRows,
   isSalesInvoiceDetailGet,
   isSalesInvoiceListGet,
-  mergePendingLocalSalesIntoListPage,
   shouldRetryLocalApi,
   shouldUseLocalApi,
-  tryLoadLocalSaleDetail,
-} from "../offline/local-api";
+} from "../offline/local-api-routes";
 import { registerOfflineSessionHandoffs } from "../offline/session-handoffs";
 import { useSyncStore } from "../offline/sync-store";
 import { roleHasPermission } from "../access/org-permissions";
@@ -29,25 +25,37 @@ import {
 } from "./auth-store";
 import { getDevModeCode } from "./dev-mode-code";
 import { getValidAccessToken } from "./native-tokens";
+import { scriptsServedByProgram } from "../shell/native-bridge";
 
 /** The session's token and Developer Mode code, for the API client. */
 function installSessionApiHandoffs(): void {
   registerApiHandoffs({ getValidAccessToken, getDevModeCode: (organizationId) => getDevModeCode(organizationId) });
 }
 
+/**
+ * The local API's answers: the store's readers and the offline writes, most
+ * of the offline layer's code. Most pages online never call them, so they
+ * load with the first call that goes to the device, not with every page.
+ */
+const loadLocalApi = () => import("../offline/local-api");
+
 /** The device's local API, for the API client. */
 export function installLocalApiHandoffs(): void {
+  // Only the program's own pages can still fetch the code once offline.
+  if (typeof location !== "undefined" && !scriptsServedByProgram(location.protocol)) void loadLocalApi().catch(() => undefined);
   registerApiHandoffs({
     isLocalSyncHub,
     localApiNeedsInternetMessage: LOCAL_API_NEEDS_INTERNET_MESSAGE,
-    handleLocalApi,
-    hasLocalInventoryRows,
+    handleLocalApi: (path, init) => loadLocalApi().then((localApi) => localApi.handleLocalApi(path, init)),
+    hasLocalInventoryRows: (organizationId) =>
+      loadLocalApi().then((localApi) => localApi.hasLocalInventoryRows(organizationId)),
     isSalesInvoiceDetailGet,
     isSalesInvoiceListGet,
-    mergePendingLocalSalesIntoListPage,
+    mergePendingLocalSalesIntoListPage: (path, query, page) =>
+      loadLocalApi().then((localApi) => localApi.mergePendingLocalSalesIntoListPage(path, query, page)),
     shouldRetryLocalApi,
     shouldUseLocalApi,
-    tryLoadLocalSaleDetail,
+    tryLoadLocalSaleDetail: (path) => loadLocalApi().then((localApi) => localApi.tryLoadLocalSaleDetail(path)),
     noteServerReachable: (reachable) => useSyncStore.getState().setServerReachable(reachable),
   });
 }

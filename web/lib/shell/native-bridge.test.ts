@@ -93,6 +93,20 @@ describe("host predicates", () => {
   });
 });
 
+describe("scripts served by the program", () => {
+  // Code split off a first load may wait for its first use only where the
+  // program serves it; over the network it must be fetched while online.
+  it.each([
+    ["vantrel:", true],
+    ["VANTREL:", true],
+    ["http:", false],
+    ["https:", false],
+    ["asset:", false],
+  ])("%s: %s", (protocol, served) => {
+    expect(bridge.scriptsServedByProgram(protocol)).toBe(served);
+  });
+});
+
 describe("shellInvoke", () => {
   it("answers null outside the shell without starting a timer", async () => {
     vi.useFakeTimers();

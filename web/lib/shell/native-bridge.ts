@@ -50,6 +50,17 @@ const LOCALHOST_LIKE_HOSTS: ReadonlySet<string> = new Set([
   ASSET_HOST,
 ]);
 
+/**
+ * Whether a page of this protocol gets its scripts from the program itself
+ * (the shell's embedded pages), which serves them with or without a
+ * connection. Code split off a page's first load may then wait until it is
+ * needed; a page served over the network must fetch such code while it still
+ * can, since it is needed most once the connection is gone.
+ */
+export function scriptsServedByProgram(pageProtocol: string): boolean {
+  return pageProtocol.toLowerCase() === EMBEDDED_PROTOCOL;
+}
+
 /** Ports of a development page server that shares the API with the pages. */
 const DEV_PAGE_PORTS: ReadonlySet<string> = new Set(["3000", "3001"]);
 
