@@ -22,6 +22,17 @@ export async function stubRequests(origin: string): Promise<LoggedRequest[]> {
   return answer.data.requests;
 }
 
+/** The endpoints (method and path, the query aside) read more than once among the requests logged after `from`, with their counts. */
+export async function repeatedReads(origin: string, from: number): Promise<Record<string, number>> {
+  const counts = new Map<string, number>();
+  for (const request of (await stubRequests(origin)).slice(from)) {
+    if (request.method !== "GET") continue;
+    const key = `${request.method} ${request.path}`;
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+  }
+  return Object.fromEntries([...counts].filter(([, count]) => count > 1));
+}
+
 function shellSaves(page: Page): Promise<number> {
   return page.evaluate(
     () =>
