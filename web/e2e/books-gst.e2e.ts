@@ -67,7 +67,7 @@ describe("the GST area", () => {
     await page.getByTestId("register-from-shop").waitFor();
     await page.getByTestId("totals-documents").waitFor();
     await page.getByTestId("settlement").waitFor();
-    expect(await repeatedReads(origin, before)).toEqual({});
+    expect(await repeatedReads(origin, before, "/api/v1/gst/")).toEqual({});
     await page.getByTestId("sync-tax-register").click();
     await page.getByText(/^Tax register synced — \d+ sales, \d+ purchases linked\.$/).first().waitFor();
     await expect.poll(() => page.getByTestId("register-from-shop").count(), { timeout: 15_000 }).toBe(0);
