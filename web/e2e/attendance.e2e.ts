@@ -13,6 +13,7 @@ import { chromium, type Browser, type Page, type Request } from "playwright-core
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 
 import { CHROMIUM_ARGS, CHROMIUM_PATH, postToStub, resetStub, signedInShellPage, type TestBrowser } from "./browser";
+import { repeatedReads, stubRequests } from "./local-store";
 
 const origin = inject("stubOrigin");
 
@@ -174,9 +175,19 @@ describe("the Attendance tab and pages", () => {
       ],
     });
     const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
+    const before = (await stubRequests(origin)).length;
     await page.goto(`${origin}/staff/?tab=attendance`);
     const ravi = page.locator(`[data-testid=attendance-row][data-staff-id="${RAVI}"]`);
     await page.waitForFunction((id) => document.querySelector(`[data-testid=attendance-row][data-staff-id="${id}"]`)?.getAttribute("data-status") === "PRESENT", RAVI);
+    await page.locator("[data-testid=today-board] li").first().waitFor();
+    await page.getByTestId("attendance-month-grid").waitFor();
+    // The list to mark and the today board share one read of the day; only the month grid reads the month apart.
+    const dayReads = (await stubRequests(origin))
+      .slice(before)
+      .filter((request) => request.method === "GET" && request.path === "/api/v1/staff/attendance")
+      .map((request) => (new URLSearchParams(request.query).has("year") ? "month" : "day"));
+    expect(dayReads.sort()).toEqual(["day", "month"]);
+    expect(Object.keys(await repeatedReads(origin, before, "/api/v1/staff/"))).toEqual(["GET /api/v1/staff/attendance"]);
 
     // The failing answer is held long enough for the optimistic mark to be seen
     // even when the machine is busy and each round trip to the page is slow.

@@ -10,6 +10,7 @@ import { formatPaise } from "@/lib/money/money";
 
 import { ownerPage } from "./bill-page";
 import { postToStub, useBrowser } from "./browser";
+import { repeatedReads, stubRequests } from "./local-store";
 
 const origin = inject("stubOrigin");
 const chrome = useBrowser(origin, { resetAfter: true });
@@ -60,8 +61,13 @@ describe("the GST area", () => {
     await page.getByTestId("import-shop-bills").first().click();
     await page.getByText(/^Added \d+ bills? to your money book/).first().waitFor();
 
+    // One visit reads each endpoint once: the return summary carries the period's totals.
+    const before = (await stubRequests(origin)).length;
     await page.goto(`${origin}/books/index.html?area=gst&section=registers`);
     await page.getByTestId("register-from-shop").waitFor();
+    await page.getByTestId("totals-documents").waitFor();
+    await page.getByTestId("settlement").waitFor();
+    expect(await repeatedReads(origin, before, "/api/v1/gst/")).toEqual({});
     await page.getByTestId("sync-tax-register").click();
     await page.getByText(/^Tax register synced — \d+ sales, \d+ purchases linked\.$/).first().waitFor();
     await expect.poll(() => page.getByTestId("register-from-shop").count(), { timeout: 15_000 }).toBe(0);

@@ -22,6 +22,21 @@ export async function stubRequests(origin: string): Promise<LoggedRequest[]> {
   return answer.data.requests;
 }
 
+/**
+ * The endpoints under `under` (method and path, the query aside) read more than once among the requests logged after
+ * `from`, with their counts. The page's own area is named: the frame's reads of a page still settling when the count
+ * starts would otherwise count twice.
+ */
+export async function repeatedReads(origin: string, from: number, under: string): Promise<Record<string, number>> {
+  const counts = new Map<string, number>();
+  for (const request of (await stubRequests(origin)).slice(from)) {
+    if (request.method !== "GET" || !request.path.startsWith(under)) continue;
+    const key = `${request.method} ${request.path}`;
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+  }
+  return Object.fromEntries([...counts].filter(([, count]) => count > 1));
+}
+
 function shellSaves(page: Page): Promise<number> {
   return page.evaluate(
     () =>

@@ -8,6 +8,7 @@ import type { z } from "zod";
 
 import {
   LOCAL_ROUTE_PATHS,
+  attendanceBoardSchema,
   attendanceDaySchema,
   barcodeLookupAnswerSchema,
   billingInventoryAnswerSchema,
@@ -302,6 +303,12 @@ const ROWS: ContractRow[] = [
     name: "attendance of a day",
     path: "/api/v1/staff/attendance?date=2025-01-10",
     schema: attendanceDaySchema,
+    holds: (answer: { staff: { id: string } }[]) => expect(answer.map((row) => row.staff.id)).toContain(FIXTURE_IDS.cashierStaff),
+  },
+  {
+    name: "the day's attendance board",
+    path: "/api/v1/staff/attendance?board=today&date=2025-01-10",
+    schema: attendanceBoardSchema,
     holds: (answer: { staff: { id: string } }[]) => expect(answer.map((row) => row.staff.id)).toContain(FIXTURE_IDS.cashierStaff),
   },
   {

@@ -265,7 +265,8 @@ function boardRows(context: RouteContext, staff: readonly StubStaff[], day: stri
   return staff.map((member) => {
     const record = recordOf(context.state, organization.id, member.id, day);
     return {
-      staff: { id: member.id, name: member.name, roleTitle: member.role },
+      // The member as the day list gives it: the app marks the day from this same answer.
+      staff: staffBrief(member),
       attendance: recordView(record),
       sessionStatus: attendanceStatus(record),
       checkInLabel: clockLabel(record?.checkInAt ?? null, organization.timezone),

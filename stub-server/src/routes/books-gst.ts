@@ -543,8 +543,12 @@ export const booksGstRoutes: Route[] = [
       const { organization } = guarded(context, "accounts.view");
       const periodKey = queryPeriod(context);
       const register = context.request.query.get("register") ?? "full";
-      if (register === "gstr1-summary") return ok(registerSummary(context.state, organization.id, periodKey, "GSTR1"));
-      if (register === "gstr2-summary") return ok(registerSummary(context.state, organization.id, periodKey, "GSTR2"));
+      if (register === "gstr1-summary" || register === "gstr2-summary") {
+        const summary = registerSummary(context.state, organization.id, periodKey, register === "gstr1-summary" ? "GSTR1" : "GSTR2");
+        // The registers screen shows the summary and the period's totals together: one read carries both.
+        if (context.request.query.get("totals") !== "1") return ok(summary);
+        return ok({ ...summary, totals: fullRegister(context.state, organization.id, periodKey).summary });
+      }
       if (register === "full") return ok(fullRegister(context.state, organization.id, periodKey));
       throw new ApiFailure(400, "VALIDATION_ERROR", GST_STUB_TEXTS.badRegister);
     },

@@ -22,6 +22,7 @@ import {
   registerSummaryPath,
   type RegisterKind,
   type RegisterSummary,
+  type RegisterTotals as RegisterTotalsData,
 } from "@/lib/books/gst-returns";
 import { formatPaise } from "@/lib/money/money";
 import type { BooksStatus } from "@/lib/offline/books-status";
@@ -78,17 +79,6 @@ export function RegisterTable({ summary, label, gstin }: { summary: RegisterSumm
   );
 }
 
-interface FullRegister {
-  summary?: {
-    documentCount?: number;
-    dataSource?: string;
-    outwardTaxablePaise?: string;
-    inwardTaxablePaise?: string;
-    liability?: Record<string, string>;
-    itcAvailable?: Record<string, string>;
-  };
-}
-
 interface Settlement {
   summary?: { eligibleItc?: string };
   cashRequiredPaise?: { IGST?: string; CGST?: string; SGST?: string };
@@ -96,10 +86,9 @@ interface Settlement {
 
 const threeHeads = (heads: Record<string, string> | undefined) => [heads?.IGST, heads?.CGST, heads?.SGST].map((value) => formatPaise(value ?? "0")).join(" / ");
 
-function RegisterTotals({ periodKey }: { periodKey: string }) {
-  const full = useGstRead<FullRegister>("gst-full-register", periodKey, `${GST_PATHS.registers}?periodKey=${encodeURIComponent(periodKey)}&register=full`);
+// The totals come with the return summary the screen reads anyway, not from a second read of the registers.
+function RegisterTotals({ periodKey, summary }: { periodKey: string; summary: RegisterTotalsData | undefined }) {
   const settlement = useGstRead<Settlement>("gst-settlement", periodKey, `${GST_PATHS.settlement}?periodKey=${encodeURIComponent(periodKey)}`);
-  const summary = full.data?.summary;
   const cash = settlement.data?.cashRequiredPaise;
   return (
     <Card data-testid="register-totals">
@@ -218,7 +207,7 @@ export function GstRegisters({ period, status }: { period: string | null; status
           {body}
         </CardContent>
       </Card>
-      {periodKey !== "" ? <RegisterTotals periodKey={periodKey} /> : null}
+      {periodKey !== "" ? <RegisterTotals periodKey={periodKey} summary={summary.data?.totals ?? undefined} /> : null}
     </div>
   );
 }

@@ -8,7 +8,7 @@ import { useRef, useState } from "react";
 
 import { useToast } from "@/components/providers/toast-provider";
 import { AttendanceReportButton } from "@/components/staff/attendance-report-button";
-import { errorMessage, useRefreshStaff } from "@/components/staff/staff-queries";
+import { attendanceDayQuery, errorMessage, useRefreshStaff } from "@/components/staff/staff-queries";
 import { StaffScanDialog } from "@/components/staff/staff-scan-dialog";
 import { TodayAttendanceBoard } from "@/components/staff/today-attendance-board";
 import { AppLink } from "@/components/ui/app-link";
@@ -190,9 +190,8 @@ export function AttendanceTab() {
   const presses = useRef(0);
 
   const day = useQuery({
-    queryKey: queryKeys.staff.attendance(organizationId, date),
-    queryFn: async () => readDayRows(await apiFetch<unknown>(`/api/v1/staff/attendance?date=${encodeURIComponent(date)}`)),
-    enabled: organizationId !== "",
+    ...attendanceDayQuery(organizationId, date),
+    select: readDayRows,
   });
   const rows = day.data ?? [];
   const withinWindow = withinEditWindow(date, today, rights.editWindowHours);

@@ -8,7 +8,7 @@ import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
 import { apiFetch } from "@/lib/api/api-client";
-import { queryKeys } from "@/lib/api/query-keys";
+import { attendanceDayQuery } from "@/components/staff/staff-queries";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { safePhotoUrl } from "@/lib/staff/attendance-photo";
 import { completedLine, photosPurged, readBoardRows, splitBoard, TODAY_BOARD_TEXTS as T, type BoardRow } from "@/lib/staff/attendance-tab";
@@ -49,9 +49,8 @@ export function TodayAttendanceBoard({ date }: { date: string }) {
   const today = todayInTimeZone(timeZone);
   const purged = photosPurged(date, today);
   const board = useQuery({
-    queryKey: [...queryKeys.staff.attendance(organizationId, date), "board"],
-    queryFn: async () => readBoardRows(await apiFetch<unknown>(`/api/v1/staff/attendance?board=today&date=${encodeURIComponent(date)}`)),
-    enabled: organizationId !== "",
+    ...attendanceDayQuery(organizationId, date),
+    select: readBoardRows,
     refetchInterval: POLL_MS,
   });
   const rows = board.data ?? [];

@@ -152,17 +152,30 @@ export interface RegisterRow {
   deductFromTotal?: boolean | null;
 }
 
+/** The period's totals across both directions, as the full register sums them. */
+export interface RegisterTotals {
+  documentCount?: number;
+  dataSource?: string;
+  outwardTaxablePaise?: string;
+  inwardTaxablePaise?: string;
+  liability?: Record<string, string>;
+  itcAvailable?: Record<string, string>;
+}
+
 export interface RegisterSummary {
   returnType: string;
   periodKey: string;
   rows: RegisterRow[];
   meta?: { dataSource?: string | null; taxDocumentCount?: number | null } | null;
+  /** Present when asked for with totals=1. */
+  totals?: RegisterTotals | null;
 }
 
 export const REGISTER_AMOUNT_KEYS = ["taxablePaise", "sgstPaise", "cgstPaise", "igstPaise", "cessPaise", "totalTaxPaise", "invoiceValuePaise"] as const;
 
+/** The summary of one return with the period's totals: the registers screen reads both in one call. */
 export function registerSummaryPath(periodKey: string, kind: RegisterKind): string {
-  return `${GST_PATHS.registers}?periodKey=${encodeURIComponent(periodKey)}&register=${kind === "GSTR1" ? "gstr1-summary" : "gstr2-summary"}`;
+  return `${GST_PATHS.registers}?periodKey=${encodeURIComponent(periodKey)}&register=${kind === "GSTR1" ? "gstr1-summary" : "gstr2-summary"}&totals=1`;
 }
 
 /** The label's left padding: 12 px and 16 px a level. */

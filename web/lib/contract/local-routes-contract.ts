@@ -277,6 +277,18 @@ export const attendanceDaySchema = z.array(
   }),
 );
 
+/** GET /staff/attendance?board=today&date=: the day's rows, each with its session and clock labels; one answer serves the day list and the today board. */
+export const attendanceBoardSchema = z.array(
+  z.object({
+    staff: z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() }),
+    attendance: z.looseObject({}).nullable(),
+    sessionStatus: z.enum(["OPEN", "COMPLETED", "ABSENT"]),
+    checkInLabel: z.string().nullable(),
+    checkOutLabel: z.string().nullable(),
+    durationLabel: z.string().nullable(),
+  }),
+);
+
 /** POST sales / tax-invoices / retail-invoices: the bill as kept. */
 export const createdSaleSchema = z.looseObject({
   id: z.string().min(1),

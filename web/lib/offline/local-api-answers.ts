@@ -379,17 +379,13 @@ export function attendanceBoard(
   now: Date,
   timeZone: string,
 ): JsonObject[] {
-  return staff
-    .filter((member) => member.status !== "LEFT")
+  // The members of the day list, each as that list gives it: the app marks the day from this same answer.
+  return listLocalStaffMembers(staff, "ACTIVE", null)
     .map((member) => {
       const record = recordOfDay(attendance, textField(member.id), day);
       const checkOut = timeOf(record?.checkOutAt);
       return {
-        staff: {
-          id: textField(member.id),
-          name: textField(member.name) || LOCAL_ANSWER_TEXTS.staff,
-          roleTitle: member.roleTitle ?? null,
-        },
+        staff: member,
         attendance: record,
         sessionStatus: attendanceStatus(record),
         checkInLabel: formatClockTime(record?.checkInAt, timeZone),
