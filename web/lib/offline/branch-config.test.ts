@@ -202,6 +202,18 @@ describe("the server's answer", () => {
     });
   });
 
+  it("stops waiting for a server that has gone quiet when the device keeps the configuration", async () => {
+    await signedIn(FIXTURE_EMAILS.owner);
+    client.setActiveBranchId(FIXTURE_IDS.mainBranch);
+    await branches.fetchShopBranchConfig(ORG);
+    // The request hangs for a minute: the answer must come from the device long before.
+    await stub.fault({ path: "/api/v1/shop/branches", delayMs: 60_000, drop: true });
+    expect(await branches.fetchShopBranchConfig(ORG)).toMatchObject({
+      branches: [{ id: FIXTURE_IDS.mainBranch }, { id: FIXTURE_IDS.godownBranch }],
+      source: "offline",
+    });
+  }, 20_000);
+
   it("is not asked for an organisation other than the active one, whose answer the headers would bring", async () => {
     await signedIn(FIXTURE_EMAILS.owner);
     await branches.fetchShopBranchConfig("another-org");

@@ -268,6 +268,27 @@ export async function seedOfflineShopBranchConfig(orgId: string): Promise<ShopBr
 // ---------------------------------------------------------------------------
 // The configuration for pages
 
+/** How long a page waits for the server's configuration when the device keeps one. */
+export const BRANCH_CONFIG_WAIT_MS = 5_000;
+
+/** The promise's answer, or a rejection once `waitMs` has passed first. */
+function withinWait<T>(promise: Promise<T>, waitMs: number): Promise<T> {
+  promise.catch(() => undefined);
+  return new Promise<T>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("The server did not answer in time")), waitMs);
+    promise.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (error: unknown) => {
+        clearTimeout(timer);
+        reject(error);
+      },
+    );
+  });
+}
+
 export interface FetchShopBranchConfigOptions {
   preferNetwork?: boolean;
   /**
@@ -291,21 +312,28 @@ export async function fetchShopBranchConfig(
   if (preferNetwork && browserIsOnline() && orgId === getActiveOrganizationId()) {
     try {
       const load = () => fetchServerData(SHOP_BRANCH_CONFIG_PATH);
-      let answer: unknown;
-      try {
-        answer = shared
-          ? await sharedRead(`${SHOP_BRANCH_CONFIG_PATH}#${orgId}`, load, { network: shared === "network" })
-          : await load();
-      } catch (error) {
-        // The request carries the stored branch; one the member may no longer
-        // use (unlocked elsewhere, removed) makes the server refuse even the
-        // list that would let the device choose another. Forget it and ask
-        // again: the caller then applies the branch the answer names.
-        if (!(error instanceof ApiClientError) || error.code !== API_ERROR_CODES.INVALID_BRANCH || !getActiveBranchId()) throw error;
-        setActiveBranchId(null);
-        answer = await load();
-      }
-      cacheShopBranchConfigFromApiResponse(orgId, answer);
+      const read = async (): Promise<unknown> => {
+        let answer: unknown;
+        try {
+          answer = shared
+            ? await sharedRead(`${SHOP_BRANCH_CONFIG_PATH}#${orgId}`, load, { network: shared === "network" })
+            : await load();
+        } catch (error) {
+          // The request carries the stored branch; one the member may no longer
+          // use (unlocked elsewhere, removed) makes the server refuse even the
+          // list that would let the device choose another. Forget it and ask
+          // again: the caller then applies the branch the answer names.
+          if (!(error instanceof ApiClientError) || error.code !== API_ERROR_CODES.INVALID_BRANCH || !getActiveBranchId()) throw error;
+          setActiveBranchId(null);
+          answer = await load();
+        }
+        cacheShopBranchConfigFromApiResponse(orgId, answer);
+        return answer;
+      };
+      // A server that has gone quiet holds a request until it drops: a
+      // device that already keeps the configuration stops waiting after a
+      // while and goes on with its copy (the late answer still updates it).
+      const answer = readShopBranchConfigCache(orgId) ? await withinWait(read(), BRANCH_CONFIG_WAIT_MS) : await read();
       const data = isJsonObject(answer) ? answer : {};
       return {
         branches: normalizeBranches(data.branches),
