@@ -2,17 +2,12 @@
 // The full view's delivery section: a new bill shipped by courier carries its
 // ship-to address and the delivery particulars to the sale.
 import { Input } from "@/components/ui/input";
-import type { CourierFields } from "@/lib/billing/checkout-checks";
+import { COURIER_FIELD_LABELS, type CourierFields } from "@/lib/billing/checkout-checks";
 
 const COURIER_TEXTS = {
   section: "Delivery",
   ship: "Ship by courier",
-  address: "Ship-to address",
-  pinCode: "PIN code",
-  deliveryService: "Delivery service",
-  orderSource: "Order source",
-  courierService: "Courier service",
-  expectedDelivery: "Expected delivery",
+  ...COURIER_FIELD_LABELS,
 } as const;
 
 export const EMPTY_COURIER: Readonly<Required<CourierFields>> = {

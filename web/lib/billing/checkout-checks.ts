@@ -77,6 +77,16 @@ export function validateSplitPayment(dueRupees: number, cashRupees: number, upiR
   return difference > SPLIT_TOLERANCE ? CHECKOUT_TEXTS.splitMismatch(rupees2(dueRupees)) : null;
 }
 
+/** The courier particulars' names, as the bill editor asks for them and the bill page lists them. */
+export const COURIER_FIELD_LABELS = {
+  address: "Ship-to address",
+  pinCode: "PIN code",
+  deliveryService: "Delivery service",
+  orderSource: "Order source",
+  courierService: "Courier service",
+  expectedDelivery: "Expected delivery",
+} as const;
+
 export interface CourierFields {
   enabled: boolean;
   address: string;

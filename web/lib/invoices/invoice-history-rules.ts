@@ -4,6 +4,7 @@
 // badge. Every fixed text of the two pages lives in INVOICE_PAGE_TEXTS.
 import type { InvoiceEditWindow } from "@/lib/settings/shop-checkout-settings";
 import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
+import { COURIER_FIELD_LABELS } from "@/lib/billing/checkout-checks";
 
 export type InvoicePageKind = "TAX" | "RETAIL";
 
@@ -22,15 +23,7 @@ export const CASHIER_SUMMARY_STALE_MS = 30_000;
 const DAY_MS = 24 * 3600_000;
 
 /** The courier shipment's particulars as the bill page lists them. */
-const COURIER_ROW_TEXTS = {
-  title: "Courier",
-  address: "Ship-to address",
-  pinCode: "PIN code",
-  deliveryService: "Delivery service",
-  orderSource: "Order source",
-  courierService: "Courier service",
-  expectedDelivery: "Expected delivery",
-} as const;
+const COURIER_ROW_TEXTS = { title: "Courier", ...COURIER_FIELD_LABELS } as const;
 
 export const COURIER_CARD_TITLE = COURIER_ROW_TEXTS.title;
 
