@@ -129,6 +129,26 @@ async function startProgram() {
 
 const chipText = () => shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? '';");
 
+/** Starts the program and waits for a signed-in page (not the sign-in page). */
+async function startSignedIn() {
+  await startProgram();
+  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
+}
+
+async function untilChipSaysOffline() {
+  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+}
+
+/** Closes the program and the server, starts the program again and opens the bill editor offline. */
+async function restartWithoutServer() {
+  await shell.close();
+  shell = null;
+  await server.close();
+  await startSignedIn();
+  await openBill();
+  await untilChipSaysOffline();
+}
+
 async function openBill(mode = "full") {
   await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/new/index.html?mode=${mode}` });
   // On a time-out, the page's address and opening text say where it stopped.
@@ -261,14 +281,7 @@ test("a cold start without the server bills by scan, name and picker, prints, an
     return items.some((item) => item.id === ENGINE_OIL.id) ? true : undefined;
   }, 60000);
   await poll("the online bill on the server", async () => ((await serverStock())[BRAKE_PADS.id] === BRAKE_PADS.stock - 1 ? true : undefined), 60000);
-  await shell.close();
-  shell = null;
-
-  await server.close();
-  await startProgram();
-  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
-  await openBill();
-  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+  await restartWithoutServer();
 
   // Two known barcodes.
   await scan(BRAKE_PADS.barcode);
@@ -333,7 +346,7 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
   await server.close();
   // The next read that fails turns the chip; the catalogue then goes stale on its own clock.
   await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;");
-  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+  await untilChipSaysOffline();
   await new Promise((resolve) => setTimeout(resolve, Math.max(0, cutAt + CATALOGUE_FRESH_MS + 1000 - Date.now())));
 
   await openBill("counter");
@@ -399,13 +412,7 @@ test("held bills while the server is away: the holds last read are served, one r
   const holdNumber = Number(/^Hold #(\d+)/.exec(notice)?.[1]);
   const card = `[data-testid=held-bill][data-hold-number="${holdNumber}"]`;
 
-  await shell.close();
-  shell = null;
-  await server.close();
-  await startProgram();
-  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
-  await openBill();
-  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+  await restartWithoutServer();
   await poll("the hold on the card", () => shell.run("return !!document.querySelector(args[0]) || undefined;", card), 30000);
 
   await shell.run("document.querySelector(args[0]).click(); return true;", `${card} button[aria-label="Resume Hold #${holdNumber}"]`);
@@ -447,13 +454,7 @@ test("held bills while the server is away: the holds last read are served, one r
 test("an exchange made in the editor without the server prints what came back and moves each piece once, here and on the server", { skip }, async () => {
   assert.ok(shell, "the program of the first road is running");
   const serverBefore = await serverStock();
-  await shell.close();
-  shell = null;
-  await server.close();
-  await startProgram();
-  await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
-  await openBill();
-  await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+  await restartWithoutServer();
   const [brakeHere, oilHere] = await deviceStock();
 
   await clickButton("Exchange");
@@ -506,11 +507,10 @@ test(
     shell = null;
     await server.close();
     network("down");
-    await startProgram();
-    await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 30000);
+    await startSignedIn();
     assert.equal(await shell.run("return navigator.onLine;"), false, "the program sees no network");
     await openBill();
-    await poll("the chip to say offline", async () => ((await chipText()).includes("Offline") ? true : undefined), 30000);
+    await untilChipSaysOffline();
 
     const stockOf = async () =>
       Object.fromEntries((await shell.run(LOCAL_ROWS, "inventory", ORG_ID)).map((item) => [item.id, item.quantity]));

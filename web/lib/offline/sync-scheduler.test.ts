@@ -118,6 +118,18 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** A shell page past its quiet time whose last run failed because the server went away. */
+async function afterQuietTimeServerGone() {
+  const shell = page({ shell: true });
+  createSyncScheduler(shell.env).schedule(ORG);
+  await vi.advanceTimersByTimeAsync(16_000);
+  shell.runs.length = 0;
+  shell.state.serverUp = false;
+  shell.answered(false);
+  shell.state.lastRunFailed = true;
+  return shell;
+}
+
 describe("the sync scheduler in the desktop shell", () => {
   it("runs the first pull-only sync 16 s after the organisation becomes active, and the next at the 548 s tick", async () => {
     const shell = page({ shell: true });
@@ -181,14 +193,8 @@ describe("the sync scheduler in the desktop shell", () => {
   });
 
   it("pushes a bill made during an outage within 5 s of the server's return, asking the server meanwhile instead of pushing", async () => {
-    const shell = page({ shell: true });
-    createSyncScheduler(shell.env).schedule(ORG);
-    await vi.advanceTimersByTimeAsync(16_000);
-    shell.runs.length = 0;
     // The server goes away; the bill's own push fails and says so; the bill waits.
-    shell.state.serverUp = false;
-    shell.answered(false);
-    shell.state.lastRunFailed = true;
+    const shell = await afterQuietTimeServerGone();
     shell.state.pending = 1;
     await vi.advanceTimersByTimeAsync(20_000);
     expect(shell.probes.length).toBeGreaterThanOrEqual(3);
@@ -207,13 +213,7 @@ describe("the sync scheduler in the desktop shell", () => {
   });
 
   it("on the server's first answer after a failed run, runs at once with nothing waiting; without a failure it waits for the minute", async () => {
-    const shell = page({ shell: true });
-    createSyncScheduler(shell.env).schedule(ORG);
-    await vi.advanceTimersByTimeAsync(16_000);
-    shell.runs.length = 0;
-    shell.state.serverUp = false;
-    shell.answered(false);
-    shell.state.lastRunFailed = true;
+    const shell = await afterQuietTimeServerGone();
     await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
     expect(shell.runs).toEqual([]);
 
