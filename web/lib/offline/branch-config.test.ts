@@ -202,16 +202,17 @@ describe("the server's answer", () => {
     });
   });
 
-  it("stops waiting for a server that has gone quiet when the device keeps the configuration", async () => {
+  // The request hangs for a minute: the answer must come from the device long before.
+  it.each([
+    { name: "keeps the configuration", keepsCopy: true, branchIds: [FIXTURE_IDS.mainBranch, FIXTURE_IDS.godownBranch] },
+    { name: "only knows the branch it was on", keepsCopy: false, branchIds: [FIXTURE_IDS.mainBranch] },
+  ])("stops waiting for a server that has gone quiet when the device $name", async ({ keepsCopy, branchIds }) => {
     await signedIn(FIXTURE_EMAILS.owner);
     client.setActiveBranchId(FIXTURE_IDS.mainBranch);
-    await branches.fetchShopBranchConfig(ORG);
-    // The request hangs for a minute: the answer must come from the device long before.
+    if (keepsCopy) await branches.fetchShopBranchConfig(ORG);
     await stub.fault({ path: "/api/v1/shop/branches", delayMs: 60_000, drop: true });
-    expect(await branches.fetchShopBranchConfig(ORG)).toMatchObject({
-      branches: [{ id: FIXTURE_IDS.mainBranch }, { id: FIXTURE_IDS.godownBranch }],
-      source: "offline",
-    });
+    const config = await branches.fetchShopBranchConfig(ORG);
+    expect({ ids: config.branches.map((branch) => branch.id), source: config.source }).toEqual({ ids: branchIds, source: "offline" });
   }, 20_000);
 
   it("is not asked for an organisation other than the active one, whose answer the headers would bring", async () => {

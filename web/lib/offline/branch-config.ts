@@ -289,6 +289,12 @@ function withinWait<T>(promise: Promise<T>, waitMs: number): Promise<T> {
   });
 }
 
+async function deviceCanAnswer(orgId: string): Promise<boolean> {
+  if (readShopBranchConfigCache(orgId)) return true;
+  const resolved = await resolveOfflineShopBranchConfig(orgId);
+  return resolved !== null && resolved.branches.length > 0;
+}
+
 export interface FetchShopBranchConfigOptions {
   preferNetwork?: boolean;
   /**
@@ -331,9 +337,12 @@ export async function fetchShopBranchConfig(
         return answer;
       };
       // A server that has gone quiet holds a request until it drops: a
-      // device that already keeps the configuration stops waiting after a
-      // while and goes on with its copy (the late answer still updates it).
-      const answer = readShopBranchConfigCache(orgId) ? await withinWait(read(), BRANCH_CONFIG_WAIT_MS) : await read();
+      // device that can answer for itself (its copy, or the branch it was
+      // last on) stops waiting after a while and goes on with that answer;
+      // the late one still updates the copy.
+      const asked = read();
+      asked.catch(() => undefined);
+      const answer = (await deviceCanAnswer(orgId)) ? await withinWait(asked, BRANCH_CONFIG_WAIT_MS) : await asked;
       const data = isJsonObject(answer) ? answer : {};
       return {
         branches: normalizeBranches(data.branches),
