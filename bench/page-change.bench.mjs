@@ -203,19 +203,22 @@ async function main() {
     // Web-process CPU: start and sign-in (to 4 s after the landing page
     // showed), then a few page changes each with the time after it.
     const changeCpu = [];
+    const cpuPages = [];
     for (let change = 0; change < CPU_CHANGES; change += 1) {
       const hrefs = (await linksOnPage()) ?? [];
       const choices = hrefs.filter((h) => !current.startsWith(h.replace(/\/$/, "")) && !/^\/(warehouse|cashier)/.test(h));
       if (choices.length === 0) break;
       const before = webProcessCpuSeconds(group);
-      await session.run(CLICK, choices[change % choices.length]);
+      const href = choices[change % choices.length];
+      await session.run(CLICK, href);
+      cpuPages.push(href);
       await new Promise((r) => setTimeout(r, CPU_WINDOW_MS));
       changeCpu.push(webProcessCpuSeconds(group) - before);
       current = new URL(await session.url()).pathname;
     }
     console.log(
       `web process CPU: start and sign-in ${signInCpu.toFixed(2)} s; a page change and the ${CPU_WINDOW_MS / 1000} s after it: ` +
-        `median ${quantile([...changeCpu].sort((a, b) => a - b), 0.5).toFixed(2)} s (${changeCpu.map((c) => c.toFixed(2)).join(", ")})`,
+        `median ${quantile([...changeCpu].sort((a, b) => a - b), 0.5).toFixed(2)} s (${changeCpu.map((c, index) => `${cpuPages[index]} ${c.toFixed(2)}`).join(", ")})`,
     );
   } finally {
     await session.close();

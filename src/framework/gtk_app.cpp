@@ -708,6 +708,14 @@ Status GtkApp::create_window() {
   const RenderPolicy render = render_policy_for_this_machine();
   webkit_settings_set_hardware_acceleration_policy(web_settings.get(),
                                                    webkit_acceleration_of(render.acceleration));
+  // WebKit takes its scrollbar style from the toolkit's settings; a machine
+  // that allows overlay scrollbars keeps its own choice.
+  GtkSettings* toolkit_settings = gtk_settings_get_default();
+  if (!render.overlay_scrollbars && toolkit_settings != nullptr &&
+      g_object_class_find_property(G_OBJECT_GET_CLASS(toolkit_settings), "gtk-overlay-scrolling") !=
+          nullptr) {
+    g_object_set(toolkit_settings, "gtk-overlay-scrolling", FALSE, nullptr);
+  }
   g_message("rendering: %s", render.reason.c_str());
 
   webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),

@@ -22,11 +22,13 @@ const char* name_of(Acceleration acceleration) {
 
 RenderPolicy by_machine(bool has_render_node, std::string prefix) {
   if (has_render_node) {
-    return {Acceleration::OnDemand,
+    return {Acceleration::OnDemand, true,
             prefix + "hardware acceleration on demand (a GPU render node is present)"};
   }
-  return {Acceleration::Never,
-          prefix + "hardware acceleration never (no GPU render node: software GL only)"};
+  return {Acceleration::Never, false,
+          prefix +
+              "hardware acceleration never (no GPU render node: software GL only), classic "
+              "scrollbars"};
 }
 
 }  // namespace
@@ -45,8 +47,10 @@ RenderPolicy choose_render_policy(std::string_view setting, bool has_render_node
                                            std::string(setting) +
                                            "\" is not on-demand, never or always; ");
   }
-  return {chosen, std::string("hardware acceleration ") + name_of(chosen) + " (set by " +
-                      kAccelerationSetting + ")"};
+  const bool overlay = chosen != Acceleration::Never;
+  return {chosen, overlay,
+          std::string("hardware acceleration ") + name_of(chosen) + " (set by " +
+              kAccelerationSetting + ")" + (overlay ? "" : ", classic scrollbars")};
 }
 
 bool machine_has_render_node() {
