@@ -119,6 +119,7 @@ function billPlan(id: string, writes: LocalStoreName[]): LocalWritePlan<string> 
 }
 
 beforeEach(() => {
+  window.sessionStorage.clear();
   shell = new FakeShell();
   memberOrgIds.clear();
   vi.mocked(shellInvoke).mockReset();
@@ -460,6 +461,64 @@ describe("the shell's copy against the local store", () => {
     } finally {
       reloaded.dispose();
     }
+  });
+
+  // Every page change in the shell is a new document with a new store over
+  // the same IndexedDB; the window remembers what the shell's copy holds.
+  describe("a later page of the same window", () => {
+    async function firstPageSaved(): Promise<void> {
+      useFakeClock();
+      await adapter.setMeta(shopMeta(ORG_A, { billSeq: 1 }));
+      await adapter.putOne("sales", saleRow(ORG_A, "bill-1"));
+      await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS);
+      await adapter.whenSavesSettled();
+      adapter.dispose();
+    }
+
+    it("reads the store without loading the shell's copy again", async () => {
+      shell.copies.set(ORG_A, await snapshotWith(async (source) => source.putOne("inventory", { id: "item-1", orgId: ORG_A, data: { name: "Clutch plate" } })));
+      expect(await adapter.getAll("inventory", ORG_A)).toHaveLength(1);
+      adapter.dispose();
+
+      const nextPage = new ShellBackedShopStore(store);
+      try {
+        expect(await nextPage.getAll("inventory", ORG_A)).toEqual([{ name: "Clutch plate" }]);
+        expect(shell.callsOf("load_shop_db")).toHaveLength(1);
+      } finally {
+        nextPage.dispose();
+      }
+    });
+
+    it("neither loads nor saves after a save that the store still holds", async () => {
+      await firstPageSaved();
+      const [loads, saves] = [shell.callsOf("load_shop_db").length, shell.callsOf("save_shop_db").length];
+
+      const nextPage = new ShellBackedShopStore(store);
+      try {
+        expect(await nextPage.getMeta(ORG_A)).toMatchObject({ billSeq: 1 });
+        await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_MAX_WAIT_MS);
+        await nextPage.whenSavesSettled();
+        expect(shell.callsOf("load_shop_db")).toHaveLength(loads);
+        expect(shell.callsOf("save_shop_db")).toHaveLength(saves);
+      } finally {
+        nextPage.dispose();
+      }
+    });
+
+    it("loads the shell's copy again into a store emptied behind the program's back", async () => {
+      await firstPageSaved();
+      const loads = shell.callsOf("load_shop_db").length;
+      // A new, empty database stands for the one the webview lost.
+      ({ store } = freshStore());
+
+      const nextPage = new ShellBackedShopStore(store);
+      try {
+        expect(await nextPage.getAll("sales", ORG_A)).toHaveLength(1);
+        expect(shell.callsOf("load_shop_db")).toHaveLength(loads + 1);
+      } finally {
+        nextPage.dispose();
+      }
+    });
   });
 
   it("restores the shell's copy into a cleared store", async () => {

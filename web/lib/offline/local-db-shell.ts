@@ -33,6 +33,47 @@ export const SNAPSHOT_SAVE_DEBOUNCE_MS = 2500;
  */
 export const SNAPSHOT_SAVE_MAX_WAIT_MS = 5000;
 
+/**
+ * What this window knows of the shell's copies: per organisation, the write
+ * revision the shell's copy was last seen to hold (loaded into this store, or
+ * saved from it). Every page change in the shell is a new document; a new
+ * page whose store still holds that revision has nothing to load.
+ */
+export interface ShellCopyMarks {
+  read(orgId: string): number | null;
+  write(orgId: string, revision: number): void;
+}
+
+const SHELL_COPY_MARKS_KEY = "vantrel.localDb.shellCopies.v1";
+
+function readMarkTable(): Record<string, number> {
+  try {
+    const parsed: unknown = JSON.parse(window.sessionStorage.getItem(SHELL_COPY_MARKS_KEY) ?? "{}");
+    return typeof parsed === "object" && parsed !== null && !Array.isArray(parsed) ? (parsed as Record<string, number>) : {};
+  } catch {
+    return {};
+  }
+}
+
+/**
+ * The marks in the window's session storage: they live as long as the window,
+ * as the store's rows do; a new window (the program started again) loads
+ * every organisation from the shell once.
+ */
+export const sessionShellCopyMarks: ShellCopyMarks = {
+  read(orgId) {
+    const revision = readMarkTable()[orgId];
+    return typeof revision === "number" && Number.isFinite(revision) ? revision : null;
+  },
+  write(orgId, revision) {
+    try {
+      window.sessionStorage.setItem(SHELL_COPY_MARKS_KEY, JSON.stringify({ ...readMarkTable(), [orgId]: revision }));
+    } catch {
+      // Without the mark the next page simply loads the copy again.
+    }
+  },
+};
+
 interface PendingSave {
   timer: ReturnType<typeof setTimeout>;
   /** When the first write the save waits for was made (epoch ms). */
@@ -111,7 +152,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
   private pageHandlersInstalled = false;
   private readonly stopWatchingRepairs: () => void;
 
-  constructor(private readonly store: IndexedDbShopStore) {
+  constructor(
+    private readonly store: IndexedDbShopStore,
+    private readonly marks: ShellCopyMarks = sessionShellCopyMarks,
+  ) {
     // A rebuilt database may have lost rows that only the shell's copy still
     // holds: every organisation is loaded again before its next use or save.
     this.stopWatchingRepairs = store.onRepaired(() => {
@@ -380,9 +424,26 @@ export class ShellBackedShopStore implements ShopLocalDb {
     await Promise.all(orgIds.map((orgId) => this.loadOrg(orgId)));
   }
 
+  /**
+   * True when this store already holds what the shell's copy holds: an
+   * earlier page of this window loaded or saved the copy at a revision the
+   * store has kept (a store emptied behind the program's back starts again
+   * from revision 0). Writes the store holds beyond it (the page closed inside
+   * the save delay) are sent on.
+   */
+  private async holdsShellCopy(orgId: string): Promise<boolean> {
+    const marked = this.marks.read(orgId);
+    if (marked === null) return false;
+    const { revision } = await this.store.writeClock(orgId);
+    if (revision === 0 || revision < marked) return false;
+    if (revision > marked) this.scheduleSave(orgId);
+    return true;
+  }
+
   private async loadOrgFromShell(orgId: string): Promise<void> {
     try {
       if (!isPlainOrgIdComponent(orgId)) throw new Error(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
+      if (await this.holdsShellCopy(orgId)) return;
       const answer = await shellInvoke("load_shop_db", { orgId });
       if (typeof answer !== "string") return;
       const text = snapshotTextFromShellAnswer(answer);
@@ -391,6 +452,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
       // Writes made after the shell's copy was taken (the page closed inside
       // the save delay) are still only here: send them on.
       if (outcome.kind === "filled" && outcome.localAhead) this.scheduleSave(orgId);
+      else if (outcome.kind !== "ignored") this.marks.write(orgId, (await this.store.writeClock(orgId)).revision);
     } catch (error) {
       const message = errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotLoad);
       reportLocalDbError(orgId, message);
@@ -422,6 +484,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
         if (isEmptySnapshot(snapshot)) return;
         const answer = await shellInvoke("save_shop_db", { orgId, dataBase64: snapshotToBase64(snapshot) });
         if (answer === null || answer === undefined) reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
+        else this.marks.write(orgId, snapshot.revision ?? 0);
         return;
       }
     } catch (error) {
