@@ -181,13 +181,16 @@ describe("the Attendance tab and pages", () => {
     await page.waitForFunction((id) => document.querySelector(`[data-testid=attendance-row][data-staff-id="${id}"]`)?.getAttribute("data-status") === "PRESENT", RAVI);
     await page.locator("[data-testid=today-board] li").first().waitFor();
     await page.getByTestId("attendance-month-grid").waitFor();
-    // The list to mark and the today board share one read of the day; only the month grid reads the month apart.
-    const dayReads = (await stubRequests(origin))
+    // The list to mark, the today board and the month grid fill from one read: the day's board with its month.
+    const attendanceReads = (await stubRequests(origin))
       .slice(before)
       .filter((request) => request.method === "GET" && request.path === "/api/v1/staff/attendance")
-      .map((request) => (new URLSearchParams(request.query).has("year") ? "month" : "day"));
-    expect(dayReads.sort()).toEqual(["day", "month"]);
-    expect(Object.keys(await repeatedReads(origin, before, "/api/v1/staff/"))).toEqual(["GET /api/v1/staff/attendance"]);
+      .map((request) => Object.fromEntries(new URLSearchParams(request.query)));
+    expect(attendanceReads).toEqual([{ board: "today", date: today, include: "month" }]);
+    expect(await repeatedReads(origin, before, "/api/v1/staff/")).toEqual({});
+    // The grid shows the seeded days of the month from that same read.
+    const raviToday = page.getByTestId("attendance-month-grid").locator("tr", { hasText: "Ravi Kumar" }).locator("td").nth(Number(today.slice(8, 10)));
+    await expect(raviToday.textContent()).resolves.toBe("P");
 
     // The failing answer is held long enough for the optimistic mark to be seen
     // even when the machine is busy and each round trip to the page is slow.
@@ -205,6 +208,13 @@ describe("the Attendance tab and pages", () => {
       [today, "Absent"],
       [today, "Present"],
     ]);
+
+    // A mark that goes through renews the list and the grid, still without a read of the month alone.
+    await ravi.getByRole("button", { name: "Half" }).click();
+    await page.waitForFunction((id) => document.querySelector(`[data-testid=attendance-row][data-staff-id="${id}"]`)?.getAttribute("data-status") === "HALF_DAY", RAVI);
+    await expect.poll(() => raviToday.textContent()).toBe("H");
+    const monthAlone = (await stubRequests(origin)).slice(before).filter((request) => request.path === "/api/v1/staff/attendance" && new URLSearchParams(request.query).has("year"));
+    expect(monthAlone).toEqual([]);
 
     await page.getByTestId("attendance-date").fill(kolkataDay(-46));
     await page.getByText("Check-in photos are purged after 45 days.").waitFor();

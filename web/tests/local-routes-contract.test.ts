@@ -8,8 +8,11 @@ import type { z } from "zod";
 
 import {
   LOCAL_ROUTE_PATHS,
+  ATTENDANCE_MONTH_OPT_IN,
   attendanceBoardSchema,
+  attendanceBoardWithMonthSchema,
   attendanceDaySchema,
+  attendanceMonthSchema,
   barcodeLookupAnswerSchema,
   billingInventoryAnswerSchema,
   billingStaffAnswerSchema,
@@ -88,6 +91,7 @@ interface ContractRow {
 }
 
 type Items = { id: string }[];
+type MonthAnswer = { dayKeys: string[]; rows: { staff: { id: string }; days: { date: string; attendance: { status?: string } | null }[] }[] };
 
 const COUNTER_BILL = counterBillBody("contract-bill-1");
 const ids = (items: Items) => items.map((item) => item.id).sort();
@@ -310,6 +314,34 @@ const ROWS: ContractRow[] = [
     path: "/api/v1/staff/attendance?board=today&date=2025-01-10",
     schema: attendanceBoardSchema,
     holds: (answer: { staff: { id: string } }[]) => expect(answer.map((row) => row.staff.id)).toContain(FIXTURE_IDS.cashierStaff),
+  },
+  {
+    name: "the month grid alone",
+    path: "/api/v1/staff/attendance?year=2025&month=1",
+    schema: attendanceMonthSchema,
+    holds: (answer: MonthAnswer) => {
+      expect([answer.dayKeys.length, answer.dayKeys[0], answer.dayKeys.at(-1)]).toEqual([31, "2025-01-01", "2025-01-31"]);
+      expect(answer.rows.map((row) => row.staff.id)).toContain(FIXTURE_IDS.cashierStaff);
+    },
+  },
+  {
+    name: "the day's board with its month, after a badge checked in",
+    path: `/api/v1/staff/attendance?board=today&${ATTENDANCE_MONTH_OPT_IN.name}=${ATTENDANCE_MONTH_OPT_IN.value}`,
+    // Today's check-in on each side's own clock: the board shows it open and the month grid holds it on that day.
+    prepare: async (side) => {
+      await side.write("POST", "/api/v1/staff/attendance/scan", { barcode: RAVI_BADGE, eventId: "contract-scan-month" });
+      return `/api/v1/staff/attendance?board=today&${ATTENDANCE_MONTH_OPT_IN.name}=${ATTENDANCE_MONTH_OPT_IN.value}`;
+    },
+    schema: attendanceBoardWithMonthSchema,
+    holds: (answer: { board: { staff: { id: string }; sessionStatus: string }[]; month: MonthAnswer }) => {
+      const ravi = answer.board.find((row) => row.staff.id === FIXTURE_IDS.cashierStaff);
+      expect(ravi?.sessionStatus).toBe("OPEN");
+      const marked = answer.month.rows
+        .find((row) => row.staff.id === FIXTURE_IDS.cashierStaff)
+        ?.days.filter((day) => day.attendance !== null)
+        .map((day) => day.attendance?.status);
+      expect(marked).toEqual(["PRESENT"]);
+    },
   },
   {
     name: "a bill saved at the counter",
@@ -629,6 +661,8 @@ const ROWS: ContractRow[] = [
 const REFUSALS: { name: string; path: string }[] = [
   { name: "a path below a bill that is no bill route", path: "/api/v1/shop/tax-invoices/e0000000-0000-4000-8000-000000000042/no-such-part" },
   { name: "a path below a return that is no return route", path: "/api/v1/shop/returns/no-such/part" },
+  { name: "an attendance month out of range", path: "/api/v1/staff/attendance?year=2025&month=13" },
+  { name: "the attendance month asked without the day's board", path: `/api/v1/staff/attendance?date=2025-01-10&${ATTENDANCE_MONTH_OPT_IN.name}=${ATTENDANCE_MONTH_OPT_IN.value}` },
 ];
 
 /** Routes only the server answers: the local API refuses them with its needs-internet text, so the caller never gets a device answer in another shape. */

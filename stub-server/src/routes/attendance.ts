@@ -1,16 +1,23 @@
-// Attendance: the day list, the today board and the month grid; marks by
-// hand (one person or everyone); badge scans and photo check-ins with their
-// event ids; photos, regularity, the export files and the member's own
-// month. Attendance becomes pay, so every write checks the member's rights
-// here (a hidden button is not a gate): marking others needs
-// `attendance.mark_others` (or, in cashier mode, the staff access), a
-// self-scan-only member records only their own badge, a photo's time is the
-// server's own, and the 72-hour edit window holds on the server too.
+// Attendance: the day list, the today board and the month grid (alone, or
+// with the board for the hub's one read); marks by hand (one person or
+// everyone); badge scans and photo check-ins with their event ids; photos,
+// regularity, the export files and the member's own month. Attendance becomes
+// pay, so every write checks the member's rights here (a hidden button is not
+// a gate): marking others needs `attendance.mark_others` (or, in cashier mode,
+// the staff access), a self-scan-only member records only their own badge, a
+// photo's time is the server's own, and the 72-hour edit window holds on the
+// server too.
 import { randomUUID } from "node:crypto";
 
 import { z } from "zod";
 
 import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
+import {
+  ATTENDANCE_QUERY_TEXTS,
+  attendanceMonthQuery,
+  isAttendanceBoardQuery,
+  wantsAttendanceMonth,
+} from "../../../web/lib/contract/local-routes-contract.js";
 import {
   parseClockMinutes,
   readAttendanceDurationRules,
@@ -21,7 +28,7 @@ import {
 import { attendanceStatus, formatClockTime, formatElapsed } from "../../../web/lib/staff/attendance-time.js";
 import { normalizeBadgeCode, SCAN_REFUSALS, STAFF_BARCODE_PREFIX } from "../../../web/lib/staff/staff-scan.js";
 import { csvField } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
-import { dateKeyInTimeZone, isIsoDayText, shiftDayKey, zonedInstantMs } from "../../../web/lib/vocabulary/zoned-dates.js";
+import { dateKeyInTimeZone, isIsoDayText, monthDayKeys, shiftDayKey, zonedInstantMs } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
@@ -278,19 +285,21 @@ function boardRows(context: RouteContext, staff: readonly StubStaff[], day: stri
   });
 }
 
-function monthDays(year: number, month: number): string[] {
-  const count = new Date(Date.UTC(year, month, 0)).getUTCDate();
-  return Array.from({ length: count }, (_unused, index) => `${year}-${String(month).padStart(2, "0")}-${String(index + 1).padStart(2, "0")}`);
+/** The month grid's answer: each day key of the month and, per member, that day's record or null. */
+function monthGrid(context: RouteContext, staff: readonly StubStaff[], year: number, month: number): Record<string, unknown> {
+  const { organization } = scopeOf(context);
+  const dayKeys = monthDayKeys(year, month);
+  const rows = staff.map((member) => ({
+    staff: staffBrief(member),
+    days: dayKeys.map((date) => ({ date, attendance: recordView(recordOf(context.state, organization.id, member.id, date)) })),
+  }));
+  return { dayKeys, rows };
 }
 
 function monthParams(context: RouteContext): { year: number; month: number } | null {
-  const year = Number(context.request.query.get("year"));
-  const month = Number(context.request.query.get("month"));
-  if (!context.request.query.has("year") && !context.request.query.has("month")) return null;
-  if (!Number.isInteger(year) || year < 2000 || year > 2100 || !Number.isInteger(month) || month < 1 || month > 12) {
-    throw new ApiFailure(400, "VALIDATION_ERROR", "Choose a valid month");
-  }
-  return { year, month };
+  const month = attendanceMonthQuery(context.request.query);
+  if (month.kind === "invalid") throw new ApiFailure(400, "VALIDATION_ERROR", ATTENDANCE_QUERY_TEXTS.badMonth);
+  return month.kind === "month" ? { year: month.year, month: month.month } : null;
 }
 
 // ---------------------------------------------------------------------------
@@ -614,17 +623,15 @@ export const attendanceRoutes: Route[] = [
       const rights = rightsOf(context);
       const staff = visibleStaff(context, rights);
       const month = monthParams(context);
-      if (month) {
-        const dayKeys = monthDays(month.year, month.month);
-        const rows = staff.map((member) => ({
-          staff: staffBrief(member),
-          days: dayKeys.map((date) => ({ date, attendance: recordView(recordOf(context.state, organization.id, member.id, date)) })),
-        }));
-        return ok({ dayKeys, rows });
-      }
+      if (month) return ok(monthGrid(context, staff, month.year, month.month));
       const day = dayParam(context, organization);
-      const board = context.request.query.get("board");
-      if (board === "today" || board === "1") return ok(boardRows(context, staff, day));
+      const withMonth = wantsAttendanceMonth(context.request.query);
+      if (isAttendanceBoardQuery(context.request.query)) {
+        const board = boardRows(context, staff, day);
+        // The hub's Attendance tab reads the day and its month in one call.
+        return ok(withMonth ? { board, month: monthGrid(context, staff, Number(day.slice(0, 4)), Number(day.slice(5, 7))) } : board);
+      }
+      if (withMonth) throw new ApiFailure(400, "VALIDATION_ERROR", ATTENDANCE_QUERY_TEXTS.monthWithoutBoard);
       return ok(staff.map((member) => ({ staff: staffBrief(member), attendance: recordView(recordOf(context.state, organization.id, member.id, day)) })));
     },
   },
@@ -769,7 +776,7 @@ export const attendanceRoutes: Route[] = [
       const year = month?.year ?? Number(today.slice(0, 4));
       const monthNumber = month?.month ?? Number(today.slice(5, 7));
       const staffId = rights.linkedStaffId;
-      const days = monthDays(year, monthNumber).map((date) => ({ date, status: recordOf(context.state, organization.id, staffId, date)?.status ?? null }));
+      const days = monthDayKeys(year, monthNumber).map((date) => ({ date, status: recordOf(context.state, organization.id, staffId, date)?.status ?? null }));
       const record = recordOf(context.state, organization.id, staffId, today);
       return ok({
         days,

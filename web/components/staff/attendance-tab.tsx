@@ -25,6 +25,8 @@ import {
   ATTENDANCE_MARK_STATUSES,
   ATTENDANCE_STATUS_META,
   ATTENDANCE_TAB_TEXTS as T,
+  attendanceDayPart,
+  attendanceMonthPart,
   attendanceNote,
   dayRowSubtitle,
   markButtonsDisabled,
@@ -32,10 +34,13 @@ import {
   monthTitle,
   readDayRows,
   readMonthGrid,
+  sameMonthGrid,
   shownStatus,
   withoutPendingMark,
   withPendingMark,
   type AttendanceMarkStatus,
+  type DayRow,
+  type MonthGrid,
   type PendingMarks,
 } from "@/lib/staff/attendance-tab";
 import { useAttendancePermissions } from "@/lib/staff/use-attendance-permissions";
@@ -58,13 +63,23 @@ interface Regularity {
   leastRegular: RegularityRow[];
 }
 
+function dayRowsOf(value: unknown): DayRow[] {
+  return readDayRows(attendanceDayPart(value));
+}
+
+function monthGridOf(value: unknown): MonthGrid {
+  return readMonthGrid(attendanceMonthPart(value));
+}
+
+/** The grid of the chosen date's month, from the read the day list and the board share. */
 function MonthGridCard({ date }: { date: string }) {
   const organizationId = useAuthStore((state) => state.activeOrganizationId) ?? "";
   const { year, month } = monthOf(date);
   const grid = useQuery({
-    queryKey: [...queryKeys.staff.attendance(organizationId, `${year}-${month}`), "month"],
-    queryFn: async () => readMonthGrid(await apiFetch<unknown>(`/api/v1/staff/attendance?year=${year}&month=${month}`)),
-    enabled: organizationId !== "",
+    ...attendanceDayQuery(organizationId, date, { withMonth: true }),
+    select: monthGridOf,
+    // Another day of the same month keeps the grid on screen while its read runs.
+    placeholderData: (previous: unknown) => (sameMonthGrid(monthGridOf(previous), date) ? previous : undefined),
   });
   const data = grid.data;
   return (
@@ -190,8 +205,8 @@ export function AttendanceTab() {
   const presses = useRef(0);
 
   const day = useQuery({
-    ...attendanceDayQuery(organizationId, date),
-    select: readDayRows,
+    ...attendanceDayQuery(organizationId, date, { withMonth: true }),
+    select: dayRowsOf,
   });
   const rows = day.data ?? [];
   const withinWindow = withinEditWindow(date, today, rights.editWindowHours);
@@ -251,7 +266,7 @@ export function AttendanceTab() {
           />
         </div>
       </div>
-      {date <= today ? <TodayAttendanceBoard date={date} /> : null}
+      {date <= today ? <TodayAttendanceBoard date={date} withMonth /> : null}
       <Card>
         <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-2">
           <div>

@@ -11,7 +11,7 @@ import { apiFetch } from "@/lib/api/api-client";
 import { attendanceDayQuery } from "@/components/staff/staff-queries";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { safePhotoUrl } from "@/lib/staff/attendance-photo";
-import { completedLine, photosPurged, readBoardRows, splitBoard, TODAY_BOARD_TEXTS as T, type BoardRow } from "@/lib/staff/attendance-tab";
+import { attendanceDayPart, completedLine, photosPurged, readBoardRows, splitBoard, TODAY_BOARD_TEXTS as T, type BoardRow } from "@/lib/staff/attendance-tab";
 import { useAttendancePermissions } from "@/lib/staff/use-attendance-permissions";
 import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 
@@ -42,15 +42,20 @@ function PhotoButtons({ row }: { row: BoardRow }) {
   );
 }
 
-export function TodayAttendanceBoard({ date }: { date: string }) {
+function boardRowsOf(value: unknown): BoardRow[] {
+  return readBoardRows(attendanceDayPart(value));
+}
+
+/** `withMonth`: the board shares the hub tab's read, which brings the month grid along. */
+export function TodayAttendanceBoard({ date, withMonth = false }: { date: string; withMonth?: boolean }) {
   const organizationId = useAuthStore((state) => state.activeOrganizationId) ?? "";
   const timeZone = useAuthStore((state) => state.timezone);
   const rights = useAttendancePermissions();
   const today = todayInTimeZone(timeZone);
   const purged = photosPurged(date, today);
   const board = useQuery({
-    ...attendanceDayQuery(organizationId, date),
-    select: readBoardRows,
+    ...attendanceDayQuery(organizationId, date, { withMonth }),
+    select: boardRowsOf,
     refetchInterval: POLL_MS,
   });
   const rows = board.data ?? [];

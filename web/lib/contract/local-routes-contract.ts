@@ -269,10 +269,13 @@ export const staffMemberSchema = z.looseObject({
 });
 export const staffListSchema = z.array(staffMemberSchema);
 
+/** A member as the attendance answers carry them. */
+const attendanceStaffSchema = z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() });
+
 /** GET /staff/attendance?date=: each member with the day's record, or null. */
 export const attendanceDaySchema = z.array(
   z.object({
-    staff: z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() }),
+    staff: attendanceStaffSchema,
     attendance: z.looseObject({}).nullable(),
   }),
 );
@@ -280,7 +283,7 @@ export const attendanceDaySchema = z.array(
 /** GET /staff/attendance?board=today&date=: the day's rows, each with its session and clock labels; one answer serves the day list and the today board. */
 export const attendanceBoardSchema = z.array(
   z.object({
-    staff: z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() }),
+    staff: attendanceStaffSchema,
     attendance: z.looseObject({}).nullable(),
     sessionStatus: z.enum(["OPEN", "COMPLETED", "ABSENT"]),
     checkInLabel: z.string().nullable(),
@@ -288,6 +291,69 @@ export const attendanceBoardSchema = z.array(
     durationLabel: z.string().nullable(),
   }),
 );
+
+/**
+ * GET /staff/attendance?year=&month=: every day of the month as "YYYY-MM-DD"
+ * and, per member, each of those days with its record or null, in the same
+ * order, so a grid reads one column per day key.
+ */
+export const attendanceMonthSchema = z
+  .object({
+    dayKeys: z
+      .array(z.string().regex(/^\d{4}-\d{2}-\d{2}$/))
+      .min(28)
+      .max(31),
+    rows: z.array(
+      z.object({
+        staff: attendanceStaffSchema,
+        days: z.array(z.object({ date: z.string(), attendance: z.looseObject({}).nullable() })),
+      }),
+    ),
+  })
+  .refine((month) => month.rows.every((row) => row.days.map((day) => day.date).join() === month.dayKeys.join()), "every row has one entry per day key");
+
+/**
+ * GET /staff/attendance?board=today&date=&include=month: the day's board and
+ * the month of that day in one answer, so the hub's Attendance tab fills its
+ * list, board and month grid with one read.
+ */
+export const attendanceBoardWithMonthSchema = z.object({ board: attendanceBoardSchema, month: attendanceMonthSchema });
+
+/** The query that asks the board for its month too (`include=month`). */
+export const ATTENDANCE_MONTH_OPT_IN = { name: "include", value: "month" } as const;
+
+export const ATTENDANCE_QUERY_TEXTS = {
+  badMonth: "Choose a valid month",
+  monthWithoutBoard: "include=month goes with board=today",
+} as const;
+
+/** The part of a query the attendance read looks at. */
+export interface AttendanceQuery {
+  get(name: string): string | null;
+  has(name: string): boolean;
+}
+
+export type AttendanceMonthQuery = { kind: "none" } | { kind: "month"; year: number; month: number } | { kind: "invalid" };
+
+/** `year` and `month` of GET /staff/attendance, read alike on both sides: neither given, a month of 2000 to 2100, or a refusal. */
+export function attendanceMonthQuery(query: AttendanceQuery): AttendanceMonthQuery {
+  if (!query.has("year") && !query.has("month")) return { kind: "none" };
+  const year = Number(query.get("year"));
+  const month = Number(query.get("month"));
+  const valid = Number.isInteger(year) && year >= 2000 && year <= 2100 && Number.isInteger(month) && month >= 1 && month <= 12;
+  return valid ? { kind: "month", year, month } : { kind: "invalid" };
+}
+
+/** Whether the board's answer should carry the month of its day. */
+export function wantsAttendanceMonth(query: AttendanceQuery): boolean {
+  return query.get(ATTENDANCE_MONTH_OPT_IN.name) === ATTENDANCE_MONTH_OPT_IN.value;
+}
+
+/** Whether the day's read is the board (with session and clock labels) rather than the plain day list. */
+export function isAttendanceBoardQuery(query: AttendanceQuery): boolean {
+  const board = query.get("board");
+  return board === "today" || board === "1";
+}
 
 /** POST sales / tax-invoices / retail-invoices: the bill as kept. */
 export const createdSaleSchema = z.looseObject({

@@ -15,7 +15,7 @@ import { newestFirst, pageAfterCursor } from "./offline-returns";
 import { calendarDateIn } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
 import { toPurchaseRow as purchaseRowOf } from "../contract/local-routes-contract";
-import { shiftDayKey, zonedInstantMs } from "../vocabulary/zoned-dates";
+import { monthDayKeys, shiftDayKey, zonedInstantMs } from "../vocabulary/zoned-dates";
 
 export const LOCAL_ANSWER_TEXTS = {
   today: "Today",
@@ -394,6 +394,30 @@ export function attendanceBoard(
         date: day,
       };
     });
+}
+
+/**
+ * The month grid in the server's shape, from this device's own records: every
+ * day key of the month and, per active member, each day with its record (the
+ * latest session when there are several, as the day list shows) or null.
+ */
+export function attendanceMonth(staff: readonly JsonObject[], attendance: readonly JsonObject[], year: number, month: number): JsonObject {
+  const dayKeys = monthDayKeys(year, month);
+  const prefix = dayKeys[0]?.slice(0, 8) ?? "";
+  // One pass over the records instead of one search per member and day.
+  const latest = new Map<string, JsonObject>();
+  for (const record of attendance) {
+    const day = textField(record.date).slice(0, 10);
+    if (!day.startsWith(prefix)) continue;
+    const key = `${textField(record.staffId)}|${day}`;
+    const kept = latest.get(key);
+    if (!kept || textField(record.checkInAt).localeCompare(textField(kept.checkInAt)) > 0) latest.set(key, record);
+  }
+  const rows = listLocalStaffMembers(staff, "ACTIVE", null).map((member) => ({
+    staff: member,
+    days: dayKeys.map((date) => ({ date, attendance: latest.get(`${textField(member.id)}|${date}`) ?? null })),
+  }));
+  return { dayKeys, rows };
 }
 
 /** The day list in the server's shape: one row per active member with their record of the day (or null). */

@@ -32,6 +32,7 @@ import {
 } from "./offline-fixtures";
 import { registerOfflineSessionHandoffs } from "./session-handoffs";
 import { installLocalApiHandoffs } from "../session/app-handoffs";
+import { attendanceDayPart, attendanceMonthPart, readDayRows, readMonthGrid } from "../staff/attendance-tab";
 
 // apiFetch reaches the local API through the hand-off the root provider fills.
 installLocalApiHandoffs();
@@ -353,6 +354,33 @@ describe("the offline day list", () => {
     const empty = (await answer("/api/v1/staff/attendance?date=2025-06-03")) as Array<{ attendance: unknown }>;
     expect(empty.map((row) => row.attendance)).toEqual([null]);
   });
+});
+
+describe("the offline month grid", () => {
+  const record = (id: string, date: string, status: string, checkInAt: string | null = null) => ({ id, orgId: SHOP_ORG, data: { id, staffId: "staff-1", date, status, checkInAt } });
+
+  it("fills the month from the device's own records, alone and with the day's board, in the letters the online grid shows", async () => {
+    await getLocalDb().putAll("attendance", [
+      record("att-1", "2025-06-02", "HALF_DAY"),
+      // Two sessions on the 3rd: the later one decides, as on the day list.
+      record("att-2", "2025-06-03", "PRESENT", "2025-06-03T04:00:00.000Z"),
+      record("att-3", "2025-06-03T00:00:00.000Z", "PAID_LEAVE", "2025-06-03T09:00:00.000Z"),
+      record("att-4", "2025-06-30", "ABSENT"),
+      record("att-5", "2025-07-01", "PRESENT"),
+    ]);
+    const withBoard = await answer("/api/v1/staff/attendance?board=today&date=2025-06-02&include=month");
+    for (const month of [await answer("/api/v1/staff/attendance?year=2025&month=6"), attendanceMonthPart(withBoard)]) {
+      const grid = readMonthGrid(month);
+      expect([grid.dayKeys.length, grid.dayKeys[0], grid.dayKeys.at(-1)]).toEqual([30, "2025-06-01", "2025-06-30"]);
+      expect(grid.rows.map((row) => [row.staff.name, row.letters.join("")])).toEqual([["Meena", `·HL${"·".repeat(26)}A`]]);
+    }
+    expect(readDayRows(attendanceDayPart(withBoard)).map((row) => [row.staff.id, row.attendance?.status])).toEqual([["staff-1", "HALF_DAY"]]);
+  });
+
+  it.each([
+    ["a month out of range", "/api/v1/staff/attendance?year=2025&month=13", "Choose a valid month"],
+    ["the month without the board", "/api/v1/staff/attendance?date=2025-06-02&include=month", "include=month goes with board=today"],
+  ])("refuses %s, as the server does", async (_name, path, message) => expect(await answer(path)).toEqual({ error: expect.stringContaining(message) }));
 });
 
 describe("a badge this device does not know", () => {

@@ -1,13 +1,17 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  attendanceDayPart,
+  attendanceMonthPart,
   attendanceNote,
   dayRowSubtitle,
   markButtonsDisabled,
   photosPurged,
+  readBoardRows,
   readDayRows,
   readMonthGrid,
   resolveShownDate,
+  sameMonthGrid,
   shiftMonth,
   shownStatus,
   withoutPendingMark,
@@ -60,5 +64,17 @@ describe("dates and the grid", () => {
     expect([shiftMonth(2026, 1, -1), shiftMonth(2025, 12, 1)]).toEqual([{ year: 2025, month: 12 }, { year: 2026, month: 1 }]);
     const grid = readMonthGrid({ dayKeys: ["2026-03-01", "2026-03-02"], rows: [{ staff: { id: "s1", name: "Ravi" }, days: [{ date: "2026-03-02", attendance: { status: "HALF_DAY" } }] }] });
     expect(grid.rows[0]?.letters).toEqual(["·", "H"]);
+  });
+
+  it("reads the day, the board and the grid from the one read that carries the month, and each plain answer as before", () => {
+    const day = [{ staff: { id: "s1", name: "Ravi" }, attendance: { status: "ABSENT" }, sessionStatus: "OPEN" }];
+    const month = { dayKeys: ["2026-03-01", "2026-03-02"], rows: [{ staff: { id: "s1", name: "Ravi" }, days: [{ date: "2026-03-01", attendance: { status: "PRESENT" } }] }] };
+    for (const answer of [{ board: day, month }, day]) {
+      expect(readDayRows(attendanceDayPart(answer)).map((entry) => entry.attendance?.status)).toEqual(["ABSENT"]);
+      expect(readBoardRows(attendanceDayPart(answer)).map((entry) => entry.sessionStatus)).toEqual(["OPEN"]);
+    }
+    for (const answer of [{ board: day, month }, month]) expect(readMonthGrid(attendanceMonthPart(answer)).rows[0]?.letters).toEqual(["P", "·"]);
+    const grid = readMonthGrid(month);
+    expect([sameMonthGrid(grid, "2026-03-31"), sameMonthGrid(grid, "2026-04-01"), sameMonthGrid(readMonthGrid(undefined), "2026-03-01")]).toEqual([true, false, false]);
   });
 });

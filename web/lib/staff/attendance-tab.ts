@@ -275,6 +275,24 @@ export interface MonthGrid {
   rows: Array<{ staff: { id: string; name: string }; letters: string[] }>;
 }
 
+function recordOf(value: unknown): Record<string, unknown> | null {
+  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+}
+
+/**
+ * The day's rows of an attendance read: the board answer itself, or its
+ * `board` when the read carries the month too.
+ */
+export function attendanceDayPart(value: unknown): unknown {
+  return recordOf(value)?.board ?? value;
+}
+
+/** The month of a read that carries one (the board with its month), else the month answer itself. */
+export function attendanceMonthPart(value: unknown): unknown {
+  const record = recordOf(value);
+  return record && "board" in record ? record.month : value;
+}
+
 export function readMonthGrid(value: unknown): MonthGrid {
   const record = typeof value === "object" && value !== null ? (value as Record<string, unknown>) : {};
   const dayKeys = Array.isArray(record.dayKeys) ? record.dayKeys.filter((key): key is string => typeof key === "string") : [];
@@ -290,6 +308,12 @@ export function readMonthGrid(value: unknown): MonthGrid {
       return [{ staff: { id: textOf(staff.id), name: textOf(staff.name) }, letters: dayKeys.map((key) => statusLetter(byDate.get(key))) }];
     }),
   };
+}
+
+/** Whether a grid already shows the month of the date (a grid without days shows none). */
+export function sameMonthGrid(grid: MonthGrid, date: string): boolean {
+  const first = grid.dayKeys[0];
+  return first !== undefined && first.slice(0, 7) === date.slice(0, 7);
 }
 
 export interface MyMonthCounts {

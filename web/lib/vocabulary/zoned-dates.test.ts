@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 
 import { formatClockTime } from "@/lib/staff/attendance-time";
 
-import { dateKeyInTimeZone, isoDayFromParts, shiftDayKey, todayInTimeZone, zonedClockText, zonedDateTimeText } from "./zoned-dates";
+import { dateKeyInTimeZone, isoDayFromParts, monthDayKeys, shiftDayKey, todayInTimeZone, zonedClockText, zonedDateTimeText } from "./zoned-dates";
 
 describe("calendar days in a zone", () => {
   const lateUtcEvening = new Date("2026-12-13T20:00:00Z");
@@ -21,6 +21,16 @@ describe("calendar days in a zone", () => {
       lateUtcEvening,
     );
     expect(isoDayFromParts(parts)).toBe("2026-12-14");
+  });
+
+  it.each([
+    [2024, 2, 29, "2024-02-29"],
+    [2025, 2, 28, "2025-02-28"],
+    [2026, 4, 30, "2026-04-30"],
+    [2026, 12, 31, "2026-12-31"],
+  ])("lists the days of %i-%i: %i, the last %s", (year, month, count, last) => {
+    const keys = monthDayKeys(year, month);
+    expect([keys.length, keys[0]?.slice(-2), keys.at(-1)]).toEqual([count, "01", last]);
   });
 });
 

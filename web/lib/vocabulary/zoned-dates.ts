@@ -66,6 +66,13 @@ export function shiftDayKey(day: string, days: number): string {
   return date.toISOString().slice(0, 10);
 }
 
+/** Every day of the month as "YYYY-MM-DD", in order (month 1 to 12). */
+export function monthDayKeys(year: number, month: number): string[] {
+  const count = new Date(Date.UTC(year, month, 0)).getUTCDate();
+  const prefix = `${String(year).padStart(4, "0")}-${String(month).padStart(2, "0")}-`;
+  return Array.from({ length: count }, (_unused, index) => `${prefix}${String(index + 1).padStart(2, "0")}`);
+}
+
 function zoneOffsetMs(instant: number, zone: string): number {
   let format = partFormats.get(zone);
   if (!format) {
