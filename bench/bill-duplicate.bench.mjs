@@ -138,21 +138,14 @@ async function newThreeLineBill(shell, group) {
 }
 
 /**
- * Presses Save & print. Until the offer preview of the new cart has answered,
- * checkout only says "Checking offers…" and does nothing, so the press is
- * repeated until it did more; the time is that of the press that went through.
+ * Presses Save & print once: a press made while the offer preview of the new
+ * cart is still being checked ("Checking offers…") saves and prints once it
+ * has answered, so the time runs from the press as the cashier made it.
  */
 async function pressSaveAndPrint(shell) {
-  const until = Date.now() + 30000;
-  for (;;) {
-    const at = performance.now();
-    await shell.click(SAVE_PRINT_BUTTON);
-    await sleep(300);
-    const alert = await shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;").catch(() => null);
-    if (alert !== "Checking offers…") return at;
-    if (Date.now() > until) throw new Error("the offer preview never answered");
-    await sleep(700);
-  }
+  const at = performance.now();
+  await shell.click(SAVE_PRINT_BUTTON);
+  return at;
 }
 
 async function saveAndPrintRuns(program, group) {
