@@ -271,17 +271,30 @@ export async function seedOfflineShopBranchConfig(orgId: string): Promise<ShopBr
 /** How long a page waits for the server's configuration when the device keeps one. */
 export const BRANCH_CONFIG_WAIT_MS = 5_000;
 
-/** The promise's answer, or a rejection once `waitMs` has passed first. */
-function withinWait<T>(promise: Promise<T>, waitMs: number): Promise<T> {
+/**
+ * The promise's answer; once `waitMs` has passed without it, a rejection when
+ * `giveUp` says so (asked then, not before, so that a prompt answer costs
+ * nothing more), else still the answer whenever it comes.
+ */
+function withinWait<T>(promise: Promise<T>, waitMs: number, giveUp: () => Promise<boolean>): Promise<T> {
   promise.catch(() => undefined);
   return new Promise<T>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("The server did not answer in time")), waitMs);
+    let settled = false;
+    const timer = setTimeout(() => {
+      void giveUp()
+        .catch(() => false)
+        .then((stop) => {
+          if (stop && !settled) reject(new Error("The server did not answer in time"));
+        });
+    }, waitMs);
     promise.then(
       (value) => {
+        settled = true;
         clearTimeout(timer);
         resolve(value);
       },
       (error: unknown) => {
+        settled = true;
         clearTimeout(timer);
         reject(error);
       },
@@ -340,9 +353,7 @@ export async function fetchShopBranchConfig(
       // device that can answer for itself (its copy, or the branch it was
       // last on) stops waiting after a while and goes on with that answer;
       // the late one still updates the copy.
-      const asked = read();
-      asked.catch(() => undefined);
-      const answer = (await deviceCanAnswer(orgId)) ? await withinWait(asked, BRANCH_CONFIG_WAIT_MS) : await asked;
+      const answer = await withinWait(read(), BRANCH_CONFIG_WAIT_MS, () => deviceCanAnswer(orgId));
       const data = isJsonObject(answer) ? answer : {};
       return {
         branches: normalizeBranches(data.branches),
