@@ -119,7 +119,7 @@ async function duplicateRuns(program, group) {
  */
 async function newThreeLineBill(shell, group) {
   const cpuBefore = webProcessCpuSeconds(group);
-  await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/new/index.html?mode=full" });
+  await shell.navigate("shop/b/_/invoices/new/index.html?mode=full");
   await poll("the bill editor", () => shell.run("return !!document.querySelector(args[0]);", SAVE_PRINT_BUTTON), 30000);
   await sleep(CPU_TAIL_MS);
   const pageChangeCpu = webProcessCpuSeconds(group) - cpuBefore;

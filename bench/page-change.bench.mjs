@@ -100,13 +100,26 @@ async function main() {
     });
   });
   const home = mkdtempSync(join(tmpdir(), "vantrel-page-bench-"));
-  const session = await ShellSession.start({ binary: BINARY, home });
+  let session = await ShellSession.start({ binary: BINARY, home });
+  // From `since` (wall clock, as the page's) to the signed-in landing page's main content.
+  const signedInContentAfter = async (since) => {
+    const until = Date.now() + 30000;
+    for (;;) {
+      if (signedInPage(await session.url().catch(() => ""))) {
+        const timing = await session.run(CONTENT, since, STUB_ORIGIN).catch(() => null);
+        if (timing && timing.shownAt >= 0) return timing.navigationStart + timing.shownAt - since;
+      }
+      if (Date.now() > until) throw new Error("the landing page's content did not show");
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  };
   try {
     await session.waitFor("return !!document.querySelector('input[name=email]');", 30000);
     await session.type("input[name=email]", OWNER.email);
     await session.type("input[name=password]", OWNER.password);
+    const signInAt = Date.now();
     await session.click("button[type=submit]");
-    await session.waitForUrl(signedInPage, 30000);
+    const signInMs = await signedInContentAfter(signInAt);
     await session.waitFor("return !!document.querySelector('aside nav a[data-nav-key]') && !!document.querySelector('main h1');", 30000);
     // The first sync and the landing page's own calls are not page changes.
     await new Promise((r) => setTimeout(r, 4000));
@@ -220,6 +233,13 @@ async function main() {
       `web process CPU: start and sign-in ${signInCpu.toFixed(2)} s; a page change and the ${CPU_WINDOW_MS / 1000} s after it: ` +
         `median ${quantile([...changeCpu].sort((a, b) => a - b), 0.5).toFixed(2)} s (${changeCpu.map((c, index) => `${cpuPages[index]} ${c.toFixed(2)}`).join(", ")})`,
     );
+
+    // The program started again, still signed in: from its start to the landing page's content.
+    await session.close();
+    const relaunchAt = Date.now();
+    session = await ShellSession.start({ binary: BINARY, home });
+    const relaunchMs = await signedInContentAfter(relaunchAt);
+    console.log(`"Sign in" to the landing page's content: ${Math.round(signInMs)} ms; program start (signed in) to it: ${Math.round(relaunchMs)} ms`);
   } finally {
     await session.close();
     stub.kill();

@@ -65,7 +65,7 @@ async function clickButton(text, scope = null, timeoutMs = 20000) {
 
 async function generateAndPrint(language) {
   await shell.run("const config = JSON.parse(localStorage.getItem('orvane.printer.directConfig')); config.label.language = args[0]; localStorage.setItem('orvane.printer.directConfig', JSON.stringify(config)); return true;", language);
-  await shell.invoke("navigate_bundled_path", { path: "warehouse/packaging/index.html" });
+  await shell.navigate("warehouse/packaging/index.html");
   await shell.waitFor("return [...document.querySelectorAll('select[aria-label=Product] option')].some((option) => option.textContent === 'Brake Pad Set');", 30000);
   const productKey = await shell.run("return [...document.querySelectorAll('select[aria-label=Product] option')].find((option) => option.textContent === 'Brake Pad Set').value;");
   // The form may still take in its first loads after the products show and

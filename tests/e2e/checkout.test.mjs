@@ -140,7 +140,7 @@ after(async () => {
 });
 
 async function openNewBill() {
-  await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/new/index.html?mode=full" });
+  await shell.navigate("shop/b/_/invoices/new/index.html?mode=full");
   await poll("the bill editor", () => shell.run("return !!document.querySelector('[data-testid=billing-save-print]');"), 30000);
 }
 
@@ -274,7 +274,7 @@ test("a bill printed online carries the number the counter previewed, keeps it t
   const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
   assert.equal(sales.find((row) => row.id === sale.id)?.billNumber, previewed, "the server keeps the printed number");
 
-  await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/index.html" });
+  await shell.navigate("shop/b/_/invoices/index.html");
   await poll("the history's search", () => shell.run("return !!document.querySelector('input[aria-label=\"Search invoice or customer\"]') || undefined;"), 30000);
   await shell.type('input[aria-label="Search invoice or customer"]', previewed);
   const found = await poll("the bill found by its number", async () => {
@@ -285,7 +285,7 @@ test("a bill printed online carries the number the counter previewed, keeps it t
 });
 
 test("an exchange on a bill's page reads as its dialog said, before and after the sync", { skip }, async () => {
-  await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}` });
+  await shell.navigate(`shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}`);
   await poll("the bill page", async () => ((await textOf("[data-testid=bill-number]")) === "INV-0042" ? true : undefined), 30000);
   await clickText("Return", "main");
   await poll("the returnable lines", () => shell.run("return !!document.querySelector('input[aria-label=\"Qty Engine Oil 1L\"]') || undefined;"), 30000);
@@ -328,7 +328,7 @@ test("an exchange on a bill's page reads as its dialog said, before and after th
     [local.additionalPaidPaise, local.lines.map((line) => [line.productName, line.returnQty, line.isExchangeIn])],
     ["80000", [["Engine Oil 1L", 1, false], ["Brake Pad Set", 1, true]]],
   );
-  await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}` });
+  await shell.navigate(`shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}`);
   const after = await poll("the exchange on the reopened bill", async () => {
     const lines = await rowLines();
     return lines && lines.length === 3 ? lines : undefined;
@@ -378,7 +378,7 @@ test("a logout while a bill waits to upload asks first, with the count, and the 
   }, 20000);
   assert.equal(sale._pendingSync, true);
 
-  await shell.invoke("navigate_bundled_path", { path: "settings/profile/index.html" });
+  await shell.navigate("settings/profile/index.html");
   // A press while the page is still settling can be lost with the component
   // it went to: pressed again while the page shows neither the question nor
   // the sign-in page.

@@ -127,6 +127,6 @@ test("the Google sign-in return on the maker's web origin still reaches the shel
   const dir = await shell.invoke("local_data_dir", {});
   assert.equal(dir.value, `${shell.scratch}/data/Tovani`);
   // The return page hands the window back to the embedded pages.
-  await shell.invoke("navigate_bundled_path", { path: "login/index.html" });
+  await shell.navigate("login/index.html");
   await shell.waitForUrl((u) => u === EMBEDDED);
 });

@@ -64,7 +64,7 @@ after(async () => {
 });
 
 test('"Print 3" of a small label is one job of three labels, the name escaped', { skip }, async () => {
-  await shell.invoke("navigate_bundled_path", { path: `shop/b/_/inventory/label/_/index.html?nativeId=${nativeId(ITEM_ID)}&size=small&copies=3` });
+  await shell.navigate(`shop/b/_/inventory/label/_/index.html?nativeId=${nativeId(ITEM_ID)}&size=small&copies=3`);
   await poll("the Print 3 button", () =>
     shell.run("return document.querySelector('[data-testid=label-print]')?.textContent === 'Print 3';"), 30000);
   await shell.run("document.querySelector('[data-testid=label-print]').click(); return true;");

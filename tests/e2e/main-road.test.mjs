@@ -119,7 +119,7 @@ const SETTLE_MS = 1500;
  */
 async function change(shell, path, ready, what) {
   const before = (await apiCalls()).length;
-  await shell.invoke("navigate_bundled_path", { path });
+  await shell.navigate(path);
   const value = await poll(what, () => shell.run(ready), 30000).catch(async (error) => {
     const page = await shell.run("return location.href + ' | ' + (document.querySelector('main')?.innerText ?? '(no main)').slice(0, 600);");
     throw new Error(`${error.message}; the page: ${page}`);
@@ -203,7 +203,7 @@ test("with the server out of reach from the start, pages show this computer's da
   try {
     await shell.waitForUrl(signedInPage, 20000);
     const deviceNote = "Showing this computer's data";
-    await shell.invoke("navigate_bundled_path", { path: "dashboard/index.html" });
+    await shell.navigate("dashboard/index.html");
     const OFFLINE_PAGE = `
       const text = document.querySelector('main')?.innerText ?? '';
       const chip = document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? '';
@@ -218,7 +218,7 @@ test("with the server out of reach from the start, pages show this computer's da
     });
     assert.ok(dashboard.includes(deviceNote));
     // The history lists the bill made on this computer, under the same note.
-    await shell.invoke("navigate_bundled_path", { path: "shop/b/_/invoices/index.html" });
+    await shell.navigate("shop/b/_/invoices/index.html");
     const history = await poll("the history from this computer", () =>
       shell.run(
         `const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill'));

@@ -150,7 +150,7 @@ async function restartWithoutServer() {
 }
 
 async function openBill(mode = "full") {
-  await shell.invoke("navigate_bundled_path", { path: `shop/b/_/invoices/new/index.html?mode=${mode}` });
+  await shell.navigate(`shop/b/_/invoices/new/index.html?mode=${mode}`);
   // On a time-out, the page's address and opening text say where it stopped.
   await poll("the bill editor", async () =>
     (await shell.run("return !!document.querySelector('[data-testid=billing-save-print]');")) ||

@@ -108,7 +108,7 @@ const IN_APP = (url) => url.startsWith("vantrel://app.localhost/") && !url.inclu
 const DIALOG_TEXT = "return document.querySelector('[role=dialog]')?.textContent ?? '';";
 
 async function openOrders(shell) {
-  await shell.invoke("navigate_bundled_path", { path: "wholesale/orders/index.html" });
+  await shell.navigate("wholesale/orders/index.html");
   await poll("the party orders page", () => shell.run("return document.body.textContent.includes('Party orders');"), 30000);
 }
 

@@ -81,9 +81,9 @@ test("payroll pays by the unmarked-day rule both settings pages state, and the p
     ].map(([n, status]) => ({ id: `page-print-${n}`, staffId: ravi, date: day(n), status })),
   });
 
-  await shell.invoke("navigate_bundled_path", { path: "settings/organization/index.html" });
+  await shell.navigate("settings/organization/index.html");
   assert.match(await pageTextWith("Unmarked days: Working"), /Unmarked days: Working/);
-  await shell.invoke("navigate_bundled_path", { path: "settings/staff/index.html" });
+  await shell.navigate("settings/staff/index.html");
   await pageTextWith("Unmarked days: Working (full month for monthly salary)");
 
   const entries = await asOwner("POST", "/api/v1/staff/payroll", { year, month });
@@ -92,10 +92,10 @@ test("payroll pays by the unmarked-day rule both settings pages state, and the p
   // The unmarked days are not deducted: only the absence and the half day are.
   const paidDays = days - 1.5;
   assert.equal(entry.basePaise, String((1_800_000n * BigInt(paidDays * 2)) / BigInt(days * 2)));
-  await shell.invoke("navigate_bundled_path", { path: "staff/index.html?tab=payroll" });
+  await shell.navigate("staff/index.html?tab=payroll");
   await pageTextWith(`Base salary (${paidDays} of ${days} days)`);
 
-  await shell.invoke("navigate_bundled_path", { path: `staff/payslip/_/index.html?nativeId=${encodeURIComponent(entry.id)}` });
+  await shell.navigate(`staff/payslip/_/index.html?nativeId=${encodeURIComponent(entry.id)}`);
   await shell.waitFor("return !!document.querySelector('[data-testid=payslip-print]') && !!document.querySelector('[data-testid=payslip]');", 30000);
   await shell.click("[data-testid=payslip-print]");
 

@@ -124,7 +124,7 @@ async function currentPage(shell) {
 
 /** Opens `page` and waits for `marker`; fails on a page that moved elsewhere or never left the loading screen. */
 async function openPage(shell, page, marker) {
-  await shell.invoke("navigate_bundled_path", { path: `${page}/index.html` });
+  await shell.navigate(`${page}/index.html`);
   const until = Date.now() + 30000;
   let seen = "";
   for (;;) {
@@ -172,7 +172,7 @@ async function settledPage(shell) {
 
 /** Signs the member on the window out through the profile page, answering the question when one is asked. */
 async function signOut(shell) {
-  await shell.invoke("navigate_bundled_path", { path: "settings/profile/index.html" });
+  await shell.navigate("settings/profile/index.html");
   await shell.waitFor("return !!document.querySelector('[data-testid=profile-page]');", 30000);
   const pressed = await shell.run(
     `const button = [...document.querySelectorAll('[data-testid=profile-page] button')].find((node) => node.textContent.trim().startsWith('Logout'));
@@ -269,7 +269,7 @@ for (const { role, email, totp = false, pages, storageClosed = false, home, land
       }
       for (const path of entries) {
         const page = path.replace(/\/(index\.html)?$/, "").replace(/^\//, "");
-        await shell.invoke("navigate_bundled_path", { path: `${page}/index.html` });
+        await shell.navigate(`${page}/index.html`);
         await shell.waitFor(
           `return !document.body.innerText.includes(${JSON.stringify(LOADING_TEXTS[0])}) &&
                   !document.body.innerText.includes(${JSON.stringify(LOADING_TEXTS[1])}) &&
@@ -306,7 +306,7 @@ for (const { role, email, totp = false, pages, storageClosed = false, home, land
 
       // An address the member may not open, typed by hand, lands it on its landing page.
       for (const page of refused) {
-        await shell.invoke("navigate_bundled_path", { path: `${page}/index.html` });
+        await shell.navigate(`${page}/index.html`);
         await shell.waitForUrl((url) => url.includes(`/${page}/`), 10000).catch(() => undefined);
         const until = Date.now() + 30000;
         let at = await currentPage(shell).catch(() => page);

@@ -56,7 +56,7 @@ after(async () => {
 });
 
 test("Print all sends every active member's badge to the network label printer", { skip }, async () => {
-  await shell.invoke("navigate_bundled_path", { path: "staff/index.html?tab=people" });
+  await shell.navigate("staff/index.html?tab=people");
   await shell.waitFor("return !!document.querySelector('[data-testid=staff-badges-generate]');", 30000);
   // The member added after the first batch has no code yet.
   await shell.run("document.querySelector('[data-testid=staff-badges-generate]').click(); return true;");

@@ -124,6 +124,18 @@ export class ShellSession {
       args,
     );
   }
+  // Moves the window to a built-in page as the pages do, and returns once the
+  // page that asked is gone: the command's own answer may never come back,
+  // since that page unloads as the move starts.
+  async navigate(path) {
+    await this.run(
+      `window.__leavingForNavigation = true;
+       window.__VANTREL__.core.invoke("navigate_bundled_path", { path: args[0] }).catch(() => undefined);
+       return true;`,
+      path,
+    );
+    await this.waitFor("return window.__leavingForNavigation !== true;", 30000);
+  }
   async findElement(css) {
     const found = await this.request("POST", `/session/${this.id}/element`, { using: "css selector", value: css });
     return Object.values(found)[0];
