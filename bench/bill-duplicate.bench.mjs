@@ -20,6 +20,8 @@ const DEDUPE_GAP_MS = 4500;
 // print leaves behind (compositing, repaints) is part of its cost.
 const CPU_TAIL_MS = 1500;
 const SAVE_PRINT_BUTTON = "[data-testid=billing-save-print]";
+// How long a new bill is left after its last line before Save & print is pressed.
+const SETTLE_BEFORE_PRESS_MS = 1500;
 
 // RECEIPT_MATCH_PREVIEW=0: the receipt drawn from its layout rather than captured from the preview.
 const matchPreview = process.env.RECEIPT_MATCH_PREVIEW !== "0";
@@ -138,21 +140,18 @@ async function newThreeLineBill(shell, group) {
 }
 
 /**
- * Presses Save & print. Until the offer preview of the new cart has answered,
- * checkout only says "Checking offers…" and does nothing, so the press is
- * repeated until it did more; the time is that of the press that went through.
+ * Presses Save & print once. The bill is left to settle first (its offer
+ * preview asks the server a moment after the last line), as a cashier's bill
+ * has by the time they press; a press that still lands while the offers are
+ * being checked says "Checking offers…" and goes through by itself once they
+ * answer, so it is never pressed again (a second press would find the saved
+ * bill's page).
  */
 async function pressSaveAndPrint(shell) {
-  const until = Date.now() + 30000;
-  for (;;) {
-    const at = performance.now();
-    await shell.click(SAVE_PRINT_BUTTON);
-    await sleep(300);
-    const alert = await shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;").catch(() => null);
-    if (alert !== "Checking offers…") return at;
-    if (Date.now() > until) throw new Error("the offer preview never answered");
-    await sleep(700);
-  }
+  await sleep(SETTLE_BEFORE_PRESS_MS);
+  const at = performance.now();
+  await shell.click(SAVE_PRINT_BUTTON);
+  return at;
 }
 
 async function saveAndPrintRuns(program, group) {
