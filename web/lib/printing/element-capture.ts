@@ -387,7 +387,7 @@ async function drawCapture(capture: PreparedCapture): Promise<HTMLCanvasElement>
   const options = await withEmbeddedFonts(library, capture);
   const { width, height } = capture;
   const canvas =
-    (await styledCopy.drawStyledCopy(capture.node, { ...options, width, height }, CAPTURE_STYLE_PROPERTIES)) ??
+    (await styledCopy.drawStyledCopy(capture.node, { ...options, width, height })) ??
     (await library.toCanvas(capture.node, options));
   markPrintStep("drawn");
   return canvas;

@@ -17,7 +17,7 @@ import { applyStyle } from "html-to-image/es/apply-style";
 import { embedImages } from "html-to-image/es/embed-images";
 import { embedWebFonts } from "html-to-image/es/embed-webfonts";
 import type { Options } from "html-to-image/es/types";
-import { checkCanvasDimensions, createImage, getPixelRatio, nodeToDataURL, uuid } from "html-to-image/es/util";
+import { checkCanvasDimensions, createImage, getPixelRatio, getStyleProperties, nodeToDataURL, uuid } from "html-to-image/es/util";
 
 const UNSUPPORTED_SELECTOR = "iframe, video, slot, use";
 const PSEUDOS = [":before", ":after"] as const;
@@ -141,14 +141,12 @@ export function styledCopy(element: HTMLElement, properties: readonly string[]):
 
 /**
  * The element drawn on a canvas as the library's `toCanvas` draws it, or null
- * when the element holds something only the library copies.
+ * when the element holds something only the library copies. The properties
+ * copied are the library's own for the page: the first list any capture gave
+ * it (every property the browser knows when that capture gave none).
  */
-export async function drawStyledCopy(
-  element: HTMLElement,
-  options: Options & { width: number; height: number },
-  properties: readonly string[],
-): Promise<HTMLCanvasElement | null> {
-  const copy = styledCopy(element, properties);
+export async function drawStyledCopy(element: HTMLElement, options: Options & { width: number; height: number }): Promise<HTMLCanvasElement | null> {
+  const copy = styledCopy(element, getStyleProperties(options));
   if (!copy) return null;
   await embedWebFonts(copy, options);
   await embedImages(copy, options);
