@@ -10,7 +10,8 @@
 // computed value (font sizes lowered as the library lowers them), and the
 // pseudo-elements, form values and canvases the library carries over.
 // Anything this copy does not know (frames, video, slots, shadow roots, SVG
-// `use` references) is left to the library: `drawStyledCopy` then answers null.
+// `use` references, a node filter) is left to the library: `drawStyledCopy`
+// then answers null.
 //
 // Loaded with the capture library, whose own steps it uses for the rest.
 import { applyStyle } from "html-to-image/es/apply-style";
@@ -146,6 +147,8 @@ export function styledCopy(element: HTMLElement, properties: readonly string[]):
  * it (every property the browser knows when that capture gave none).
  */
 export async function drawStyledCopy(element: HTMLElement, options: Options & { width: number; height: number }): Promise<HTMLCanvasElement | null> {
+  // A filter decides node by node what the library copies: that copy is the library's.
+  if (options.filter) return null;
   const copy = styledCopy(element, getStyleProperties(options));
   if (!copy) return null;
   await embedWebFonts(copy, options);
