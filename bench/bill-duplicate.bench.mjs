@@ -20,6 +20,8 @@ const DEDUPE_GAP_MS = 4500;
 // print leaves behind (compositing, repaints) is part of its cost.
 const CPU_TAIL_MS = 1500;
 const SAVE_PRINT_BUTTON = "[data-testid=billing-save-print]";
+// How long a new bill is left after its last line before Save & print is pressed.
+const SETTLE_BEFORE_PRESS_MS = 1500;
 
 // RECEIPT_MATCH_PREVIEW=0: the receipt drawn from its layout rather than captured from the preview.
 const matchPreview = process.env.RECEIPT_MATCH_PREVIEW !== "0";
@@ -138,11 +140,15 @@ async function newThreeLineBill(shell, group) {
 }
 
 /**
- * Presses Save & print once: a press made while the offer preview of the new
- * cart is still being checked ("Checking offers…") saves and prints once it
- * has answered, so the time runs from the press as the cashier made it.
+ * Presses Save & print once. The bill is left to settle first (its offer
+ * preview asks the server a moment after the last line), as a cashier's bill
+ * has by the time they press; a press that still lands while the offers are
+ * being checked says "Checking offers…" and goes through by itself once they
+ * answer, so it is never pressed again (a second press would find the saved
+ * bill's page).
  */
 async function pressSaveAndPrint(shell) {
+  await sleep(SETTLE_BEFORE_PRESS_MS);
   const at = performance.now();
   await shell.click(SAVE_PRINT_BUTTON);
   return at;

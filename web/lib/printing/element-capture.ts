@@ -175,6 +175,7 @@ const CODES_DRAWN_LIMIT_MS = 1_000;
 const PICTURES_LIMIT_MS = 2_000;
 
 const loadHtmlToImage = loadedOnce<HtmlToImage>(() => import("html-to-image"));
+const loadStyledCopy = loadedOnce(() => import("./styled-copy"));
 let preloadScheduled = false;
 
 /** Loads the capture library once, when the browser is idle, so the first print does not wait for it. */
@@ -182,7 +183,7 @@ export function preloadHtmlToImage(): void {
   if (preloadScheduled || typeof window === "undefined") return;
   preloadScheduled = true;
   const load = () => {
-    loadHtmlToImage().catch((error: unknown) => {
+    Promise.all([loadHtmlToImage(), loadStyledCopy()]).catch((error: unknown) => {
       preloadScheduled = false;
       console.warn(CAPTURE_TEXTS.preloadSkipped, error);
     });
@@ -308,6 +309,9 @@ function printClone(element: HTMLElement, widthMm: number): HTMLElement {
 
 interface PreparedCapture {
   node: HTMLElement;
+  /** The picture's size in CSS pixels, as the capture options give it. */
+  width: number;
+  height: number;
   widthMm: number;
   targetWidthPx: number;
   options: CaptureOptions;
@@ -332,6 +336,8 @@ async function prepareCapture(element: HTMLElement, dpi: number, skipClone: bool
     const pixelRatio = Math.max(1, targetWidthPx / nodeWidth);
     return {
       node,
+      width,
+      height,
       widthMm,
       targetWidthPx,
       options: {
@@ -377,8 +383,12 @@ async function withEmbeddedFonts(library: HtmlToImage, capture: PreparedCapture)
 }
 
 async function drawCapture(capture: PreparedCapture): Promise<HTMLCanvasElement> {
-  const library = await loadHtmlToImage();
-  const canvas = await library.toCanvas(capture.node, await withEmbeddedFonts(library, capture));
+  const [library, styledCopy] = await Promise.all([loadHtmlToImage(), loadStyledCopy()]);
+  const options = await withEmbeddedFonts(library, capture);
+  const { width, height } = capture;
+  const canvas =
+    (await styledCopy.drawStyledCopy(capture.node, { ...options, width, height })) ??
+    (await library.toCanvas(capture.node, options));
   markPrintStep("drawn");
   return canvas;
 }

@@ -1,13 +1,19 @@
-// A captured page's pixels in the form a PDF stores them: RGB rows, deflated
-// once, by the browser's own compressor (native code, off the page's script).
+// A captured page's pixels in the form a PDF stores them: RGB rows, or one
+// grey byte a pixel when every pixel is grey (a bill printed in black is: a
+// third of the bytes to compress, and the same picture), deflated once, by
+// the browser's own compressor (native code, off the page's script).
 // Handing the PDF library a PNG instead made it decode the picture and
 // compress it again in JavaScript on the main thread: seconds for an A4 page.
 import type { jsPDF as JsPdf } from "jspdf";
 
-/** The pixels of a picture as RGB rows (no alpha, 8 bits a channel) in one zlib stream. */
+/** The colour spaces a captured picture is stored in. */
+export type PictureColourSpace = "DeviceRGB" | "DeviceGray";
+
+/** The pixels of a picture as RGB or grey rows (no alpha, 8 bits a channel) in one zlib stream. */
 export interface DeflatedRgb {
   width: number;
   height: number;
+  colourSpace: PictureColourSpace;
   /** A zlib (RFC 1950) stream, what a PDF's FlateDecode reads. */
   data: Uint8Array;
 }
@@ -43,6 +49,31 @@ export function rgbaToRgb(rgba: Uint8ClampedArray | Uint8Array): Uint8Array {
 }
 
 /**
+ * RGBA pixels as one grey byte each, or null as soon as one pixel is not grey
+ * (its red, green and blue differ): such a picture keeps its colours.
+ */
+export function rgbaToGray(rgba: Uint8ClampedArray | Uint8Array): Uint8Array | null {
+  const pixels = Math.floor(rgba.length / 4);
+  const gray = new Uint8Array(pixels);
+  if (LITTLE_ENDIAN && rgba.byteOffset % 4 === 0) {
+    const words = new Uint32Array(rgba.buffer, rgba.byteOffset, pixels);
+    for (let pixel = 0; pixel < pixels; pixel += 1) {
+      const word = words[pixel]!;
+      const red = word & 0xff;
+      if (((word >>> 8) & 0xff) !== red || ((word >>> 16) & 0xff) !== red) return null;
+      gray[pixel] = red;
+    }
+    return gray;
+  }
+  for (let pixel = 0, source = 0; pixel < pixels; pixel += 1, source += 4) {
+    const red = rgba[source]!;
+    if (rgba[source + 1] !== red || rgba[source + 2] !== red) return null;
+    gray[pixel] = red;
+  }
+  return gray;
+}
+
+/**
  * `bytes` in one zlib stream, compressed by the browser. The bytes are written
  * to the compressor as they are: a Blob of them would be copied out of the
  * page and read back in pieces (in some browsers through another process),
@@ -59,18 +90,20 @@ export async function deflate(bytes: Uint8Array): Promise<Uint8Array> {
   return new Uint8Array(await new Response(compressor.readable).arrayBuffer());
 }
 
-/** RGBA pixels of `width` x `height` as a deflated RGB picture. */
+/** RGBA pixels of `width` x `height` as a deflated picture: grey when every pixel is, else RGB. */
 export async function deflateRgba(rgba: Uint8ClampedArray | Uint8Array, width: number, height: number): Promise<DeflatedRgb> {
   if (rgba.length !== width * height * 4) throw new Error(`Picture of ${width} x ${height} has ${rgba.length} bytes of pixels`);
-  return { width, height, data: await deflate(rgbaToRgb(rgba)) };
+  const gray = rgbaToGray(rgba);
+  if (gray) return { width, height, colourSpace: "DeviceGray", data: await deflate(gray) };
+  return { width, height, colourSpace: "DeviceRGB", data: await deflate(rgbaToRgb(rgba)) };
 }
 
-/** The PDF library's name for a deflated RGB picture, registered below. */
+/** The PDF library's name for a deflated picture, registered below. */
 export const DEFLATED_RGB_FORMAT = "VANTREL_RGB_FLATE";
 
 // What each registered picture's stream holds, found by the stream itself: the
 // library passes its image handler only the bytes.
-const pictureSizes = new WeakMap<Uint8Array, { width: number; height: number }>();
+const pictureSizes = new WeakMap<Uint8Array, { width: number; height: number; colourSpace: PictureColourSpace }>();
 
 interface PdfImageObject {
   alias: string;
@@ -95,7 +128,7 @@ function bytesToBinaryString(bytes: Uint8Array): string {
 }
 
 /**
- * Teaches the PDF library to embed a deflated RGB picture as it is (no
+ * Teaches the PDF library to embed a deflated picture as it is (no
  * decoding, no second compression). Before making a document: a document
  * takes the library's handlers when it is made.
  */
@@ -114,14 +147,14 @@ export function registerDeflatedRgb(library: { API: object }): void {
       width: size.width,
       height: size.height,
       bitsPerComponent: 8,
-      colorSpace: "DeviceRGB",
+      colorSpace: size.colourSpace,
     };
   };
 }
 
 /** Draws `picture` on the PDF's current page at x, y (its units), w x h. */
 export function addDeflatedRgb(pdf: JsPdf, picture: DeflatedRgb, x: number, y: number, w: number, h: number): void {
-  pictureSizes.set(picture.data, { width: picture.width, height: picture.height });
+  pictureSizes.set(picture.data, { width: picture.width, height: picture.height, colourSpace: picture.colourSpace });
   // One name per document: a picture drawn on several pages is stored once, and
   // the library does not hash megabytes of pixels to name it.
   pdf.addImage(picture.data, DEFLATED_RGB_FORMAT, x, y, w, h, "bill-capture", "NONE");

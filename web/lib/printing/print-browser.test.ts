@@ -79,6 +79,23 @@ describe("the PDF of a captured bill", () => {
     expect((await readPdf(bytes)).pages[0]!.text).toContain("Bill T-7");
   });
 
+  it("embeds a capture whose every pixel is grey as one grey byte a pixel, and it reads back as the same picture", async () => {
+    const width = 4;
+    const height = 2;
+    const rgba = new Uint8ClampedArray(width * height * 4);
+    const rgb: number[] = [];
+    for (let pixel = 0; pixel < width * height; pixel += 1) {
+      const level = (pixel * 37) % 256;
+      rgba.set([level, level, level, 255], pixel * 4);
+      rgb.push(level, level, level);
+    }
+    const pixels = await deflateRgba(rgba, width, height);
+    expect(pixels.colourSpace).toBe("DeviceGray");
+    const bytes = new Uint8Array(await (await buildPdfFromCapture({ pixels, widthMm: 209.96, widthPx: width, heightPx: height }, { title: "T-8", lines: [] }, A4_SHEET)).arrayBuffer());
+    expect(await firstPicture(bytes)).toMatchObject({ width, height, rgb });
+    expect(new TextDecoder("latin1").decode(bytes)).toMatch(/\/Subtype \/Image[^]*?\/ColorSpace \/DeviceGray/);
+  });
+
   it("refuses pixels that do not match the picture's size", async () => {
     await expect(deflateRgba(new Uint8ClampedArray(10), 2, 2)).rejects.toThrow("Picture of 2 x 2 has 10 bytes of pixels");
   });
