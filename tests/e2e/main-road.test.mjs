@@ -154,7 +154,7 @@ const CARRIED_READS = [
 ];
 
 test("a saved bill is in the history and the dashboard on arrival; a second visit reads nothing carried", async () => {
-  const shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  const shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home, env: { VANTREL_HARDWARE_ACCELERATION: "never" } });
   try {
     await shell.waitForUrl(signedInPage, 20000);
     await poll("the sync chip to settle", () => chipSays(shell, "Synced"), 60000);
@@ -166,13 +166,11 @@ test("a saved bill is in the history and the dashboard on arrival; a second visi
     await shell.run("[...document.querySelectorAll('button')].find((button) => button.textContent === 'Add item').click(); return true;");
     await poll("the line on the bill", () =>
       shell.run("return [...document.querySelectorAll('[data-testid=cart-line-name]')].some((node) => node.textContent === 'Carry Gasket') || undefined;"), 10000);
-    // Until the offer preview of the cart has answered, Save only says "Checking offers…".
+    // One press, as the cashier makes it: a press while the offers are checked saves once they answer.
+    await shell.click("[data-testid=billing-save]");
     const sale = await poll("the saved bill", async () => {
       const rows = await shell.run(LOCAL_ROWS, "sales", FIXTURE_ORG_ID);
-      const saved = rows.find((row) => (row.items ?? []).some((line) => line.name === "Carry Gasket"));
-      if (saved) return saved;
-      await shell.run("document.querySelector('[data-testid=billing-save]').click(); return true;");
-      return undefined;
+      return rows.find((row) => (row.items ?? []).some((line) => line.name === "Carry Gasket"));
     }, 30000);
 
     // The history on arrival: its first rows already hold the bill.
@@ -191,6 +189,14 @@ test("a saved bill is in the history and the dashboard on arrival; a second visi
     await change(shell, "shop/b/_/invoices/index.html", HISTORY_ROWS, "the bill history again");
     const { calls } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard again");
     assert.deepEqual(calls.filter((call) => CARRIED_READS.includes(call)), [], `the second visit read ${calls.join(", ")}`);
+
+    // Drawn without compositing, a page taller than the window has a classic
+    // scrollbar (it takes its width) rather than the overlay kind, whose fade
+    // repaints the page after every load.
+    const scrollbarWidth = await shell.run(`
+      document.body.append(Object.assign(document.createElement("div"), { style: "height: 5000px" }));
+      return window.innerWidth - document.documentElement.clientWidth;`);
+    assert.ok(scrollbarWidth > 0, `the scrollbar takes ${scrollbarWidth} px of the page's width`);
   } finally {
     await shell.close();
   }
