@@ -129,10 +129,8 @@ class Scheduler {
     if (request == nullptr) return 0;
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
     const std::string resource = "/printers/" + queue;
-    const Response response(
-        cupsDoFileRequest(http_.get(), request, resource.c_str(), path.c_str()));  // takes it
-    if (!response || cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return 0;
-    return job_id_of(response.get());
+    const Response response = ask(request, resource.c_str(), path.c_str());
+    return response ? job_id_of(response.get()) : 0;
   }
 
  private:
@@ -162,10 +160,11 @@ class Scheduler {
   static int job_id_of(ipp_t* response) {
     return ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
   }
-  // Sends `request` (taking it) and answers the scheduler's reply when it
-  // says success; null otherwise, with cupsLastError() telling why.
-  Response ask(ipp_t* request, const char* resource) const {
-    Response response(cupsDoRequest(http_.get(), request, resource));
+  // Sends `request` (taking it), followed by the file at `document` when
+  // there is one, and answers the scheduler's reply when it says success;
+  // null otherwise, with cupsLastError() telling why.
+  Response ask(ipp_t* request, const char* resource, const char* document = nullptr) const {
+    Response response(cupsDoFileRequest(http_.get(), request, resource, document));
     if (!response || cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return nullptr;
     return response;
   }
