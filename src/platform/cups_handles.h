@@ -16,6 +16,10 @@
 
 namespace vantrel::platform::cups {
 
+// CUPS's own wording for a queue it does not know, for names that cannot even
+// be asked about.
+inline constexpr std::string_view kNoSuchQueue = "The printer or class does not exist.";
+
 struct HttpClose {
   void operator()(http_t* http) const { httpClose(http); }
 };
