@@ -711,7 +711,7 @@ Status GtkApp::create_window() {
   // WebKit takes its scrollbar style from the toolkit's settings; a machine
   // that allows overlay scrollbars keeps its own choice.
   GtkSettings* toolkit_settings = gtk_settings_get_default();
-  if (!render.overlay_scrollbars && toolkit_settings != nullptr &&
+  if (!render.overlay_scrollbars() && toolkit_settings != nullptr &&
       g_object_class_find_property(G_OBJECT_GET_CLASS(toolkit_settings), "gtk-overlay-scrolling") !=
           nullptr) {
     g_object_set(toolkit_settings, "gtk-overlay-scrolling", FALSE, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,14 +33,20 @@ struct PrintMemory {
 
 // A document given to print is printed from what it carries: it may load
 // data: addresses and the app's own embedded pages, nothing from the network
-// or the disk. Every other load is blocked in the web process, before any
-// request leaves it.
+// or the disk.
+constexpr std::array<std::string_view, 3> kCarriedSchemes = {"data", "about",
+                                                             build::kEmbeddedScheme};
+
+// Every load but those of kCarriedSchemes is blocked in the web process,
+// before any request leaves it.
 std::string document_rules_json() {
-  const std::string allow = R"(,{"trigger":{"url-filter":"^)";
-  const std::string then_allow = R"(:"},"action":{"type":"ignore-previous-rules"}})";
-  return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})" + allow + "data" +
-         then_allow + allow + "about" + then_allow + allow + build::kEmbeddedScheme + then_allow +
-         "]";
+  std::string rules = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})";
+  for (const std::string_view scheme : kCarriedSchemes) {
+    rules += R"(,{"trigger":{"url-filter":"^)";
+    rules += scheme;
+    rules += R"(:"},"action":{"type":"ignore-previous-rules"}})";
+  }
+  return rules + "]";
 }
 constexpr char kDocumentRulesId[] = "vantrel-print-document";
 
@@ -177,7 +185,7 @@ bool carried_scheme(const gchar* uri) {
   if (uri == nullptr) return false;
   const std::string_view address(uri);
   const std::string_view scheme = address.substr(0, address.find(':'));
-  return scheme == "data" || scheme == "about" || scheme == build::kEmbeddedScheme;
+  return std::ranges::find(kCarriedSchemes, scheme) != kCarriedSchemes.end();
 }
 
 // The hidden view's navigations: the document's own load goes ahead, and so

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace vantrel::framework {
 
@@ -20,15 +21,20 @@ const char* name_of(Acceleration acceleration) {
   return "never";
 }
 
+// The policy of `acceleration`; its reason says when the scrollbars are classic.
+RenderPolicy policy_of(Acceleration acceleration, std::string reason) {
+  RenderPolicy policy{acceleration, std::move(reason)};
+  if (!policy.overlay_scrollbars()) policy.reason += ", classic scrollbars";
+  return policy;
+}
+
 RenderPolicy by_machine(bool has_render_node, std::string prefix) {
   if (has_render_node) {
-    return {Acceleration::OnDemand, true,
-            prefix + "hardware acceleration on demand (a GPU render node is present)"};
+    return policy_of(Acceleration::OnDemand,
+                     prefix + "hardware acceleration on demand (a GPU render node is present)");
   }
-  return {Acceleration::Never, false,
-          prefix +
-              "hardware acceleration never (no GPU render node: software GL only), classic "
-              "scrollbars"};
+  return policy_of(Acceleration::Never,
+                   prefix + "hardware acceleration never (no GPU render node: software GL only)");
 }
 
 }  // namespace
@@ -47,10 +53,8 @@ RenderPolicy choose_render_policy(std::string_view setting, bool has_render_node
                                            std::string(setting) +
                                            "\" is not on-demand, never or always; ");
   }
-  const bool overlay = chosen != Acceleration::Never;
-  return {chosen, overlay,
-          std::string("hardware acceleration ") + name_of(chosen) + " (set by " +
-              kAccelerationSetting + ")" + (overlay ? "" : ", classic scrollbars")};
+  return policy_of(chosen, std::string("hardware acceleration ") + name_of(chosen) + " (set by " +
+                               kAccelerationSetting + ")");
 }
 
 bool machine_has_render_node() {

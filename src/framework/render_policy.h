@@ -14,13 +14,14 @@ enum class Acceleration { OnDemand, Never, Always };
 
 struct RenderPolicy {
   Acceleration acceleration;
+  // One line for the start-up log: the policy and why it was chosen.
+  std::string reason;
+
   // Overlay scrollbars fade in and out after every page load. Without
   // compositing each step of that fade repaints the page in software: on a
   // page taller than the window, about 0.4 CPU-s for every page change. So
   // pages drawn without compositing get classic scrollbars, which hold still.
-  bool overlay_scrollbars;
-  // One line for the start-up log: the policy and why it was chosen.
-  std::string reason;
+  bool overlay_scrollbars() const { return acceleration != Acceleration::Never; }
 };
 
 // The setting's name: "on-demand", "never" or "always"; unset or empty lets

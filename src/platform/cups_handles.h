@@ -1,5 +1,6 @@
-// Owning wrappers for the CUPS objects the printing services use, so that a
-// connection or a response is released on every path.
+// The printing services' talk with CUPS: owning wrappers, so that a
+// connection, a request or a response is released on every path, and the
+// connection to the scheduler with the requests the services make of it.
 // Internal to the platform layer.
 #pragma once
 
@@ -12,9 +13,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel::platform::cups {
+
+// CUPS's own wording for a queue it does not know, for names that cannot even
+// be asked about.
+inline constexpr std::string_view kNoSuchQueue = "The printer or class does not exist.";
 
 struct HttpClose {
   void operator()(http_t* http) const { httpClose(http); }
@@ -24,6 +30,8 @@ using Connection = std::unique_ptr<http_t, HttpClose>;
 struct IppDelete {
   void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
+// A request until libcups takes it to send, and the scheduler's answer.
+using Request = std::unique_ptr<ipp_t, IppDelete>;
 using Response = std::unique_ptr<ipp_t, IppDelete>;
 
 // A connection to the scheduler the environment names (CUPS_SERVER,
@@ -71,11 +79,12 @@ class Scheduler {
   std::optional<std::string> find_queue(const std::string& name) const {
     const std::optional<std::string> uri = queue_uri(name);
     if (!uri) return std::nullopt;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri->c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    Request request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 uri->c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
-    const Response response = ask(request, "/");
+    const Response response = ask(std::move(request), "/");
     if (!response) return std::nullopt;
     const char* spelled =
         ippGetString(ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME), 0, nullptr);
@@ -95,10 +104,11 @@ class Scheduler {
   // The names of the scheduler's printers and classes, in its order; nothing
   // when it refused or did not answer.
   std::optional<std::vector<std::string>> queue_names() const {
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    Request request(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
-    const Response response(cupsDoRequest(http_.get(), request, "/"));  // takes `request`
+    // Not through ask(): "not found" is an answer here.
+    const Response response(cupsDoRequest(http_.get(), request.release(), "/"));  // takes it
     if (!response) return std::nullopt;
     std::vector<std::string> names;
     // A scheduler without queues answers "not found".
@@ -116,23 +126,22 @@ class Scheduler {
 
   // Creates a job on `queue` for documents sent later; its id, or 0.
   int create_job(const std::string& queue, const std::string& title) const {
-    ipp_t* request = job_request(IPP_OP_CREATE_JOB, queue, title);
-    if (request == nullptr) return 0;
-    const Response response = ask(request, "/");
+    Request request = job_request(IPP_OP_CREATE_JOB, queue, title);
+    if (!request) return 0;
+    const Response response = ask(std::move(request), "/");
     return response ? job_id_of(response.get()) : 0;
   }
 
   // Prints the file at `path` on `queue` as one job of `format`; its id, or 0.
   int print_file(const std::string& queue, const std::string& path, const std::string& title,
                  const char* format) const {
-    ipp_t* request = job_request(IPP_OP_PRINT_JOB, queue, title);
-    if (request == nullptr) return 0;
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+    Request request = job_request(IPP_OP_PRINT_JOB, queue, title);
+    if (!request) return 0;
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 format);
     const std::string resource = "/printers/" + queue;
-    const Response response(
-        cupsDoFileRequest(http_.get(), request, resource.c_str(), path.c_str()));  // takes it
-    if (!response || cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return 0;
-    return job_id_of(response.get());
+    const Response response = ask(std::move(request), resource.c_str(), path.c_str());
+    return response ? job_id_of(response.get()) : 0;
   }
 
  private:
@@ -146,26 +155,30 @@ class Scheduler {
     }
     return std::string(uri);
   }
-  // A job request for `queue`, or null (with the reason recorded) when the
-  // name cannot make an address.
-  static ipp_t* job_request(ipp_op_t operation, const std::string& queue,
-                            const std::string& title) {
+  // A job request for `queue`, or null when the name cannot make an address
+  // (libcups records no status for that).
+  static Request job_request(ipp_op_t operation, const std::string& queue,
+                             const std::string& title) {
     const std::optional<std::string> uri = queue_uri(queue);
     if (!uri) return nullptr;
-    ipp_t* request = ippNewRequest(operation);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri->c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+    Request request(ippNewRequest(operation));
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 uri->c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 title.c_str());
     return request;
   }
   static int job_id_of(ipp_t* response) {
     return ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
   }
-  // Sends `request` (taking it) and answers the scheduler's reply when it
-  // says success; null otherwise, with cupsLastError() telling why.
-  Response ask(ipp_t* request, const char* resource) const {
-    Response response(cupsDoRequest(http_.get(), request, resource));
+  // Sends `request`, followed by the file at `document` when there is one,
+  // and answers the scheduler's reply when it says success; null otherwise,
+  // with cupsLastError() telling why.
+  Response ask(Request request, const char* resource, const char* document = nullptr) const {
+    Response response(
+        cupsDoFileRequest(http_.get(), request.release(), resource, document));  // takes it
     if (!response || cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return nullptr;
     return response;
   }

@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::string_view kListFailed = "Failed to list printers: ";
 constexpr std::string_view kPdfPrintFailed = "PDF print failed: ";
-// CUPS's own wording, for names that cannot even be asked about.
-constexpr std::string_view kNoSuchPrinter = "The printer or class does not exist.";
 constexpr std::string_view kNoDefaultPrinter = "No default destination.";
 constexpr const char* kPdfFormat = "application/pdf";
 
@@ -117,7 +115,7 @@ Status CupsSystemPrinters::print_pdf(std::optional<std::string_view> printer,
 
   // A NUL would cut the name short and an empty name would ask for the default.
   if (printer && (printer->empty() || printer->find('\0') != std::string_view::npos)) {
-    return pdf_print_failed(kNoSuchPrinter);
+    return pdf_print_failed(cups::kNoSuchQueue);
   }
   const cups::Scheduler http(deadline_);
   const auto failed = [&http] {

@@ -13,8 +13,6 @@ namespace vantrel::platform {
 namespace {
 
 constexpr const char* kRawDocumentName = "Orvane Raw Print";
-// CUPS's own wording, for names that cannot even be asked about.
-constexpr std::string_view kNoSuchQueue = "The printer or class does not exist.";
 // Large jobs go out in pieces so that a failure can say how much was sent.
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
@@ -80,7 +78,7 @@ Status CupsRawSpooler::print_raw(std::string_view queue_name,
   // cut the name short; neither names a queue.
   if (queue_name.empty() || queue_name.find('\0') != std::string_view::npos) {
     return could_not_open(queue_name, " (" + std::to_string(IPP_STATUS_ERROR_NOT_FOUND) +
-                                          "): " + std::string(kNoSuchQueue));
+                                          "): " + std::string(cups::kNoSuchQueue));
   }
   const cups::Scheduler http(deadline_);
   if (!http) return could_not_open(queue_name, why(http));

@@ -29,10 +29,10 @@ class RawSpooler {
 // The spooler is CUPS. The document is named "Orvane Raw Print" and sent in
 // the raw format. Steps and texts:
 //   open        connect to the scheduler and look the queue up
-//   start doc   cupsCreateJob
+//   start doc   a Create-Job request
 //   start page  cupsStartDocument (raw format, last document)
-//   write       cupsWriteRequestData, then cupsFinishDocument, whose answer
-//               is when the scheduler accepts or refuses the document
+//   write       cupsWriteRequestData, then the scheduler's answer to the
+//               document (cupsGetResponse): it accepts or refuses it there
 // {status} is CUPS's IPP status number (cupsLastError) in decimal, {cause}
 // CUPS's message or the system's text for a broken connection; a job that
 // fails after it was created is cancelled, so nothing half-sent prints.

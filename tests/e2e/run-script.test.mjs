@@ -2,7 +2,7 @@
 // together, and stopping the script with a signal ends both.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { test } from "node:test";
@@ -10,38 +10,14 @@ import { fileURLToPath } from "node:url";
 
 import { ensureStubBuilt } from "../../stub-server/scripts/build-if-stale.mjs";
 import { SERVER_ORIGIN } from "./stub-process.mjs";
-import { removeScratch } from "./webdriver.mjs";
+import { isRunning, removeScratch, runningProcesses } from "./webdriver.mjs";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
 // The program is <build>/src/lib/vantrel.
 const buildDir = resolve(dirname(process.env.VANTREL_BINARY), "..", "..");
 
-/** The live processes whose parent is `pid`, with their command names. */
-function childrenOf(pid) {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      if (Number(fields[1]) === pid && fields[0] !== "Z") {
-        found.push({ pid: Number(entry), name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) });
-      }
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  return found;
-}
-
-function running(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
-  } catch {
-    return false;
-  }
-}
+/** The running processes whose parent is `pid`, with their command names. */
+const childrenOf = (pid) => runningProcesses().filter((p) => p.ppid === pid);
 
 async function until(what, check, timeoutMs) {
   const end = Date.now() + timeoutMs;
@@ -90,7 +66,7 @@ test("stopping scripts/run.sh with a signal ends the stub and the program", asyn
 
     script.kill("SIGTERM");
     assert.deepEqual(await exited, { code: 143, signal: null });
-    await until("the stub, the program and its helpers to end", () => ![stub, program, ...helpers].some((p) => running(p.pid)), 10000);
+    await until("the stub, the program and its helpers to end", () => ![stub, program, ...helpers].some((p) => isRunning(p.pid)), 10000);
   } finally {
     script.kill("SIGKILL");
     removeScratch(scratch);

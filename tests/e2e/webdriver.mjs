@@ -45,6 +45,41 @@ export function removeScratch(path) {
   }
 }
 
+/**
+ * What /proc says of process `pid`: its command name, state, parent and
+ * process group; null once it is gone (or not ours to read).
+ */
+function processStatus(pid) {
+  try {
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return {
+      pid,
+      name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")),
+      state: fields[0],
+      ppid: Number(fields[1]),
+      pgrp: Number(fields[2]),
+    };
+  } catch {
+    return null;
+  }
+}
+
+/** Whether process `pid` still runs; a zombie has ended. */
+export function isRunning(pid) {
+  const status = processStatus(pid);
+  return status !== null && status.state !== "Z";
+}
+
+/** The processes that still run, each as processStatus describes it. */
+export function runningProcesses() {
+  return readdirSync("/proc")
+    .filter((entry) => /^\d+$/.test(entry))
+    .map((entry) => processStatus(Number(entry)))
+    .filter((status) => status !== null && status.state !== "Z");
+}
+
 export class ShellSession {
   static async start({ binary, env = {}, home } = {}) {
     const port = await freePort();
@@ -195,20 +230,9 @@ export class ShellSession {
    * program and WebKit's helpers, and the driver itself when asked.
    */
   groupMembers({ withDriver }) {
-    const pids = [];
-    for (const entry of readdirSync("/proc")) {
-      if (!/^\d+$/.test(entry) || (!withDriver && Number(entry) === this.driver.pid)) continue;
-      try {
-        // pgrp is the 5th field, after the command name in parentheses.
-        const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-        const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-        const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-        if (Number(fields[2]) === this.driver.pid && fields[0] !== "Z" && !name.startsWith("dbus")) pids.push(Number(entry));
-      } catch {
-        /* gone meanwhile */
-      }
-    }
-    return pids;
+    return runningProcesses()
+      .filter(({ pid, pgrp, name }) => pgrp === this.driver.pid && (withDriver || pid !== this.driver.pid) && !name.startsWith("dbus"))
+      .map(({ pid }) => pid);
   }
 
   /** The processes of the driver's group other than the driver: the program and WebKit's helpers. */

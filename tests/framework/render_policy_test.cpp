@@ -26,7 +26,8 @@ TEST(RenderPolicy, FollowsTheMachineUnlessTheSettingSaysOtherwise) {
   for (const auto& c : cases) {
     const RenderPolicy policy = choose_render_policy(c.setting, c.render_node);
     EXPECT_EQ(policy.acceleration, c.expected) << c.setting << " " << c.render_node;
-    EXPECT_EQ(policy.overlay_scrollbars, c.overlay_scrollbars) << c.setting << " " << c.render_node;
+    EXPECT_EQ(policy.overlay_scrollbars(), c.overlay_scrollbars)
+        << c.setting << " " << c.render_node;
     EXPECT_NE(policy.reason.find(c.reason_has), std::string::npos) << policy.reason;
   }
 }

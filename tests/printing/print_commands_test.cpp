@@ -10,6 +10,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loopback_listeners.h"
@@ -289,6 +290,18 @@ class SchedulerAt {
   std::optional<std::string> previous_;
 };
 
+using TimedReply = std::pair<Reply, std::chrono::steady_clock::duration>;
+
+// Runs `command` on a thread of its own: its reply, and how long it took.
+std::future<TimedReply> invoke_timed(const PrintingServices& services, const std::string& command,
+                                     const Json& args) {
+  return std::async(std::launch::async, [&services, &command, &args] {
+    const auto started = std::chrono::steady_clock::now();
+    Reply reply = services.invoke(command, args);
+    return std::make_pair(std::move(reply), std::chrono::steady_clock::now() - started);
+  });
+}
+
 // A scheduler that accepts connections and never answers.
 class StalledScheduler {
  public:
@@ -326,14 +339,8 @@ TEST(PrintCommands, StalledSchedulerFailsEachCommandAtItsDeadline) {
        "PDF print failed: " + late},
       {"list_printers", Json::object(), "Failed to list printers: " + late},
   };
-  std::vector<std::future<std::pair<Reply, std::chrono::steady_clock::duration>>> answers;
-  for (const auto& c : cases) {
-    answers.push_back(std::async(std::launch::async, [&services, &c] {
-      const auto started = std::chrono::steady_clock::now();
-      Reply reply = services.invoke(c.command, c.args);
-      return std::make_pair(std::move(reply), std::chrono::steady_clock::now() - started);
-    }));
-  }
+  std::vector<std::future<TimedReply>> answers;
+  for (const auto& c : cases) answers.push_back(invoke_timed(services, c.command, c.args));
   // While the three wait for the scheduler.
   const auto started = std::chrono::steady_clock::now();
   const Reply saved =
@@ -392,11 +399,7 @@ TEST(PrintCommands, SchedulerThatStallsAfterItsFirstAnswersFailsEachCommandAtIts
     const platform::CupsSystemPrinters printers(temp.path(), 500ms);
     services.spooler = &spooler;
     services.printers = &printers;
-    auto answer = std::async(std::launch::async, [&services, &c] {
-      const auto started = std::chrono::steady_clock::now();
-      Reply reply = services.invoke(c.command, c.args);
-      return std::make_pair(std::move(reply), std::chrono::steady_clock::now() - started);
-    });
+    auto answer = invoke_timed(services, c.command, c.args);
     ASSERT_EQ(answer.wait_for(2500ms), std::future_status::ready) << "still waiting";
     const auto [reply, took] = answer.get();
     EXPECT_EQ(reply.text(), c.expected);
