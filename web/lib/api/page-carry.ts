@@ -693,10 +693,18 @@ function installSaveOnLeave(): void {
     if (page.client) saveCarriedQueries(page.client, activeOrganization());
   };
   // pagehide runs for every page change of the program and for a reload;
-  // hidden covers a window closed while the page is in front.
-  window.addEventListener("pagehide", save);
+  // hidden covers a window closed while the page is in front. A page that
+  // goes turns hidden right after its pagehide: the answers were just saved.
+  let left = false;
+  window.addEventListener("pagehide", () => {
+    left = true;
+    save();
+  });
+  window.addEventListener("pageshow", () => {
+    left = false;
+  });
   document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "hidden") save();
+    if (document.visibilityState === "hidden" && !left) save();
   });
 }
 
