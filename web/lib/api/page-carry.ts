@@ -577,10 +577,23 @@ interface CarriedQueries {
   queries: DehydratedState["queries"];
 }
 
+type CarriedQuery = DehydratedState["queries"][number];
+
 /**
- * The answers worth carrying, newest first within the size budget: the
- * organisation's, answered, younger than the cache keeps them, not marked
- * stale by a write, and small enough.
+ * Whether an answer may pass to the next page: the organisation's, answered,
+ * younger than the cache keeps it and not marked stale by a write.
+ */
+function isCarriedQueryCurrent(query: CarriedQuery, orgId: string, marks: Readonly<Record<string, number>>, now: number): boolean {
+  const answeredAt = query.state.dataUpdatedAt;
+  if (query.state.status !== "success" || query.state.isInvalidated) return false;
+  if (!isCarriableKey(query.queryKey, orgId)) return false;
+  if (!(answeredAt > 0 && now - answeredAt < PAGE_CARRY_LIMITS.maxAgeMs)) return false;
+  return !isMarkedStale(query.queryKey, answeredAt, marks);
+}
+
+/**
+ * The answers worth carrying, newest first within the size budget: current
+ * (`isCarriedQueryCurrent`) and small enough.
  */
 export function selectCarriedQueries(
   queries: DehydratedState["queries"],
@@ -592,11 +605,7 @@ export function selectCarriedQueries(
   let total = 0;
   const newestFirst = [...queries].sort((a, b) => b.state.dataUpdatedAt - a.state.dataUpdatedAt);
   for (const query of newestFirst) {
-    const answeredAt = query.state.dataUpdatedAt;
-    if (query.state.status !== "success" || query.state.isInvalidated) continue;
-    if (!isCarriableKey(query.queryKey, orgId)) continue;
-    if (!(answeredAt > 0 && now - answeredAt < PAGE_CARRY_LIMITS.maxAgeMs)) continue;
-    if (isMarkedStale(query.queryKey, answeredAt, marks)) continue;
+    if (!isCarriedQueryCurrent(query, orgId, marks, now)) continue;
     let size: number;
     try {
       size = JSON.stringify(query.state.data)?.length ?? 0;
@@ -653,11 +662,12 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
 export function hydrateCarriedQueries(client: QueryClient, orgId: string | null, now: number = Date.now()): void {
   page.client = client;
   installSaveOnLeave();
-  if (!orgId || !carriedServerReachable() || pageWasReloaded()) return;
+  if (!orgId || !carriedServerReachable() || pageWasReloaded() || state().orgId !== orgId) return;
   const carried = readJson(PAGE_CARRY_KEYS.queries);
   if (!isRecord(carried) || carried.v !== 1 || carried.orgId !== orgId || !Array.isArray(carried.queries)) return;
-  if (state().orgId !== orgId) return;
-  const queries = selectCarriedQueries(carried.queries as DehydratedState["queries"], orgId, state().marks, now);
+  // The last page saved them within the size budget; only time and writes since can drop one.
+  const marks = state().marks;
+  const queries = (carried.queries as DehydratedState["queries"]).filter((query) => isCarriedQueryCurrent(query, orgId, marks, now));
   try {
     hydrate(client, { queries, mutations: [] });
   } catch {
