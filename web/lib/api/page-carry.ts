@@ -379,13 +379,14 @@ export function markCarriedFamilies(orgId: string | null, families: readonly Car
   }
   for (const key of [...page.reads.keys()]) if (readTouched(key, families)) page.reads.delete(key);
   saveState();
-  const client = page.client;
-  if (!client) return;
-  for (const family of families) {
-    // Marked only, unless asked: the page's own refreshes after its write
-    // stay its own; a marked answer is asked again by its next user.
-    void client.invalidateQueries({ queryKey: ["org", orgId, ...family], refetchType: options.refetchShown ? "active" : "none" });
-  }
+  // Marked only, unless asked: the page's own refreshes after its write stay
+  // its own; a marked answer is asked again by its next user. One pass over
+  // the cache for all the families, so an answer in two is asked once.
+  void page.client?.invalidateQueries({
+    queryKey: ["org", orgId],
+    predicate: (query) => families.some((family) => keyInFamily(query.queryKey, family)),
+    refetchType: options.refetchShown ? "active" : "none",
+  });
 }
 
 /** Marks what a request of `method` on `path` writes (see `writeFamilies`). */
