@@ -22,7 +22,7 @@
 // after a saved bill asks again for the bill history and the dashboard. No
 // tokens or secrets are carried: only the organisation's query answers, and
 // keys that name settings, PINs or tokens are left out.
-import { dehydrate, hydrate, type DehydratedState, type Query, type QueryClient, type QueryKey } from "@tanstack/react-query";
+import { dehydrate, hydrate, type DehydratedState, type QueryClient, type QueryKey } from "@tanstack/react-query";
 
 import { windowSessionStorage } from "../shell/local-storage";
 
@@ -55,10 +55,8 @@ const UNCARRIED_KEY_WORDS = ["settings", "config", "secret", "token", "pin", "pa
 
 export type CarryFamily = readonly string[];
 
-const ALL_FAMILIES: readonly CarryFamily[] = [[]];
-
 /** Every answer of the organisation (a change of branch, a write the table does not know). */
-export const CARRY_EVERYTHING = ALL_FAMILIES;
+export const CARRY_EVERYTHING: readonly CarryFamily[] = [[]];
 
 const SHOP = (...names: string[]): CarryFamily[] => names.map((name) => ["shop", name]);
 
@@ -160,7 +158,7 @@ export function writeFamilies(path: string, method: string): readonly CarryFamil
   for (const [prefix, families] of WRITE_FAMILIES) {
     if (isUnder(plain, prefix)) return families;
   }
-  return ALL_FAMILIES;
+  return CARRY_EVERYTHING;
 }
 
 /** The families that outbox items of these kinds touch once the server applies them; an unknown kind touches everything. */
@@ -168,7 +166,7 @@ export function outboxKindFamilies(kinds: readonly string[]): readonly CarryFami
   const families: CarryFamily[] = [];
   for (const kind of new Set(kinds)) {
     const path = OUTBOX_KIND_PATHS[kind];
-    if (path === undefined) return ALL_FAMILIES;
+    if (path === undefined) return CARRY_EVERYTHING;
     families.push(...writeFamilies(path, "POST"));
   }
   return families;
@@ -620,10 +618,6 @@ export function selectCarriedQueries(
   return chosen;
 }
 
-function isAnswered(query: Query): boolean {
-  return query.state.status === "success";
-}
-
 /** Writes the page's answers for the next page (see `selectCarriedQueries`). */
 export function saveCarriedQueries(client: QueryClient, orgId: string | null, now: number = Date.now()): void {
   if (!orgId) return;
@@ -636,7 +630,8 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
   }
   const carried = stateFor(orgId);
   pruneMarks(carried.marks, now);
-  const { queries } = dehydrate(client, { shouldDehydrateQuery: isAnswered });
+  // Dehydrated by default are the answered queries only.
+  const { queries } = dehydrate(client);
   const chosen = selectCarriedQueries(
     // Only what the page holds: the state of a fetch in flight is not carried.
     queries.filter((query) => query.state.dataUpdatedAt > page.clearedAt).map((query) => ({
@@ -717,15 +712,4 @@ function installSaveOnLeave(): void {
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "hidden" && !left) save();
   });
-}
-
-/** For tests: forget this module's page memory (not the storage). */
-export function resetPageCarryMemoryForTests(): void {
-  page.state = null;
-  page.windowState = null;
-  page.client = null;
-  page.reads.clear();
-  page.generation += 1;
-  page.saveInstalled = false;
-  page.clearedAt = 0;
 }
