@@ -452,8 +452,10 @@ export function carriedRead<T>(orgId: string | null, key: string, load: () => Pr
   const request = load().then(
     (value) => {
       if (page.reads.get(pageKey) === request) page.reads.delete(pageKey);
-      // An answer asked for before a write that touches it ended may not hold the write.
-      if ((started === page.generation || orgId === null) && !(orgId !== null && markedSince(orgId, key, startedAt))) {
+      // A read of no organisation outlives a clear. An organisation's answer
+      // asked for before a clear, or before a write that touches it ended, may
+      // belong to the session left or not hold the write.
+      if (orgId === null || (started === page.generation && !markedSince(orgId, key, startedAt))) {
         readsOf(orgId)[key] = { at: startedAt, value };
         saveReadsOf(orgId);
       }
