@@ -323,27 +323,23 @@ function pushedKinds(body: BodyInit | null | undefined): string[] {
  * shown answers of those kinds are asked again: the server now has changes
  * that the page did not make itself.
  */
-function markWrite(path: string, method: string, body: BodyInit | null | undefined, stage: "start" | "done" | "failed"): void {
-  if (method === "GET") return;
+function markWrite(path: string, method: string, body: BodyInit | null | undefined, answered: boolean): void {
   const organizationId = getActiveOrganizationId();
-  if (pathOnly(path) === SYNC_PUSH_PATH) {
-    if (stage === "done") markCarriedFamilies(organizationId, outboxKindFamilies(pushedKinds(body)), { refetchShown: true });
-    return;
-  }
-  markCarriedWrite(organizationId, path, method);
+  if (pathOnly(path) !== SYNC_PUSH_PATH) markCarriedWrite(organizationId, path, method);
+  else if (answered) markCarriedFamilies(organizationId, outboxKindFamilies(pushedKinds(body)), { refetchShown: true });
 }
 
 async function asWrite<T>(path: string, init: RequestInit, run: () => Promise<T>): Promise<T> {
   const method = (init.method ?? "GET").toUpperCase();
   if (method === "GET") return run();
-  markWrite(path, method, init.body, "start");
+  markWrite(path, method, init.body, false);
+  let answered = false;
   try {
     const answer = await run();
-    markWrite(path, method, init.body, "done");
+    answered = true;
     return answer;
-  } catch (error) {
-    markWrite(path, method, init.body, "failed");
-    throw error;
+  } finally {
+    markWrite(path, method, init.body, answered);
   }
 }
 

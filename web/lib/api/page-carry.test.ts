@@ -324,3 +324,24 @@ describe("while the server does not answer", () => {
     expect((await nextPage()).carriedServerReachable()).toBe(true);
   });
 });
+
+describe("when the page goes", () => {
+  it("saves its answers once for the next page, though it turns hidden after its pagehide", async () => {
+    const carry = await nextPage();
+    carry.setCarryOrganizationSource(() => ORG);
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG);
+    client.setQueryData(staffList, ["Asha"]);
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    try {
+      window.dispatchEvent(new Event("pagehide"));
+      document.dispatchEvent(new Event("visibilitychange"));
+      expect(writes.mock.calls.filter(([key]) => key === carry.PAGE_CARRY_KEYS.queries)).toHaveLength(1);
+    } finally {
+      writes.mockRestore();
+      visibility.mockRestore();
+    }
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toEqual(["Asha"]);
+  });
+});

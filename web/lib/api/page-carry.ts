@@ -22,7 +22,7 @@
 // after a saved bill asks again for the bill history and the dashboard. No
 // tokens or secrets are carried: only the organisation's query answers, and
 // keys that name settings, PINs or tokens are left out.
-import { dehydrate, hydrate, type DehydratedState, type Query, type QueryClient, type QueryKey } from "@tanstack/react-query";
+import { dehydrate, hydrate, type DehydratedState, type QueryClient, type QueryKey } from "@tanstack/react-query";
 
 import { windowSessionStorage } from "../shell/local-storage";
 
@@ -55,10 +55,8 @@ const UNCARRIED_KEY_WORDS = ["settings", "config", "secret", "token", "pin", "pa
 
 export type CarryFamily = readonly string[];
 
-const ALL_FAMILIES: readonly CarryFamily[] = [[]];
-
 /** Every answer of the organisation (a change of branch, a write the table does not know). */
-export const CARRY_EVERYTHING = ALL_FAMILIES;
+export const CARRY_EVERYTHING: readonly CarryFamily[] = [[]];
 
 const SHOP = (...names: string[]): CarryFamily[] => names.map((name) => ["shop", name]);
 
@@ -160,7 +158,7 @@ export function writeFamilies(path: string, method: string): readonly CarryFamil
   for (const [prefix, families] of WRITE_FAMILIES) {
     if (isUnder(plain, prefix)) return families;
   }
-  return ALL_FAMILIES;
+  return CARRY_EVERYTHING;
 }
 
 /** The families that outbox items of these kinds touch once the server applies them; an unknown kind touches everything. */
@@ -168,7 +166,7 @@ export function outboxKindFamilies(kinds: readonly string[]): readonly CarryFami
   const families: CarryFamily[] = [];
   for (const kind of new Set(kinds)) {
     const path = OUTBOX_KIND_PATHS[kind];
-    if (path === undefined) return ALL_FAMILIES;
+    if (path === undefined) return CARRY_EVERYTHING;
     families.push(...writeFamilies(path, "POST"));
   }
   return families;
@@ -379,13 +377,14 @@ export function markCarriedFamilies(orgId: string | null, families: readonly Car
   }
   for (const key of [...page.reads.keys()]) if (readTouched(key, families)) page.reads.delete(key);
   saveState();
-  const client = page.client;
-  if (!client) return;
-  for (const family of families) {
-    // Marked only, unless asked: the page's own refreshes after its write
-    // stay its own; a marked answer is asked again by its next user.
-    void client.invalidateQueries({ queryKey: ["org", orgId, ...family], refetchType: options.refetchShown ? "active" : "none" });
-  }
+  // Marked only, unless asked: the page's own refreshes after its write stay
+  // its own; a marked answer is asked again by its next user. One pass over
+  // the cache for all the families, so an answer in two is asked once.
+  void page.client?.invalidateQueries({
+    queryKey: ["org", orgId],
+    predicate: (query) => families.some((family) => keyInFamily(query.queryKey, family)),
+    refetchType: options.refetchShown ? "active" : "none",
+  });
 }
 
 /** Marks what a request of `method` on `path` writes (see `writeFamilies`). */
@@ -453,8 +452,10 @@ export function carriedRead<T>(orgId: string | null, key: string, load: () => Pr
   const request = load().then(
     (value) => {
       if (page.reads.get(pageKey) === request) page.reads.delete(pageKey);
-      // An answer asked for before a write that touches it ended may not hold the write.
-      if ((started === page.generation || orgId === null) && !(orgId !== null && markedSince(orgId, key, startedAt))) {
+      // A read of no organisation outlives a clear. An organisation's answer
+      // asked for before a clear, or before a write that touches it ended, may
+      // belong to the session left or not hold the write.
+      if (orgId === null || (started === page.generation && !markedSince(orgId, key, startedAt))) {
         readsOf(orgId)[key] = { at: startedAt, value };
         saveReadsOf(orgId);
       }
@@ -577,10 +578,23 @@ interface CarriedQueries {
   queries: DehydratedState["queries"];
 }
 
+type CarriedQuery = DehydratedState["queries"][number];
+
 /**
- * The answers worth carrying, newest first within the size budget: the
- * organisation's, answered, younger than the cache keeps them, not marked
- * stale by a write, and small enough.
+ * Whether an answer may pass to the next page: the organisation's, answered,
+ * younger than the cache keeps it and not marked stale by a write.
+ */
+function isCarriedQueryCurrent(query: CarriedQuery, orgId: string, marks: Readonly<Record<string, number>>, now: number): boolean {
+  const answeredAt = query.state.dataUpdatedAt;
+  if (query.state.status !== "success" || query.state.isInvalidated) return false;
+  if (!isCarriableKey(query.queryKey, orgId)) return false;
+  if (!(answeredAt > 0 && now - answeredAt < PAGE_CARRY_LIMITS.maxAgeMs)) return false;
+  return !isMarkedStale(query.queryKey, answeredAt, marks);
+}
+
+/**
+ * The answers worth carrying, newest first within the size budget: current
+ * (`isCarriedQueryCurrent`) and small enough.
  */
 export function selectCarriedQueries(
   queries: DehydratedState["queries"],
@@ -592,11 +606,7 @@ export function selectCarriedQueries(
   let total = 0;
   const newestFirst = [...queries].sort((a, b) => b.state.dataUpdatedAt - a.state.dataUpdatedAt);
   for (const query of newestFirst) {
-    const answeredAt = query.state.dataUpdatedAt;
-    if (query.state.status !== "success" || query.state.isInvalidated) continue;
-    if (!isCarriableKey(query.queryKey, orgId)) continue;
-    if (!(answeredAt > 0 && now - answeredAt < PAGE_CARRY_LIMITS.maxAgeMs)) continue;
-    if (isMarkedStale(query.queryKey, answeredAt, marks)) continue;
+    if (!isCarriedQueryCurrent(query, orgId, marks, now)) continue;
     let size: number;
     try {
       size = JSON.stringify(query.state.data)?.length ?? 0;
@@ -608,10 +618,6 @@ export function selectCarriedQueries(
     chosen.push(query);
   }
   return chosen;
-}
-
-function isAnswered(query: Query): boolean {
-  return query.state.status === "success";
 }
 
 /** Writes the page's answers for the next page (see `selectCarriedQueries`). */
@@ -626,7 +632,8 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
   }
   const carried = stateFor(orgId);
   pruneMarks(carried.marks, now);
-  const { queries } = dehydrate(client, { shouldDehydrateQuery: isAnswered });
+  // Dehydrated by default are the answered queries only.
+  const { queries } = dehydrate(client);
   const chosen = selectCarriedQueries(
     // Only what the page holds: the state of a fetch in flight is not carried.
     queries.filter((query) => query.state.dataUpdatedAt > page.clearedAt).map((query) => ({
@@ -653,11 +660,12 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
 export function hydrateCarriedQueries(client: QueryClient, orgId: string | null, now: number = Date.now()): void {
   page.client = client;
   installSaveOnLeave();
-  if (!orgId || !carriedServerReachable() || pageWasReloaded()) return;
+  if (!orgId || !carriedServerReachable() || pageWasReloaded() || state().orgId !== orgId) return;
   const carried = readJson(PAGE_CARRY_KEYS.queries);
   if (!isRecord(carried) || carried.v !== 1 || carried.orgId !== orgId || !Array.isArray(carried.queries)) return;
-  if (state().orgId !== orgId) return;
-  const queries = selectCarriedQueries(carried.queries as DehydratedState["queries"], orgId, state().marks, now);
+  // The last page saved them within the size budget; only time and writes since can drop one.
+  const marks = state().marks;
+  const queries = (carried.queries as DehydratedState["queries"]).filter((query) => isCarriedQueryCurrent(query, orgId, marks, now));
   try {
     hydrate(client, { queries, mutations: [] });
   } catch {
@@ -693,20 +701,17 @@ function installSaveOnLeave(): void {
     if (page.client) saveCarriedQueries(page.client, activeOrganization());
   };
   // pagehide runs for every page change of the program and for a reload;
-  // hidden covers a window closed while the page is in front.
-  window.addEventListener("pagehide", save);
-  document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "hidden") save();
+  // hidden covers a window closed while the page is in front. A page that
+  // goes turns hidden right after its pagehide: the answers were just saved.
+  let left = false;
+  window.addEventListener("pagehide", () => {
+    left = true;
+    save();
   });
-}
-
-/** For tests: forget this module's page memory (not the storage). */
-export function resetPageCarryMemoryForTests(): void {
-  page.state = null;
-  page.windowState = null;
-  page.client = null;
-  page.reads.clear();
-  page.generation += 1;
-  page.saveInstalled = false;
-  page.clearedAt = 0;
+  window.addEventListener("pageshow", () => {
+    left = false;
+  });
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden" && !left) save();
+  });
 }
