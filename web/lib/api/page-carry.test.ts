@@ -198,6 +198,8 @@ describe("a read in flight while a write ends", () => {
     const reading = carry.carriedRead(ORG, key, () => new Promise<string>((resolve) => (answer = resolve)), options);
     now.at += 100;
     carry.markCarriedWrite(ORG, "/api/v1/shop/tax-invoices", "POST", now.at);
+    // A read started on this page after the write asks again rather than join the one from before it.
+    expect(await carry.carriedRead(ORG, key, async () => "asked after the bill", options)).toBe("asked after the bill");
     answer("before the bill");
     expect(await reading).toBe("before the bill");
     const next = await nextPage();

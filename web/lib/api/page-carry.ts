@@ -375,7 +375,10 @@ export function markCarriedFamilies(orgId: string | null, families: readonly Car
     if (readTouched(key, families)) delete carried.reads[key];
     else if (!(now - answer.at < PAGE_CARRY_LIMITS.maxAgeMs)) delete carried.reads[key];
   }
-  for (const key of [...page.reads.keys()]) if (readTouched(key, families)) page.reads.delete(key);
+  const inFlightOfOrg = inFlightKey(orgId, "");
+  for (const key of [...page.reads.keys()]) {
+    if (key.startsWith(inFlightOfOrg) && readTouched(key.slice(inFlightOfOrg.length), families)) page.reads.delete(key);
+  }
   saveState();
   // Marked only, unless asked: the page's own refreshes after its write stay
   // its own; a marked answer is asked again by its next user. One pass over
@@ -398,6 +401,11 @@ export function markCarriedWrite(orgId: string | null, path: string, method: str
 /** A carried read's key names the families it reads, "family/name|rest", so writes reach it. */
 export function carriedReadKey(family: CarryFamily, name: string): string {
   return `${familyName(family)}|${name}`;
+}
+
+/** This page's key of a read in flight: its organisation, then the carried key. */
+function inFlightKey(orgId: string | null, key: string): string {
+  return `${orgId ?? ""}\u0000${key}`;
 }
 
 function readTouched(key: string, families: readonly CarryFamily[]): boolean {
@@ -437,7 +445,7 @@ function saveReadsOf(orgId: string | null): void {
  */
 export function carriedRead<T>(orgId: string | null, key: string, load: () => Promise<T>, options: CarriedReadOptions): Promise<T> {
   const now = options.now ?? Date.now;
-  const pageKey = `${orgId ?? ""}\u0000${key}`;
+  const pageKey = inFlightKey(orgId, key);
   const inFlight = page.reads.get(pageKey);
   if (inFlight) return inFlight as Promise<T>;
   // While the server does not answer, a carried answer would pass for its
