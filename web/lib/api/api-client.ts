@@ -45,7 +45,6 @@ import {
   clearPageCarry,
   markCarriedFamilies,
   markCarriedWrite,
-  outboxKindFamilies,
 } from "./page-carry";
 
 export { ALL_BRANCHES_ID };
@@ -301,45 +300,24 @@ function sendInit(requestInit: RequestInit, method: string, headers: Headers): R
 // ---------------------------------------------------------------------------
 // Writes seen by later pages
 
-const SYNC_PUSH_PATH = "/api/v1/sync/push";
-
-/** The kinds of the outbox items a sync push sends. */
-function pushedKinds(body: BodyInit | null | undefined): string[] {
-  if (typeof body !== "string") return [];
-  try {
-    const parsed: unknown = JSON.parse(body);
-    const items = isRecord(parsed) && Array.isArray(parsed.items) ? parsed.items : [];
-    return items.flatMap((item: unknown) => (isRecord(item) && typeof item.kind === "string" ? [item.kind] : []));
-  } catch {
-    return [];
-  }
-}
-
 /**
  * Marks what a write touches, for this page's cache and the pages after it
- * (page-carry). A write is marked when it starts and again when it ends, so
- * that no answer read while it ran passes for one read after it. A sync push
- * is marked once the server answered it, by the kinds it sent, and the page's
- * shown answers of those kinds are asked again: the server now has changes
- * that the page did not make itself.
+ * (page-carry), when it starts and again when it ends, so that no answer read
+ * while it ran passes for one read after it. Sync's own calls mark nothing
+ * here: the sync engine marks what a push and a pull brought.
  */
-function markWrite(path: string, method: string, body: BodyInit | null | undefined, answered: boolean): void {
-  const organizationId = getActiveOrganizationId();
-  if (pathOnly(path) !== SYNC_PUSH_PATH) markCarriedWrite(organizationId, path, method);
-  else if (answered) markCarriedFamilies(organizationId, outboxKindFamilies(pushedKinds(body)), { refetchShown: true });
+function markWrite(path: string, method: string): void {
+  markCarriedWrite(getActiveOrganizationId(), path, method);
 }
 
 async function asWrite<T>(path: string, init: RequestInit, run: () => Promise<T>): Promise<T> {
   const method = (init.method ?? "GET").toUpperCase();
   if (method === "GET") return run();
-  markWrite(path, method, init.body, false);
-  let answered = false;
+  markWrite(path, method);
   try {
-    const answer = await run();
-    answered = true;
-    return answer;
+    return await run();
   } finally {
-    markWrite(path, method, init.body, answered);
+    markWrite(path, method);
   }
 }
 

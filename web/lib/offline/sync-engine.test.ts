@@ -258,6 +258,18 @@ describe("bills reaching the server", () => {
     expect(await outboxEntry("sale-1")).toMatchObject({ status: "DONE" });
   });
 
+  it("marks what a pushed bill touches stale for this page and the next, as the server now holds it", async () => {
+    const carry = await import("../api/page-carry");
+    const books = carry.carriedReadKey(["books"], "status");
+    const options = { freshMs: 60_000 };
+    expect(await carry.carriedRead(ORG, books, async () => "before the push", options)).toBe("before the push");
+    await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 1 }]);
+
+    await engine.pushOutbox(ORG);
+
+    expect(await carry.carriedRead(ORG, books, async () => "after the push", options)).toBe("after the push");
+  });
+
   it("recording the same change twice keeps the first item", async () => {
     await offlineSale("sale-1", [{ inventoryItemId: ENGINE_OIL, qty: 1 }]);
     await engine.runSync(ORG, { force: true });

@@ -95,6 +95,16 @@ function markPulledRows(orgId: string, result: SyncPullResult): void {
   if (kinds.length > 0) markCarriedFamilies(orgId, outboxKindFamilies(kinds));
 }
 
+/**
+ * A push the server answered marks the answers of the kinds it sent stale,
+ * and the page's shown ones are asked again: the server now has changes the
+ * page did not make itself. Only for the organisation whose answers the page holds.
+ */
+function markPushedItems(orgId: string, batch: readonly OutboxItem[]): void {
+  if (orgId !== getActiveOrganizationId()) return;
+  markCarriedFamilies(orgId, outboxKindFamilies(batch.map((item) => item.kind)), { refetchShown: true });
+}
+
 export type SyncPullResult = z.infer<typeof syncPullResultSchema>;
 export type SyncChanges = z.infer<typeof syncChangesSchema>;
 export type WholesalePullResult = z.infer<typeof wholesalePullResultSchema>;
@@ -490,6 +500,8 @@ async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
     await Promise.all(batch.map((item) => db.markOutbox(item.id, "PENDING", null, item.attempts, true)));
     throw error;
   }
+
+  markPushedItems(orgId, batch);
 
   // Each batch item is settled by the first result that names it; results for
   // items that were not sent are ignored.
