@@ -12,12 +12,7 @@ import { randomUUID } from "node:crypto";
 import { z } from "zod";
 
 import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import {
-  ATTENDANCE_QUERY_TEXTS,
-  attendanceMonthQuery,
-  isAttendanceBoardQuery,
-  wantsAttendanceMonth,
-} from "../../../web/lib/contract/local-routes-contract.js";
+import { ATTENDANCE_QUERY_TEXTS, attendanceMonthQuery, attendanceRead, monthOfDayKey } from "../../../web/lib/contract/local-routes-contract.js";
 import {
   parseClockMinutes,
   readAttendanceDurationRules,
@@ -622,17 +617,18 @@ export const attendanceRoutes: Route[] = [
       const { organization } = scopeOf(context);
       const rights = rightsOf(context);
       const staff = visibleStaff(context, rights);
-      const month = monthParams(context);
-      if (month) return ok(monthGrid(context, staff, month.year, month.month));
+      const read = attendanceRead(context.request.query);
+      if (read.kind === "refused") throw new ApiFailure(400, "VALIDATION_ERROR", read.message);
+      if (read.kind === "month") return ok(monthGrid(context, staff, read.year, read.month));
       const day = dayParam(context, organization);
-      const withMonth = wantsAttendanceMonth(context.request.query);
-      if (isAttendanceBoardQuery(context.request.query)) {
-        const board = boardRows(context, staff, day);
-        // The hub's Attendance tab reads the day and its month in one call.
-        return ok(withMonth ? { board, month: monthGrid(context, staff, Number(day.slice(0, 4)), Number(day.slice(5, 7))) } : board);
+      if (read.kind === "day") {
+        return ok(staff.map((member) => ({ staff: staffBrief(member), attendance: recordView(recordOf(context.state, organization.id, member.id, day)) })));
       }
-      if (withMonth) throw new ApiFailure(400, "VALIDATION_ERROR", ATTENDANCE_QUERY_TEXTS.monthWithoutBoard);
-      return ok(staff.map((member) => ({ staff: staffBrief(member), attendance: recordView(recordOf(context.state, organization.id, member.id, day)) })));
+      const board = boardRows(context, staff, day);
+      if (!read.withMonth) return ok(board);
+      // The hub's Attendance tab reads the day and its month in one call.
+      const { year, month } = monthOfDayKey(day);
+      return ok({ board, month: monthGrid(context, staff, year, month) });
     },
   },
   {
