@@ -104,15 +104,7 @@ import {
 } from "./local-api-routes";
 
 export { mergeSaleCreatedAt } from "./sync-engine";
-export {
-  LOCAL_API_NEEDS_INTERNET_MESSAGE,
-  LOCAL_WRITE_ROUTES,
-  invoiceKindOfPath,
-  isSalesInvoiceDetailGet,
-  isSalesInvoiceListGet,
-  shouldRetryLocalApi,
-  shouldUseLocalApi,
-} from "./local-api-routes";
+export { shouldRetryLocalApi, shouldUseLocalApi } from "./local-api-routes";
 
 export const LOCAL_API_TEXTS = {
   needsInternet: LOCAL_API_ROUTE_TEXTS.needsInternet,
