@@ -22,7 +22,7 @@ import {
 } from "../../../web/lib/staff/attendance-rules.js";
 import { attendanceStatus, formatClockTime, formatElapsed } from "../../../web/lib/staff/attendance-time.js";
 import { normalizeBadgeCode, SCAN_REFUSALS, STAFF_BARCODE_PREFIX } from "../../../web/lib/staff/staff-scan.js";
-import { csvField } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
+import { csvRows } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
 import { dateKeyInTimeZone, isIsoDayText, monthDayKeys, shiftDayKey, zonedInstantMs } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
@@ -562,21 +562,21 @@ function regularity(state: StubState, organization: StubOrganization, days: numb
   };
 }
 
-/** One CSV field, escaped as every file of the application escapes it; an amount column's figures stay figures. */
-export function csvCell(value: unknown, kind: "text" | "amount" = "text"): string {
-  return csvField(value === null || value === undefined ? "" : typeof value === "number" ? value : String(value), { kind });
-}
-
-/** A staff report as a CSV or a laid-out PDF table, downloaded under the given name. */
-export function reportDownload(fileName: string, format: "csv" | "pdf", table: readonly (readonly (string | number)[])[], pdf: { title: string; numericColumns?: readonly number[] }): Answer {
+/** A staff report as a CSV or a laid-out PDF table, downloaded under the given name; the `amountColumns` hold figures in both. */
+export function reportDownload(
+  fileName: string,
+  format: "csv" | "pdf",
+  table: readonly (readonly (string | number)[])[],
+  report: { title: string; amountColumns?: readonly number[] },
+): Answer {
   const disposition = { "Content-Disposition": `attachment; filename="${fileName}"` };
   if (format === "csv") {
-    const amounts = new Set(pdf.numericColumns ?? []);
-    const csv = table.map((row, index) => row.map((cell, column) => csvCell(cell, index > 0 && amounts.has(column) ? "amount" : "text")).join(",")).join("\r\n") + "\r\n";
+    const csv = csvRows(table, { newline: "\r\n", amountColumns: report.amountColumns }) + "\r\n";
     return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8", ...disposition }, remember: false };
   }
   const [header = [], ...rows] = table;
-  return { status: 200, raw: tablePdf({ title: pdf.title, header: header.map(String), rows, numericColumns: pdf.numericColumns }), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
+  const pdf = tablePdf({ title: report.title, header: header.map(String), rows, numericColumns: report.amountColumns });
+  return { status: 200, raw: pdf, headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
 }
 
 const STATUS_NAME: Record<Status, string> = { PRESENT: "Present", HALF_DAY: "Half day", ABSENT: "Absent", PAID_LEAVE: "Paid leave" };
@@ -600,7 +600,7 @@ function exportAnswer(context: RouteContext): Answer {
     const staff = names.get(record.staffId);
     return [record.date, staff?.name ?? "", staff?.role ?? "", STATUS_NAME[record.status], clockLabel(record.checkInAt, organization.timezone) ?? "", clockLabel(record.checkOutAt, organization.timezone) ?? "", record.overtimeHours, record.notes ?? ""];
   });
-  return reportDownload(`attendance-${from}-to-${to}.${format}`, format, [header, ...rows], { title: `Attendance ${from} to ${to}`, numericColumns: [6] });
+  return reportDownload(`attendance-${from}-to-${to}.${format}`, format, [header, ...rows], { title: `Attendance ${from} to ${to}`, amountColumns: [6] });
 }
 
 // ---------------------------------------------------------------------------
