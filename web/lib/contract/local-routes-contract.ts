@@ -271,20 +271,16 @@ export const staffListSchema = z.array(staffMemberSchema);
 
 /** A member as the attendance answers carry them. */
 const attendanceStaffSchema = z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() });
+/** A day's record as kept, or null for a day without one. */
+const attendanceRecordSchema = z.looseObject({}).nullable();
+const attendanceDayRowSchema = z.object({ staff: attendanceStaffSchema, attendance: attendanceRecordSchema });
 
 /** GET /staff/attendance?date=: each member with the day's record, or null. */
-export const attendanceDaySchema = z.array(
-  z.object({
-    staff: attendanceStaffSchema,
-    attendance: z.looseObject({}).nullable(),
-  }),
-);
+export const attendanceDaySchema = z.array(attendanceDayRowSchema);
 
 /** GET /staff/attendance?board=today&date=: the day's rows, each with its session and clock labels; one answer serves the day list and the today board. */
 export const attendanceBoardSchema = z.array(
-  z.object({
-    staff: attendanceStaffSchema,
-    attendance: z.looseObject({}).nullable(),
+  attendanceDayRowSchema.extend({
     sessionStatus: z.enum(["OPEN", "COMPLETED", "ABSENT"]),
     checkInLabel: z.string().nullable(),
     checkOutLabel: z.string().nullable(),
@@ -306,7 +302,7 @@ export const attendanceMonthSchema = z
     rows: z.array(
       z.object({
         staff: attendanceStaffSchema,
-        days: z.array(z.object({ date: z.string(), attendance: z.looseObject({}).nullable() })),
+        days: z.array(z.object({ date: z.string(), attendance: attendanceRecordSchema })),
       }),
     ),
   })
