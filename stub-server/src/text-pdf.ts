@@ -95,15 +95,16 @@ export function tablePdf(table: PdfTable): Buffer {
     return { wanted, least };
   };
   let size = LARGEST_FONT;
-  let widths = measure(size).wanted;
-  while (size > SMALLEST_FONT && widths.reduce((sum, width) => sum + width, 0) > usable) {
+  let measured = measure(size);
+  while (size > SMALLEST_FONT && measured.wanted.reduce((sum, width) => sum + width, 0) > usable) {
     size -= 0.5;
-    widths = measure(size).wanted;
+    measured = measure(size);
   }
+  let widths = measured.wanted;
   // Spread what is left (or take back what is over) in proportion, never below a column's longest word.
   const total = widths.reduce((sum, width) => sum + width, 0);
   if (total !== usable) {
-    const least = measure(size).least;
+    const { least } = measured;
     const scale = usable / total;
     widths = widths.map((width, column) => Math.max(least[column] as number, width * scale));
     const over = widths.reduce((sum, width) => sum + width, 0) - usable;

@@ -12,12 +12,7 @@ import { randomUUID } from "node:crypto";
 import { z } from "zod";
 
 import { isOrgManager, roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import {
-  ATTENDANCE_QUERY_TEXTS,
-  attendanceMonthQuery,
-  isAttendanceBoardQuery,
-  wantsAttendanceMonth,
-} from "../../../web/lib/contract/local-routes-contract.js";
+import { ATTENDANCE_QUERY_TEXTS, attendanceMonthQuery, attendanceRead, monthOfDayKey } from "../../../web/lib/contract/local-routes-contract.js";
 import {
   parseClockMinutes,
   readAttendanceDurationRules,
@@ -27,7 +22,7 @@ import {
 } from "../../../web/lib/staff/attendance-rules.js";
 import { attendanceStatus, formatClockTime, formatElapsed } from "../../../web/lib/staff/attendance-time.js";
 import { normalizeBadgeCode, SCAN_REFUSALS, STAFF_BARCODE_PREFIX } from "../../../web/lib/staff/staff-scan.js";
-import { csvField } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
+import { csvRows } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
 import { dateKeyInTimeZone, isIsoDayText, monthDayKeys, shiftDayKey, zonedInstantMs } from "../../../web/lib/vocabulary/zoned-dates.js";
 import { ACCESS_TEXTS } from "../access.js";
 import type { StubOrganization, StubStaff } from "../fixture.js";
@@ -567,21 +562,21 @@ function regularity(state: StubState, organization: StubOrganization, days: numb
   };
 }
 
-/** One CSV field, escaped as every file of the application escapes it; an amount column's figures stay figures. */
-export function csvCell(value: unknown, kind: "text" | "amount" = "text"): string {
-  return csvField(value === null || value === undefined ? "" : typeof value === "number" ? value : String(value), { kind });
-}
-
-/** A staff report as a CSV or a laid-out PDF table, downloaded under the given name. */
-export function reportDownload(fileName: string, format: "csv" | "pdf", table: readonly (readonly (string | number)[])[], pdf: { title: string; numericColumns?: readonly number[] }): Answer {
+/** A staff report as a CSV or a laid-out PDF table, downloaded under the given name; the `amountColumns` hold figures in both. */
+export function reportDownload(
+  fileName: string,
+  format: "csv" | "pdf",
+  table: readonly (readonly (string | number)[])[],
+  report: { title: string; amountColumns?: readonly number[] },
+): Answer {
   const disposition = { "Content-Disposition": `attachment; filename="${fileName}"` };
   if (format === "csv") {
-    const amounts = new Set(pdf.numericColumns ?? []);
-    const csv = table.map((row, index) => row.map((cell, column) => csvCell(cell, index > 0 && amounts.has(column) ? "amount" : "text")).join(",")).join("\r\n") + "\r\n";
+    const csv = csvRows(table, { newline: "\r\n", amountColumns: report.amountColumns }) + "\r\n";
     return { status: 200, raw: csv, headers: { "Content-Type": "text/csv; charset=utf-8", ...disposition }, remember: false };
   }
   const [header = [], ...rows] = table;
-  return { status: 200, raw: tablePdf({ title: pdf.title, header: header.map(String), rows, numericColumns: pdf.numericColumns }), headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
+  const pdf = tablePdf({ title: report.title, header: header.map(String), rows, numericColumns: report.amountColumns });
+  return { status: 200, raw: pdf, headers: { "Content-Type": "application/pdf", ...disposition }, remember: false };
 }
 
 const STATUS_NAME: Record<Status, string> = { PRESENT: "Present", HALF_DAY: "Half day", ABSENT: "Absent", PAID_LEAVE: "Paid leave" };
@@ -605,7 +600,7 @@ function exportAnswer(context: RouteContext): Answer {
     const staff = names.get(record.staffId);
     return [record.date, staff?.name ?? "", staff?.role ?? "", STATUS_NAME[record.status], clockLabel(record.checkInAt, organization.timezone) ?? "", clockLabel(record.checkOutAt, organization.timezone) ?? "", record.overtimeHours, record.notes ?? ""];
   });
-  return reportDownload(`attendance-${from}-to-${to}.${format}`, format, [header, ...rows], { title: `Attendance ${from} to ${to}`, numericColumns: [6] });
+  return reportDownload(`attendance-${from}-to-${to}.${format}`, format, [header, ...rows], { title: `Attendance ${from} to ${to}`, amountColumns: [6] });
 }
 
 // ---------------------------------------------------------------------------
@@ -622,17 +617,18 @@ export const attendanceRoutes: Route[] = [
       const { organization } = scopeOf(context);
       const rights = rightsOf(context);
       const staff = visibleStaff(context, rights);
-      const month = monthParams(context);
-      if (month) return ok(monthGrid(context, staff, month.year, month.month));
+      const read = attendanceRead(context.request.query);
+      if (read.kind === "refused") throw new ApiFailure(400, "VALIDATION_ERROR", read.message);
+      if (read.kind === "month") return ok(monthGrid(context, staff, read.year, read.month));
       const day = dayParam(context, organization);
-      const withMonth = wantsAttendanceMonth(context.request.query);
-      if (isAttendanceBoardQuery(context.request.query)) {
-        const board = boardRows(context, staff, day);
-        // The hub's Attendance tab reads the day and its month in one call.
-        return ok(withMonth ? { board, month: monthGrid(context, staff, Number(day.slice(0, 4)), Number(day.slice(5, 7))) } : board);
+      if (read.kind === "day") {
+        return ok(staff.map((member) => ({ staff: staffBrief(member), attendance: recordView(recordOf(context.state, organization.id, member.id, day)) })));
       }
-      if (withMonth) throw new ApiFailure(400, "VALIDATION_ERROR", ATTENDANCE_QUERY_TEXTS.monthWithoutBoard);
-      return ok(staff.map((member) => ({ staff: staffBrief(member), attendance: recordView(recordOf(context.state, organization.id, member.id, day)) })));
+      const board = boardRows(context, staff, day);
+      if (!read.withMonth) return ok(board);
+      // The hub's Attendance tab reads the day and its month in one call.
+      const { year, month } = monthOfDayKey(day);
+      return ok({ board, month: monthGrid(context, staff, year, month) });
     },
   },
   {

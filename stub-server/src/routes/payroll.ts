@@ -498,7 +498,7 @@ function reportAnswer(context: RouteContext): Answer {
   });
   return reportDownload(`payroll-${year}-${String(month).padStart(2, "0")}.${format}`, format, [header, ...rows], {
     title: `Payroll ${MONTH_NAMES[month - 1]} ${year} - ${organization.name}`,
-    numericColumns: [2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14],
+    amountColumns: [2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14],
   });
 }
 

@@ -28,6 +28,7 @@ import {
   sortHolds,
 } from "@/lib/billing/held-bills";
 import { newSaleClientId } from "@/lib/billing/random-ids";
+import { browserIsOnline } from "@/lib/shell/browser-online";
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 
 import { isOfflineFailure } from "./billing-reads";
@@ -54,7 +55,7 @@ const EMPTY: HeldBill[] = [];
 
 /** A call that failed for want of the server (no answer, or the device offline). */
 function serverAway(error: unknown): boolean {
-  return isOfflineFailure(error, typeof navigator === "undefined" || navigator.onLine !== false);
+  return isOfflineFailure(error, browserIsOnline());
 }
 
 function forgetAwaiting(awaitingKey: string, id: string): void {

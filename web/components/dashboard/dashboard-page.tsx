@@ -35,6 +35,7 @@ import {
   showsSalesTiles,
   showsSetupCard,
   type DashboardAccess,
+  type DashboardLink,
   type PartyOrder,
   type SetupStatus,
 } from "@/lib/reports/dashboard-rules";
@@ -175,6 +176,20 @@ function MaybeLink({ href, className, children }: { href: string | null; classNa
   );
 }
 
+/** A group of the dashboard's links; nothing at all when the member may open none of them. */
+function LinkNav({ links, testId, className, linkClassName }: { links: readonly DashboardLink[]; testId: string; className: string; linkClassName: string }) {
+  if (links.length === 0) return null;
+  return (
+    <nav className={className} data-testid={testId}>
+      {links.map((link) => (
+        <AppLink key={link.id} href={linkHref(link.href)} className={linkClassName}>
+          {link.label}
+        </AppLink>
+      ))}
+    </nav>
+  );
+}
+
 function SalesTiles({ orgId, access }: { orgId: string; access: DashboardAccess }) {
   const summary = useQuery({
     queryKey: queryKeys.modules.shop.dashboard(orgId, "today"),
@@ -249,28 +264,24 @@ export function DashboardPage() {
     <main className="mx-auto w-full max-w-6xl space-y-6 p-4 sm:p-6" data-testid="dashboard">
       <SetupCard orgId={orgId} branchKey={branchKey} manager={isOrgManager(role)} mayOpen={mayOpen} />
       <PageHeader title={T.title} description={T.subtitle} className="mb-0" />
-      {tiles.length > 0 ? (
-        <nav className="grid grid-cols-2 gap-3 sm:grid-cols-4" data-testid="quick-tiles">
-          {tiles.map((tile) => (
-            <AppLink key={tile.id} href={linkHref(tile.href)} className="rounded-lg border p-4 text-center font-medium hover:bg-neutral-50 dark:hover:bg-neutral-900">
-              {tile.label}
-            </AppLink>
-          ))}
-        </nav>
-      ) : null}
+      <LinkNav
+        links={tiles}
+        testId="quick-tiles"
+        className="grid grid-cols-2 gap-3 sm:grid-cols-4"
+        linkClassName="rounded-lg border p-4 text-center font-medium hover:bg-neutral-50 dark:hover:bg-neutral-900"
+      />
       {canPlacePartyOrders(staffAccess, role) ? <PartyOrders orgId={orgId} mayOpen={mayOpen} /> : null}
       {showsSalesTiles(access) ? <SalesTiles orgId={orgId} access={access} /> : null}
       {showsReceiving(role) ? <Receiving orgId={orgId} /> : null}
       {links.length > 0 ? (
         <section>
           <h2 className="mb-2 text-lg font-semibold">{T.more}</h2>
-          <nav className="flex flex-wrap gap-2" data-testid="more-links">
-            {links.map((link) => (
-              <AppLink key={link.id} href={linkHref(link.href)} className="rounded-md border px-3 py-1.5 text-sm hover:bg-neutral-50 dark:hover:bg-neutral-900">
-                {link.label}
-              </AppLink>
-            ))}
-          </nav>
+          <LinkNav
+            links={links}
+            testId="more-links"
+            className="flex flex-wrap gap-2"
+            linkClassName="rounded-md border px-3 py-1.5 text-sm hover:bg-neutral-50 dark:hover:bg-neutral-900"
+          />
         </section>
       ) : null}
     </main>

@@ -257,23 +257,14 @@ export function resumesAwaitingServerKey(orgId: string, branchId: string): strin
   return `vantrel.shop.heldBillResumes.v1.${orgId}.${branchId}`;
 }
 
-function parsedJson(text: string | null): unknown {
-  if (text === null) return null;
-  try {
-    return JSON.parse(text) as unknown;
-  } catch {
-    return null;
-  }
-}
-
 /** The stored copy of the list; a damaged copy reads as none. */
 export function readHeldBillsCopy(text: string | null): HeldBill[] {
-  return parseHeldBills(parsedJson(text));
+  return parseHeldBills(jsonValue(text));
 }
 
 /** The ids of holds resumed here that the server has not been told of. */
 export function readAwaitingResumes(text: string | null): string[] {
-  const value = parsedJson(text);
+  const value = jsonValue(text);
   return Array.isArray(value) ? [...new Set(value.filter((id): id is string => typeof id === "string" && id !== ""))] : [];
 }
 

@@ -271,20 +271,16 @@ export const staffListSchema = z.array(staffMemberSchema);
 
 /** A member as the attendance answers carry them. */
 const attendanceStaffSchema = z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() });
+/** A day's record as kept, or null for a day without one. */
+const attendanceRecordSchema = z.looseObject({}).nullable();
+const attendanceDayRowSchema = z.object({ staff: attendanceStaffSchema, attendance: attendanceRecordSchema });
 
 /** GET /staff/attendance?date=: each member with the day's record, or null. */
-export const attendanceDaySchema = z.array(
-  z.object({
-    staff: attendanceStaffSchema,
-    attendance: z.looseObject({}).nullable(),
-  }),
-);
+export const attendanceDaySchema = z.array(attendanceDayRowSchema);
 
 /** GET /staff/attendance?board=today&date=: the day's rows, each with its session and clock labels; one answer serves the day list and the today board. */
 export const attendanceBoardSchema = z.array(
-  z.object({
-    staff: attendanceStaffSchema,
-    attendance: z.looseObject({}).nullable(),
+  attendanceDayRowSchema.extend({
     sessionStatus: z.enum(["OPEN", "COMPLETED", "ABSENT"]),
     checkInLabel: z.string().nullable(),
     checkOutLabel: z.string().nullable(),
@@ -306,7 +302,7 @@ export const attendanceMonthSchema = z
     rows: z.array(
       z.object({
         staff: attendanceStaffSchema,
-        days: z.array(z.object({ date: z.string(), attendance: z.looseObject({}).nullable() })),
+        days: z.array(z.object({ date: z.string(), attendance: attendanceRecordSchema })),
       }),
     ),
   })
@@ -344,15 +340,30 @@ export function attendanceMonthQuery(query: AttendanceQuery): AttendanceMonthQue
   return valid ? { kind: "month", year, month } : { kind: "invalid" };
 }
 
-/** Whether the board's answer should carry the month of its day. */
-export function wantsAttendanceMonth(query: AttendanceQuery): boolean {
-  return query.get(ATTENDANCE_MONTH_OPT_IN.name) === ATTENDANCE_MONTH_OPT_IN.value;
+/**
+ * What GET /staff/attendance answers, decided alike on both sides: the month
+ * grid, the day's board (with its month when asked), the plain day list, or
+ * a refusal with its text.
+ */
+export type AttendanceRead =
+  | { kind: "month"; year: number; month: number }
+  | { kind: "board"; withMonth: boolean }
+  | { kind: "day" }
+  | { kind: "refused"; message: string };
+
+export function attendanceRead(query: AttendanceQuery): AttendanceRead {
+  const month = attendanceMonthQuery(query);
+  if (month.kind === "invalid") return { kind: "refused", message: ATTENDANCE_QUERY_TEXTS.badMonth };
+  if (month.kind === "month") return month;
+  const withMonth = query.get(ATTENDANCE_MONTH_OPT_IN.name) === ATTENDANCE_MONTH_OPT_IN.value;
+  const board = query.get("board");
+  if (board === "today" || board === "1") return { kind: "board", withMonth };
+  return withMonth ? { kind: "refused", message: ATTENDANCE_QUERY_TEXTS.monthWithoutBoard } : { kind: "day" };
 }
 
-/** Whether the day's read is the board (with session and clock labels) rather than the plain day list. */
-export function isAttendanceBoardQuery(query: AttendanceQuery): boolean {
-  const board = query.get("board");
-  return board === "today" || board === "1";
+/** The year and month of a "YYYY-MM-DD" day, for the month that goes with the day's board. */
+export function monthOfDayKey(day: string): { year: number; month: number } {
+  return { year: Number(day.slice(0, 4)), month: Number(day.slice(5, 7)) };
 }
 
 /** POST sales / tax-invoices / retail-invoices: the bill as kept. */

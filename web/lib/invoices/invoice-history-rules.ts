@@ -5,6 +5,7 @@
 import type { InvoiceEditWindow } from "@/lib/settings/shop-checkout-settings";
 import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 import { COURIER_FIELD_LABELS } from "@/lib/billing/checkout-checks";
+import { recordOf } from "@/lib/money/loose-numbers";
 
 export type InvoicePageKind = "TAX" | "RETAIL";
 
@@ -22,35 +23,29 @@ export const CASHIER_SUMMARY_STALE_MS = 30_000;
 
 const DAY_MS = 24 * 3600_000;
 
-/** The courier shipment's particulars as the bill page lists them. */
-const COURIER_ROW_TEXTS = { title: "Courier", ...COURIER_FIELD_LABELS } as const;
-
-export const COURIER_CARD_TITLE = COURIER_ROW_TEXTS.title;
-
 /**
  * The bill's courier shipment, as label and value rows in the editor's order;
  * none for a bill without one. A blank particular is left out; the expected
  * delivery reads as its calendar day.
  */
 export function courierRows(record: Record<string, unknown>): Array<{ label: string; value: string }> {
-  const shipment = record.courierShipment;
-  if (typeof shipment !== "object" || shipment === null || Array.isArray(shipment)) return [];
-  const fields = shipment as Record<string, unknown>;
-  if (fields.enabled === false) return [];
+  const fields = recordOf(record.courierShipment);
+  if (!fields || fields.enabled === false) return [];
   const text = (value: unknown) => (typeof value === "string" ? value.trim() : "");
   const expected = text(fields.expectedDeliveryAt);
   const rows: Array<[string, string]> = [
-    [COURIER_ROW_TEXTS.address, text(fields.address)],
-    [COURIER_ROW_TEXTS.pinCode, text(fields.pinCode)],
-    [COURIER_ROW_TEXTS.deliveryService, text(fields.deliveryService)],
-    [COURIER_ROW_TEXTS.orderSource, text(fields.orderSource)],
-    [COURIER_ROW_TEXTS.courierService, text(fields.courierService)],
-    [COURIER_ROW_TEXTS.expectedDelivery, /^\d{4}-\d{2}-\d{2}/.test(expected) ? expected.slice(0, 10) : expected],
+    [COURIER_FIELD_LABELS.address, text(fields.address)],
+    [COURIER_FIELD_LABELS.pinCode, text(fields.pinCode)],
+    [COURIER_FIELD_LABELS.deliveryService, text(fields.deliveryService)],
+    [COURIER_FIELD_LABELS.orderSource, text(fields.orderSource)],
+    [COURIER_FIELD_LABELS.courierService, text(fields.courierService)],
+    [COURIER_FIELD_LABELS.expectedDelivery, /^\d{4}-\d{2}-\d{2}/.test(expected) ? expected.slice(0, 10) : expected],
   ];
   return rows.filter(([, value]) => value !== "").map(([label, value]) => ({ label, value }));
 }
 
 export const INVOICE_PAGE_TEXTS = {
+  courierTitle: "Courier",
   moduleOff: (label: string) => `Turn on ${label} in Manage Organization → Features.`,
   retailUnavailable: "Retail invoice history is not available.",
   backToTax: "Back to tax invoices",
@@ -149,6 +144,9 @@ export const INVOICE_PAGE_TEXTS = {
   tryAgain: "Try again",
   loadingBilling: "Loading billing…",
 } as const;
+
+/** The bill page's card of the courier shipment's particulars (`courierRows`). */
+export const COURIER_CARD_TITLE = INVOICE_PAGE_TEXTS.courierTitle;
 
 /** "RETAIL" on the retail paths ("/invoices/retail", "/invoices/retail/<id>"), else "TAX". */
 export function invoiceKindOfPagePath(pathname: string): InvoicePageKind {

@@ -201,20 +201,25 @@ export interface DashboardInput {
   bounds: DashboardBounds;
 }
 
+/** A stored paise figure, or null where none is stored (missing or blank). */
+function storedPaise(value: unknown): bigint | null {
+  return value === null || value === undefined || String(value).trim() === "" ? null : toPaiseBigInt(value as string | number);
+}
+
 function itemCosts(inventory: readonly JsonObject[]): Map<string, bigint> {
   const costs = new Map<string, bigint>();
   for (const item of inventory) {
     const id = textField(item.id);
-    const cost = item.costPaise;
-    if (id !== "" && cost !== null && cost !== undefined && String(cost).trim() !== "") costs.set(id, toPaiseBigInt(cost as string | number));
+    const cost = storedPaise(item.costPaise);
+    if (id !== "" && cost !== null) costs.set(id, cost);
   }
   return costs;
 }
 
 /** What a bill's goods cost: its stored cost, else each line's, else its item's; null when a line's cost is not known. */
 function saleCostPaise(sale: JsonObject, costById: ReadonlyMap<string, bigint>): bigint | null {
-  const stored = sale.totalCostPaise;
-  if (stored !== null && stored !== undefined && String(stored).trim() !== "") return toPaiseBigInt(stored as string | number);
+  const stored = storedPaise(sale.totalCostPaise);
+  if (stored !== null) return stored;
   const lines = Array.isArray(sale.itemsJson) ? sale.itemsJson : Array.isArray(sale.items) ? sale.items : [];
   let total = 0n;
   for (const line of lines) {

@@ -88,13 +88,7 @@ import {
   upsertCustomerOffline,
 } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
-import {
-  ATTENDANCE_QUERY_TEXTS,
-  attendanceMonthQuery,
-  isAttendanceBoardQuery,
-  toBillingItem,
-  wantsAttendanceMonth,
-} from "../contract/local-routes-contract";
+import { attendanceRead, monthOfDayKey, toBillingItem } from "../contract/local-routes-contract";
 import { activeOrganizationName, attendanceScannerOf, mayCustomizeBillNumbering, organizationTimeZone } from "./session-handoffs";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
 import { browserIsOffline } from "../shell/browser-online";
@@ -110,15 +104,7 @@ import {
 } from "./local-api-routes";
 
 export { mergeSaleCreatedAt } from "./sync-engine";
-export {
-  LOCAL_API_NEEDS_INTERNET_MESSAGE,
-  LOCAL_WRITE_ROUTES,
-  invoiceKindOfPath,
-  isSalesInvoiceDetailGet,
-  isSalesInvoiceListGet,
-  shouldRetryLocalApi,
-  shouldUseLocalApi,
-} from "./local-api-routes";
+export { shouldRetryLocalApi, shouldUseLocalApi } from "./local-api-routes";
 
 export const LOCAL_API_TEXTS = {
   needsInternet: LOCAL_API_ROUTE_TEXTS.needsInternet,
@@ -767,20 +753,19 @@ const ROUTES: readonly LocalRoute[] = [
     }
   }),
   route("GET", "/api/v1/staff/attendance", async ({ orgId, query }) => {
-    const month = attendanceMonthQuery(query);
-    if (month.kind === "invalid") throw new OfflineWriteError("VALIDATION_ERROR", ATTENDANCE_QUERY_TEXTS.badMonth);
-    const withMonth = wantsAttendanceMonth(query);
-    const onBoard = isAttendanceBoardQuery(query);
-    if (month.kind === "none" && withMonth && !onBoard) throw new OfflineWriteError("VALIDATION_ERROR", ATTENDANCE_QUERY_TEXTS.monthWithoutBoard);
+    const read = attendanceRead(query);
+    if (read.kind === "refused") throw new OfflineWriteError("VALIDATION_ERROR", read.message);
     const timeZone = organizationTimeZone(orgId);
     const now = new Date();
     const [staff, attendance] = await Promise.all([allOf(orgId, "staff"), allOf(orgId, "attendance")]);
-    if (month.kind === "month") return attendanceMonth(staff, attendance, month.year, month.month);
+    if (read.kind === "month") return attendanceMonth(staff, attendance, read.year, read.month);
     const day = (query.get("date") ?? "").slice(0, 10) || calendarDateIn(now, timeZone);
-    if (!onBoard) return attendanceOfDay(staff, attendance, day);
+    if (read.kind === "day") return attendanceOfDay(staff, attendance, day);
     const board = attendanceBoard(staff, attendance, day, now, timeZone);
+    if (!read.withMonth) return board;
     // The hub's Attendance tab reads the day and its month in one call.
-    return withMonth ? { board, month: attendanceMonth(staff, attendance, Number(day.slice(0, 4)), Number(day.slice(5, 7))) } : board;
+    const { year, month } = monthOfDayKey(day);
+    return { board, month: attendanceMonth(staff, attendance, year, month) };
   }),
 ];
 

@@ -167,7 +167,11 @@ export function salesTiles(
 ): SalesTile[] {
   const money = (paise: string | null | undefined) => (loading ? DASHBOARD_TEXTS.counting : formatPaise(paise ?? "0"));
   const negative = (paise: string | null | undefined) => !loading && toPaiseBigInt(paise ?? "0") < 0n;
-  const invoices = mayOpen(shopPath("/invoices")) ? shopPath("/invoices") : null;
+  const hrefOf = (subPath: string) => {
+    const path = shopPath(subPath);
+    return mayOpen(path) ? path : null;
+  };
+  const invoices = hrefOf("/invoices");
   const low = summary?.lowStockCount ?? 0;
   const net = summary?.netProfitPaise;
   return [
@@ -187,7 +191,7 @@ export function salesTiles(
       label: DASHBOARD_TEXTS.lowStock,
       value: loading ? DASHBOARD_TEXTS.counting : String(low),
       hint: DASHBOARD_TEXTS.itemsToReorder,
-      href: mayOpen(shopPath("/inventory")) ? shopPath("/inventory") : null,
+      href: hrefOf("/inventory"),
       negative: false,
       alert: !loading && low > 0,
     },

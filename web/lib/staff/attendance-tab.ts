@@ -2,6 +2,7 @@
 // optimistic marks, month grid, regularity), the today board, the pages
 // /staff/today and /staff/me, and the report's file name. Pure, so the
 // components only wire them to calls.
+import { recordOf } from "@/lib/money/loose-numbers";
 import { isIsoDayText, shiftDayKey } from "@/lib/vocabulary/zoned-dates";
 
 import { formatClockTime } from "./attendance-time";
@@ -273,10 +274,6 @@ export function reportPath(from: string, to: string, format: "csv" | "pdf", staf
 export interface MonthGrid {
   dayKeys: string[];
   rows: Array<{ staff: { id: string; name: string }; letters: string[] }>;
-}
-
-function recordOf(value: unknown): Record<string, unknown> | null {
-  return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 }
 
 /**
