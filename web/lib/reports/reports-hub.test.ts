@@ -81,6 +81,11 @@ describe("summary tiles", () => {
     expect(tiles[3]).toMatchObject({ value: "3 low stock", hint: "Stock value ₹1,25,000" });
     expect(tiles[4]).toMatchObject({ value: "Kiran", hint: "₹500 · 4 orders" });
   });
+
+  it("says the profit is not known offline, never ₹0, when the device cannot cost every line", () => {
+    const tiles = summaryTiles({ ...summary, profitPaise: null, netProfitPaise: null }, true);
+    expect(tiles.filter((tile) => tile.id.endsWith("profit")).map((tile) => tile.value)).toEqual(["Not known offline", "Not known offline"]);
+  });
 });
 
 describe("access and cards", () => {

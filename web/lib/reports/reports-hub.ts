@@ -19,6 +19,8 @@ export const REPORTS_TEXTS = {
   sales: "Sales",
   grossProfit: "Gross profit",
   netProfit: "Net profit",
+  // The device answers profit as null while a line's cost is unknown to it.
+  profitUnknownOffline: "Not known offline",
   inventory: "Inventory",
   udhaar: "Udhaar outstanding",
   returns: "Returns (7 days)",
@@ -154,7 +156,8 @@ function isNegative(paise: string | null | undefined): boolean {
 }
 
 function moneyTile(id: string, label: string, paise: string | null | undefined, hint: string | null = null): SummaryTile {
-  return { id, label, value: formatPaise(paise ?? "0"), hint, negative: isNegative(paise) };
+  const value = paise === null ? REPORTS_TEXTS.profitUnknownOffline : formatPaise(paise ?? "0");
+  return { id, label, value, hint, negative: isNegative(paise) };
 }
 
 export function summaryTiles(summary: ShopDashboardSummary, canViewProfit: boolean): SummaryTile[] {
