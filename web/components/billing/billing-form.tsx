@@ -44,7 +44,7 @@ import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchan
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
 import type { CourierFields } from "@/lib/billing/checkout-checks";
-import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue } from "@/lib/billing/checkout-pay";
+import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf } from "@/lib/billing/checkout-pay";
 import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
 import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
@@ -52,7 +52,7 @@ import { ALL_CATALOG_TAB, catalogTabsOf, itemsOfCatalogTab } from "@/lib/billing
 import { newSaleClientId } from "@/lib/billing/random-ids";
 import { LocalBarcodeMap, scanItemName, scannedItemLine } from "@/lib/billing/scan-to-cart";
 import { cartLineTitle } from "@/lib/invoices/item-texts";
-import { buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
+import { billPaymentQr, buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
 import { isOfflinePrepared } from "@/lib/offline/local-db-hub";
@@ -540,6 +540,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           salesPersonName: salesStaff?.name ?? null,
           paymentMethod: method,
           showUpiQr: (method === "UPI" || split !== null) && upi?.defaultShowUpiQrOnInvoice !== false,
+          splitPayments: splitPaymentsOf(split, method),
+          staffUpiId: chosenStaffUpiAccountId(upi, upiAccountId),
           upiVpa: upi?.vpa ?? null,
           upiPayeeName: upi?.payeeName ?? null,
           upiQrLabel: upi?.upiQrLabel ?? null,
@@ -548,7 +550,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, billGstA4Meta, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, billGstA4Meta, cashierName, salesStaff, method, split, upi, upiAccountId, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => {
     onDraft?.(doc);
@@ -846,6 +848,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           loyaltyRedeemValueRupees,
           walletPaymentRupees: walletPayment,
           gstA4Meta: kind === "TAX" ? (billGstA4Meta ?? undefined) : undefined,
+          splitPayments: splitPaymentsOf(split, payMethod),
+          exchangeReturnRupees: exchangeIn,
+          paymentQr: showUpiQrOnInvoice
+            ? billPaymentQr({ showUpiQr: true, upiVpa: upi?.vpa, upiPayeeName: upi?.payeeName, upiQrLabel: upi?.upiQrLabel, staffUpiId: chosenStaffUpiAccountId(upi, upiAccountId) })
+            : null,
         }),
         gstA4Meta: kind === "TAX" ? billGstA4Meta : null,
         lines: linesRef.current,

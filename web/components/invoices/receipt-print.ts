@@ -180,10 +180,13 @@ function billDateText(invoice: InvoiceDoc): string {
 export function invoicePdfSearchText(invoice: InvoiceDoc | null | undefined, fallbackTitle: string) {
   if (!invoice) return { title: fallbackTitle, lines: [] };
   const number = (invoice.billNumber ?? "").trim();
-  const total = formatInvoiceMoney(paiseToRupees(invoice.totalPaise)).replace(/₹/g, "Rs. ").replace(/[^\x20-\x7e]/g, " ");
+  const plain = (rupees: number) => formatInvoiceMoney(rupees).replace(/₹/g, "Rs. ").replace(/[^\x20-\x7e]/g, " ");
+  // An exchange that gave money back states what went back; any other bill what was paid.
+  const refund = invoice.documentKind === "EXCHANGE_INVOICE" ? (invoice.returnMeta?.refundRupees ?? 0) : 0;
+  const amountLine = refund > 0.004 ? `Refund ${plain(refund)}` : `Total ${plain(paiseToRupees(invoice.totalPaise))}`;
   return {
     title: number || fallbackTitle,
-    lines: [number ? `Bill ${number}` : "", `Date ${billDateText(invoice)}`, `Total ${total}`].filter(Boolean),
+    lines: [number ? `Bill ${number}` : "", `Date ${billDateText(invoice)}`, amountLine].filter(Boolean),
   };
 }
 

@@ -6,7 +6,7 @@ import type { DiscountBasis } from "@/lib/money/bill-totals";
 import { splitGst, type SupplyType, type TaxLine } from "@/lib/money/gst";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { applyWholeRupeeRule, roundToPaise } from "@/lib/money/money";
-import type { AppliedOffer, ManualDiscountMode, SalePricing } from "@/lib/money/sale-pricing";
+import type { AppliedOffer, ManualDiscountMode, SalePricing, SplitPayment } from "@/lib/money/sale-pricing";
 import { MEMBERSHIP_LINE_ID, isExchangeInLine } from "@/lib/billing/line-amounts";
 import type { CartLine } from "@/lib/billing/cart";
 import type { CatalogPricingLine } from "@/lib/billing/catalog-discounts";
@@ -526,6 +526,21 @@ export interface PricingSnapshotExtras {
   loyaltyRedeemValueRupees?: number;
   walletPaymentRupees?: number;
   gstA4Meta?: GstA4Meta;
+  /** The cash and UPI parts of a split payment. */
+  splitPayments?: SplitPayment[];
+  /** The payment QR the bill prints: its copies print the same one. */
+  paymentQr?: BillPaymentQr | null;
+  /** The value of goods taken back on the bill (an exchange). */
+  exchangeReturnRupees?: number;
+}
+
+/** The UPI account a bill's payment QR pays, as the bill was printed with it. */
+export interface BillPaymentQr {
+  vpa: string;
+  payeeName?: string | null;
+  qrLabel?: string | null;
+  /** The staff account the UPI id came from, when it came from staff. */
+  staffUpiId?: string | null;
 }
 
 /**
@@ -578,5 +593,18 @@ export function buildPricingSnapshot(pricing: BillPricing, extras: PricingSnapsh
     snapshot.lineDiscountRupees = pricing.lineDiscountRupees;
   }
   if (extras.invoiceKind === "TAX" && extras.gstA4Meta) snapshot.gstA4Meta = extras.gstA4Meta;
+  const returned = roundToPaise(Math.max(0, extras.exchangeReturnRupees ?? 0));
+  if (returned > 0) snapshot.exchangeReturnRupees = returned;
+  const splits = (extras.splitPayments ?? []).filter((split) => split.amountRupees > 0);
+  if (splits.length > 0) snapshot.splitPayments = splits.map((split) => ({ method: split.method, amountRupees: roundToPaise(split.amountRupees) }));
+  const qr = extras.paymentQr;
+  if (qr && qr.vpa.trim() !== "") {
+    // Kept with the bill so a copy, its PDF and its page print the QR the first print had.
+    snapshot.showUpiQrOnInvoice = true;
+    snapshot.upiVpa = qr.vpa.trim();
+    snapshot.upiPayeeName = qr.payeeName?.trim() || null;
+    snapshot.upiQrLabel = qr.qrLabel?.trim() || null;
+    if (qr.staffUpiId) snapshot.staffUpiId = qr.staffUpiId;
+  }
   return snapshot;
 }

@@ -4,6 +4,7 @@
 import { halfOfDue } from "@/lib/billing/bill-pricing";
 import type { BillingView } from "@/lib/billing/bill-editor";
 import { roundToPaise } from "@/lib/money/money";
+import type { SplitPayment } from "@/lib/money/sale-pricing";
 
 export const CHECKOUT_PAY_TEXTS = {
   cashDialogTitle: "Cash payment",
@@ -83,4 +84,17 @@ export function splitFollowingDue(split: SplitParts, previousDueRupees: number, 
   const due = Math.max(0, roundToPaise(dueRupees));
   const cash = Math.min(Math.max(0, roundToPaise(amountOf(split.cash))), due);
   return { cash: cash.toFixed(2), upi: roundToPaise(due - cash).toFixed(2) };
+}
+
+/**
+ * The split as the bill records it, cash part first: only for a cash or UPI
+ * bill with the split on. The bill's document reads it for its payment row
+ * and its QR, which asks for the UPI part alone.
+ */
+export function splitPaymentsOf(split: SplitParts | null, method: string): SplitPayment[] | undefined {
+  if (!split || (method !== "CASH" && method !== "UPI")) return undefined;
+  return [
+    { method: "CASH", amountRupees: roundToPaise(amountOf(split.cash)) },
+    { method: "UPI", amountRupees: roundToPaise(amountOf(split.upi)) },
+  ];
 }

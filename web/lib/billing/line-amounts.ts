@@ -176,7 +176,9 @@ export function documentTotalRupees({ pricing, totalPaise, lines, linePayRupees 
   } else {
     total = stored ?? 0;
   }
-  if (total <= NOISE_RUPEES) {
+  // An exchange whose returned goods cover the bill is paid nothing: its
+  // zero is the balance, not a missing total.
+  if (total <= NOISE_RUPEES && !((pricing?.exchangeReturnRupees ?? 0) > 0)) {
     const paySum = roundToPaise(linePayRupees.reduce((sum, value) => sum + value, 0));
     if (paySum > NOISE_RUPEES) return paySum;
   }

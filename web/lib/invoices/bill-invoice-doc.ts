@@ -1,6 +1,7 @@
 // The bill document of a bill still in the editor: what the live preview
 // shows, and what a bill printed straight after checkout is drawn from.
 import {
+  type BillPaymentQr,
   type BillPricing,
   type PricingSnapshotExtras,
   buildPricingSnapshot,
@@ -8,7 +9,7 @@ import {
 import { type CartLine, exchangeInTotalRupees, splitCartLines } from "@/lib/billing/cart";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { roundToPaise, rupeesToPaise } from "@/lib/money/money";
-import type { AppliedOffer } from "@/lib/money/sale-pricing";
+import type { AppliedOffer, SplitPayment } from "@/lib/money/sale-pricing";
 import type { SaleLine } from "@/lib/offline/local-db-types";
 
 import type { InvoiceKind } from "./bill-texts";
@@ -42,6 +43,10 @@ export interface BillDocState {
   upiPayeeName?: string | null;
   upiQrLabel?: string | null;
   showUpiQr?: boolean;
+  /** The staff account the UPI id comes from, when it comes from staff. */
+  staffUpiId?: string | null;
+  /** The cash and UPI parts of a split payment. */
+  splitPayments?: SplitPayment[];
   originalBillNumber?: string | null;
   refundMethod?: string | null;
   gstA4Meta?: GstA4Meta;
@@ -51,6 +56,13 @@ export interface BillDocState {
 function toSaleLine(line: CartLine): SaleLine {
   const { id: _id, ...rest } = line;
   return { ...rest } as SaleLine;
+}
+
+/** The UPI account the bill's payment QR pays, when the bill shows one. */
+export function billPaymentQr(state: Pick<BillDocState, "showUpiQr" | "upiVpa" | "upiPayeeName" | "upiQrLabel" | "staffUpiId">): BillPaymentQr | null {
+  const vpa = state.upiVpa?.trim() ?? "";
+  if (state.showUpiQr !== true || vpa === "") return null;
+  return { vpa, payeeName: state.upiPayeeName ?? null, qrLabel: state.upiQrLabel ?? null, staffUpiId: state.staffUpiId ?? null };
 }
 
 /** The preview's document for the bill being made. */
@@ -64,6 +76,9 @@ export function buildBillInvoiceDoc(state: BillDocState, pricing: BillPricing): 
     loyaltyRedeemValueRupees: state.loyaltyRedeemValueRupees,
     walletPaymentRupees: state.walletPaymentRupees,
     gstA4Meta: state.gstA4Meta,
+    splitPayments: state.splitPayments,
+    paymentQr: billPaymentQr(state),
+    exchangeReturnRupees: exchangeInTotalRupees(state.lines),
   };
   const snapshot = buildPricingSnapshot(pricing, extras);
   const fee = roundToPaise(Math.max(0, state.membershipFeeRupees ?? 0));
@@ -76,7 +91,7 @@ export function buildBillInvoiceDoc(state: BillDocState, pricing: BillPricing): 
   const exchangeIn = exchangeInTotalRupees(state.lines);
   const loyalty = Math.max(0, state.loyaltyRedeemValueRupees ?? 0);
   const totalRupees = roundToPaise(Math.max(0, pricing.totalRupees + fee - loyalty - exchangeIn));
-  const showUpi = state.showUpiQr === true && Boolean(state.upiVpa);
+  const showUpi = billPaymentQr(state) !== null;
   const doc: InvoiceDoc = {
     orgName: state.orgName,
     billNumber: state.previewNumber?.trim() || BILL_DOC_TEXTS.draftNumber,

@@ -81,6 +81,11 @@ export interface SalePricing {
   loyaltyRedeemedPoints?: number;
   loyaltyRedeemValueRupees?: number;
   walletPaymentRupees?: number;
+  /**
+   * Goods taken back on this bill (an exchange): their value comes off what
+   * the bill is paid, so every reader of the bill states the balance paid.
+   */
+  exchangeReturnRupees?: number;
   giftCardPayments?: GiftCardPayment[];
   membershipSnapshot?: MembershipSnapshot;
   gstA4Meta?: GstA4Meta;
@@ -222,6 +227,7 @@ export function parsePricingJson(objectOrText: unknown): SalePricing | null {
     "loyaltyRedeemedPoints",
     "loyaltyRedeemValueRupees",
     "walletPaymentRupees",
+    "exchangeReturnRupees",
   ] as const;
   for (const field of optionalNumbers) {
     const value = readNumber(raw[field]);
@@ -306,7 +312,8 @@ export function pricingPayableRupees(pricing: SalePricing): number {
     baseRupees = pricing.taxIncluded ? Math.max(0, pricing.subtotalRupees - pricing.discountRupees) : taxedRupees;
   }
   const loyaltyRupees = pricing.loyaltyRedeemValueRupees ?? 0;
-  return Math.max(0, roundToPaise(baseRupees + pricing.roundOffRupees - loyaltyRupees));
+  const returnedRupees = Math.max(0, pricing.exchangeReturnRupees ?? 0);
+  return Math.max(0, roundToPaise(baseRupees + pricing.roundOffRupees - loyaltyRupees - returnedRupees));
 }
 
 /** The parts of a stored sale that its total is read from. */
