@@ -94,6 +94,20 @@ type Items = { id: string }[];
 type MonthAnswer = { dayKeys: string[]; rows: { staff: { id: string }; days: { date: string; attendance: { status?: string } | null }[] }[] };
 
 const COUNTER_BILL = counterBillBody("contract-bill-1");
+const SPLIT_UPI_BILL = counterBillBody("contract-split-bill", {
+  paymentMethod: "UPI",
+  showUpiQrOnInvoice: true,
+  splitPayments: [{ method: "CASH", amountRupees: 2249.45 }, { method: "UPI", amountRupees: 250.55 }],
+  pricingJson: {
+    subtotalRupees: 2500,
+    manualDiscountMode: "rupees",
+    splitPayments: [{ method: "CASH", amountRupees: 2249.45 }, { method: "UPI", amountRupees: 250.55 }],
+    showUpiQrOnInvoice: true,
+    upiVpa: "testtraders@okaxis",
+    upiPayeeName: "Test Traders",
+    upiQrLabel: null,
+  },
+});
 const ids = (items: Items) => items.map((item) => item.id).sort();
 
 interface Side {
@@ -363,6 +377,19 @@ const ROWS: ContractRow[] = [
     schema: saleDetailAnswerSchema,
     holds: (answer: { sale: { invoiceKind: string; items: { inventoryItemId: string; qty: number }[] } }) =>
       expect([answer.sale.invoiceKind, answer.sale.items.map((line) => [line.inventoryItemId, line.qty])]).toEqual(["TAX", [[BRAKE_PADS, 2]]]),
+  },
+  {
+    name: "a split UPI bill read back with the payment it was printed with",
+    path: "/api/v1/shop/tax-invoices/<id>",
+    prepare: async (side) =>
+      `/api/v1/shop/tax-invoices/${(await side.write("POST", "/api/v1/shop/tax-invoices", SPLIT_UPI_BILL)).id}`,
+    schema: saleDetailAnswerSchema,
+    holds: (answer: { sale: { pricingJson: Record<string, unknown> } }) =>
+      expect(answer.sale.pricingJson).toMatchObject({
+        splitPayments: [{ method: "CASH", amountRupees: 2249.45 }, { method: "UPI", amountRupees: 250.55 }],
+        upiVpa: "testtraders@okaxis",
+        upiPayeeName: "Test Traders",
+      }),
   },
   {
     name: "bill history",

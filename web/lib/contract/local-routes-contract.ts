@@ -419,6 +419,20 @@ export const wholesaleDraftAnswerSchema = z.object({ order: wholesaleOrderSchema
 /** GET wholesale/orders: the organisation's orders, newest first. */
 export const wholesaleOrdersAnswerSchema = z.object({ orders: z.array(wholesaleOrderSchema) });
 
+/**
+ * What a bill keeps of how it was paid, inside its pricing snapshot: the parts
+ * of a split payment and the UPI account its payment QR pays, so that every
+ * copy prints what the first print did.
+ */
+const keptPaymentSchema = z.looseObject({
+  splitPayments: z.array(z.object({ method: z.enum(["CASH", "UPI"]), amountRupees: z.number() })).optional(),
+  showUpiQrOnInvoice: z.boolean().optional(),
+  upiVpa: z.string().optional(),
+  upiPayeeName: z.string().nullable().optional(),
+  upiQrLabel: z.string().nullable().optional(),
+  staffUpiId: z.string().optional(),
+});
+
 /** GET sales|tax-invoices|retail-invoices/<id>: one bill with its lines. */
 export const saleDetailAnswerSchema = z.object({
   sale: z.looseObject({
@@ -428,6 +442,7 @@ export const saleDetailAnswerSchema = z.object({
     status: z.string(),
     totalRupees: z.number(),
     items: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), qty: z.number(), priceRupees: z.number() })),
+    pricingJson: z.union([keptPaymentSchema, z.string()]).nullable().optional(),
   }),
 });
 export type SaleDetailAnswer = z.infer<typeof saleDetailAnswerSchema>;
