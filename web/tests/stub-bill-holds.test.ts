@@ -62,12 +62,20 @@ describe("stored bills on the stub", () => {
   it.each([
     { bill: "inv-0041", found: true },
     { bill: "100000000041", found: true },
-    { bill: "010000000041", found: false },
-    { bill: "INV-0099", found: false },
-  ])("looks up $bill: found $found", async ({ bill, found }) => {
+    { bill: "010000000041", status: 404, error: "No invoice found for this bill barcode" },
+    { bill: "550000000041", status: 400, error: "Invalid bill barcode" },
+    { bill: "INV-0099", status: 404, error: "No invoice found for this bill number" },
+  ])("looks up $bill", async ({ bill, found, status, error }) => {
     const reply = await call("GET", `/api/v1/shop/sales/lookup?bill=${encodeURIComponent(bill)}`);
     if (found) expect(reply.body.data).toMatchObject({ id: FIXTURE_IDS.storedBill, billNumber: "INV-0041" });
-    else expect([reply.status, reply.body.error?.message]).toEqual([404, "No invoice found for this bill number"]);
+    else expect([reply.status, reply.body.error?.message]).toEqual([status, error]);
+  });
+
+  it("finds a bill in the history search by its receipt barcode", async () => {
+    const found = async (q: string) =>
+      ((await call("GET", `/api/v1/shop/tax-invoices?q=${q}&limit=25`)).body.data?.items ?? []).map((row: { billNumber: string }) => row.billNumber);
+    expect(await found("100000000041")).toEqual(["INV-0041"]);
+    expect(await found("100000000099")).toEqual([]);
   });
 
   it("answers what each line still has returnable, and only at the bill's branch", async () => {

@@ -12,7 +12,17 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { invoiceRecordOfKind } from "./invoice-history.js";
 import { checkoutOf } from "./shop-settings.js";
-import { billingBranch, billNumbersOf, branchSaleById, branchSales, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
+import {
+  billingBranch,
+  billNumbersOf,
+  branchSaleById,
+  branchSales,
+  isReceiptBarcode,
+  matchesReceiptBarcode,
+  returnedQty,
+  roundQty,
+  saleLineRefundRupees,
+} from "./sales-store.js";
 
 export { billingBranch, branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
 
@@ -22,6 +32,8 @@ const TEXTS = {
   emptyHold: "Nothing on the bill to hold",
   billRequired: "Enter a bill number",
   noInvoiceForBill: "No invoice found for this bill number",
+  invalidBillBarcode: "Invalid bill barcode",
+  noInvoiceForBillBarcode: "No invoice found for this bill barcode",
   cannotBeReturned: "This invoice cannot be returned",
   invoiceNotFound: "Invoice not found",
 } as const;
@@ -70,22 +82,6 @@ function saleById(context: RouteContext, id: string): StubSale {
   if (!sale) throw new ApiFailure(404, "NOT_FOUND", TEXTS.invoiceNotFound);
   return sale;
 }
-
-function digits(text: string): string {
-  return text.replace(/\D/g, "");
-}
-
-/**
- * A receipt's barcode: two series digits ("<d>0" tax, "0<d>" retail) and the
- * bill number's last 10 digits, zero-padded.
- */
-function matchesReceiptBarcode(sale: StubSale, code: string): boolean {
-  if (!/^\d{12}$/.test(code)) return false;
-  const series = code.slice(0, 2);
-  const kindMatches = sale.invoiceKind === "RETAIL" ? /^0[1-9]$/.test(series) : /^[1-9]0$/.test(series);
-  return kindMatches && digits(sale.billNumber).slice(-10).padStart(10, "0") === code.slice(2);
-}
-
 
 function saleView(sale: StubSale) {
   const { organizationId: _organization, ...view } = sale;
@@ -168,10 +164,14 @@ export const billHoldsSalesRoutes: Route[] = [
     handle: (context) => {
       const wanted = (context.request.query.get("bill") ?? "").trim();
       if (wanted === "") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.billRequired);
-      const sale = branchSales(context, billingBranch(context)).find(
-        (candidate) =>
-          billNumbersOf(candidate).some((number) => number.toUpperCase() === wanted.toUpperCase()) || matchesReceiptBarcode(candidate, wanted),
-      );
+      const sales = branchSales(context, billingBranch(context));
+      let sale = sales.find((candidate) => billNumbersOf(candidate).some((number) => number.toUpperCase() === wanted.toUpperCase()));
+      // Twelve digits are a printed bill's barcode, scanned or typed.
+      if (!sale && /^\d{12}$/.test(wanted)) {
+        if (!isReceiptBarcode(wanted)) throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.invalidBillBarcode);
+        sale = sales.find((candidate) => matchesReceiptBarcode(candidate, wanted));
+        if (!sale) throw new ApiFailure(404, "NOT_FOUND", TEXTS.noInvoiceForBillBarcode);
+      }
       if (!sale) throw new ApiFailure(404, "NOT_FOUND", TEXTS.noInvoiceForBill);
       if (sale.status !== "COMPLETED") throw new ApiFailure(409, "CONFLICT", TEXTS.cannotBeReturned);
       return ok({ id: sale.id, billNumber: sale.billNumber, customerName: sale.customerName, staffId: sale.staffId, status: sale.status });

@@ -19,7 +19,7 @@ import { paiseOf } from "../paise.js";
 import { startOfDayInZone } from "../day-clock.js";
 import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
-import { billNumbersOf } from "./sales-store.js";
+import { billNumbersOf, matchesReceiptBarcode } from "./sales-store.js";
 
 export const INVOICE_HISTORY_TEXTS = {
   invoiceNotFound: "Invoice not found",
@@ -227,7 +227,8 @@ function matchesSearch(sale: StubSale, q: string, staffView: boolean): boolean {
   // A bill is found by every number it was printed with, not only the one it has now.
   const numbers = billNumbersOf(sale);
   const texts = staffView ? numbers : [...numbers, sale.customerName ?? "", sale.customerPhone ?? ""];
-  return texts.some((text) => text.toLowerCase().includes(wanted));
+  // A printed bill's barcode scanned into the search finds that bill.
+  return matchesReceiptBarcode(sale, wanted) || texts.some((text) => text.toLowerCase().includes(wanted));
 }
 
 function listPage(context: RouteContext, kind: Kind) {

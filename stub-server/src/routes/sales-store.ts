@@ -209,6 +209,24 @@ export function branchSales(context: RouteContext, branch: StubBranch): StubSale
   return context.state.data.sales.filter((sale) => sale.organizationId === branch.organizationId && sale.branchId === branch.id);
 }
 
+/** Twelve digits in a bill barcode's series: "<d>0" for a tax bill, "0<d>" for a retail one. */
+export function isReceiptBarcode(code: string): boolean {
+  return /^(\d0|0\d)\d{10}$/.test(code);
+}
+
+/**
+ * Whether a receipt's barcode names this bill: its kind's series and the last
+ * 10 digits, zero-padded, of the number it was printed with (or has now).
+ */
+export function matchesReceiptBarcode(sale: StubSale, code: string): boolean {
+  if (!/^\d{12}$/.test(code) || !isReceiptBarcode(code)) return false;
+  const kindMatches = sale.invoiceKind === "RETAIL" ? code[0] === "0" : code[1] === "0";
+  return kindMatches && numbersOf(sale).some((number) => {
+    const digits = number.replace(/\D/g, "");
+    return digits !== "" && digits.slice(-10).padStart(10, "0") === code.slice(2);
+  });
+}
+
 /** A stored bill of the branch, or null. */
 export function branchSaleById(context: RouteContext, branch: StubBranch, id: string): StubSale | null {
   return branchSales(context, branch).find((candidate) => candidate.id === id) ?? null;

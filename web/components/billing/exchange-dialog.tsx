@@ -22,7 +22,8 @@ import {
   returnableAfterCart,
   returnablePath,
   saleLookupPath,
-  sequenceInput,
+  scannedBillBarcode,
+  sequenceFieldText,
   sequencePlaceholder,
 } from "@/lib/billing/exchange-start";
 import type { CartLine } from "@/lib/billing/cart";
@@ -136,6 +137,13 @@ export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, cart
                   className="w-40"
                   value={prefix}
                   onChange={(event) => {
+                    const scanned = scannedBillBarcode(event.target.value);
+                    if (scanned) {
+                      // The digits the scan typed before its twelfth go too: the field keeps its prefix.
+                      setBarcode(scanned);
+                      setPrefix(event.target.value.replace(/\d{12}\s*$/, "").toUpperCase());
+                      return;
+                    }
                     setPrefixTyped(true);
                     setPrefix(event.target.value.toUpperCase());
                   }}
@@ -145,7 +153,13 @@ export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, cart
                   inputMode="numeric"
                   placeholder={sequencePlaceholder(nextBillNumber)}
                   value={sequence}
-                  onChange={(event) => setSequence(sequenceInput(event.target.value))}
+                  onChange={(event) => {
+                    const scanned = scannedBillBarcode(event.target.value);
+                    if (scanned) {
+                      setBarcode(scanned);
+                      setSequence("");
+                    } else setSequence(sequenceFieldText(event.target.value));
+                  }}
                 />
               </div>
               <div className="flex gap-2">

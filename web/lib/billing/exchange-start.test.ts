@@ -11,6 +11,8 @@ import {
   returnableAfterCart,
   returnablePath,
   saleLookupPath,
+  scannedBillBarcode,
+  sequenceFieldText,
   sequenceInput,
   sequencePlaceholder,
 } from "./exchange-start";
@@ -42,6 +44,24 @@ describe("the exchange dialog's bill number", () => {
 
   it("keeps digits only in the sequence, at most 8", () => {
     expect(sequenceInput("12a-34 5678901")).toBe("12345678");
+  });
+
+  // A scanner types a printed bill's twelve digits after what the field holds.
+  it.each([
+    { field: "TT/26-27/100026270002", scanned: "100026270002" },
+    { field: "100000000042", scanned: "100000000042" },
+    { field: "INV-012025000123 ", scanned: "012025000123" },
+    { field: "TT/26-27/0002", scanned: null },
+    { field: "TT/26-27/10002627000", scanned: null },
+    { field: "112025000123", scanned: null },
+    { field: "9100026270002", scanned: null },
+  ])("the field text $field holds the scanned bill barcode $scanned", ({ field, scanned }) => {
+    expect(scannedBillBarcode(field)).toBe(scanned);
+  });
+
+  it("lets a scan's twelve digits into the sequence field, but looks up at most 8", () => {
+    expect(sequenceFieldText("1000262700021")).toBe("100026270002");
+    expect(exchangeBillNumber("TT/", sequenceFieldText("1000262700"))).toBe("TT/10002627");
   });
 
   it("puts typed text into the lookup and the sale id into the path encoded", () => {

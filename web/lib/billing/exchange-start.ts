@@ -6,6 +6,7 @@ import { type CartLine, GOODS_DETAIL_FIELDS, type GoodsDetails, type NewCartLine
 import { trimmedText } from "@/lib/billing/loose-records";
 import { numberOrNull, recordOf } from "@/lib/money/loose-numbers";
 import { roundToPaise } from "@/lib/money/money";
+import { isBillBarcodeValue } from "@/lib/printing/barcode-values";
 
 export const EXCHANGE_TEXTS = {
   exchange: "Exchange",
@@ -34,6 +35,7 @@ export const RETURNABLE_PATH = "/api/v1/shop/returns/returnable";
 /** The sequence placeholder when the next bill number has no numeric ending. */
 export const DEFAULT_SEQUENCE_PLACEHOLDER = "00018";
 export const SEQUENCE_MAX_DIGITS = 8;
+const BILL_BARCODE_DIGITS = 12;
 
 const NUMBER_ENDING = /^(.*[-/])(\d+)$/;
 
@@ -47,6 +49,26 @@ export function billNumberPrefix(nextBillNumber: string | null | undefined): str
 export function sequencePlaceholder(nextBillNumber: string | null | undefined): string {
   const match = NUMBER_ENDING.exec((nextBillNumber ?? "").trim());
   return match?.[2] ?? DEFAULT_SEQUENCE_PLACEHOLDER;
+}
+
+/**
+ * A printed bill's barcode read into one of the bill number fields: a scanner
+ * types its twelve digits after whatever the field held (the prefix field
+ * starts filled). No bill number ends in twelve digits (a sequence has at
+ * most 8), so a trailing run of exactly twelve that is a bill barcode is one.
+ */
+export function scannedBillBarcode(fieldText: string): string | null {
+  const run = /(?:^|\D)(\d{12})\s*$/.exec(fieldText)?.[1] ?? null;
+  return run !== null && isBillBarcodeValue(run) ? run : null;
+}
+
+/**
+ * What the sequence field shows of typed text: digits, with room for the
+ * twelve of a bill barcode a scanner types into it one by one (the lookup
+ * takes at most 8 of them, `sequenceInput`).
+ */
+export function sequenceFieldText(text: string): string {
+  return text.replace(/\D/g, "").slice(0, BILL_BARCODE_DIGITS);
 }
 
 /** What the sequence field keeps of typed text: digits only, at most 8. */

@@ -10,7 +10,7 @@ import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
 import { saleTotalPaise } from "@/lib/money/sale-pricing";
 
 import { billPaymentQr, buildBillInvoiceDoc } from "./bill-invoice-doc";
-import { invoiceDocFromSale } from "./invoice-doc";
+import { type InvoiceDoc, invoiceDocFromSale } from "./invoice-doc";
 import { fixtureTemplate } from "./invoice-fixtures";
 import { renderGstA4InvoiceHtml } from "./gst-a4-invoice";
 import { buildReceiptDocument } from "./receipt-document";
@@ -124,7 +124,8 @@ describe("buildBillInvoiceDoc", () => {
     const copy = invoiceDocFromSale(stored, { orgName: "Demo Shop" });
     const payee = encodeURIComponent(upi.upiPayeeName ?? "Demo Shop");
     const wanted = `upi://pay?pa=${encodeURIComponent(upi.upiVpa)}&pn=${payee}&am=250.55&cu=INR&tn=TT%2F26-27%2F0007`;
-    for (const [which, doc] of [["first print", { ...live, paymentMethod: "UPI" }], ["copy", copy]] as const) {
+    const firstPrint: InvoiceDoc = { ...live, paymentMethod: "UPI" };
+    for (const [which, doc] of [["first print", firstPrint], ["copy", copy]] as const) {
       const receipt = buildReceiptDocument({ invoice: doc, template: fixtureTemplate({ paperSize: "80mm", showPaymentMethod: true }) });
       expect(receipt.upiQr?.uri, which).toBe(wanted);
       expect(receipt.upiQr?.label, which).toBe(upi.upiQrLabel ?? "Pay via this");

@@ -3,7 +3,7 @@
 // when a line's cost is not known, never equal to the sales.
 import { describe, expect, it } from "vitest";
 
-import { buildLocalDashboard } from "./local-api-answers";
+import { buildLocalDashboard, filterInvoiceRows, saleForLookup } from "./local-api-answers";
 
 const DAY = { start: Date.parse("2026-06-01T00:00:00Z"), end: Date.parse("2026-06-01T23:59:59Z"), label: "Today" };
 const inventory = [
@@ -25,5 +25,33 @@ describe("the device's dashboard profit", () => {
   ])("$name", ({ sales, profit }) => {
     const answer = buildLocalDashboard({ sales, inventory, branchId: null, period: "today", kind: null, bounds: DAY });
     expect([answer.profitPaise, answer.netProfitPaise]).toEqual([profit, profit]);
+  });
+});
+
+// A printed bill's barcode, scanned at the counter while the device answers.
+describe("a bill found by its printed barcode", () => {
+  const sales = [
+    { id: "s-tax", billNumber: "TT/26-27/0002", invoiceKind: "TAX", status: "COMPLETED", createdAt: "2026-06-01T10:00:00Z", items: [] },
+    { id: "s-retail", billNumber: "RTL/26-27/0002", invoiceKind: "RETAIL", status: "COMPLETED", createdAt: "2026-06-01T11:00:00Z", items: [] },
+  ];
+
+  it.each([
+    { text: "TT/26-27/0002", found: "s-tax" },
+    { text: "tt/26-27/0002", found: "s-tax" },
+    { text: "100026270002", found: "s-tax" },
+    { text: "010026270002", found: "s-retail" },
+    { text: "100026270009", error: "No invoice found for this bill barcode" },
+    { text: "552026270002", error: "Invalid bill barcode" },
+    { text: "TT/26-27/0009", error: "No invoice found for this bill number" },
+  ])("the lookup of $text", ({ text, found, error }) => {
+    if (error) expect(() => saleForLookup(sales, text)).toThrow(error);
+    else expect(saleForLookup(sales, text).id).toBe(found);
+  });
+
+  it("finds the bill in the history search by its barcode", () => {
+    const found = (q: string) => filterInvoiceRows(sales, { kind: null, branchId: null, customerId: null, q }).map((row) => row.id);
+    expect(found("100026270002")).toEqual(["s-tax"]);
+    expect(found("010026270002")).toEqual(["s-retail"]);
+    expect(found("100026270009")).toEqual([]);
   });
 });

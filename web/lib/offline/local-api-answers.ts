@@ -11,6 +11,7 @@ import { isJsonObject } from "./local-db-types";
 import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
 import { textField } from "./record-fields";
 import { toSaleListItem } from "@/lib/invoices/invoice-doc";
+import { billBarcodeNamesBill, isBillBarcodeValue } from "@/lib/printing/barcode-values";
 import { newestFirst, pageAfterCursor } from "./offline-returns";
 import { calendarDateIn } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
@@ -145,11 +146,41 @@ export function filterInvoiceRows(sales: readonly JsonObject[], filter: InvoiceF
     const row = toSaleListItem(sale);
     if (query) {
       const haystack = [row.billNumber, row.customerName, row.customerPhone].map((value) => (value ?? "").toLowerCase());
-      if (!haystack.some((value) => value.includes(query))) continue;
+      // A printed bill's barcode scanned into the search finds that bill.
+      const scanned = billBarcodeNamesBill(query, row.billNumber, invoiceKindOf(sale));
+      if (!scanned && !haystack.some((value) => value.includes(query))) continue;
     }
     rows.push(row);
   }
   return rows.sort((left, right) => newestFirst(left as unknown as JsonObject, right as unknown as JsonObject));
+}
+
+export const SALE_LOOKUP_TEXTS = {
+  noInvoiceForBill: "No invoice found for this bill number",
+  invalidBillBarcode: "Invalid bill barcode",
+  noInvoiceForBillBarcode: "No invoice found for this bill barcode",
+} as const;
+
+/** Twelve digits and nothing else: what a scanner reads off a printed bill's barcode. */
+function isBarcodeScan(text: string): boolean {
+  return /^\d{12}$/.test(text);
+}
+
+/**
+ * The bill a return or exchange starts from: by its number (any case), else,
+ * for a scanned bill barcode, by the barcode its receipt printed. Throws the
+ * server's texts for a miss.
+ */
+export function saleForLookup(sales: readonly JsonObject[], text: string): JsonObject {
+  const wanted = text.trim();
+  const lower = wanted.toLowerCase();
+  const byNumber = wanted ? sales.find((sale) => textField(sale.billNumber).trim().toLowerCase() === lower) : undefined;
+  if (byNumber) return byNumber;
+  if (!isBarcodeScan(wanted)) throw new Error(SALE_LOOKUP_TEXTS.noInvoiceForBill);
+  if (!isBillBarcodeValue(wanted)) throw new Error(SALE_LOOKUP_TEXTS.invalidBillBarcode);
+  const byBarcode = sales.find((sale) => billBarcodeNamesBill(wanted, sale.billNumber, invoiceKindOf(sale)));
+  if (!byBarcode) throw new Error(SALE_LOOKUP_TEXTS.noInvoiceForBillBarcode);
+  return byBarcode;
 }
 
 export function invoiceListPage(

@@ -28,6 +28,7 @@ import {
   mergePendingIntoPage,
   purchasePage,
   resolveShopDashboardBounds,
+  saleForLookup,
   toPurchaseRow,
 } from "./local-api-answers";
 import {
@@ -111,7 +112,6 @@ export const LOCAL_API_TEXTS = {
   organizationRequired: "Organization context required",
   badRequestBody: "Please check your input and try again.",
   branchConfigUnavailable: "Branch configuration not available offline",
-  noInvoiceForBill: "No invoice found for this bill number",
   invoiceCannotBeReturned: "This invoice cannot be returned",
   invoiceNotFound: "Invoice not found",
   variantNotFound: "Variant not found",
@@ -440,11 +440,7 @@ const ROUTES: readonly LocalRoute[] = [
   }),
   route("GET", "/api/v1/books/status", ({ orgId }) => resolveLocalBooksStatus(orgId)),
   route("GET", "/api/v1/shop/sales/lookup", async ({ orgId, query }) => {
-    const wanted = (query.get("bill") ?? "").trim().toLowerCase();
-    const sale = wanted
-      ? (await allOf(orgId, "sales")).find((candidate) => textField(candidate.billNumber).trim().toLowerCase() === wanted)
-      : undefined;
-    if (!sale) throw new Error(LOCAL_API_TEXTS.noInvoiceForBill);
+    const sale = saleForLookup(await allOf(orgId, "sales"), query.get("bill") ?? "");
     const status = textField(sale.status) || "COMPLETED";
     if (status !== "COMPLETED") throw new Error(LOCAL_API_TEXTS.invoiceCannotBeReturned);
     const { id, billNumber } = sale;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  billBarcodeNamesBill,
   applyStorePrefix,
   barcodesEquivalentForLookup,
   billBarcodeSeriesDigit,
@@ -73,6 +74,20 @@ describe("bill barcodes", () => {
     ["1020250001234", false],
   ])("isBillBarcodeValue(%j) is %s", (text, expected) => {
     expect(isBillBarcodeValue(text)).toBe(expected);
+  });
+
+  it.each([
+    { code: "100026270002", bill: "TT/26-27/0002", kind: "TAX", names: true },
+    { code: "300026270002", bill: "TT/26-27/0002", kind: "TAX", names: true },
+    { code: "010026270002", bill: "TT/26-27/0002", kind: "TAX", names: false },
+    { code: "010026270002", bill: "RTL/26-27/0002", kind: "RETAIL", names: true },
+    { code: "100000000042", bill: "INV-0042", kind: "TAX", names: true },
+    { code: "100000000043", bill: "INV-0042", kind: "TAX", names: false },
+    { code: " 100000000042 ", bill: "INV-0042", kind: "TAX", names: true },
+    { code: "10000000042", bill: "INV-0042", kind: "TAX", names: false },
+    { code: "100000000000", bill: "DRAFT", kind: "TAX", names: false },
+  ] as const)("$code names $bill ($kind): $names", ({ code, bill, kind, names }) => {
+    expect(billBarcodeNamesBill(code, bill, kind)).toBe(names);
   });
 
   it.each([

@@ -91,6 +91,20 @@ export function isBillBarcodeValue(text: unknown): boolean {
   return /^(\d0|0\d)\d{10}$/.test(digits);
 }
 
+/**
+ * Whether a scanned bill barcode is this bill's: twelve digits in its kind's
+ * series ("<d>0" tax, "0<d>" retail) ending in the last ten digits of its
+ * number. The series digit itself is not compared: the shop may have changed
+ * it since the bill was printed.
+ */
+export function billBarcodeNamesBill(code: unknown, billNumber: unknown, invoiceKind: BillKind = "TAX"): boolean {
+  const scanned = recordText(code).trim();
+  if (!/^\d{12}$/.test(scanned) || !isBillBarcodeValue(scanned)) return false;
+  const kindFits = invoiceKind === "RETAIL" ? scanned[0] === "0" : scanned[1] === "0";
+  const digits = recordText(billNumber).replace(/\D/g, "");
+  return kindFits && digits !== "" && digits.slice(-10).padStart(10, "0") === scanned.slice(2);
+}
+
 /** The organisation settings' `shop` part. */
 export function shopSettingsOf(orgSettings: unknown): Record<string, unknown> | null {
   return recordOf(recordOf(orgSettings)?.shop);
