@@ -8,6 +8,7 @@ import { beforeEach, describe, expect, inject, it } from "vitest";
 
 import { billPageUrl, CAP, cartLineTexts, fieldScan, MAIN_BRANCH, ownerPage, SHIRT } from "./bill-page";
 import { postToStub, useBrowser } from "./browser";
+import { typeAsScanner } from "./scanner-keys";
 
 const origin = inject("stubOrigin");
 
@@ -172,6 +173,54 @@ describe("counter billing", () => {
     await page.getByRole("button", { name: "Increase Shirt" }).click();
     await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹1,100.00");
   });
+});
+
+describe("the cash dialog at the counter", () => {
+  // Quick cash off: F9 counts the cash in the dialog, F9 again completes the
+  // sale, and a scan that comes at once, keys a few milliseconds apart, is the
+  // next bill's first line: not the cash received, not without its first digits.
+  it("hands the next scan to the scan field after an F9 sale, and F8's button says it only saves", async () => {
+    const page = await ownerPage(chrome, origin);
+    await page.evaluate(() => localStorage.setItem("tovani:counter:quick-cash", "false"));
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1"]);
+    const dialog = page.getByTestId("cash-pay-dialog");
+
+    await page.keyboard.press("F8");
+    await dialog.waitFor({ state: "visible" });
+    expect(await dialog.getByRole("button", { name: "Take cash & save" }).count()).toBe(1);
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "hidden" });
+
+    // Until the offers have answered, F9 in the dialog says "Checking offers…" and the dialog stays.
+    await expect
+      .poll(
+        async () => {
+          if (!(await dialog.isVisible())) await page.keyboard.press("F9");
+          return dialog.getByRole("button", { name: "Take cash & print" }).count();
+        },
+        { timeout: 15_000, interval: 500 },
+      )
+      .toBe(1);
+    await dialog.getByLabel("Cash received", { exact: true }).fill("1000");
+    await expect
+      .poll(
+        async () => {
+          if (await dialog.isVisible()) {
+            await page.keyboard.press("F9");
+            if (!(await dialog.isVisible())) await typeAsScanner(page, `${CAP}\n`);
+          }
+          return (await page.getByTestId("billing-notice").textContent()) ?? "";
+        },
+        { timeout: 20_000, interval: 700 },
+      )
+      .toMatch(/^Invoice \S+ saved$/);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Cap x1"]);
+    expect(await page.getByTestId("billing-alert").count()).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
+  }, 60_000);
 });
 
 const ORGANIZATION = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";

@@ -73,7 +73,7 @@ describe("stored bills on the stub", () => {
 
   it("finds a bill in the history search by its receipt barcode", async () => {
     const found = async (q: string) =>
-      ((await call("GET", `/api/v1/shop/tax-invoices?q=${q}&limit=25`)).body.data?.items ?? []).map((row: { billNumber: string }) => row.billNumber);
+      ((await call("GET", `/api/v1/shop/tax-invoices?q=${q}&limit=25`)).body.data?.items ?? []).map((row) => row.billNumber);
     expect(await found("100000000041")).toEqual(["INV-0041"]);
     expect(await found("100000000099")).toEqual([]);
   });

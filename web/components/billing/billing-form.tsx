@@ -9,6 +9,7 @@
 // each section (toolbar, scan bar, cart, details, totals, pay) a component.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 
 import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
 import { type BillingInventoryAnswer, type BillingStaffOption, LOCAL_ROUTE_PATHS } from "@/lib/contract/local-routes-contract";
@@ -43,8 +44,8 @@ import {
 import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
-import type { CourierFields } from "@/lib/billing/checkout-checks";
-import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf } from "@/lib/billing/checkout-pay";
+import { type CourierFields, checkoutVerdict } from "@/lib/billing/checkout-checks";
+import { CHECKOUT_PAY_TEXTS, cashDialogClosesAtPress, chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf } from "@/lib/billing/checkout-pay";
 import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
 import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
@@ -264,7 +265,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   );
 
   // Scanning and search: scans (scanner, field, camera) and names found in the branch's stock.
-  const { scanText, setScanText, nameSearch, setNameSearch, addItem, scanToCart, onScan } = useBillScanning({
+  // Whether a sale is being saved: scans wait for it (set each render, below).
+  const saleRunning = useRef(false);
+  const { scanText, setScanText, nameSearch, setNameSearch, addItem, onScan, releaseHeldScans } = useBillScanning({
     barcodeMap,
     linesRef,
     setLines,
@@ -274,6 +277,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     liveBranchRefusal,
     setMessage,
     scanInput,
+    saleRunning,
   });
 
   // Cart and pricing: the lines as the pricing reads them, and the offers that apply to them.
@@ -292,7 +296,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     useBillOffers({ productLines, pricingLines, inventoryById, billRate, view, branchRefusal });
 
   /** Clears the bill; false when the cashier kept it because a card-machine payment was taken. */
-  const resetBill = useCallback((): boolean => {
+  /** `keepScanText`: after a sale, what was typed into the scan field while it saved is the next scan's start. */
+  const resetBill = useCallback((keepScanText = false): boolean => {
     if (!releaseForReset()) return false;
     setLines([]);
     resetCustomer();
@@ -313,7 +318,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setOfferSettled(false);
     setQuote(null);
     setMessage(null);
-    setScanText("");
+    if (!keepScanText) setScanText("");
     setNameSearch(null);
     clientId.current = newSaleClientId();
     const activeOrg = getActiveOrganizationId();
@@ -885,7 +890,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       return snapshotRef.current(override ? { method: override } : {});
     },
     reset: () => {
-      resetBill();
+      resetBill(true);
       setOfferChooserOpen(false);
     },
     setMessage,
@@ -907,20 +912,25 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     if (!offersPending.current) offersAnswered(linesRef.current);
   }, [offers, offersAnswered]);
   const busy = saving || terminal.busy;
+  saleRunning.current = saving;
+  // Scans that came while the sale was saved go to the next bill, in their order.
+  useEffect(() => {
+    if (!saving) releaseHeldScans();
+  }, [saving, releaseHeldScans]);
   // Checkout asked for the offer choice: it runs again once the choice is priced.
   useEffect(() => {
     if (offerSettled && !offerChooserOpen && !offersPending.current) offerChoiceSettled();
   }, [offerSettled, offerChooserOpen, offers, offerChoiceSettled]);
 
   // Whether the cash dialog's sale prints: quick pay prints; a plain Save does not.
-  const cashDialogPrint = useRef(true);
+  const [cashDialogPrints, setCashDialogPrints] = useState(true);
   /** Save or Save & print: at the counter, uncounted cash opens the cash dialog first. */
   const saveBill = (print: boolean) => {
     if (busy) return;
     const cashReceivedRupees = numberOr(cashText, 0);
     if (saveAsksForCash({ method, view, quickCash, split: split !== null, cashReceivedRupees, dueRupees: amountDue.tenderDueRupees })) {
       setMessage(null);
-      cashDialogPrint.current = print;
+      setCashDialogPrints(print);
       setCashDialogOpen(true);
       return;
     }
@@ -932,7 +942,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     if (quickPayAsksForCash({ method: choice, print, view, quickCash })) {
       chooseMethod("CASH");
       setMessage(null);
-      cashDialogPrint.current = true;
+      setCashDialogPrints(true);
       setCashDialogOpen(true);
       return;
     }
@@ -944,7 +954,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const completeCashSale = () => {
     if (busy) return;
     methodOverride.current = "CASH";
-    void checkoutBill(cashDialogPrint.current);
+    // A sale that goes ahead closes the dialog at the press and puts the cursor
+    // back in the scan field, before the save: the next scan may come at once,
+    // and must not land in "Cash received". A refusal keeps the dialog open with its reason.
+    if (cashDialogClosesAtPress(checkoutVerdict({ ...snapshotRef.current({ method: "CASH" }).facts, busy: false }), view)) {
+      flushSync(() => setCashDialogOpen(false));
+      scanInput.current?.focus({ preventScroll: true });
+    }
+    void checkoutBill(cashDialogPrints);
   };
 
   return (
@@ -979,7 +996,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         scanInput={scanInput}
         scanText={scanText}
         setScanText={setScanText}
-        scanToCart={scanToCart}
         onScan={onScan}
         view={view}
         nameSearch={nameSearch}
@@ -1098,6 +1114,13 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         message={message}
         busy={busy}
         onComplete={completeCashSale}
+        completeLabel={cashDialogPrints ? CHECKOUT_PAY_TEXTS.completeCashSale : CHECKOUT_PAY_TEXTS.completeCashSaleNoPrint}
+        onCloseAutoFocus={(event) => {
+          // The counter goes back to scanning, wherever the dialog was opened from.
+          if (view !== "counter") return;
+          event.preventDefault();
+          focusScanInput(scanInput.current);
+        }}
         money={money}
       />
       {kitchenTicketLayer}

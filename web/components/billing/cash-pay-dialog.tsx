@@ -18,15 +18,19 @@ export interface CashPayDialogProps {
   message: string | null;
   busy: boolean;
   onComplete: () => void;
+  /** What the completing button does: takes the cash and prints, or only saves. */
+  completeLabel: string;
+  /** Where the cursor goes when the dialog closes. */
+  onCloseAutoFocus?: (event: Event) => void;
   money: (rupees: number) => string;
 }
 
-export function CashPayDialog({ open, onOpenChange, dueRupees, cashText, onCashText, message, busy, onComplete, money }: CashPayDialogProps) {
+export function CashPayDialog({ open, onOpenChange, dueRupees, cashText, onCashText, message, busy, onComplete, completeLabel, onCloseAutoFocus, money }: CashPayDialogProps) {
   const received = Number(cashText);
   const tender = computeCashTender(dueRupees, cashText.trim() !== "" && Number.isFinite(received) ? received : 0);
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent data-testid="cash-pay-dialog">
+      <DialogContent data-testid="cash-pay-dialog" onCloseAutoFocus={onCloseAutoFocus}>
         <DialogHeader>
           <DialogTitle>{T.cashDialogTitle}</DialogTitle>
         </DialogHeader>
@@ -60,7 +64,7 @@ export function CashPayDialog({ open, onOpenChange, dueRupees, cashText, onCashT
         ) : null}
         <DialogFooter>
           <Button type="button" disabled={busy} onClick={onComplete}>
-            {T.completeCashSale}
+            {completeLabel}
           </Button>
         </DialogFooter>
       </DialogContent>

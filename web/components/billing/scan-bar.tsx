@@ -23,7 +23,6 @@ export interface ScanBarProps {
   scanInput: RefObject<HTMLInputElement | null>;
   scanText: string;
   setScanText: (text: string) => void;
-  scanToCart: (text: string) => Promise<unknown>;
   onScan: (code: string) => void;
   view: BillingView;
   nameSearch: string | null;
@@ -44,7 +43,6 @@ export function ScanBar({
   scanInput,
   scanText,
   setScanText,
-  scanToCart,
   onScan,
   view,
   nameSearch,
@@ -77,7 +75,7 @@ export function ScanBar({
               const text = event.currentTarget.value;
               if (text.trim() === "") return;
               setScanText("");
-              void scanToCart(text);
+              onScan(text);
             }
           }}
         />

@@ -2,7 +2,7 @@
 // Scanning and search: the scan queue of the billing screen (local barcode
 // map, lookup, name search for words), the keyboard-wedge scanner, and adding
 // a found item with its stock checked.
-import { type MutableRefObject, type RefObject, useCallback, useMemo, useState } from "react";
+import { type MutableRefObject, type RefObject, useCallback, useMemo, useRef, useState } from "react";
 
 import { apiFetch } from "@/lib/api/api-client";
 import { ApiClientError } from "@/lib/api/api-errors";
@@ -24,9 +24,14 @@ export interface BillScanningInput {
   liveBranchRefusal: () => string | null;
   setMessage: (message: string | null) => void;
   scanInput: RefObject<HTMLInputElement | null>;
+  /**
+   * A sale being saved: a scan that arrives meanwhile waits for it and joins
+   * the next bill, rather than the cart being saved (which the save clears).
+   */
+  saleRunning: RefObject<boolean>;
 }
 
-export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef, inventoryOn, inventory, liveBranchRefusal, setMessage, scanInput }: BillScanningInput) {
+export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef, inventoryOn, inventory, liveBranchRefusal, setMessage, scanInput, saleRunning }: BillScanningInput) {
   const [scanText, setScanText] = useState("");
   const [nameSearch, setNameSearch] = useState<string | null>(null);
 
@@ -68,8 +73,20 @@ export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef,
     [addItem, inventoryOn, inventory, liveBranchRefusal, barcodeMap, setMessage, scanInput],
   );
 
-  const onScan = useCallback((code: string) => void scanToCart(code), [scanToCart]);
+  const held = useRef<string[]>([]);
+  /** A scan from any source (the field's Enter, the wedge scanner, the camera): now, or once the sale being saved is. */
+  const onScan = useCallback(
+    (code: string) => {
+      if (saleRunning.current) held.current.push(code);
+      else void scanToCart(code);
+    },
+    [scanToCart, saleRunning],
+  );
+  /** The scans that waited for a sale, in their order, once it is saved (or refused). */
+  const releaseHeldScans = useCallback(() => {
+    for (const code of held.current.splice(0)) void scanToCart(code);
+  }, [scanToCart]);
   useHardwareScanner({ enabled: true, scanInput, onScan });
 
-  return { scanText, setScanText, nameSearch, setNameSearch, addItem, scanToCart, onScan };
+  return { scanText, setScanText, nameSearch, setNameSearch, addItem, scanToCart, onScan, releaseHeldScans };
 }

@@ -3,6 +3,7 @@
 // amount due when the bill changes under it.
 import { halfOfDue } from "@/lib/billing/bill-pricing";
 import type { BillingView } from "@/lib/billing/bill-editor";
+import type { CheckoutVerdict } from "@/lib/billing/checkout-checks";
 import { roundToPaise } from "@/lib/money/money";
 import type { SplitPayment } from "@/lib/money/sale-pricing";
 
@@ -10,8 +11,18 @@ export const CHECKOUT_PAY_TEXTS = {
   cashDialogTitle: "Cash payment",
   cashDialogDue: (due: string) => `Amount due ${due}`,
   completeCashSale: "Take cash & print",
+  completeCashSaleNoPrint: "Take cash & save",
   upiAccount: "UPI account",
 } as const;
+
+/**
+ * Whether the cash dialog closes at the press that completes the sale: at the
+ * counter, when the checks let the sale go ahead, so that the scan field has
+ * the cursor before the next scan's first key. A refusal keeps it open.
+ */
+export function cashDialogClosesAtPress(verdict: CheckoutVerdict, view: BillingView): boolean {
+  return view === "counter" && verdict.kind === "proceed";
+}
 
 /** Cash with printing at the counter counts the cash first when quick cash is off. */
 export function quickPayAsksForCash(input: { method: string; print: boolean; view: BillingView; quickCash: boolean }): boolean {
