@@ -107,8 +107,14 @@ function TrialBalanceCard({ report, period, onLedger }: { report: TrialBalanceRe
       setExporting(false);
     }
   };
-  const ledgerCsv = () => void downloadCsv(BOOKS_FILE_TEXTS.ledgerCsv, BOOKS_FILE_TEXTS.ledgerHeader, trialBalanceLedgerRows(report), BOOKS_CSV_AMOUNT_COLUMNS.ledgers);
-  const groupsCsv = () => void downloadCsv(BOOKS_FILE_TEXTS.groupsCsv, BOOKS_FILE_TEXTS.groupsHeader, trialBalanceGroupRows(report.groupTree), BOOKS_CSV_AMOUNT_COLUMNS.groups);
+  // Each file says where it went, as the other downloads do.
+  const said = (saving: Promise<string>) =>
+    void saving.then(
+      (line) => toast({ title: line, variant: "success" }),
+      (error: unknown) => toast({ title: T.exportFailed, description: errorMessage(error, T.exportFailed), variant: "destructive" }),
+    );
+  const ledgerCsv = () => said(downloadCsv(BOOKS_FILE_TEXTS.ledgerCsv, BOOKS_FILE_TEXTS.ledgerHeader, trialBalanceLedgerRows(report), BOOKS_CSV_AMOUNT_COLUMNS.ledgers));
+  const groupsCsv = () => said(downloadCsv(BOOKS_FILE_TEXTS.groupsCsv, BOOKS_FILE_TEXTS.groupsHeader, trialBalanceGroupRows(report.groupTree), BOOKS_CSV_AMOUNT_COLUMNS.groups));
   return (
     <Card data-testid="trial-balance">
       <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-2">

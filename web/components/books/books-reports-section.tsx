@@ -14,7 +14,7 @@ import { booksHref, toPeriodKey } from "@/lib/books/books-location";
 import { BOOKS_PATHS, dayBookExportHref, type AgeingItem, type CashFlow, type ComparativePnl, type DayBookVoucher, type YearEndPreview } from "@/lib/books/books-reports";
 import { BOOKS_TEXTS as T, QUICK_REPORTS } from "@/lib/books/books-texts";
 import { formatPaise } from "@/lib/money/money";
-import { saveOrShareFile } from "@/lib/shell/save-file";
+import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 import type { BooksStatus } from "@/lib/offline/books-status";
 
 import { errorMessage, useAccountingReport, useBooksOrg, useReloadBooks } from "./books-queries";
@@ -44,7 +44,11 @@ export function VoucherList({ vouchers, empty }: { vouchers: readonly DayBookVou
 function DayBookCsvButton({ href, period }: { href: string; period: string | null }) {
   const { toast } = useToast();
   const download = useMutation({
-    mutationFn: async () => saveOrShareFile(await apiFetchBlob(href), `day-book-${toPeriodKey(period) ?? "all"}.csv`),
+    mutationFn: async () => {
+      const fileName = `day-book-${toPeriodKey(period) ?? "all"}.csv`;
+      return savedFileLine(fileName, await saveOrShareFile(await apiFetchBlob(href), fileName));
+    },
+    onSuccess: (line) => toast({ title: line, variant: "success" }),
     onError: (error) => toast({ title: T.exportFailed, description: errorMessage(error, T.exportFailed), variant: "destructive" }),
   });
   return (

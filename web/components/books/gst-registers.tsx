@@ -26,7 +26,8 @@ import {
 } from "@/lib/books/gst-returns";
 import { formatPaise } from "@/lib/money/money";
 import type { BooksStatus } from "@/lib/offline/books-status";
-import { saveOrShareFile } from "@/lib/shell/save-file";
+import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
+import { BOOKS_TEXTS } from "@/lib/books/books-texts";
 import { cn } from "@/lib/utils";
 
 import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
@@ -151,7 +152,13 @@ export function GstRegisters({ period, status }: { period: string | null; status
       setSyncing(false);
     }
   };
-  const saveCsv = (data: RegisterSummary) => void saveOrShareFile(new Blob([registerCsv(data)], { type: "text/csv" }), registerCsvName(data.returnType, data.periodKey));
+  const saveCsv = (data: RegisterSummary) => {
+    const fileName = registerCsvName(data.returnType, data.periodKey);
+    void saveOrShareFile(new Blob([registerCsv(data)], { type: "text/csv" }), fileName).then(
+      (outcome) => toast({ title: savedFileLine(fileName, outcome), variant: "success" }),
+      (error: unknown) => toast({ title: errorMessage(error, BOOKS_TEXTS.exportFailed), variant: "destructive" }),
+    );
+  };
 
   let body;
   if (summary.isPending) body = <p className="text-sm text-neutral-600">{T.loadingSummary(type)}</p>;

@@ -19,7 +19,7 @@ import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { OPENING_IMPORT_TEXTS, openingImportJournal, parseOpeningRows, previewAmount, rowIsInvalid, type OpeningRow } from "@/lib/books/opening-import";
 import type { BooksStatus } from "@/lib/offline/books-status";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
-import { saveOrShareFile } from "@/lib/shell/save-file";
+import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 
 import { postJournal } from "./books-actions";
 import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";
@@ -233,7 +233,8 @@ function DayBookCard({ period }: { period: string | null }) {
     setBusy(true);
     try {
       const blob = await apiFetchBlob(href);
-      await saveOrShareFile(blob, `day-book-${key}.csv`);
+      const fileName = `day-book-${key}.csv`;
+      toast({ title: savedFileLine(fileName, await saveOrShareFile(blob, fileName)), variant: "success" });
     } catch (failure) {
       toast({ title: T.downloadFailed, description: errorMessage(failure, T.downloadFailed), variant: "destructive" });
     } finally {

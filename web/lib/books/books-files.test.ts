@@ -30,7 +30,7 @@ const TREE: GroupNode[] = [
 ];
 
 /** The file handed to the download link, read back as text. */
-async function capturedDownload(run: () => Promise<void>): Promise<{ text: string; type: string; name: string }> {
+async function capturedDownload(run: () => Promise<unknown>): Promise<{ text: string; type: string; name: string; said: unknown }> {
   let blob: Blob | null = null;
   const create = vi.fn((value: Blob) => {
     blob = value;
@@ -41,11 +41,11 @@ async function capturedDownload(run: () => Promise<void>): Promise<{ text: strin
   const click = vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
     name = this.download;
   });
-  await run();
+  const said = await run();
   click.mockRestore();
   if (!blob) throw new Error("nothing was downloaded");
   const file = blob as Blob;
-  return { text: await file.text(), type: file.type, name };
+  return { text: await file.text(), type: file.type, name, said };
 }
 
 afterEach(() => vi.useRealTimers());
@@ -55,6 +55,7 @@ describe("books files", () => {
     const rows = trialBalanceGroupRows(TREE);
     const file = await capturedDownload(() => downloadCsv(BOOKS_FILE_TEXTS.groupsCsv, BOOKS_FILE_TEXTS.groupsHeader, rows));
     expect(file.name).toBe("trial-balance-groups.csv");
+    expect(file.said).toBe("trial-balance-groups.csv saved in your Downloads folder");
     expect(file.type).toBe("text/csv;charset=utf-8");
     expect(parseCsv(file.text)).toEqual([
       ["Group / Ledger", "Debit (paise)", "Credit (paise)"],

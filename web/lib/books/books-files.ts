@@ -2,7 +2,7 @@
 // texts (so a file holds exactly the figures on screen), JSON, and the
 // server's PDF / Excel exports.
 import { apiFetch, apiFetchBlob } from "../api/api-client";
-import { saveOrShareFile } from "../shell/save-file";
+import { savedFileLine, saveOrShareFile } from "../shell/save-file";
 import { csvRows } from "../vocabulary/spreadsheet-cells";
 import type { BalanceSheetReport, GroupNode, PnlReport, TrialBalanceReport } from "./books-reports";
 import { balanceSheetColumns, BOOKS_PATHS } from "./books-reports";
@@ -52,8 +52,8 @@ export async function downloadCsv(
   header: readonly string[],
   rows: readonly (readonly string[])[],
   amountColumns: readonly number[] = [],
-): Promise<void> {
-  await saveOrShareFile(new Blob([csvText(header, rows, amountColumns)], { type: CSV_MIME }), fileName);
+): Promise<string> {
+  return savedFileLine(fileName, await saveOrShareFile(new Blob([csvText(header, rows, amountColumns)], { type: CSV_MIME }), fileName));
 }
 
 export async function downloadJson(fileName: string, value: unknown): Promise<void> {

@@ -8,6 +8,7 @@ import type { CsvReading } from "./csv-table.js";
 export const IMPORT_ROW_TEXTS = {
   nameRequired: (row: number) => `Row ${row}: name is required`,
   notANumber: (row: number, header: string) => `Row ${row}: ${header} must be a number`,
+  tooLarge: (row: number, header: string) => `Row ${row}: ${header} is too large`,
 } as const;
 
 export type ImportTextField =
@@ -108,6 +109,12 @@ function numberOfCell(cell: string): number | null {
   return cell.trim() !== "" && Number.isFinite(value) ? value : null;
 }
 
+/**
+ * The largest amount a cell may hold: in paise it must still be a whole
+ * number counted exactly (1e308 or a 20-digit price is not one).
+ */
+const LARGEST_IMPORT_NUMBER = Math.floor(Number.MAX_SAFE_INTEGER / 100);
+
 function rowOf(cells: readonly string[], rowNumber: number, columns: ImportTable["columns"], partNumberOf: PartNumberForm): ImportRow {
   const row: ImportRow = { row: rowNumber, text: {}, numbers: {}, errors: [] };
   for (const { index, field, header } of columns) {
@@ -120,6 +127,7 @@ function rowOf(cells: readonly string[], rowNumber: number, columns: ImportTable
     } else if (NUMBER_FIELDS.has(field)) {
       const value = numberOfCell(cell);
       if (value === null) row.errors.push(IMPORT_ROW_TEXTS.notANumber(rowNumber, header));
+      else if (Math.abs(value) > LARGEST_IMPORT_NUMBER) row.errors.push(IMPORT_ROW_TEXTS.tooLarge(rowNumber, header));
       else row.numbers[field as ImportNumberField] = value;
     } else if (field === "partNumber") {
       row.text.partNumber = partNumberOf(cell) || cell;

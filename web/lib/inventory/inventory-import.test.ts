@@ -51,6 +51,16 @@ describe("checkImport", () => {
     ["name,qty\n,1\n ,2", ["Row 2: name is required"]],
     ['name,qty\n"Rice,1', ["Row 2: a quoted cell is not closed — check the quote marks in this row"]],
     ["name,qty\nRice,1,x\nOil,2,y", ["Row 2: 3 cells but the header has 2 columns — quote cells that contain the separator", "Row 3: 3 cells but the header has 2 columns — quote cells that contain the separator"]],
+    [
+      "name,sell price,cost,qty\nRice,NaN,1,1\nOil,Infinity,1,1\nDal,1e308,1,1\nSalt,12345678901234567890,1,1\nSugar,45,-Infinity,1\nTea,45,1,1",
+      [
+        "Row 2: sell price must be a number",
+        "Row 3: sell price must be a number",
+        "Row 4: sell price is too large",
+        "Row 5: sell price is too large",
+        "Row 6: cost must be a number",
+      ],
+    ],
   ])("refuses %j", (input, errors) => {
     const check = checkImport(input);
     expect(check.ok).toBe(false);

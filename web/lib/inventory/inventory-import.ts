@@ -43,6 +43,9 @@ export function checkImport(input: string): ImportCheck {
   if (csv === "") return { ok: false, csv: null, errors: [INVENTORY_IMPORT_TEXTS.empty] };
   const table = importTableOf(reading, normalizePartNumber);
   if (!table.hasNameColumn) return { ok: false, csv, errors: [INVENTORY_IMPORT_TEXTS.noNameColumn] };
+  // A number that is not one (NaN, Infinity) or past what an amount can be would be lost or mangled: the file is refused.
+  const numberErrors = table.rows.flatMap((row) => row.errors.filter((error) => error !== IMPORT_ROW_TEXTS.nameRequired(row.row)));
+  if (numberErrors.length > 0) return { ok: false, csv, errors: numberErrors };
   const nameErrors = table.rows.filter((row) => !row.text.name).map((row) => IMPORT_ROW_TEXTS.nameRequired(row.row));
   const validRows = table.rows.length - nameErrors.length;
   if (validRows === 0) return { ok: false, csv, errors: [nameErrors[0] ?? INVENTORY_IMPORT_TEXTS.noValidRows] };

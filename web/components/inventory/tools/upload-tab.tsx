@@ -10,7 +10,7 @@ import { decodeCsvBytes } from "@/lib/inventory/csv-table";
 import { normalizeCsvText } from "@/lib/inventory/csv-write";
 import { checkImport, importTemplate } from "@/lib/inventory/inventory-import";
 import { importResultText, INVENTORY_TOOLS_TEXTS as T } from "@/lib/inventory/inventory-tools";
-import { downloadFile } from "@/lib/shell/save-file";
+import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 
 import type { ToolsContext } from "./tools-context";
 
@@ -58,7 +58,11 @@ export function UploadTab({ tools }: { tools: ToolsContext }) {
 
   const template = () => {
     const file = importTemplate(tools.sectors);
-    downloadFile(new Blob([file.text], { type: file.mimeType }), file.fileName);
+    // Said where it went, as the other downloads do.
+    void saveOrShareFile(new Blob([file.text], { type: file.mimeType }), file.fileName).then(
+      (outcome) => tools.setStatus(savedFileLine(file.fileName, outcome)),
+      (error: unknown) => tools.showError(error instanceof Error ? error.message : String(error)),
+    );
   };
 
   return (
