@@ -98,4 +98,23 @@ describe("the end of a session", () => {
     await page.waitForLoadState();
     expect(await waitingBills(page, ORGANIZATION)).toBe(1);
   }, 120_000);
+
+  // The desktop program asks the server again before it takes a session for
+  // ended; after the member's own logout there is nothing to ask, and with the
+  // server down the asking held the page on "Loading workspace…" for its retries.
+  it("goes from a logout straight to the sign-in form with the server down, without asking it again", async () => {
+    const page = await ownerPage(chrome, origin);
+    await page.goto(`${origin}/settings/profile/`);
+    const logout = page.getByRole("button", { name: "Logout" });
+    await logout.waitFor({ state: "visible" });
+    await postToStub(origin, "/__test/faults", { path: "/api/*", delayMs: 60_000, drop: true });
+    const log = async () =>
+      ((await (await fetch(`${origin}/__test/requests`)).json()) as { data: { requests: Array<{ seq: number; path: string }> } }).data.requests;
+    const before = (await log()).at(-1)?.seq ?? 0;
+    await logout.click();
+    await expect.poll(() => page.url(), POLL).toMatch(/\/login\//);
+    await page.getByRole("button", { name: /sign in/i }).first().waitFor({ state: "visible", timeout: 10_000 });
+    expect((await log()).filter((entry) => entry.seq > before && entry.path.startsWith("/api/v1/auth/me"))).toEqual([]);
+    await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+  }, 60_000);
 });

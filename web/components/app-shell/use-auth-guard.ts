@@ -10,6 +10,7 @@ import {
   useAuthStore,
 } from "@/lib/session/auth-store";
 import {
+  goesToLoginAtOnce,
   isPublicPath,
   loginRedirectTarget,
   NATIVE_BOOTSTRAP_RETRY_MS,
@@ -97,13 +98,14 @@ export function useAuthGuard(): AuthGuardState {
     if (isAuthHandoff() && status !== "unauthenticated") return;
 
     if (status === "unauthenticated" && !isPublicPath(pathname)) {
-      const target = loginRedirectTarget(pathname, useAuthStore.getState().signedOutByUser);
+      const { signedOutByUser } = useAuthStore.getState();
+      const target = loginRedirectTarget(pathname, signedOutByUser);
       void (async () => {
         // The store may say "signed out" while the bootstrap that said so is
         // still finishing: its outcome is waited for, not taken early.
         if (isAuthBootstrapInFlight()) await useAuthStore.getState().bootstrap();
         if (stale() || useAuthStore.getState().status !== "unauthenticated") return;
-        if (!native) {
+        if (goesToLoginAtOnce(native, signedOutByUser)) {
           replace(target);
           return;
         }

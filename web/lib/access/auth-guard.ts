@@ -43,6 +43,17 @@ export function loginRedirectTarget(path: string, signedOutByUser = false): stri
 }
 
 /**
+ * Whether a signed-out page goes to the sign-in form at once. In a browser it
+ * always does. The desktop program first asks the server again, so that a
+ * slow network is not taken for a session that ended; but after its member
+ * signed out here there is nothing to ask about, and with the server down the
+ * asking would hold the page on its loading screen for its whole retry time.
+ */
+export function goesToLoginAtOnce(native: boolean, signedOutByUser: boolean): boolean {
+  return !native || signedOutByUser;
+}
+
+/**
  * Where a signed-in user without an organisation goes: the warehouse join
  * page in warehouse app mode, else the organisation set-up; null on the pages
  * that deal with it themselves.
