@@ -7,7 +7,8 @@ import { execFileSync, spawn } from "node:child_process";
 import { accessSync, constants, chmodSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
 import { createConnection, createServer } from "node:net";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { pathToFileURL } from "node:url";
 
 import { webRequire } from "./page-probe.mjs";
 import { signInAsOwner } from "./stub-process.mjs";
@@ -157,6 +158,49 @@ export function readBarcode({ width, height, luminance }) {
   ]);
   const source = new zxing.RGBLuminanceSource(luminance, width, height);
   return new zxing.MultiFormatReader().decode(new zxing.BinaryBitmap(new zxing.HybridBinarizer(source)), hints).getText();
+}
+
+/** The QR code in a picture from `decodeRaster` or `readPdfPage`. */
+export function readQr({ width, height, luminance }) {
+  const zxing = webRequire("@zxing/library");
+  const hints = new Map([
+    [zxing.DecodeHintType.POSSIBLE_FORMATS, [zxing.BarcodeFormat.QR_CODE]],
+    [zxing.DecodeHintType.TRY_HARDER, true],
+  ]);
+  const source = new zxing.RGBLuminanceSource(luminance, width, height);
+  return new zxing.MultiFormatReader().decode(new zxing.BinaryBitmap(new zxing.HybridBinarizer(source)), hints).getText();
+}
+
+/**
+ * A bill's PDF as a reader meets it: its title, the text layer of its first
+ * page and the first picture drawn on it, grey by pixel.
+ */
+export async function readPdfPage(bytes) {
+  const pdfjs = await import(pathToFileURL(webRequire.resolve("pdfjs-dist/legacy/build/pdf.mjs")).href);
+  const standardFontDataUrl = `${join(dirname(webRequire.resolve("pdfjs-dist/package.json")), "standard_fonts")}/`;
+  const pdf = await pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false, standardFontDataUrl }).promise;
+  try {
+    const { info } = await pdf.getMetadata();
+    const page = await pdf.getPage(1);
+    const text = (await page.getTextContent()).items.map((item) => item.str).join(" ");
+    const operators = await page.getOperatorList();
+    const at = operators.fnArray.indexOf(pdfjs.OPS.paintImageXObject);
+    const image = at < 0 ? null : await new Promise((resolve) => page.objs.get(operators.argsArray[at][0], resolve));
+    let picture = null;
+    if (image) {
+      // Grey, RGB or RGBA samples, one byte each.
+      const channels = image.data.length / (image.width * image.height);
+      const luminance = new Uint8ClampedArray(image.width * image.height);
+      for (let pixel = 0; pixel < luminance.length; pixel += 1) {
+        const at3 = pixel * channels;
+        luminance[pixel] = channels >= 3 ? (image.data[at3] + 2 * image.data[at3 + 1] + image.data[at3 + 2]) / 4 : image.data[at3];
+      }
+      picture = { width: image.width, height: image.height, luminance };
+    }
+    return { title: info.Title, pages: pdf.numPages, text, picture };
+  } finally {
+    await pdf.destroy();
+  }
 }
 
 // ---------------------------------------------------------------------------

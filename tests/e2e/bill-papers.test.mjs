@@ -1,0 +1,150 @@
+// What a bill's papers say about the money, read back from the bytes the real
+// program sends to the printer. The shop prints tax bills on A4: a silent PDF
+// to the counter's raw queue, whose picture holds the payment QR and whose
+// text layer states the total. A bill split between cash and UPI asks its QR
+// for the UPI part, on the first print and on its Duplicate; an exchange
+// started by scanning the old bill's barcode states what was paid after the
+// goods that came back; the history search finds a bill by its barcode.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { DUPLICATE_BUTTON, openBillInProgram, skipReason } from "./bill-page-shell.mjs";
+import { readPdfPage, readQr } from "./private-printers.mjs";
+import { asOwner } from "./stub-process.mjs";
+
+const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+// INV-0042 of the fixture: its receipt barcode, tax series "10" and the number's digits.
+const INV_0042_BARCODE = "100000000042";
+const SELECT_ALL = "\uE009a\uE000";
+const ENTER = "\uE007";
+
+const skip = skipReason;
+let program;
+let shell;
+
+async function poll(what, fn, timeoutMs = 30000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await fn().catch(() => undefined);
+    if (value) return value;
+    assert.ok(Date.now() < until, `timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+/** Clicks the first enabled button inside `within` whose text starts with `text`, once there is one. */
+async function clickText(text, within = "body") {
+  await poll(`the button ${text}`, () =>
+    shell.run(
+      `const button = [...(document.querySelector(args[0])?.querySelectorAll('button') ?? [])]
+         .find((node) => node.textContent.trim().startsWith(args[1]) && !node.disabled);
+       if (!button) return undefined;
+       button.click();
+       return true;`,
+      within,
+      text,
+    ),
+  );
+}
+
+const textOf = (css) => shell.run("return document.querySelector(args[0])?.textContent ?? '';", css);
+
+async function openNewBill() {
+  await shell.navigate("shop/b/_/invoices/new/index.html?mode=full");
+  await poll("the bill editor", () => shell.run("return !!document.querySelector('[data-testid=billing-save-print]');"));
+}
+
+/** Save & print once; a press while the offers are still checked saves by itself when they answer. */
+async function saveAndPrint() {
+  await shell.run("document.querySelector('[data-testid=billing-save-print]').click(); return true;");
+}
+
+/** The one PDF job of a print, read back. */
+async function printedPdf(what) {
+  const [job, ...extra] = await program.counter.waitForJobs(1);
+  assert.equal(extra.length, 0, `${what}: one job`);
+  assert.equal(job.bytes.subarray(0, 5).toString(), "%PDF-", `${what}: a PDF`);
+  return readPdfPage(job.bytes);
+}
+
+before(async () => {
+  if (skip) return;
+  program = await openBillInProgram({ paperSize: "A4" });
+  shell = program.shell;
+  await asOwner("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultUpiVpa: "testtraders@okaxis" });
+  await asOwner("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultShowUpiQrOnInvoice: true });
+});
+
+after(async () => {
+  await program?.close();
+});
+
+let splitBill = null;
+
+test("a bill split between cash and UPI asks its QR for the UPI part, printed and duplicated", { skip }, async () => {
+  await openNewBill();
+  await shell.type('input[aria-label="Item name"]', "Split Pads");
+  await shell.type('input[aria-label="Price"]', "1250");
+  await clickText("Add item");
+  await poll("the line", async () => (await textOf("[data-testid=cart-line-name]")) === "Split Pads");
+  await shell.run(
+    "[...document.querySelectorAll('label')].find((node) => node.textContent.trim() === 'Split cash + UPI').querySelector('input').click(); return true;",
+  );
+  await poll("the split", () => shell.run("return !!document.querySelector('input[aria-label=\"UPI part\"]');"));
+  await shell.type('input[aria-label="Cash part"]', `${SELECT_ALL}999.45`);
+  await shell.type('input[aria-label="UPI part"]', `${SELECT_ALL}250.55`);
+  await saveAndPrint();
+  const first = await printedPdf("the split bill");
+  splitBill = first.title;
+  const pay = new URL(readQr(first.picture));
+  assert.equal(pay.protocol, "upi:");
+  assert.deepEqual(
+    [pay.searchParams.get("pa"), pay.searchParams.get("am"), pay.searchParams.get("tn")],
+    ["testtraders@okaxis", "250.55", splitBill],
+  );
+  assert.match(first.text, /Total Rs\. 1,250\.00/);
+
+  // The full view opens the saved bill; its Duplicate prints the same QR.
+  await poll("the bill page", async () => ((await textOf("[data-testid=bill-number]")) === splitBill ? true : undefined));
+  await shell.click(DUPLICATE_BUTTON);
+  const copy = await printedPdf("the duplicate");
+  assert.equal(readQr(copy.picture), pay.href);
+});
+
+test("the history search finds a bill by its barcode", { skip }, async () => {
+  assert.ok(splitBill, "the split bill was printed");
+  const digits = splitBill.replace(/\D/g, "");
+  const barcode = `10${digits.slice(-10).padStart(10, "0")}`;
+  await shell.navigate("shop/b/_/invoices/index.html");
+  await poll("the history's search", () => shell.run("return !!document.querySelector('input[aria-label=\"Search invoice or customer\"]') || undefined;"));
+  await shell.type('input[aria-label="Search invoice or customer"]', barcode);
+  const found = await poll("the bill found by its barcode", async () => {
+    const bills = await shell.run("return [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill'));");
+    return bills.length === 1 ? bills : undefined;
+  });
+  assert.deepEqual(found, [splitBill]);
+});
+
+test("an exchange started from the old bill's scanned barcode prints what was paid", { skip }, async () => {
+  await openNewBill();
+  await clickText("Exchange");
+  await poll("the exchange dialog", () => shell.run("return !!document.querySelector('[data-testid=exchange-dialog] input[aria-label=\"Bill prefix\"]') || undefined;"));
+  // A scanner types into the field that has the cursor: the prefix, which starts filled.
+  await shell.type('[data-testid=exchange-dialog] input[aria-label="Bill prefix"]', `${INV_0042_BARCODE}${ENTER}`);
+  await poll("the returnable lines of INV-0042", async () => ((await textOf("[data-testid=exchange-dialog]")).includes("INV-0042") ? true : undefined));
+  await shell.type('input[aria-label="Qty back Engine Oil 1L"]', "1");
+  await clickText("Add to invoice", "[data-testid=exchange-dialog]");
+  await shell.type('input[aria-label="Scan barcode"]', `8901234500011${ENTER}`);
+  await poll("₹800 due", async () => ((await textOf("[data-testid=billing-amount-due]")) === "₹800.00" ? true : undefined));
+  await saveAndPrint();
+  const paper = await printedPdf("the exchange bill");
+  assert.match(paper.text, /Total Rs\. 800\.00/);
+  assert.doesNotMatch(paper.text, /1,250/);
+  await poll("the exchange bill's page", async () => ((await textOf("[data-testid=bill-number]")) === paper.title ? true : undefined));
+  const page = await poll("the bill's A4 form", async () => {
+    const text = await textOf(".gst-a4-invoice-root");
+    return text.includes("Grand Total") ? text : undefined;
+  });
+  assert.ok(page.includes("Rupees Eight Hundred Only"), "the words state what was paid");
+  assert.ok(page.includes("Less : Returned goods"), "the returned goods are shown");
+});
