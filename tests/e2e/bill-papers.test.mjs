@@ -15,7 +15,6 @@ import { asOwner } from "./stub-process.mjs";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 // INV-0042 of the fixture: its receipt barcode, tax series "10" and the number's digits.
 const INV_0042_BARCODE = "100000000042";
-const SELECT_ALL = "\uE009a\uE000";
 const ENTER = "\uE007";
 
 const skip = skipReason;
@@ -44,6 +43,18 @@ async function clickText(text, within = "body") {
       within,
       text,
     ),
+  );
+}
+
+/** Replaces a field's text as typing it over would: React hears the input event. */
+async function setField(css, text) {
+  await shell.run(
+    `const input = document.querySelector(args[0]);
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, args[1]);
+     input.dispatchEvent(new Event("input", { bubbles: true }));
+     return true;`,
+    css,
+    text,
   );
 }
 
@@ -91,8 +102,10 @@ test("a bill split between cash and UPI asks its QR for the UPI part, printed an
     "[...document.querySelectorAll('label')].find((node) => node.textContent.trim() === 'Split cash + UPI').querySelector('input').click(); return true;",
   );
   await poll("the split", () => shell.run("return !!document.querySelector('input[aria-label=\"UPI part\"]');"));
-  await shell.type('input[aria-label="Cash part"]', `${SELECT_ALL}999.45`);
-  await shell.type('input[aria-label="UPI part"]', `${SELECT_ALL}250.55`);
+  await setField('input[aria-label="Cash part"]', "999.45");
+  await setField('input[aria-label="UPI part"]', "250.55");
+  await poll("the split typed", () =>
+    shell.run("return document.querySelector('input[aria-label=\"UPI part\"]').value === '250.55' && document.querySelector('input[aria-label=\"Cash part\"]').value === '999.45' || undefined;"));
   await saveAndPrint();
   const first = await printedPdf("the split bill");
   splitBill = first.title;

@@ -194,30 +194,36 @@ describe("the cash dialog at the counter", () => {
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "hidden" });
 
-    // Until the offers have answered, F9 in the dialog says "Checking offers…" and the dialog stays.
+    // A press while the offers are still checked waits in the dialog and saves by
+    // itself once they answer: then the next bill is started and F9 tried again.
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? null);
+    const notice = async () => ((await page.getByTestId("billing-notice").count()) > 0 ? page.getByTestId("billing-notice").textContent() : null);
+    let scanned = false;
+    for (let attempt = 1; attempt <= 4 && !scanned; attempt += 1) {
+      if ((await cartLineTexts(page)).length === 0) await fieldScan(page, SHIRT);
+      await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1"]);
+      const noticeBefore = await notice();
+      await page.keyboard.press("F9");
+      await dialog.getByRole("button", { name: "Take cash & print" }).waitFor({ state: "visible" });
+      await dialog.getByLabel("Cash received", { exact: true }).fill("1000");
+      await page.keyboard.press("F9");
+      if ((await focused()) === "Scan barcode") {
+        // The scan comes at once, while the sale is still being saved.
+        await typeAsScanner(page, `${CAP}\n`);
+        scanned = true;
+      } else {
+        // Refused while the offers were checked: the press saves by itself once they answer.
+        await expect.poll(async () => ((await notice()) !== noticeBefore ? notice() : null), { timeout: 20_000 }).toMatch(/^Invoice \S+ saved$/);
+        await dialog.waitFor({ state: "hidden" });
+      }
+    }
+    expect(scanned).toBe(true);
+    // The shirt's bill was saved, the cap is the next bill's first line.
     await expect
-      .poll(
-        async () => {
-          if (!(await dialog.isVisible())) await page.keyboard.press("F9");
-          return dialog.getByRole("button", { name: "Take cash & print" }).count();
-        },
-        { timeout: 15_000, interval: 500 },
-      )
-      .toBe(1);
-    await dialog.getByLabel("Cash received", { exact: true }).fill("1000");
-    await expect
-      .poll(
-        async () => {
-          if (await dialog.isVisible()) {
-            await page.keyboard.press("F9");
-            if (!(await dialog.isVisible())) await typeAsScanner(page, `${CAP}\n`);
-          }
-          return (await page.getByTestId("billing-notice").textContent()) ?? "";
-        },
-        { timeout: 20_000, interval: 700 },
-      )
-      .toMatch(/^Invoice \S+ saved$/);
-    await expect.poll(() => cartLineTexts(page)).toEqual(["Cap x1"]);
+      .poll(async () => (await saleBodies()).filter((body) => JSON.stringify(body.items ?? []).includes('"Cap"')).length, { timeout: 20_000 })
+      .toBe(0);
+    await expect.poll(() => cartLineTexts(page), { timeout: 20_000 }).toEqual(["Cap x1"]);
+    await expect.poll(async () => (await saleBodies()).some((body) => JSON.stringify(body.items ?? []).includes('"Shirt"')), { timeout: 60_000 }).toBe(true);
     expect(await page.getByTestId("billing-alert").count()).toBe(0);
     expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
   }, 60_000);

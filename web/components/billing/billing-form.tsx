@@ -906,17 +906,19 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     onCounterSaved,
     printKitchenTicket: printTicket,
   });
-  const { checkoutBill, offerChoiceSettled, offersAnswered, saving } = checkoutFlow;
+  const { checkoutBill, offerChoiceSettled, offersAnswered, saving, pressWaiting } = checkoutFlow;
   // A press that waited for the offers runs once they answer, on the same bill.
   useEffect(() => {
     if (!offersPending.current) offersAnswered(linesRef.current);
   }, [offers, offersAnswered]);
   const busy = saving || terminal.busy;
-  saleRunning.current = saving;
-  // Scans that came while the sale was saved go to the next bill, in their order.
+  // A sale being saved, or a press waiting for the offers to save by itself:
+  // scans meanwhile go to the next bill, in their order, once it is saved.
+  const saleUnderway = saving || pressWaiting;
+  saleRunning.current = saleUnderway;
   useEffect(() => {
-    if (!saving) releaseHeldScans();
-  }, [saving, releaseHeldScans]);
+    if (!saleUnderway) releaseHeldScans();
+  }, [saleUnderway, releaseHeldScans]);
   // Checkout asked for the offer choice: it runs again once the choice is priced.
   useEffect(() => {
     if (offerSettled && !offerChooserOpen && !offersPending.current) offerChoiceSettled();

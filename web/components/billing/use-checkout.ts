@@ -55,6 +55,8 @@ export interface Checkout {
   offerChoiceSettled: () => void;
   /** The offers answered (or were given up) with the cart at `lines`: a press that waited for them runs now. */
   offersAnswered: (lines: readonly unknown[]) => void;
+  /** A press waits for the offers to answer and then saves by itself. */
+  pressWaiting: boolean;
   saving: boolean;
 }
 
@@ -74,6 +76,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
   const [saving, setSaving] = useState(false);
   const pendingOfferPrint = useRef<boolean | null>(null);
   const waitingForOffers = useRef<{ print: boolean; lines: readonly unknown[] } | null>(null);
+  const [pressWaiting, setPressWaiting] = useState(false);
   const refreshOrg = useRef<string | null>(null);
   const refresh = useRef(
     createRefreshOnce((key) => {
@@ -110,7 +113,10 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         current.setMessage(verdict.message);
         // A press while the offers are being checked is not lost: it runs once
         // they answer (or are given up), unless the bill changes before then.
-        if (verdict.waitsForOffers) waitingForOffers.current = { print: printAfterSave, lines: snap.facts.lines };
+        if (verdict.waitsForOffers) {
+          waitingForOffers.current = { print: printAfterSave, lines: snap.facts.lines };
+          setPressWaiting(true);
+        }
         if (verdict.openOfferChooser) current.openOfferChooser(snap.facts.offer.selectedOfferId);
         return;
       }
@@ -199,6 +205,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
 
   const offersAnswered = useCallback((lines: readonly unknown[]) => {
     const waiting = waitingForOffers.current;
+    setPressWaiting(false);
     if (waiting === null) return;
     waitingForOffers.current = null;
     if (waiting.lines === lines) void checkoutBill(waiting.print);
@@ -211,5 +218,5 @@ export function useCheckout(options: CheckoutOptions): Checkout {
     void checkoutBill(print);
   }, [checkoutBill]);
 
-  return { checkoutBill, offerChoiceSettled, offersAnswered, saving };
+  return { checkoutBill, offerChoiceSettled, offersAnswered, saving, pressWaiting };
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { chosenStaffUpiAccountId, quickPayAsksForCash, saveAsksForCash, splitFollowingDue } from "./checkout-pay";
+import { cashDialogClosesAtPress, chosenStaffUpiAccountId, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf } from "./checkout-pay";
 
 describe("quick pay", () => {
   it.each([
@@ -54,5 +54,29 @@ describe("a split follows the amount due", () => {
     ["an unchanged due leaves the parts as typed", { cash: "300", upi: "650" }, 1000, 1000, { cash: "300", upi: "650" }],
   ] as const)("%s", (_case, split, before, after, expected) => {
     expect(splitFollowingDue(split, before, after)).toEqual(expected);
+  });
+});
+
+describe("the cash dialog's completing press", () => {
+  it.each([
+    { verdict: { kind: "proceed" }, view: "counter", closes: true },
+    { verdict: { kind: "refuse", message: "Checking offers…", waitsForOffers: true }, view: "counter", closes: true },
+    { verdict: { kind: "refuse", message: "Enter cash received — at least ₹590.00" }, view: "counter", closes: false },
+    { verdict: { kind: "ignore" }, view: "counter", closes: false },
+    { verdict: { kind: "proceed" }, view: "full", closes: false },
+  ] as const)("closes the dialog at the press for $verdict.kind in the $view view: $closes", ({ verdict, view, closes }) => {
+    expect(cashDialogClosesAtPress(verdict, view)).toBe(closes);
+  });
+});
+
+describe("the split as the bill records it", () => {
+  it.each([
+    { split: { cash: "999.45", upi: "250.55" }, method: "CASH", parts: [["CASH", 999.45], ["UPI", 250.55]] },
+    { split: { cash: "100.005", upi: "x" }, method: "UPI", parts: [["CASH", 100.01], ["UPI", 0]] },
+    { split: { cash: "500", upi: "500" }, method: "CARD", parts: null },
+    { split: null, method: "CASH", parts: null },
+  ] as const)("$split paid by $method", ({ split, method, parts }) => {
+    const recorded = splitPaymentsOf(split, method);
+    expect(recorded ? recorded.map((part) => [part.method, part.amountRupees]) : null).toEqual(parts);
   });
 });

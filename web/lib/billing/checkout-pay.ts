@@ -17,11 +17,13 @@ export const CHECKOUT_PAY_TEXTS = {
 
 /**
  * Whether the cash dialog closes at the press that completes the sale: at the
- * counter, when the checks let the sale go ahead, so that the scan field has
- * the cursor before the next scan's first key. A refusal keeps it open.
+ * counter, when the checks let the sale go ahead, now or by itself once the
+ * offers being checked answer, so that the scan field has the cursor before
+ * the next scan's first key. Any other refusal keeps it open with its reason.
  */
 export function cashDialogClosesAtPress(verdict: CheckoutVerdict, view: BillingView): boolean {
-  return view === "counter" && verdict.kind === "proceed";
+  if (view !== "counter") return false;
+  return verdict.kind === "proceed" || (verdict.kind === "refuse" && verdict.waitsForOffers === true);
 }
 
 /** Cash with printing at the counter counts the cash first when quick cash is off. */
