@@ -8,12 +8,14 @@
 // will get, the bill keeps it through the sync and the history finds it by it.
 // An exchange on a bill's page reads as its dialog said, before and after the
 // sync. The branch's own UPI id prints as the payment QR of a bill paid by UPI
-// and the bill keeps that choice. A logout while a bill waits to upload asks first.
+// and the bill keeps that choice; a bill split between cash and UPI prints a QR
+// for the UPI part, read back from the receipt's raster, on the first print and
+// its Duplicate. A logout while a bill waits to upload asks first.
 import assert from "node:assert/strict";
 import { createServer } from "node:net";
 import { after, before, test } from "node:test";
 
-import { schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
+import { decodeRaster, readBarcode, readQr, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
 import { asOwner, OWNER, SERVER_ORIGIN, startStub, testSurface as surface } from "./stub-process.mjs";
 import { LOCAL_ROWS } from "./local-store.mjs";
 
@@ -363,6 +365,47 @@ test("the branch's UPI id prints as the bill's payment QR when the cashier has n
     return bodies.length > 0 ? bodies : undefined;
   }, 90000);
   assert.deepEqual(sent.map((body) => body.showUpiQrOnInvoice), [true]);
+});
+
+/** Replaces a field's text as typing it over would: React hears the input event. */
+async function setField(css, text) {
+  await shell.run(
+    `const input = document.querySelector(args[0]);
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, args[1]);
+     input.dispatchEvent(new Event("input", { bubbles: true }));
+     return true;`,
+    css,
+    text,
+  );
+}
+
+test("a bill split between cash and UPI prints a QR for the UPI part, on the receipt and its Duplicate", { skip }, async () => {
+  // The branch's UPI id is on from the test before.
+  await openNewBill();
+  await addManualLine("Split Clutch", "1250");
+  await shell.run(
+    "[...document.querySelectorAll('label')].find((node) => node.textContent.trim() === 'Split cash + UPI').querySelector('input').click(); return true;",
+  );
+  await poll("the split", () => shell.run("return !!document.querySelector('input[aria-label=\"UPI part\"]') || undefined;"), 20000);
+  await setField('input[aria-label="Cash part"]', "999.45");
+  await setField('input[aria-label="UPI part"]', "250.55");
+  await poll("the receipt's payment row", async () =>
+    ((await textOf("[data-testid=bill-preview]")).includes("CASH ₹999.45 + UPI ₹250.55") ? true : undefined), 20000);
+  await pressSaveAndPrint(1);
+  const [receipt, ...extra] = await printer.waitForJobs(1);
+  assert.equal(extra.length, 0, "one print job");
+  const raster = decodeRaster(receipt.bytes);
+  const pay = new URL(readQr(raster));
+  assert.deepEqual([pay.searchParams.get("pa"), pay.searchParams.get("am")], ["testtraders@okaxis", "250.55"]);
+  const bill = pay.searchParams.get("tn");
+  assert.equal(readBarcode(raster), `10${bill.replace(/\D/g, "").slice(-10).padStart(10, "0")}`, "the bill barcode");
+
+  // The full view opens the saved bill: it reads the split, and its Duplicate prints the same QR.
+  await poll("the saved bill's page", async () => ((await textOf("[data-testid=bill-number]")) === bill ? true : undefined), 30000);
+  await poll("the page's payment row", async () => ((await textOf("main")).includes("CASH ₹999.45 + UPI ₹250.55") ? true : undefined), 20000);
+  await clickText("Duplicate", "[data-testid=bill-actions]");
+  const [copy] = await printer.waitForJobs(1);
+  assert.equal(readQr(decodeRaster(copy.bytes)), pay.href);
 });
 
 test("a logout while a bill waits to upload asks first, with the count, and the bill stays", { skip }, async () => {
