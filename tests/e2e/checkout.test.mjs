@@ -406,6 +406,19 @@ test("a bill split between cash and UPI prints a QR for the UPI part, on the rec
   await clickText("Duplicate", "[data-testid=bill-actions]");
   const [copy] = await printer.waitForJobs(1);
   assert.equal(readQr(decodeRaster(copy.bytes)), pay.href);
+
+  // Synced, the device's copy of the bill still keeps the split and the UPI id it printed.
+  const synced = await poll("the synced split bill", async () => {
+    await syncNow();
+    const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
+    const mine = rows.find((row) => row.billNumber === bill);
+    return mine && mine._pendingSync !== true ? mine : undefined;
+  }, 90000);
+  const kept = typeof synced.pricingJson === "string" ? JSON.parse(synced.pricingJson) : synced.pricingJson;
+  assert.deepEqual(
+    [kept?.splitPayments, kept?.upiVpa],
+    [[{ method: "CASH", amountRupees: 999.45 }, { method: "UPI", amountRupees: 250.55 }], "testtraders@okaxis"],
+  );
 });
 
 test("a logout while a bill waits to upload asks first, with the count, and the bill stays", { skip }, async () => {
