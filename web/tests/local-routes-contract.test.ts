@@ -410,6 +410,16 @@ const ROWS: ContractRow[] = [
     holds: (answer: { status: string }) => expect(answer.status).toBe("COMPLETED"),
   },
   {
+    name: "a bill found by its printed barcode for a return",
+    path: "/api/v1/shop/sales/lookup?bill=<barcode>",
+    prepare: async (side) => {
+      const digits = ((await counterBill(side)).billNumber ?? "").replace(/\D/g, "");
+      return `/api/v1/shop/sales/lookup?bill=10${digits.slice(-10).padStart(10, "0")}`;
+    },
+    schema: saleLookupAnswerSchema,
+    holds: (answer: { status: string; billNumber: string }) => expect([answer.status, answer.billNumber !== ""]).toEqual(["COMPLETED", true]),
+  },
+  {
     name: "a bill's returnable lines",
     path: "/api/v1/shop/returns/returnable/<id>",
     prepare: async (side) => `/api/v1/shop/returns/returnable/${(await counterBill(side)).id}`,
