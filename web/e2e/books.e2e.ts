@@ -88,6 +88,7 @@ describe("the books workspace", () => {
     await poll(() => page.getByTestId("books-unposted-banner").count()).toBe(0);
 
     const csv = parseCsv(await downloadText(page, "trial-balance-csv"));
+    await page.getByText("trial-balance-ledgers.csv saved in your Downloads folder").first().waitFor();
     expect(csv[0]).toEqual(["Code", "Account", "Type", "Debit", "Credit"]);
     const debit = csv.slice(1).reduce((sum, row) => sum + BigInt(row[3] ?? "0"), 0n);
     const credit = csv.slice(1).reduce((sum, row) => sum + BigInt(row[4] ?? "0"), 0n);

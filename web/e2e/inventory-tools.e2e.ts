@@ -83,6 +83,8 @@ describe("the inventory tools", () => {
     expect(template.name).toBe(expected.fileName);
     expect(template.bytes.equals(Buffer.from(expected.text, "utf8"))).toBe(true);
     expect([...template.bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    // The download says where the file went, as the other downloads do.
+    await tools(page).getByTestId("tools-status").getByText(`${expected.fileName} saved in your Downloads folder`).waitFor();
 
     // Export: only rows with a barcode; the formula-like barcode is marked.
     await openTab(page, "Export");
