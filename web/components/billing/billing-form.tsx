@@ -738,7 +738,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     clear_scan: () => setScanText(""),
     clear_cart: () => setLines([]),
     full_invoice: () => onViewChange("full"),
-    pay_cash: () => (cashDialogOpen ? completeCashSale() : payWith("CASH", true)),
+    // F9 is "cash and print" wherever it is pressed, also in a dialog F8 opened.
+    pay_cash: () => (cashDialogOpen ? completeCashSale(true) : payWith("CASH", true)),
     pay_upi: () => payWith("UPI", true),
     pay_card: () => payWith("CARD", true),
     save_no_print: () => saveBill(false),
@@ -952,8 +953,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     methodOverride.current = choice;
     void checkoutBill(print);
   };
-  /** The cash dialog's sale: cash with printing, the received amount as counted there. */
-  const completeCashSale = () => {
+  /** The cash dialog's sale, with the received amount as counted there: printed when the dialog was opened to print, or by F9. */
+  const completeCashSale = (print: boolean = cashDialogPrints) => {
     if (busy) return;
     methodOverride.current = "CASH";
     // A sale that goes ahead closes the dialog at the press and puts the cursor
@@ -963,7 +964,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       flushSync(() => setCashDialogOpen(false));
       scanInput.current?.focus({ preventScroll: true });
     }
-    void checkoutBill(cashDialogPrints);
+    void checkoutBill(print);
   };
 
   return (
@@ -1115,7 +1116,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         onCashText={setCashText}
         message={message}
         busy={busy}
-        onComplete={completeCashSale}
+        onComplete={() => completeCashSale()}
         completeLabel={cashDialogPrints ? CHECKOUT_PAY_TEXTS.completeCashSale : CHECKOUT_PAY_TEXTS.completeCashSaleNoPrint}
         onCloseAutoFocus={(event) => {
           // The counter goes back to scanning, wherever the dialog was opened from.
