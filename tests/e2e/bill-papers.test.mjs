@@ -4,7 +4,8 @@
 // text layer states the total. A bill split between cash and UPI asks its QR
 // for the UPI part, on the first print and on its Duplicate; an exchange
 // started by scanning the old bill's barcode states what was paid after the
-// goods that came back; the history search finds a bill by its barcode.
+// goods that came back, or what went back; the history search finds a bill by
+// its barcode.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -138,26 +139,36 @@ test("the history search finds a bill by its barcode", { skip }, async () => {
   assert.deepEqual(found, [splitBill]);
 });
 
-test("an exchange started from the old bill's scanned barcode prints what was paid", { skip }, async () => {
-  await openNewBill();
-  await clickText("Exchange");
-  await poll("the exchange dialog", () => shell.run("return !!document.querySelector('[data-testid=exchange-dialog] input[aria-label=\"Bill prefix\"]') || undefined;"));
-  // A scanner types into the field that has the cursor: the prefix, which starts filled.
-  await shell.type('[data-testid=exchange-dialog] input[aria-label="Bill prefix"]', `${INV_0042_BARCODE}${ENTER}`);
-  await poll("the returnable lines of INV-0042", async () => ((await textOf("[data-testid=exchange-dialog]")).includes("INV-0042") ? true : undefined));
-  await shell.type('input[aria-label="Qty back Engine Oil 1L"]', "1");
-  await clickText("Add to invoice", "[data-testid=exchange-dialog]");
-  await shell.type('input[aria-label="Scan barcode"]', `8901234500011${ENTER}`);
-  await poll("₹800 due", async () => ((await textOf("[data-testid=billing-amount-due]")) === "₹800.00" ? true : undefined));
-  await saveAndPrint();
-  const paper = await printedPdf("the exchange bill");
-  assert.match(paper.text, /Total Rs\. 800\.00/);
-  assert.doesNotMatch(paper.text, /1,250/);
-  await poll("the exchange bill's page", async () => ((await textOf("[data-testid=bill-number]")) === paper.title ? true : undefined));
-  const page = await poll("the bill's A4 form", async () => {
-    const text = await textOf(".gst-a4-invoice-root");
-    return text.includes("Grand Total") ? text : undefined;
+// INV-0042 sold one brake pad set (₹1,250) and two oils (₹450 each); one oil came back before.
+const EXCHANGES = [
+  { name: "oil back, brake pads out: ₹800 paid", back: "Engine Oil 1L", out: "8901234500011", shown: "billing-amount-due", paper: /Total Rs\. 800\.00/, words: "Rupees Eight Hundred Only" },
+  { name: "brake pads back, oil out: ₹800 refunded", back: "Brake Pad Set", out: "8901234500028", shown: "billing-refund", paper: /Refund Rs\. 800\.00/, words: null },
+];
+
+for (const exchange of EXCHANGES) {
+  test(`an exchange started from the old bill's scanned barcode states what was paid or refunded (${exchange.name})`, { skip }, async () => {
+    await openNewBill();
+    await clickText("Exchange");
+    await poll("the exchange dialog", () => shell.run("return !!document.querySelector('[data-testid=exchange-dialog] input[aria-label=\"Bill prefix\"]') || undefined;"));
+    // A scanner types into the field that has the cursor: the prefix, which starts filled.
+    await shell.type('[data-testid=exchange-dialog] input[aria-label="Bill prefix"]', `${INV_0042_BARCODE}${ENTER}`);
+    await poll("the returnable lines of INV-0042", async () => ((await textOf("[data-testid=exchange-dialog]")).includes("INV-0042") ? true : undefined));
+    await shell.type(`input[aria-label="Qty back ${exchange.back}"]`, "1");
+    await clickText("Add to invoice", "[data-testid=exchange-dialog]");
+    await shell.type('input[aria-label="Scan barcode"]', `${exchange.out}${ENTER}`);
+    // The editor shows the balance: ₹800 due, or ₹800 to give back.
+    await poll(`₹800.00 in ${exchange.shown}`, async () => ((await textOf(`[data-testid=${exchange.shown}]`)) === "₹800.00" ? true : undefined));
+    await saveAndPrint();
+    const paper = await printedPdf("the exchange bill");
+    assert.match(paper.text, exchange.paper);
+    assert.doesNotMatch(paper.text, /1,250|450/);
+    if (!exchange.words) return;
+    await poll("the exchange bill's page", async () => ((await textOf("[data-testid=bill-number]")) === paper.title ? true : undefined));
+    const form = await poll("the bill's A4 form", async () => {
+      const text = await textOf(".gst-a4-invoice-root");
+      return text.includes("Grand Total") ? text : undefined;
+    });
+    assert.ok(form.includes(exchange.words), "the words state what was paid");
+    assert.ok(form.includes("Less : Returned goods"), "the returned goods are shown");
   });
-  assert.ok(page.includes("Rupees Eight Hundred Only"), "the words state what was paid");
-  assert.ok(page.includes("Less : Returned goods"), "the returned goods are shown");
-});
+}
