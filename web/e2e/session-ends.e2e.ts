@@ -109,12 +109,17 @@ describe("the end of a session", () => {
     await logout.waitFor({ state: "visible" });
     await postToStub(origin, "/__test/faults", { path: "/api/*", delayMs: 60_000, drop: true });
     const log = async () =>
-      ((await (await fetch(`${origin}/__test/requests`)).json()) as { data: { requests: Array<{ seq: number; path: string }> } }).data.requests;
+      ((await (await fetch(`${origin}/__test/requests`)).json()) as { data: { requests: Array<{ seq: number; path: string; headers?: { referer?: string } }> } }).data
+        .requests;
     const before = (await log()).at(-1)?.seq ?? 0;
     await logout.click();
     await expect.poll(() => page.url(), POLL).toMatch(/\/login\//);
     await page.getByRole("button", { name: /sign in/i }).first().waitFor({ state: "visible", timeout: 10_000 });
-    expect((await log()).filter((entry) => entry.seq > before && entry.path.startsWith("/api/v1/auth/me"))).toEqual([]);
+    // The sign-in page may ask who is signed in; the page that was left must not have asked first.
+    const askedOnTheWay = (await log()).filter(
+      (entry) => entry.seq > before && entry.path.startsWith("/api/v1/auth/me") && !(entry.headers?.referer ?? "").includes("/login"),
+    );
+    expect(askedOnTheWay.map((entry) => entry.headers?.referer ?? "")).toEqual([]);
     await fetch(`${origin}/__test/faults`, { method: "DELETE" });
   }, 60_000);
 });
