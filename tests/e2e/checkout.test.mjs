@@ -392,7 +392,9 @@ test("a bill split between cash and UPI prints a QR for the UPI part, on the rec
   await poll("the receipt's payment row", async () =>
     ((await textOf("[data-testid=bill-preview]")).includes("CASH ₹999.45 + UPI ₹250.55") ? true : undefined), 20000);
   await pressSaveAndPrint(1);
-  const [receipt, ...extra] = await printer.waitForJobs(1);
+  const [receipt, ...extra] = await printer.waitForJobs(1).catch(async (error) => {
+    throw new Error(`${error.message}; the editor says: ${JSON.stringify(await textOf("[data-testid=billing-alert]").catch(() => null))}, on ${await shell.url()}`);
+  });
   assert.equal(extra.length, 0, "one print job");
   const raster = decodeRaster(receipt.bytes);
   const pay = new URL(readQr(raster));
