@@ -14,7 +14,10 @@ export function isJsonObject(value: unknown): value is JsonObject {
 }
 
 export const LOCAL_DB_NAME = "tovani-local-shop";
-export const LOCAL_DB_VERSION = 3;
+// 4 added the read indexes of local-db-indexes (pending rows, sales by date
+// and customer, items by code, customers by phone, returns by bill, outbox
+// by status).
+export const LOCAL_DB_VERSION = 4;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -248,6 +251,29 @@ export interface LocalWritePlan<TResult> {
   decide(found: LocalWriteReads): LocalWriteOutcome<TResult>;
 }
 
+/**
+ * A bounded read of one store through an index, never every row of the
+ * organisation (see local-db-indexes):
+ * - "pending": rows still marked `_pendingSync`;
+ * - "newest": sales newest createdAt first (ties by id), from after the row
+ *   `after` when given; `accept` picks the rows that count, up to `limit`;
+ * - "order": rows in store order (by id), from after `after`, likewise;
+ * - "code": inventory items whose barcode or an alias is the code, as a scan
+ *   reads it (store prefix and case ignored), in store order;
+ * - "phone": customers whose 10-digit local mobile is `mobile`;
+ * - "sale": returns of the bill `saleId`;
+ * - "customer": sales of the customer `customerId`.
+ * A paged read whose `after` row is missing, or not one `accept` takes, reads
+ * nothing: the page it continues no longer exists.
+ */
+export type RowRead<TData = unknown> =
+  | { by: "pending" }
+  | { by: "newest" | "order"; after?: string | null; limit: number; accept?: (data: TData) => boolean }
+  | { by: "code"; code: string }
+  | { by: "phone"; mobile: string }
+  | { by: "sale"; saleId: string }
+  | { by: "customer"; customerId: string };
+
 /** The device's local shop store, whichever host adapter implements it. */
 export interface ShopLocalDb {
   ready(): Promise<void>;
@@ -256,6 +282,10 @@ export interface ShopLocalDb {
   putAll(store: RowStoreName, rows: readonly LocalRow[]): Promise<void>;
   /** The data of every row of the organisation, in index order. */
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]>;
+  /** The data of the rows a bounded index read finds (see `RowRead`). */
+  readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
+  /** How many rows the organisation has in the store, counted without reading them. */
+  countRows(store: LocalStoreName, orgId: string): Promise<number>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null>;
   putOne(store: RowStoreName, row: LocalRow): Promise<void>;
