@@ -134,22 +134,28 @@ function invoiceKindOf(sale: JsonObject): "TAX" | "RETAIL" {
   return sale.invoiceKind === "RETAIL" ? "RETAIL" : "TAX";
 }
 
+/** Whether a list of the filter shows the sale (kind, branch, customer, and the search text in its list row). */
+export function invoiceFilterAccepts(filter: InvoiceFilter): (sale: JsonObject) => boolean {
+  const query = filter.q.trim().toLowerCase();
+  return (sale) => {
+    if (!isJsonObject(sale)) return false;
+    if (filter.kind && invoiceKindOf(sale) !== filter.kind) return false;
+    if (!inSaleBranch(sale, filter.branchId)) return false;
+    if (filter.customerId && textField(sale.customerId) !== filter.customerId) return false;
+    if (!query) return true;
+    const row = toSaleListItem(sale);
+    const haystack = [row.billNumber, row.customerName, row.customerPhone].map((value) => (value ?? "").toLowerCase());
+    return haystack.some((value) => value.includes(query));
+  };
+}
+
 /** The sales a list shows, as list rows, newest first. */
 export function filterInvoiceRows(sales: readonly JsonObject[], filter: InvoiceFilter): SaleListItem[] {
-  const query = filter.q.trim().toLowerCase();
-  const rows: SaleListItem[] = [];
-  for (const sale of sales) {
-    if (filter.kind && invoiceKindOf(sale) !== filter.kind) continue;
-    if (!inSaleBranch(sale, filter.branchId)) continue;
-    if (filter.customerId && textField(sale.customerId) !== filter.customerId) continue;
-    const row = toSaleListItem(sale);
-    if (query) {
-      const haystack = [row.billNumber, row.customerName, row.customerPhone].map((value) => (value ?? "").toLowerCase());
-      if (!haystack.some((value) => value.includes(query))) continue;
-    }
-    rows.push(row);
-  }
-  return rows.sort((left, right) => newestFirst(left as unknown as JsonObject, right as unknown as JsonObject));
+  const accepts = invoiceFilterAccepts(filter);
+  return sales
+    .filter(accepts)
+    .map(toSaleListItem)
+    .sort((left, right) => newestFirst(left as unknown as JsonObject, right as unknown as JsonObject));
 }
 
 export function invoiceListPage(
@@ -158,7 +164,12 @@ export function invoiceListPage(
   limit: unknown,
   cursor: string | null,
 ): CursorPage<SaleListItem> {
-  return pageAfterCursor(filterInvoiceRows(sales, filter), cursor, clampLimit(limit, 100, 25), (row) => row.id);
+  return pageAfterCursor(filterInvoiceRows(sales, filter), cursor, invoiceListLimit(limit), (row) => row.id);
+}
+
+/** The rows one invoice list page holds: 1..100, 25 by default. */
+export function invoiceListLimit(limit: unknown): number {
+  return clampLimit(limit, 100, 25);
 }
 
 export interface ListPage {

@@ -22,7 +22,8 @@ import {
   buildLocalDashboard,
   filterActivity,
   filterInvoiceRows,
-  invoiceListPage,
+  invoiceFilterAccepts,
+  invoiceListLimit,
   listLocalBillingStaffOptions,
   listLocalStaffMembers,
   mergePendingIntoPage,
@@ -40,7 +41,7 @@ import {
   localPickerVariantResponse,
   localPickerVariantsForProduct,
   lookupInventoryByBarcode,
-  paginatedInventory,
+  paginatedInventoryLimit,
   searchLocalInventoryForBilling,
   localInventoryAnalytics,
   localInventoryHistory,
@@ -69,7 +70,8 @@ import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
 import { resolveLocalBooksStatus } from "./books-status";
 import { shopBranding } from "@/lib/settings/shop-settings";
 import { textField } from "./record-fields";
-import { withItemsAlias } from "@/lib/invoices/invoice-doc";
+import { toSaleListItem, withItemsAlias } from "@/lib/invoices/invoice-doc";
+import { toCursorPage } from "./cursor-page";
 import { listLocalReturnsPage, localReturnableLines, newestFirst, normalizeLocalReturnReceipt } from "./offline-returns";
 import {
   OfflineWriteError,
@@ -179,7 +181,8 @@ function isListPage(page: unknown): page is ListPage {
 
 /** The pending local sales that belong on page one of a server invoice list, newest first. */
 async function pendingListRows(orgId: string, path: string, query: URLSearchParams): Promise<SaleListItem[]> {
-  const sales = await getLocalDb().getAll<JsonObject>("sales", orgId);
+  // Through the pending index: a list answer never reads the shop's history.
+  const sales = await getLocalDb().readRows<JsonObject>("sales", orgId, { by: "pending" });
   return filterInvoiceRows(
     sales.filter((sale) => sale?._pendingSync === true),
     {
@@ -204,7 +207,7 @@ export async function mergePendingLocalSalesIntoListPage(path: string, query: st
 
 export async function hasLocalInventoryRows(organizationId: string): Promise<boolean> {
   try {
-    return (await getLocalDb().getAll("inventory", organizationId)).length > 0;
+    return (await getLocalDb().countRows("inventory", organizationId)) > 0;
   } catch {
     return false;
   }
@@ -274,20 +277,40 @@ async function invoiceSettingsOf(orgId: string): Promise<JsonObject | undefined>
   return (await db().getMeta(orgId))?.invoiceSettings;
 }
 
-/** The items the active branch sees; see the module notes on branch scope. */
-async function inventoryInScope(orgId: string): Promise<JsonObject[]> {
-  const items = await allOf(orgId, "inventory");
-  let branch = getActiveBranchId();
-  if (!branch || branch === ALL_BRANCHES_ID) {
-    if (branch === ALL_BRANCHES_ID && readShopBranchConfigCache(orgId)?.settings?.inventory === "SHARED") return items;
-    try {
-      branch = await ensureClientBillingBranchId(orgId);
-    } catch {
-      return items;
-    }
+/** The branch whose items are in scope, or null when every item is; see the module notes on branch scope. */
+async function inventoryBranch(orgId: string): Promise<string | null> {
+  const branch = getActiveBranchId();
+  if (branch && branch !== ALL_BRANCHES_ID) return branch;
+  if (branch === ALL_BRANCHES_ID && readShopBranchConfigCache(orgId)?.settings?.inventory === "SHARED") return null;
+  try {
+    return await ensureClientBillingBranchId(orgId);
+  } catch {
+    return null;
   }
-  return inventoryOfBranch(items, branch);
 }
+
+function inBranchScope(branch: string | null): (item: JsonObject) => boolean {
+  return (item) => isJsonObject(item) && (branch === null || textField(item.branchId) === branch);
+}
+
+/** The items the active branch sees (every item of the organisation: only for answers that show them all). */
+async function inventoryInScope(orgId: string): Promise<JsonObject[]> {
+  return inventoryOfBranch(await allOf(orgId, "inventory"), await inventoryBranch(orgId));
+}
+
+/** One item by id, when the active branch sees it: read by its key, not from the catalogue. */
+async function itemInScope(orgId: string, id: string): Promise<JsonObject | null> {
+  const item = await db().getById<JsonObject>("inventory", id);
+  if (!isJsonObject(item)) return null;
+  return inBranchScope(await inventoryBranch(orgId))(item) ? item : null;
+}
+
+/**
+ * A catalogue this large is not handed to the bill editor whole: it bills in
+ * search mode, where each scan looks its code up (by index) and each name is
+ * searched, as the server does for a large shop.
+ */
+export const BILLING_FULL_CATALOG_MAX_ITEMS = 2000;
 
 async function findSale(id: string): Promise<JsonObject | null> {
   const sale = await db().getById<JsonObject>("sales", id);
@@ -299,8 +322,17 @@ async function customerOf(id: string): Promise<JsonObject | null> {
   return isJsonObject(customer) ? customer : null;
 }
 
-function salesById(sales: readonly JsonObject[]): Map<string, JsonObject> {
-  return new Map(sales.map((sale) => [textField(sale.id), sale]));
+/** The bills the returns were made against, by id, each read by its key. */
+async function salesOfReturns(returns: readonly JsonObject[]): Promise<Map<string, JsonObject>> {
+  const ids = new Set(returns.map((record) => textField(record.shopSaleId) || textField(record.saleId)).filter(Boolean));
+  const found = new Map<string, JsonObject>();
+  await Promise.all(
+    [...ids].map(async (id) => {
+      const sale = await findSale(id);
+      if (sale) found.set(id, sale);
+    }),
+  );
+  return found;
 }
 
 function orgName(): string {
@@ -369,29 +401,41 @@ async function activityEntries(orgId: string, query: URLSearchParams): Promise<A
 async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
   const { orgId, query } = request;
   const only = pathOnly(request.path);
-  const items = await inventoryInScope(orgId);
   if (only === INVENTORY_BASE) {
     const q = (query.get("q") ?? "").trim();
+    const forBilling = query.get("for") === "billing";
+    const productId = query.get("productId");
+    if (!q && forBilling && !productId) {
+      // A large catalogue bills in search mode; its size is counted, not read.
+      const stored = await db().countRows("inventory", orgId);
+      if (stored > BILLING_FULL_CATALOG_MAX_ITEMS) return { data: [], meta: { totalCount: stored, searchMode: true } };
+    }
+    if (!q && query.get("paginated") === "1") {
+      const limit = paginatedInventoryLimit(query.get("limit"));
+      const rows = await db().readRows<JsonObject>("inventory", orgId, {
+        by: "order",
+        after: query.get("cursor"),
+        limit: limit + 1,
+        accept: inBranchScope(await inventoryBranch(orgId)),
+      });
+      const page = toCursorPage(rows, limit, (item) => textField(item.id));
+      return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
+    }
+    const items = await inventoryInScope(orgId);
     if (q) {
       const page = searchLocalInventoryForBilling(items, q, query.get("limit"), query.get("cursor"));
       return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
-    const forBilling = query.get("for") === "billing";
-    const productId = query.get("productId");
     if (forBilling && productId) return listLocalInventoryVariantsForProduct(items, productId).map(toBillingItem);
     if (forBilling) {
       const list = listLocalInventoryForBilling(items).map(toBillingItem);
       return { data: list, meta: { totalCount: list.length, searchMode: false } };
     }
-    if (query.get("paginated") === "1") {
-      const page = paginatedInventory(items, query.get("limit"), query.get("cursor"));
-      return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
-    }
     return items.map(toBillingItem);
   }
   if (INVENTORY_ITEM_PATH.test(only)) {
     const id = decodeSegment(only.slice(INVENTORY_BASE.length + 1));
-    const item = items.find((candidate) => textField(candidate.id) === id);
+    const item = await itemInScope(orgId, id);
     if (!item) throw new Error(LOCAL_API_TEXTS.inventoryItemNotFound);
     return localInventoryDetailResponse(item, shopBranding(activeOrganizationName(), await invoiceSettingsOf(orgId)));
   }
@@ -429,8 +473,17 @@ const ROUTES: readonly LocalRoute[] = [
       organizationTimeZone(orgId),
     );
     const kindText = query.get("invoiceKind") ?? query.get("kind");
+    // Only the period's bills are read: newest first, until one is older than it.
+    const sales = await db().readRows<JsonObject>("sales", orgId, {
+      by: "newest",
+      limit: Number.MAX_SAFE_INTEGER,
+      stop: (sale) => {
+        const time = Date.parse(textField(sale?.createdAt));
+        return !Number.isNaN(time) && time < bounds.start;
+      },
+    });
     return buildLocalDashboard({
-      sales: await allOf(orgId, "sales"),
+      sales,
       inventory: await inventoryInScope(orgId),
       branchId: activeBranchFilter(),
       period,
@@ -455,25 +508,29 @@ const ROUTES: readonly LocalRoute[] = [
     if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
     return { sale: withItemsAlias(sale) };
   }),
-  route("GET", SALES, async ({ orgId, query, path }) =>
-    invoiceListPage(
-      await allOf(orgId, "sales"),
-      {
-        kind: invoiceKindOfPath(path),
-        branchId: activeBranchFilter(),
-        customerId: query.get("customerId"),
-        q: query.get("q") ?? "",
-      },
-      query.get("limit"),
-      query.get("cursor"),
-    ),
-  ),
+  route("GET", SALES, async ({ orgId, query, path }) => {
+    // Newest first through the date index, from after the cursor's bill, until
+    // the page (and one more, for hasMore) is found.
+    const limit = invoiceListLimit(query.get("limit"));
+    const accepts = invoiceFilterAccepts({
+      kind: invoiceKindOfPath(path),
+      branchId: activeBranchFilter(),
+      customerId: query.get("customerId"),
+      q: query.get("q") ?? "",
+    });
+    const sales = await db().readRows<JsonObject>("sales", orgId, {
+      by: "newest",
+      after: query.get("cursor"),
+      limit: limit + 1,
+      accept: accepts,
+    });
+    return toCursorPage(sales.map(toSaleListItem), limit, (row) => row.id);
+  }),
   route("GET", `${SALES}/.+`, async () => {
     throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
   }),
   route("GET", `/api/v1/shop/picker/variants/${segment}`, async ({ orgId }, [id]) => {
-    const wanted = decodeSegment(id ?? "");
-    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === wanted);
+    const item = await itemInScope(orgId, decodeSegment(id ?? ""));
     if (!item) throw new Error(LOCAL_API_TEXTS.variantNotFound);
     return localPickerVariantResponse(item);
   }),
@@ -484,7 +541,10 @@ const ROUTES: readonly LocalRoute[] = [
     localPickerVariantsForProduct(await inventoryInScope(orgId), decodeSegment(productId ?? "")),
   ),
   route("GET", "/api/v1/shop/inventory/lookup", async ({ orgId, query }) => {
-    const item = lookupInventoryByBarcode(await inventoryInScope(orgId), query.get("barcode") ?? "");
+    // The items under the scanned code, through the code index; the first the branch sees.
+    const code = query.get("barcode") ?? "";
+    const candidates = await db().readRows<JsonObject>("inventory", orgId, { by: "code", code });
+    const item = lookupInventoryByBarcode(candidates.filter(inBranchScope(await inventoryBranch(orgId))), code);
     if (!item) throw new Error(LOCAL_API_TEXTS.noProductForBarcode);
     return toBillingItem(item);
   }),
@@ -492,8 +552,7 @@ const ROUTES: readonly LocalRoute[] = [
     localInventoryAnalytics(await inventoryInScope(orgId), await allOf(orgId, "sales"), activeBranchFilter(), query.get("days")),
   ),
   route("GET", `/api/v1/shop/inventory/${segment}/history`, async ({ orgId }, [id]) => {
-    const wanted = decodeSegment(id ?? "");
-    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === wanted);
+    const item = await itemInScope(orgId, decodeSegment(id ?? ""));
     if (!item) throw new Error(LOCAL_API_TEXTS.inventoryItemNotFound);
     return localInventoryHistory(item);
   }),
@@ -577,13 +636,11 @@ const ROUTES: readonly LocalRoute[] = [
     if (giftCardCode) return lookupLocalCustomerByGiftCardCode(await allOf(orgId, "customers"), giftCardCode);
     const mobile = indianLocalMobileDigits(query.get("phone") ?? "");
     if (mobile.length !== 10) return null;
-    const customer = (await allOf(orgId, "customers")).find(
-      (candidate) => indianLocalMobileDigits(textField(candidate.phone)) === mobile,
-    );
+    const [customer] = await db().readRows<JsonObject>("customers", orgId, { by: "phone", mobile });
     if (!customer) return null;
     const customerId = textField(customer.id);
-    const withAddress = (await allOf(orgId, "sales"))
-      .filter((sale) => textField(sale.customerId) === customerId && textField(sale.deliveryAddress).trim() !== "")
+    const withAddress = (await db().readRows<JsonObject>("sales", orgId, { by: "customer", customerId }))
+      .filter((sale) => textField(sale.deliveryAddress).trim() !== "")
       .sort(newestFirst)[0];
     return {
       id: customerId,
@@ -601,7 +658,7 @@ const ROUTES: readonly LocalRoute[] = [
     const customerId = decodeSegment(id ?? "");
     const customer = await customerOf(customerId);
     if (!customer) throw new Error(LOCAL_API_TEXTS.customerNotFound);
-    const sales = (await allOf(orgId, "sales")).filter((sale) => textField(sale.customerId) === customerId).sort(newestFirst);
+    const sales = (await db().readRows<JsonObject>("sales", orgId, { by: "customer", customerId })).sort(newestFirst);
     return mapLocalCustomerProfile(customer, sales.length, textField(sales[0]?.createdAt) || null);
   }),
   route("GET", "/api/v1/shop/customers", async ({ orgId, query }) => {
@@ -623,21 +680,26 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", `/api/v1/shop/returns/returnable/${segment}`, async ({ orgId }, [id]) => {
     const sale = await findSale(decodeSegment(id ?? ""));
     if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
-    const lines = localReturnableLines(sale, await allOf(orgId, "returns"));
+    const saleId = textField(sale.id);
+    const lines = localReturnableLines(sale, await db().readRows<JsonObject>("returns", orgId, { by: "sale", saleId }));
     return { saleId: textField(sale.id), billNumber: textField(sale.billNumber), lines };
   }),
   route("GET", `/api/v1/shop/returns/${segment}`, async ({ orgId }, [id]) => {
     const record = await db().getById<JsonObject>("returns", decodeSegment(id ?? ""));
     if (!isJsonObject(record)) throw new Error(LOCAL_API_TEXTS.returnReceiptNotFound);
-    return normalizeLocalReturnReceipt(record, salesById(await allOf(orgId, "sales")), orgName());
+    return normalizeLocalReturnReceipt(record, await salesOfReturns([record]), orgName());
   }),
-  route("GET", "/api/v1/shop/returns", async ({ orgId, query }) =>
-    listLocalReturnsPage(await allOf(orgId, "returns"), salesById(await allOf(orgId, "sales")), {
+  route("GET", "/api/v1/shop/returns", async ({ orgId, query }) => {
+    const shopSaleId = query.get("shopSaleId");
+    const returns = shopSaleId
+      ? await db().readRows<JsonObject>("returns", orgId, { by: "sale", saleId: shopSaleId })
+      : await allOf(orgId, "returns");
+    return listLocalReturnsPage(returns, await salesOfReturns(returns), {
       limit: query.get("limit"),
       cursor: query.get("cursor"),
-      shopSaleId: query.get("shopSaleId"),
-    }),
-  ),
+      shopSaleId,
+    });
+  }),
   route("GET", "/api/v1/shop/returns/.+", async () => {
     throw new Error(LOCAL_API_TEXTS.returnNotFound);
   }),
@@ -713,7 +775,7 @@ const ROUTES: readonly LocalRoute[] = [
     const quantity = body.quantity;
     const isStockOnly = keys.length === 2 && itemId !== "" && typeof quantity === "number" && Number.isInteger(quantity) && quantity >= 0;
     if (!isStockOnly) throw new Error(LOCAL_API_TEXTS.needsInternet);
-    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === itemId);
+    const item = await itemInScope(orgId, itemId);
     // An item this device has not pulled yet is the server's to change.
     if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
     await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
@@ -725,7 +787,7 @@ const ROUTES: readonly LocalRoute[] = [
     const itemId = decodeSegment(id ?? "");
     const quantity = body.quantity;
     if (typeof quantity !== "number" || !Number.isInteger(quantity) || quantity < 0) throw new Error(LOCAL_API_TEXTS.needsInternet);
-    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === itemId);
+    const item = await itemInScope(orgId, itemId);
     if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
     await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
     return toBillingItem({ ...item, quantity });

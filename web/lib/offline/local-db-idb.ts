@@ -287,6 +287,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const index = objectStore.index(read.by === "newest" ? "newest" : "ordered");
     await this.walkIndex(index, lower, lowerOpen, [orgId, []], (row: StoredRow) => {
       const data = row.data as TData;
+      if (read.stop?.(data)) return false;
       if (!read.accept || read.accept(data)) found.push(data);
       return found.length < limit;
     });

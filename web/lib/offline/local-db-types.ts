@@ -256,7 +256,8 @@ export interface LocalWritePlan<TResult> {
  * organisation (see local-db-indexes):
  * - "pending": rows still marked `_pendingSync`;
  * - "newest": sales newest createdAt first (ties by id), from after the row
- *   `after` when given; `accept` picks the rows that count, up to `limit`;
+ *   `after` when given; `accept` picks the rows that count, up to `limit`,
+ *   and `stop` ends the walk early;
  * - "order": rows in store order (by id), from after `after`, likewise;
  * - "code": inventory items whose barcode or an alias is the code, as a scan
  *   reads it (store prefix and case ignored), in store order;
@@ -268,7 +269,14 @@ export interface LocalWritePlan<TResult> {
  */
 export type RowRead<TData = unknown> =
   | { by: "pending" }
-  | { by: "newest" | "order"; after?: string | null; limit: number; accept?: (data: TData) => boolean }
+  | {
+      by: "newest" | "order";
+      after?: string | null;
+      limit: number;
+      accept?: (data: TData) => boolean;
+      /** Ends the walk at the first row it holds for (that row not taken): a date bound of a newest-first read. */
+      stop?: (data: TData) => boolean;
+    }
   | { by: "code"; code: string }
   | { by: "phone"; mobile: string }
   | { by: "sale"; saleId: string }
