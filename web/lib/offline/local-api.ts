@@ -312,6 +312,9 @@ async function itemInScope(orgId: string, id: string): Promise<JsonObject | null
  */
 export const BILLING_FULL_CATALOG_MAX_ITEMS = 2000;
 
+/** Bills one invoice list page looks at, at most (see the list route). */
+export const INVOICE_PAGE_SCAN_LIMIT = 1000;
+
 async function findSale(id: string): Promise<JsonObject | null> {
   const sale = await db().getById<JsonObject>("sales", id);
   return isJsonObject(sale) ? sale : null;
@@ -510,7 +513,10 @@ const ROUTES: readonly LocalRoute[] = [
   }),
   route("GET", SALES, async ({ orgId, query, path }) => {
     // Newest first through the date index, from after the cursor's bill, until
-    // the page (and one more, for hasMore) is found.
+    // the page (and one more, for hasMore) is found. A page looks at no more
+    // than INVOICE_PAGE_SCAN_LIMIT bills: a search whose matches are few and
+    // old answers what it found so far and goes on from the last bill it
+    // looked at when the list asks for more.
     const limit = invoiceListLimit(query.get("limit"));
     const accepts = invoiceFilterAccepts({
       kind: invoiceKindOfPath(path),
@@ -518,13 +524,27 @@ const ROUTES: readonly LocalRoute[] = [
       customerId: query.get("customerId"),
       q: query.get("q") ?? "",
     });
+    let looked = 0;
+    let lastLooked: string | null = null;
+    let cut = false;
     const sales = await db().readRows<JsonObject>("sales", orgId, {
       by: "newest",
       after: query.get("cursor"),
       limit: limit + 1,
       accept: accepts,
+      stop: (sale) => {
+        if (looked >= INVOICE_PAGE_SCAN_LIMIT) {
+          cut = true;
+          return true;
+        }
+        looked += 1;
+        lastLooked = textField(sale?.id) || lastLooked;
+        return false;
+      },
     });
-    return toCursorPage(sales.map(toSaleListItem), limit, (row) => row.id);
+    const page = toCursorPage(sales.map(toSaleListItem), limit, (row) => row.id);
+    if (cut && !page.hasMore && lastLooked !== null) return { ...page, hasMore: true, nextCursor: lastLooked };
+    return page;
   }),
   route("GET", `${SALES}/.+`, async () => {
     throw new Error(LOCAL_API_TEXTS.invoiceNotFound);

@@ -243,6 +243,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
         }
         case "phone":
           return matching("phone", [orgId, read.mobile]);
+        case "gstin":
+          return matching("gstin", [orgId, read.gstin]);
         case "sale":
           return matching("sale", [orgId, read.saleId]);
         case "customer":
@@ -277,7 +279,6 @@ export class IndexedDbShopStore implements ShopLocalDb {
     if (read.after) {
       const after = (await requestResult(objectStore.get(read.after))) as StoredRow | undefined;
       if (!after || after.orgId !== orgId) return [];
-      if (read.accept && !read.accept(after.data as TData)) return [];
       lower = keyOf(after);
       lowerOpen = true;
     }

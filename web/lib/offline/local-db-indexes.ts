@@ -8,7 +8,7 @@
 // out, so the row is simply not in that index.
 
 import { stripStorePrefix } from "@/lib/printing/barcode-values";
-import { indianLocalMobileDigits } from "@/lib/vocabulary/validation";
+import { indianLocalMobileDigits, normalizeGstin } from "@/lib/vocabulary/validation";
 
 import type { LocalRow, LocalStoreName } from "./local-db-types";
 import { isJsonObject } from "./local-db-types";
@@ -36,7 +36,7 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
   ],
   returns: [ORDERED, PENDING, { name: "sale", keyPath: "ixSale" }],
   inventory: [ORDERED, PENDING, { name: "codes", keyPath: "ixCodes", multiEntry: true }],
-  customers: [ORDERED, PENDING, { name: "phone", keyPath: "ixPhone" }],
+  customers: [ORDERED, PENDING, { name: "phone", keyPath: "ixPhone" }, { name: "gstin", keyPath: "ixGstin" }],
   credits: [ORDERED, PENDING],
   creditEntries: [ORDERED, PENDING],
   purchases: [ORDERED, PENDING],
@@ -48,7 +48,7 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
 };
 
 /** The fields a stored row may carry beyond {id, orgId, data}. */
-const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixSale", "ixCodes", "ixPhone"] as const;
+const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixSale", "ixCodes", "ixPhone", "ixGstin"] as const;
 
 export interface StoredRow {
   id: string;
@@ -60,6 +60,7 @@ export interface StoredRow {
   ixSale?: [string, string];
   ixCodes?: Array<[string, string]>;
   ixPhone?: [string, string];
+  ixGstin?: [string, string];
 }
 
 /** The form in which a code is looked up: store prefix off, lower case (see `barcodesEquivalentForLookup`). */
@@ -106,6 +107,8 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
   } else if (store === "customers") {
     const mobile = indianLocalMobileDigits(textField(data.phone));
     if (mobile.length === 10) stored.ixPhone = [row.orgId, mobile];
+    const gstin = normalizeGstin(textField(data.gstin));
+    if (gstin !== "") stored.ixGstin = [row.orgId, gstin];
   }
   return stored;
 }

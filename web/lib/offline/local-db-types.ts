@@ -262,10 +262,11 @@ export interface LocalWritePlan<TResult> {
  * - "code": inventory items whose barcode or an alias is the code, as a scan
  *   reads it (store prefix and case ignored), in store order;
  * - "phone": customers whose 10-digit local mobile is `mobile`;
+ * - "gstin": customers whose GSTIN (normalised) is `gstin`;
  * - "sale": returns of the bill `saleId`;
  * - "customer": sales of the customer `customerId`.
- * A paged read whose `after` row is missing, or not one `accept` takes, reads
- * nothing: the page it continues no longer exists.
+ * A paged read whose `after` row is missing (or another organisation's)
+ * reads nothing: the page it continues no longer exists.
  */
 export type RowRead<TData = unknown> =
   | { by: "pending" }
@@ -279,6 +280,7 @@ export type RowRead<TData = unknown> =
     }
   | { by: "code"; code: string }
   | { by: "phone"; mobile: string }
+  | { by: "gstin"; gstin: string }
   | { by: "sale"; saleId: string }
   | { by: "customer"; customerId: string };
 
