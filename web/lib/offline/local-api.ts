@@ -207,7 +207,7 @@ export async function mergePendingLocalSalesIntoListPage(path: string, query: st
 
 export async function hasLocalInventoryRows(organizationId: string): Promise<boolean> {
   try {
-    return (await getLocalDb().countRows("inventory", organizationId)) > 0;
+    return await getLocalDb().hasMoreRows("inventory", organizationId, 0);
   } catch {
     return false;
   }
@@ -409,9 +409,11 @@ async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
     const forBilling = query.get("for") === "billing";
     const productId = query.get("productId");
     if (!q && forBilling && !productId) {
-      // A large catalogue bills in search mode; its size is counted, not read.
-      const stored = await db().countRows("inventory", orgId);
-      if (stored > BILLING_FULL_CATALOG_MAX_ITEMS) return { data: [], meta: { totalCount: stored, searchMode: true } };
+      // A large catalogue bills in search mode; its size is found by skipping
+      // keys, not by reading items. totalCount is, as always, the rows handed over.
+      if (await db().hasMoreRows("inventory", orgId, BILLING_FULL_CATALOG_MAX_ITEMS)) {
+        return { data: [], meta: { totalCount: 0, searchMode: true } };
+      }
     }
     if (!q && query.get("paginated") === "1") {
       const limit = paginatedInventoryLimit(query.get("limit"));

@@ -193,8 +193,8 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.withOrgsLoaded([orgId], () => this.store.readRows<TData>(store, orgId, read));
   }
 
-  countRows(store: LocalStoreName, orgId: string): Promise<number> {
-    return this.withOrgsLoaded([orgId], () => this.store.countRows(store, orgId));
+  hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean> {
+    return this.withOrgsLoaded([orgId], () => this.store.hasMoreRows(store, orgId, count));
   }
 
   async getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {

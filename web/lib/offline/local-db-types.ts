@@ -294,8 +294,8 @@ export interface ShopLocalDb {
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]>;
   /** The data of the rows a bounded index read finds (see `RowRead`). */
   readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
-  /** How many rows the organisation has in the store, counted without reading them. */
-  countRows(store: LocalStoreName, orgId: string): Promise<number>;
+  /** Whether the organisation has more than `count` rows in the store, found by skipping keys, not reading rows. */
+  hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null>;
   putOne(store: RowStoreName, row: LocalRow): Promise<void>;

@@ -205,7 +205,7 @@ describe("hot paths read the same records in a shop ten times the size", () => {
     const reads = await readsOf(async () => {
       answer = await handleLocalApi("/api/v1/shop/inventory?for=billing");
     });
-    expect(answer).toEqual({ data: [], meta: { totalCount: BILLING_FULL_CATALOG_MAX_ITEMS + 1, searchMode: true } });
+    expect(answer).toEqual({ data: [], meta: { totalCount: 0, searchMode: true } });
     expect(reads).toBe(0);
   });
 });
