@@ -498,10 +498,7 @@ const ROUTES: readonly LocalRoute[] = [
   }),
   route("GET", "/api/v1/books/status", ({ orgId }) => resolveLocalBooksStatus(orgId)),
   route("GET", "/api/v1/shop/sales/lookup", async ({ orgId, query }) => {
-    const wanted = (query.get("bill") ?? "").trim().toLowerCase();
-    const sale = wanted
-      ? (await allOf(orgId, "sales")).find((candidate) => textField(candidate.billNumber).trim().toLowerCase() === wanted)
-      : undefined;
+    const [sale] = await db().readRows<JsonObject>("sales", orgId, { by: "bill", billNumber: query.get("bill") ?? "" });
     if (!sale) throw new Error(LOCAL_API_TEXTS.noInvoiceForBill);
     const status = textField(sale.status) || "COMPLETED";
     if (status !== "COMPLETED") throw new Error(LOCAL_API_TEXTS.invoiceCannotBeReturned);

@@ -36,7 +36,7 @@ import {
   type SnapshotImportOutcome,
   isJsonObject,
 } from "./local-db-types";
-import { EXTRA_INDEXES, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
+import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
 import { currentPageLifeId } from "./page-life";
 
 export const LOCAL_DB_IDB_TEXTS = {
@@ -249,6 +249,10 @@ export class IndexedDbShopStore implements ShopLocalDb {
           return matching("sale", [orgId, read.saleId]);
         case "customer":
           return matching("customer", [orgId, read.customerId]);
+        case "bill": {
+          const bill = billNumberKey(read.billNumber);
+          return bill === "" ? [] : matching("bill", [orgId, bill]);
+        }
         case "newest":
         case "order":
           return this.readPage(objectStore, orgId, read);

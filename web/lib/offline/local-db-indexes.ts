@@ -33,6 +33,7 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
     PENDING,
     { name: "newest", keyPath: ["orgId", "ixTime", "id"] },
     { name: "customer", keyPath: "ixCustomer" },
+    { name: "bill", keyPath: "ixBill" },
   ],
   returns: [ORDERED, PENDING, { name: "sale", keyPath: "ixSale" }],
   inventory: [ORDERED, PENDING, { name: "codes", keyPath: "ixCodes", multiEntry: true }],
@@ -48,7 +49,7 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
 };
 
 /** The fields a stored row may carry beyond {id, orgId, data}. */
-const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixSale", "ixCodes", "ixPhone", "ixGstin"] as const;
+const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixSale", "ixCodes", "ixPhone", "ixGstin"] as const;
 
 export interface StoredRow {
   id: string;
@@ -57,6 +58,7 @@ export interface StoredRow {
   ixPending?: string;
   ixTime?: number;
   ixCustomer?: [string, string];
+  ixBill?: [string, string];
   ixSale?: [string, string];
   ixCodes?: Array<[string, string]>;
   ixPhone?: [string, string];
@@ -66,6 +68,11 @@ export interface StoredRow {
 /** The form in which a code is looked up: store prefix off, lower case (see `barcodesEquivalentForLookup`). */
 export function lookupCodeKey(code: unknown): string {
   return stripStorePrefix(code).toLowerCase();
+}
+
+/** A bill number as a return looks it up: trimmed, case ignored. */
+export function billNumberKey(billNumber: unknown): string {
+  return textField(billNumber).trim().toLowerCase();
 }
 
 /**
@@ -98,6 +105,8 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
     stored.ixTime = saleTimeKey(data.createdAt);
     const customerId = textField(data.customerId);
     if (customerId !== "") stored.ixCustomer = [row.orgId, customerId];
+    const bill = billNumberKey(data.billNumber);
+    if (bill !== "") stored.ixBill = [row.orgId, bill];
   } else if (store === "returns") {
     const saleId = textField(data.shopSaleId) || textField(data.saleId);
     if (saleId !== "") stored.ixSale = [row.orgId, saleId];

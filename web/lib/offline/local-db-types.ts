@@ -264,7 +264,8 @@ export interface LocalWritePlan<TResult> {
  * - "phone": customers whose 10-digit local mobile is `mobile`;
  * - "gstin": customers whose GSTIN (normalised) is `gstin`;
  * - "sale": returns of the bill `saleId`;
- * - "customer": sales of the customer `customerId`.
+ * - "customer": sales of the customer `customerId`;
+ * - "bill": sales whose bill number is `billNumber` (trimmed, case ignored).
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
@@ -282,7 +283,8 @@ export type RowRead<TData = unknown> =
   | { by: "phone"; mobile: string }
   | { by: "gstin"; gstin: string }
   | { by: "sale"; saleId: string }
-  | { by: "customer"; customerId: string };
+  | { by: "customer"; customerId: string }
+  | { by: "bill"; billNumber: string };
 
 /** The device's local shop store, whichever host adapter implements it. */
 export interface ShopLocalDb {

@@ -144,6 +144,7 @@ describe("hot paths read the same records in a shop ten times the size", () => {
     ["a scanned barcode", (scale) => handleLocalApi(`/api/v1/shop/inventory/lookup?barcode=AB890${String(40 * scale).padStart(10, "0")}`)],
     ["the inventory's first rows", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
+    ["a bill scanned to start a return", () => handleLocalApi("/api/v1/shop/sales/lookup?bill=%20main/25-26/000042%20")],
     // The stock figures of the dashboard still add up the catalogue; its bills are the day's only.
     ["today's dashboard bills", () => handleLocalApi("/api/v1/shop/dashboard?period=today"), ["sales"]],
     ["a customer by phone at the counter", () => handleLocalApi("/api/v1/shop/customers/lookup?phone=9800000025")],
@@ -259,6 +260,7 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("sales", ORG, { by: "pending" })).toEqual([sales[1]?.data]);
     expect(await store.readRows("sales", ORG, { by: "newest", limit: 5 })).toEqual([sales[1]?.data, sales[0]?.data]);
     expect(await store.readRows("sales", ORG, { by: "customer", customerId: "c-1" })).toEqual([sales[1]?.data]);
+    expect(await store.readRows("sales", ORG, { by: "bill", billNumber: " a/1 " })).toEqual([sales[0]?.data]);
     expect(await store.readRows("inventory", ORG, { by: "code", code: "old-code" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("inventory", ORG, { by: "code", code: "ZZ8900000000017" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);
