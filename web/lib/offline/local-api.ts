@@ -50,11 +50,13 @@ import {
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
+  type CustomerPageQuery,
   type CustomerSort,
   type MembershipFilter,
   type PreviewLine,
   type SpendFilter,
   buildCustomerSalesStats,
+  clampCustomerLimit,
   computeOfflineMembershipPreview,
   listLocalCustomersPage,
   lookupLocalCustomerByGiftCardCode,
@@ -348,6 +350,79 @@ function oneOf<Value extends string>(value: string | null, allowed: readonly Val
 
 async function customersWithEngagement(orgId: string): Promise<{ customers: JsonObject[]; settings: JsonObject | undefined }> {
   return { customers: await allOf(orgId, "customers"), settings: await invoiceSettingsOf(orgId) };
+}
+
+/** A bill that counts toward a customer's figures: completed (or without a status), with a readable date. */
+function countedDatedSale(sale: JsonObject): boolean {
+  if (!isJsonObject(sale) || textField(sale.customerId) === "") return false;
+  if (sale.status !== undefined && sale.status !== null && sale.status !== "COMPLETED") return false;
+  return !Number.isNaN(Date.parse(textField(sale.createdAt)));
+}
+
+/**
+ * The customer list's first page in its default order (last sale, newest
+ * first, nothing filtered), read from the recent bills and the customers
+ * whose own record names a recent last sale, with each listed customer's
+ * figures from their own bills: never the whole customer list or every bill.
+ * Null for any other page or order, and where the recent bills name too few
+ * customers to fill the page; the whole list answers those.
+ */
+async function recentCustomersFirstPage(
+  orgId: string,
+  query: Omit<CustomerPageQuery, "salesStats" | "invoiceSettings">,
+  settings: JsonObject | undefined,
+): Promise<unknown | null> {
+  const isDefault =
+    !query.cursor &&
+    !query.listAll &&
+    !(query.q ?? "").trim() &&
+    query.membership === "all" &&
+    query.spendFilter === "all" &&
+    !(query.state ?? "").trim() &&
+    query.sort === "lastSale" &&
+    query.sortDir === "desc";
+  if (!isDefault) return null;
+  const wanted = clampCustomerLimit(query.limit) + 1;
+  // Customers in the order of their newest bill, down to (and all of) the bill time that fills the page.
+  const seen = new Set<string>();
+  let cutTime: number | null = null;
+  await db().readRows<JsonObject>("sales", orgId, {
+    by: "newest",
+    limit: Number.MAX_SAFE_INTEGER,
+    accept: () => false,
+    stop: (sale) => {
+      if (!countedDatedSale(sale)) return false;
+      const time = Date.parse(textField(sale.createdAt));
+      if (cutTime !== null && time < cutTime) return true;
+      seen.add(textField(sale.customerId));
+      if (cutTime === null && seen.size >= wanted) cutTime = time;
+      return false;
+    },
+  });
+  if (cutTime === null) return null;
+  const bound = cutTime;
+  // Customers whose own record has a last sale as recent, though no bill of theirs is here.
+  const byOwnDate = await db().readRows<JsonObject>("customers", orgId, {
+    by: "newest",
+    limit: Number.MAX_SAFE_INTEGER,
+    stop: (customer) => Date.parse(textField(customer?.lastSaleAt)) < bound,
+  });
+  for (const customer of byOwnDate) seen.add(textField(customer.id));
+  const candidates = (await Promise.all([...seen].map((id) => customerOf(id)))).filter((customer) => customer !== null);
+  const salesStats = buildCustomerSalesStats(
+    (
+      await Promise.all(
+        candidates.map((customer) => db().readRows<JsonObject>("sales", orgId, { by: "customer", customerId: textField(customer.id) })),
+      )
+    ).flat(),
+  );
+  // Every customer as recent as the bound is a candidate; the page is theirs only if they fill it.
+  const recent = candidates.filter((customer) => {
+    const lastSaleAt = salesStats.get(textField(customer.id))?.lastSaleAt ?? customer.lastSaleAt;
+    return Date.parse(textField(lastSaleAt)) >= bound;
+  });
+  if (recent.length < wanted) return null;
+  return listLocalCustomersPage(candidates, { ...query, salesStats, invoiceSettings: settings });
 }
 
 function membershipAnswer(customerId: string, engagement: CustomerEngagement): JsonObject | null {
@@ -681,17 +756,22 @@ const ROUTES: readonly LocalRoute[] = [
     return mapLocalCustomerProfile(customer, sales.length, textField(sales[0]?.createdAt) || null);
   }),
   route("GET", "/api/v1/shop/customers", async ({ orgId, query }) => {
-    const { customers, settings } = await customersWithEngagement(orgId);
-    return listLocalCustomersPage(customers, {
+    const pageQuery = {
       q: query.get("q"),
       limit: query.get("limit"),
       cursor: query.get("cursor"),
       listAll: query.get("all") === "1",
       membership: oneOf<MembershipFilter>(query.get("membership"), ["all", "members", "yearly", "lifetime", "none"], "all"),
       sort: oneOf<CustomerSort>(query.get("sort"), ["lastSale", "name", "bills", "amount"], "lastSale"),
-      sortDir: query.get("sortDir") === "asc" ? "asc" : "desc",
+      sortDir: query.get("sortDir") === "asc" ? ("asc" as const) : ("desc" as const),
       spendFilter: oneOf<SpendFilter>(query.get("spend"), ["all", "with_bills", "without_bills"], "all"),
       state: query.get("state"),
+    };
+    const settings = await invoiceSettingsOf(orgId);
+    const first = await recentCustomersFirstPage(orgId, pageQuery, settings);
+    if (first) return first;
+    return listLocalCustomersPage(await allOf(orgId, "customers"), {
+      ...pageQuery,
       salesStats: buildCustomerSalesStats(await allOf(orgId, "sales")),
       invoiceSettings: settings,
     });

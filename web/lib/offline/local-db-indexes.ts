@@ -37,7 +37,14 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
   ],
   returns: [ORDERED, PENDING, { name: "sale", keyPath: "ixSale" }],
   inventory: [ORDERED, PENDING, { name: "codes", keyPath: "ixCodes", multiEntry: true }],
-  customers: [ORDERED, PENDING, { name: "phone", keyPath: "ixPhone" }, { name: "gstin", keyPath: "ixGstin" }],
+  customers: [
+    ORDERED,
+    PENDING,
+    { name: "phone", keyPath: "ixPhone" },
+    { name: "gstin", keyPath: "ixGstin" },
+    // Customers by the last sale their own record names (those without one are not in it).
+    { name: "newest", keyPath: ["orgId", "ixTime", "id"] },
+  ],
   credits: [ORDERED, PENDING],
   creditEntries: [ORDERED, PENDING],
   purchases: [ORDERED, PENDING],
@@ -118,6 +125,8 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
     if (mobile.length === 10) stored.ixPhone = [row.orgId, mobile];
     const gstin = normalizeGstin(textField(data.gstin));
     if (gstin !== "") stored.ixGstin = [row.orgId, gstin];
+    const lastSale = saleTimeKey(data.lastSaleAt);
+    if (Number.isFinite(lastSale)) stored.ixTime = lastSale;
   }
   return stored;
 }

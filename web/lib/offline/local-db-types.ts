@@ -255,7 +255,8 @@ export interface LocalWritePlan<TResult> {
  * A bounded read of one store through an index, never every row of the
  * organisation (see local-db-indexes):
  * - "pending": rows still marked `_pendingSync`;
- * - "newest": sales newest createdAt first (ties by id), from after the row
+ * - "newest": sales newest createdAt first (ties by id), or customers by the
+ *   lastSaleAt of their own record (those without one left out), from after the row
  *   `after` when given; `accept` picks the rows that count, up to `limit`,
  *   and `stop` ends the walk early;
  * - "order": rows in store order (by id), from after `after`, likewise;

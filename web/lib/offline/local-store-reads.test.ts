@@ -18,6 +18,7 @@ import { LOCAL_DB_NAME, type JsonObject, type OutboxItem } from "./local-db-type
 import { repairOrphanedLocalWrites } from "./local-write-repair";
 import { refreshOutboxSummary } from "./sync-engine";
 import { createOfflineSale } from "./offline-writes";
+import { buildCustomerSalesStats, listLocalCustomersPage } from "./offline-engagement";
 import { MAIN_BRANCH, SHOP_ORG, inventoryItem, saleLine, seedShop } from "./offline-fixtures";
 import { installLocalApiHandoffs } from "../session/app-handoffs";
 
@@ -94,7 +95,9 @@ function item(index: number): JsonObject {
 }
 
 function customer(index: number): JsonObject {
-  return { id: `cust-${index}`, name: `Customer ${index}`, phone: `98${String(index).padStart(8, "0")}` };
+  // Two whose own record names a later sale than any bill here: the server saw one this device has not pulled.
+  const lastSaleAt = index === 25 || index === 3 ? { lastSaleAt: new Date(Date.now() - 60_000).toISOString() } : {};
+  return { id: `cust-${index}`, name: `Customer ${index}`, phone: `98${String(index).padStart(8, "0")}`, ...lastSaleAt };
 }
 
 function doneItem(index: number): OutboxItem {
@@ -148,6 +151,9 @@ describe("hot paths read the same records in a shop ten times the size", () => {
     // The stock figures of the dashboard still add up the catalogue; its bills are the day's only.
     ["today's dashboard bills", () => handleLocalApi("/api/v1/shop/dashboard?period=today"), ["sales"]],
     ["a customer by phone at the counter", () => handleLocalApi("/api/v1/shop/customers/lookup?phone=9800000025")],
+    // Each listed customer's own bills are read for their figures: the same number at both sizes only because
+    // the bills' customers are as many; what matters is that the other customers and bills are not.
+    ["the customer list's first page", () => handleLocalApi("/api/v1/shop/customers?limit=10"), ["customers"]],
     ["the returns of a bill", (scale) => handleLocalApi(`/api/v1/shop/returns?shopSaleId=sale-${String(100 * scale).padStart(6, "0")}`)],
     ["the outbox of a sync run", () => Promise.all([getLocalDb().pendingOutbox(SHOP_ORG), getLocalDb().listOutbox(SHOP_ORG), getLocalDb().outboxSummary(SHOP_ORG)])],
     ["the pending bills a sync run holds stock for", () => getLocalDb().readRows("sales", SHOP_ORG, { by: "pending" })],
@@ -191,6 +197,32 @@ describe("hot paths read the same records in a shop ten times the size", () => {
     expect(pages.map((page) => page.items.map((row) => String(row.id)))).toEqual([[], ["sale-000002"]]);
     expect(pages[0]?.hasMore).toBe(true);
     expect(pages[1]).toMatchObject({ hasMore: false, nextCursor: null });
+  });
+
+  it("the customer list's first page is the one the whole list gives", async () => {
+    await seedShopOfSize(1);
+    const db = getLocalDb();
+    const whole = async (query: string) => {
+      const params = new URLSearchParams(query);
+      return listLocalCustomersPage(await db.getAll<JsonObject>("customers", SHOP_ORG), {
+        limit: params.get("limit"),
+        cursor: params.get("cursor"),
+        sort: "lastSale",
+        sortDir: "desc",
+        membership: "all",
+        spendFilter: "all",
+        salesStats: buildCustomerSalesStats(await db.getAll<JsonObject>("sales", SHOP_ORG)),
+        invoiceSettings: (await db.getMeta(SHOP_ORG))?.invoiceSettings,
+      });
+    };
+    const first = (await handleLocalApi("/api/v1/shop/customers?limit=10")) as { items: JsonObject[]; nextCursor: string };
+    expect(first).toEqual(await whole("limit=10"));
+    // Customer 25 has no bill here, only the later sale its record names; customer 3's own bills count over its record.
+    expect(first.items[0]?.id).toBe("cust-25");
+    expect(first.items.map((row) => row.id)).not.toContain("cust-3");
+    expect(await handleLocalApi(`/api/v1/shop/customers?limit=10&cursor=${first.nextCursor}`)).toEqual(await whole(`limit=10&cursor=${first.nextCursor}`));
+    // More rows than the recent bills' customers: the whole list answers.
+    expect(await handleLocalApi("/api/v1/shop/customers?limit=40")).toEqual(await whole("limit=40"));
   });
 
   it("a search finds an old bill all the same, by walking back through the dates", async () => {
