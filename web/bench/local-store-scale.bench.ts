@@ -1,6 +1,6 @@
 // The device's hot paths at a small and a large shop: the same questions put
 // to a local store of 500 items and 1,000 bills (S) and of 20,000 items and
-// 100,000 bills (L), in fake-indexeddb. Prints the median milliseconds of
+// 100,000 bills (L), with 200 and 10,000 customers, in fake-indexeddb. Prints the median milliseconds of
 // each at both sizes and the ratio L/S (goal: within 1.25); a few rows read
 // the whole store on purpose, as the figure they are compared with. It
 // passes or fails on nothing. Seeding L takes a few minutes.
@@ -22,19 +22,20 @@ import { medianOf, timeAsyncRuns } from "./timings";
 interface ShopSize {
   name: string;
   items: number;
+  customers: number;
   bills: number;
 }
 
 const SIZES: readonly ShopSize[] = [
-  { name: "S", items: 500, bills: 1_000 },
-  { name: "L", items: 20_000, bills: 100_000 },
+  { name: "S", items: 500, customers: 200, bills: 1_000 },
+  { name: "L", items: 20_000, customers: 10_000, bills: 100_000 },
 ];
 
 /** Bills made on this device and not yet sent; their outbox items are PENDING. */
 const PENDING_BILLS = 50;
 /** One bill in ten was made on this device: its outbox item stays, DONE. */
 const DEVICE_SHARE = 10;
-const SAMPLES = 15;
+const SAMPLES = 41;
 const WRITE_CHUNK = 5_000;
 const HOUR_MS = 3_600_000;
 
@@ -63,6 +64,11 @@ function itemRow(index: number): LocalRow {
   };
 }
 
+function customerRow(index: number): LocalRow {
+  const id = `cust-${index}`;
+  return { id, orgId: SHOP_ORG, data: { id, name: `Customer ${index}`, phone: `98${String(index).padStart(8, "0")}` } };
+}
+
 function billId(index: number): string {
   return `00000000-0000-4000-8000-${String(index).padStart(12, "0")}`;
 }
@@ -85,9 +91,10 @@ function billRow(size: ShopSize, index: number): LocalRow {
       branchId: MAIN_BRANCH,
       billNumber: `MAIN/25-26/${String(index).padStart(6, "0")}`,
       invoiceKind: index % 5 === 0 ? "RETAIL" : "TAX",
-      customerId: `cust-${index % 997}`,
-      customerName: `Customer ${index % 997}`,
-      customerPhone: `98${String(index % 997).padStart(8, "0")}`,
+      customerId: `cust-${(index % size.customers) + 1}`,
+      // One customer in twenty is a trading firm, at either size: a search for it matches as often.
+      customerName: `Customer ${(index % size.customers) + 1}${(index % size.customers) % 20 === 7 ? " Traders" : ""}`,
+      customerPhone: `98${String((index % size.customers) + 1).padStart(8, "0")}`,
       items,
       itemsJson: items,
       paymentMethod: index % 3 === 0 ? "UPI" : "CASH",
@@ -112,7 +119,7 @@ function outboxItem(index: number, status: OutboxItem["status"]): OutboxItem {
   };
 }
 
-async function putInChunks(store: "inventory" | "sales", rows: (index: number) => LocalRow, count: number): Promise<void> {
+async function putInChunks(store: "inventory" | "sales" | "customers", rows: (index: number) => LocalRow, count: number): Promise<void> {
   const db = getLocalDb();
   for (let start = 1; start <= count; start += WRITE_CHUNK) {
     const end = Math.min(count, start + WRITE_CHUNK - 1);
@@ -125,6 +132,7 @@ async function seed(size: ShopSize): Promise<void> {
   const db = getLocalDb();
   await db.setMeta(shopMetaOf());
   await putInChunks("inventory", itemRow, size.items);
+  await putInChunks("customers", customerRow, size.customers);
   await putInChunks("sales", (index) => billRow(size, index), size.bills);
   for (let index = DEVICE_SHARE; index <= size.bills - PENDING_BILLS; index += DEVICE_SHARE) await db.enqueue(outboxItem(index, "DONE"));
   for (let index = size.bills - PENDING_BILLS + 1; index <= size.bills; index += 1) await db.enqueue(outboxItem(index, "PENDING"));
@@ -153,9 +161,11 @@ const FIGURES: readonly Figure[] = [
   ["bill history, first page (offline)", () => handleLocalApi("/api/v1/shop/tax-invoices?limit=25")],
   ["bill history, pending bills on a server page", () => mergePendingLocalSalesIntoListPage("/api/v1/shop/tax-invoices", "?limit=25", SERVER_PAGE)],
   ["bill history search, a recent bill number", (size) => handleLocalApi(`/api/v1/shop/sales?limit=25&q=${encodeURIComponent(`MAIN/25-26/${String(size.bills - 300).padStart(6, "0")}`)}`)],
-  ["bill history search, a customer", () => handleLocalApi(`/api/v1/shop/sales?limit=25&q=${encodeURIComponent("customer 12")}`)],
+  ["bill history search, a customer name", () => handleLocalApi("/api/v1/shop/sales?limit=25&q=traders")],
   ["inventory, first rows (paginated)", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
-  ["customer at the counter by phone", () => handleLocalApi("/api/v1/shop/customers/lookup?phone=9800000250")],
+  ["customer at the counter by phone", () => handleLocalApi("/api/v1/shop/customers/lookup?phone=9800000150")],
+  ["customer list, first page", () => handleLocalApi("/api/v1/shop/customers?limit=25")],
+  ["a bill scanned to start a return", (size) => handleLocalApi(`/api/v1/shop/sales/lookup?bill=MAIN/25-26/${String(size.bills - 400).padStart(6, "0")}`)],
   [
     "sync run's local reads (outbox, pending bills, repair)",
     async () => {

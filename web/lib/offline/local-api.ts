@@ -484,7 +484,7 @@ async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
     const forBilling = query.get("for") === "billing";
     const productId = query.get("productId");
     if (!q && forBilling && !productId) {
-      // A large catalogue bills in search mode; its size is found by skipping
+      // A large catalogue bills in search mode, found from a bounded run of
       // keys, not by reading items. totalCount is, as always, the rows handed over.
       if (await db().hasMoreRows("inventory", orgId, BILLING_FULL_CATALOG_MAX_ITEMS)) {
         return { data: [], meta: { totalCount: 0, searchMode: true } };

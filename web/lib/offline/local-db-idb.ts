@@ -261,22 +261,10 @@ export class IndexedDbShopStore implements ShopLocalDb {
   }
 
   async hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean> {
-    const skip = Math.max(0, Math.trunc(count));
+    const wanted = Math.max(0, Math.trunc(count)) + 1;
     return this.read([store], async (tx) => {
-      const request = tx.objectStore(store).index(ORG_INDEX).openKeyCursor(orgId);
-      return new Promise<boolean>((resolve, reject) => {
-        let advanced = skip === 0;
-        request.onsuccess = () => {
-          const cursor = request.result;
-          if (!cursor || advanced) {
-            resolve(cursor !== null);
-            return;
-          }
-          advanced = true;
-          cursor.advance(skip);
-        };
-        request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
-      });
+      const keys = await requestResult(tx.objectStore(store).index(ORG_INDEX).getAllKeys(orgId, wanted));
+      return keys.length >= wanted;
     });
   }
 

@@ -297,7 +297,7 @@ export interface ShopLocalDb {
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]>;
   /** The data of the rows a bounded index read finds (see `RowRead`). */
   readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
-  /** Whether the organisation has more than `count` rows in the store, found by skipping keys, not reading rows. */
+  /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null>;
