@@ -6,7 +6,7 @@
 // passes or fails on nothing. Seeding L takes a few minutes.
 //
 // Run: cd web && npx vitest bench --run bench/local-store-scale.bench.ts
-import { IDBFactory } from "fake-indexeddb";
+import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
 import { setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
@@ -184,6 +184,8 @@ describe("the local store's hot paths at S and L", () => {
     async () => {
       installLocalApiHandoffs();
       Object.defineProperty(globalThis, "navigator", { configurable: true, value: { onLine: false, userAgent: "bench" } });
+      // Key ranges, as every browser has them: paged reads take rows in batches.
+      Object.defineProperty(globalThis, "IDBKeyRange", { configurable: true, writable: true, value: IDBKeyRange });
       setActiveOrganizationId(SHOP_ORG);
       setActiveBranchId(MAIN_BRANCH);
       const medians = new Map<string, number[]>();

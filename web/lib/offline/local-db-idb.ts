@@ -146,6 +146,10 @@ const OPEN_STATUSES: readonly OutboxStatus[] = ["PENDING", "ERROR", "SYNCING", "
 
 const ROW_STORE_SET: ReadonlySet<string> = new Set(ROW_STORES);
 
+/** The rows the first request of a paged index read takes at most, and any request. */
+const PAGE_BATCH_FIRST = 64;
+const PAGE_BATCH_MAX = 512;
+
 /** What goes into a store: row-store records with their index keys, others as they are. */
 function recordFor(store: string, record: StoredRecord): StoredRecord {
   if (!ROW_STORE_SET.has(store) || !isStoredRow(record)) return record;
@@ -294,13 +298,51 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const limit = Math.max(0, Math.trunc(read.limit));
     if (limit === 0) return found;
     const index = objectStore.index(read.by === "newest" ? "newest" : "ordered");
-    await this.walkIndex(index, lower, lowerOpen, [orgId, []], (row: StoredRow) => {
+    const visit = (row: StoredRow): boolean => {
       const data = row.data as TData;
       if (read.stop?.(data)) return false;
       if (!read.accept || read.accept(data)) found.push(data);
       return found.length < limit;
-    });
+    };
+    const upper: IDBValidKey = [orgId, []];
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    // Each next batch is what the page still lacks at the share of rows taken so far.
+    const nextBatch = (visited: number, previous: number): number =>
+      found.length === 0 ? previous * 4 : Math.ceil(((limit - found.length) * visited) / found.length) + 1;
+    if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, keyOf, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+    else await this.walkIndex(index, lower, lowerOpen, upper, visit);
     return found;
+  }
+
+  /**
+   * `walkIndex` a batch of records per request (a cursor step is one round
+   * trip to the browser's database process), each batch sized by `nextBatch`
+   * from the rows visited so far and the last batch, within 1..PAGE_BATCH_MAX.
+   */
+  private async walkInBatches(
+    index: IDBIndex,
+    keyRange: typeof IDBKeyRange,
+    bounds: { lower: IDBValidKey; lowerOpen: boolean; upper: IDBValidKey },
+    keyOf: (row: StoredRow) => IDBValidKey,
+    firstBatch: number,
+    nextBatch: (visited: number, previous: number) => number,
+    visit: (row: StoredRow) => boolean,
+  ): Promise<void> {
+    let { lower, lowerOpen } = bounds;
+    let batch = Math.max(1, firstBatch);
+    let visited = 0;
+    for (;;) {
+      const rows = (await requestResult(index.getAll(keyRange.bound(lower, bounds.upper, lowerOpen, false), batch))) as StoredRow[];
+      for (const row of rows) {
+        visited += 1;
+        if (!visit(row)) return;
+      }
+      const last = rows[rows.length - 1];
+      if (!last || rows.length < batch) return;
+      lower = keyOf(last);
+      lowerOpen = true;
+      batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, batch)));
+    }
   }
 
   /**

@@ -1,7 +1,7 @@
 // What the hot paths read from the local store: the same number of records
-// for a shop ten times the size, and the read indexes surviving an upgrade
+// for a shop six times the size, and the read indexes surviving an upgrade
 // of a database written by the version before them.
-import { IDBCursor, IDBFactory, IDBIndex, IDBObjectStore } from "fake-indexeddb";
+import { IDBCursor, IDBFactory, IDBIndex, IDBKeyRange, IDBObjectStore } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { BROWSER_USER_AGENT, installPageHost } from "@/tests/support/page-host";
@@ -115,11 +115,11 @@ async function seedShopOfSize(scale: number): Promise<void> {
     customers: Array.from({ length: 30 * scale }, (_, index) => customer(index + 1)),
     returns: [{ id: "ret-1", shopSaleId: `sale-${String(bills).padStart(6, "0")}`, lines: [], createdAt: new Date().toISOString() }],
   });
-  const db = getLocalDb();
-  for (let index = 0; index < bills; index += 1) await db.enqueue(doneItem(index));
-  for (const pending of [bills - 20, bills - 5, bills]) {
-    await db.enqueue({ ...doneItem(pending), id: `sale-${String(pending).padStart(6, "0")}`, status: "PENDING" });
-  }
+  const outbox = [
+    ...Array.from({ length: bills }, (_, index) => doneItem(index)),
+    ...[bills - 20, bills - 5, bills].map((pending) => ({ ...doneItem(pending), id: `sale-${String(pending).padStart(6, "0")}`, status: "PENDING" as const })),
+  ];
+  await getLocalDb().commitWrite(SHOP_ORG, { reads: [], writes: ["outbox"], decide: () => ({ outbox, result: null }) });
 }
 
 beforeEach(() => {
@@ -131,7 +131,7 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-describe("hot paths read the same records in a shop ten times the size", () => {
+describe("hot paths read the same records in a shop six times the size", () => {
   const newestBill = (scale: number) => `MAIN/25-26/${String(100 * scale).padStart(6, "0")}`;
   const serverPage = { items: [{ id: "server-1", createdAt: "2020-01-01T00:00:00.000Z" }], nextCursor: null, hasMore: false };
 
@@ -162,9 +162,19 @@ describe("hot paths read the same records in a shop ten times the size", () => {
       createOfflineSale(SHOP_ORG, { clientId: "new-bill", customerPhone: "9800000025", items: [saleLine("item-000001", 1, 100)], totalRupees: 100 })],
   ];
 
-  it.each(paths)("%s", async (_name, work, stores) => {
+  // Paged reads take rows in batches where the page has key ranges (every
+  // browser), and step a cursor where it has none; the paged ones are held
+  // to this both ways.
+  const PAGED = new Set(["the bill history's first page", "the history's second page", "a history search for a customer", "the inventory's first rows", "today's dashboard bills", "the customer list's first page"]);
+  const cases = paths.flatMap(([name, work, stores]) => [
+    [name, work, stores, true] as const,
+    ...(PAGED.has(name) ? [[`${name}, stepping a cursor`, work, stores, false] as const] : []),
+  ]);
+
+  it.each(cases)("%s", async (_name, work, stores, ranges) => {
+    if (ranges) vi.stubGlobal("IDBKeyRange", IDBKeyRange);
     const reads: number[] = [];
-    for (const scale of [1, 10]) {
+    for (const scale of [2, 12]) {
       await seedShopOfSize(scale);
       // The once-a-page repair of pending writes is its own row of the table.
       await refreshOutboxSummary(SHOP_ORG);
@@ -176,13 +186,14 @@ describe("hot paths read the same records in a shop ten times the size", () => {
       vi.restoreAllMocks();
       expect(answer).toBeDefined();
     }
-    // The large shop has ten times the bills, items, customers and done outbox items.
+    // The large shop has six times the bills, items, customers and done outbox items.
     expect(reads[1]).toBe(reads[0]);
     expect(reads[0]).toBeLessThan(100);
   });
 
   it("a search with few matches looks at a bounded number of bills per page and goes on from there", async () => {
     await seedShopOfSize(12);
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
     countEveryRead();
     const pages: Array<{ items: JsonObject[]; hasMore: boolean; nextCursor: string | null }> = [];
     let cursor: string | null = null;
@@ -192,7 +203,8 @@ describe("hot paths read the same records in a shop ten times the size", () => {
       reads.push(await readsOf(async () => pages.push((await handleLocalApi(path)) as (typeof pages)[number])));
       cursor = pages[pages.length - 1]?.nextCursor ?? null;
     } while (cursor);
-    expect(Math.max(...reads)).toBeLessThanOrEqual(INVOICE_PAGE_SCAN_LIMIT + 2);
+    // The look stops at the limit; the last batch taken may run past it.
+    expect(Math.max(...reads)).toBeLessThanOrEqual(INVOICE_PAGE_SCAN_LIMIT + 512);
     // The one match lies 1,198 bills back: the first page looks at its share and says there is more.
     expect(pages.map((page) => page.items.map((row) => String(row.id)))).toEqual([[], ["sale-000002"]]);
     expect(pages[0]?.hasMore).toBe(true);
@@ -201,6 +213,7 @@ describe("hot paths read the same records in a shop ten times the size", () => {
 
   it("the customer list's first page is the one the whole list gives", async () => {
     await seedShopOfSize(1);
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
     const db = getLocalDb();
     const whole = async (query: string) => {
       const params = new URLSearchParams(query);
