@@ -820,8 +820,10 @@ const ROUTES: readonly LocalRoute[] = [
   ),
   route("GET", `/api/v1/shop/purchases/${segment}`, async ({ orgId }, [id]) => {
     const wanted = decodeSegment(id ?? "");
-    const purchase = (await allOf(orgId, "purchases")).find((candidate) => textField(candidate.id) === wanted);
-    if (!purchase) throw new Error(LOCAL_API_TEXTS.purchaseNotFound);
+    const purchase = await db().getById<JsonObject>("purchases", wanted);
+    if (!isJsonObject(purchase) || (textField(purchase.organizationId) && purchase.organizationId !== orgId)) {
+      throw new Error(LOCAL_API_TEXTS.purchaseNotFound);
+    }
     return toPurchaseRow(purchase, new Date());
   }),
   route("GET", "/api/v1/shop/purchases", async ({ orgId, query }) =>
