@@ -11,7 +11,7 @@ import { bench, describe } from "vitest";
 
 import { setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { handleLocalApi, mergePendingLocalSalesIntoListPage } from "@/lib/offline/local-api";
-import { getLocalDb } from "@/lib/offline/local-db";
+import { IndexedDbShopStore, getLocalDb } from "@/lib/offline/local-db";
 import type { JsonObject, LocalRow, OutboxItem } from "@/lib/offline/local-db-types";
 import { repairOrphanedLocalWrites } from "@/lib/offline/local-write-repair";
 import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
@@ -176,7 +176,21 @@ const FIGURES: readonly Figure[] = [
   ],
   ["dashboard today (its stock figures add up the catalogue)", () => handleLocalApi("/api/v1/shop/dashboard?period=today"), 3],
   ["for comparison: every bill read (the old pending merge)", () => getLocalDb().getAll<JsonObject>("sales", SHOP_ORG), 3],
+  [
+    "for comparison: the whole snapshot into an empty store (a load)",
+    async () => {
+      const snapshot = await new IndexedDbShopStore().exportShopSnapshot(SHOP_ORG);
+      const empty = new IndexedDbShopStore({ factory: new IDBFactory() });
+      const started = performance.now();
+      await empty.importShopSnapshot(snapshot);
+      loadMs.push(performance.now() - started);
+    },
+    1,
+  ],
 ];
+
+/** The import's own time, without the export that feeds it. */
+const loadMs: number[] = [];
 
 describe("the local store's hot paths at S and L", () => {
   bench(
@@ -194,8 +208,9 @@ describe("the local store's hot paths at S and L", () => {
         await seed(size);
         console.log(`seeded ${size.name} (${size.items} items, ${size.bills} bills) in ${((performance.now() - seeding) / 1000).toFixed(1)} s`);
         for (const [name, run, samples] of FIGURES) {
-          const timings = await timeAsyncRuns(() => run(size), samples ?? SAMPLES, 2);
-          medians.set(name, [...(medians.get(name) ?? []), medianOf(timings)]);
+          loadMs.length = 0;
+          const timings = await timeAsyncRuns(() => run(size), samples ?? SAMPLES, samples === 1 ? 0 : 2);
+          medians.set(name, [...(medians.get(name) ?? []), loadMs.length > 0 ? medianOf(loadMs) : medianOf(timings)]);
         }
       }
       const lines = [...medians].map(([name, [small = Number.NaN, large = Number.NaN]]) =>
