@@ -20,40 +20,46 @@ export interface StoreIndex {
   multiEntry?: boolean;
 }
 
-/** Row stores in id order within the organisation, for paged reads. */
+/** Items in id order within the organisation, for the inventory's pages. */
 const ORDERED: StoreIndex = { name: "ordered", keyPath: ["orgId", "id"] };
+/** Rows still marked pending, in the stores whose local writes can lose their outbox item. */
 const PENDING: StoreIndex = { name: "pending", keyPath: "ixPending" };
 
-/** Indexes each store has besides "orgId". */
+/**
+ * Indexes each store has besides "orgId": only those a read uses, as every
+ * index is one more entry to write with each row.
+ */
 export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
   meta: [],
   outbox: [{ name: "status", keyPath: ["orgId", "status"] }],
   sales: [
-    ORDERED,
     PENDING,
     { name: "newest", keyPath: ["orgId", "ixTime", "id"] },
     { name: "customer", keyPath: "ixCustomer" },
     { name: "bill", keyPath: "ixBill" },
   ],
-  returns: [ORDERED, PENDING, { name: "sale", keyPath: "ixSale" }],
-  inventory: [ORDERED, PENDING, { name: "codes", keyPath: "ixCodes", multiEntry: true }],
+  returns: [PENDING, { name: "sale", keyPath: "ixSale" }],
+  inventory: [ORDERED, { name: "codes", keyPath: "ixCodes", multiEntry: true }],
   customers: [
-    ORDERED,
     PENDING,
     { name: "phone", keyPath: "ixPhone" },
     { name: "gstin", keyPath: "ixGstin" },
     // Customers by the last sale their own record names (those without one are not in it).
     { name: "newest", keyPath: ["orgId", "ixTime", "id"] },
   ],
-  credits: [ORDERED, PENDING],
-  creditEntries: [ORDERED, PENDING],
-  purchases: [ORDERED, PENDING],
-  expenses: [ORDERED, PENDING],
-  staff: [ORDERED, PENDING],
-  attendance: [ORDERED, PENDING],
-  wholesaleOrders: [ORDERED, PENDING],
-  wholesaleCatalog: [ORDERED, PENDING],
+  credits: [],
+  creditEntries: [],
+  purchases: [PENDING],
+  expenses: [PENDING],
+  staff: [],
+  attendance: [],
+  wholesaleOrders: [PENDING],
+  wholesaleCatalog: [],
 };
+
+const PENDING_STORES: ReadonlySet<LocalStoreName> = new Set(
+  (Object.keys(EXTRA_INDEXES) as LocalStoreName[]).filter((store) => EXTRA_INDEXES[store].includes(PENDING)),
+);
 
 /** The fields a stored row may carry beyond {id, orgId, data}. */
 const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixSale", "ixCodes", "ixPhone", "ixGstin"] as const;
@@ -107,7 +113,7 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
   const stored: StoredRow = { id: row.id, orgId: row.orgId, data: row.data };
   const data = isJsonObject(row.data) ? row.data : null;
   if (data === null || store === "meta" || store === "outbox") return stored;
-  if (data._pendingSync === true) stored.ixPending = row.orgId;
+  if (data._pendingSync === true && PENDING_STORES.has(store)) stored.ixPending = row.orgId;
   if (store === "sales") {
     stored.ixTime = saleTimeKey(data.createdAt);
     const customerId = textField(data.customerId);

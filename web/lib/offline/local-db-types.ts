@@ -254,12 +254,13 @@ export interface LocalWritePlan<TResult> {
 /**
  * A bounded read of one store through an index, never every row of the
  * organisation (see local-db-indexes):
- * - "pending": rows still marked `_pendingSync`;
+ * - "pending": rows still marked `_pendingSync` (sales, returns, customers,
+ *   purchases, expenses, wholesale orders);
  * - "newest": sales newest createdAt first (ties by id), or customers by the
  *   lastSaleAt of their own record (those without one left out), from after the row
  *   `after` when given; `accept` picks the rows that count, up to `limit`,
  *   and `stop` ends the walk early;
- * - "order": rows in store order (by id), from after `after`, likewise;
+ * - "order": inventory items in store order (by id), from after `after`, likewise;
  * - "code": inventory items whose barcode or an alias is the code, as a scan
  *   reads it (store prefix and case ignored), in store order;
  * - "phone": customers whose 10-digit local mobile is `mobile`;
