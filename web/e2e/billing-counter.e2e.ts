@@ -2,12 +2,14 @@
 // from a keyboard-wedge scanner and the scan field, merged lines, stock
 // refusals, the live preview's totals, and the "All branches" refusal; the
 // first Save after the server went quiet (mid-day and from the start) saves
-// the bill; the branch's own UPI id puts its payment QR on the bill.
+// the bill; the branch's own UPI id puts its payment QR on the bill; a
+// catalogue too large to hand the editor whole bills offline by code lookups.
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, inject, it } from "vitest";
 
 import { billPageUrl, CAP, cartLineTexts, fieldScan, MAIN_BRANCH, ownerPage, SHIRT } from "./bill-page";
 import { postToStub, useBrowser } from "./browser";
+import { pullCatalogIntoLocalStore } from "./local-store";
 import { typeAsScanner } from "./scanner-keys";
 
 const origin = inject("stubOrigin");
@@ -278,6 +280,49 @@ describe("saving through an outage", () => {
     await expect.poll(() => page.getByTestId("billing-notice").textContent(), { timeout: 30_000 }).toMatch(/^Invoice \S+ saved$/);
     expect(await cartLineTexts(page)).toEqual([]);
     await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+  }, 90_000);
+});
+
+describe("a large catalogue with the server away", () => {
+  // More items than the editor is handed whole: the device answers it in
+  // search mode and each scan finds its item through the store's code index.
+  const FILLERS = 2_050;
+  const fillerBarcode = (index: number) => `77${String(index).padStart(11, "0")}`;
+
+  it("scans by code from the local store and says the catalogue is large", async () => {
+    await testSurface("/seed", {
+      items: [
+        { id: "item-shirt", branchId: MAIN_BRANCH, name: "Shirt", productName: "Shirt", sku: "SH-1", barcode: SHIRT, unit: "pcs", sellPaise: 50_000, costPaise: 30_000, quantity: 3, gstRatePercent: 18 },
+        ...Array.from({ length: FILLERS }, (_, index) => ({
+          id: `item-filler-${index}`,
+          branchId: MAIN_BRANCH,
+          name: `Filler ${index}`,
+          productName: `Filler ${index}`,
+          barcode: fillerBarcode(index),
+          unit: "pcs",
+          sellPaise: 1_000 + index,
+          quantity: 50,
+        })),
+      ],
+    });
+    const page = await ownerPage(chrome, origin);
+    await page.evaluate((branch) => localStorage.setItem("activeBranchId", branch), MAIN_BRANCH);
+    await pullCatalogIntoLocalStore(page, origin);
+    await testSurface("/faults", { path: "/api/*", drop: true });
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    await chrome.context?.setOffline(true);
+    try {
+      await page.getByText("Large catalog — first scan per barcode may take a moment; repeat scans are instant.").waitFor();
+      await fieldScan(page, SHIRT);
+      await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1"]);
+      await fieldScan(page, fillerBarcode(1_999));
+      await fieldScan(page, SHIRT);
+      await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x2", "Filler 1999 x1"]);
+    } finally {
+      await chrome.context?.setOffline(false);
+      await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+    }
   }, 90_000);
 });
 

@@ -36,7 +36,7 @@ function dateText(iso: string): string {
  */
 async function localReturns(organizationId: string, saleId: string): Promise<ReturnItem[]> {
   if (!isLocalSyncHub()) return [];
-  const records = await getLocalDb().getAll<Record<string, unknown>>("returns", organizationId);
+  const records = await getLocalDb().readRows<Record<string, unknown>>("returns", organizationId, { by: "sale", saleId });
   const kept = records.filter((record) => typeof record === "object" && record !== null);
   return listLocalReturnsPage(kept, new Map(), { shopSaleId: saleId, limit: 100 }).items as unknown as ReturnItem[];
 }

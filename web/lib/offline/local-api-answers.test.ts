@@ -4,6 +4,7 @@
 import { describe, expect, it } from "vitest";
 
 import { buildLocalDashboard, filterInvoiceRows, saleForLookup } from "./local-api-answers";
+import type { JsonObject } from "./local-db-types";
 
 const DAY = { start: Date.parse("2026-06-01T00:00:00Z"), end: Date.parse("2026-06-01T23:59:59Z"), label: "Today" };
 const inventory = [
@@ -43,9 +44,13 @@ describe("a bill found by its printed barcode", () => {
     { text: "100026270009", error: "No invoice found for this bill barcode" },
     { text: "552026270002", error: "Invalid bill barcode" },
     { text: "TT/26-27/0009", error: "No invoice found for this bill number" },
-  ])("the lookup of $text", ({ text, found, error }) => {
-    if (error) expect(() => saleForLookup(sales, text)).toThrow(error);
-    else expect(saleForLookup(sales, text).id).toBe(found);
+  ])("the lookup of $text", async ({ text, found, error }) => {
+    const reads = {
+      byNumber: async (number: string) => sales.find((sale) => sale.billNumber.toLowerCase() === number.toLowerCase()),
+      newestWhere: async (accept: (sale: JsonObject) => boolean) => sales.find(accept),
+    };
+    if (error) await expect(saleForLookup(reads, text)).rejects.toThrow(error);
+    else expect((await saleForLookup(reads, text)).id).toBe(found);
   });
 
   it("finds the bill in the history search by its barcode", () => {

@@ -135,24 +135,30 @@ function invoiceKindOf(sale: JsonObject): "TAX" | "RETAIL" {
   return sale.invoiceKind === "RETAIL" ? "RETAIL" : "TAX";
 }
 
+/** Whether a list of the filter shows the sale (kind, branch, customer, and the search text in its list row). */
+export function invoiceFilterAccepts(filter: InvoiceFilter): (sale: JsonObject) => boolean {
+  const query = filter.q.trim().toLowerCase();
+  return (sale) => {
+    if (!isJsonObject(sale)) return false;
+    if (filter.kind && invoiceKindOf(sale) !== filter.kind) return false;
+    if (!inSaleBranch(sale, filter.branchId)) return false;
+    if (filter.customerId && textField(sale.customerId) !== filter.customerId) return false;
+    if (!query) return true;
+    const row = toSaleListItem(sale);
+    // A printed bill's barcode scanned into the search finds that bill.
+    if (billBarcodeNamesBill(query, row.billNumber, invoiceKindOf(sale))) return true;
+    const haystack = [row.billNumber, row.customerName, row.customerPhone].map((value) => (value ?? "").toLowerCase());
+    return haystack.some((value) => value.includes(query));
+  };
+}
+
 /** The sales a list shows, as list rows, newest first. */
 export function filterInvoiceRows(sales: readonly JsonObject[], filter: InvoiceFilter): SaleListItem[] {
-  const query = filter.q.trim().toLowerCase();
-  const rows: SaleListItem[] = [];
-  for (const sale of sales) {
-    if (filter.kind && invoiceKindOf(sale) !== filter.kind) continue;
-    if (!inSaleBranch(sale, filter.branchId)) continue;
-    if (filter.customerId && textField(sale.customerId) !== filter.customerId) continue;
-    const row = toSaleListItem(sale);
-    if (query) {
-      const haystack = [row.billNumber, row.customerName, row.customerPhone].map((value) => (value ?? "").toLowerCase());
-      // A printed bill's barcode scanned into the search finds that bill.
-      const scanned = billBarcodeNamesBill(query, row.billNumber, invoiceKindOf(sale));
-      if (!scanned && !haystack.some((value) => value.includes(query))) continue;
-    }
-    rows.push(row);
-  }
-  return rows.sort((left, right) => newestFirst(left as unknown as JsonObject, right as unknown as JsonObject));
+  const accepts = invoiceFilterAccepts(filter);
+  return sales
+    .filter(accepts)
+    .map(toSaleListItem)
+    .sort((left, right) => newestFirst(left as unknown as JsonObject, right as unknown as JsonObject));
 }
 
 export const SALE_LOOKUP_TEXTS = {
@@ -166,19 +172,27 @@ function isBarcodeScan(text: string): boolean {
   return /^\d{12}$/.test(text);
 }
 
+/** How the lookup reads the device's bills: by number through the index, else a newest-first walk. */
+export interface SaleLookupReads {
+  byNumber(billNumber: string): Promise<JsonObject | undefined>;
+  /** The newest sale the predicate holds for. */
+  newestWhere(accept: (sale: JsonObject) => boolean): Promise<JsonObject | undefined>;
+}
+
 /**
  * The bill a return or exchange starts from: by its number (any case), else,
  * for a scanned bill barcode, by the barcode its receipt printed. Throws the
  * server's texts for a miss.
  */
-export function saleForLookup(sales: readonly JsonObject[], text: string): JsonObject {
+export async function saleForLookup(reads: SaleLookupReads, text: string): Promise<JsonObject> {
   const wanted = text.trim();
-  const lower = wanted.toLowerCase();
-  const byNumber = wanted ? sales.find((sale) => textField(sale.billNumber).trim().toLowerCase() === lower) : undefined;
+  const byNumber = wanted ? await reads.byNumber(wanted) : undefined;
   if (byNumber) return byNumber;
   if (!isBarcodeScan(wanted)) throw new Error(SALE_LOOKUP_TEXTS.noInvoiceForBill);
   if (!isBillBarcodeValue(wanted)) throw new Error(SALE_LOOKUP_TEXTS.invalidBillBarcode);
-  const byBarcode = sales.find((sale) => billBarcodeNamesBill(wanted, sale.billNumber, invoiceKindOf(sale)));
+  // The barcode holds only the number's last ten digits, not the number the
+  // index is keyed by; a printed bill is most often a recent one.
+  const byBarcode = await reads.newestWhere((sale) => billBarcodeNamesBill(wanted, sale.billNumber, invoiceKindOf(sale)));
   if (!byBarcode) throw new Error(SALE_LOOKUP_TEXTS.noInvoiceForBillBarcode);
   return byBarcode;
 }
@@ -189,7 +203,12 @@ export function invoiceListPage(
   limit: unknown,
   cursor: string | null,
 ): CursorPage<SaleListItem> {
-  return pageAfterCursor(filterInvoiceRows(sales, filter), cursor, clampLimit(limit, 100, 25), (row) => row.id);
+  return pageAfterCursor(filterInvoiceRows(sales, filter), cursor, invoiceListLimit(limit), (row) => row.id);
+}
+
+/** The rows one invoice list page holds: 1..100, 25 by default. */
+export function invoiceListLimit(limit: unknown): number {
+  return clampLimit(limit, 100, 25);
 }
 
 export interface ListPage {

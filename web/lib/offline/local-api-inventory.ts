@@ -100,12 +100,9 @@ export function listLocalInventoryVariantsForProduct(items: readonly JsonObject[
   return items.filter((item) => productKeyOf(item) === productId).sort(compareCatalogItems);
 }
 
-export function paginatedInventory(
-  items: readonly JsonObject[],
-  limit: unknown,
-  cursor: string | null,
-): CursorPage<JsonObject> {
-  return pageAfterCursor(items, cursor, clamp(limit, 500, 500), idOf);
+/** The rows one page of the paginated inventory holds: 1..500, 500 by default. */
+export function paginatedInventoryLimit(limit: unknown): number {
+  return clamp(limit, 500, 500);
 }
 
 export function lookupInventoryByBarcode(items: readonly JsonObject[], barcode: string): JsonObject | null {

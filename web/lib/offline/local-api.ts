@@ -22,7 +22,8 @@ import {
   buildLocalDashboard,
   filterActivity,
   filterInvoiceRows,
-  invoiceListPage,
+  invoiceFilterAccepts,
+  invoiceListLimit,
   listLocalBillingStaffOptions,
   listLocalStaffMembers,
   mergePendingIntoPage,
@@ -41,7 +42,7 @@ import {
   localPickerVariantResponse,
   localPickerVariantsForProduct,
   lookupInventoryByBarcode,
-  paginatedInventory,
+  paginatedInventoryLimit,
   searchLocalInventoryForBilling,
   localInventoryAnalytics,
   localInventoryHistory,
@@ -50,11 +51,13 @@ import {
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
+  type CustomerPageQuery,
   type CustomerSort,
   type MembershipFilter,
   type PreviewLine,
   type SpendFilter,
   buildCustomerSalesStats,
+  clampCustomerLimit,
   computeOfflineMembershipPreview,
   listLocalCustomersPage,
   lookupLocalCustomerByGiftCardCode,
@@ -70,7 +73,8 @@ import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
 import { resolveLocalBooksStatus } from "./books-status";
 import { shopBranding } from "@/lib/settings/shop-settings";
 import { textField } from "./record-fields";
-import { withItemsAlias } from "@/lib/invoices/invoice-doc";
+import { toSaleListItem, withItemsAlias } from "@/lib/invoices/invoice-doc";
+import { toCursorPage } from "./cursor-page";
 import { listLocalReturnsPage, localReturnableLines, newestFirst, normalizeLocalReturnReceipt } from "./offline-returns";
 import {
   OfflineWriteError,
@@ -179,7 +183,8 @@ function isListPage(page: unknown): page is ListPage {
 
 /** The pending local sales that belong on page one of a server invoice list, newest first. */
 async function pendingListRows(orgId: string, path: string, query: URLSearchParams): Promise<SaleListItem[]> {
-  const sales = await getLocalDb().getAll<JsonObject>("sales", orgId);
+  // Through the pending index: a list answer never reads the shop's history.
+  const sales = await getLocalDb().readRows<JsonObject>("sales", orgId, { by: "pending" });
   return filterInvoiceRows(
     sales.filter((sale) => sale?._pendingSync === true),
     {
@@ -204,7 +209,7 @@ export async function mergePendingLocalSalesIntoListPage(path: string, query: st
 
 export async function hasLocalInventoryRows(organizationId: string): Promise<boolean> {
   try {
-    return (await getLocalDb().getAll("inventory", organizationId)).length > 0;
+    return await getLocalDb().hasMoreRows("inventory", organizationId, 0);
   } catch {
     return false;
   }
@@ -274,20 +279,43 @@ async function invoiceSettingsOf(orgId: string): Promise<JsonObject | undefined>
   return (await db().getMeta(orgId))?.invoiceSettings;
 }
 
-/** The items the active branch sees; see the module notes on branch scope. */
-async function inventoryInScope(orgId: string): Promise<JsonObject[]> {
-  const items = await allOf(orgId, "inventory");
-  let branch = getActiveBranchId();
-  if (!branch || branch === ALL_BRANCHES_ID) {
-    if (branch === ALL_BRANCHES_ID && readShopBranchConfigCache(orgId)?.settings?.inventory === "SHARED") return items;
-    try {
-      branch = await ensureClientBillingBranchId(orgId);
-    } catch {
-      return items;
-    }
+/** The branch whose items are in scope, or null when every item is; see the module notes on branch scope. */
+async function inventoryBranch(orgId: string): Promise<string | null> {
+  const branch = getActiveBranchId();
+  if (branch && branch !== ALL_BRANCHES_ID) return branch;
+  if (branch === ALL_BRANCHES_ID && readShopBranchConfigCache(orgId)?.settings?.inventory === "SHARED") return null;
+  try {
+    return await ensureClientBillingBranchId(orgId);
+  } catch {
+    return null;
   }
-  return inventoryOfBranch(items, branch);
 }
+
+function inBranchScope(branch: string | null): (item: JsonObject) => boolean {
+  return (item) => isJsonObject(item) && (branch === null || textField(item.branchId) === branch);
+}
+
+/** The items the active branch sees (every item of the organisation: only for answers that show them all). */
+async function inventoryInScope(orgId: string): Promise<JsonObject[]> {
+  return inventoryOfBranch(await allOf(orgId, "inventory"), await inventoryBranch(orgId));
+}
+
+/** One item by id, when the active branch sees it: read by its key, not from the catalogue. */
+async function itemInScope(orgId: string, id: string): Promise<JsonObject | null> {
+  const item = await db().getById<JsonObject>("inventory", id);
+  if (!isJsonObject(item)) return null;
+  return inBranchScope(await inventoryBranch(orgId))(item) ? item : null;
+}
+
+/**
+ * A catalogue this large is not handed to the bill editor whole: it bills in
+ * search mode, where each scan looks its code up (by index) and each name is
+ * searched, as the server does for a large shop.
+ */
+export const BILLING_FULL_CATALOG_MAX_ITEMS = 2000;
+
+/** Bills one invoice list page looks at, at most (see the list route). */
+export const INVOICE_PAGE_SCAN_LIMIT = 1000;
 
 async function findSale(id: string): Promise<JsonObject | null> {
   const sale = await db().getById<JsonObject>("sales", id);
@@ -299,8 +327,17 @@ async function customerOf(id: string): Promise<JsonObject | null> {
   return isJsonObject(customer) ? customer : null;
 }
 
-function salesById(sales: readonly JsonObject[]): Map<string, JsonObject> {
-  return new Map(sales.map((sale) => [textField(sale.id), sale]));
+/** The bills the returns were made against, by id, each read by its key. */
+async function salesOfReturns(returns: readonly JsonObject[]): Promise<Map<string, JsonObject>> {
+  const ids = new Set(returns.map((record) => textField(record.shopSaleId) || textField(record.saleId)).filter(Boolean));
+  const found = new Map<string, JsonObject>();
+  await Promise.all(
+    [...ids].map(async (id) => {
+      const sale = await findSale(id);
+      if (sale) found.set(id, sale);
+    }),
+  );
+  return found;
 }
 
 function orgName(): string {
@@ -313,6 +350,79 @@ function oneOf<Value extends string>(value: string | null, allowed: readonly Val
 
 async function customersWithEngagement(orgId: string): Promise<{ customers: JsonObject[]; settings: JsonObject | undefined }> {
   return { customers: await allOf(orgId, "customers"), settings: await invoiceSettingsOf(orgId) };
+}
+
+/** A bill that counts toward a customer's figures: completed (or without a status), with a readable date. */
+function countedDatedSale(sale: JsonObject): boolean {
+  if (!isJsonObject(sale) || textField(sale.customerId) === "") return false;
+  if (sale.status !== undefined && sale.status !== null && sale.status !== "COMPLETED") return false;
+  return !Number.isNaN(Date.parse(textField(sale.createdAt)));
+}
+
+/**
+ * The customer list's first page in its default order (last sale, newest
+ * first, nothing filtered), read from the recent bills and the customers
+ * whose own record names a recent last sale, with each listed customer's
+ * figures from their own bills: never the whole customer list or every bill.
+ * Null for any other page or order, and where the recent bills name too few
+ * customers to fill the page; the whole list answers those.
+ */
+async function recentCustomersFirstPage(
+  orgId: string,
+  query: Omit<CustomerPageQuery, "salesStats" | "invoiceSettings">,
+  settings: JsonObject | undefined,
+): Promise<unknown | null> {
+  const isDefault =
+    !query.cursor &&
+    !query.listAll &&
+    !(query.q ?? "").trim() &&
+    query.membership === "all" &&
+    query.spendFilter === "all" &&
+    !(query.state ?? "").trim() &&
+    query.sort === "lastSale" &&
+    query.sortDir === "desc";
+  if (!isDefault) return null;
+  const wanted = clampCustomerLimit(query.limit) + 1;
+  // Customers in the order of their newest bill, down to (and all of) the bill time that fills the page.
+  const seen = new Set<string>();
+  let cutTime: number | null = null;
+  await db().readRows<JsonObject>("sales", orgId, {
+    by: "newest",
+    limit: Number.MAX_SAFE_INTEGER,
+    accept: () => false,
+    stop: (sale) => {
+      if (!countedDatedSale(sale)) return false;
+      const time = Date.parse(textField(sale.createdAt));
+      if (cutTime !== null && time < cutTime) return true;
+      seen.add(textField(sale.customerId));
+      if (cutTime === null && seen.size >= wanted) cutTime = time;
+      return false;
+    },
+  });
+  if (cutTime === null) return null;
+  const bound = cutTime;
+  // Customers whose own record has a last sale as recent, though no bill of theirs is here.
+  const byOwnDate = await db().readRows<JsonObject>("customers", orgId, {
+    by: "newest",
+    limit: Number.MAX_SAFE_INTEGER,
+    stop: (customer) => Date.parse(textField(customer?.lastSaleAt)) < bound,
+  });
+  for (const customer of byOwnDate) seen.add(textField(customer.id));
+  const candidates = (await Promise.all([...seen].map((id) => customerOf(id)))).filter((customer) => customer !== null);
+  const salesStats = buildCustomerSalesStats(
+    (
+      await Promise.all(
+        candidates.map((customer) => db().readRows<JsonObject>("sales", orgId, { by: "customer", customerId: textField(customer.id) })),
+      )
+    ).flat(),
+  );
+  // Every customer as recent as the bound is a candidate; the page is theirs only if they fill it.
+  const recent = candidates.filter((customer) => {
+    const lastSaleAt = salesStats.get(textField(customer.id))?.lastSaleAt ?? customer.lastSaleAt;
+    return Date.parse(textField(lastSaleAt)) >= bound;
+  });
+  if (recent.length < wanted) return null;
+  return listLocalCustomersPage(candidates, { ...query, salesStats, invoiceSettings: settings });
 }
 
 function membershipAnswer(customerId: string, engagement: CustomerEngagement): JsonObject | null {
@@ -369,29 +479,43 @@ async function activityEntries(orgId: string, query: URLSearchParams): Promise<A
 async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
   const { orgId, query } = request;
   const only = pathOnly(request.path);
-  const items = await inventoryInScope(orgId);
   if (only === INVENTORY_BASE) {
     const q = (query.get("q") ?? "").trim();
+    const forBilling = query.get("for") === "billing";
+    const productId = query.get("productId");
+    if (!q && forBilling && !productId) {
+      // A large catalogue bills in search mode, found from a bounded run of
+      // keys, not by reading items. totalCount is, as always, the rows handed over.
+      if (await db().hasMoreRows("inventory", orgId, BILLING_FULL_CATALOG_MAX_ITEMS)) {
+        return { data: [], meta: { totalCount: 0, searchMode: true } };
+      }
+    }
+    if (!q && query.get("paginated") === "1") {
+      const limit = paginatedInventoryLimit(query.get("limit"));
+      const rows = await db().readRows<JsonObject>("inventory", orgId, {
+        by: "order",
+        after: query.get("cursor"),
+        limit: limit + 1,
+        accept: inBranchScope(await inventoryBranch(orgId)),
+      });
+      const page = toCursorPage(rows, limit, (item) => textField(item.id));
+      return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
+    }
+    const items = await inventoryInScope(orgId);
     if (q) {
       const page = searchLocalInventoryForBilling(items, q, query.get("limit"), query.get("cursor"));
       return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
-    const forBilling = query.get("for") === "billing";
-    const productId = query.get("productId");
     if (forBilling && productId) return listLocalInventoryVariantsForProduct(items, productId).map(toBillingItem);
     if (forBilling) {
       const list = listLocalInventoryForBilling(items).map(toBillingItem);
       return { data: list, meta: { totalCount: list.length, searchMode: false } };
     }
-    if (query.get("paginated") === "1") {
-      const page = paginatedInventory(items, query.get("limit"), query.get("cursor"));
-      return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
-    }
     return items.map(toBillingItem);
   }
   if (INVENTORY_ITEM_PATH.test(only)) {
     const id = decodeSegment(only.slice(INVENTORY_BASE.length + 1));
-    const item = items.find((candidate) => textField(candidate.id) === id);
+    const item = await itemInScope(orgId, id);
     if (!item) throw new Error(LOCAL_API_TEXTS.inventoryItemNotFound);
     return localInventoryDetailResponse(item, shopBranding(activeOrganizationName(), await invoiceSettingsOf(orgId)));
   }
@@ -429,8 +553,17 @@ const ROUTES: readonly LocalRoute[] = [
       organizationTimeZone(orgId),
     );
     const kindText = query.get("invoiceKind") ?? query.get("kind");
+    // Only the period's bills are read: newest first, until one is older than it.
+    const sales = await db().readRows<JsonObject>("sales", orgId, {
+      by: "newest",
+      limit: Number.MAX_SAFE_INTEGER,
+      stop: (sale) => {
+        const time = Date.parse(textField(sale?.createdAt));
+        return !Number.isNaN(time) && time < bounds.start;
+      },
+    });
     return buildLocalDashboard({
-      sales: await allOf(orgId, "sales"),
+      sales,
       inventory: await inventoryInScope(orgId),
       branchId: activeBranchFilter(),
       period,
@@ -440,7 +573,13 @@ const ROUTES: readonly LocalRoute[] = [
   }),
   route("GET", "/api/v1/books/status", ({ orgId }) => resolveLocalBooksStatus(orgId)),
   route("GET", "/api/v1/shop/sales/lookup", async ({ orgId, query }) => {
-    const sale = saleForLookup(await allOf(orgId, "sales"), query.get("bill") ?? "");
+    const sale = await saleForLookup(
+      {
+        byNumber: async (billNumber) => (await db().readRows<JsonObject>("sales", orgId, { by: "bill", billNumber }))[0],
+        newestWhere: async (accept) => (await db().readRows<JsonObject>("sales", orgId, { by: "newest", limit: 1, accept }))[0],
+      },
+      query.get("bill") ?? "",
+    );
     const status = textField(sale.status) || "COMPLETED";
     if (status !== "COMPLETED") throw new Error(LOCAL_API_TEXTS.invoiceCannotBeReturned);
     const { id, billNumber } = sale;
@@ -451,25 +590,46 @@ const ROUTES: readonly LocalRoute[] = [
     if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
     return { sale: withItemsAlias(sale) };
   }),
-  route("GET", SALES, async ({ orgId, query, path }) =>
-    invoiceListPage(
-      await allOf(orgId, "sales"),
-      {
-        kind: invoiceKindOfPath(path),
-        branchId: activeBranchFilter(),
-        customerId: query.get("customerId"),
-        q: query.get("q") ?? "",
+  route("GET", SALES, async ({ orgId, query, path }) => {
+    // Newest first through the date index, from after the cursor's bill, until
+    // the page (and one more, for hasMore) is found. A page looks at no more
+    // than INVOICE_PAGE_SCAN_LIMIT bills: a search whose matches are few and
+    // old answers what it found so far and goes on from the last bill it
+    // looked at when the list asks for more.
+    const limit = invoiceListLimit(query.get("limit"));
+    const accepts = invoiceFilterAccepts({
+      kind: invoiceKindOfPath(path),
+      branchId: activeBranchFilter(),
+      customerId: query.get("customerId"),
+      q: query.get("q") ?? "",
+    });
+    let looked = 0;
+    let lastLooked: string | null = null;
+    let cut = false;
+    const sales = await db().readRows<JsonObject>("sales", orgId, {
+      by: "newest",
+      after: query.get("cursor"),
+      limit: limit + 1,
+      accept: accepts,
+      stop: (sale) => {
+        if (looked >= INVOICE_PAGE_SCAN_LIMIT) {
+          cut = true;
+          return true;
+        }
+        looked += 1;
+        lastLooked = textField(sale?.id) || lastLooked;
+        return false;
       },
-      query.get("limit"),
-      query.get("cursor"),
-    ),
-  ),
+    });
+    const page = toCursorPage(sales.map(toSaleListItem), limit, (row) => row.id);
+    if (cut && !page.hasMore && lastLooked !== null) return { ...page, hasMore: true, nextCursor: lastLooked };
+    return page;
+  }),
   route("GET", `${SALES}/.+`, async () => {
     throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
   }),
   route("GET", `/api/v1/shop/picker/variants/${segment}`, async ({ orgId }, [id]) => {
-    const wanted = decodeSegment(id ?? "");
-    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === wanted);
+    const item = await itemInScope(orgId, decodeSegment(id ?? ""));
     if (!item) throw new Error(LOCAL_API_TEXTS.variantNotFound);
     return localPickerVariantResponse(item);
   }),
@@ -480,7 +640,10 @@ const ROUTES: readonly LocalRoute[] = [
     localPickerVariantsForProduct(await inventoryInScope(orgId), decodeSegment(productId ?? "")),
   ),
   route("GET", "/api/v1/shop/inventory/lookup", async ({ orgId, query }) => {
-    const item = lookupInventoryByBarcode(await inventoryInScope(orgId), query.get("barcode") ?? "");
+    // The items under the scanned code, through the code index; the first the branch sees.
+    const code = query.get("barcode") ?? "";
+    const candidates = await db().readRows<JsonObject>("inventory", orgId, { by: "code", code });
+    const item = lookupInventoryByBarcode(candidates.filter(inBranchScope(await inventoryBranch(orgId))), code);
     if (!item) throw new Error(LOCAL_API_TEXTS.noProductForBarcode);
     return toBillingItem(item);
   }),
@@ -488,8 +651,7 @@ const ROUTES: readonly LocalRoute[] = [
     localInventoryAnalytics(await inventoryInScope(orgId), await allOf(orgId, "sales"), activeBranchFilter(), query.get("days")),
   ),
   route("GET", `/api/v1/shop/inventory/${segment}/history`, async ({ orgId }, [id]) => {
-    const wanted = decodeSegment(id ?? "");
-    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === wanted);
+    const item = await itemInScope(orgId, decodeSegment(id ?? ""));
     if (!item) throw new Error(LOCAL_API_TEXTS.inventoryItemNotFound);
     return localInventoryHistory(item);
   }),
@@ -573,13 +735,11 @@ const ROUTES: readonly LocalRoute[] = [
     if (giftCardCode) return lookupLocalCustomerByGiftCardCode(await allOf(orgId, "customers"), giftCardCode);
     const mobile = indianLocalMobileDigits(query.get("phone") ?? "");
     if (mobile.length !== 10) return null;
-    const customer = (await allOf(orgId, "customers")).find(
-      (candidate) => indianLocalMobileDigits(textField(candidate.phone)) === mobile,
-    );
+    const [customer] = await db().readRows<JsonObject>("customers", orgId, { by: "phone", mobile });
     if (!customer) return null;
     const customerId = textField(customer.id);
-    const withAddress = (await allOf(orgId, "sales"))
-      .filter((sale) => textField(sale.customerId) === customerId && textField(sale.deliveryAddress).trim() !== "")
+    const withAddress = (await db().readRows<JsonObject>("sales", orgId, { by: "customer", customerId }))
+      .filter((sale) => textField(sale.deliveryAddress).trim() !== "")
       .sort(newestFirst)[0];
     return {
       id: customerId,
@@ -597,21 +757,26 @@ const ROUTES: readonly LocalRoute[] = [
     const customerId = decodeSegment(id ?? "");
     const customer = await customerOf(customerId);
     if (!customer) throw new Error(LOCAL_API_TEXTS.customerNotFound);
-    const sales = (await allOf(orgId, "sales")).filter((sale) => textField(sale.customerId) === customerId).sort(newestFirst);
+    const sales = (await db().readRows<JsonObject>("sales", orgId, { by: "customer", customerId })).sort(newestFirst);
     return mapLocalCustomerProfile(customer, sales.length, textField(sales[0]?.createdAt) || null);
   }),
   route("GET", "/api/v1/shop/customers", async ({ orgId, query }) => {
-    const { customers, settings } = await customersWithEngagement(orgId);
-    return listLocalCustomersPage(customers, {
+    const pageQuery = {
       q: query.get("q"),
       limit: query.get("limit"),
       cursor: query.get("cursor"),
       listAll: query.get("all") === "1",
       membership: oneOf<MembershipFilter>(query.get("membership"), ["all", "members", "yearly", "lifetime", "none"], "all"),
       sort: oneOf<CustomerSort>(query.get("sort"), ["lastSale", "name", "bills", "amount"], "lastSale"),
-      sortDir: query.get("sortDir") === "asc" ? "asc" : "desc",
+      sortDir: query.get("sortDir") === "asc" ? ("asc" as const) : ("desc" as const),
       spendFilter: oneOf<SpendFilter>(query.get("spend"), ["all", "with_bills", "without_bills"], "all"),
       state: query.get("state"),
+    };
+    const settings = await invoiceSettingsOf(orgId);
+    const first = await recentCustomersFirstPage(orgId, pageQuery, settings);
+    if (first) return first;
+    return listLocalCustomersPage(await allOf(orgId, "customers"), {
+      ...pageQuery,
       salesStats: buildCustomerSalesStats(await allOf(orgId, "sales")),
       invoiceSettings: settings,
     });
@@ -619,21 +784,26 @@ const ROUTES: readonly LocalRoute[] = [
   route("GET", `/api/v1/shop/returns/returnable/${segment}`, async ({ orgId }, [id]) => {
     const sale = await findSale(decodeSegment(id ?? ""));
     if (!sale) throw new Error(LOCAL_API_TEXTS.invoiceNotFound);
-    const lines = localReturnableLines(sale, await allOf(orgId, "returns"));
+    const saleId = textField(sale.id);
+    const lines = localReturnableLines(sale, await db().readRows<JsonObject>("returns", orgId, { by: "sale", saleId }));
     return { saleId: textField(sale.id), billNumber: textField(sale.billNumber), lines };
   }),
   route("GET", `/api/v1/shop/returns/${segment}`, async ({ orgId }, [id]) => {
     const record = await db().getById<JsonObject>("returns", decodeSegment(id ?? ""));
     if (!isJsonObject(record)) throw new Error(LOCAL_API_TEXTS.returnReceiptNotFound);
-    return normalizeLocalReturnReceipt(record, salesById(await allOf(orgId, "sales")), orgName());
+    return normalizeLocalReturnReceipt(record, await salesOfReturns([record]), orgName());
   }),
-  route("GET", "/api/v1/shop/returns", async ({ orgId, query }) =>
-    listLocalReturnsPage(await allOf(orgId, "returns"), salesById(await allOf(orgId, "sales")), {
+  route("GET", "/api/v1/shop/returns", async ({ orgId, query }) => {
+    const shopSaleId = query.get("shopSaleId");
+    const returns = shopSaleId
+      ? await db().readRows<JsonObject>("returns", orgId, { by: "sale", saleId: shopSaleId })
+      : await allOf(orgId, "returns");
+    return listLocalReturnsPage(returns, await salesOfReturns(returns), {
       limit: query.get("limit"),
       cursor: query.get("cursor"),
-      shopSaleId: query.get("shopSaleId"),
-    }),
-  ),
+      shopSaleId,
+    });
+  }),
   route("GET", "/api/v1/shop/returns/.+", async () => {
     throw new Error(LOCAL_API_TEXTS.returnNotFound);
   }),
@@ -655,8 +825,10 @@ const ROUTES: readonly LocalRoute[] = [
   ),
   route("GET", `/api/v1/shop/purchases/${segment}`, async ({ orgId }, [id]) => {
     const wanted = decodeSegment(id ?? "");
-    const purchase = (await allOf(orgId, "purchases")).find((candidate) => textField(candidate.id) === wanted);
-    if (!purchase) throw new Error(LOCAL_API_TEXTS.purchaseNotFound);
+    const purchase = await db().getById<JsonObject>("purchases", wanted);
+    if (!isJsonObject(purchase) || (textField(purchase.organizationId) && purchase.organizationId !== orgId)) {
+      throw new Error(LOCAL_API_TEXTS.purchaseNotFound);
+    }
     return toPurchaseRow(purchase, new Date());
   }),
   route("GET", "/api/v1/shop/purchases", async ({ orgId, query }) =>
@@ -709,7 +881,7 @@ const ROUTES: readonly LocalRoute[] = [
     const quantity = body.quantity;
     const isStockOnly = keys.length === 2 && itemId !== "" && typeof quantity === "number" && Number.isInteger(quantity) && quantity >= 0;
     if (!isStockOnly) throw new Error(LOCAL_API_TEXTS.needsInternet);
-    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === itemId);
+    const item = await itemInScope(orgId, itemId);
     // An item this device has not pulled yet is the server's to change.
     if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
     await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
@@ -721,7 +893,7 @@ const ROUTES: readonly LocalRoute[] = [
     const itemId = decodeSegment(id ?? "");
     const quantity = body.quantity;
     if (typeof quantity !== "number" || !Number.isInteger(quantity) || quantity < 0) throw new Error(LOCAL_API_TEXTS.needsInternet);
-    const item = (await inventoryInScope(orgId)).find((candidate) => textField(candidate.id) === itemId);
+    const item = await itemInScope(orgId, itemId);
     if (!item) throw new Error(LOCAL_API_TEXTS.needsInternet);
     await adjustStockOffline(orgId, itemId, quantity, { clientId: textField(body.clientId) || undefined });
     return toBillingItem({ ...item, quantity });

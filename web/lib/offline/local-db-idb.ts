@@ -20,6 +20,7 @@ import {
   LOCAL_DB_NAME,
   LOCAL_DB_VERSION,
   LOCAL_STORE_NAMES,
+  ROW_STORES,
   SNAPSHOT_STORES,
   type LocalRow,
   type LocalStoreName,
@@ -27,12 +28,15 @@ import {
   type OutboxItem,
   type OutboxStatus,
   type OutboxSummary,
+  type RowRead,
   type RowStoreName,
   type ShopLocalDb,
   type ShopMeta,
   type ShopSnapshot,
   type SnapshotImportOutcome,
+  isJsonObject,
 } from "./local-db-types";
+import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
 import { currentPageLifeId } from "./page-life";
 
 export const LOCAL_DB_IDB_TEXTS = {
@@ -105,6 +109,28 @@ function transactionDone(transaction: IDBTransaction): Promise<void> {
   });
 }
 
+/**
+ * Adds the read indexes a store of an older version lacks. Rows stored before
+ * carry no index keys, so they are rewritten once with them (the one time a
+ * whole store is read on this path); nothing else about them changes.
+ */
+function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): void {
+  const missing = EXTRA_INDEXES[store].filter((index) => !objectStore.indexNames.contains(index.name));
+  if (missing.length === 0) return;
+  for (const index of missing) {
+    objectStore.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+  }
+  if (!ROW_STORE_SET.has(store)) return;
+  const walk = objectStore.openCursor();
+  walk.onsuccess = () => {
+    const cursor = walk.result;
+    if (!cursor) return;
+    const record = cursor.value as StoredRecord;
+    if (isStoredRow(record)) cursor.update(storedRow(store as RowStoreName, plainRow(record)));
+    cursor.continue();
+  };
+}
+
 function missingStores(db: IDBDatabase): string[] {
   return LOCAL_STORE_NAMES.filter((store) => !db.objectStoreNames.contains(store));
 }
@@ -112,6 +138,22 @@ function missingStores(db: IDBDatabase): string[] {
 function withoutSyncStart(item: OutboxItem): OutboxItem {
   const { syncStartedAt: _syncStartedAt, syncPageLife: _syncPageLife, sentWithoutAnswer: _unanswered, ...rest } = item;
   return rest;
+}
+
+/** Outbox states that can still be sent, and those a list of open items shows. */
+const SENDABLE_STATUSES: readonly OutboxStatus[] = ["PENDING", "ERROR", "SYNCING"];
+const OPEN_STATUSES: readonly OutboxStatus[] = ["PENDING", "ERROR", "SYNCING", "DEAD", "DISMISSED"];
+
+const ROW_STORE_SET: ReadonlySet<string> = new Set(ROW_STORES);
+
+/** The rows the first request of a paged index read takes at most, and any request. */
+const PAGE_BATCH_FIRST = 64;
+const PAGE_BATCH_MAX = 512;
+
+/** What goes into a store: row-store records with their index keys, others as they are. */
+function recordFor(store: string, record: StoredRecord): StoredRecord {
+  if (!ROW_STORE_SET.has(store) || !isStoredRow(record)) return record;
+  return storedRow(store as RowStoreName, plainRow(record)) as unknown as StoredRecord;
 }
 
 function readKey(store: string, id: string): string {
@@ -174,7 +216,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     if (rows.length === 0) return;
     await this.write([store, "meta"], async (tx) => {
       const objectStore = tx.objectStore(store);
-      for (const row of rows) objectStore.put({ id: row.id, orgId: row.orgId, data: row.data });
+      for (const row of rows) objectStore.put(storedRow(store, row));
       await this.advanceWriteClocks(
         tx,
         rows.map((row) => row.orgId),
@@ -189,6 +231,164 @@ export class IndexedDbShopStore implements ShopLocalDb {
     });
   }
 
+  async readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]> {
+    return this.read([store], async (tx) => {
+      const objectStore = tx.objectStore(store);
+      const matching = async (index: string, key: IDBValidKey): Promise<TData[]> => {
+        const rows = await requestResult(objectStore.index(index).getAll(key));
+        return rows.map((row) => rowPayload(row) as TData);
+      };
+      switch (read.by) {
+        case "pending":
+          return matching("pending", orgId);
+        case "code": {
+          const code = lookupCodeKey(read.code);
+          return code === "" ? [] : matching("codes", [orgId, code]);
+        }
+        case "phone":
+          return matching("phone", [orgId, read.mobile]);
+        case "gstin":
+          return matching("gstin", [orgId, read.gstin]);
+        case "sale":
+          return matching("sale", [orgId, read.saleId]);
+        case "customer":
+          return matching("customer", [orgId, read.customerId]);
+        case "bill": {
+          const bill = billNumberKey(read.billNumber);
+          return bill === "" ? [] : matching("bill", [orgId, bill]);
+        }
+        case "newest":
+        case "order":
+          return this.readPage(objectStore, orgId, read);
+      }
+    });
+  }
+
+  async hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean> {
+    const wanted = Math.max(0, Math.trunc(count)) + 1;
+    return this.read([store], async (tx) => {
+      const keys = await requestResult(tx.objectStore(store).index(ORG_INDEX).getAllKeys(orgId, wanted));
+      return keys.length >= wanted;
+    });
+  }
+
+  /**
+   * Up to `limit` rows that `accept` takes, walking the index from after the
+   * row `after`: the rows read are the page and the ones skipped on the way,
+   * never the rest of the store.
+   */
+  private async readPage<TData>(
+    objectStore: IDBObjectStore,
+    orgId: string,
+    read: Extract<RowRead<TData>, { by: "newest" | "order" }>,
+  ): Promise<TData[]> {
+    const keyOf = (row: StoredRow): IDBValidKey =>
+      read.by === "newest"
+        ? [orgId, row.ixTime ?? saleTimeKey(isJsonObject(row.data) ? row.data.createdAt : null), row.id]
+        : [orgId, row.id];
+    let lower: IDBValidKey = [orgId];
+    let lowerOpen = false;
+    if (read.after) {
+      const after = (await requestResult(objectStore.get(read.after))) as StoredRow | undefined;
+      if (!after || after.orgId !== orgId) return [];
+      lower = keyOf(after);
+      lowerOpen = true;
+    }
+    const found: TData[] = [];
+    const limit = Math.max(0, Math.trunc(read.limit));
+    if (limit === 0) return found;
+    const index = objectStore.index(read.by === "newest" ? "newest" : "ordered");
+    const visit = (row: StoredRow): boolean => {
+      const data = row.data as TData;
+      if (read.stop?.(data)) return false;
+      if (!read.accept || read.accept(data)) found.push(data);
+      return found.length < limit;
+    };
+    const upper: IDBValidKey = [orgId, []];
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    // Each next batch is what the page still lacks at the share of rows taken so far.
+    const nextBatch = (visited: number, previous: number): number =>
+      found.length === 0 ? previous * 4 : Math.ceil(((limit - found.length) * visited) / found.length) + 1;
+    if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, keyOf, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+    else await this.walkIndex(index, lower, lowerOpen, upper, visit);
+    return found;
+  }
+
+  /**
+   * `walkIndex` a batch of records per request (a cursor step is one round
+   * trip to the browser's database process), each batch sized by `nextBatch`
+   * from the rows visited so far and the last batch, within 1..PAGE_BATCH_MAX.
+   */
+  private async walkInBatches(
+    index: IDBIndex,
+    keyRange: typeof IDBKeyRange,
+    bounds: { lower: IDBValidKey; lowerOpen: boolean; upper: IDBValidKey },
+    keyOf: (row: StoredRow) => IDBValidKey,
+    firstBatch: number,
+    nextBatch: (visited: number, previous: number) => number,
+    visit: (row: StoredRow) => boolean,
+  ): Promise<void> {
+    let { lower, lowerOpen } = bounds;
+    let batch = Math.max(1, firstBatch);
+    let visited = 0;
+    for (;;) {
+      const rows = (await requestResult(index.getAll(keyRange.bound(lower, bounds.upper, lowerOpen, false), batch))) as StoredRow[];
+      for (const row of rows) {
+        visited += 1;
+        if (!visit(row)) return;
+      }
+      const last = rows[rows.length - 1];
+      if (!last || rows.length < batch) return;
+      lower = keyOf(last);
+      lowerOpen = true;
+      batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, batch)));
+    }
+  }
+
+  /**
+   * Visits the index's records from `lower` (left out when open) up to
+   * `upper`, in key order, while `visit` asks for more. Bounds are compared
+   * with the factory's own key order, so no key range object is needed.
+   */
+  private walkIndex<TRecord>(
+    index: IDBIndex,
+    lower: IDBValidKey,
+    lowerOpen: boolean,
+    upper: IDBValidKey,
+    visit: (record: TRecord) => boolean,
+  ): Promise<void> {
+    const factory = this.factory();
+    return new Promise((resolve, reject) => {
+      const request = index.openCursor();
+      let positioned = false;
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) {
+          resolve();
+          return;
+        }
+        const fromLower = factory.cmp(cursor.key, lower);
+        if (!positioned) {
+          positioned = true;
+          if (fromLower < 0) {
+            cursor.continue(lower);
+            return;
+          }
+        }
+        if (fromLower < 0 || (lowerOpen && fromLower === 0)) {
+          cursor.continue();
+          return;
+        }
+        if (factory.cmp(cursor.key, upper) > 0 || !visit(cursor.value as TRecord)) {
+          resolve();
+          return;
+        }
+        cursor.continue();
+      };
+      request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+    });
+  }
+
   async getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
     return this.read([store], async (tx) => {
       const row: unknown = await requestResult(tx.objectStore(store).get(id));
@@ -198,7 +398,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   async putOne(store: RowStoreName, row: LocalRow): Promise<void> {
     await this.write([store, "meta"], async (tx) => {
-      tx.objectStore(store).put({ id: row.id, orgId: row.orgId, data: row.data });
+      tx.objectStore(store).put(storedRow(store, row));
       await this.advanceWriteClocks(tx, [row.orgId]);
     });
   }
@@ -213,13 +413,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async pendingOutbox(orgId: string): Promise<OutboxItem[]> {
     const now = Date.now();
     const pageLifeId = this.pageLifeId();
-    const items = await this.outboxOf(orgId);
+    const items = await this.outboxOf(orgId, SENDABLE_STATUSES);
     return items.filter((item) => isOutboxItemSendable(item, pageLifeId, now)).sort(byCreatedAt);
   }
 
   async listOutbox(orgId: string): Promise<OutboxItem[]> {
-    const items = await this.outboxOf(orgId);
-    return items.filter((item) => item.status !== "DONE").sort((left, right) => byCreatedAt(right, left));
+    const items = await this.outboxOf(orgId, OPEN_STATUSES);
+    return items.sort((left, right) => byCreatedAt(right, left));
   }
 
   async outboxSummary(orgId: string): Promise<OutboxSummary> {
@@ -231,7 +431,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const pageLifeId = this.pageLifeId();
     return this.write(["outbox", "meta"], async (tx) => {
       const outbox = tx.objectStore("outbox");
-      const items = (await requestResult(outbox.index(ORG_INDEX).getAll(orgId))) as OutboxItem[];
+      const items = (await requestResult(outbox.index("status").getAll([orgId, "SYNCING"]))) as OutboxItem[];
       const stuck = items.filter((item) => isStrandedSyncing(item, pageLifeId, now));
       for (const item of stuck) {
         outbox.put({
@@ -305,7 +505,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
         wrote = true;
       }
       for (const { store, row } of outcome.rows ?? []) {
-        tx.objectStore(store).put({ id: row.id, orgId: row.orgId, data: row.data });
+        tx.objectStore(store).put(storedRow(store, row));
         wrote = true;
       }
       for (const item of outcome.outbox ?? []) {
@@ -337,7 +537,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
       ]);
       const kv = emptySnapshotKv();
       SNAPSHOT_STORES.forEach((store, index) => {
-        kv[store] = rowsByStore[index] as LocalRow[];
+        kv[store] = (rowsByStore[index] as StoredRow[]).map(plainRow);
       });
       return {
         version: SHOP_SNAPSHOT_VERSION,
@@ -389,7 +589,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     for (const item of snapshot.outbox) outbox.put(item);
     for (const store of SNAPSHOT_STORES) {
       const objectStore = tx.objectStore(store);
-      for (const row of snapshot.kv[store]) objectStore.put({ id: row.id, orgId: row.orgId, data: row.data });
+      for (const row of snapshot.kv[store]) objectStore.put(storedRow(store, row));
     }
   }
 
@@ -401,11 +601,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     }
     await this.putMissing(tx.objectStore("outbox"), snapshot.outbox, (item) => item);
     for (const store of SNAPSHOT_STORES) {
-      await this.putMissing(tx.objectStore(store), snapshot.kv[store], (row) => ({
-        id: row.id,
-        orgId: row.orgId,
-        data: row.data,
-      }));
+      await this.putMissing(tx.objectStore(store), snapshot.kv[store], (row) => storedRow(store, row));
     }
   }
 
@@ -425,8 +621,15 @@ export class IndexedDbShopStore implements ShopLocalDb {
     }
   }
 
-  private async outboxOf(orgId: string): Promise<OutboxItem[]> {
-    return this.getAll<OutboxItem>("outbox", orgId);
+  /** The organisation's outbox items in the given states, through the status index: DONE items are never read. */
+  private async outboxOf(orgId: string, statuses: readonly OutboxStatus[]): Promise<OutboxItem[]> {
+    return this.read(["outbox"], async (tx) => {
+      const index = tx.objectStore("outbox").index("status");
+      const found = await Promise.all(
+        statuses.map((status) => requestResult(index.getAll([orgId, status]))),
+      );
+      return found.flat() as OutboxItem[];
+    });
   }
 
   private async updateOutboxItem(id: string, change: (item: OutboxItem) => OutboxItem): Promise<void> {
@@ -597,7 +800,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     for (const [store, rows] of rescued) {
       const objectStore = tx.objectStore(store);
       for (const row of rows) {
-        objectStore.put(row);
+        objectStore.put(recordFor(store, row));
         count += 1;
       }
     }
@@ -613,10 +816,15 @@ export class IndexedDbShopStore implements ShopLocalDb {
         const upgrade = request.transaction;
         for (const store of LOCAL_STORE_NAMES) {
           if (!db.objectStoreNames.contains(store)) {
-            db.createObjectStore(store, { keyPath: "id" }).createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
+            const created = db.createObjectStore(store, { keyPath: "id" });
+            created.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
+            for (const index of EXTRA_INDEXES[store]) {
+              created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+            }
           } else if (upgrade) {
             const existing = upgrade.objectStore(store);
             if (!existing.indexNames.contains(ORG_INDEX)) existing.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
+            addMissingIndexes(existing, store);
           }
         }
       };

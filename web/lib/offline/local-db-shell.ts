@@ -17,6 +17,7 @@ import type {
   OutboxItem,
   OutboxStatus,
   OutboxSummary,
+  RowRead,
   RowStoreName,
   ShopLocalDb,
   ShopMeta,
@@ -186,6 +187,14 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]> {
     return this.withOrgsLoaded([orgId], () => this.store.getAll<TData>(store, orgId));
+  }
+
+  readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]> {
+    return this.withOrgsLoaded([orgId], () => this.store.readRows<TData>(store, orgId, read));
+  }
+
+  hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean> {
+    return this.withOrgsLoaded([orgId], () => this.store.hasMoreRows(store, orgId, count));
   }
 
   async getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {

@@ -14,7 +14,10 @@ export function isJsonObject(value: unknown): value is JsonObject {
 }
 
 export const LOCAL_DB_NAME = "tovani-local-shop";
-export const LOCAL_DB_VERSION = 3;
+// 4 added the read indexes of local-db-indexes (pending rows, sales by date
+// and customer, items by code, customers by phone, returns by bill, outbox
+// by status).
+export const LOCAL_DB_VERSION = 4;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -248,6 +251,43 @@ export interface LocalWritePlan<TResult> {
   decide(found: LocalWriteReads): LocalWriteOutcome<TResult>;
 }
 
+/**
+ * A bounded read of one store through an index, never every row of the
+ * organisation (see local-db-indexes):
+ * - "pending": rows still marked `_pendingSync` (sales, returns, customers,
+ *   purchases, expenses, wholesale orders);
+ * - "newest": sales newest createdAt first (ties by id), or customers by the
+ *   lastSaleAt of their own record (those without one left out), from after the row
+ *   `after` when given; `accept` picks the rows that count, up to `limit`,
+ *   and `stop` ends the walk early;
+ * - "order": inventory items in store order (by id), from after `after`, likewise;
+ * - "code": inventory items whose barcode or an alias is the code, as a scan
+ *   reads it (store prefix and case ignored), in store order;
+ * - "phone": customers whose 10-digit local mobile is `mobile`;
+ * - "gstin": customers whose GSTIN (normalised) is `gstin`;
+ * - "sale": returns of the bill `saleId`;
+ * - "customer": sales of the customer `customerId`;
+ * - "bill": sales whose bill number is `billNumber` (trimmed, case ignored).
+ * A paged read whose `after` row is missing (or another organisation's)
+ * reads nothing: the page it continues no longer exists.
+ */
+export type RowRead<TData = unknown> =
+  | { by: "pending" }
+  | {
+      by: "newest" | "order";
+      after?: string | null;
+      limit: number;
+      accept?: (data: TData) => boolean;
+      /** Ends the walk at the first row it holds for (that row not taken): a date bound of a newest-first read. */
+      stop?: (data: TData) => boolean;
+    }
+  | { by: "code"; code: string }
+  | { by: "phone"; mobile: string }
+  | { by: "gstin"; gstin: string }
+  | { by: "sale"; saleId: string }
+  | { by: "customer"; customerId: string }
+  | { by: "bill"; billNumber: string };
+
 /** The device's local shop store, whichever host adapter implements it. */
 export interface ShopLocalDb {
   ready(): Promise<void>;
@@ -256,6 +296,10 @@ export interface ShopLocalDb {
   putAll(store: RowStoreName, rows: readonly LocalRow[]): Promise<void>;
   /** The data of every row of the organisation, in index order. */
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]>;
+  /** The data of the rows a bounded index read finds (see `RowRead`). */
+  readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
+  /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
+  hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null>;
   putOne(store: RowStoreName, row: LocalRow): Promise<void>;

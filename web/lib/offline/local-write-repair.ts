@@ -142,10 +142,21 @@ export function missingOutboxItems(
  */
 export async function repairOrphanedLocalWrites(orgId: string): Promise<string[]> {
   const db = getLocalDb();
-  const outbox = await db.getAll<OutboxItem>("outbox", orgId);
-  const outboxIds = new Set(outbox.map((item) => item.id));
+  // Only records still marked pending can lack their item, and only their ids
+  // are looked up in the outbox: the rest of the shop is never read here.
   const [sales, returns, purchases, expenses, customers, wholesaleOrders] = await Promise.all(
-    REPAIRED_STORES.map((store) => db.getAll<JsonObject>(store, orgId)),
+    REPAIRED_STORES.map((store) => db.readRows<JsonObject>(store, orgId, { by: "pending" })),
+  );
+  const pendingIds = [sales, returns, purchases, expenses, customers, wholesaleOrders]
+    .flat()
+    .filter(isJsonObject)
+    .map((record) => text(record.id))
+    .filter((id) => id !== "");
+  const outboxIds = new Set<string>();
+  await Promise.all(
+    [...new Set(pendingIds)].map(async (id) => {
+      if ((await db.getById<OutboxItem>("outbox", id)) !== null) outboxIds.add(id);
+    }),
   );
   const records: LocalWriteRecords = {
     sales: sales.filter(isJsonObject),

@@ -327,8 +327,13 @@ function passesState(customer: JsonObject, state: string | null | undefined): bo
   return wanted === "none" ? code === "" : code === wanted;
 }
 
+/** The rows one customer list page holds (not the whole list): 1..100, 25 by default. */
+export function clampCustomerLimit(limit: unknown): number {
+  return clamp(limit, 1, 100, 25);
+}
+
 export function listLocalCustomersPage(customers: readonly JsonObject[], query: CustomerPageQuery): CursorPage<JsonObject> {
-  const limit = query.listAll ? clamp(query.limit, 1, 2000, 500) : clamp(query.limit, 1, 100, 25);
+  const limit = query.listAll ? clamp(query.limit, 1, 2000, 500) : clampCustomerLimit(query.limit);
   const membershipFilter = query.membership ?? "all";
   const search = (query.q ?? "").trim().toLowerCase();
   const sort = query.sort ?? "lastSale";

@@ -305,10 +305,12 @@ async function chooseOfflineCustomer(orgId: string, input: JsonObject): Promise<
   const mobile = indianLocalMobileDigits(textField(input.customerPhone));
   const gstin = normalizeGstin(textField(input.customerGstin));
   if (mobile.length !== 10 && gstin === "") return null;
-  const customers = await getLocalDb().getAll<JsonObject>("customers", orgId);
-  const byMobile = mobile.length === 10 ? customers.find((customer) => indianLocalMobileDigits(textField(customer?.phone)) === mobile) : undefined;
+  // Looked up by index: a bill's save never reads the shop's customer list.
+  const db = getLocalDb();
+  const [byMobile] = mobile.length === 10 ? await db.readRows<JsonObject>("customers", orgId, { by: "phone", mobile }) : [];
   // A business billed on a tax invoice is known by its GSTIN when it has no mobile on file.
-  const known = byMobile ?? (gstin === "" ? undefined : customers.find((customer) => normalizeGstin(textField(customer?.gstin)) === gstin));
+  const [byGstin] = !byMobile && gstin !== "" ? await db.readRows<JsonObject>("customers", orgId, { by: "gstin", gstin }) : [];
+  const known = byMobile ?? byGstin;
   if (known) return { id: textField(known.id), newCustomer: null };
   if (mobile.length !== 10) return null;
   const id = newId();
@@ -563,7 +565,9 @@ export function createOfflineReturn(orgId: string, input: JsonObject): Promise<J
     const sale = saleId ? await db.getById<JsonObject>("sales", saleId) : null;
     // This return's own earlier copy must not count against itself on a repeat.
     const otherReturns = saleId
-      ? returnsOfSale(await db.getAll<JsonObject>("returns", orgId), saleId).filter((record) => textField(record.id) !== id)
+      ? returnsOfSale(await db.readRows<JsonObject>("returns", orgId, { by: "sale", saleId }), saleId).filter(
+          (record) => textField(record.id) !== id,
+        )
       : [];
     const context = { id, sale: isJsonObject(sale) ? sale : null, returns: otherReturns, now: new Date() };
 

@@ -449,7 +449,12 @@ interface LocalStockWork {
 
 async function readLocalStockWork(orgId: string): Promise<LocalStockWork> {
   const db = getLocalDb();
-  const [outbox, sales] = await Promise.all([db.listOutbox(orgId), db.getAll<JsonObject>("sales", orgId)]);
+  // The open outbox items and the sales still marked pending, each through its
+  // index: what a sync run reads does not grow with the shop's history.
+  const [outbox, sales] = await Promise.all([
+    db.listOutbox(orgId),
+    db.readRows<JsonObject>("sales", orgId, { by: "pending" }),
+  ]);
   return { outbox, pendingSales: sales.filter((sale) => isJsonObject(sale) && sale._pendingSync === true) };
 }
 

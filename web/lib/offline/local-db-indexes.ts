@@ -1,0 +1,150 @@
+// The local store's read indexes beyond orgId, and the keys a stored row
+// carries for them. A hot path (a scan, a list's first rows, a sync run, a
+// save) reads through one of these instead of every row of the organisation.
+//
+// A row store keeps {id, orgId, data} plus the derived keys below, next to
+// the data and never inside it: what callers read back (and what a snapshot
+// carries) is {id, orgId, data} as before. A key that does not apply is left
+// out, so the row is simply not in that index.
+
+import { stripStorePrefix } from "@/lib/printing/barcode-values";
+import { indianLocalMobileDigits, normalizeGstin } from "@/lib/vocabulary/validation";
+
+import type { LocalRow, LocalStoreName } from "./local-db-types";
+import { isJsonObject } from "./local-db-types";
+import { textField } from "./record-fields";
+
+export interface StoreIndex {
+  name: string;
+  keyPath: string | string[];
+  multiEntry?: boolean;
+}
+
+/** Items in id order within the organisation, for the inventory's pages. */
+const ORDERED: StoreIndex = { name: "ordered", keyPath: ["orgId", "id"] };
+/** Rows still marked pending, in the stores whose local writes can lose their outbox item. */
+const PENDING: StoreIndex = { name: "pending", keyPath: "ixPending" };
+
+/**
+ * Indexes each store has besides "orgId": only those a read uses, as every
+ * index is one more entry to write with each row.
+ */
+export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
+  meta: [],
+  outbox: [{ name: "status", keyPath: ["orgId", "status"] }],
+  sales: [
+    PENDING,
+    { name: "newest", keyPath: ["orgId", "ixTime", "id"] },
+    { name: "customer", keyPath: "ixCustomer" },
+    { name: "bill", keyPath: "ixBill" },
+  ],
+  returns: [PENDING, { name: "sale", keyPath: "ixSale" }],
+  inventory: [ORDERED, { name: "codes", keyPath: "ixCodes", multiEntry: true }],
+  customers: [
+    PENDING,
+    { name: "phone", keyPath: "ixPhone" },
+    { name: "gstin", keyPath: "ixGstin" },
+    // Customers by the last sale their own record names (those without one are not in it).
+    { name: "newest", keyPath: ["orgId", "ixTime", "id"] },
+  ],
+  credits: [],
+  creditEntries: [],
+  purchases: [PENDING],
+  expenses: [PENDING],
+  staff: [],
+  attendance: [],
+  wholesaleOrders: [PENDING],
+  wholesaleCatalog: [],
+};
+
+const PENDING_STORES: ReadonlySet<LocalStoreName> = new Set(
+  (Object.keys(EXTRA_INDEXES) as LocalStoreName[]).filter((store) => EXTRA_INDEXES[store].includes(PENDING)),
+);
+
+/** The fields a stored row may carry beyond {id, orgId, data}. */
+const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixSale", "ixCodes", "ixPhone", "ixGstin"] as const;
+
+export interface StoredRow {
+  id: string;
+  orgId: string;
+  data: unknown;
+  ixPending?: string;
+  ixTime?: number;
+  ixCustomer?: [string, string];
+  ixBill?: [string, string];
+  ixSale?: [string, string];
+  ixCodes?: Array<[string, string]>;
+  ixPhone?: [string, string];
+  ixGstin?: [string, string];
+}
+
+/** The form in which a code is looked up: store prefix off, lower case (see `barcodesEquivalentForLookup`). */
+export function lookupCodeKey(code: unknown): string {
+  return stripStorePrefix(code).toLowerCase();
+}
+
+/** A bill number as a return looks it up: trimmed, case ignored. */
+export function billNumberKey(billNumber: unknown): string {
+  return textField(billNumber).trim().toLowerCase();
+}
+
+/**
+ * Where a sale sits in the newest-first order: minus its time, so that an
+ * ascending walk of [orgId, time, id] is newest first with ties by id. A sale
+ * without a readable date is listed as of now, so it comes first.
+ */
+export function saleTimeKey(createdAt: unknown): number {
+  const time = typeof createdAt === "string" ? Date.parse(createdAt) : Number.NaN;
+  return Number.isNaN(time) ? Number.NEGATIVE_INFINITY : -time;
+}
+
+function codeKeys(orgId: string, item: Record<string, unknown>): Array<[string, string]> {
+  const aliases = Array.isArray(item.barcodeAliases) ? item.barcodeAliases : [];
+  const keys = new Set<string>();
+  for (const code of [item.barcode, ...aliases]) {
+    const key = lookupCodeKey(code);
+    if (key !== "") keys.add(key);
+  }
+  return [...keys].map((key) => [orgId, key]);
+}
+
+/** The row as stored: {id, orgId, data} and the keys of its store's indexes. */
+export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
+  const stored: StoredRow = { id: row.id, orgId: row.orgId, data: row.data };
+  const data = isJsonObject(row.data) ? row.data : null;
+  if (data === null || store === "meta" || store === "outbox") return stored;
+  if (data._pendingSync === true && PENDING_STORES.has(store)) stored.ixPending = row.orgId;
+  if (store === "sales") {
+    stored.ixTime = saleTimeKey(data.createdAt);
+    const customerId = textField(data.customerId);
+    if (customerId !== "") stored.ixCustomer = [row.orgId, customerId];
+    const bill = billNumberKey(data.billNumber);
+    if (bill !== "") stored.ixBill = [row.orgId, bill];
+  } else if (store === "returns") {
+    const saleId = textField(data.shopSaleId) || textField(data.saleId);
+    if (saleId !== "") stored.ixSale = [row.orgId, saleId];
+  } else if (store === "inventory") {
+    const keys = codeKeys(row.orgId, data);
+    if (keys.length > 0) stored.ixCodes = keys;
+  } else if (store === "customers") {
+    const mobile = indianLocalMobileDigits(textField(data.phone));
+    if (mobile.length === 10) stored.ixPhone = [row.orgId, mobile];
+    const gstin = normalizeGstin(textField(data.gstin));
+    if (gstin !== "") stored.ixGstin = [row.orgId, gstin];
+    const lastSale = saleTimeKey(data.lastSaleAt);
+    if (Number.isFinite(lastSale)) stored.ixTime = lastSale;
+  }
+  return stored;
+}
+
+/** A stored row as callers and snapshots see it: {id, orgId, data}. */
+export function plainRow(stored: unknown): LocalRow {
+  const row = { ...(stored as Record<string, unknown>) };
+  for (const field of DERIVED_FIELDS) delete row[field];
+  return row as unknown as LocalRow;
+}
+
+/** True for a stored record of a row store ({id, orgId, data}), as opposed to meta and outbox records. */
+export function isStoredRow(record: unknown): record is LocalRow {
+  return isJsonObject(record) && typeof record.id === "string" && typeof record.orgId === "string" && "data" in record;
+}

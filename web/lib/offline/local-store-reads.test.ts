@@ -1,0 +1,330 @@
+// What the hot paths read from the local store: the same number of records
+// for a shop six times the size, and the read indexes surviving an upgrade
+// of a database written by the version before them.
+import { IDBCursor, IDBFactory, IDBIndex, IDBKeyRange, IDBObjectStore } from "fake-indexeddb";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { BROWSER_USER_AGENT, installPageHost } from "@/tests/support/page-host";
+
+vi.mock("./sync-engine", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("./sync-engine")>()),
+  runSync: vi.fn(async () => undefined),
+}));
+
+import { BILLING_FULL_CATALOG_MAX_ITEMS, INVOICE_PAGE_SCAN_LIMIT, handleLocalApi, mergePendingLocalSalesIntoListPage } from "./local-api";
+import { getLocalDb } from "./local-db";
+import { IndexedDbShopStore } from "./local-db-idb";
+import { LOCAL_DB_NAME, type JsonObject, type OutboxItem } from "./local-db-types";
+import { repairOrphanedLocalWrites } from "./local-write-repair";
+import { refreshOutboxSummary } from "./sync-engine";
+import { createOfflineSale } from "./offline-writes";
+import { buildCustomerSalesStats, listLocalCustomersPage } from "./offline-engagement";
+import { MAIN_BRANCH, SHOP_ORG, inventoryItem, saleLine, seedShop } from "./offline-fixtures";
+import { installLocalApiHandoffs } from "../session/app-handoffs";
+
+installLocalApiHandoffs();
+
+// ---------------------------------------------------------------------------
+// Counting what IndexedDB hands back
+
+let recordsRead = 0;
+const readsByStore = new Map<string, number>();
+
+function storeNameOf(source: IDBObjectStore | IDBIndex): string {
+  return "objectStore" in source ? source.objectStore.name : source.name;
+}
+
+function countResults(source: IDBObjectStore | IDBIndex, request: IDBRequest, count: (result: unknown) => number): IDBRequest {
+  request.addEventListener("success", () => {
+    const read = count(request.result);
+    recordsRead += read;
+    const store = storeNameOf(source);
+    readsByStore.set(store, (readsByStore.get(store) ?? 0) + read);
+  });
+  return request;
+}
+
+function countEveryRead(): void {
+  for (const proto of [IDBObjectStore.prototype, IDBIndex.prototype] as Array<IDBObjectStore | IDBIndex>) {
+    const getAll = proto.getAll;
+    vi.spyOn(proto, "getAll").mockImplementation(function (this: IDBObjectStore | IDBIndex, ...args: Parameters<IDBIndex["getAll"]>) {
+      return countResults(this, getAll.apply(this, args), (result) => (Array.isArray(result) ? result.length : 0));
+    });
+    const get = proto.get;
+    vi.spyOn(proto, "get").mockImplementation(function (this: IDBObjectStore | IDBIndex, ...args: Parameters<IDBIndex["get"]>) {
+      return countResults(this, get.apply(this, args), (result) => (result === undefined ? 0 : 1));
+    });
+    const openCursor = proto.openCursor;
+    vi.spyOn(proto, "openCursor").mockImplementation(function (this: IDBObjectStore | IDBIndex, ...args: Parameters<IDBIndex["openCursor"]>) {
+      return countResults(this, openCursor.apply(this, args), (result) => (result instanceof IDBCursor ? 1 : 0));
+    });
+  }
+}
+
+async function readsOf(work: () => Promise<unknown>): Promise<number> {
+  recordsRead = 0;
+  await work();
+  return recordsRead;
+}
+
+// ---------------------------------------------------------------------------
+// A shop of a given size
+
+const DAY_MS = 86_400_000;
+
+function sale(index: number, changes: JsonObject = {}): JsonObject {
+  return {
+    id: `sale-${String(index).padStart(6, "0")}`,
+    organizationId: SHOP_ORG,
+    branchId: MAIN_BRANCH,
+    billNumber: `MAIN/25-26/${String(index).padStart(6, "0")}`,
+    invoiceKind: index % 4 === 0 ? "RETAIL" : "TAX",
+    customerId: `cust-${index % 20}`,
+    customerName: `Customer ${index % 20}`,
+    totalPaise: "10000",
+    status: "COMPLETED",
+    // One bill an hour backwards from now: the newest is the highest index.
+    createdAt: new Date(Date.now() - (10_000 - index) * 3_600_000).toISOString(),
+    items: [saleLine(`item-${index % 20}`, 1, 100)],
+    ...changes,
+  };
+}
+
+function item(index: number): JsonObject {
+  return inventoryItem(`item-${String(index).padStart(6, "0")}`, { barcode: `890${String(index).padStart(10, "0")}`, name: `Item ${index}` });
+}
+
+function customer(index: number): JsonObject {
+  // Two whose own record names a later sale than any bill here: the server saw one this device has not pulled.
+  const lastSaleAt = index === 25 || index === 3 ? { lastSaleAt: new Date(Date.now() - 60_000).toISOString() } : {};
+  return { id: `cust-${index}`, name: `Customer ${index}`, phone: `98${String(index).padStart(8, "0")}`, ...lastSaleAt };
+}
+
+function doneItem(index: number): OutboxItem {
+  return { id: `done-${index}`, orgId: SHOP_ORG, kind: "sale.create", payload: { clientId: `sale-${index}` }, status: "DONE", createdAt: new Date(Date.now() - DAY_MS).toISOString(), attempts: 0 };
+}
+
+/** A shop of `scale` times 100 bills, 40 items and 30 customers, with 3 bills still pending and their outbox items. */
+async function seedShopOfSize(scale: number): Promise<void> {
+  const bills = 100 * scale;
+  const sales = Array.from({ length: bills }, (_, index) => sale(index + 1));
+  for (const pending of [bills - 20, bills - 5, bills]) sales[pending - 1] = sale(pending, { _pendingSync: true });
+  await seedShop({
+    sales,
+    inventory: Array.from({ length: 40 * scale }, (_, index) => item(index + 1)),
+    customers: Array.from({ length: 30 * scale }, (_, index) => customer(index + 1)),
+    returns: [{ id: "ret-1", shopSaleId: `sale-${String(bills).padStart(6, "0")}`, lines: [], createdAt: new Date().toISOString() }],
+  });
+  const outbox = [
+    ...Array.from({ length: bills }, (_, index) => doneItem(index)),
+    ...[bills - 20, bills - 5, bills].map((pending) => ({ ...doneItem(pending), id: `sale-${String(pending).padStart(6, "0")}`, status: "PENDING" as const })),
+  ];
+  await getLocalDb().commitWrite(SHOP_ORG, { reads: [], writes: ["outbox"], decide: () => ({ outbox, result: null }) });
+}
+
+beforeEach(() => {
+  installPageHost({ url: "https://vantrel.example/shop/", userAgent: BROWSER_USER_AGENT, online: false });
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
+
+describe("hot paths read the same records in a shop six times the size", () => {
+  const newestBill = (scale: number) => `MAIN/25-26/${String(100 * scale).padStart(6, "0")}`;
+  const serverPage = { items: [{ id: "server-1", createdAt: "2020-01-01T00:00:00.000Z" }], nextCursor: null, hasMore: false };
+
+  // [what, the work at a scale, the stores compared (all when none named)]
+  const paths: Array<[string, (scale: number) => Promise<unknown>, string[]?]> = [
+    ["the bill history's first page", () => handleLocalApi("/api/v1/shop/tax-invoices?limit=25")],
+    ["the history's second page", async () => {
+      const first = (await handleLocalApi("/api/v1/shop/tax-invoices?limit=25")) as { nextCursor: string };
+      return handleLocalApi(`/api/v1/shop/tax-invoices?limit=25&cursor=${first.nextCursor}`);
+    }],
+    ["a history search for a customer", () => handleLocalApi("/api/v1/shop/sales?q=customer%201&limit=25")],
+    ["pending bills merged into a server page", () => mergePendingLocalSalesIntoListPage("/api/v1/shop/tax-invoices", "?limit=25", serverPage)],
+    ["a scanned barcode", (scale) => handleLocalApi(`/api/v1/shop/inventory/lookup?barcode=AB890${String(40 * scale).padStart(10, "0")}`)],
+    ["the inventory's first rows", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
+    ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
+    ["a bill scanned to start a return", () => handleLocalApi("/api/v1/shop/sales/lookup?bill=%20main/25-26/000042%20")],
+    // The stock figures of the dashboard still add up the catalogue; its bills are the day's only.
+    ["today's dashboard bills", () => handleLocalApi("/api/v1/shop/dashboard?period=today"), ["sales"]],
+    ["a customer by phone at the counter", () => handleLocalApi("/api/v1/shop/customers/lookup?phone=9800000025")],
+    // Each listed customer's own bills are read for their figures: the same number at both sizes only because
+    // the bills' customers are as many; what matters is that the other customers and bills are not.
+    ["the customer list's first page", () => handleLocalApi("/api/v1/shop/customers?limit=10"), ["customers"]],
+    ["the returns of a bill", (scale) => handleLocalApi(`/api/v1/shop/returns?shopSaleId=sale-${String(100 * scale).padStart(6, "0")}`)],
+    ["the outbox of a sync run", () => Promise.all([getLocalDb().pendingOutbox(SHOP_ORG), getLocalDb().listOutbox(SHOP_ORG), getLocalDb().outboxSummary(SHOP_ORG)])],
+    ["the pending bills a sync run holds stock for", () => getLocalDb().readRows("sales", SHOP_ORG, { by: "pending" })],
+    ["the repair of pending writes", () => repairOrphanedLocalWrites(SHOP_ORG)],
+    ["an offline bill for a known phone", () =>
+      createOfflineSale(SHOP_ORG, { clientId: "new-bill", customerPhone: "9800000025", items: [saleLine("item-000001", 1, 100)], totalRupees: 100 })],
+  ];
+
+  // Paged reads take rows in batches where the page has key ranges (every
+  // browser), and step a cursor where it has none; the paged ones are held
+  // to this both ways.
+  const PAGED = new Set(["the bill history's first page", "the history's second page", "a history search for a customer", "the inventory's first rows", "today's dashboard bills", "the customer list's first page"]);
+  const cases = paths.flatMap(([name, work, stores]) => [
+    [name, work, stores, true] as const,
+    ...(PAGED.has(name) ? [[`${name}, stepping a cursor`, work, stores, false] as const] : []),
+  ]);
+
+  it.each(cases)("%s", async (_name, work, stores, ranges) => {
+    if (ranges) vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const reads: number[] = [];
+    for (const scale of [2, 12]) {
+      await seedShopOfSize(scale);
+      // The once-a-page repair of pending writes is its own row of the table.
+      await refreshOutboxSummary(SHOP_ORG);
+      countEveryRead();
+      recordsRead = 0;
+      readsByStore.clear();
+      const answer = await work(scale);
+      reads.push(stores ? stores.reduce((sum, store) => sum + (readsByStore.get(store) ?? 0), 0) : recordsRead);
+      vi.restoreAllMocks();
+      expect(answer).toBeDefined();
+    }
+    // The large shop has six times the bills, items, customers and done outbox items.
+    expect(reads[1]).toBe(reads[0]);
+    expect(reads[0]).toBeLessThan(100);
+  });
+
+  it("a search with few matches looks at a bounded number of bills per page and goes on from there", async () => {
+    await seedShopOfSize(12);
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    countEveryRead();
+    const pages: Array<{ items: JsonObject[]; hasMore: boolean; nextCursor: string | null }> = [];
+    let cursor: string | null = null;
+    const reads: number[] = [];
+    do {
+      const path: string = `/api/v1/shop/sales?q=${encodeURIComponent("MAIN/25-26/000002")}${cursor ? `&cursor=${cursor}` : ""}`;
+      reads.push(await readsOf(async () => pages.push((await handleLocalApi(path)) as (typeof pages)[number])));
+      cursor = pages[pages.length - 1]?.nextCursor ?? null;
+    } while (cursor);
+    // The look stops at the limit; the last batch taken may run past it.
+    expect(Math.max(...reads)).toBeLessThanOrEqual(INVOICE_PAGE_SCAN_LIMIT + 512);
+    // The one match lies 1,198 bills back: the first page looks at its share and says there is more.
+    expect(pages.map((page) => page.items.map((row) => String(row.id)))).toEqual([[], ["sale-000002"]]);
+    expect(pages[0]?.hasMore).toBe(true);
+    expect(pages[1]).toMatchObject({ hasMore: false, nextCursor: null });
+  });
+
+  it("the customer list's first page is the one the whole list gives", async () => {
+    await seedShopOfSize(1);
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const db = getLocalDb();
+    const whole = async (query: string) => {
+      const params = new URLSearchParams(query);
+      return listLocalCustomersPage(await db.getAll<JsonObject>("customers", SHOP_ORG), {
+        limit: params.get("limit"),
+        cursor: params.get("cursor"),
+        sort: "lastSale",
+        sortDir: "desc",
+        membership: "all",
+        spendFilter: "all",
+        salesStats: buildCustomerSalesStats(await db.getAll<JsonObject>("sales", SHOP_ORG)),
+        invoiceSettings: (await db.getMeta(SHOP_ORG))?.invoiceSettings,
+      });
+    };
+    const first = (await handleLocalApi("/api/v1/shop/customers?limit=10")) as { items: JsonObject[]; nextCursor: string };
+    expect(first).toEqual(await whole("limit=10"));
+    // Customer 25 has no bill here, only the later sale its record names; customer 3's own bills count over its record.
+    expect(first.items[0]?.id).toBe("cust-25");
+    expect(first.items.map((row) => row.id)).not.toContain("cust-3");
+    expect(await handleLocalApi(`/api/v1/shop/customers?limit=10&cursor=${first.nextCursor}`)).toEqual(await whole(`limit=10&cursor=${first.nextCursor}`));
+    // More rows than the recent bills' customers: the whole list answers.
+    expect(await handleLocalApi("/api/v1/shop/customers?limit=40")).toEqual(await whole("limit=40"));
+  });
+
+  it("a search finds an old bill all the same, by walking back through the dates", async () => {
+    await seedShopOfSize(1);
+    const found = (await handleLocalApi(`/api/v1/shop/sales?q=${encodeURIComponent("MAIN/25-26/000002")}`)) as { items: JsonObject[] };
+    expect(found.items.map((row) => row.id)).toEqual(["sale-000002"]);
+  });
+
+  it("a catalogue over the limit bills in search mode, counted rather than read", async () => {
+    await seedShop({ inventory: Array.from({ length: BILLING_FULL_CATALOG_MAX_ITEMS + 1 }, (_, index) => item(index)) });
+    countEveryRead();
+    let answer: unknown;
+    const reads = await readsOf(async () => {
+      answer = await handleLocalApi("/api/v1/shop/inventory?for=billing");
+    });
+    expect(answer).toEqual({ data: [], meta: { totalCount: 0, searchMode: true } });
+    expect(reads).toBe(0);
+  });
+});
+
+describe("upgrading a store written before the read indexes", () => {
+  const ORG = "org-old";
+
+  function openVersion3(factory: IDBFactory): Promise<IDBDatabase> {
+    return new Promise((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME, 3);
+      request.onupgradeneeded = () => {
+        for (const store of ["meta", "outbox", "sales", "returns", "inventory", "customers", "credits", "creditEntries", "purchases", "expenses", "staff", "attendance", "wholesaleOrders", "wholesaleCatalog"]) {
+          request.result.createObjectStore(store, { keyPath: "id" }).createIndex("orgId", "orgId", { unique: false });
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  async function putRows(db: IDBDatabase, store: string, records: unknown[]): Promise<void> {
+    const tx = db.transaction(store, "readwrite");
+    for (const record of records) tx.objectStore(store).put(record);
+    await new Promise((resolve, reject) => {
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+    });
+  }
+
+  it("keeps every row and finds them through the new indexes", async () => {
+    const factory = new IDBFactory();
+    const old = await openVersion3(factory);
+    const sales = [
+      { id: "s-old", orgId: ORG, data: { id: "s-old", createdAt: "2025-01-01T10:00:00.000Z", billNumber: "A/1" } },
+      { id: "s-pending", orgId: ORG, data: { id: "s-pending", createdAt: "2025-02-01T10:00:00.000Z", billNumber: "A/2", _pendingSync: true, customerId: "c-1" } },
+    ];
+    const inventory = [{ id: "i-1", orgId: ORG, data: { id: "i-1", barcode: "8900000000017", barcodeAliases: ["OLD-CODE"] } }];
+    const customers = [{ id: "c-1", orgId: ORG, data: { id: "c-1", name: "Asha", phone: "+91 98765 43210" } }];
+    const outbox = [
+      { id: "o-done", orgId: ORG, kind: "sale.create", payload: {}, status: "DONE", createdAt: "2025-01-01T10:00:00.000Z", attempts: 0 },
+      { id: "o-pending", orgId: ORG, kind: "sale.create", payload: {}, status: "PENDING", createdAt: "2025-02-01T10:00:00.000Z", attempts: 0 },
+    ];
+    await putRows(old, "sales", sales);
+    await putRows(old, "inventory", inventory);
+    await putRows(old, "customers", customers);
+    await putRows(old, "outbox", outbox);
+    old.close();
+
+    const store = new IndexedDbShopStore({ factory });
+    expect(await store.getAll("sales", ORG)).toEqual(sales.map((row) => row.data));
+    expect(await store.readRows("sales", ORG, { by: "pending" })).toEqual([sales[1]?.data]);
+    expect(await store.readRows("sales", ORG, { by: "newest", limit: 5 })).toEqual([sales[1]?.data, sales[0]?.data]);
+    expect(await store.readRows("sales", ORG, { by: "customer", customerId: "c-1" })).toEqual([sales[1]?.data]);
+    expect(await store.readRows("sales", ORG, { by: "bill", billNumber: " a/1 " })).toEqual([sales[0]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "code", code: "old-code" })).toEqual([inventory[0]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "code", code: "ZZ8900000000017" })).toEqual([inventory[0]?.data]);
+    expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);
+    expect((await store.listOutbox(ORG)).map((item) => item.id)).toEqual(["o-pending"]);
+    // The snapshot carries the rows as they were written, without the index keys.
+    const snapshot = await store.exportShopSnapshot(ORG);
+    expect(snapshot.kv.sales).toEqual(sales);
+    expect(snapshot.kv.inventory).toEqual(inventory);
+  });
+
+  it("moves a row between index entries when it is written again", async () => {
+    const store = new IndexedDbShopStore({ factory: new IDBFactory() });
+    await store.putOne("sales", { id: "s-1", orgId: ORG, data: { id: "s-1", _pendingSync: true, createdAt: "2025-01-01T00:00:00.000Z" } });
+    await store.putOne("inventory", { id: "i-1", orgId: ORG, data: { id: "i-1", barcode: "111" } });
+    expect(await store.readRows("sales", ORG, { by: "pending" })).toHaveLength(1);
+    await store.putOne("sales", { id: "s-1", orgId: ORG, data: { id: "s-1", createdAt: "2025-01-01T00:00:00.000Z" } });
+    await store.putOne("inventory", { id: "i-1", orgId: ORG, data: { id: "i-1", barcode: "222" } });
+    expect(await store.readRows("sales", ORG, { by: "pending" })).toEqual([]);
+    expect(await store.readRows("inventory", ORG, { by: "code", code: "111" })).toEqual([]);
+    expect(await store.readRows("inventory", ORG, { by: "code", code: "222" })).toHaveLength(1);
+  });
+});
