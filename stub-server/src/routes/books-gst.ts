@@ -30,6 +30,7 @@ export const GST_STUB_TEXTS = {
   hasBlockers: "Resolve the compliance blockers before freezing",
   ackRequired: "A portal acknowledgement with its ARN is required",
   notFilable: "Only a frozen GSTR-1 or GSTR-3B can be filed",
+  alreadyFiled: (label: string, arn: string) => `${label} for this period is already filed (ARN ${arn})`,
   gstinMissing: "GSTIN missing — add it under Invoice settings → Tax invoice",
   unpostedSales: (n: number) => `${n} shop sale(s) not posted to the books`,
   unpostedPurchases: (n: number) => `${n} purchase(s) not posted to the books`,
@@ -483,11 +484,12 @@ export function returnPayload(state: StubState, organization: StubOrganization, 
 }
 
 /** Label and figure lines of a payload: every paise amount of it, in order. */
-function payloadLines(payload: Record<string, unknown>, prefix = ""): [string, string][] {
-  const lines: [string, string][] = [];
+function payloadLines(payload: Record<string, unknown>, prefix = ""): [string, string | number][] {
+  const lines: [string, string | number][] = [];
   for (const [key, value] of Object.entries(payload)) {
     if (isRecord(value)) lines.push(...payloadLines(value, `${prefix}${key}.`));
     else if (Array.isArray(value)) value.forEach((entry, index) => isRecord(entry) && lines.push(...payloadLines(entry, `${prefix}${key}[${String(entry.label ?? index)}].`)));
+    else if (typeof value === "number") lines.push([`${prefix}${key}`, value]);
     else if (value !== null && value !== undefined) lines.push([`${prefix}${key}`, String(value)]);
   }
   return lines;
@@ -628,11 +630,14 @@ export const booksGstRoutes: Route[] = [
       const body = parseBody(z.object({ action: z.literal("submit"), periodKey: z.string(), artifactType: z.string() }), context.request.body);
       const periodKey = periodKeyOf(body.periodKey);
       const prep = preparationOf(gst, periodKey, body.artifactType);
+      // One period's return is filed once: a second press must not mint a second ARN.
+      if (prep?.status === "FILED_RECORD") {
+        throw new ApiFailure(409, "INVALID_STATE", GST_STUB_TEXTS.alreadyFiled(RETURN_LABELS[body.artifactType] ?? body.artifactType, prep.filedAckJson?.arn ?? ""));
+      }
       const filable = (body.artifactType === "GSTR1" || body.artifactType === "GSTR3B") && prep?.status === "FROZEN" && !prep.validationIssuesJson.some((issue) => issue.severity === "BLOCKER");
       if (!filable || !prep) throw new ApiFailure(409, "INVALID_STATE", GST_STUB_TEXTS.notFilable);
       const attemptId = nextId(gst, "7c");
-      // The sandbox answers with an ARN of its own; the return stays frozen
-      // until a real portal acknowledgement is recorded.
+      // The sandbox answers with an ARN of its own, and the return is filed with it.
       const arn = `SB${periodKey.replace("-", "")}${attemptId.slice(-6)}`;
       const attempt: FilingAttempt = {
         id: attemptId,
@@ -646,6 +651,8 @@ export const booksGstRoutes: Route[] = [
         createdAt: new Date(context.state.now()).toISOString(),
       };
       gst.filings.push(attempt);
+      prep.status = "FILED_RECORD";
+      prep.filedAt = attempt.createdAt;
       prep.filedAckJson = { arn, sandbox: true };
       return ok({ attempt, arn, sandbox: true });
     },
