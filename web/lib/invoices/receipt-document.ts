@@ -10,7 +10,7 @@ import {
   reconcilePricing,
 } from "@/lib/billing/line-amounts";
 import { hasLineDiscountHints, spreadLineDiscounts, type DiscountSpreadLine } from "@/lib/money/discount-spread";
-import { hasMultipleTaxRates, summarizeTaxByRate, taxComponentLabel, type TaxComponent } from "@/lib/money/gst";
+import { hasMultipleTaxRates, recordedHalves, summarizeTaxByRate, taxComponentLabel, type TaxComponent } from "@/lib/money/gst";
 import { formatInvoiceMoney, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { billBarcodeSeriesDigit, billBarcodeValue, shopSettingsOf } from "@/lib/printing/barcode-values";
 import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
@@ -476,12 +476,15 @@ function taxRows(
   const taxLines = pricing?.taxLines ?? [];
   if (taxLines.length > 0) {
     const showRate = !hasMultipleTaxRates(taxLines);
-    for (const summary of summarizeTaxByRate(taxLines)) {
+    const summaries = summarizeTaxByRate(taxLines);
+    for (const summary of summaries) {
       if (amounts.interState) {
         push("IGST", summary.ratePercent, summary.igstRupees > 0 ? summary.igstRupees : summary.gstRupees, showRate);
       } else {
-        push("CGST", summary.ratePercent, summary.cgstRupees, showRate);
-        push("SGST", summary.ratePercent, summary.sgstRupees, showRate);
+        // One rate prints the halves the bill recorded, so the paper and the record agree.
+        const halves = summaries.length === 1 ? recordedHalves(summary, pricing) : summary;
+        push("CGST", summary.ratePercent, halves.cgstRupees, showRate);
+        push("SGST", summary.ratePercent, halves.sgstRupees, showRate);
       }
     }
     return rows;

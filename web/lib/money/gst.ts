@@ -78,7 +78,13 @@ function carriesTax(line: TaxLine): boolean {
   return line.taxRatePercent > 0 || line.gstRupees > 0.004;
 }
 
-/** CGST, SGST, IGST and GST per exact rate, in ascending rate. */
+/**
+ * CGST, SGST, IGST and GST per exact rate, in ascending rate. Within the state
+ * a rate's halves are split from the rate's whole GST (the odd paisa on CGST),
+ * not added up from the lines' own halves: each line sends its odd paisa to
+ * CGST, and over many lines that would print CGST and SGST of one rate
+ * several paise apart.
+ */
 export function summarizeTaxByRate(taxLines: readonly TaxLine[]): TaxRateSummary[] {
   const byRate = new Map<number, TaxRateSummary>();
   for (const line of taxLines) {
@@ -90,13 +96,46 @@ export function summarizeTaxByRate(taxLines: readonly TaxLine[]): TaxRateSummary
       igstRupees: 0,
       gstRupees: 0,
     };
-    summary.cgstRupees = roundToPaise(summary.cgstRupees + line.cgstRupees);
-    summary.sgstRupees = roundToPaise(summary.sgstRupees + line.sgstRupees);
     summary.igstRupees = roundToPaise(summary.igstRupees + line.igstRupees);
     summary.gstRupees = roundToPaise(summary.gstRupees + line.gstRupees);
     byRate.set(line.taxRatePercent, summary);
   }
-  return [...byRate.values()].sort((a, b) => a.ratePercent - b.ratePercent);
+  const summaries = [...byRate.values()].sort((a, b) => a.ratePercent - b.ratePercent);
+  for (const summary of summaries) {
+    if (summary.igstRupees > 0.004) continue;
+    const split = splitGst(summary.gstRupees, "INTRA");
+    summary.cgstRupees = split.cgstRupees;
+    summary.sgstRupees = split.sgstRupees;
+  }
+  return summaries;
+}
+
+/** The bill's GST split rate by rate: its halves are the sums of the rates' halves, as the documents print them. */
+export function splitBillGst(taxLines: readonly TaxLine[], gstRupees: number, supplyType: SupplyType): GstSplit {
+  if (supplyType === "INTER" || taxLines.length === 0) return splitGst(gstRupees, supplyType);
+  const summaries = summarizeTaxByRate(taxLines);
+  const gst = roundToPaise(Math.max(0, gstRupees));
+  let cgstRupees = 0;
+  for (const summary of summaries) cgstRupees = roundToPaise(cgstRupees + summary.cgstRupees);
+  // Lines whose GST does not add up to the bill's (none of this program's) fall back to the plain split.
+  const linesGst = roundToPaise(summaries.reduce((sum, summary) => sum + summary.gstRupees, 0));
+  if (Math.abs(linesGst - gst) > 0.004) return splitGst(gst, supplyType);
+  return { gstRupees: gst, cgstRupees, sgstRupees: roundToPaise(gst - cgstRupees), igstRupees: 0 };
+}
+
+/**
+ * The halves a document prints for a bill of one rate: the bill's recorded
+ * halves when they are that rate's GST split evenly (so the paper and the
+ * record agree), else the rate's own split.
+ */
+export function recordedHalves(summary: TaxRateSummary, recorded: { cgstRupees: number; sgstRupees: number } | null | undefined): { cgstRupees: number; sgstRupees: number } {
+  if (recorded) {
+    const sum = roundToPaise(recorded.cgstRupees + recorded.sgstRupees);
+    if (Math.abs(sum - summary.gstRupees) <= 0.004 && Math.abs(recorded.cgstRupees - recorded.sgstRupees) <= 0.014) {
+      return { cgstRupees: recorded.cgstRupees, sgstRupees: recorded.sgstRupees };
+    }
+  }
+  return { cgstRupees: summary.cgstRupees, sgstRupees: summary.sgstRupees };
 }
 
 export function hasMultipleTaxRates(taxLines: readonly TaxLine[]): boolean {
