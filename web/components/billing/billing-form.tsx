@@ -158,6 +158,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const memberRole = useAuthStore((state) => state.role);
   const linkedStaffId = useAuthStore((state) => state.linkedStaffId ?? null);
   const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const orgTimeZone = useAuthStore((state) => state.timezone) ?? null;
   const queryClient = useQueryClient();
   const staffOn = isModuleEnabled(enabledModules, "staff");
   // Either inventory module stocks the counter: a wholesale business has its own.
@@ -537,6 +538,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           ...(kind === "TAX" && billGstA4Meta ? { gstA4Meta: billGstA4Meta } : {}),
           ...(editedBill?.billIssuedAt && Number.isFinite(Date.parse(editedBill.billIssuedAt)) ? { now: new Date(editedBill.billIssuedAt) } : {}),
           cashierName,
+          timeZone: orgTimeZone,
           salesPersonName: salesStaff?.name ?? null,
           paymentMethod: method,
           showUpiQr: (method === "UPI" || split !== null) && upi?.defaultShowUpiQrOnInvoice !== false,
@@ -548,7 +550,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, billGstA4Meta, cashierName, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, billGstA4Meta, cashierName, orgTimeZone, salesStaff, method, split, upi, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => {
     onDraft?.(doc);

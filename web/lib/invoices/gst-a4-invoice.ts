@@ -15,6 +15,7 @@ import {
 } from "@/lib/billing/line-amounts";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { recordedHalves, splitGst, summarizeTaxByRate, type TaxLine } from "@/lib/money/gst";
+import { zonedDayText } from "@/lib/vocabulary/zoned-dates";
 import { GST_STATE_NAMES, gstinStateCode, normalizeStateCode } from "@/lib/vocabulary/gst-states";
 import type { SaleLine } from "@/lib/offline/local-db-types";
 import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
@@ -653,7 +654,6 @@ function termsLines(template: InvoiceTemplate): string {
     .join("");
 }
 
-const dateFormat = new Intl.DateTimeFormat("en-IN", { day: "2-digit", month: "2-digit", year: "numeric" });
 
 function particular(label: string, value: string): string {
   return `<div class="inv-particular"><span class="inv-particular-label">${escapeHtml(label)}</span> : <span class="inv-particular-value">${escapeHtml(value)}</span></div>`;
@@ -720,7 +720,6 @@ export function renderGstA4InvoiceHtml({
   const half = (paperSize ?? template.paperSize) === "A4_HALF";
   const form = buildForm(invoice, template);
   const meta = gstA4MetaOf(invoice);
-  const created = Date.parse(invoice.createdAt);
   const exchangeBill = invoice.originalBillNumber?.trim() || invoice.exchangeSourceBillNumber?.trim() || "";
   const customer = invoice.customerName?.trim() || A4_TEXTS.walkInCustomer;
   const party = (label: string): string =>
@@ -747,7 +746,7 @@ export function renderGstA4InvoiceHtml({
     `</div>` +
     `<div class="inv-particulars"><div>` +
     particular(A4_TEXTS.invoiceNo, invoice.billNumber?.trim() || A4_TEXTS.draft) +
-    particular(A4_TEXTS.dated, Number.isNaN(created) ? "" : dateFormat.format(created)) +
+    particular(A4_TEXTS.dated, zonedDayText(invoice.createdAt, invoice.timeZone)) +
     particular(A4_TEXTS.placeOfSupply, placeOfSupplyText(placeOfSupplyCode(invoice, template))) +
     particular(A4_TEXTS.reverseCharge, A4_TEXTS.reverseChargeNo) +
     (exchangeBill ? particular(A4_TEXTS.exchangeBill, exchangeBill) : "") +

@@ -62,7 +62,8 @@ describe("the bill's spreadsheet", () => {
     expect(rows.slice(0, 6).map((row) => row[0])).toEqual(["Invoice", "Date", "Customer", "Phone", "GSTIN", "Payment method"]);
     expect(rows[0]![1]).toBe("INV/2025-26/0041");
     expect(rows[1]![1]).toBeInstanceOf(Date);
-    expect((rows[1]![1] as Date).toISOString()).toBe("2025-01-10T06:15:00.000Z");
+    // The cell holds the shop's wall clock (11:45 in India), not the UTC instant.
+    expect((rows[1]![1] as Date).toISOString()).toBe("2025-01-10T11:45:00.000Z");
     expect(rows[6]).toEqual(["Notes", "Deliver by noon"]);
     expect(rows[7]).toEqual([]);
     const headerRow = sheet.getRow(9);

@@ -16,6 +16,7 @@ import { billBarcodeSeriesDigit, billBarcodeValue, shopSettingsOf } from "@/lib/
 import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
 import { thermalLayoutFor, type PrintLayout } from "@/lib/printing/print-layout";
 import type { SalePricing } from "@/lib/money/sale-pricing";
+import { zonedDayClockText } from "@/lib/vocabulary/zoned-dates";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 import type { SaleLine } from "@/lib/offline/local-db-types";
 
@@ -168,18 +169,9 @@ export interface BuildReceiptInput {
   orgSettings?: unknown;
 }
 
-const dateTimeFormat = new Intl.DateTimeFormat("en-IN", {
-  day: "2-digit",
-  month: "2-digit",
-  year: "numeric",
-  hour: "2-digit",
-  minute: "2-digit",
-  hour12: true,
-});
-
-function formatDateTime(iso: string): string {
-  const time = Date.parse(iso);
-  return Number.isNaN(time) ? iso : dateTimeFormat.format(time);
+/** The bill's date and time on the organisation's clock, whatever zone the computer is set to. */
+function formatDateTime(iso: string, timeZone: string | null | undefined): string {
+  return zonedDayClockText(iso, timeZone) || iso;
 }
 
 function textOf(value: unknown): string {
@@ -269,7 +261,7 @@ function metaRowsOf(
   template: InvoiceTemplate,
   pricing: SalePricing | null,
 ): ReceiptMetaRow[] {
-  const rows: ReceiptMetaRow[] = [{ label: RECEIPT_TEXTS.date, value: formatDateTime(invoice.createdAt) }];
+  const rows: ReceiptMetaRow[] = [{ label: RECEIPT_TEXTS.date, value: formatDateTime(invoice.createdAt, invoice.timeZone) }];
   const name = invoice.customerName?.trim() || RECEIPT_TEXTS.walkIn;
   const membership = invoice.membershipLabel?.trim();
   const customer = invoice.customerIsMember
