@@ -43,6 +43,7 @@ import {
 import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
+import { supplyOfBill } from "@/lib/money/gst";
 import type { CourierFields } from "@/lib/billing/checkout-checks";
 import { chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue } from "@/lib/billing/checkout-pay";
 import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
@@ -429,6 +430,17 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     items: previewItems,
     offersAnswered: offerSettled || offers.list.length > 0 || offers.failed,
   });
+  // Between states the whole GST is IGST: the buyer's GSTIN state (or the bill's chosen place of supply) against the shop's.
+  const supply = useMemo(
+    () =>
+      supplyOfBill({
+        sellerGstin: template.gstin,
+        sellerStateCode: template.placeOfSupplyStateCode,
+        buyerGstin: billCustomer.customerGstin,
+        chosenStateCode: gstA4.placeOfSupplyStateCode,
+      }),
+    [template.gstin, template.placeOfSupplyStateCode, billCustomer.customerGstin, gstA4.placeOfSupplyStateCode],
+  );
   const pricing = useMemo(
     () =>
       addMembershipFeeToTotals(
@@ -444,11 +456,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           manualDiscountPercent: discountMode === "percent" ? discountValue : 0,
           taxIncluded: kind === "TAX" && taxIncluded,
           invoiceKind: kind,
+          supplyType: supply.supplyType,
           useDecimalPlaces: template.useDecimalPlaces,
         }),
         saleLines,
       ),
-    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, template.useDecimalPlaces, saleLines],
+    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, supply.supplyType, template.useDecimalPlaces, saleLines],
   );
   const exchangeIn = exchangeInTotalRupees(lines);
   const loyaltyRedeemPoints = billCustomer.loyaltyRedeemPoints;

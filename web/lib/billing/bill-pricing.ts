@@ -65,6 +65,7 @@ export interface BillPricing {
   discountPercent: number;
   discountBasis: DiscountBasis;
   taxIncluded: boolean;
+  supplyType: SupplyType;
 }
 
 export interface BillPricingInput {
@@ -300,6 +301,7 @@ export function computeBillPricing(input: BillPricingInput): BillPricing {
     discountPercent: percentMode ? percent : 0,
     discountBasis: input.discountBasis ?? "subtotal",
     taxIncluded: input.taxIncluded,
+    supplyType,
   };
 }
 
@@ -580,5 +582,7 @@ export function buildPricingSnapshot(pricing: BillPricing, extras: PricingSnapsh
     snapshot.lineDiscountRupees = pricing.lineDiscountRupees;
   }
   if (extras.invoiceKind === "TAX" && extras.gstA4Meta) snapshot.gstA4Meta = extras.gstA4Meta;
+  // An inter-state bill says so: its GST is IGST on every paper and in the books.
+  if (extras.invoiceKind === "TAX" && pricing.supplyType === "INTER") snapshot.supplyType = "INTER";
   return snapshot;
 }

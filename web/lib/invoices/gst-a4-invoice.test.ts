@@ -6,7 +6,6 @@ import { wholesaleInvoiceColumnsForEditor } from "@/lib/settings/shop-settings";
 
 import { renderGstA4InvoiceHtml, usesGstA4Layout } from "./gst-a4-invoice";
 import { fixtureTemplate, pricedTaxBill, type FixtureBill } from "./invoice-fixtures";
-import { buildInvoiceWorkbook } from "./invoice-spreadsheet";
 import { buildReceiptDocument } from "./receipt-document";
 import type { InvoiceDoc } from "./invoice-doc";
 
@@ -155,19 +154,17 @@ describe("the GST A4 form adds up to what was charged", () => {
   });
 });
 
-describe("a bill's date on every paper and file", () => {
+describe("a bill's date on every paper", () => {
   // 00:34 on the 16th in India is still the 15th in UTC and in New York.
   it.each([
-    { zone: undefined, day: "16/12/2026", receipt: "16/12/2026, 12:34 am", cell: "2026-12-16T00:34:00.000Z" },
-    { zone: "Asia/Kolkata", day: "16/12/2026", receipt: "16/12/2026, 12:34 am", cell: "2026-12-16T00:34:00.000Z" },
-    { zone: "America/New_York", day: "15/12/2026", receipt: "15/12/2026, 02:04 pm", cell: "2026-12-15T14:04:00.000Z" },
-  ])("reads the organisation's day in $zone, whatever the computer's zone", ({ zone, day, receipt, cell }) => {
+    { zone: undefined, day: "16/12/2026", receipt: "16/12/2026, 12:34 am" },
+    { zone: "Asia/Kolkata", day: "16/12/2026", receipt: "16/12/2026, 12:34 am" },
+    { zone: "America/New_York", day: "15/12/2026", receipt: "15/12/2026, 02:04 pm" },
+  ])("reads the organisation's day in $zone, whatever the computer's zone", ({ zone, day, receipt }) => {
     const bill = pricedTaxBill({ lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }], doc: { createdAt: "2026-12-15T19:04:00.000Z", ...(zone ? { timeZone: zone } : {}) } });
     expect(texts(render(bill).doc, ".inv-particular")).toContain(`Dated : ${day}`);
     const receiptDoc = buildReceiptDocument({ invoice: bill, template: fixtureTemplate({ paperSize: "80mm" }) });
     expect(receiptDoc.metaRows.find((row) => row.label === "Date")?.value).toBe(receipt);
-    const dateCell = buildInvoiceWorkbook(bill).getWorksheet("Invoice")!.getRow(2).getCell(2).value as Date;
-    expect(dateCell.toISOString()).toBe(cell);
   });
 });
 

@@ -5,6 +5,7 @@ import {
   recordedHalves,
   splitBillGst,
   splitGst,
+  supplyOfBill,
   summarizeTaxByRate,
   type TaxLine,
   taxComponentLabel,
@@ -27,6 +28,20 @@ describe("taxOnAmount", () => {
 
   it("ignores a manual GST that is not a finite number", () => {
     expect(taxOnAmount(100, 18, false, Number.NaN)).toEqual({ taxableRupees: 100, gstRupees: 18 });
+  });
+});
+
+describe("supplyOfBill", () => {
+  it.each<[string, Parameters<typeof supplyOfBill>[0], ReturnType<typeof supplyOfBill>]>([
+    ["a buyer registered in another state", { sellerGstin: "27AAPFU0939F1ZV", buyerGstin: "29AAACR5055K1Z3" }, { supplyType: "INTER", sellerStateCode: "27", placeOfSupply: "29" }],
+    ["a buyer registered in the shop's state", { sellerGstin: "27AAPFU0939F1ZV", buyerGstin: "27AAACR5055K1Z3" }, { supplyType: "INTRA", sellerStateCode: "27", placeOfSupply: "27" }],
+    ["a place of supply chosen on the bill", { sellerGstin: "27AAPFU0939F1ZV", chosenStateCode: "Karnataka" }, { supplyType: "INTER", sellerStateCode: "27", placeOfSupply: "29" }],
+    ["the buyer's GSTIN over the chosen state", { sellerGstin: "27AAPFU0939F1ZV", buyerGstin: "27AAACR5055K1Z3", chosenStateCode: "29" }, { supplyType: "INTRA", sellerStateCode: "27", placeOfSupply: "27" }],
+    ["a walk-in customer", { sellerGstin: "27AAPFU0939F1ZV" }, { supplyType: "INTRA", sellerStateCode: "27", placeOfSupply: "27" }],
+    ["a shop known by its settings' state only", { sellerStateCode: "7", buyerGstin: "29AAACR5055K1Z3" }, { supplyType: "INTER", sellerStateCode: "07", placeOfSupply: "29" }],
+    ["a shop without a state", { buyerGstin: "29AAACR5055K1Z3" }, { supplyType: "INTRA", sellerStateCode: null, placeOfSupply: "29" }],
+  ])("%s", (_name, facts, supply) => {
+    expect(supplyOfBill(facts)).toEqual(supply);
   });
 });
 

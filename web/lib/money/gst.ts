@@ -1,6 +1,7 @@
 // GST on an amount, its CGST/SGST/IGST split and the per-rate summary that
 // bills and tax invoices print.
 import { roundToPaise } from "@/lib/money/money";
+import { gstinStateCode, normalizeStateCode } from "@/lib/vocabulary/gst-states";
 
 /** "INTRA": CGST plus SGST within the state; "INTER": the whole GST as IGST. */
 export type SupplyType = "INTRA" | "INTER";
@@ -64,6 +65,35 @@ export function taxOnAmount(
     return { taxableRupees, gstRupees: roundToPaise(amount - taxableRupees) };
   }
   return { taxableRupees: amount, gstRupees: roundToPaise((amount * ratePercent) / 100) };
+}
+
+export interface SupplyFacts {
+  /** The shop's GSTIN, whose first two digits are its state. */
+  sellerGstin?: string | null;
+  /** The shop's state code when its GSTIN does not give one (the invoice settings' place of supply). */
+  sellerStateCode?: string | null;
+  buyerGstin?: string | null;
+  /** The place of supply chosen on the bill. */
+  chosenStateCode?: string | null;
+}
+
+export interface SupplyOfBill {
+  supplyType: SupplyType;
+  sellerStateCode: string | null;
+  /** The state of supply: the buyer's GSTIN state, else the one chosen on the bill, else the shop's. */
+  placeOfSupply: string | null;
+}
+
+/**
+ * Whether a bill is an inter-state supply: its place of supply (the buyer's
+ * GSTIN state, or the one chosen on the bill) is a state other than the
+ * shop's. Without both states known the supply is taken as within the state.
+ */
+export function supplyOfBill(facts: SupplyFacts): SupplyOfBill {
+  const sellerStateCode = gstinStateCode(facts.sellerGstin) ?? normalizeStateCode(facts.sellerStateCode);
+  const placeOfSupply = gstinStateCode(facts.buyerGstin) ?? normalizeStateCode(facts.chosenStateCode) ?? sellerStateCode;
+  const inter = sellerStateCode !== null && placeOfSupply !== null && placeOfSupply !== sellerStateCode;
+  return { supplyType: inter ? "INTER" : "INTRA", sellerStateCode, placeOfSupply };
 }
 
 /** Splits GST; within the state an odd paisa goes to CGST (0.05 -> 0.03 + 0.02). */
