@@ -120,24 +120,15 @@ describe("the GST area", () => {
     await fieldScan(page, OIL);
     await page.getByLabel("Customer GSTIN", { exact: true }).fill("29AAACR5055K1Z3");
     const preview = page.getByTestId("bill-preview");
-    // 450 + 18 % IGST 81 = 531, and no CGST or SGST anywhere on the form.
+    // 450 + 18 % IGST 81 = 531: no CGST or SGST row, dashes in the summary's CGST and SGST cells.
     await expect.poll(() => preview.locator(".tax-row").allTextContents(), { timeout: 15_000 }).toEqual([expect.stringMatching(/^Add : IGST@\s*18\.00 %81\.00$/)]);
     const form = (await preview.textContent()) ?? "";
     expect(form).toContain("Place of Supply : State (29) — Karnataka");
-    expect(form).not.toMatch(/CGST|SGST/);
+    expect(await preview.locator(".inv-hsn tbody td").allTextContents()).toEqual(["00", "18%", "450.00", "—", "—", "81.00"]);
     await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹531.00");
 
-    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    await expect
-      .poll(
-        async () => {
-          const notice = (await page.getByTestId("billing-notice").textContent()) ?? "";
-          if (!notice.startsWith("Invoice")) await page.keyboard.press("F10");
-          return notice;
-        },
-        { timeout: 20_000, interval: 500 },
-      )
-      .toMatch(/^Invoice \S+ saved$/);
+    // One press of Save & print; a press while the offers are still being checked saves when they answer.
+    await page.getByTestId("billing-save-print").click();
     // The record the server keeps: the newest tax bill.
     const record = async () => {
       const [newest] = (await ownerFetch<{ items: { id: string }[] }>("/api/v1/shop/tax-invoices?limit=1")).items;
