@@ -137,8 +137,13 @@ before(async () => {
 /** The first pull, once let through, has filled the local store. */
 async function firstSync() {
   await surface("DELETE", "/faults");
+  let askedAt = 0;
   await poll("the sync chip to settle", async () => {
-    await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+    // The pull that failed is retried later; a press of the chip now, once in a while, asks at once.
+    if (Date.now() - askedAt > 5000) {
+      askedAt = Date.now();
+      await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+    }
     return shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes('Synced');");
   }, 60000);
 }
@@ -203,6 +208,21 @@ test("a fresh install's first bill, made before its first pull, is previewed and
   } finally {
     await firstSync();
   }
+  // The first bill reaches the server under the number it was printed with.
+  let askedAt = Date.now();
+  const synced = await poll("the first bill synced", async () => {
+    if (Date.now() - askedAt > 5000) {
+      askedAt = Date.now();
+      await syncNow();
+    }
+    const row = (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((entry) => (entry.items ?? []).some((line) => line.name === "First Belt"));
+    return row && row._pendingSync !== true ? row : undefined;
+  }, 60000).catch(async (error) => {
+    const row = (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((entry) => (entry.items ?? []).some((line) => line.name === "First Belt"));
+    const outbox = await shell.run(LOCAL_ROWS, "outbox", ORG_ID).catch(() => null);
+    throw new Error(`${error.message}: ${JSON.stringify({ row, outbox })}`);
+  });
+  assert.match(synced.billNumber, /^TT\/\d{2}-\d{2}\/0001$/);
   // After the pull the series carries on under the same code.
   await openNewBill();
   const next = await previewedNumber();
