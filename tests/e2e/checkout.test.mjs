@@ -11,6 +11,9 @@
 // and the bill keeps that choice; a bill split between cash and UPI prints a QR
 // for the UPI part, read back from the receipt's raster, on the first print and
 // its Duplicate. A logout while a bill waits to upload asks first.
+// A fresh install whose first pull has not come back yet previews and numbers
+// its first tax bill in the shop's one series (the shop's store code, never
+// the empty "Z"), and the next bill after the pull carries on from it.
 import assert from "node:assert/strict";
 import { createServer } from "node:net";
 import { after, before, test } from "node:test";
@@ -128,11 +131,24 @@ before(async () => {
   // The shop prints its tax bills on the 80 mm counter printer.
   await surface("POST", "/organization", { settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } } });
 
+  // A fresh install: the first pull does not come back until the first test has billed.
+  await surface("POST", "/faults", { method: "GET", path: "/api/v1/sync/pull", status: 503, code: "UNAVAILABLE", message: "down" });
   shell = await startProgramOn(cups);
-  // The first sync has filled the local store.
-  await poll("the sync chip to settle", () =>
-    shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes('Synced');"), 60000);
 });
+
+/** The first pull, once let through, has filled the local store. */
+async function firstSync() {
+  await surface("DELETE", "/faults");
+  let askedAt = 0;
+  await poll("the sync chip to settle", async () => {
+    // The pull that failed is retried later; a press of the chip now, once in a while, asks at once.
+    if (Date.now() - askedAt > 5000) {
+      askedAt = Date.now();
+      await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
+    }
+    return shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes('Synced');");
+  }, 60000);
+}
 
 after(async () => {
   await shell?.close();
@@ -175,6 +191,46 @@ function assertReceipt(job, what) {
   assert.ok(job.indexOf(Buffer.from([0x1d, 0x76, 0x30])) > 0, `${what}: a raster band`);
   assert.ok(job.indexOf(Buffer.from([0x1d, 0x56, 0x01])) > 0, `${what}: a cut`);
 }
+
+const previewedNumber = () =>
+  poll("the preview's bill number", async () => /[A-Z0-9]{1,4}\/\d{2}-\d{2}\/\d{4,}/.exec(await shell.run("return document.querySelector('[data-testid=bill-preview]')?.textContent ?? '';"))?.[0], 30000);
+
+test("a fresh install's first bill, made before its first pull, is previewed and numbered in the shop's series", { skip }, async () => {
+  try {
+    await openNewBill();
+    // "Test Traders": the shop's store code is TT, as the server's pull would say.
+    const previewed = await previewedNumber();
+    assert.match(previewed, /^TT\/\d{2}-\d{2}\/0001$/, `the first bill's preview: ${previewed}`);
+    await addManualLine("First Belt", "99");
+    await pressSaveAndPrint(1);
+    await printer.waitForJobs(1);
+    const sale = await poll("the first local sale", async () =>
+      (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => (row.items ?? []).some((line) => line.name === "First Belt")), 20000);
+    assert.equal(sale.billNumber, previewed, "the first bill has the previewed number");
+  } finally {
+    await firstSync();
+  }
+  // The first bill reaches the server under the number it was printed with.
+  let askedAt = Date.now();
+  const synced = await poll("the first bill synced", async () => {
+    if (Date.now() - askedAt > 5000) {
+      askedAt = Date.now();
+      await syncNow();
+    }
+    const row = (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((entry) => (entry.items ?? []).some((line) => line.name === "First Belt"));
+    return row && row._pendingSync !== true ? row : undefined;
+  }, 60000).catch(async (error) => {
+    const row = (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((entry) => (entry.items ?? []).some((line) => line.name === "First Belt"));
+    const outbox = await shell.run(LOCAL_ROWS, "outbox", ORG_ID).catch(() => null);
+    throw new Error(`${error.message}: ${JSON.stringify({ row, outbox })}`);
+  });
+  assert.match(synced.billNumber, /^TT\/\d{2}-\d{2}\/0001$/);
+  // After the pull the series carries on under the same code.
+  await openNewBill();
+  const next = await previewedNumber();
+  assert.match(next, /^TT\/\d{2}-\d{2}\/\d{4,}$/, `the next bill's preview: ${next}`);
+  assert.notEqual(next.slice(-4), "0001", "the series carries on");
+});
 
 test("a bill made while cut off prints once, gets a local number, and keeps it after sync", { skip }, async () => {
   await openNewBill();

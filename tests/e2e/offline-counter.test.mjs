@@ -23,7 +23,8 @@
 // Exchange: from a cold start without the server, engine oil comes back from
 // INV-0041 in the bill editor and a set of brake pads goes out; the bill
 // preview (what the receipt is drawn from) names what came back and what went
-// out and the ₹800 paid, the receipt prints, and each piece moves stock once
+// out and the ₹719 paid (the oil back at the ₹531 it was billed at, tax
+// included), the receipt prints, and each piece moves stock once
 // on this device and, once the server is back, on the server.
 //
 // Network down: the program starts again with its network truly down. The
@@ -468,9 +469,10 @@ test("an exchange made in the editor without the server prints what came back an
   await waitForQty(BRAKE_PADS.name, 1);
   const preview = await poll("the exchange preview", async () => {
     const text = await shell.run("return (document.querySelector('[data-testid=bill-preview]')?.textContent ?? '').replace(/\\s+/g, ' ');");
-    return /Exchange Invoice/.test(text) && /Total\s*₹800\.00/.test(text) ? text : { error: text.slice(0, 400) };
+    return /Exchange Invoice/.test(text) && /Total\s*₹719\.00/.test(text) ? text : { error: text.slice(0, 400) };
   }, 20000);
-  assert.match(preview, /Brake Pad Set.*Return.*Engine Oil 1L.*Return value\s*₹450\.00\s*Items total\s*₹1,250\.00\s*Total\s*₹800\.00/);
+  // The oil comes back at what INV-0041 charged for it: ₹450 and 18 % GST.
+  assert.match(preview, /Brake Pad Set.*Return.*Engine Oil 1L.*Return value\s*₹531\.00\s*Items total\s*₹1,250\.00\s*Total\s*₹719\.00/);
 
   // Save & print in the full view opens the saved bill once printed: the
   // returned goods must be linked by then.

@@ -152,12 +152,12 @@ describe("exchanges", () => {
     await dialog.getByRole("button", { name: "Find bill" }).click();
     const rows = dialog.getByTestId("exchange-line");
     await expect.poll(() => rows.count()).toBe(2);
-    expect(await rows.nth(1).textContent()).toContain("Sold 3 @ ₹450.00 · 1 already returned · 2 returnable");
+    expect(await rows.nth(1).textContent()).toContain("Sold 3 @ ₹531.00 · 1 already returned · 2 returnable");
 
     await dialog.getByLabel("Qty back Engine Oil 1L").fill("5");
     expect(await dialog.getByLabel("Qty back Engine Oil 1L").inputValue()).toBe("2");
     await rows.nth(0).getByRole("button", { name: "All" }).click();
-    await expect.poll(() => dialog.getByTestId("exchange-value").textContent()).toBe("₹3,400.00 on this bill");
+    await expect.poll(() => dialog.getByTestId("exchange-value").textContent()).toBe("₹4,012.00 on this bill");
     await dialog.getByRole("button", { name: "Add to invoice" }).click();
 
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1", "Brake Pad Set x2", "Engine Oil 1L x2"]);
@@ -214,7 +214,7 @@ describe("an exchange saved from the bill editor", () => {
     await page.goto(`${billPageUrl(origin)}?mode=full`);
     await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
 
-    // Engine oil (₹450) comes back from INV-0041.
+    // Engine oil comes back from INV-0041 at what it was billed at: ₹450 and 18 % GST.
     await page.getByRole("button", { name: "Exchange", exact: true }).click();
     const dialog = page.getByTestId("exchange-dialog");
     await dialog.getByLabel("Bill prefix").fill("INV-");
@@ -223,15 +223,15 @@ describe("an exchange saved from the bill editor", () => {
     await dialog.getByLabel("Qty back Engine Oil 1L").fill("1");
     await dialog.getByRole("button", { name: "Add to invoice" }).click();
     const returned = page.locator('[data-testid="cart-line"][data-returned="true"]');
-    await expect.poll(() => returned.textContent(), POLL).toMatch(/^Returned\s*Engine Oil 1L.*−₹450\.00$/);
+    await expect.poll(() => returned.textContent(), POLL).toMatch(/^Returned\s*Engine Oil 1L.*−₹531\.00$/);
     // Nothing goes out yet: the money goes back.
-    await expect.poll(() => page.getByTestId("billing-refund").textContent(), POLL).toBe("₹450.00");
+    await expect.poll(() => page.getByTestId("billing-refund").textContent(), POLL).toBe("₹531.00");
 
-    // A brake pad set (₹1,250) goes out: ₹800 to pay.
+    // A brake pad set (₹1,250) goes out: ₹719 to pay.
     await fieldScan(page, BRAKE_BARCODE);
     await expect.poll(() => cartLineTexts(page), POLL).toEqual(["Brake Pad Set x1", "Engine Oil 1L x1"]);
-    await expect.poll(() => page.getByTestId("billing-amount-due").textContent(), POLL).toBe("₹800.00");
-    const asPrinted = /Brake Pad Set.*Return.*Engine Oil 1L.*Return value\s*₹450\.00\s*Items total\s*₹1,250\.00\s*Total\s*₹800\.00/;
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent(), POLL).toBe("₹719.00");
+    const asPrinted = /Brake Pad Set.*Return.*Engine Oil 1L.*Return value\s*₹531\.00\s*Items total\s*₹1,250\.00\s*Total\s*₹719\.00/;
     await expect.poll(() => previewText(page), POLL).toMatch(asPrinted);
 
     await page.getByTestId("billing-save").click();

@@ -8,7 +8,7 @@ import { describe, expect, inject, it } from "vitest";
 
 import { formatPaise } from "@/lib/money/money";
 
-import { ownerPage } from "./bill-page";
+import { billPageUrl, fieldScan, ownerPage } from "./bill-page";
 import { postToStub, useBrowser } from "./browser";
 import { repeatedReads, stubRequests } from "./local-store";
 
@@ -17,6 +17,7 @@ const chrome = useBrowser(origin, { resetAfter: true });
 
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
+const OIL = "8901000000093";
 
 async function ownerFetch<Data>(path: string, init: RequestInit = {}): Promise<Data> {
   const { accessToken } = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email: "owner@testtraders.test" });
@@ -101,6 +102,58 @@ describe("the GST area", () => {
     expect(file.suggestedFilename()).toBe(`GSTR1_27AAPFU0939F1ZV_${status.currentPeriod}.json`);
     const payload = JSON.parse(await readFile((await file.path())!, "utf8")) as { totals: Record<string, unknown> };
     expect(payload.totals).toMatchObject({ taxablePaise: total.taxablePaise, cgstPaise: total.cgstPaise, sgstPaise: total.sgstPaise, invoiceValuePaise: total.invoiceValuePaise });
+  }, 120_000);
+
+  it("bills a buyer registered in another state IGST: the bill's A4, its record, the books and the GSTR-1", async () => {
+    // Shop GSTIN 27 (Maharashtra), buyer GSTIN 29 (Karnataka).
+    await postToStub(origin, "/__test/organization", {
+      businessType: "SHOPKEEPER",
+      enabledModules: { shop_sales: true, shop_inventory: true, accounts: true },
+      settings: { shop: { brandName: "Test Traders", taxInvoice: { gstin: "27AAPFU0939F1ZV", paperSize: "A4" } } },
+    });
+    await postToStub(origin, "/__test/seed", {
+      items: [{ id: "item-oil", branchId: BRANCH, name: "Engine Oil", productName: "Engine Oil", sku: "EO-9", barcode: OIL, unit: "pcs", sellPaise: 45_000, costPaise: 30_000, quantity: 30, gstRatePercent: 18 }],
+    });
+    const page = await ownerPage(chrome, origin);
+    await page.goto(`${billPageUrl(origin)}?mode=full`);
+    await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+    await fieldScan(page, OIL);
+    await page.getByLabel("Customer GSTIN", { exact: true }).fill("29AAACR5055K1Z3");
+    const preview = page.getByTestId("bill-preview");
+    // 450 + 18 % IGST 81 = 531: no CGST or SGST row, dashes in the summary's CGST and SGST cells.
+    await expect.poll(() => preview.locator(".tax-row").allTextContents(), { timeout: 15_000 }).toEqual([expect.stringMatching(/^Add : IGST@\s*18\.00 %81\.00$/)]);
+    const form = (await preview.textContent()) ?? "";
+    expect(form).toContain("Place of Supply : State (29) — Karnataka");
+    expect(await preview.locator(".inv-hsn tbody td").allTextContents()).toEqual(["00", "18%", "450.00", "—", "—", "81.00"]);
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹531.00");
+
+    // One press of Save & print; a press while the offers are still being checked saves when they answer.
+    await page.getByTestId("billing-save-print").click();
+    // The record the server keeps: the newest tax bill.
+    const record = async () => {
+      const [newest] = (await ownerFetch<{ items: { id: string }[] }>("/api/v1/shop/tax-invoices?limit=1")).items;
+      const sale = newest ? (await ownerFetch<{ sale: { customerGstin?: string; pricingJson?: Record<string, unknown> } }>(`/api/v1/shop/tax-invoices/${newest.id}`)).sale : null;
+      const pricing = sale?.pricingJson;
+      return pricing ? [sale.customerGstin, pricing.supplyType, pricing.igstRupees, pricing.cgstRupees, pricing.sgstRupees] : null;
+    };
+    await expect.poll(record, { timeout: 20_000 }).toEqual(["29AAACR5055K1Z3", "INTER", 81, 0, 0]);
+
+    await page.goto(`${origin}/books/index.html?area=accounts&section=trial-balance`);
+    await page.getByTestId("import-shop-bills").first().click();
+    await page.getByText(/^Added \d+ bills? to your money book/).first().waitFor();
+    await page.goto(`${origin}/books/index.html?area=gst&section=registers`);
+    await page.getByTestId("sync-tax-register").click();
+    await page.getByText(/^Tax register synced — \d+ sales, \d+ purchases linked\.$/).first().waitFor();
+    const status = await ownerFetch<{ currentPeriod: string }>("/api/v1/books/status");
+    const key = `${status.currentPeriod.slice(2)}-${status.currentPeriod.slice(0, 2)}`;
+    const summary = await ownerFetch<{ rows: (Row & { igstPaise: string })[] }>(`/api/v1/gst/registers?periodKey=${key}&register=gstr1-summary`);
+    const b2b = summary.rows.find((row) => row.id === "b2b")!;
+    expect([b2b.igstPaise, b2b.cgstPaise, b2b.sgstPaise]).toEqual(["8100", "0", "0"]);
+    await expect.poll(() => page.getByTestId("register-b2b-igstPaise").textContent(), { timeout: 15_000 }).toBe(formatPaise("8100"));
+    await page.goto(`${origin}/books/index.html?area=gst&section=export`);
+    const [file] = await Promise.all([page.waitForEvent("download"), page.getByTestId("download-GSTR1").click()]);
+    const payload = JSON.parse(await readFile((await file.path())!, "utf8")) as { totals: Record<string, unknown> };
+    expect(payload.totals).toMatchObject({ igstPaise: summary.rows.find((row) => row.id === "total")!.igstPaise });
   }, 120_000);
 
   it("records a fixed asset, refuses portal text that is not JSON without a request, and resolves an audit finding", async () => {

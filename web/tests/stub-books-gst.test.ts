@@ -1,11 +1,12 @@
 // The stub's GST area: a TAX sale posted to the ledger reaches the GSTR-1
 // register once the tax register is synced; preparations move DRAFT ->
-// REVIEWED -> FROZEN and a sandbox filing never makes them filed; return
+// REVIEWED -> FROZEN -> filed, once, with the ARN of the filing; return
 // downloads are refused over pre-flight findings until acknowledged, and the
 // JSON, XLSX and PDF files carry the register's own figures.
 import ExcelJS from "exceljs";
 import { describe, expect, it } from "vitest";
 
+import { readPdf } from "./support/pdf-reader";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -46,7 +47,7 @@ async function pushTaxSale(id: string): Promise<void> {
 
 type Row = { id: string; label: string; count: number; taxablePaise: string; cgstPaise: string; sgstPaise: string; totalTaxPaise: string; invoiceValuePaise: string };
 type Summary = { returnType: string; rows: Row[]; meta: { dataSource: string; taxDocumentCount: number } };
-type Prep = { id: string; artifactType: string; status: string; filedAckJson: { arn: string; sandbox: boolean } | null };
+type Prep = { id: string; artifactType: string; status: string; filedAt: string | null; filedAckJson: { arn: string; sandbox: boolean } | null };
 
 async function currentPeriodKey(): Promise<string> {
   const status = (await call<{ currentPeriod: string }>("GET", "/api/v1/books/status")).body.data;
@@ -89,24 +90,37 @@ describe("the stub's GST register and returns", () => {
     expect(settlement.cashRequiredPaise.CGST).toBe(total.cgstPaise);
   });
 
-  it("moves a preparation through draft, review and freeze; a sandbox filing leaves it frozen, a portal acknowledgement files it", async () => {
+  it("moves a preparation through draft, review and freeze; a filing files it once, with its ARN", async () => {
     const key = await postedSaleMonth();
-    const prep = (action: string, extra: Record<string, unknown> = {}) => call<{ preparation: Prep }>("POST", "/api/v1/compliance/preparation", { action, periodKey: key, artifactType: "GSTR1", ...extra });
+    const prep = (action: string, extra: Record<string, unknown> = {}, artifactType = "GSTR1") =>
+      call<{ preparation: Prep }>("POST", "/api/v1/compliance/preparation", { action, periodKey: key, artifactType, ...extra });
     expect((await prep("freeze")).status).toBe(409);
     expect((await prep("draft")).body.data.preparation.status).toBe("DRAFT");
     expect((await prep("review")).body.data.preparation.status).toBe("REVIEWED");
     expect((await prep("review")).status).toBe(409);
     expect((await prep("freeze")).body.data.preparation.status).toBe("FROZEN");
 
-    const filed = await call<{ arn: string; sandbox: boolean }>("POST", "/api/v1/gst/filing", { action: "submit", periodKey: key, artifactType: "GSTR1" });
+    const file = () => call<{ arn: string; sandbox: boolean }>("POST", "/api/v1/gst/filing", { action: "submit", periodKey: key, artifactType: "GSTR1" });
+    const filed = await file();
     expect(filed.body.data.sandbox).toBe(true);
-    const listed = (await call<{ preparations: Prep[] }>("GET", `/api/v1/compliance/applicability?periodKey=${key}`)).body.data.preparations;
-    expect(listed.find((entry) => entry.artifactType === "GSTR1")).toMatchObject({ status: "FROZEN", filedAckJson: { arn: filed.body.data.arn, sandbox: true } });
+    const listed = async () => (await call<{ preparations: Prep[] }>("GET", `/api/v1/compliance/applicability?periodKey=${key}`)).body.data.preparations;
+    const filedPrep = { status: "FILED_RECORD", filedAt: expect.any(String), filedAckJson: { arn: filed.body.data.arn, sandbox: true } };
+    expect((await listed()).find((entry) => entry.artifactType === "GSTR1")).toMatchObject(filedPrep);
+
+    // A second press, a re-draft or a recorded acknowledgement leave the filing as it is.
+    const again = await file();
+    expect([again.status, again.body.error?.message]).toEqual([409, `GSTR-1 for this period is already filed (ARN ${filed.body.data.arn})`]);
+    expect((await prep("draft")).status).toBe(409);
+    expect((await prep("record-filed", { ack: { arn: "AA2704250012345" } })).status).toBe(409);
+    expect((await listed()).find((entry) => entry.artifactType === "GSTR1")).toMatchObject(filedPrep);
     const attempts = (await call<{ status: string; sandbox: boolean }[]>("GET", `/api/v1/gst/filing?periodKey=${key}`)).body.data;
     expect(attempts).toEqual([expect.objectContaining({ status: "SUBMITTED", sandbox: true })]);
 
-    expect((await prep("record-filed", { ack: {} })).status).toBe(400);
-    const recorded = await prep("record-filed", { ack: { arn: "AA2704250012345" } });
+    // A return filed elsewhere is recorded with the portal's acknowledgement.
+    expect((await prep("draft", {}, "GSTR3B")).status).toBe(200);
+    await prep("freeze", {}, "GSTR3B");
+    expect((await prep("record-filed", { ack: {} }, "GSTR3B")).status).toBe(400);
+    const recorded = await prep("record-filed", { ack: { arn: "AA2704250012345" } }, "GSTR3B");
     expect(recorded.body.data.preparation).toMatchObject({ status: "FILED_RECORD", filedAckJson: { arn: "AA2704250012345", sandbox: false } });
   });
 
@@ -154,16 +168,26 @@ describe("the stub's GST register and returns", () => {
     const sheet = workbook.getWorksheet("GSTR1")!;
     const cells = new Map<string, unknown>();
     sheet.eachRow((row) => cells.set(String(row.getCell(1).value), row.getCell(2).value));
+    // The period stays text; the figures are numbers a spreadsheet can add.
+    expect(cells.get("fp")).toBe(period);
+    expect(cells.get("gstin")).toBe("27AAPFU0939F1ZV");
     expect(cells.get("totals.taxablePaise")).toBe(Number(total.taxablePaise));
     expect(cells.get("totals.cgstPaise")).toBe(Number(total.cgstPaise));
     expect(cells.get("totals.invoiceValuePaise")).toBe(Number(total.invoiceValuePaise));
 
+    const march = (await call<FileAnswer>("POST", "/api/v1/books/gst-returns", { period: "032026", returnType: "GSTR1", format: "XLSX", acknowledgeComplianceWarnings: true })).body.data;
+    const marchBook = new ExcelJS.Workbook();
+    await marchBook.xlsx.load(Buffer.from(march.fileBase64!, "base64") as unknown as ArrayBuffer);
+    expect(marchBook.getWorksheet("GSTR1")!.getRow(3).values).toEqual([undefined, "fp", "032026"]);
+
     const pdf = Buffer.from((await download("PDF")).fileBase64!, "base64");
     expect(pdf.subarray(0, 4).toString("latin1")).toBe("%PDF");
-    expect(pdf.toString("latin1")).toContain(`totals.cgstPaise: ${total.cgstPaise}`);
+    const text = (await readPdf(pdf)).pages[0]!.text;
+    expect(text).toContain(`GSTR-1 · 27AAPFU0939F1ZV · ${period}`);
+    expect(text).toContain(`totals.cgstPaise: ${total.cgstPaise}`);
 
     const recent = (await call<{ exports: { returnType: string; format: string }[] }>("GET", "/api/v1/books/gst-returns")).body.data.exports;
-    expect(recent.map((entry) => entry.format)).toEqual(["PDF", "XLSX", "JSON"]);
+    expect(recent.map((entry) => entry.format)).toEqual(["PDF", "XLSX", "XLSX", "JSON"]);
   });
 
   it("keeps return writes to accounts.gst_export", async () => {

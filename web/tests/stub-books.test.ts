@@ -227,22 +227,68 @@ describe("the stub's books files", () => {
 });
 
 describe("the stub's fix queue and year-end close", () => {
-  it("lists only in-app fixes and clears returns without a credit note through the backfill", async () => {
-    // A return pushed by a device against a stored bill.
+  it("books a counter return as one credit note: sales and output GST come down, the GSTR-1 takes it off, the month close waits for it", async () => {
     const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+    const owner = <Data,>(method: string, path: string, body?: unknown) => callAs<{ data: Data }>(stub, { method, path, email: FIXTURE_EMAILS.owner, body, branchId: FIXTURE_IDS.mainBranch });
+    // Engine Oil 1L billed at 450 + 18 %: 531 paid.
+    const taxLine = { hsnSac: "2710", qty: 1, taxableRupees: 450, taxRatePercent: 18, gstRupees: 81, cgstRupees: 40.5, sgstRupees: 40.5, igstRupees: 0 };
+    const payload = {
+      clientId: "oil-sale",
+      invoiceKind: "TAX",
+      paymentMethod: "CASH",
+      totalRupees: 531,
+      taxRatePercent: 18,
+      items: [{ name: "Engine Oil 1L", qty: 1, priceRupees: 450, inventoryItemId: "d0000000-0000-4000-8000-000000000002" }],
+      pricingJson: { subtotalRupees: 450, taxableRupees: 450, gstRupees: 81, cgstRupees: 40.5, sgstRupees: 40.5, roundOffRupees: 0, taxRatePercent: 18, taxLines: [taxLine] },
+    };
     await fetch(`${stub.origin}/api/v1/sync/push`, {
       method: "POST",
       headers: { Authorization: `Bearer ${accessToken}`, "Content-Type": "application/json", "X-Organization-Id": FIXTURE_IDS.testTraders, "X-Branch-Id": FIXTURE_IDS.mainBranch },
-      body: JSON.stringify({ items: [{ id: "ret-1", kind: "return.create", payload: { shopSaleId: FIXTURE_IDS.storedBill, lines: [{ lineKey: "inv:d0000000-0000-4000-8000-000000000001:1250", returnQty: 1 }] } }] }),
+      body: JSON.stringify({ items: [{ id: "oil-sale", kind: "sale.create", payload }] }),
     });
-    const get = async () => (await callAs<{ data: { items: { id: string; actionHref: string | null }[]; count: number } }>(stub, { method: "GET", path: "/api/v1/books/fix-queue", email: FIXTURE_EMAILS.owner })).body.data;
-    const before = await get();
-    for (const item of before.items) expect(item.actionHref === null || item.actionHref.startsWith("/")).toBe(true);
-    expect(before.items.map((item) => item.id)).toContain("return_note");
-    const backfill = await callAs<{ data: { created: number } }>(stub, { method: "POST", path: "/api/v1/books/returns/credit-notes/backfill", email: FIXTURE_EMAILS.owner, body: {} });
-    expect(backfill.status).toBe(200);
-    expect(backfill.body.data.created).toBe(1);
-    expect((await get()).items.map((item) => item.id)).not.toContain("return_note");
+    const sale = stub.server.state.data.sales.find((candidate) => candidate.clientId === "oil-sale")!;
+    const returned = await owner<{ returnNumber: string; refundAmountPaise: string }>("POST", "/api/v1/shop/returns", { shopSaleId: sale.id, type: "RETURN", refundMethod: "CASH", lines: [{ lineKey: sale.items[0]!.lineKey, returnQty: 1 }] });
+    expect(returned.body.data.refundAmountPaise).toBe("53100");
+
+    const backfill = async () => (await owner<{ created: number; errors: string[] }>("POST", "/api/v1/books/returns/credit-notes/backfill", {})).body.data;
+    // Before its bill is in the books the note waits for it.
+    expect(await backfill()).toEqual({ created: 0, errors: [`Return ${returned.body.data.returnNumber}: bill ${sale.billNumber} is not in the books yet`] });
+    await owner("POST", "/api/v1/books/posting-queue", { action: "sync-unposted" });
+
+    const now = new Date();
+    const gstPeriod = `${String(now.getMonth() + 1).padStart(2, "0")}${now.getFullYear()}`;
+    const postedStep = async () => (await owner<{ steps: { id: string; status: string; detail: string }[] }>("GET", `/api/v1/books/monthly-close?period=${gstPeriod}`)).body.data.steps.find((step) => step.id === "posted");
+    const queue = async () => (await owner<{ items: { id: string; title: string; actionHref: string | null }[] }>("GET", "/api/v1/books/fix-queue")).body.data.items;
+    expect(await postedStep()).toMatchObject({ status: "blocked", detail: "1 return(s) without a credit note" });
+    const before = await queue();
+    for (const item of before) expect(item.actionHref === null || item.actionHref.startsWith("/")).toBe(true);
+    expect(before.find((item) => item.id === "return_note")?.title).toBe("1 return(s) without a credit note");
+
+    const net = async () => {
+      const rows = (await owner<{ rows: { code: string; debitPaise: string; creditPaise: string }[] }>("GET", "/api/v1/books/reports?report=trial-balance")).body.data.rows;
+      return Object.fromEntries(["SALES", "GST_OUT_CGST", "GST_OUT_SGST", "CASH"].map((code) => {
+        const row = rows.find((entry) => entry.code === code);
+        return [code, row ? Number(BigInt(row.creditPaise) - BigInt(row.debitPaise)) : 0];
+      }));
+    };
+    const booksBefore = await net();
+    expect(await backfill()).toEqual({ created: 1, errors: [] });
+    expect(await backfill()).toEqual({ created: 0, errors: [] });
+    const booksAfter = await net();
+    expect(Object.fromEntries(Object.keys(booksBefore).map((code) => [code, booksAfter[code]! - booksBefore[code]!]))).toEqual({ SALES: -45000, GST_OUT_CGST: -4050, GST_OUT_SGST: -4050, CASH: 53100 });
+    expect(await postedStep()).toMatchObject({ status: "done" });
+    expect((await queue()).map((item) => item.id)).not.toContain("return_note");
+
+    // The tax register takes the note once; the GSTR-1 total is the invoices less the note.
+    expect((await owner<{ salesSynced: number }>("POST", "/api/v1/accounting/integration")).body.data.salesSynced).toBeGreaterThanOrEqual(2);
+    expect((await owner<{ salesSynced: number }>("POST", "/api/v1/accounting/integration")).body.data.salesSynced).toBe(0);
+    const status = (await owner<{ currentPeriod: string }>("GET", "/api/v1/books/status")).body.data.currentPeriod;
+    type Row = { id: string; taxablePaise: string; cgstPaise: string; sgstPaise: string; invoiceValuePaise: string; deductFromTotal: boolean };
+    const rows = (await owner<{ rows: Row[] }>("GET", `/api/v1/gst/registers?periodKey=${status.slice(2)}-${status.slice(0, 2)}&register=gstr1-summary`)).body.data.rows;
+    const row = (id: string) => rows.find((entry) => entry.id === id)!;
+    expect(row("cdn")).toMatchObject({ taxablePaise: "45000", cgstPaise: "4050", sgstPaise: "4050", invoiceValuePaise: "53100", deductFromTotal: true });
+    expect(BigInt(row("total").cgstPaise)).toBe(BigInt(row("taxable").cgstPaise) - 4050n);
+    expect(BigInt(row("total").taxablePaise)).toBe(BigInt(row("taxable").taxablePaise) - 45000n);
   });
 
   it("closes the fiscal year into capital, keeps the books balanced and refuses journals in it afterwards", async () => {

@@ -1,8 +1,10 @@
 // The stub's returns create route: only members who may process returns, never
-// beyond what remains of a line, stock back for returned goods and out for
-// replacements, and an exchange linked to the bill that carried it.
+// beyond what remains of a line, at what the line was paid with its tax, stock
+// back for returned goods and out for replacements, and an exchange linked to
+// the bill that carried it.
 import { describe, expect, it } from "vitest";
 
+import { counterBillBody } from "./support/counter-bill";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -48,8 +50,8 @@ describe("returns on the stub", () => {
       reason: "CUSTOMER_CHANGED_MIND",
       refundMethod: "UPI",
       notes: "box damaged",
-      returnValuePaise: "187500",
-      refundAmountPaise: "187500",
+      returnValuePaise: "221250",
+      refundAmountPaise: "221250",
       additionalPaidPaise: "0",
       shopSaleId: FIXTURE_IDS.storedBill,
     });
@@ -60,6 +62,31 @@ describe("returns on the stub", () => {
     const beyond = await call("POST", "/api/v1/shop/returns", { shopSaleId: FIXTURE_IDS.storedBill, type: "RETURN", lines: [{ lineKey: BRAKE, returnQty: 1 }] });
     expect([beyond.status, beyond.body.error?.message]).toEqual([409, 'Only 0.5 of "Brake Pad Set" can still be returned']);
     expect(stockOf(BRAKE_ID)).toBe(41.5);
+  });
+
+  // A line refunds what was paid for it: its share after discounts, with its GST.
+  it.each([
+    { name: "a bill without a tax line per item, prices before 18 %", sale: FIXTURE_IDS.storedBill, units: [1475, 531] },
+    { name: "a bill 10 % off before 18 %", sale: FIXTURE_IDS.returnedBill, units: [477.9] },
+  ])("refunds $name with its tax", async ({ sale, units }) => {
+    const reply = await call("GET", `/api/v1/shop/returns/returnable/${sale}`);
+    expect((reply.body.data?.lines ?? []).map((line) => line.unitPriceRupees)).toEqual(units);
+  });
+
+  it("refunds a line of a priced bill at its taxable value and GST, and the receipt says so", async () => {
+    const oil = { name: "Engine Oil 1L", qty: 2, priceRupees: 450, inventoryItemId: OIL_ID };
+    // Two oils at 450 + 18 % (531 each), 20 off the second line before tax.
+    const taxLines = [{ hsnSac: "2710", qty: 2, taxableRupees: 880, taxRatePercent: 18, gstRupees: 158.4, cgstRupees: 79.2, sgstRupees: 79.2, igstRupees: 0 }];
+    const posted = await call("POST", "/api/v1/shop/tax-invoices", {
+      ...counterBillBody("priced-oil", { taxRatePercent: 18, totalRupees: 1038.4, gstRupees: 158.4, items: [oil] }),
+      pricingJson: { subtotalRupees: 900, taxableRupees: 880, gstRupees: 158.4, cgstRupees: 79.2, sgstRupees: 79.2, taxRatePercent: 18, taxLines, manualDiscountMode: "rupees" },
+    });
+    expect(posted.status).toBe(201);
+    const saleId = String(posted.body.data?.id);
+    const lines = (await call("GET", `/api/v1/shop/returns/returnable/${saleId}`)).body.data?.lines ?? [];
+    expect(lines.map((line) => [line.unitPriceRupees, line.listUnitPriceRupees])).toEqual([[519.2, 450]]);
+    const returned = await call("POST", "/api/v1/shop/returns", { shopSaleId: saleId, type: "RETURN", lines: [{ lineKey: String(lines[0]?.lineKey), returnQty: 1 }] });
+    expect(returned.body.data).toMatchObject({ returnValuePaise: "51920", refundAmountPaise: "51920" });
   });
 
   it.each([
@@ -102,9 +129,9 @@ describe("returns on the stub", () => {
       type: "EXCHANGE",
       returnNumber: "EX-0001",
       linkedExchangeSaleId: "linkedExchangeSaleId" in link ? link.linkedExchangeSaleId : null,
-      returnValuePaise: "90000",
+      returnValuePaise: "106200",
       exchangeValuePaise: "125000",
-      additionalPaidPaise: "35000",
+      additionalPaidPaise: "18800",
       refundAmountPaise: "0",
       staffName: "Ravi Kumar",
     });

@@ -1,5 +1,6 @@
 // The GST area over the organisation's ledger: the tax register (one tax
-// document per posted TAX sale or purchase, linked by the integration sync),
+// document per posted TAX sale or purchase and per credit note of a return
+// against a TAX sale, linked by the integration sync),
 // the GSTR-1/2 summaries, the full register and settlement, return
 // preparations with their sandbox filing, the pre-flight check and the
 // return files (JSON, PDF and XLSX of the same figures). Reads need
@@ -30,6 +31,7 @@ export const GST_STUB_TEXTS = {
   hasBlockers: "Resolve the compliance blockers before freezing",
   ackRequired: "A portal acknowledgement with its ARN is required",
   notFilable: "Only a frozen GSTR-1 or GSTR-3B can be filed",
+  alreadyFiled: (label: string, arn: string) => `${label} for this period is already filed (ARN ${arn})`,
   gstinMissing: "GSTIN missing — add it under Invoice settings → Tax invoice",
   unpostedSales: (n: number) => `${n} shop sale(s) not posted to the books`,
   unpostedPurchases: (n: number) => `${n} purchase(s) not posted to the books`,
@@ -55,6 +57,8 @@ export interface TaxDocument {
   id: string;
   journalId: string;
   direction: "OUTWARD" | "INWARD";
+  /** A credit note gives back tax of an outward invoice: its (positive) figures come off the totals. */
+  kind: "INVOICE" | "CREDIT_NOTE";
   documentNumber: string;
   documentDate: string;
   b2b: boolean;
@@ -207,7 +211,18 @@ function documentOf(state: StubState, organizationId: string, journal: Journal):
     const sgst = sumOf(journal, "GST_OUT_SGST", "creditPaise");
     const igst = sumOf(journal, "GST_OUT_IGST", "creditPaise");
     const value = journal.lines.reduce((total, line) => total + line.debitPaise, 0n);
-    return { journalId: journal.id, direction: "OUTWARD", documentNumber: facts.number, documentDate: journal.entryDate, b2b: facts.b2b, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
+    return { journalId: journal.id, direction: "OUTWARD", kind: "INVOICE", documentNumber: facts.number, documentDate: journal.entryDate, b2b: facts.b2b, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
+  }
+  if (journal.sourceType === "CREDIT_NOTE" && journal.sourceId) {
+    const receipt = state.data.returnReceipts.find((candidate) => candidate.id === journal.sourceId && candidate.organizationId === organizationId);
+    const facts = receipt ? saleFacts(state, organizationId, receipt.shopSaleId) : null;
+    if (!receipt || !facts?.tax) return null;
+    const taxable = sumOf(journal, "SALES", "debitPaise") - sumOf(journal, "SALES", "creditPaise");
+    const cgst = sumOf(journal, "GST_OUT_CGST", "debitPaise");
+    const sgst = sumOf(journal, "GST_OUT_SGST", "debitPaise");
+    const igst = sumOf(journal, "GST_OUT_IGST", "debitPaise");
+    const value = journal.lines.reduce((total, line) => total + line.creditPaise, 0n);
+    return { journalId: journal.id, direction: "OUTWARD", kind: "CREDIT_NOTE", documentNumber: receipt.returnNumber, documentDate: journal.entryDate, b2b: facts.b2b, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
   }
   if (journal.sourceType === "PURCHASE" && journal.sourceId) {
     const record = syncRecordsOf(state, organizationId).purchases.find((candidate) => candidate.id === journal.sourceId);
@@ -218,7 +233,7 @@ function documentOf(state: StubState, organizationId: string, journal: Journal):
     const igst = sumOf(journal, "GST_IN_IGST", "debitPaise");
     const value = journal.lines.reduce((total, line) => total + line.creditPaise, 0n);
     const number = typeof record?.billNumber === "string" ? record.billNumber : journal.sourceId;
-    return { journalId: journal.id, direction: "INWARD", documentNumber: number, documentDate: journal.entryDate, b2b: true, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
+    return { journalId: journal.id, direction: "INWARD", kind: "INVOICE", documentNumber: number, documentDate: journal.entryDate, b2b: true, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
   }
   return null;
 }
@@ -271,15 +286,17 @@ interface Heads {
   value: bigint;
 }
 
-function headsOf(documents: readonly Omit<TaxDocument, "id">[]): Heads {
+/** The documents' figures added up; a credit note's come off, unless `asListed` (a row of the notes themselves). */
+function headsOf(documents: readonly Omit<TaxDocument, "id">[], asListed = false): Heads {
   const heads: Heads = { count: 0, taxable: 0n, cgst: 0n, sgst: 0n, igst: 0n, value: 0n };
   for (const doc of documents) {
+    const sign = doc.kind === "CREDIT_NOTE" && !asListed ? -1n : 1n;
     heads.count += 1;
-    heads.taxable += doc.taxablePaise;
-    heads.cgst += doc.cgstPaise;
-    heads.sgst += doc.sgstPaise;
-    heads.igst += doc.igstPaise;
-    heads.value += doc.invoiceValuePaise;
+    heads.taxable += sign * doc.taxablePaise;
+    heads.cgst += sign * doc.cgstPaise;
+    heads.sgst += sign * doc.sgstPaise;
+    heads.igst += sign * doc.igstPaise;
+    heads.value += sign * doc.invoiceValuePaise;
   }
   return heads;
 }
@@ -306,13 +323,16 @@ export function registerSummary(state: StubState, organizationId: string, period
   const period = periodDocuments(state, organizationId, periodKey);
   const direction = returnType === "GSTR1" ? "OUTWARD" : "INWARD";
   const documents = period.documents.filter((doc) => doc.direction === direction);
+  const invoices = documents.filter((doc) => doc.kind !== "CREDIT_NOTE");
+  const notes = documents.filter((doc) => doc.kind === "CREDIT_NOTE");
   const rows =
     returnType === "GSTR1"
       ? [
           summaryRow("total", "total", "Total outward supplies", 0, headsOf(documents)),
-          summaryRow("taxable", "group", "Taxable outward supplies", 1, headsOf(documents)),
-          summaryRow("b2b", "breakdown", "B2B", 2, headsOf(documents.filter((doc) => doc.b2b))),
-          summaryRow("b2c", "breakdown", "B2C", 2, headsOf(documents.filter((doc) => !doc.b2b))),
+          summaryRow("taxable", "group", "Taxable outward supplies", 1, headsOf(invoices)),
+          summaryRow("b2b", "breakdown", "B2B", 2, headsOf(invoices.filter((doc) => doc.b2b))),
+          summaryRow("b2c", "breakdown", "B2C", 2, headsOf(invoices.filter((doc) => !doc.b2b))),
+          ...(notes.length > 0 ? [{ ...summaryRow("cdn", "group", "Credit notes", 1, headsOf(notes, true)), deductFromTotal: true }] : []),
         ]
       : [
           summaryRow("total", "total", "Total inward supplies", 0, headsOf(documents)),
@@ -483,11 +503,12 @@ export function returnPayload(state: StubState, organization: StubOrganization, 
 }
 
 /** Label and figure lines of a payload: every paise amount of it, in order. */
-function payloadLines(payload: Record<string, unknown>, prefix = ""): [string, string][] {
-  const lines: [string, string][] = [];
+function payloadLines(payload: Record<string, unknown>, prefix = ""): [string, string | number][] {
+  const lines: [string, string | number][] = [];
   for (const [key, value] of Object.entries(payload)) {
     if (isRecord(value)) lines.push(...payloadLines(value, `${prefix}${key}.`));
     else if (Array.isArray(value)) value.forEach((entry, index) => isRecord(entry) && lines.push(...payloadLines(entry, `${prefix}${key}[${String(entry.label ?? index)}].`)));
+    else if (typeof value === "number") lines.push([`${prefix}${key}`, value]);
     else if (value !== null && value !== undefined) lines.push([`${prefix}${key}`, String(value)]);
   }
   return lines;
@@ -628,11 +649,14 @@ export const booksGstRoutes: Route[] = [
       const body = parseBody(z.object({ action: z.literal("submit"), periodKey: z.string(), artifactType: z.string() }), context.request.body);
       const periodKey = periodKeyOf(body.periodKey);
       const prep = preparationOf(gst, periodKey, body.artifactType);
+      // One period's return is filed once: a second press must not mint a second ARN.
+      if (prep?.status === "FILED_RECORD") {
+        throw new ApiFailure(409, "INVALID_STATE", GST_STUB_TEXTS.alreadyFiled(RETURN_LABELS[body.artifactType] ?? body.artifactType, prep.filedAckJson?.arn ?? ""));
+      }
       const filable = (body.artifactType === "GSTR1" || body.artifactType === "GSTR3B") && prep?.status === "FROZEN" && !prep.validationIssuesJson.some((issue) => issue.severity === "BLOCKER");
       if (!filable || !prep) throw new ApiFailure(409, "INVALID_STATE", GST_STUB_TEXTS.notFilable);
       const attemptId = nextId(gst, "7c");
-      // The sandbox answers with an ARN of its own; the return stays frozen
-      // until a real portal acknowledgement is recorded.
+      // The sandbox answers with an ARN of its own, and the return is filed with it.
       const arn = `SB${periodKey.replace("-", "")}${attemptId.slice(-6)}`;
       const attempt: FilingAttempt = {
         id: attemptId,
@@ -646,6 +670,8 @@ export const booksGstRoutes: Route[] = [
         createdAt: new Date(context.state.now()).toISOString(),
       };
       gst.filings.push(attempt);
+      prep.status = "FILED_RECORD";
+      prep.filedAt = attempt.createdAt;
       prep.filedAckJson = { arn, sandbox: true };
       return ok({ attempt, arn, sandbox: true });
     },

@@ -21,7 +21,7 @@ export const LEDGER_TEXTS = {
   unreadable: (kind: string, id: string) => `${kind} ${id}: no amount to post`,
 } as const;
 
-export type SourceType = "MANUAL" | "SALE" | "PURCHASE" | "EXPENSE" | "CLOSING" | "PAYMENT";
+export type SourceType = "MANUAL" | "SALE" | "PURCHASE" | "EXPENSE" | "CLOSING" | "PAYMENT" | "CREDIT_NOTE";
 
 export interface LedgerLine {
   code: string;

@@ -12,7 +12,7 @@ import type { Route, RouteContext } from "../router.js";
 import { buildZip } from "../zip.js";
 import { booksControls, type LockKind } from "./books-controls.js";
 import { addJournal, checkedLines, dayBook, fiscalYearLabel, integrity, profitAndLoss, trialBalance, type BooksLedgerState } from "./books-ledger.js";
-import { csvOf, DAY_BOOK_AMOUNT_COLUMNS, DAY_BOOK_FILE_HEADER, dayBookFileRow, fiscalYearRange, guarded, monthRange, unpostedSources, unpostedText } from "./books.js";
+import { csvOf, DAY_BOOK_AMOUNT_COLUMNS, DAY_BOOK_FILE_HEADER, dayBookFileRow, fiscalYearRange, booksWaitingText, guarded, monthRange } from "./books.js";
 
 export const BOOKS_PERIOD_TEXTS = {
   hardLocked: "This period is hard-locked and cannot change",
@@ -74,12 +74,13 @@ function fiscalMonths(now: number): { label: string; keys: string[] } {
 const lockStatus = (kind: LockKind | undefined) => (kind === "HARD" ? "HARD_LOCKED" : kind === "SOFT" ? "SOFT_LOCKED" : "OPEN");
 
 function closeSteps(context: RouteContext, ledger: BooksLedgerState, organizationId: string, gstPeriod: string) {
-  const waiting = unpostedText(unpostedSources(context.state, organizationId));
+  // A return without its credit note is a sale the books still count: the step is not done.
+  const waiting = booksWaitingText(context.state, organizationId);
   const pending = booksControls(ledger).approvals.filter((request) => request.status === "PENDING").length;
   const trial = trialBalance(ledger, monthRange(gstPeriod));
   const frozen = periodWork(ledger).frozenGstPeriods.has(gstPeriod);
   const steps = [
-    { id: "posted", label: "Shop records in the ledger", detail: waiting === "" ? "Every shop bill, purchase and expense is posted" : `${waiting} not posted yet`, status: waiting === "" ? "done" : "blocked" },
+    { id: "posted", label: "Shop records in the ledger", detail: waiting === "" ? "Every shop bill, purchase and expense is posted" : waiting, status: waiting === "" ? "done" : "blocked" },
     { id: "approvals", label: "Approvals decided", detail: pending === 0 ? "No journal waits for approval" : `${pending} journal(s) wait for approval`, status: pending === 0 ? "done" : "blocked" },
     { id: "balanced", label: "Trial balance balances", detail: trial.balanced ? "Debits equal credits" : "Debits and credits differ", status: trial.balanced ? "done" : "blocked" },
     { id: "gst-freeze", label: "GST figures frozen", detail: frozen ? "Frozen when the month was closed" : "Frozen when the month is closed", status: frozen ? "done" : "pending" },
@@ -90,9 +91,9 @@ function closeSteps(context: RouteContext, ledger: BooksLedgerState, organizatio
 function certify(context: RouteContext, ledger: BooksLedgerState, organizationId: string): CertificationRun {
   const started = Date.now();
   const checks = integrity(ledger, null).checks.map((check: { id: string; ok: boolean; label: string; detail: string }) => ({ ...check, severity: "blocker" as const }));
-  const waiting = unpostedText(unpostedSources(context.state, organizationId));
+  const waiting = booksWaitingText(context.state, organizationId);
   const pending = booksControls(ledger).approvals.filter((request) => request.status === "PENDING").length;
-  checks.push({ id: "unposted", ok: waiting === "", label: "Shop records posted", severity: "blocker", detail: waiting === "" ? "Every shop bill, purchase and expense is in the ledger" : `${waiting} not posted` });
+  checks.push({ id: "unposted", ok: waiting === "", label: "Shop records posted", severity: "blocker", detail: waiting === "" ? "Every shop bill, purchase and expense is in the ledger" : waiting });
   const warnings = [{ id: "approvals", ok: pending === 0, label: "No journal waits for approval", severity: "warning" as const, detail: pending === 0 ? "Nothing waits" : `${pending} waiting` }];
   const all = [...checks, ...warnings];
   const blockerCount = all.filter((check) => !check.ok && check.severity === "blocker").length;

@@ -9,7 +9,7 @@ import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
 import { TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceGroupRows, trialBalanceLedgerRows } from "../../../web/lib/books/trial-balance-rows.js";
 import { rupeesToPaise } from "../../../web/lib/money/money.js";
 import { csvRows, spreadsheetCellText } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
-import type { StubOrganization } from "../fixture.js";
+import type { StubOrganization, StubReturnReceipt, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -36,10 +36,12 @@ import {
   type LedgerLine,
 } from "./books-ledger.js";
 import { holdForApproval } from "./books-controls.js";
+import { saleTaxLine } from "./sales-store.js";
 import { syncRecordsOf } from "./sync.js";
 
 export const BOOKS_STUB_TEXTS = {
   moduleOff: "Books are not enabled for this organization",
+  billNotPosted: (returnNumber: string, bill: string) => `Return ${returnNumber}: bill ${bill} is not in the books yet`,
   forbidden: "Insufficient permissions",
   unknownReport: "Unknown report",
   badDate: "from and to must be ISO times",
@@ -145,6 +147,18 @@ export function unpostedText(sources: readonly { kind: "sale" | "purchase" | "ex
   const part = (n: number, one: string, many: string) => (n === 0 ? null : `${n} ${n === 1 ? one : many}`);
   return [part(count("sale"), "shop bill", "shop bills"), part(count("purchase"), "purchase", "purchases"), part(count("expense"), "expense", "expenses")].filter((text) => text !== null).join(", ");
 }
+
+/**
+ * What keeps the shop's records from being wholly in the books: records not
+ * posted and returns without their credit note; "" when nothing waits.
+ */
+export function booksWaitingText(state: StubState, organizationId: string): string {
+  const unposted = unpostedText(unpostedSources(state, organizationId));
+  const notes = returnsWithoutNote(state, organizationId).length;
+  return [unposted === "" ? null : `${unposted} not posted yet`, notes === 0 ? null : returnsWithoutNoteTitle(notes)].filter((text) => text !== null).join("; ");
+}
+
+export const returnsWithoutNoteTitle = (count: number) => `${count} return(s) without a credit note`;
 
 /** The shop's bills (posted, pushed or billed from a party order) with their stored pricing, and synced purchases and expenses. */
 function shopSources(state: StubState, organizationId: string): ShopSource[] {
@@ -271,14 +285,123 @@ export function importShopBills(state: StubState, organizationId: string) {
 }
 
 // ---------------------------------------------------------------------------
-// Fix queue and status figures
+// Credit notes
 
-function returnsWithoutNote(state: StubState, organizationId: string): string[] {
+/** Returns of the organisation that have no credit note yet; pushed returns are return receipts too. */
+export function returnsWithoutNote(state: StubState, organizationId: string): StubReturnReceipt[] {
   const ledger = ledgerOf(state.data, organizationId);
-  // Pushed returns are return receipts too: the push records them there.
-  const ids = state.data.returnReceipts.filter((receipt) => receipt.organizationId === organizationId).map((receipt) => receipt.id);
-  return ids.filter((id) => !ledger.creditNotes.has(id));
+  return state.data.returnReceipts.filter((receipt) => receipt.organizationId === organizationId && !ledger.creditNotes.has(receipt.id));
 }
+
+interface TaxHeads {
+  cgst: bigint;
+  sgst: bigint;
+  igst: bigint;
+}
+
+/** A share of a stored paise amount, to the paisa. */
+function shareOf(rupees: unknown, fraction: number): bigint {
+  const value = numberOf(rupees);
+  return value === null ? 0n : BigInt(Math.round(value * 100 * fraction));
+}
+
+/**
+ * The GST a return gives back: each returned line's share of its bill line's
+ * tax line, or, for a bill without tax lines, the bill's rate taken out of the
+ * refund (split as the bill was: IGST, or CGST and SGST with the odd paisa on CGST).
+ */
+function returnTaxHeads(sale: StubSale, receipt: StubReturnReceipt): TaxHeads {
+  const heads: TaxHeads = { cgst: 0n, sgst: 0n, igst: 0n };
+  if (sale.invoiceKind !== "TAX") return heads;
+  const pricing = isRecord(sale.posted?.pricingJson) ? sale.posted.pricingJson : {};
+  const interState = (numberOf(pricing.igstRupees) ?? 0) > 0 || pricing.supplyType === "INTER";
+  for (const returned of receipt.lines) {
+    if (returned.isExchangeIn) continue;
+    const line = sale.items.find((candidate) => candidate.lineKey === returned.lineKey);
+    if (!line || line.qty <= 0) continue;
+    const taxLine = saleTaxLine(sale, line);
+    if (taxLine) {
+      const fraction = returned.returnQty / line.qty;
+      heads.cgst += shareOf(taxLine.cgstRupees, fraction);
+      heads.sgst += shareOf(taxLine.sgstRupees, fraction);
+      heads.igst += shareOf(taxLine.igstRupees, fraction);
+      continue;
+    }
+    const rate = Math.max(0, sale.taxRatePercent);
+    if (rate <= 0) continue;
+    const gst = BigInt(Math.round((returned.lineRefundPaise * rate) / (100 + rate)));
+    if (interState) {
+      heads.igst += gst;
+    } else {
+      const cgst = (gst + 1n) / 2n;
+      heads.cgst += cgst;
+      heads.sgst += gst - cgst;
+    }
+  }
+  return heads;
+}
+
+/**
+ * A return's credit note: the goods' value comes off sales and its GST off the
+ * output tax, against the account the refund left from (for an exchange, the
+ * replacement's own bill takes the money in).
+ */
+export function creditNoteLines(sale: StubSale, receipt: StubReturnReceipt): LedgerLine[] | string {
+  const value = BigInt(receipt.returnValuePaise);
+  if (value <= 0n) return `Return ${receipt.returnNumber}: no value to credit`;
+  const heads = returnTaxHeads(sale, receipt);
+  const taxable = value - heads.cgst - heads.sgst - heads.igst;
+  if (taxable < 0n) return `Return ${receipt.returnNumber}: its tax is more than its value`;
+  const lines = [
+    line("SALES", taxable, 0n),
+    line("GST_OUT_CGST", heads.cgst, 0n),
+    line("GST_OUT_SGST", heads.sgst, 0n),
+    line("GST_OUT_IGST", heads.igst, 0n),
+    line(paymentAccount(receipt.refundMethod, "AR"), 0n, value),
+  ];
+  return lines.filter((entry) => entry.debitPaise !== 0n || entry.creditPaise !== 0n);
+}
+
+/**
+ * Books a credit note for every return without one, once each. A return whose
+ * bill is not in the books yet waits for the bill: its note would take back
+ * sales the books never had.
+ */
+export function createCreditNotes(state: StubState, organizationId: string): { created: number; errors: string[] } {
+  const ledger = ledgerOf(state.data, organizationId);
+  const errors: string[] = [];
+  let created = 0;
+  for (const receipt of returnsWithoutNote(state, organizationId)) {
+    const sale = state.data.sales.find((candidate) => candidate.id === receipt.shopSaleId && candidate.organizationId === organizationId);
+    if (!sale || !ledger.postedSources.has(`sale:${sale.id}`)) {
+      errors.push(BOOKS_STUB_TEXTS.billNotPosted(receipt.returnNumber, sale?.billNumber ?? receipt.shopSaleId));
+      continue;
+    }
+    const lines = creditNoteLines(sale, receipt);
+    if (typeof lines === "string") {
+      errors.push(lines);
+      continue;
+    }
+    try {
+      addJournal(ledger, {
+        entryDate: new Date(Date.parse(receipt.createdAt) || state.now()).toISOString(),
+        narration: `Credit note ${receipt.returnNumber} against ${sale.billNumber}`,
+        sourceType: "CREDIT_NOTE",
+        sourceId: receipt.id,
+        lines,
+      });
+    } catch (failure) {
+      errors.push(`${receipt.returnNumber}: ${failure instanceof Error ? failure.message : String(failure)}`);
+      continue;
+    }
+    ledger.creditNotes.add(receipt.id);
+    created += 1;
+  }
+  return { created, errors };
+}
+
+// ---------------------------------------------------------------------------
+// Fix queue and status figures
 
 export function gstinOf(organization: StubOrganization): string | null {
   const shop = organization.settings.shop;
@@ -305,7 +428,7 @@ export function fixQueueOf(state: StubState, organization: StubOrganization) {
   if (returns > 0) {
     items.push({
       id: "return_note",
-      title: `${returns} return(s) without a credit note`,
+      title: returnsWithoutNoteTitle(returns),
       detail: "Each goods return needs a credit note for GST.",
       severity: "warning",
       actionHref: "/shop/invoices",
@@ -523,10 +646,8 @@ export const booksRoutes: Route[] = [
     path: "/api/v1/books/returns/credit-notes/backfill",
     access: "organization",
     handle: (context) => {
-      const { ledger, organization } = guarded(context, "accounts.journal");
-      const missing = returnsWithoutNote(context.state, organization.id);
-      for (const id of missing) ledger.creditNotes.add(id);
-      return ok({ created: missing.length });
+      const { organization } = guarded(context, "accounts.journal");
+      return ok(createCreditNotes(context.state, organization.id));
     },
   },
   {

@@ -242,9 +242,36 @@ export function roundQty(qty: number): number {
   return Math.round((qty + Number.EPSILON) * 1000) / 1000;
 }
 
-/** What one unit of a stored line refunds: its price after the bill's percentage discount. */
+function finiteNumber(value: unknown): number | null {
+  const number = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
+  return typeof number === "number" && Number.isFinite(number) ? number : null;
+}
+
+/** The stored bill's tax line of a line, when the bill's pricing has one per line. */
+export function saleTaxLine(sale: StubSale, line: StubSaleLine): Record<string, unknown> | null {
+  const pricing = sale.posted?.pricingJson;
+  const taxLines = pricing !== null && typeof pricing === "object" && !Array.isArray(pricing) ? (pricing as Record<string, unknown>).taxLines : null;
+  if (!Array.isArray(taxLines) || taxLines.length !== sale.items.length) return null;
+  const entry: unknown = taxLines[sale.items.indexOf(line)];
+  return entry !== null && typeof entry === "object" && !Array.isArray(entry) ? (entry as Record<string, unknown>) : null;
+}
+
+/**
+ * What one unit of a stored line refunds: what the customer paid for it, tax
+ * included. The bill's tax line says so (taxable value plus its GST, after
+ * every discount); without one, the price after the bill's percentage
+ * discount, with the bill's rate added when prices exclude tax.
+ */
 export function saleLineRefundRupees(sale: StubSale, line: StubSaleLine): number {
-  return sale.discountPercent > 0 ? Math.round(line.priceRupees * (100 - sale.discountPercent)) / 100 : line.priceRupees;
+  const taxLine = saleTaxLine(sale, line);
+  const taxable = finiteNumber(taxLine?.taxableRupees);
+  if (taxLine && taxable !== null && line.qty > 0) {
+    const paid = taxable + (finiteNumber(taxLine.gstRupees) ?? 0);
+    if (paid > 0.004) return Math.round((paid / line.qty) * 100) / 100;
+  }
+  const net = sale.discountPercent > 0 ? Math.round(line.priceRupees * (100 - sale.discountPercent)) / 100 : line.priceRupees;
+  const rate = sale.invoiceKind === "TAX" && !sale.taxIncluded ? Math.max(0, sale.taxRatePercent) : 0;
+  return rate > 0 ? Math.round(net * (100 + rate)) / 100 : net;
 }
 
 /**

@@ -23,13 +23,28 @@ import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
 import { mayProcessReturns, receiptView, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
-import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, organizationCode, postedSaleView, saleLinesOf, type BillLineInput } from "./sales-store.js";
+import { storeCodeFromSettings } from "../../../web/lib/vocabulary/bill-number-template.js";
+import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, postedSaleView, saleLinesOf, type BillLineInput } from "./sales-store.js";
 import { staffMemberView } from "./staff.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
 import { catalogProfiles } from "./wholesale-catalog.js";
 
 export { nextServerBillNumber } from "./sales-store.js";
+
+/**
+ * The shop's store code that a device numbers its tax bills with: the tax
+ * invoice settings' store code, else their bill prefix, else a code made of
+ * the shop's name. A device that has not pulled yet derives it the same way
+ * from its session, so a fresh install's first bill is in the same series.
+ */
+export function shopStoreCode(organization: StubOrganization): string {
+  const shop = organization.settings.shop;
+  const shopRecord = isRecord(shop) ? shop : {};
+  const invoice = isRecord(shopRecord.invoice) ? shopRecord.invoice : {};
+  const taxInvoice = isRecord(shopRecord.taxInvoice) ? shopRecord.taxInvoice : {};
+  return storeCodeFromSettings({ ...invoice, ...taxInvoice }, organization.name);
+}
 
 export const SYNC_STUB_TEXTS = {
   invalidSince: "since is not a time",
@@ -801,7 +816,7 @@ export const syncRoutes: Route[] = [
         cursor: new Date(state.now()).toISOString(),
         windowDays,
         invoiceSettings,
-        storeCode: text(invoiceSettings.storeCode) ?? organizationCode(organization.name),
+        storeCode: shopStoreCode(organization),
         billSeq: orgState.localBillSeq,
         inventoryNextCursor,
         inventoryHasMore,

@@ -44,6 +44,7 @@ import {
 import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
+import { supplyOfBill } from "@/lib/money/gst";
 import { type CourierFields, checkoutVerdict } from "@/lib/billing/checkout-checks";
 import { CHECKOUT_PAY_TEXTS, cashDialogClosesAtPress, chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf } from "@/lib/billing/checkout-pay";
 import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
@@ -159,6 +160,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const memberRole = useAuthStore((state) => state.role);
   const linkedStaffId = useAuthStore((state) => state.linkedStaffId ?? null);
   const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const orgTimeZone = useAuthStore((state) => state.timezone) ?? null;
   const queryClient = useQueryClient();
   const staffOn = isModuleEnabled(enabledModules, "staff");
   // Either inventory module stocks the counter: a wholesale business has its own.
@@ -433,6 +435,17 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     items: previewItems,
     offersAnswered: offerSettled || offers.list.length > 0 || offers.failed,
   });
+  // Between states the whole GST is IGST: the buyer's GSTIN state (or the bill's chosen place of supply) against the shop's.
+  const supply = useMemo(
+    () =>
+      supplyOfBill({
+        sellerGstin: template.gstin,
+        sellerStateCode: template.placeOfSupplyStateCode,
+        buyerGstin: billCustomer.customerGstin,
+        chosenStateCode: gstA4.placeOfSupplyStateCode,
+      }),
+    [template.gstin, template.placeOfSupplyStateCode, billCustomer.customerGstin, gstA4.placeOfSupplyStateCode],
+  );
   const pricing = useMemo(
     () =>
       addMembershipFeeToTotals(
@@ -448,11 +461,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           manualDiscountPercent: discountMode === "percent" ? discountValue : 0,
           taxIncluded: kind === "TAX" && taxIncluded,
           invoiceKind: kind,
+          supplyType: supply.supplyType,
           useDecimalPlaces: template.useDecimalPlaces,
         }),
         saleLines,
       ),
-    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, template.useDecimalPlaces, saleLines],
+    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, supply.supplyType, template.useDecimalPlaces, saleLines],
   );
   const exchangeIn = exchangeInTotalRupees(lines);
   const loyaltyRedeemPoints = billCustomer.loyaltyRedeemPoints;
@@ -542,6 +556,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           ...(kind === "TAX" && billGstA4Meta ? { gstA4Meta: billGstA4Meta } : {}),
           ...(editedBill?.billIssuedAt && Number.isFinite(Date.parse(editedBill.billIssuedAt)) ? { now: new Date(editedBill.billIssuedAt) } : {}),
           cashierName,
+          timeZone: orgTimeZone,
           salesPersonName: salesStaff?.name ?? null,
           paymentMethod: method,
           showUpiQr: (method === "UPI" || split !== null) && upi?.defaultShowUpiQrOnInvoice !== false,
@@ -555,7 +570,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         },
         pricing,
       ),
-    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, billGstA4Meta, cashierName, salesStaff, method, split, upi, upiAccountId, discountMode, discountValue, offers.list, selectedOfferId, pricing],
+    [orgName, previewNumber, kind, lines, customerName, customerPhone, billCustomer.customerGstin, loyaltyRedeemPoints, loyaltyRedeemValueRupees, walletPayment, billCustomer.engagement, editedBill, billGstA4Meta, cashierName, orgTimeZone, salesStaff, method, split, upi, upiAccountId, discountMode, discountValue, offers.list, selectedOfferId, pricing],
   );
   useEffect(() => {
     onDraft?.(doc);

@@ -11,7 +11,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
-import { FIX_TEXTS, fixItemHref, RETURN_NOTE_ITEM_ID } from "@/lib/books/books-overview";
+import { creditNoteBackfillToast, FIX_TEXTS, fixItemHref, RETURN_NOTE_ITEM_ID, type CreditNoteBackfill } from "@/lib/books/books-overview";
 import { BOOKS_PATHS, type FixQueue } from "@/lib/books/books-reports";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 
@@ -29,9 +29,9 @@ export function FixQueueSection() {
     retry: false,
   });
   const backfill = useMutation({
-    mutationFn: () => apiFetch(BOOKS_PATHS.creditNoteBackfill, { method: "POST", body: "{}" }),
-    onSuccess: async () => {
-      toast({ title: FIX_TEXTS.backfillDone, variant: "success" });
+    mutationFn: () => apiFetch<CreditNoteBackfill>(BOOKS_PATHS.creditNoteBackfill, { method: "POST", body: "{}" }),
+    onSuccess: async (answer) => {
+      toast(creditNoteBackfillToast(answer));
       await reload();
     },
     onError: (error) => toast({ title: FIX_TEXTS.backfillFailed, description: errorMessage(error, FIX_TEXTS.backfillFailed), variant: "destructive" }),

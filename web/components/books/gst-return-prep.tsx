@@ -25,6 +25,8 @@ import {
   type PreparationAction,
 } from "@/lib/books/gst-returns";
 import type { BooksStatus } from "@/lib/offline/books-status";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { DEFAULT_ORG_TIME_ZONE } from "@/lib/vocabulary/zoned-dates";
 
 import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
 import { postJson, useGstRead } from "./gst-queries";
@@ -50,7 +52,9 @@ function PrepRow({
   const status = preparation?.status ?? null;
   const actions = prepActions({ applicable: entry.applicable, artifactType: entry.artifact, status, blockers, gstinConfigured });
   const ack = preparation?.filedAckJson;
-  const filed = preparation?.filedAt ? new Date(preparation.filedAt).toLocaleDateString("en-IN", { dateStyle: "medium" }) : null;
+  // The filing's day on the organisation's calendar, not the computer's.
+  const timeZone = useAuthStore((state) => state.timezone) || DEFAULT_ORG_TIME_ZONE;
+  const filed = preparation?.filedAt ? new Date(preparation.filedAt).toLocaleDateString("en-IN", { dateStyle: "medium", timeZone }) : null;
   return (
     <li className="space-y-1 rounded-md border border-neutral-200 p-3 text-sm dark:border-neutral-800" data-testid={`prep-row-${entry.artifact}`}>
       <p className="font-medium">

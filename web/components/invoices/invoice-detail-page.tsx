@@ -104,8 +104,8 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const kind: InvoicePageKind = record?.invoiceKind === "RETAIL" ? "RETAIL" : pathKind;
   const template = useInvoiceSettings(kind);
   const doc = useMemo(
-    () => (record ? invoiceDocFromSale(record, { orgName, cashierName: userName }) : null),
-    [record, orgName, userName],
+    () => (record ? invoiceDocFromSale(record, { orgName, cashierName: userName, timeZone }) : null),
+    [record, orgName, userName, timeZone],
   );
   const { printInvoice, printing, PrintLayer } = useInvoicePrint({
     invoice: doc,

@@ -10,6 +10,8 @@ import { formatPaise } from "@/lib/money/money";
 import { getLocalDb } from "@/lib/offline/local-db";
 import { isLocalSyncHub } from "@/lib/offline/local-db-hub";
 import { listLocalReturnsPage } from "@/lib/offline/offline-returns";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { DEFAULT_ORG_TIME_ZONE } from "@/lib/vocabulary/zoned-dates";
 
 interface ReturnItem {
   id: string;
@@ -21,9 +23,10 @@ interface ReturnItem {
   additionalPaidPaise: string | number;
 }
 
-function dateText(iso: string): string {
+/** The return's day on the organisation's calendar, whatever zone the computer is set to. */
+function dateText(iso: string, timeZone: string): string {
   const time = Date.parse(iso);
-  return Number.isNaN(time) ? iso : new Intl.DateTimeFormat("en-IN", { dateStyle: "medium" }).format(time);
+  return Number.isNaN(time) ? iso : new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeZone }).format(time);
 }
 
 /**
@@ -58,6 +61,7 @@ export function InvoiceReturnsPanel({ organizationId, saleId }: { organizationId
     queryFn: () => returnsOfBill(organizationId, saleId),
     enabled: Boolean(saleId),
   });
+  const timeZone = useAuthStore((state) => state.timezone) || DEFAULT_ORG_TIME_ZONE;
   const items = returns.data ?? [];
   if (items.length === 0) return null;
   return (
@@ -76,7 +80,7 @@ export function InvoiceReturnsPanel({ organizationId, saleId }: { organizationId
                     {item.returnNumber}
                   </span>
                   <span>{item.type === "EXCHANGE" ? TEXTS.exchangeWord : TEXTS.returnWord}</span>
-                  <span className="text-muted-foreground">{dateText(item.createdAt)}</span>
+                  <span className="text-muted-foreground">{dateText(item.createdAt, timeZone)}</span>
                 </div>
                 <p>{texts.returned}</p>
                 {texts.replacement ? <p>{texts.replacement}</p> : null}

@@ -31,6 +31,7 @@ import { printRuntime, registerReceiptJobServices } from "@/lib/printing/print-r
 import { pagePrintTransport } from "@/lib/printing/print-transport";
 import { markPrintStep } from "@/lib/printing/print-trace";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
+import { zonedDayText } from "@/lib/vocabulary/zoned-dates";
 
 export const RECEIPT_PRINT_TEXTS = {
   previewNotFound: "Invoice preview not found — refresh and try again",
@@ -164,12 +165,9 @@ async function printInDialog(
 // ---------------------------------------------------------------------------
 // The PDF of a bill
 
+/** The day the A4's "Dated" prints: the bill's day on the organisation's calendar. */
 function billDateText(invoice: InvoiceDoc): string {
-  const time = Date.parse(invoice.createdAt);
-  if (Number.isNaN(time)) return invoice.createdAt;
-  return new Intl.DateTimeFormat("en-IN", { day: "2-digit", month: "2-digit", year: "numeric", timeZone: "Asia/Kolkata" }).format(
-    time,
-  );
+  return zonedDayText(invoice.createdAt, invoice.timeZone) || invoice.createdAt;
 }
 
 /**

@@ -190,6 +190,19 @@ describe("computeBillPricing", () => {
     expect(pricing.totalRupees).toBe(135);
   });
 
+  it("charges an inter-state bill IGST at the full rate, line by line and in the snapshot, and no CGST or SGST", () => {
+    const pricing = computeBillPricing({ ...base, lines: [line(1, 450), line(2, 100, 5)], supplyType: "INTER" });
+    expect([pricing.gstRupees, pricing.igstRupees, pricing.cgstRupees, pricing.sgstRupees]).toEqual([91, 91, 0, 0]);
+    expect(pricing.taxLines.map((entry) => [entry.igstRupees, entry.cgstRupees, entry.sgstRupees])).toEqual([
+      [81, 0, 0],
+      [10, 0, 0],
+    ]);
+    const snapshot = parsePricingJson(JSON.stringify(buildPricingSnapshot(pricing, { invoiceKind: "TAX" })));
+    expect(snapshot).toMatchObject({ supplyType: "INTER", igstRupees: 91, cgstRupees: 0, sgstRupees: 0 });
+    // Within the state nothing marks the snapshot.
+    expect(buildPricingSnapshot(computeBillPricing({ ...base, lines: [line(1, 450)] }), { invoiceKind: "TAX" }).supplyType).toBeUndefined();
+  });
+
   it("cleans HSN codes", () => {
     const pricing = computeBillPricing({ ...base, lines: [line(1, 1, 0, { hsnSac: " 6109 10 00 99" }), line(1, 1, 0)] });
     expect(pricing.taxLines.map((entry) => entry.hsnSac)).toEqual(["61091000", "00"]);

@@ -3,7 +3,7 @@
 // snapshot stored with the sale so that every later reading of it gives back
 // the total that was charged.
 import type { DiscountBasis } from "@/lib/money/bill-totals";
-import { splitGst, type SupplyType, type TaxLine } from "@/lib/money/gst";
+import { splitBillGst, splitGst, type SupplyType, type TaxLine } from "@/lib/money/gst";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { applyWholeRupeeRule, roundToPaise } from "@/lib/money/money";
 import type { AppliedOffer, ManualDiscountMode, SalePricing, SplitPayment } from "@/lib/money/sale-pricing";
@@ -65,6 +65,7 @@ export interface BillPricing {
   discountPercent: number;
   discountBasis: DiscountBasis;
   taxIncluded: boolean;
+  supplyType: SupplyType;
 }
 
 export interface BillPricingInput {
@@ -244,7 +245,15 @@ export function computeBillPricing(input: BillPricingInput): BillPricing {
 
   // 7. Totals.
   const taxableRupees = sumRupees(lines.map((line) => line.taxableLineRupees));
-  const split = splitGst(sumRupees(lines.map((line) => line.gstLineRupees)), supplyType);
+  const taxLinesOfBill: TaxLine[] = lines.map((line) => ({
+    hsnSac: line.hsnSac,
+    qty: line.qty,
+    taxableRupees: line.taxableLineRupees,
+    taxRatePercent: line.gstRatePercent,
+    ...splitGst(line.gstLineRupees, supplyType),
+  }));
+  // The bill's halves are the rates' halves added up: what its documents print per rate.
+  const split = splitBillGst(taxLinesOfBill, sumRupees(lines.map((line) => line.gstLineRupees)), supplyType);
   const payTotal = sumRupees(lines.map((line) => line.payAmountRupees));
 
   // 8-9. The amount before rounding is what the lines pay (a rupee store
@@ -254,13 +263,7 @@ export function computeBillPricing(input: BillPricingInput): BillPricing {
   const { roundOffRupees, totalRupees } = applyWholeRupeeRule(beforeRounding, input.useDecimalPlaces);
 
   // 10. Tax lines and per-line discounts.
-  const taxLines: TaxLine[] = lines.map((line) => ({
-    hsnSac: line.hsnSac,
-    qty: line.qty,
-    taxableRupees: line.taxableLineRupees,
-    taxRatePercent: line.gstRatePercent,
-    ...splitGst(line.gstLineRupees, supplyType),
-  }));
+  const taxLines = taxLinesOfBill;
   const lineDiscountRupees = lines.map((line) =>
     roundToPaise(
       line.catalogDiscountRupees +
@@ -298,6 +301,7 @@ export function computeBillPricing(input: BillPricingInput): BillPricing {
     discountPercent: percentMode ? percent : 0,
     discountBasis: input.discountBasis ?? "subtotal",
     taxIncluded: input.taxIncluded,
+    supplyType,
   };
 }
 
@@ -606,5 +610,7 @@ export function buildPricingSnapshot(pricing: BillPricing, extras: PricingSnapsh
     snapshot.upiQrLabel = qr.qrLabel?.trim() || null;
     if (qr.staffUpiId) snapshot.staffUpiId = qr.staffUpiId;
   }
+  // An inter-state bill says so: its GST is IGST on every paper and in the books.
+  if (extras.invoiceKind === "TAX" && pricing.supplyType === "INTER") snapshot.supplyType = "INTER";
   return snapshot;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { fixItemHref, overviewActionQueue, overviewBadgeText, recentExportLine, unpostedBannerText } from "./books-overview";
+import { creditNoteBackfillToast, fixItemHref, overviewActionQueue, overviewBadgeText, recentExportLine, unpostedBannerText } from "./books-overview";
 
 describe("the overview's action queue", () => {
   it("lists every raised entry in its fixed order", () => {
@@ -68,5 +68,15 @@ describe("fix queue links", () => {
     [null, "main", null],
   ])("%j under branch %s links to %j", (href, branch, expected) => {
     expect(fixItemHref(href, branch)).toBe(expected);
+  });
+});
+
+describe("the credit-note backfill's toast", () => {
+  it.each([
+    [{ created: 2, errors: [] }, { title: "Credit notes created", variant: "success" }],
+    [{ created: 1, errors: ["Return RET-2: bill TT-1 is not in the books yet"] }, { title: "Credit notes created", description: "Return RET-2: bill TT-1 is not in the books yet", variant: "success" }],
+    [{ created: 0, errors: ["Return RET-2: bill TT-1 is not in the books yet"] }, { title: "Could not create credit notes", description: "Return RET-2: bill TT-1 is not in the books yet", variant: "destructive" }],
+  ])("%j", (answer, toast) => {
+    expect(creditNoteBackfillToast(answer)).toEqual(toast);
   });
 });

@@ -197,6 +197,21 @@ export const FIX_TEXTS = {
 
 export const RETURN_NOTE_ITEM_ID = "return_note";
 
+/** What the credit-note backfill reports: how many it made, and why any return still waits. */
+export interface CreditNoteBackfill {
+  created?: number;
+  errors?: string[];
+}
+
+/** The toast after "Auto-create credit notes": a return still waiting says why, rather than a plain success. */
+export function creditNoteBackfillToast(answer: CreditNoteBackfill | null | undefined): { title: string; description?: string; variant: "success" | "destructive" } {
+  const created = answer?.created ?? 0;
+  const errors = answer?.errors ?? [];
+  const description = errors.length > 0 ? errors.slice(0, 3).join("\n") : undefined;
+  if (created === 0 && errors.length > 0) return { title: FIX_TEXTS.backfillFailed, description, variant: "destructive" };
+  return { title: FIX_TEXTS.backfillDone, ...(description ? { description } : {}), variant: "success" };
+}
+
 /** A line of "Recent GST exports": the return, its period and when it was made, in India time. */
 export function recentExportLine(entry: { returnType: string; period: string; createdAt: string }): string {
   return `${entry.returnType} · ${entry.period} · ${booksTimeText(entry.createdAt) || entry.createdAt}`;

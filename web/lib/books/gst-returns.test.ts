@@ -60,7 +60,7 @@ describe("return preparation actions", () => {
     ["frozen GSTR-3B", { status: "FROZEN", artifactType: "GSTR3B" }, ["draft", "file"]],
     ["frozen GSTR-1A", { status: "FROZEN", artifactType: "GSTR1A" }, ["draft"]],
     ["frozen with a blocker", { status: "FROZEN", blockers: 2 }, ["draft"]],
-    ["filed", { status: "FILED_RECORD" }, ["draft"]],
+    ["filed", { status: "FILED_RECORD" }, ["draft:off"]],
   ];
   it.each(cases)("%s", (_name, facts, expected) => {
     const actions = prepActions({ ...base, ...facts }).map((entry) => (entry.enabled ? entry.action : `${entry.action}:off`));

@@ -272,7 +272,9 @@ const FILABLE: ReadonlySet<string> = new Set(["GSTR1", "GSTR3B"]);
 /** Which actions a return row offers and which of them may run now. */
 export function prepActions(facts: PrepRowFacts): { action: PreparationAction; enabled: boolean }[] {
   if (!facts.applicable) return [];
-  const actions: { action: PreparationAction; enabled: boolean }[] = [{ action: "draft", enabled: facts.gstinConfigured }];
+  // A filed return is not drafted again: a correction goes through its amendment (GSTR-1A).
+  const filed = facts.status === "FILED_RECORD";
+  const actions: { action: PreparationAction; enabled: boolean }[] = [{ action: "draft", enabled: facts.gstinConfigured && !filed }];
   if (facts.status === "DRAFT") actions.push({ action: "review", enabled: true });
   if (facts.status === "DRAFT" || facts.status === "REVIEWED") actions.push({ action: "freeze", enabled: facts.blockers === 0 });
   if (FILABLE.has(facts.artifactType) && facts.status === "FROZEN" && facts.blockers === 0) actions.push({ action: "file", enabled: true });

@@ -51,6 +51,8 @@ export interface BillDocState {
   refundMethod?: string | null;
   gstA4Meta?: GstA4Meta;
   now?: Date;
+  /** The organisation's time zone, which the bill's papers read its date in. */
+  timeZone?: string | null;
 }
 
 function toSaleLine(line: CartLine): SaleLine {
@@ -107,6 +109,7 @@ export function buildBillInvoiceDoc(state: BillDocState, pricing: BillPricing): 
     gstPaise: String(pricing.gstPaise),
     pricing: snapshot,
     createdAt: (state.now ?? new Date()).toISOString(),
+    ...(state.timeZone ? { timeZone: state.timeZone } : {}),
   };
   if (showUpi) {
     doc.showUpiQr = true;

@@ -6,6 +6,7 @@ import { wholesaleInvoiceColumnsForEditor } from "@/lib/settings/shop-settings";
 
 import { renderGstA4InvoiceHtml, usesGstA4Layout } from "./gst-a4-invoice";
 import { fixtureTemplate, pricedTaxBill, type FixtureBill } from "./invoice-fixtures";
+import { buildReceiptDocument } from "./receipt-document";
 import type { InvoiceDoc } from "./invoice-doc";
 
 const qrTexts = vi.hoisted(() => [] as string[]);
@@ -150,6 +151,38 @@ describe("the GST A4 form adds up to what was charged", () => {
       ["3405", "18%"],
       ["7102", "0.25%"],
     ]);
+  });
+});
+
+describe("a bill's date on every paper", () => {
+  // 00:34 on the 16th in India is still the 15th in UTC and in New York.
+  it.each([
+    { zone: undefined, day: "16/12/2026", receipt: "16/12/2026, 12:34 am" },
+    { zone: "Asia/Kolkata", day: "16/12/2026", receipt: "16/12/2026, 12:34 am" },
+    { zone: "America/New_York", day: "15/12/2026", receipt: "15/12/2026, 02:04 pm" },
+  ])("reads the organisation's day in $zone, whatever the computer's zone", ({ zone, day, receipt }) => {
+    const bill = pricedTaxBill({ lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }], doc: { createdAt: "2026-12-15T19:04:00.000Z", ...(zone ? { timeZone: zone } : {}) } });
+    expect(texts(render(bill).doc, ".inv-particular")).toContain(`Dated : ${day}`);
+    const receiptDoc = buildReceiptDocument({ invoice: bill, template: fixtureTemplate({ paperSize: "80mm" }) });
+    expect(receiptDoc.metaRows.find((row) => row.label === "Date")?.value).toBe(receipt);
+  });
+});
+
+describe("CGST and SGST of one rate", () => {
+  // Three lines of 18 % on 100.25: each line's GST is 18.05, its odd paisa on CGST (9.03 / 9.02).
+  const bill = pricedTaxBill({ lines: ["Bolt", "Nut", "Washer"].map((name) => ({ name, qty: 1, price: 100.25, rate: 18, hsn: "7318" })) });
+  const record = [bill.pricing!.cgstRupees, bill.pricing!.sgstRupees];
+
+  it("print the bill's recorded halves, a paisa apart at most, on the A4 and on the receipt", () => {
+    expect(Math.abs(record[0]! - record[1]!)).toBeLessThanOrEqual(0.01);
+    const { doc } = render(bill);
+    const a4 = Array.from(doc.querySelectorAll(".tax-row")).map((row) => amountOf(row.querySelectorAll("td")[3]));
+    expect(a4).toEqual(record);
+    const hsn = Array.from(doc.querySelectorAll(".inv-hsn tbody td")).map((cell) => cell.textContent);
+    expect(hsn.slice(3, 5).map((text) => Number(text))).toEqual([27.08, 27.07]);
+    const receipt = buildReceiptDocument({ invoice: bill, template: fixtureTemplate({ paperSize: "80mm" }) });
+    const halves = receipt.totals.filter((row) => /^[CS]GST/.test(row.label)).map((row) => Number(row.value.replace(/[^\d.]/g, "")));
+    expect(halves).toEqual(record);
   });
 });
 

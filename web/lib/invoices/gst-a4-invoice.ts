@@ -14,7 +14,8 @@ import {
   reconcilePricing,
 } from "@/lib/billing/line-amounts";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
-import { summarizeTaxByRate, type TaxLine } from "@/lib/money/gst";
+import { recordedHalves, splitGst, summarizeTaxByRate, type TaxLine } from "@/lib/money/gst";
+import { zonedDayText } from "@/lib/vocabulary/zoned-dates";
 import { GST_STATE_NAMES, gstinStateCode, normalizeStateCode } from "@/lib/vocabulary/gst-states";
 import type { SaleLine } from "@/lib/offline/local-db-types";
 import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
@@ -212,10 +213,14 @@ function groupHsn(taxLines: readonly TaxLine[]): HsnGroup[] {
     const key = `${hsn}\u0000${line.taxRatePercent}`;
     const group = groups.get(key) ?? { hsn, ratePercent: line.taxRatePercent, taxable: 0, cgst: 0, sgst: 0, totalTax: 0 };
     group.taxable = roundToPaise(group.taxable + line.taxableRupees);
-    group.cgst = roundToPaise(group.cgst + line.cgstRupees);
-    group.sgst = roundToPaise(group.sgst + line.sgstRupees);
     group.totalTax = roundToPaise(group.totalTax + line.gstRupees);
     groups.set(key, group);
+  }
+  // A group's halves are split from its whole tax, as the rate rows are.
+  for (const group of groups.values()) {
+    const split = splitGst(group.totalTax, "INTRA");
+    group.cgst = split.cgstRupees;
+    group.sgst = split.sgstRupees;
   }
   return [...groups.values()].filter((group) => Math.abs(group.totalTax) > NOISE || Math.abs(group.taxable) > NOISE);
 }
@@ -224,17 +229,16 @@ function taxRowsOf(pricing: SalePricing | null, interState: boolean, fallbackRat
   const rows: TaxRow[] = [];
   const taxLines = pricing?.taxLines ?? [];
   if (taxLines.length > 0) {
-    for (const entry of summarizeTaxByRate(taxLines)) {
+    const summaries = summarizeTaxByRate(taxLines);
+    for (const entry of summaries) {
       const rate = entry.ratePercent;
       if (interState) {
         const igst = Math.abs(entry.igstRupees) > NOISE ? entry.igstRupees : entry.gstRupees;
         if (Math.abs(igst) > NOISE) rows.push({ label: A4_TEXTS.addIgst, ratePercent: rate, amount: igst });
         continue;
       }
-      // Lines stored before the split was recorded carry GST only: split it as the bill did.
-      const split = Math.abs(entry.cgstRupees) + Math.abs(entry.sgstRupees) > NOISE;
-      const cgst = split ? entry.cgstRupees : roundToPaise(entry.gstRupees / 2);
-      const sgst = split ? entry.sgstRupees : roundToPaise(entry.gstRupees - cgst);
+      // One rate prints the halves the bill recorded, so the paper and the record agree.
+      const { cgstRupees: cgst, sgstRupees: sgst } = summaries.length === 1 ? recordedHalves(entry, pricing) : entry;
       if (Math.abs(cgst) > NOISE) rows.push({ label: A4_TEXTS.addCgst, ratePercent: rate / 2, amount: cgst });
       if (Math.abs(sgst) > NOISE) rows.push({ label: A4_TEXTS.addSgst, ratePercent: rate / 2, amount: sgst });
     }
@@ -650,7 +654,6 @@ function termsLines(template: InvoiceTemplate): string {
     .join("");
 }
 
-const dateFormat = new Intl.DateTimeFormat("en-IN", { day: "2-digit", month: "2-digit", year: "numeric" });
 
 function particular(label: string, value: string): string {
   return `<div class="inv-particular"><span class="inv-particular-label">${escapeHtml(label)}</span> : <span class="inv-particular-value">${escapeHtml(value)}</span></div>`;
@@ -717,7 +720,6 @@ export function renderGstA4InvoiceHtml({
   const half = (paperSize ?? template.paperSize) === "A4_HALF";
   const form = buildForm(invoice, template);
   const meta = gstA4MetaOf(invoice);
-  const created = Date.parse(invoice.createdAt);
   const exchangeBill = invoice.originalBillNumber?.trim() || invoice.exchangeSourceBillNumber?.trim() || "";
   const customer = invoice.customerName?.trim() || A4_TEXTS.walkInCustomer;
   const party = (label: string): string =>
@@ -744,7 +746,7 @@ export function renderGstA4InvoiceHtml({
     `</div>` +
     `<div class="inv-particulars"><div>` +
     particular(A4_TEXTS.invoiceNo, invoice.billNumber?.trim() || A4_TEXTS.draft) +
-    particular(A4_TEXTS.dated, Number.isNaN(created) ? "" : dateFormat.format(created)) +
+    particular(A4_TEXTS.dated, zonedDayText(invoice.createdAt, invoice.timeZone)) +
     particular(A4_TEXTS.placeOfSupply, placeOfSupplyText(placeOfSupplyCode(invoice, template))) +
     particular(A4_TEXTS.reverseCharge, A4_TEXTS.reverseChargeNo) +
     (exchangeBill ? particular(A4_TEXTS.exchangeBill, exchangeBill) : "") +

@@ -66,6 +66,8 @@ export interface InvoiceDoc {
   notes?: string | null;
   pricing?: SalePricing | null;
   createdAt: string;
+  /** The organisation's time zone, in which every date of the bill's papers and files is read (Asia/Kolkata when absent). */
+  timeZone?: string | null;
   upiVpa?: string | null;
   upiPayeeName?: string | null;
   showUpiQr?: boolean;
@@ -216,6 +218,7 @@ function overlayValueFits(field: string, value: unknown): boolean {
 export interface InvoiceDocContext {
   orgName?: string | null;
   cashierName?: string | null;
+  timeZone?: string | null;
 }
 
 function storedPaiseText(value: unknown): string | null {
@@ -256,6 +259,7 @@ export function invoiceDocFromSale(sale: JsonObject, context: InvoiceDocContext 
     notes: nullableText(sale.notes),
     pricing,
     createdAt: isoOrNow(sale.createdAt),
+    ...(context.timeZone ? { timeZone: context.timeZone } : {}),
     upiVpa: showUpiQr ? vpa : null,
     upiPayeeName: showUpiQr ? (trimmedText(sale.upiPayeeName) ?? pricing?.upiPayeeName ?? null) : null,
     upiQrLabel: showUpiQr ? (trimmedText(sale.upiQrLabel) ?? pricing?.upiQrLabel ?? null) : null,

@@ -53,6 +53,18 @@ const bill: InvoiceDoc = {
   createdAt: "2025-01-10T06:15:00.000Z",
 };
 
+describe("the bill's date cell", () => {
+  // 00:34 on the 16th in India is still the 15th in UTC; a cell has no zone, so it holds the wall clock.
+  it.each([
+    [undefined, "2026-12-16T00:34:00.000Z"],
+    ["Asia/Kolkata", "2026-12-16T00:34:00.000Z"],
+    ["America/New_York", "2026-12-15T14:04:00.000Z"],
+  ])("in %s reads %s", async (timeZone, cell) => {
+    const rows = rowsOf((await readBack({ ...bill, createdAt: "2026-12-15T19:04:00.000Z", ...(timeZone ? { timeZone } : {}) })).getWorksheet("Invoice")!);
+    expect((rows[1]![1] as Date).toISOString()).toBe(cell);
+  });
+});
+
 describe("the bill's spreadsheet", () => {
   it("has the particulars, the styled header, formats, widths, and rows that add up to the total", async () => {
     const workbook = await readBack(bill);
@@ -62,7 +74,8 @@ describe("the bill's spreadsheet", () => {
     expect(rows.slice(0, 6).map((row) => row[0])).toEqual(["Invoice", "Date", "Customer", "Phone", "GSTIN", "Payment method"]);
     expect(rows[0]![1]).toBe("INV/2025-26/0041");
     expect(rows[1]![1]).toBeInstanceOf(Date);
-    expect((rows[1]![1] as Date).toISOString()).toBe("2025-01-10T06:15:00.000Z");
+    // The cell holds the shop's wall clock (11:45 in India), not the UTC instant.
+    expect((rows[1]![1] as Date).toISOString()).toBe("2025-01-10T11:45:00.000Z");
     expect(rows[6]).toEqual(["Notes", "Deliver by noon"]);
     expect(rows[7]).toEqual([]);
     const headerRow = sheet.getRow(9);

@@ -6,6 +6,7 @@ import ExcelJS from "exceljs";
 
 import { paiseToRupees, roundToPaise } from "@/lib/money/money";
 import { spreadsheetCellText } from "@/lib/vocabulary/spreadsheet-cells";
+import { wallClockAsUtcDate } from "@/lib/vocabulary/zoned-dates";
 
 import type { InvoiceDoc } from "./invoice-doc";
 
@@ -89,7 +90,8 @@ export function buildInvoiceWorkbook(invoice: InvoiceDoc): ExcelJS.Workbook {
   // spreadsheet never turns it into a live formula.
   const text = spreadsheetCellText;
   sheet.addRow([SPREADSHEET_TEXTS.invoice, text(invoice.billNumber ?? "")]);
-  const dateRow = sheet.addRow([SPREADSHEET_TEXTS.date, new Date(invoice.createdAt)]);
+  // A spreadsheet cell has no time zone: it holds the organisation's wall clock.
+  const dateRow = sheet.addRow([SPREADSHEET_TEXTS.date, wallClockAsUtcDate(invoice.createdAt, invoice.timeZone) ?? invoice.createdAt]);
   dateRow.getCell(2).numFmt = DATE_FORMAT;
   sheet.addRow([SPREADSHEET_TEXTS.customer, text(invoice.customerName?.trim() || SPREADSHEET_TEXTS.walkIn)]);
   if (invoice.customerPhone?.trim()) sheet.addRow([SPREADSHEET_TEXTS.phone, text(invoice.customerPhone.trim())]);

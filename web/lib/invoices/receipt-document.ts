@@ -10,12 +10,13 @@ import {
   reconcilePricing,
 } from "@/lib/billing/line-amounts";
 import { hasLineDiscountHints, spreadLineDiscounts, type DiscountSpreadLine } from "@/lib/money/discount-spread";
-import { hasMultipleTaxRates, summarizeTaxByRate, taxComponentLabel, type TaxComponent } from "@/lib/money/gst";
+import { hasMultipleTaxRates, recordedHalves, summarizeTaxByRate, taxComponentLabel, type TaxComponent } from "@/lib/money/gst";
 import { formatInvoiceMoney, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { billBarcodeSeriesDigit, billBarcodeValue, shopSettingsOf } from "@/lib/printing/barcode-values";
 import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
 import { thermalLayoutFor, type PrintLayout } from "@/lib/printing/print-layout";
 import type { SalePricing } from "@/lib/money/sale-pricing";
+import { zonedDayClockText } from "@/lib/vocabulary/zoned-dates";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 import type { SaleLine } from "@/lib/offline/local-db-types";
 
@@ -168,18 +169,9 @@ export interface BuildReceiptInput {
   orgSettings?: unknown;
 }
 
-const dateTimeFormat = new Intl.DateTimeFormat("en-IN", {
-  day: "2-digit",
-  month: "2-digit",
-  year: "numeric",
-  hour: "2-digit",
-  minute: "2-digit",
-  hour12: true,
-});
-
-function formatDateTime(iso: string): string {
-  const time = Date.parse(iso);
-  return Number.isNaN(time) ? iso : dateTimeFormat.format(time);
+/** The bill's date and time on the organisation's clock, whatever zone the computer is set to. */
+function formatDateTime(iso: string, timeZone: string | null | undefined): string {
+  return zonedDayClockText(iso, timeZone) || iso;
 }
 
 function textOf(value: unknown): string {
@@ -269,7 +261,7 @@ function metaRowsOf(
   template: InvoiceTemplate,
   pricing: SalePricing | null,
 ): ReceiptMetaRow[] {
-  const rows: ReceiptMetaRow[] = [{ label: RECEIPT_TEXTS.date, value: formatDateTime(invoice.createdAt) }];
+  const rows: ReceiptMetaRow[] = [{ label: RECEIPT_TEXTS.date, value: formatDateTime(invoice.createdAt, invoice.timeZone) }];
   const name = invoice.customerName?.trim() || RECEIPT_TEXTS.walkIn;
   const membership = invoice.membershipLabel?.trim();
   const customer = invoice.customerIsMember
@@ -476,12 +468,15 @@ function taxRows(
   const taxLines = pricing?.taxLines ?? [];
   if (taxLines.length > 0) {
     const showRate = !hasMultipleTaxRates(taxLines);
-    for (const summary of summarizeTaxByRate(taxLines)) {
+    const summaries = summarizeTaxByRate(taxLines);
+    for (const summary of summaries) {
       if (amounts.interState) {
         push("IGST", summary.ratePercent, summary.igstRupees > 0 ? summary.igstRupees : summary.gstRupees, showRate);
       } else {
-        push("CGST", summary.ratePercent, summary.cgstRupees, showRate);
-        push("SGST", summary.ratePercent, summary.sgstRupees, showRate);
+        // One rate prints the halves the bill recorded, so the paper and the record agree.
+        const halves = summaries.length === 1 ? recordedHalves(summary, pricing) : summary;
+        push("CGST", summary.ratePercent, halves.cgstRupees, showRate);
+        push("SGST", summary.ratePercent, halves.sgstRupees, showRate);
       }
     }
     return rows;

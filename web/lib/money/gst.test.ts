@@ -2,7 +2,10 @@ import { describe, expect, it } from "vitest";
 
 import {
   hasMultipleTaxRates,
+  recordedHalves,
+  splitBillGst,
   splitGst,
+  supplyOfBill,
   summarizeTaxByRate,
   type TaxLine,
   taxComponentLabel,
@@ -25,6 +28,20 @@ describe("taxOnAmount", () => {
 
   it("ignores a manual GST that is not a finite number", () => {
     expect(taxOnAmount(100, 18, false, Number.NaN)).toEqual({ taxableRupees: 100, gstRupees: 18 });
+  });
+});
+
+describe("supplyOfBill", () => {
+  it.each<[string, Parameters<typeof supplyOfBill>[0], ReturnType<typeof supplyOfBill>]>([
+    ["a buyer registered in another state", { sellerGstin: "27AAPFU0939F1ZV", buyerGstin: "29AAACR5055K1Z3" }, { supplyType: "INTER", sellerStateCode: "27", placeOfSupply: "29" }],
+    ["a buyer registered in the shop's state", { sellerGstin: "27AAPFU0939F1ZV", buyerGstin: "27AAACR5055K1Z3" }, { supplyType: "INTRA", sellerStateCode: "27", placeOfSupply: "27" }],
+    ["a place of supply chosen on the bill", { sellerGstin: "27AAPFU0939F1ZV", chosenStateCode: "Karnataka" }, { supplyType: "INTER", sellerStateCode: "27", placeOfSupply: "29" }],
+    ["the buyer's GSTIN over the chosen state", { sellerGstin: "27AAPFU0939F1ZV", buyerGstin: "27AAACR5055K1Z3", chosenStateCode: "29" }, { supplyType: "INTRA", sellerStateCode: "27", placeOfSupply: "27" }],
+    ["a walk-in customer", { sellerGstin: "27AAPFU0939F1ZV" }, { supplyType: "INTRA", sellerStateCode: "27", placeOfSupply: "27" }],
+    ["a shop known by its settings' state only", { sellerStateCode: "7", buyerGstin: "29AAACR5055K1Z3" }, { supplyType: "INTER", sellerStateCode: "07", placeOfSupply: "29" }],
+    ["a shop without a state", { buyerGstin: "29AAACR5055K1Z3" }, { supplyType: "INTRA", sellerStateCode: null, placeOfSupply: "29" }],
+  ])("%s", (_name, facts, supply) => {
+    expect(supplyOfBill(facts)).toEqual(supply);
   });
 });
 
@@ -54,6 +71,34 @@ describe("tax summary", () => {
       { ratePercent: 5, cgstRupees: 0.03, sgstRupees: 0.02, igstRupees: 0, gstRupees: 0.05 },
       { ratePercent: 18, cgstRupees: 9.05, sgstRupees: 9.05, igstRupees: 0, gstRupees: 18.1 },
     ]);
+  });
+
+  it("splits a rate's whole GST into halves a paisa apart at most, however the lines split theirs", () => {
+    // Five lines of 0.05 each send their odd paisa to CGST: 0.15 / 0.10 when added up.
+    const odd = Array.from({ length: 5 }, () => taxLine(18, 0.05));
+    expect(summarizeTaxByRate(odd)).toEqual([{ ratePercent: 18, cgstRupees: 0.13, sgstRupees: 0.12, igstRupees: 0, gstRupees: 0.25 }]);
+    const inter = odd.map((line) => ({ ...line, cgstRupees: 0, sgstRupees: 0, igstRupees: 0.05 }));
+    expect(summarizeTaxByRate(inter)).toEqual([{ ratePercent: 18, cgstRupees: 0, sgstRupees: 0, igstRupees: 0.25, gstRupees: 0.25 }]);
+  });
+
+  it.each<[string, TaxLine[], number, "INTRA" | "INTER", [number, number, number, number]]>([
+    ["one rate: the rate's split", Array.from({ length: 5 }, () => taxLine(18, 0.05)), 0.25, "INTRA", [0.25, 0.13, 0.12, 0]],
+    // 0.05 at 5 % and 0.05 at 18 %: each rate gives its odd paisa to CGST.
+    ["two rates: the rates' halves added", [taxLine(5, 0.05), taxLine(18, 0.05)], 0.1, "INTRA", [0.1, 0.06, 0.04, 0]],
+    ["between states: all IGST", [taxLine(18, 0.05)], 0.05, "INTER", [0.05, 0, 0, 0.05]],
+    ["lines that do not add up: the plain split", [taxLine(18, 1)], 2, "INTRA", [2, 1, 1, 0]],
+  ])("splitBillGst: %s", (_name, lines, gst, supply, [total, cgst, sgst, igst]) => {
+    expect(splitBillGst(lines, gst, supply)).toEqual({ gstRupees: total, cgstRupees: cgst, sgstRupees: sgst, igstRupees: igst });
+  });
+
+  it.each<[string, { cgstRupees: number; sgstRupees: number } | null, [number, number]]>([
+    ["the record's halves when they split the rate's GST evenly", { cgstRupees: 39.89, sgstRupees: 39.9 }, [39.89, 39.9]],
+    ["the rate's split when the record's halves are paise apart", { cgstRupees: 39.91, sgstRupees: 39.88 }, [39.9, 39.89]],
+    ["the rate's split when the record holds another GST", { cgstRupees: 39.72, sgstRupees: 39.72 }, [39.9, 39.89]],
+    ["the rate's split without a record", null, [39.9, 39.89]],
+  ])("recordedHalves: %s", (_name, recorded, [cgst, sgst]) => {
+    const summary = { ratePercent: 18, cgstRupees: 39.9, sgstRupees: 39.89, igstRupees: 0, gstRupees: 79.79 };
+    expect(recordedHalves(summary, recorded)).toEqual({ cgstRupees: cgst, sgstRupees: sgst });
   });
 
   it("rounds to the paisa after each addition", () => {

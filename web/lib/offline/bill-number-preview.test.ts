@@ -10,8 +10,6 @@ function preview(changes: Partial<BillNumberPreviewInput>): string {
     kind: "TAX",
     orgName: "Bharat Fabrics",
     storeCode: "",
-    branchCode: "main",
-    scope: "global",
     numbering: { scheme: "custom", reset: "fiscal_year" },
     customFormat: "{STORE.2}-{SEQ}",
     next: 7,
@@ -28,11 +26,11 @@ describe("previewBillNumber", () => {
     ["the fiscal year and six digits", { customFormat: "{STORE}-{FY}-{SEQ6}" }, "BF-25-26-000007"],
     ["the date tokens", { customFormat: "{STORE}{YYMMDD}{SEQ}", next: 12 }, "BF2506140012"],
     ["the cashier code", { customFormat: "{STORE}{CASHIER}{SEQ}", cashierCode: "7A" }, "BF7A0007"],
-    ["a branch series uses the branch code", { scope: "per_branch", customFormat: "{STORE}-{SEQ}" }, "MAIN-0007"],
     ["no counter yet numbers from 1", { next: null, customFormat: "{STORE}-{SEQ}" }, "BF-0001"],
     ["a blank format falls back to the default template", { customFormat: "  " }, "BF-0007"],
     ["the continuous series", { numbering: { scheme: "continuous", reset: "fiscal_year" } }, "BF/25-26/0007"],
-    ["a retail branch series, cut to the 16 characters a bill number may take", { kind: "RETAIL", scope: "per_branch", numbering: { scheme: "daily", reset: "never" } }, "MA/20250614/0007"],
+    ["a retail series, cut to the 16 characters a bill number may take", { kind: "RETAIL", numbering: { scheme: "daily", reset: "never" } }, "RT/20250614/0007"],
+    ["the default series, in the shop's code", { numbering: { scheme: "continuous", reset: "fiscal_year" }, next: 44 }, "BF/25-26/0044"],
   ])("%s", (_name, changes, expected) => {
     expect(preview(changes)).toBe(expected);
   });

@@ -1,9 +1,12 @@
 // The bill number the invoice settings page previews for a numbering choice:
 // the same store code, period and format rules that number bills made on
-// this device, applied to the form's values before they are saved.
-import { storedBillNumbering, type BillNumberingSelection, type BillNumberScope } from "../settings/shop-settings";
-import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
-import { billPeriodKey, billStoreCode, formatBillNumber } from "./local-bill-number";
+// this device, applied to the form's values before they are saved. The store
+// part is the shop's own code (retail bills "RTL"), as on every bill this
+// device numbers: one series per shop, never a branch's code the shop's bills
+// do not carry.
+import { storedBillNumbering, type BillNumberingSelection } from "../settings/shop-settings";
+import { DEFAULT_ORG_TIME_ZONE, storeCodeFromSettings } from "../vocabulary/bill-number-template";
+import { billPeriodKey, formatBillNumber, RETAIL_STORE_CODE } from "./local-bill-number";
 import type { InvoiceKind } from "./local-db-types";
 
 export interface BillNumberPreviewInput {
@@ -11,8 +14,6 @@ export interface BillNumberPreviewInput {
   orgName: string | null | undefined;
   /** The form's store code (blank: derived from the organisation's name). */
   storeCode: string;
-  branchCode: string | null | undefined;
-  scope: BillNumberScope;
   numbering: BillNumberingSelection;
   customFormat: string;
   /** The kind's next counter value; 1 when none is known. */
@@ -31,13 +32,7 @@ export function previewBillNumber(input: BillNumberPreviewInput): string {
   return formatBillNumber({
     scheme,
     customFormat,
-    storeCode: billStoreCode({
-      kind: input.kind,
-      scope: input.scope,
-      storeCode: input.storeCode,
-      branchCode: input.branchCode ?? null,
-      orgName: input.orgName ?? null,
-    }),
+    storeCode: input.kind === "RETAIL" ? RETAIL_STORE_CODE : storeCodeFromSettings({ storeCode: input.storeCode }, input.orgName),
     cashierCode: input.cashierCode,
     periodKey: billPeriodKey(scheme, customFormat, date, continuousReset, timeZone),
     sequence,

@@ -111,6 +111,17 @@ describe("the local bill counters", () => {
     ]);
   });
 
+  // Before the first pull stores the server's code, a tax bill takes the shop's code from the session: never the empty "Z".
+  it.each<[string, string | null | undefined, string | null, string]>([
+    ["the pulled code", "TT", "XX", "TT/25-26/0001"],
+    ["no pull yet: the shop's code", undefined, "TT", "TT/25-26/0001"],
+    ["neither: the empty code", null, null, "Z/25-26/0001"],
+  ])("numbers a fresh tax bill with %s", (_name, pulled, shop, expected) => {
+    const meta = { ...shopMetaOf({ billSeq: 0, fiscalYear: "25-26" }), storeCode: pulled };
+    expect(takeLocalBillNumber(meta, "TAX", "25-26", () => 0, shop).billNumber).toBe(expected);
+    expect(takeLocalBillNumber(meta, "RETAIL", "25-26", () => 0, shop).billNumber).toBe("RTL/25-26/0001");
+  });
+
   it("restarts both counters when the fiscal year moves on", () => {
     const step = takeLocalBillNumber(shopMetaOf({ billSeq: 900, billSeqRetail: 450, fiscalYear: "25-26" }), "TAX", "26-27");
     expect([step.billNumber, step.meta.fiscalYear, step.meta.billSeq, step.meta.billSeqRetail]).toEqual(["MAIN/26-27/0001", "26-27", 1, 0]);

@@ -10,21 +10,26 @@ import {
   cleanBillCode,
   fiscalYearKey,
   formatBillNumberFromTemplate,
+  storeCodeFromName,
   templatePeriodKey,
+  type BillCodeSettings,
 } from "../vocabulary/bill-number-template";
 import { getLocalDb } from "./local-db";
 import type { InvoiceKind, JsonObject, ShopMeta } from "./local-db-types";
 import { withShopMetaLock } from "./shop-meta-lock";
 
-export { cleanBillCode, templateUsesCashier } from "../vocabulary/bill-number-template";
+export { cleanBillCode, storeCodeFromName, storeCodeFromSettings, templateUsesCashier, type BillCodeSettings } from "../vocabulary/bill-number-template";
 export type { BillNumberScheme } from "../vocabulary/bill-number-template";
+
+/** The store part of every retail bill's number. */
+export const RETAIL_STORE_CODE = "RTL";
 
 /** The longest local bill number, in characters. */
 export const LOCAL_BILL_NUMBER_MAX = 16;
 
 const BILL_NUMBER_CODES = {
   emptyStore: "Z",
-  retailStore: "RTL",
+  retailStore: RETAIL_STORE_CODE,
   retailSuffix: "-RTL",
   defaultCashier: "01",
   emptyCashier: "00",
@@ -62,43 +67,8 @@ export function formatLocalBillNumber({ storeCode, fiscalYear, sequence }: Local
   return `${store}/${fiscalYear}/${sequenceText}`;
 }
 
-/** "Shree Ganesh Traders" -> "SGT"; "Ganesh" -> "GA"; "A" -> "AZ"; "" -> "Z". */
-export function storeCodeFromName(name: string | null | undefined): string {
-  const words = (name ?? "")
-    .split(/\s+/)
-    .map(cleanBillCode)
-    .filter((word) => word !== "");
-  if (words.length === 0) return BILL_NUMBER_CODES.emptyStore;
-  if (words.length === 1) {
-    const first = (words[0] ?? "").slice(0, 2) || BILL_NUMBER_CODES.emptyStore;
-    return first.padEnd(2, BILL_NUMBER_CODES.emptyStore);
-  }
-  return words
-    .map((word) => word.charAt(0))
-    .join("")
-    .slice(0, STORE_CODE_MAX);
-}
-
-/** The parts of the shop's invoice settings that name its bills. */
-export interface BillCodeSettings {
-  storeCode?: unknown;
-  billPrefix?: unknown;
-  billCashierCode?: unknown;
-}
-
 function textOf(value: unknown): string {
   return typeof value === "string" ? value : "";
-}
-
-export function storeCodeFromSettings(
-  settings: BillCodeSettings | JsonObject | null | undefined,
-  orgName: string | null | undefined,
-): string {
-  const fromStoreCode = cleanBillCode(textOf(settings?.storeCode)).slice(0, STORE_CODE_MAX);
-  if (fromStoreCode) return fromStoreCode;
-  const fromPrefix = cleanBillCode(textOf(settings?.billPrefix)).slice(0, STORE_CODE_MAX);
-  if (fromPrefix) return fromPrefix;
-  return storeCodeFromName(orgName);
 }
 
 export function cashierCodeFromSettings(settings: BillCodeSettings | JsonObject | null | undefined): string {
@@ -209,12 +179,16 @@ export interface LocalBillNumberStep {
  * The next number of the kind's series. Both counters share one stored fiscal
  * year, so when the year moves on both restart: otherwise the first retail
  * bill of April would carry on from March's retail count under the new year.
+ * A tax bill takes the store code the last pull stored; before the first pull
+ * it takes `shopStoreCode`, the shop's code derived as the server derives it,
+ * so that the first bill of a fresh install is in the shop's one series too.
  */
 export function takeLocalBillNumber(
   meta: ShopMeta,
   kind: InvoiceKind,
   fiscalYear: string,
   random: () => number = Math.random,
+  shopStoreCode: string | null = null,
 ): LocalBillNumberStep {
   const sameYear = meta.fiscalYear === fiscalYear;
   const taxCount = sameYear ? meta.billSeq || 0 : 0;
@@ -227,7 +201,7 @@ export function takeLocalBillNumber(
     billSeqRetail: kind === "RETAIL" ? sequence : retailCount,
     deviceCode: meta.deviceCode || newDeviceCode(random),
   };
-  const storeCode = kind === "RETAIL" ? BILL_NUMBER_CODES.retailStore : meta.storeCode;
+  const storeCode = kind === "RETAIL" ? BILL_NUMBER_CODES.retailStore : meta.storeCode || shopStoreCode;
   return { meta: next, sequence, billNumber: formatLocalBillNumber({ storeCode, fiscalYear, sequence }) };
 }
 
@@ -242,12 +216,13 @@ export function nextLocalBillNumber(
   kind: InvoiceKind = "TAX",
   now: Date = new Date(),
   timeZone: string = DEFAULT_ORG_TIME_ZONE,
+  shopStoreCode: string | null = null,
 ): Promise<string> {
   return withShopMetaLock(orgId, async () => {
     const db = getLocalDb();
     const fiscalYear = currentFiscalYear(now, timeZone);
     const meta = (await db.getMeta(orgId)) ?? newShopMeta(orgId, fiscalYear);
-    const step = takeLocalBillNumber(meta, kind, fiscalYear);
+    const step = takeLocalBillNumber(meta, kind, fiscalYear, Math.random, shopStoreCode);
     await db.setMeta(step.meta);
     return step.billNumber;
   });

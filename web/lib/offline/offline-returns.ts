@@ -12,7 +12,7 @@ import { lineNetRupees } from "@/lib/billing/line-amounts";
 import { nullableText, textField, timeOf } from "./record-fields";
 import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
 import { saleItems } from "@/lib/invoices/invoice-doc";
-import { parsePricingJson } from "../money/sale-pricing";
+import { parsePricingJson, type SalePricing } from "../money/sale-pricing";
 
 export const OFFLINE_RETURN_TEXTS = {
   item: "Item",
@@ -84,7 +84,24 @@ function returnedLineKey(line: JsonObject, position: number, slots: readonly Sal
   return lineKey || (itemId ? `inv:${itemId}` : `line:${name || position}`);
 }
 
-/** Each sale line with what has been returned of it and what still can be, at the price it was charged. */
+/** A unit price after the bill's percentage discount, for a bill stored without a pricing snapshot. */
+function billDiscountedUnit(sale: JsonObject, unitRupees: number): number {
+  const percent = numberField(sale.discountPercent) ?? 0;
+  return percent > 0 ? roundToPaise((unitRupees * (100 - percent)) / 100) : unitRupees;
+}
+
+/** A unit amount with the bill's GST added when the tax bill's prices exclude tax. */
+function withBillTax(sale: JsonObject, pricing: SalePricing | null, unitRupees: number): number {
+  if (textField(sale.invoiceKind) === "RETAIL") return unitRupees;
+  const rate = pricing ? pricing.taxRatePercent : (numberField(sale.taxRatePercent) ?? 0);
+  const included = pricing ? pricing.taxIncluded : sale.taxIncluded === true;
+  return rate > 0 && !included ? roundToPaise((unitRupees * (100 + rate)) / 100) : unitRupees;
+}
+
+/**
+ * Each sale line with what has been returned of it and what still can be, at
+ * what the customer paid for it: after its discounts and with its tax.
+ */
 export function localReturnableLines(sale: JsonObject, returns: readonly JsonObject[]): ReturnableLine[] {
   const stored = saleItems(sale);
   const indexed = stored
@@ -120,11 +137,13 @@ export function localReturnableLines(sale: JsonObject, returns: readonly JsonObj
     returnedByKey.set(key, roundQty(returnedForKey - returnedQty));
     const remainingQty = roundQty(Math.max(0, qty - returnedQty));
     const listPrice = line.priceRupees;
-    let unitPriceRupees = listPrice;
+    let unitPriceRupees = pricing ? listPrice : billDiscountedUnit(sale, listPrice);
     if (pricing) {
       const net = lineNetRupees(line, position, pricing, stored);
       if (net > NET_PRICE_FLOOR_RUPEES) unitPriceRupees = roundToPaise(net / Math.max(1, qty));
     }
+    // A line's tax line already holds its GST; otherwise the bill's rate is added when prices exclude tax.
+    if (!(pricing?.taxLines && pricing.taxLines.length > 0)) unitPriceRupees = withBillTax(sale, pricing, unitPriceRupees);
     return {
       lineKey: key,
       inventoryItemId: nullableText(line.inventoryItemId),

@@ -32,7 +32,7 @@ import { formatClockTime, formatElapsed } from "@/lib/staff/attendance-time";
 import { isJsonObject } from "./local-db-types";
 import { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
 import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
-import { organizationTimeZone } from "./session-handoffs";
+import { organizationTimeZone, sessionShopStoreCode } from "./session-handoffs";
 import { resolveOfflineShopBranchConfig } from "./branch-config";
 import { roundQty } from "@/lib/billing/cart";
 import { textField } from "./record-fields";
@@ -385,13 +385,15 @@ interface SaleContext {
   customer: OfflineCustomerChoice | null;
   now: Date;
   timeZone: string;
+  /** The shop's store code from the session, for a bill numbered before the first pull. */
+  shopStoreCode: string | null;
 }
 
 async function saleContext(orgId: string, input: JsonObject): Promise<SaleContext> {
   const branchId = await ensureClientBillingBranchId(orgId);
   const kind = normalizeInvoiceKind(input.invoiceKind);
   const customer = await chooseOfflineCustomer(orgId, input);
-  return { branchId, kind, customer, now: new Date(), timeZone: organizationTimeZone(orgId) };
+  return { branchId, kind, customer, now: new Date(), timeZone: organizationTimeZone(orgId), shopStoreCode: sessionShopStoreCode(orgId) };
 }
 
 /** The new bill's record; the bill number (when the input has none) is taken from `meta` in the same transaction. */
@@ -494,6 +496,8 @@ export function createOfflineSale(orgId: string, input: JsonObject): Promise<Off
                 found.get<ShopMeta>("meta", orgId) ?? newShopMeta(orgId, fiscalYear),
                 saleFacts.kind,
                 fiscalYear,
+                Math.random,
+                saleFacts.shopStoreCode,
               );
               meta = step.meta;
               billNumber = step.billNumber;
@@ -522,7 +526,14 @@ export function createOfflineSale(orgId: string, input: JsonObject): Promise<Off
 export async function peekLocalBillNumber(orgId: string, kind: InvoiceKind, now: Date = new Date()): Promise<string> {
   const fiscalYear = currentFiscalYear(now, organizationTimeZone(orgId));
   const meta = (await getLocalDb().getMeta(orgId)) ?? newShopMeta(orgId, fiscalYear);
-  return takeLocalBillNumber(meta, kind, fiscalYear).billNumber;
+  return takeLocalBillNumber(meta, kind, fiscalYear, Math.random, sessionShopStoreCode(orgId)).billNumber;
+}
+
+/** The sequence the next bill of the kind made on this device will get, read without taking it. */
+export async function peekLocalBillSequence(orgId: string, kind: InvoiceKind, now: Date = new Date()): Promise<number> {
+  const fiscalYear = currentFiscalYear(now, organizationTimeZone(orgId));
+  const meta = (await getLocalDb().getMeta(orgId)) ?? newShopMeta(orgId, fiscalYear);
+  return takeLocalBillNumber(meta, kind, fiscalYear).sequence;
 }
 
 /** Only reached when a bill stored between the first read and the transaction vanished again. */

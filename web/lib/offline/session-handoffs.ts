@@ -8,12 +8,15 @@
 // the session's answers here at start-up (`installAppHandoffs`). Until then
 // they answer as if nobody were signed in.
 
-import { DEFAULT_ORG_TIME_ZONE } from "../vocabulary/bill-number-template";
+import { invoiceSettingsForKind } from "../settings/shop-settings";
+import { DEFAULT_ORG_TIME_ZONE, storeCodeFromSettings } from "../vocabulary/bill-number-template";
 
 export interface ActiveOrganizationFacts {
   id: string | null;
   name: string | null;
   timeZone: string | null;
+  /** The organisation's settings as the session holds them (the shop's store code and bill prefix among them). */
+  settings?: unknown;
 }
 
 /** The signed-in member as the offline attendance scan checks them; null when nobody is signed in there. */
@@ -71,6 +74,17 @@ function isKnownTimeZone(timeZone: string): boolean {
   } catch {
     return false;
   }
+}
+
+/**
+ * The shop's store code from the session (its invoice settings and name), for
+ * numbering a bill before the first pull has stored the server's; null for an
+ * organisation that is not the active one.
+ */
+export function sessionShopStoreCode(orgId: string | null | undefined): string | null {
+  const active = activeOrganizationFacts();
+  if (!orgId || active.id !== orgId) return null;
+  return storeCodeFromSettings(invoiceSettingsForKind(active.settings, "TAX"), active.name);
 }
 
 /** The organisation's time zone, in which "today" and period bounds are read (Asia/Kolkata unless the session says otherwise). */

@@ -70,6 +70,7 @@ function installOfflineSessionHandoffs(): void {
         id: state.activeOrganizationId,
         name: typeof name === "string" ? name : null,
         timeZone: state.timezone,
+        settings: state.activeOrgSettings,
       };
     },
     isOrganizationOfSignedInUser,

@@ -139,3 +139,52 @@ export type BillNumberScheme = "fy" | "daily" | "continuous" | "custom";
 export function cleanBillCode(code: string | null | undefined): string {
   return (code ?? "").toUpperCase().replace(/[^A-Z0-9]/g, "");
 }
+
+const STORE_CODE_MAX = 4;
+const EMPTY_STORE_CODE = "Z";
+
+/** "Shree Ganesh Traders" -> "SGT"; "Ganesh" -> "GA"; "A" -> "AZ"; "" -> "Z". */
+export function storeCodeFromName(name: string | null | undefined): string {
+  const words = (name ?? "")
+    .split(/\s+/)
+    .map(cleanBillCode)
+    .filter((word) => word !== "");
+  if (words.length === 0) return EMPTY_STORE_CODE;
+  if (words.length === 1) {
+    const first = (words[0] ?? "").slice(0, 2) || EMPTY_STORE_CODE;
+    return first.padEnd(2, EMPTY_STORE_CODE);
+  }
+  return words
+    .map((word) => word.charAt(0))
+    .join("")
+    .slice(0, STORE_CODE_MAX);
+}
+
+/** The parts of the shop's invoice settings that name its bills. */
+export interface BillCodeSettings {
+  storeCode?: unknown;
+  billPrefix?: unknown;
+  billCashierCode?: unknown;
+}
+
+function textOf(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+
+/**
+ * The shop's store code, the one series its tax bills are numbered in: the
+ * settings' store code, else the bill prefix, else a code made of its name.
+ * The server hands the same code with every pull; a device that has not
+ * pulled yet derives it here the same way.
+ */
+export function storeCodeFromSettings(
+  settings: BillCodeSettings | Readonly<Record<string, unknown>> | null | undefined,
+  orgName: string | null | undefined,
+): string {
+  const fromStoreCode = cleanBillCode(textOf(settings?.storeCode)).slice(0, STORE_CODE_MAX);
+  if (fromStoreCode) return fromStoreCode;
+  const fromPrefix = cleanBillCode(textOf(settings?.billPrefix)).slice(0, STORE_CODE_MAX);
+  if (fromPrefix) return fromPrefix;
+  return storeCodeFromName(orgName);
+}
+

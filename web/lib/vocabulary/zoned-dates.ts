@@ -129,6 +129,30 @@ export function zonedDateTimeText(instant: Date | number | string, timeZone?: st
   return wall ? `${wall.day} ${SHORT_MONTHS[wall.month]} ${wall.year}, ${clockOf(wall)}` : "";
 }
 
+/**
+ * A Date whose UTC fields read the zone's wall clock (seconds dropped): what a
+ * spreadsheet's date cell, which knows no zone, must hold to show the
+ * organisation's date and time; null when unreadable.
+ */
+export function wallClockAsUtcDate(instant: Date | number | string, timeZone?: string | null): Date | null {
+  const wall = wallClock(instant, timeZone);
+  return wall ? new Date(Date.UTC(wall.year, wall.month, wall.day, wall.hour, wall.minute)) : null;
+}
+
+/** "16/12/2026": the day of a paper (the tax invoice's "Dated", a bill PDF's text) on the organisation's calendar; "" when unreadable. */
+export function zonedDayText(instant: Date | number | string, timeZone?: string | null): string {
+  const wall = wallClock(instant, timeZone);
+  return wall ? `${String(wall.day).padStart(2, "0")}/${String(wall.month + 1).padStart(2, "0")}/${wall.year}` : "";
+}
+
+/** "16/12/2026, 12:34 am": a receipt's date and time on the organisation's clock; "" when unreadable. */
+export function zonedDayClockText(instant: Date | number | string, timeZone?: string | null): string {
+  const wall = wallClock(instant, timeZone);
+  if (!wall) return "";
+  const hour = wall.hour % 12 === 0 ? 12 : wall.hour % 12;
+  return `${zonedDayText(instant, timeZone)}, ${String(hour).padStart(2, "0")}:${String(wall.minute).padStart(2, "0")} ${wall.hour < 12 ? "am" : "pm"}`;
+}
+
 /** The instant of a wall-clock time ("HH:mm", milliseconds added) on the day in the zone. */
 export function zonedInstantMs(day: string, minutesOfDay: number, timeZone?: string | null): number {
   const zone = usableZone(timeZone);

@@ -18,10 +18,12 @@ import { InlineAlert } from "@/components/ui/inline-alert";
 import { isOrgManager } from "@/lib/access/org-permissions";
 import { useCurrentBranchId } from "@/hooks/use-current-branch";
 import { getActiveOrganizationId } from "@/lib/api/api-client";
+import { shouldUseLocalApi } from "@/lib/api/api-handoffs";
 import { stableSnapshot } from "@/lib/frame/unsaved-changes";
 import { previewBillNumber } from "@/lib/offline/bill-number-preview";
 import { fetchBooksStatus } from "@/lib/offline/books-status";
 import { storeCodeFromName } from "@/lib/offline/local-bill-number";
+import { peekLocalBillSequence } from "@/lib/offline/offline-writes";
 import type { InvoiceKind } from "@/lib/offline/local-db-types";
 import { writeDevicePrinterConfig } from "@/lib/printing/printer-config";
 import { useAuthStore } from "@/lib/session/auth-store";
@@ -39,7 +41,7 @@ import {
   saveInvoiceSettings,
   saveWholesaleInvoiceColumns,
 } from "@/lib/settings/settings-client";
-import type { InvoiceCounter, SettingsBranch } from "@/lib/settings/settings-contract";
+import { invoiceApiBase, type InvoiceCounter, type SettingsBranch } from "@/lib/settings/settings-contract";
 import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
 import { branchKeyFromPath, shopBranchPath } from "@/lib/shell/shop-branch";
 import { cn } from "@/lib/utils";
@@ -132,6 +134,23 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
     };
   }, [kind, isManager, isBranchHead, currentBranchId, form?.scope]);
 
+  // Where this device numbers the bills it saves, the preview counts on from its own counter.
+  const deviceNumbers = shouldUseLocalApi(invoiceApiBase(kind), "POST");
+  const [deviceNext, setDeviceNext] = useState<number | null>(null);
+  useEffect(() => {
+    if (!deviceNumbers || !organizationId) {
+      setDeviceNext(null);
+      return;
+    }
+    let live = true;
+    peekLocalBillSequence(organizationId, kind)
+      .then((sequence) => live && setDeviceNext(sequence))
+      .catch(() => live && setDeviceNext(null));
+    return () => {
+      live = false;
+    };
+  }, [deviceNumbers, organizationId, kind]);
+
   const setForm = useCallback((update: (current: InvoiceSettingsFormState) => InvoiceSettingsFormState) => {
     setFormState((current) => (current ? update(current) : current));
   }, []);
@@ -213,14 +232,13 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
       kind,
       orgName,
       storeCode: form.fields.storeCode,
-      branchCode: seriesBranch?.code ?? null,
-      scope: form.scope,
       numbering: form.numbering,
       customFormat: form.customFormat,
-      next: counter?.next ?? 1,
+      // Bills made on this device carry its own count, not the server's counter.
+      next: deviceNext ?? counter?.next ?? 1,
       cashierCode: form.cashierCode,
     });
-  }, [form, kind, orgName, seriesBranch?.code, counter?.next]);
+  }, [form, kind, orgName, deviceNext, counter?.next]);
 
   const previewUpi = useMemo(
     () => ({ vpa: seriesBranch?.defaultUpiVpa ?? null, showQr: seriesBranch?.defaultShowUpiQrOnInvoice }),
