@@ -48,6 +48,7 @@ import {
   type WholesaleOrder,
 } from "@/lib/wholesale/order-model";
 import { readOrderEntry, writeOrderEntry } from "@/lib/wholesale/order-entry-store";
+import { sendUnsentOrderDraft } from "@/lib/wholesale/unsent-order-draft";
 import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 
 import { fetchCategoryLabels, InlineNewParty, OrderLinesPicker, OrderPartyForm, PartyNameField } from "./order-parts";
@@ -253,15 +254,19 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
   const restartSent = useRef(false);
   useEffect(() => {
     if (!restored || restartSent.current || !unsaved.current || !autosaveReady.current || profiles === null) return;
+    if (!orgId) return;
     restartSent.current = true;
     setStatus("pending");
-    void session.save().then((outcome) => {
-      if (outcome.kind !== "saved") return;
+    // The frame may be sending the same slip already: one flight for both.
+    void sendUnsentOrderDraft(orgId).then((outcome) => {
+      if (outcome.kind === "failed" || outcome.kind === "conflict") return;
+      session.setHeldDraftId(readLocal(orderServerDraftIdKey(orgId)));
+      if (outcome.kind === "saved") session.noteOrder(outcome.order);
       unsaved.current = false;
       writeEntryDraft();
       if (autosave.currentStatus !== "pending") autosave.markSaved();
     });
-  }, [restored, restoreRound, profiles, session, autosave, writeEntryDraft]);
+  }, [restored, restoreRound, profiles, session, autosave, writeEntryDraft, orgId]);
 
   // An order opened for editing fills the form; so does a newer copy of it
   // from the server (after a conflict), but not the copy of this form's own save.
