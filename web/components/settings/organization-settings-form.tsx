@@ -119,7 +119,7 @@ export function OrganizationSettingsForm() {
     if (!form) return false;
     alert.clear();
     setMessage(null);
-    const check = buildOrganizationPatch(form);
+    const check = buildOrganizationPatch(form, baseline?.name ?? null);
     if (!check.ok) {
       alert.showWarning(check.warning);
       return false;
