@@ -94,7 +94,7 @@ export const LEDGER_TEXTS = {
   unpostedCounts: (sales: number, purchases: number, expenses: number) => `${sales} sales · ${purchases} purchases · ${expenses} expenses`,
   importToMoneyBook: "Import to money book",
   importFailed: "Import failed",
-  importedBills: (n: number) => `Imported ${n} shop bill(s) to the ledger — original records kept.`,
+  importedBills: (kinds: string) => `Imported ${kinds} to the ledger — original records kept.`,
   allImported: "All shop bills are already in the ledger.",
   b2cTitle: "B2C retail summary",
   b2cHint: "Counter bills are summarized monthly — one journal instead of thousands of vouchers",
