@@ -3,7 +3,7 @@
 // titles and summaries, which session a scan goes to, the local add and
 // removal of a scan, the slip lines' order, and the merge of a reload into the
 // sessions the board already holds. Every function here is pure.
-import { dateKeyInTimeZone, shiftDayKey } from "@/lib/vocabulary/zoned-dates";
+import { dateKeyInTimeZone, shiftDayKey, zonedDateText } from "@/lib/vocabulary/zoned-dates";
 
 export const CARTON_BOARD_STATUSES = ["OPEN", "HOLD", "FILLED", "LOADED"] as const;
 export type CartonBoardStatus = (typeof CARTON_BOARD_STATUSES)[number];
@@ -674,14 +674,9 @@ export function slipBarSummary(lines: readonly BoardOrderLine[]): { line: BoardO
 
 export const HIDDEN_BOARD_STATUSES = new Set(["DRAFT", "COMPLETED", "CANCELLED"]);
 
-/** A day on the organisation's clock ("12 Mar 2026"); "" for no date or one that cannot be read. */
+/** A day on the organisation's clock ("12 Mar 2026"), as the office pages say it; "" for no date or one that cannot be read. */
 export function formatPackDay(value: string | null, timeZone: string | null): string {
-  if (!value) return "";
-  try {
-    return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeZone: timeZone || "Asia/Kolkata" }).format(new Date(value));
-  } catch {
-    return "";
-  }
+  return value ? zonedDateText(value, timeZone) : "";
 }
 
 /** Slips the floor packs: every working slip and a draft (which gains its lines from the scans), never a finished one. */

@@ -42,6 +42,16 @@ async function sendOnce(orgId: string): Promise<UnsentDraftOutcome> {
   return outcome;
 }
 
+/**
+ * Resolves once no send of the organisation's slip is under way. The order
+ * dialog, which holds the slip in memory (its copy on the device may still be
+ * one write behind), sends its own after this, so the two never race.
+ */
+export function unsentDraftSettled(orgId: string): Promise<void> {
+  const running = flights.get(orgId);
+  return running ? running.then(() => undefined) : Promise.resolve();
+}
+
 /** Sends the organisation's unsent office slip, if the device holds one; "none" when there is nothing to send. */
 export function sendUnsentOrderDraft(orgId: string): Promise<UnsentDraftOutcome> {
   const running = flights.get(orgId);
