@@ -459,6 +459,9 @@ export const FIXTURE_IDS = {
   clutchPlateLarge: "d0000000-0000-4000-8000-000000000005",
 } as const;
 
+/** The registry's customer Gupta Auto Parts, to whom the fixture's newest tax bill belongs. */
+const GUPTA_CUSTOMER_ID = "c0000000-0000-4000-8000-000000000002";
+
 export const FIXTURE_EMAILS = {
   owner: "owner@testtraders.test",
   cashier: "cashier@testtraders.test",
@@ -535,8 +538,8 @@ function invoiceHistoryBills(): StubSale[] {
       id: FIXTURE_IDS.recentTaxBill,
       invoiceKind: "TAX",
       billNumber: "INV-0042",
-      // Named on the bill only: the customer pages' fixture counts stay those of the registry's own bills.
-      customerId: null,
+      // Gupta Auto Parts' own bill, which its customer page counts.
+      customerId: GUPTA_CUSTOMER_ID,
       customerName: "Gupta Auto Parts",
       customerPhone: "9876501234",
       staffId: FIXTURE_IDS.cashierStaff,
@@ -901,7 +904,7 @@ export function createFixture(): FixtureData {
         createdAt: FIXTURE_CREATED_AT,
       },
       {
-        id: "c0000000-0000-4000-8000-000000000002",
+        id: GUPTA_CUSTOMER_ID,
         organizationId: testTraders,
         name: "Gupta Auto Parts",
         phone: "9876501234",

@@ -249,3 +249,59 @@ test("an edit made while the server is away waits through a start without it, an
     await second.close();
   }
 });
+
+test("after a start without the server, the waiting edit is counted and its row opens it; the next start online sends it at once", async () => {
+  const party = "Offline Start Traders";
+  const slipPcs = (shell) => shell.run("return document.querySelector('table input[type=number]')?.value ?? null;");
+  const bodyText = (shell) => shell.run("return document.body.textContent;");
+
+  // A device of its own, whose form holds no slip of the roads above.
+  const device = mkdtempSync(join(tmpdir(), "vantrel-order-drafts-start-"));
+  after(() => removeScratch(device));
+  const first = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home: device });
+  try {
+    await signInAsOwner(first);
+    await openOrders(first);
+    await startSlip(first, party);
+    await server.close();
+    await setField(first, "table input[type=number]", "35");
+    await poll("the failed save", async () => (await first.run(DIALOG_TEXT)).includes(COULD_NOT_SAVE) || { error: "not yet" }, 30000);
+    await first.quit();
+  } finally {
+    await first.close();
+  }
+
+  // A start without the server: the frame counts the edit among the changes
+  // to upload, and the draft's row opens the slip as it was left.
+  const second = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home: device });
+  try {
+    await second.waitForUrl(IN_APP, 30000);
+    await poll("the banner counting the edit", async () => (await bodyText(second)).includes("1 change(s) will upload") || { error: (await bodyText(second)).slice(0, 300) }, 30000);
+    await openOrders(second);
+    await poll("the draft's row", () => second.run(
+      "const row = [...document.querySelectorAll('tbody tr')].find((candidate) => candidate.textContent.includes(args[0])); if (!row) return false; row.click(); return true;", party), 30000);
+    await poll("the restored edit", async () => (await slipPcs(second)) === "35" || { error: `pieces: ${await slipPcs(second)}; page: ${(await bodyText(second)).slice(0, 300)}` }, 20000);
+    const text = await bodyText(second);
+    assert.ok(!text.includes("Order not found") && !text.includes("Could not load order"), text.slice(0, 300));
+    await second.quit();
+  } finally {
+    await second.close();
+  }
+  assert.equal((await serverOrders()).find((order) => order.partyName === party)?.lines[0]?.requiredQtyPcs, 20);
+
+  // The server is back: the next start sends the edit on its own, on the
+  // page it starts on, without Party orders being opened.
+  await server.open();
+  const third = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home: device });
+  try {
+    await third.waitForUrl(IN_APP, 30000);
+    await poll("the edit on the server", async () => {
+      const drafts = (await serverOrders()).filter((order) => order.partyName === party);
+      return drafts[0]?.lines[0]?.requiredQtyPcs === 35 ? drafts : { error: JSON.stringify(drafts.map((order) => order.lines[0]?.requiredQtyPcs)) };
+    }, 15000);
+    assert.ok(!(await third.url()).includes("/wholesale/orders"), "sent without opening Party orders");
+    assert.equal((await serverOrders()).filter((order) => order.partyName === party).length, 1, "one slip is one draft");
+  } finally {
+    await third.close();
+  }
+});

@@ -37,6 +37,7 @@ function pack(index: number): WarehouseCarton {
     boardStatus: index % 5 === 0 ? "LOADED" : "OPEN",
     staffId: null,
     staffName: null,
+    openedBy: null,
     scans: Array.from({ length: SCANS_PER_PACK }, (_, scan) => `B-${index}-${scan}`),
     packedLines: [{ productName: `Product ${index}`, bundleCount: SCANS_PER_PACK, qtyPcs: SCANS_PER_PACK * 5, inventoryItemId: itemId }],
   };

@@ -343,5 +343,9 @@ describe("the branch's UPI QR", () => {
     await page.getByTestId("billing-save").click();
     await expect.poll(() => page.getByTestId("billing-notice").textContent(), { timeout: 20_000 }).toMatch(/^Invoice \S+ saved$/);
     await expect.poll(async () => (await saleBodies()).map((body) => body.showUpiQrOnInvoice), { timeout: 60_000 }).toEqual([true]);
+    // The saved bill's word goes with the next bill's first line.
+    await fieldScan(page, CAP);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Cap x1"]);
+    await expect.poll(() => page.getByTestId("billing-notice").count()).toBe(0);
   }, 90_000);
 });

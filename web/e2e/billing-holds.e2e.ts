@@ -51,7 +51,7 @@ describe("held bills", () => {
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x2", "Cap x1"]);
 
     await page.getByRole("button", { name: "Hold", exact: true }).click();
-    await expect.poll(() => notice(page)).toBe("Hold #1Resume from Pause (history) in the header when ready.");
+    await expect.poll(() => notice(page)).toBe("Hold #1Resume it from Held bills on this page when ready.");
     await expect.poll(() => cartLineTexts(page)).toEqual([]);
     expect(await page.getByLabel("Customer name", { exact: true }).inputValue()).toBe("");
     const card = page.getByTestId("held-bill");
@@ -85,7 +85,7 @@ describe("held bills while the server is away", () => {
     await fieldScan(page, SHIRT);
     await page.getByLabel("Customer name", { exact: true }).fill("Midday Hold");
     await page.getByRole("button", { name: "Hold", exact: true }).click();
-    await expect.poll(() => notice(page)).toBe("Hold #1Resume from Pause (history) in the header when ready.");
+    await expect.poll(() => notice(page)).toBe("Hold #1Resume it from Held bills on this page when ready.");
 
     // The server goes away; a new opening of the bill page (on the branch this
     // device last billed in) still shows the hold.
@@ -235,8 +235,9 @@ describe("an exchange saved from the bill editor", () => {
     await expect.poll(() => previewText(page), POLL).toMatch(asPrinted);
 
     await page.getByTestId("billing-save").click();
-    await expect.poll(() => notice(page), POLL).toMatch(/^Invoice \S+ saved$/);
-    const billNumber = /^Invoice (\S+) saved$/.exec((await notice(page)) ?? "")?.[1] ?? "";
+    // The return is confirmed with its own number beside the bill's.
+    await expect.poll(() => notice(page), POLL).toMatch(/^Invoice \S+ savedReturn \S+ recorded — the exchange invoice lists the goods taken back$/);
+    const billNumber = /^Invoice (\S+) saved/.exec((await notice(page)) ?? "")?.[1] ?? "";
 
     if (away) {
       // Here at once: the brake pad set out once, the oil back once.

@@ -218,7 +218,7 @@ describe("the books' ledgers", () => {
     await poll(() => page.getByTestId("einvoice-selected").textContent()).toBe("Found bill INV-0041");
     await page.getByTestId("generate-irn").click();
     await poll(() => page.getByTestId("einvoice-list").textContent()).toContain("(sandbox)");
-    await poll(() => page.getByTestId("irp-attempts").textContent()).toContain("GENERATE_IRN · SANDBOX (sandbox) · SUCCESS");
+    await poll(() => page.getByTestId("irp-attempts").textContent()).toContain("GENERATE_IRN · Sandbox · SUCCESS");
     const bill = await ownerApi<{ sale: { einvoice: { provider: string; irn: string } | null } }>("/api/v1/shop/tax-invoices/e0000000-0000-4000-8000-000000000041");
     expect(bill.data.sale.einvoice?.provider).toBe("SANDBOX");
   }, 120_000);

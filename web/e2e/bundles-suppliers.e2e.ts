@@ -112,6 +112,11 @@ describe("bundle labels on a device without a label printer named", () => {
     const overflow = () => preview.locator("html").evaluate((html) => ({ wide: html.scrollWidth > window.innerWidth, tall: html.scrollHeight > window.innerHeight }));
     await expect.poll(overflow, { timeout: 10_000 }).toEqual({ wide: false, tall: false });
 
+    // A PC that has printed no batch says so before it asks for a printer.
+    await page.getByRole("button", { name: "Reprint last batch" }).click();
+    await poll(() => page.getByTestId("packaging-notice").textContent()).toBe("No batch yet — use Generate & print first, or pick a batch from history.");
+    expect(await page.getByRole("dialog").count()).toBe(0);
+
     const bundleCount = async () => (await ownerApi<{ bundles: unknown[] }>("/api/v1/wholesale/bundles?take=300&hours=24")).bundles.length;
     const before = await bundleCount();
     await page.getByLabel("How many labels").fill("2");

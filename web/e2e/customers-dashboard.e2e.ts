@@ -76,10 +76,15 @@ describe("customers", () => {
     const page = await ownerPage(chrome, origin);
     await page.goto(CUSTOMERS);
     // Last bill first; customers without bills follow in id order.
-    await expect.poll(() => rowNames(page), POLL).toEqual(["Sharma Motors · 9876543210", "Gupta Auto Parts · 9876501234", "Kiran Rao · 9123456780"]);
+    await expect.poll(() => rowNames(page), POLL).toEqual(["Gupta Auto Parts · 9876501234", "Sharma Motors · 9876543210", "Kiran Rao · 9123456780"]);
+    // Gupta Auto Parts' row counts its bill.
+    const guptaCells = await page.getByTestId("customer-row").filter({ hasText: "Gupta Auto Parts" }).locator("td").allTextContents();
+    expect(guptaCells).toEqual(expect.arrayContaining(["1", "₹2,150"]));
+    // Its last bill's day reads as every back-office page says a day.
+    expect(guptaCells.some((cell) => /^\d{1,2} [A-Z][a-z]{2} \d{4}$/.test(cell))).toBe(true);
     expect(await page.getByTestId("customer-count").textContent()).toBe("3 customers");
-    const firstRow = page.getByTestId("customer-row").first();
-    expect(await firstRow.textContent()).toContain("Maharashtra");
+    const sharmaRow = page.getByTestId("customer-row").filter({ hasText: "Sharma Motors" });
+    expect(await sharmaRow.textContent()).toContain("Maharashtra");
 
     await page.getByLabel("Search name, phone, GSTIN or membership #").fill("  kiran ");
     await expect.poll(() => rowNames(page), POLL).toEqual(["Kiran Rao · 9123456780"]);

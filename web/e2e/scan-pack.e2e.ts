@@ -14,6 +14,7 @@ const OWNER = "owner@testtraders.test";
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const BRAKE = { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pad Set" };
 const OIL = { id: "d0000000-0000-4000-8000-000000000002", name: "Engine Oil 1L" };
+const SPARK = { id: "d0000000-0000-4000-8000-000000000003", name: "Spark Plug" };
 const PACK_PATH = "/api/v1/wholesale/warehouse/pack";
 // The road goes through the office and the godown screens in turn.
 const ROAD_TIMEOUT_MS = 120_000;
@@ -197,6 +198,28 @@ describe("scan & pack", () => {
     expect(await page.evaluate(() => window.localStorage.getItem("tovani:warehouse-outbox"))).toBe("[]");
     order = (await serverOrders()).find((candidate) => candidate.id === slip.id);
     expect(order?.lines[0]?.packedQtyPcs).toBe(20);
+  });
+
+  it("sends a scan refused by a pack that another device filled meanwhile into the pack of its own product, once", async () => {
+    const slip = await createSlip("Second Device Motors", [{ item: BRAKE, pcs: 5 }, { item: OIL, pcs: 3 }, { item: SPARK, pcs: 10 }]);
+    const page = await openSlip(slip.id);
+    const requests = packRequests(page);
+    await scan(page, "PB-BRK-0010");
+    await status(page).filter({ hasText: /^Added$/ }).waitFor();
+    // The same user on another device opens a pack; this screen reads it while still empty.
+    const other = await api<{ carton: { id: string } }>("POST", PACK_PATH, {
+      action: "ensure_pack_session", eventId: crypto.randomUUID(), wholesaleOrderId: slip.id, staffId: null, forceNew: true, inventoryItemId: null,
+    });
+    await page.getByRole("button", { name: "Sync", exact: true }).click();
+    await page.getByText("1 empty pack(s) hidden").waitFor();
+    await api("POST", PACK_PATH, { action: "add_bundle", eventId: crypto.randomUUID(), bundleCode: "PB-SPK-0010", cartonId: other.data.carton.id, staffId: null });
+
+    await scan(page, "PB-OIL-0010");
+    await status(page).filter({ hasText: /^Added$/ }).waitFor();
+    const adds = requests.map(bodyOf).filter((body) => body.bundleCode === "PB-OIL-0010");
+    expect(adds.map((body) => body.cartonId === other.data.carton.id)).toEqual([true, false]);
+    const order = (await serverOrders()).find((candidate) => candidate.id === slip.id);
+    expect(order?.lines.map((line) => line.packedQtyPcs)).toEqual([5, 3, 10]);
   });
 
   it("with the server away, a scan and a board move say in the floor's language that they did not count", async () => {

@@ -73,10 +73,15 @@ describe("settings and console", () => {
     await page.getByTestId("organization-footer").getByRole("button", { name: "Save changes" }).click();
     await page.getByText("Organization updated").waitFor();
     await page.locator('[data-tour="nav-accounts"]').first().waitFor();
-    // A rename shows in the top bar at once, without a reload.
+    // A wholesale business's industry never reads as a retail shop's.
+    expect(await page.getByTestId("organization-settings-form").textContent()).not.toContain("General Retail");
+    // A rename shows in the top bar and the sidebar at once, without a reload
+    // (the brand name was the business's own name, so it follows).
     await page.getByLabel("Business name").fill("Renamed Traders");
     await page.getByTestId("organization-footer").getByRole("button", { name: "Save changes" }).click();
     await expect.poll(() => page.getByTestId("org-switcher").first().textContent()).toContain("Renamed Traders");
+    await expect.poll(() => page.locator("aside").first().textContent()).toContain("Renamed Traders");
+    expect(await page.locator("aside").first().textContent()).not.toContain("Test Traders");
     await page.context().close();
   });
 
@@ -124,6 +129,8 @@ describe("settings and console", () => {
     const pending = () => page.getByTestId("invitation-row").allTextContents();
     // The stub starts with an invitation to the accountant waiting, without a time limit.
     await expect.poll(pending).toEqual(["accountant@testtraders.testRole: AccountantPending"]);
+    // An invitation starts at the role with the least rights.
+    expect(await page.getByLabel("Role").inputValue()).toBe("LABEL_PRINTER");
     await page.getByLabel("Role").selectOption("VIEWER");
     await page.fill('input[name="email"]', "new.viewer@example.test");
     await page.getByRole("button", { name: "Send invite" }).click();

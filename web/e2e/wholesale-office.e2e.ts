@@ -89,12 +89,14 @@ describe("parties and reports", () => {
     const rows = await ledger.locator("tbody tr").evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent)));
     expect(rows).toEqual([
       ["", "Opening balance", "", "", "₹5,000"],
-      ["02 Nov 2026", "Sale · Invoice WS-101", "₹1,234.5", "—", "₹6,234.5"],
-      ["09 Nov 2026", "Receipt by NEFT · Receipt RC-7", "—", "₹3,000", "₹3,234.5"],
+      ["2 Nov 2026", "Sale · Invoice WS-101", "₹1,234.5", "—", "₹6,234.5"],
+      ["9 Nov 2026", "Receipt by NEFT · Receipt RC-7", "—", "₹3,000", "₹3,234.5"],
       ["15 Nov 2026", "—", "₹0.99", "—", "₹3,235.49"],
     ]);
     await page.getByText("Spark Plug — 80/100 pcs loaded").waitFor();
-    await page.getByText("2026-11-02 08:30 · CTN CTN-0007 · MH12AB1234").waitFor();
+    // Every day on the page reads one way, on the organisation's calendar: the ledger's, the slip's and the dispatch's.
+    await page.getByText("2 Nov 2026, 02:00 PM · CTN CTN-0007 · MH12AB1234").waitFor();
+    expect(await page.getByText(/\d{4}-\d{2}-\d{2}/).count()).toBe(0);
 
     await page.getByRole("button", { name: "All parties" }).click();
     const sharma = page.getByRole("row", { name: /Sharma Spares/ });

@@ -14,6 +14,12 @@ const stub = useStub();
 const SHARMA = "c0000000-0000-4000-8000-000000000001";
 const GUPTA = "c0000000-0000-4000-8000-000000000002";
 const KIRAN = FIXTURE_IDS.memberCustomer;
+/** A customer with no bills, no balances and no membership: the one that may be deleted. */
+const WALK_IN = "c0000000-0000-4000-8000-0000000000aa";
+
+function addWalkIn(): void {
+  stub.server.state.data.customers.push({ id: WALK_IN, organizationId: FIXTURE_IDS.testTraders, name: "Walk-in Once", phone: null, gstin: null, createdAt: "2025-01-12T05:00:00.000Z" });
+}
 
 interface Reply {
   status: number;
@@ -69,7 +75,7 @@ beforeEach(async () => {
 describe("manager-only routes", () => {
   const writes: Array<[string, string, string, unknown]> = [
     ["customer edit", "PATCH", `/api/v1/shop/customers/${GUPTA}`, { name: "Gupta Auto", phone: null, gstin: null }],
-    ["customer delete", "DELETE", `/api/v1/shop/customers/${GUPTA}`, undefined],
+    ["customer delete", "DELETE", `/api/v1/shop/customers/${WALK_IN}`, undefined],
     ["customer export", "GET", "/api/v1/shop/customers/export", undefined],
     ["membership sale", "POST", "/api/v1/shop/engagement/membership/sell", { customerId: GUPTA, type: "YEARLY", action: "enroll", paymentMethod: "CASH" }],
     ["wallet top-up", "POST", "/api/v1/shop/engagement/wallet/top-up", { customerId: KIRAN, amountRupees: 100, paymentMethod: "CASH" }],
@@ -89,6 +95,7 @@ describe("manager-only routes", () => {
     for (const [, method, path, body] of writes) {
       await stub.reset();
       await postTestSurface(stub, "/organization", { businessType: "SHOPKEEPER", enabledModules: { shop_sales: true, shop_wallet: true, shop_membership: true } });
+      addWalkIn();
       statuses.push((await call(method, path, { as, body })).status);
     }
     expect(statuses).toEqual(expected[as]);
@@ -114,7 +121,7 @@ describe("the customer registry", () => {
       ((await call("GET", `/api/v1/shop/customers?${query}`)).data as { items: Array<{ name: string }> }).items.map((row) => row.name).sort();
     expect(await names("all=1&state=27")).toEqual(["Sharma Motors"]);
     expect(await names("all=1&state=none")).toEqual(["Gupta Auto Parts"]);
-    expect(await names("all=1&spend=with_bills")).toEqual(["Sharma Motors"]);
+    expect(await names("all=1&spend=with_bills")).toEqual(["Gupta Auto Parts", "Sharma Motors"]);
     expect(await names("all=1&membership=members")).toEqual(["Kiran Rao"]);
     expect(await names("all=1&membership=none")).toEqual(["Gupta Auto Parts", "Sharma Motors"]);
     expect(await names("q=1001")).toEqual(["Kiran Rao"]);
@@ -157,12 +164,13 @@ describe("the customer registry", () => {
     const edited = await call("PATCH", `/api/v1/shop/customers/${GUPTA}`, { body: { name: "  Gupta Auto  ", phone: "9000000001", gstin: "29abcde1234f1z5" } });
     expect(edited.data).toMatchObject({ name: "Gupta Auto", phone: "9000000001", gstin: "29ABCDE1234F1Z5" });
     expect((await call("PATCH", `/api/v1/shop/customers/${GUPTA}`, { body: { name: "" } })).status).toBe(400);
-    for (const id of [SHARMA, KIRAN]) {
+    for (const id of [SHARMA, KIRAN, GUPTA]) {
       const refused = await call("DELETE", `/api/v1/shop/customers/${id}`);
       expect([refused.status, refused.error?.message]).toEqual([409, "This customer has invoices, udhaar, membership, wallet, or loyalty balance and cannot be removed."]);
     }
-    expect((await call("DELETE", `/api/v1/shop/customers/${GUPTA}`)).status).toBe(200);
-    expect((await call("GET", `/api/v1/shop/customers/${GUPTA}`)).status).toBe(404);
+    addWalkIn();
+    expect((await call("DELETE", `/api/v1/shop/customers/${WALK_IN}`)).status).toBe(200);
+    expect((await call("GET", `/api/v1/shop/customers/${WALK_IN}`)).status).toBe(404);
   });
 });
 
@@ -176,7 +184,8 @@ describe("programme sales", () => {
     expect(again.data).toEqual(first.data);
     const saleId = (first.data as { sale: { id: string; totalRupees: number } }).sale;
     expect(saleId.totalRupees).toBe(1999);
-    expect(stub.server.state.data.sales.filter((sale) => sale.customerId === GUPTA)).toHaveLength(1);
+    // One bill for the membership beside Gupta's own tax bill.
+    expect(stub.server.state.data.sales.filter((sale) => sale.customerId === GUPTA)).toHaveLength(2);
 
     const free = await call("POST", "/api/v1/shop/engagement/membership/sell", {
       body: { customerId: SHARMA, type: "YEARLY", action: "enroll", feeRupees: 0, paymentMethod: "CASH" },

@@ -69,8 +69,9 @@ describe("customer lookup and suggestions", () => {
   it("suggests customers matching every typed word, at most the limit", async () => {
     const names = async (path: string) => ((await get(path)).data as { items: { name: string }[] }).items.map((item) => item.name);
     expect(await names(customerSuggestionsPath("kiran 9123"))).toEqual(["Kiran Rao"]);
-    expect(await names(customerSuggestionsPath("98765"))).toEqual(["Sharma Motors", "Gupta Auto Parts"]);
-    expect(await names("/api/v1/shop/customers?q=98765&limit=1")).toEqual(["Sharma Motors"]);
+    // The customer billed last comes first: Gupta Auto Parts' bill is the newer.
+    expect(await names(customerSuggestionsPath("98765"))).toEqual(["Gupta Auto Parts", "Sharma Motors"]);
+    expect(await names("/api/v1/shop/customers?q=98765&limit=1")).toEqual(["Gupta Auto Parts"]);
   });
 });
 

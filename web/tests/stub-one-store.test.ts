@@ -141,9 +141,10 @@ const LISTS: ReadonlyArray<{ list: string; path: () => string; shows: (data: Dat
   {
     list: "party orders",
     path: () => "/api/v1/wholesale/orders",
-    shows: (data) => (data.orders as Data[]).filter((order) => order.id === "dev-draft-1").map((order) => [order.partyName, order.status]),
+    // The slip names its maker, the member whose device pushed it.
+    shows: (data) => (data.orders as Data[]).filter((order) => order.id === "dev-draft-1").map((order) => [order.partyName, order.status, (order.createdBy as Data | null)?.name ?? null]),
     before: [],
-    after: [["Kiran Hardware", "DRAFT"]],
+    after: [["Kiran Hardware", "DRAFT", "Asha Mehta"]],
   },
 ];
 

@@ -57,6 +57,8 @@ export interface StoredCarton {
   packedAt: string | null;
   loadedAt: string | null;
   createdAt: string;
+  /** The user who opened the pack: each floor user fills packs of their own. Absent on the fixture's packs. */
+  openedByUserId?: string | null;
 }
 
 export interface PackStore {

@@ -508,7 +508,9 @@ function applyItem(scope: PushScope, item: { id: string; kind: string; payload: 
         }
         // An attendance correction changes the record it names; the others add one.
         const id = item.kind === "attendance.correct" ? (text(item.payload.attendanceId) ?? recordId) : recordId;
-        storeRecord(scope, kind, id, { ...item.payload, ...(kind === "attendance" ? { action: item.kind } : {}) });
+        // A slip made on a device is the pushing member's, as one made online is its maker's.
+        const maker = kind === "wholesaleOrders" ? { createdByUserId: scope.member.userId } : {};
+        storeRecord(scope, kind, id, { ...item.payload, ...maker, ...(kind === "attendance" ? { action: item.kind } : {}) });
         outcome = { status: "applied" };
       }
     }

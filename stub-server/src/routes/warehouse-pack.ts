@@ -111,6 +111,7 @@ function cartonView(carton: StoredCarton) {
     packedAt: carton.packedAt,
     loadedAt: carton.loadedAt,
     createdAt: carton.createdAt,
+    openedByUserId: carton.openedByUserId ?? null,
     packedByStaffId: null,
     packedByStaff: null,
     items: carton.entries
@@ -357,8 +358,13 @@ function applyAction(context: RouteContext, body: PackAction): Answer {
       const itemId = body.inventoryItemId ?? null;
       if (itemId !== null && order.status !== "DRAFT") lineOf(order, itemId);
       if (body.forceNew !== true) {
+        // Another user's open pack is theirs to fill: two scanners on one slip never share one.
+        const caller = context.session?.user.id ?? null;
         const reusable = cartonsOf(store, order.id).find(
-          (carton) => carton.boardStatus === "OPEN" && (carton.entries.length === 0 || (itemId !== null && productKeyOf(carton) === itemId)),
+          (carton) =>
+            carton.boardStatus === "OPEN" &&
+            (carton.openedByUserId == null || carton.openedByUserId === caller) &&
+            (carton.entries.length === 0 || (itemId !== null && productKeyOf(carton) === itemId)),
         );
         if (reusable) return ok({ carton: cartonView(reusable), created: false });
       }
@@ -371,6 +377,7 @@ function applyAction(context: RouteContext, body: PackAction): Answer {
         packedAt: null,
         loadedAt: null,
         createdAt: nowIso(context.state),
+        openedByUserId: context.session?.user.id ?? null,
       };
       recountOrder(store, order);
       store.cartons.set(carton.id, carton);

@@ -743,6 +743,12 @@ export function applyFloorProgress(
   return order;
 }
 
+/** The user who made a slip, by name; null when unknown. */
+function makerOf(state: StubState, userId: string | null): { name: string } | null {
+  const user = userId === null ? undefined : state.data.users.find((candidate) => candidate.id === userId);
+  return user ? { name: user.name } : null;
+}
+
 /**
  * Orders the hub made offline reach the server through the sync push, under
  * their client id: they join the order store as they are read, so the
@@ -771,7 +777,7 @@ function adoptPushedOrders(state: StubState, organizationId: string): void {
       isUrgent: payload.isUrgent === true,
       status: isDraft ? "DRAFT" : "OPEN",
       shopSaleId: null,
-      createdBy: null,
+      createdBy: makerOf(state, text(payload.createdByUserId)),
       createdAt: record.createdAt,
       updatedAt: record.updatedAt,
       notes: text(payload.notes),

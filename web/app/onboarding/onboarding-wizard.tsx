@@ -42,7 +42,7 @@ import {
   type StepProblems,
 } from "@/lib/session/onboarding-steps";
 import { createOrganization } from "@/lib/session/organization-create";
-import { shopSectorConfig } from "@/lib/vocabulary/shop-sectors";
+import { sectorWords } from "@/lib/vocabulary/shop-sectors";
 import { gstinInput } from "@/lib/vocabulary/validation";
 
 const WIZARD_TEXTS = {
@@ -82,13 +82,13 @@ const WIZARD_TEXTS = {
 
 const TOTAL_STEPS = ONBOARDING_STEPS.length;
 
-function sectorLabel(sector: string): string {
-  return shopSectorConfig(sector).label;
+function sectorLabel(sector: string, businessType: string): string {
+  return sectorWords(sector, businessType).label;
 }
 
 function industrySummary(draft: OnboardingDraft): string {
   const labels = draft.sectors.map((sector) =>
-    sector === OTHER_SECTOR && draft.customBusinessType.trim() !== "" ? draft.customBusinessType.trim() : sectorLabel(sector),
+    sector === OTHER_SECTOR && draft.customBusinessType.trim() !== "" ? draft.customBusinessType.trim() : sectorLabel(sector, draft.businessType),
   );
   return labels.join(", ") || WIZARD_TEXTS.none;
 }
@@ -245,7 +245,7 @@ export function OnboardingWizard() {
                   onClick={() => setDraft((current) => toggleSector(current, sector))}
                   className={`rounded-md border px-3 py-2 text-left text-sm ${chosen ? "border-neutral-900 bg-neutral-100 dark:border-neutral-100 dark:bg-neutral-800" : "border-neutral-300 dark:border-neutral-700"}`}
                 >
-                  {sectorLabel(sector)}
+                  {sectorLabel(sector, draft.businessType)}
                 </button>
               );
             })}

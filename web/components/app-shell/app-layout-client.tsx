@@ -15,6 +15,7 @@ import { useSidebarStore } from "@/lib/frame/sidebar-store";
 import { cn } from "@/lib/utils";
 import { usesWarehouseShell } from "@/lib/access/warehouse-access";
 import { PendingInvoiceDeletes } from "@/components/invoices/pending-invoice-deletes";
+import { UnsentOrderDraftSender } from "@/components/wholesale/unsent-order-draft-sender";
 
 import { BulkDeleteBanner, CloudOnlyOfflineBanner, DeviceCopyNote, LocalDataBanner, OfflineReadinessBanner, SyncBanner } from "./banners";
 import { MobileBottomNav } from "./mobile-bottom-nav";
@@ -70,6 +71,7 @@ function FrameMain({ children }: { children: ReactNode }) {
     <>
       <BulkDeleteBanner />
       <PendingInvoiceDeletes />
+      <UnsentOrderDraftSender />
       <SyncScheduler>
         <SyncBanner />
         <DeviceCopyNote />

@@ -18,6 +18,7 @@ import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import {
   bannerForSession,
   deviceCopyNoteView,
+  isCutOffFromServer,
   localDataBannerView,
   offlineReadinessView,
   SYNC_DISPLAY_TEXTS,
@@ -25,6 +26,8 @@ import {
   type BannerView,
 } from "@/lib/offline/sync-status-display";
 import { useSyncStore } from "@/lib/offline/sync-store";
+import { orderEntryDraftKey } from "@/lib/wholesale/order-editor";
+import { useWaitingOrderEntries } from "@/lib/wholesale/order-entry-store";
 import { cn } from "@/lib/utils";
 import { routePath } from "@/lib/shell/in-app-path";
 import { usePageRoute } from "./use-page-route";
@@ -96,8 +99,12 @@ export function SyncBanner() {
   const serverReachable = useSyncStore((state) => state.serverReachable);
   const online = useBrowserOnline();
   const mayOpen = useMayOpen();
+  // An office slip edit kept on the device waits for the server too, outside the outbox.
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const waitingDraft = useWaitingOrderEntries((state) => (orgId ? state.waiting[orderEntryDraftKey(orgId)] === true : false));
+  const waiting = isCutOffFromServer({ connection, serverReachable }) && waitingDraft ? pending + 1 : pending;
   const view = bannerForSession(
-    syncBannerView({ connection, serverReachable, pending, errorCount, deadCount, lastError }, online),
+    syncBannerView({ connection, serverReachable, pending: waiting, errorCount, deadCount, lastError }, online),
     mayOpen,
   );
   return view ? <Banner view={view} testId="sync-banner" /> : null;

@@ -163,6 +163,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         // view opens the saved bill once it has printed, and a link still on
         // its way then would be lost with the page.
         let linkProblem: string | null = null;
+        let returnNumber: string | null = null;
         if (isNew && typeof sale.id === "string" && sale.id !== "") {
           let link: ReturnType<typeof exchangeLinkBody> = null;
           try {
@@ -172,7 +173,9 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           }
           if (link) {
             try {
-              await apiFetch(RETURNS_PATH, { method: "POST", body: JSON.stringify(link) });
+              const created = await apiFetch<unknown>(RETURNS_PATH, { method: "POST", body: JSON.stringify(link) });
+              const number = typeof created === "object" && created !== null ? (created as { returnNumber?: unknown }).returnNumber : null;
+              returnNumber = typeof number === "string" && number.trim() !== "" ? number : null;
               refresh.current(["returns", "inventory"]);
             } catch {
               linkProblem = CHECKOUT_TEXTS.exchangeLinkFailed;
@@ -191,7 +194,11 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           const printTicket = current.printKitchenTicket;
           requestAnimationFrame(() => printTicket(kot));
         }
-        current.showNotice(sale.billNumber ? CHECKOUT_TEXTS.savedNumbered(sale.billNumber) : CHECKOUT_TEXTS.saved);
+        // The goods taken back are a return of their own: its number is said with the bill's.
+        current.showNotice(
+          sale.billNumber ? CHECKOUT_TEXTS.savedNumbered(sale.billNumber) : CHECKOUT_TEXTS.saved,
+          returnNumber ? CHECKOUT_TEXTS.returnRecorded(returnNumber) : null,
+        );
         if (linkProblem) current.setMessage(linkProblem);
       } catch (error) {
         current.setMessage(withErrorText(CHECKOUT_TEXTS.saveFailed, error));

@@ -6,7 +6,7 @@ import { useMutation } from "@tanstack/react-query";
 
 import { apiFetch } from "@/lib/api/api-client";
 import { BOOKS_PATHS, type ImportResult } from "@/lib/books/books-reports";
-import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
+import { BOOKS_TEXTS as T, importedKindsText } from "@/lib/books/books-texts";
 import type { JournalRequest } from "@/lib/books/journal-entry";
 import { useToast } from "@/components/providers/toast-provider";
 
@@ -14,7 +14,7 @@ import { errorMessage, useReloadBooks } from "./books-queries";
 
 export function importResultText(result: ImportResult): string {
   const added = result.salesPosted + result.purchasesPosted + result.expensesPosted;
-  return added > 0 ? T.importAdded(added) : T.importNothing;
+  return added > 0 ? T.importAdded(importedKindsText(result)) : T.importNothing;
 }
 
 export function useImportShopBills() {

@@ -12,6 +12,7 @@ import { booksHref, toGstPeriod } from "@/lib/books/books-location";
 import { BOOKS_PATHS, type ImportResult } from "@/lib/books/books-reports";
 import { reasonIsEnough } from "@/lib/books/books-requests";
 import { booksTimeText } from "@/lib/books/books-time";
+import { importedKindsText } from "@/lib/books/books-texts";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { indianAmount } from "@/lib/books/party-ledger-sheet";
 import type { BooksStatus } from "@/lib/offline/books-status";
@@ -53,7 +54,7 @@ export function importOutcome(result: ImportResult): { ok: true; text: string } 
   const added = result.salesPosted + result.purchasesPosted + result.expensesPosted;
   const errors = Array.isArray(result.errors) ? result.errors : [];
   if (added === 0 && errors.length > 0) return { ok: false, text: errors[0] ?? T.importFailed };
-  return { ok: true, text: added > 0 ? T.importedBills(added) : T.allImported };
+  return { ok: true, text: added > 0 ? T.importedBills(importedKindsText(result)) : T.allImported };
 }
 
 function Tile({ label, value, tone }: { label: string; value: number; tone?: "danger" | "warning" }) {

@@ -65,6 +65,7 @@ function CustomerList() {
   const moduleOn = useModuleOn();
   const role = useAuthStore((state) => state.role);
   const orgId = useAuthStore((state) => state.activeOrganizationId) ?? "";
+  const timeZone = useAuthStore((state) => state.timezone);
   const { shopPath } = useShopBranchKey();
   const alert = useFormAlert();
   const [search, setSearch] = useState("");
@@ -182,7 +183,7 @@ function CustomerList() {
                       <TableCell>{customerStateName(row.gstin)}</TableCell>
                       <TableCell className="text-right">{row._count?.sales ?? 0}</TableCell>
                       <TableCell className="text-right">{row.totalSpendPaise ? formatPaise(row.totalSpendPaise) : "0"}</TableCell>
-                      <TableCell>{lastBillText(row.lastSaleAt)}</TableCell>
+                      <TableCell>{lastBillText(row.lastSaleAt, timeZone)}</TableCell>
                       <TableCell className="text-right">
                         <div className="flex justify-end gap-3 text-sm">
                           <AppLink href={toStaticExportHref(shopPath(`/customers/${row.id}`))} className="text-sky-700 hover:underline dark:text-sky-400">

@@ -52,7 +52,7 @@ import { UNMARKED_DAY_POLICIES, type UnmarkedDayPolicy } from "@/lib/staff/atten
 import { MANAGED_BY_LINE, PRODUCT_NAME } from "@/lib/vocabulary/brand";
 import { businessTypeConfig } from "@/lib/vocabulary/business-types";
 import { selectableBusinessTypes } from "@/lib/vocabulary/edition";
-import { offeredShopSectors, SHOP_SECTORS, shopSectorConfig } from "@/lib/vocabulary/shop-sectors";
+import { offeredShopSectors, sectorWords, SHOP_SECTORS, shopSectorConfig } from "@/lib/vocabulary/shop-sectors";
 import { cn } from "@/lib/utils";
 
 const TYPE_BUTTON_LABELS: Readonly<Record<string, string>> = { SHOPKEEPER: "Shop", CONTRACTOR: "Contractor", ARCHITECT: "Architect" };
@@ -119,7 +119,7 @@ export function OrganizationSettingsForm() {
     if (!form) return false;
     alert.clear();
     setMessage(null);
-    const check = buildOrganizationPatch(form);
+    const check = buildOrganizationPatch(form, baseline?.name ?? null);
     if (!check.ok) {
       alert.showWarning(check.warning);
       return false;
@@ -259,7 +259,7 @@ export function OrganizationSettingsForm() {
         <SettingsConfigureRow
           title={RT.industryTitle}
           description={RT.industryDescription}
-          summary={sectorSummary(form.businessTypes.map((sector) => shopSectorConfig(sector).label))}
+          summary={sectorSummary(form.businessTypes.map((sector) => sectorWords(sector, "WHOLESALE").label))}
           dialogTitle={RT.industryTitle}
           dialogDescription={RT.industryDialog}
           disabled={!isOwner}
@@ -273,8 +273,8 @@ export function OrganizationSettingsForm() {
                 onClick={() => set({ businessTypes: [sector] })}
                 className={cn("rounded-md border p-3 text-left", primarySector === sector ? "border-neutral-900 dark:border-neutral-100" : "border-neutral-200 dark:border-neutral-800")}
               >
-                <p className="text-sm font-medium">{shopSectorConfig(sector).label}</p>
-                <p className="text-xs text-neutral-500">{shopSectorConfig(sector).description}</p>
+                <p className="text-sm font-medium">{sectorWords(sector, "WHOLESALE").label}</p>
+                <p className="text-xs text-neutral-500">{sectorWords(sector, "WHOLESALE").description}</p>
               </button>
             ))}
           </div>

@@ -19,7 +19,7 @@ import { useCheckedLogout } from "@/components/app-shell/use-checked-logout";
 import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 import { businessTypeConfig, isShopBusinessType } from "@/lib/vocabulary/business-types";
-import { shopSectorConfig } from "@/lib/vocabulary/shop-sectors";
+import { sectorWords } from "@/lib/vocabulary/shop-sectors";
 
 async function renewBrowserSession(email: string, password: string): Promise<boolean> {
   try {
@@ -168,7 +168,7 @@ function ProfileBody() {
   }
 
   const typeLabel = businessTypeConfig(businessType).label;
-  const workspaceType = isShopBusinessType(businessType) && shopSector ? `${typeLabel} · ${shopSectorConfig(shopSector).label}` : typeLabel;
+  const workspaceType = isShopBusinessType(businessType) && shopSector ? `${typeLabel} · ${sectorWords(shopSector, businessType).label}` : typeLabel;
 
   return (
     <div className="flex flex-col gap-4" data-testid="profile-page">

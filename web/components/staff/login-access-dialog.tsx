@@ -40,7 +40,7 @@ import {
   type CustomRoleLabels,
 } from "@/lib/staff/staff-profile";
 import { businessTypeConfig } from "@/lib/vocabulary/business-types";
-import { shopSectorConfig } from "@/lib/vocabulary/shop-sectors";
+import { sectorWords } from "@/lib/vocabulary/shop-sectors";
 
 const ROLES_PATH = "/api/v1/staff/login-access-roles";
 const SELECT_CLASS = "h-9 w-full rounded-md border border-neutral-300 bg-white px-2 text-sm dark:border-neutral-700 dark:bg-neutral-900";
@@ -93,7 +93,7 @@ export function LoginAccessDialog({ onClose }: { onClose: () => void }) {
   const access: StaffAccess = roles?.[current] ?? staffRolePreset(current);
   const update = (next: StaffAccess) => setRoles((all) => ({ ...(all ?? {}), [current]: next }));
   const warehouseOnly = wholesaleLike && isWarehouseOnlyRole(access);
-  const setup = [businessTypeConfig(businessType).label, shopSector ? shopSectorConfig(shopSector).label : null].filter(Boolean).join(" · ");
+  const setup = [businessTypeConfig(businessType).label, shopSector ? sectorWords(shopSector, businessType).label : null].filter(Boolean).join(" · ");
 
   async function save() {
     if (saving || roles === null) return;

@@ -471,6 +471,16 @@ export function PackagingPage() {
     setPendingPrint({ codes: [genericCode], copies: count, success: PACKAGING_TEXTS.printedGeneric(count, genericCode) });
   }
 
+  /** Reprint: with no batch on this PC (a second PC, or after a restart) that is said before any printer is asked for. */
+  function startReprint() {
+    if (busy) return;
+    if (mode !== "generic" && (!batch || batch.codes.length === 0)) {
+      setNotice({ kind: "error", text: PACKAGING_TEXTS.noBatch });
+      return;
+    }
+    void withLabelPrinter(reprint);
+  }
+
   function reprint() {
     if (mode === "generic") {
       printGeneric();
@@ -806,7 +816,7 @@ export function PackagingPage() {
                         {PACKAGING_TEXTS.printGeneric(count)}
                       </Button>
                     )}
-                    <Button type="button" variant="outline" disabled={busy} onClick={() => void withLabelPrinter(reprint)}>
+                    <Button type="button" variant="outline" disabled={busy} onClick={startReprint}>
                       {PACKAGING_TEXTS.reprint}
                     </Button>
                   </div>

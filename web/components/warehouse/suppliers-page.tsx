@@ -13,7 +13,7 @@ import { useAuthStore } from "@/lib/session/auth-store";
 import { cn } from "@/lib/utils";
 import { GSTIN_FORMAT_HINT, INPUT_LIMITS } from "@/lib/vocabulary/input-limits";
 import { gstinInput } from "@/lib/vocabulary/validation";
-import { shiftDayKey, todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
+import { shiftDayKey, todayInTimeZone, zonedDateText } from "@/lib/vocabulary/zoned-dates";
 import {
   deleteSupplier,
   loadSupplierBundleStats,
@@ -103,12 +103,9 @@ const SUPPLIERS_TEXTS = {
 
 const EMPTY_FORM: SupplierForm = { name: "", phone: "", email: "", gstNumber: "", address: "", notes: "" };
 
-const dayFormat = new Intl.DateTimeFormat("en-IN", { day: "2-digit", month: "short", year: "numeric" });
-
-function shortDate(iso: string | null): string {
-  if (!iso) return "—";
-  const at = new Date(iso);
-  return Number.isNaN(at.getTime()) ? "—" : dayFormat.format(at);
+/** A day as every office page says it, on the organisation's calendar. */
+function shortDate(iso: string | null, timeZone: string | null): string {
+  return (iso ? zonedDateText(iso, timeZone) : "") || "—";
 }
 
 /** Warehouse → Suppliers: the vendor directory and the per-day ledger. */
@@ -573,8 +570,8 @@ function LedgerTab({ timezone, mayCorrect, suppliers }: { timezone: string; mayC
                     <td>{line.itemName}</td>
                     <td>{line.qtyPcs}</td>
                     <td>{bundleStatusLabel(line.status)}</td>
-                    <td>{shortDate(line.printedAt)}</td>
-                    <td>{shortDate(line.receivedAt)}</td>
+                    <td>{shortDate(line.printedAt, timezone)}</td>
+                    <td>{shortDate(line.receivedAt, timezone)}</td>
                     <td>
                       {correctable(line) ? (
                         <Button type="button" size="sm" variant="outline" onClick={() => setChanging([line.bundleId])}>

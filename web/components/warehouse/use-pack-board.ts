@@ -53,7 +53,7 @@ import {
   type OutboxOwner,
   type WarehousePackAction,
 } from "@/lib/warehouse/pack-outbox";
-import { translateWarehouseServerMessage } from "@/lib/warehouse/warehouse-server-messages";
+import { isOtherProductRefusal, translateWarehouseServerMessage } from "@/lib/warehouse/warehouse-server-messages";
 import { armScanInput } from "@/lib/warehouse/scan-input-rules";
 import { floorText, joinedWords, partialWords, plainWords, serverWords, type FloorWords } from "@/lib/warehouse/floor-words";
 import { warehouseText } from "@/lib/warehouse/warehouse-texts";
@@ -86,6 +86,9 @@ interface StatusWords {
 }
 
 type AddOutcome = "ok" | "duplicate" | "failed" | { overage: OverageItem };
+
+/** An add refused because the pack already holds another product: routed again once, into the pack of its own product. */
+type AddAttempt = AddOutcome | "otherProduct";
 
 /** A failure the server never answered (`unanswered`) did not count: the floor is told to repeat it online. */
 type Sent = { ok: true; data: Record<string, unknown> | null } | { ok: false; message: string; words: FloorWords; unanswered: boolean };
@@ -217,6 +220,7 @@ export function usePackBoard(requestedOrderId: string | null) {
         activeId: current.slipId === chosen.id ? current.activeId : null,
         newPackRequested: newPackRef.current,
         pendingCartonIds: owner ? pendingCartonIds(queue, owner) : new Set(),
+        userId,
       });
       setSessions({ ...merged, slipId: chosen.id });
       const signature = linesSignature(chosen.lines);
@@ -224,7 +228,7 @@ export function usePackBoard(requestedOrderId: string | null) {
       if (before !== undefined && before !== signature) setNotice(() => floorText("slipUpdated"));
       signatures.current.set(chosen.id, signature);
     },
-    [owner, setSessions, t],
+    [owner, setSessions, t, userId],
   );
 
   const chosenIdRef = useRef(chosenId);
@@ -358,7 +362,7 @@ export function usePackBoard(requestedOrderId: string | null) {
     async (scan: WarehouseScanResult | null, forced: boolean, kind: SendKind = "move"): Promise<WarehouseCarton | null> => {
       if (!slip || !isPackableSlip(slip)) return null;
       if (!forced) {
-        const existing = openSessionForProduct(sessionsRef.current.cartons, scanProductKey(scan));
+        const existing = openSessionForProduct(sessionsRef.current.cartons, scanProductKey(scan), userId);
         if (existing) {
           activate(existing.id);
           return existing;
@@ -373,18 +377,22 @@ export function usePackBoard(requestedOrderId: string | null) {
         return null;
       }
       const code = typeof raw?.cartonCode?.code === "string" ? raw.cartonCode.code : typeof raw?.code === "string" ? raw.code : "";
-      const carton: WarehouseCarton = { id, code: code || PACK_BOARD_TEXTS.pack(id), boardStatus: "OPEN", staffId: null, staffName: null, scans: [], packedLines: [] };
+      const carton: WarehouseCarton = { id, code: code || PACK_BOARD_TEXTS.pack(id), boardStatus: "OPEN", staffId: null, staffName: null, openedBy: userId, scans: [], packedLines: [] };
       const current = sessionsRef.current;
       setSessions({ ...current, cartons: [...current.cartons.filter((entry) => entry.id !== id), carton], activeId: id });
       newPackRef.current = false;
       return carton;
     },
-    [slip, send, activate, setSessions, t],
+    [slip, send, activate, setSessions, t, userId],
   );
 
-  /** The add attempts for one code into one session; "overage" when the dialog took over. */
+  /**
+   * The add attempts for one code into one session; "overage" when the dialog
+   * took over; "otherProduct" (only when `mayReroute`) when the pack turned out
+   * to hold another product, for the caller to route the code once more.
+   */
   const addToSession = useCallback(
-    async (cartonId: string, raw: string, scan: WarehouseScanResult | null, confirming: boolean): Promise<AddOutcome> => {
+    async (cartonId: string, raw: string, scan: WarehouseScanResult | null, confirming: boolean, mayReroute = false): Promise<AddAttempt> => {
       const { actions, fallbackText } = attemptsFor(scan?.kind ?? null);
       const code = scan?.code || cleanScanCode(raw);
       let remembered: FloorWords = floorText(fallbackText);
@@ -407,6 +415,7 @@ export function usePackBoard(requestedOrderId: string | null) {
             }
             return { overage: { cartonId, raw, lookup: scan } };
           }
+          if (mayReroute && isOtherProductRefusal(sent.message)) return "otherProduct";
           remembered = sent.words;
           continue;
         }
@@ -430,18 +439,11 @@ export function usePackBoard(requestedOrderId: string | null) {
     [send, translate, t, replaceCarton, timeZone, notePacked],
   );
 
-  const routeOne = useCallback(
-    async (raw: string): Promise<AddOutcome> => {
-      const cleaned = cleanScanCode(raw);
-      if (cleaned === "") return "failed";
-      const scan = await lookup(cleaned);
-      if (scan === null) {
-        // No answer says nothing about the code: it is not called bad.
-        setStatus({ words: floorText("scanNeedsOnline"), tone: "error" });
-        return "failed";
-      }
+  /** Routes one looked-up code into a pack and adds it; `mayReroute` on the first try only. */
+  const routeInto = useCallback(
+    async (cleaned: string, scan: WarehouseScanResult, mayReroute: boolean): Promise<AddAttempt> => {
       const { cartons, activeId } = sessionsRef.current;
-      const route = routeScan(cartons, activeId, scan);
+      const route = routeScan(cartons, activeId, scan, userId);
       let target: WarehouseCarton | null;
       if (route.kind === "refuse") {
         setStatus({ words: floorText(route.text), tone: "error" });
@@ -471,9 +473,31 @@ export function usePackBoard(requestedOrderId: string | null) {
         setStatus({ words: floorText(paused), tone: "error" });
         return "failed";
       }
-      return addToSession(target.id, cleaned, scan, false);
+      return addToSession(target.id, cleaned, scan, false, mayReroute);
     },
-    [lookup, activate, openSession, addToSession, t],
+    [activate, openSession, addToSession, t, userId],
+  );
+
+  const routeOne = useCallback(
+    async (raw: string): Promise<AddOutcome> => {
+      const cleaned = cleanScanCode(raw);
+      if (cleaned === "") return "failed";
+      const scan = await lookup(cleaned);
+      if (scan === null) {
+        // No answer says nothing about the code: it is not called bad.
+        setStatus({ words: floorText("scanNeedsOnline"), tone: "error" });
+        return "failed";
+      }
+      // A pack another scanner filled with its product a moment ago refuses
+      // this one: the slip is read again (the pack then shows what it holds)
+      // and the code goes once more, into the pack of its own product.
+      const first = await routeInto(cleaned, scan, true);
+      if (first !== "otherProduct") return first;
+      await refreshNow();
+      const second = await routeInto(cleaned, scan, false);
+      return second === "otherProduct" ? "failed" : second;
+    },
+    [lookup, routeInto, refreshNow],
   );
 
   const submitScans = useCallback(

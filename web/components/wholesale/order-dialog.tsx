@@ -48,6 +48,7 @@ import {
   type WholesaleOrder,
 } from "@/lib/wholesale/order-model";
 import { readOrderEntry, writeOrderEntry } from "@/lib/wholesale/order-entry-store";
+import { unsentDraftSettled } from "@/lib/wholesale/unsent-order-draft";
 import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
 
 import { fetchCategoryLabels, InlineNewParty, OrderLinesPicker, OrderPartyForm, PartyNameField } from "./order-parts";
@@ -253,15 +254,24 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
   const restartSent = useRef(false);
   useEffect(() => {
     if (!restored || restartSent.current || !unsaved.current || !autosaveReady.current || profiles === null) return;
+    if (!orgId) return;
     restartSent.current = true;
     setStatus("pending");
-    void session.save().then((outcome) => {
-      if (outcome.kind !== "saved") return;
-      unsaved.current = false;
-      writeEntryDraft();
-      if (autosave.currentStatus !== "pending") autosave.markSaved();
-    });
-  }, [restored, restoreRound, profiles, session, autosave, writeEntryDraft]);
+    // The frame may be sending the slip from the device's copy: this form's
+    // own (in memory, never behind) goes once that send has ended, into the
+    // draft it may have made.
+    void unsentDraftSettled(orgId)
+      .then(() => {
+        session.setHeldDraftId(readLocal(orderServerDraftIdKey(orgId)) ?? session.draftId);
+        return session.save();
+      })
+      .then((outcome) => {
+        if (outcome.kind !== "saved") return;
+        unsaved.current = false;
+        writeEntryDraft();
+        if (autosave.currentStatus !== "pending") autosave.markSaved();
+      });
+  }, [restored, restoreRound, profiles, session, autosave, writeEntryDraft, orgId]);
 
   // An order opened for editing fills the form; so does a newer copy of it
   // from the server (after a conflict), but not the copy of this form's own save.

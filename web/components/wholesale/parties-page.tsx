@@ -229,7 +229,8 @@ function PartyHistoryView({
   onDelete: () => void;
 }) {
   const { party, ledger, orders } = history;
-  const rows = ledger ? ledgerRows(ledger) : [];
+  const timeZone = useAuthStore((state) => state.timezone);
+  const rows = ledger ? ledgerRows(ledger, timeZone) : [];
   return (
     <div className="flex flex-col gap-4">
       <div>
@@ -291,7 +292,7 @@ function PartyHistoryView({
               <AppLink href={`/wholesale/orders/${order.id}`} className="font-semibold underline">
                 {order.orderNumber}
               </AppLink>
-              <p className="text-neutral-600 dark:text-neutral-400">{orderStatusLine(order)}</p>
+              <p className="text-neutral-600 dark:text-neutral-400">{orderStatusLine(order, timeZone)}</p>
               <p>{orderQuantityLine(order)}</p>
               <ul className="mt-1 list-disc pl-5">
                 {order.lines.map((line, index) => (
@@ -303,7 +304,7 @@ function PartyHistoryView({
                   <p className="font-medium">{LEDGER.dispatch}</p>
                   <ul className="pl-2">
                     {order.dispatches.map((dispatch, index) => (
-                      <li key={index}>{dispatchText(dispatch)}</li>
+                      <li key={index}>{dispatchText(dispatch, timeZone)}</li>
                     ))}
                   </ul>
                 </div>

@@ -33,6 +33,8 @@ import {
   type WholesaleOrder,
 } from "@/lib/wholesale/order-model";
 import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
+import { opensInForm, orderServerDraftIdKey } from "@/lib/wholesale/order-editor";
+import { readLocal } from "@/lib/shell/local-storage";
 
 import { BillDialog } from "./bill-dialog";
 import { OrderDialog } from "./order-dialog";
@@ -108,7 +110,17 @@ export function PartyOrdersPage() {
   const owners = useMemo(() => ownerNames(orders ?? []), [orders]);
   const recent = useMemo(() => recentPartyNames(orders ?? []), [orders]);
 
-  const openOrder = (order: WholesaleOrder) => push(`/wholesale/orders/${encodeURIComponent(order.id)}`);
+  // The draft this device's form is writing opens in the form, restored as it
+  // was left: its detail page needs the server, and the form holds the edit
+  // the server may not have yet.
+  const openOrder = (order: WholesaleOrder) => {
+    if (orgId && opensInForm(order, readLocal(orderServerDraftIdKey(orgId)))) {
+      setEditing(null);
+      setDialogOpen(true);
+      return;
+    }
+    push(`/wholesale/orders/${encodeURIComponent(order.id)}`);
+  };
 
   return (
     <PageContainer>

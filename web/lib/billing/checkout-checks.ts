@@ -32,6 +32,7 @@ export const CHECKOUT_TEXTS = {
   terminalFailed: "Card machine payment failed",
   savedNumbered: (billNumber: string) => `Invoice ${billNumber} saved`,
   saved: "Invoice saved",
+  returnRecorded: (returnNumber: string) => `Return ${returnNumber} recorded — the exchange invoice lists the goods taken back`,
   exchangeMissingSource: "Exchange lines are missing the original bill reference",
   exchangeLinkFailed: "Invoice saved but exchange could not be linked — finish from Returns",
 } as const;

@@ -22,7 +22,7 @@ export const HELD_BILL_TEXTS = {
   resumeFailed: "Failed to resume held bill",
   cancelFailed: "Failed to cancel held bill",
   held: (holdNumber: number) => `Hold #${holdNumber}`,
-  heldDetail: "Resume from Pause (history) in the header when ready.",
+  heldDetail: "Resume it from Held bills on this page when ready.",
   resumeConfirm: "This will add the held items to your current bill. Continue?",
   reminderTitle: (holdNumber: number) => `Hold #${holdNumber} reminder`,
   reminderBody: "This hold is still saved — resume or discard when you are ready.",

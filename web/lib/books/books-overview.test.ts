@@ -38,7 +38,8 @@ describe("the overview's action queue", () => {
     const empty = overviewActionQueue({ status: ready, findings: [], openAuditFindings: 0, preparations: null, period: null });
     expect(overviewBadgeText(empty)).toBe("Ready for review");
     const shadow = overviewActionQueue({ status: { ...ready, complianceTrust: {} }, findings: [], openAuditFindings: 0, preparations: null, period: null });
-    expect(shadow.map((action) => action.title)).toEqual(["Books rollout: SHADOW"]);
+    // The stage in the owner's words, never the server's code.
+    expect(shadow.map((action) => action.title)).toEqual(["Books rollout: Trial (books kept beside sales)"]);
   });
 
   it("names only the non-zero unposted parts", () => {

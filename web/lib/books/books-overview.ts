@@ -5,6 +5,7 @@ import type { BooksStatus } from "../offline/books-status";
 import { safeInAppPath } from "../shell/in-app-path";
 import { shopHref } from "../shell/shop-branch";
 import { booksHref, periodLabel } from "./books-location";
+import { stageName } from "./books-setup";
 import { booksTimeText } from "./books-time";
 
 export const INVOICE_SETTINGS_PATH = "/shop/invoices/settings";
@@ -141,7 +142,7 @@ export function overviewActionQueue(facts: OverviewFacts): QueueAction[] {
   const stage = typeof trust.rolloutStage === "string" && trust.rolloutStage !== "" ? trust.rolloutStage : "SHADOW";
   if (stage !== "PRODUCTION") {
     const lastFailed = record(status.certification).lastPassed === false || record(status.certification).lastStatus === "FAILED";
-    actions.push({ id: "rollout", title: OVERVIEW_TEXTS.rollout(stage), detail: OVERVIEW_TEXTS.rolloutDetail, href: href("setup", "certification"), tone: lastFailed ? "danger" : "warning" });
+    actions.push({ id: "rollout", title: OVERVIEW_TEXTS.rollout(stageName(stage)), detail: OVERVIEW_TEXTS.rolloutDetail, href: href("setup", "certification"), tone: lastFailed ? "danger" : "warning" });
   }
   if (status.gstinConfigured === false) {
     actions.push({ id: "gstin", title: OVERVIEW_TEXTS.gstinMissing, detail: OVERVIEW_TEXTS.gstinMissingDetail, href: INVOICE_SETTINGS_PATH, tone: "warning" });

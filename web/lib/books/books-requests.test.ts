@@ -74,6 +74,7 @@ describe("HSN decisions and the e-invoice lines", () => {
     const irn = "a".repeat(64);
     expect(einvoiceLine({ shopSale: { billNumber: "INV-0041" }, status: "ISSUED", irn, provider: "SANDBOX" })).toBe(`INV-0041 · ISSUED · ${"a".repeat(16)}… (sandbox)`);
     expect(einvoiceLine({ shopSale: null, status: "PENDING", irn: null, errorMessage: "IRN not generated yet", provider: "SANDBOX" })).toBe("Sale · PENDING · IRN not generated yet");
-    expect(attemptLine({ operation: "GENERATE_IRN", provider: "SANDBOX", status: "SUCCESS" }, "14 Dec")).toBe("GENERATE_IRN · SANDBOX (sandbox) · SUCCESS · 14 Dec");
+    expect(attemptLine({ operation: "GENERATE_IRN", provider: "SANDBOX", status: "SUCCESS" }, "14 Dec")).toBe("GENERATE_IRN · Sandbox · SUCCESS · 14 Dec");
+    expect(attemptLine({ operation: "GENERATE_IRN", provider: "GSP_STUB", status: "SUCCESS" }, "14 Dec")).toBe("GENERATE_IRN · GSP test connection (sandbox) · SUCCESS · 14 Dec");
   });
 });

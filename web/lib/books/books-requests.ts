@@ -169,7 +169,7 @@ export function einvoiceLine(entry: { shopSale?: { billNumber?: string | null } 
 
 /** A line of the IRP attempt log, sandbox attempts marked. */
 export function attemptLine(entry: { operation: string; provider: string; status: string; errorMessage?: string | null }, time: string): string {
-  const provider = entry.provider === "SANDBOX" || entry.provider === "GSP_STUB" ? `${entry.provider} (sandbox)` : entry.provider;
+  const provider = entry.provider === "SANDBOX" ? "Sandbox" : entry.provider === "GSP_STUB" ? "GSP test connection (sandbox)" : entry.provider;
   return `${entry.operation} · ${provider} · ${entry.status}${entry.errorMessage ? ` — ${entry.errorMessage}` : ""} · ${time}`;
 }
 

@@ -16,10 +16,15 @@ export type RolloutStage = "SHADOW" | "CANARY" | "PRODUCTION";
 export type CertificationStatus = "PASS" | "WARN" | "FAIL";
 
 export const ROLLOUT_STAGES: readonly { stage: RolloutStage; label: string }[] = [
-  { stage: "SHADOW", label: "Shadow (dual-read)" },
-  { stage: "CANARY", label: "Canary (posting coordinator)" },
-  { stage: "PRODUCTION", label: "Production books" },
+  { stage: "SHADOW", label: "Trial (books kept beside sales)" },
+  { stage: "CANARY", label: "Checked posting" },
+  { stage: "PRODUCTION", label: "Live books" },
 ];
+
+/** A stage's words on screen; a stage this build does not know is shown as the server names it. */
+export function stageName(stage: string): string {
+  return ROLLOUT_STAGES.find((entry) => entry.stage === stage)?.label ?? stage;
+}
 
 export function stageLabel(stage: string | null | undefined): string {
   return ROLLOUT_STAGES.find((entry) => entry.stage === stage)?.label ?? ROLLOUT_STAGES[0]!.label;

@@ -1,6 +1,21 @@
 // The books workspace's own texts (the frame and the accounts sections).
 const plural = (n: number, one: string, many: string = `${one}s`) => (n === 1 ? one : many);
 
+/**
+ * What a shop-bill import added, each kind named: "2 bills and 3 expenses"
+ * (a count of them all as "bills" read as if only sales had come in).
+ */
+export function importedKindsText(counts: { salesPosted: number; purchasesPosted: number; expensesPosted: number }): string {
+  const parts = [
+    [counts.salesPosted, "bill"],
+    [counts.purchasesPosted, "purchase"],
+    [counts.expensesPosted, "expense"],
+  ] as const;
+  const named = parts.filter(([n]) => n > 0).map(([n, word]) => `${n} ${plural(n, word)}`);
+  if (named.length <= 1) return named[0] ?? "0 bills";
+  return `${named.slice(0, -1).join(", ")} and ${named[named.length - 1]}`;
+}
+
 export const BOOKS_TEXTS = {
   title: "Books",
   gateBody: "Turn on Books in Organization → Features for GST, ledgers, and P&L.",
@@ -75,7 +90,7 @@ export const BOOKS_TEXTS = {
   openingPosted: "Opening balances posted",
   openingFailed: "Could not post opening balances",
   exportJobsLine: "PDF / Excel: Settings → Export jobs",
-  importAdded: (n: number) => `Added ${n} ${plural(n, "bill")} to your money book (existing shop data kept).`,
+  importAdded: (kinds: string) => `Added ${kinds} to your money book (existing shop data kept).`,
   importNothing: "All shop bills are already in your money book.",
   importFailed: "Could not import shop bills to books",
 

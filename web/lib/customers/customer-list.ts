@@ -1,6 +1,7 @@
 // The customer list: its query (search, five filters, paging), the filter
 // choices, and how a row reads (state from the GSTIN, member badge).
 import { GST_STATE_NAMES, gstinStateCode, stateNameForCode } from "@/lib/vocabulary/gst-states";
+import { zonedDateText } from "@/lib/vocabulary/zoned-dates";
 
 export const CUSTOMERS_PATH = "/api/v1/shop/customers";
 export const CUSTOMER_EXPORT_PATH = "/api/v1/shop/customers/export";
@@ -163,10 +164,10 @@ export function customerStateName(gstin: string | null | undefined): string {
   return stateNameForCode(gstinStateCode(gstin)) ?? CUSTOMER_LIST_TEXTS.none;
 }
 
-export function lastBillText(lastSaleAt: string | null | undefined): string {
+/** The last bill's day as every back-office page says a day ("16 Dec 2026", on the organisation's calendar). */
+export function lastBillText(lastSaleAt: string | null | undefined, timeZone: string | null = null): string {
   if (!lastSaleAt) return CUSTOMER_LIST_TEXTS.none;
-  const date = new Date(lastSaleAt);
-  return Number.isNaN(date.getTime()) ? CUSTOMER_LIST_TEXTS.none : date.toLocaleDateString("en-IN");
+  return zonedDateText(lastSaleAt, timeZone) || CUSTOMER_LIST_TEXTS.none;
 }
 
 export function emptyListTexts(search: string): { title: string; hint: string } {

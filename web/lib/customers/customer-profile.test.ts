@@ -31,7 +31,7 @@ describe("the membership card", () => {
   it.each<[string, EngagementMembership | null, typeof RIGHTS, Record<string, unknown>]>([
     ["no membership offers enrolment with the right", null, RIGHTS, { kind: "none", canEnroll: true }],
     ["no membership, no right", { status: "NONE" }, { canCreate: false, canRenew: true }, { kind: "none", canEnroll: false }],
-    ["an active yearly one renews", member({}), RIGHTS, { status: "ACTIVE", tone: "default", canRenew: true, term: "Expires 31/3/2099" }],
+    ["an active yearly one renews", member({}), RIGHTS, { status: "ACTIVE", tone: "default", canRenew: true, term: "Expires 31 Mar 2099" }],
     ["expiring soon renews", member({ status: "EXPIRING_SOON" }), RIGHTS, { status: "EXPIRING SOON", tone: "secondary", canRenew: true }],
     ["a lifetime one never renews", member({ isLifetime: true, expiresAt: null }), RIGHTS, { canRenew: false, term: "Lifetime membership" }],
     ["an expired one does not renew", member({ status: "EXPIRED" }), RIGHTS, { tone: "destructive", canRenew: false }],

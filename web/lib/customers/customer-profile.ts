@@ -3,6 +3,7 @@
 // with top-up, gift cards), including the fee a membership sale sends.
 import { formatPaise } from "@/lib/money/money";
 import { normalizeGstin, phoneInputDigits } from "@/lib/vocabulary/validation";
+import { zonedDateText, zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 export const CUSTOMER_PROFILE_TEXTS = {
   subtitle: "Customer profile & engagement",
@@ -161,9 +162,9 @@ export function spacedStatus(status: string): string {
   return status.replace(/_/g, " ");
 }
 
+/** A day as every back-office page says it, on the organisation's (default) calendar. */
 function dateText(iso: string | null | undefined): string {
-  const date = new Date(iso ?? "");
-  return Number.isNaN(date.getTime()) ? "" : date.toLocaleDateString("en-IN");
+  return iso ? zonedDateText(iso) : "";
 }
 
 export type MembershipCard =
@@ -292,8 +293,7 @@ export function ledgerTypeLabel(type: string): string {
 }
 
 export function ledgerLine(entry: LoyaltyLedgerEntry): { title: string; when: string; points: string; tone: "positive" | "negative" | "zero"; balance: string } {
-  const date = new Date(entry.createdAt);
-  const at = Number.isNaN(date.getTime()) ? "" : date.toLocaleString("en-IN");
+  const at = zonedDateTimeText(entry.createdAt);
   const description = (entry.description ?? "").trim();
   return {
     title: ledgerTypeLabel(entry.type),

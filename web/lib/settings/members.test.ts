@@ -1,12 +1,20 @@
 import { describe, expect, it } from "vitest";
 
-import { INVITABLE_ROLES, inviteRoleLabel, memberProjectLine, memberScopeValue, pendingInvitationsOf, pendingUntilLine, scopePatch, whatsAppShareUrl } from "./members";
+import { ORG_ROLE_PERMISSIONS } from "@/lib/access/org-permissions";
+
+import { DEFAULT_INVITE_ROLE, INVITABLE_ROLES, inviteRoleLabel, memberProjectLine, memberScopeValue, pendingInvitationsOf, pendingUntilLine, scopePatch, whatsAppShareUrl } from "./members";
 
 describe("team members", () => {
   it("offers the invitable roles in order, never OWNER", () => {
     expect(INVITABLE_ROLES).toEqual(["PARTNER", "ACCOUNTANT", "VIEWER", "CASHIER", "LABEL_PRINTER"]);
     expect(inviteRoleLabel("CASHIER")).toBe("Cashier — counter sales only");
     expect(inviteRoleLabel("LABEL_PRINTER")).toBe("Label printer — print labels + suppliers only");
+  });
+
+  it("starts an invitation at the invitable role with the fewest permissions", () => {
+    const fewest = Math.min(...INVITABLE_ROLES.map((role) => ORG_ROLE_PERMISSIONS[role].length));
+    expect(ORG_ROLE_PERMISSIONS[DEFAULT_INVITE_ROLE]).toHaveLength(fewest);
+    expect(DEFAULT_INVITE_ROLE).not.toBe("PARTNER");
   });
 
   it.each([

@@ -73,6 +73,15 @@ describe("business profile save", () => {
     expect(brandNamePatch(" TT ")).toEqual({ settings: { shop: { brandName: "TT" } } });
   });
 
+  it.each([
+    ["a brand that was the business name follows a rename", { name: "Test Traders Wholesale", brandName: "Test Traders" }, "Test Traders Wholesale"],
+    ["a brand of its own stays", { name: "Test Traders Wholesale", brandName: "TT Spares" }, "TT Spares"],
+    ["no rename keeps the brand", { name: "Test Traders", brandName: "Test Traders" }, "Test Traders"],
+  ] as const)("%s", (_case, changes, brand) => {
+    const shop = settingsOf(buildOrganizationPatch(form(changes), "Test Traders")).shop as Record<string, unknown>;
+    expect(shop.brandName).toBe(brand);
+  });
+
   it("sends shopSector null for a business that is neither shop nor wholesale", () => {
     const check = buildOrganizationPatch(form({ businessType: "CONTRACTOR" }));
     expect(check.ok && check.body.shopSector).toBeNull();

@@ -208,8 +208,13 @@ function trimmedOrOmitted(value: string): string | undefined {
   return trimmed === "" ? undefined : trimmed;
 }
 
-/** The checks before a save and the PATCH body; a refusal is shown as a warning and nothing is sent. */
-export function buildOrganizationPatch(form: OrganizationForm): SaveCheck {
+/**
+ * The checks before a save and the PATCH body; a refusal is shown as a warning
+ * and nothing is sent. `savedName` is the business name as last saved: a brand
+ * name that was the business's own name follows a rename, so the sidebar
+ * (which shows the brand before the business name) is renamed with the top bar.
+ */
+export function buildOrganizationPatch(form: OrganizationForm, savedName: string | null = null): SaveCheck {
   const T = ORGANIZATION_SETTINGS_TEXTS;
   if (form.name.trim() === "") return { ok: false, warning: T.nameRequired };
   const shopkeeper = form.businessType === "SHOPKEEPER";
@@ -253,7 +258,8 @@ export function buildOrganizationPatch(form: OrganizationForm): SaveCheck {
       logoUrl: form.logoUrl,
       sidebarBrandingEnabled: form.sidebarBrandingEnabled,
     };
-    const brandName = trimmedOrOmitted(form.brandName);
+    const followsName = savedName !== null && form.brandName.trim() === savedName.trim() && form.name.trim() !== savedName.trim();
+    const brandName = followsName ? form.name.trim() : trimmedOrOmitted(form.brandName);
     if (brandName !== undefined) shop.brandName = brandName;
     const sidebarDisplayName = trimmedOrOmitted(form.sidebarDisplayName);
     if (sidebarDisplayName !== undefined) shop.sidebarDisplayName = sidebarDisplayName;

@@ -14,6 +14,7 @@ import {
   sectorsConsumeRecipes,
   sectorsUseSizeColorMatrix,
   sectorsUseVariantsByDefault,
+  sectorWords,
   shopSectorConfig,
   variantAxisFor,
 } from "./shop-sectors";
@@ -150,5 +151,16 @@ describe("size presets and form samples", () => {
       unit: "pcs",
       searchHint: "part name, number, brand, barcode…",
     });
+  });
+});
+
+describe("a sector as the business reads it", () => {
+  it.each([
+    ["GENERAL", "WHOLESALE", "General trade"],
+    [null, "WHOLESALE", "General trade"],
+    ["GENERAL", "SHOPKEEPER", "General Retail"],
+    ["AUTOMOTIVE", "WHOLESALE", "Automotive & spare parts"],
+  ])("%s in a %s business reads %s", (sector, businessType, label) => {
+    expect(sectorWords(sector, businessType).label).toBe(label);
   });
 });

@@ -246,6 +246,16 @@ export function isShopSector(value: unknown): value is ShopSector {
   return typeof value === "string" && (SHOP_SECTORS as readonly string[]).includes(value);
 }
 
+/** How a wholesale business's general sector reads: "General Retail" is a shop's word. */
+const WHOLESALE_GENERAL = { label: "General trade", description: "Mixed goods — a bit of everything" } as const;
+
+/** A sector's name and description as the business reads them. */
+export function sectorWords(sector: string | null | undefined, businessType: string | null | undefined): { label: string; description: string } {
+  const config = shopSectorConfig(sector);
+  if (businessType === "WHOLESALE" && config === SHOP_SECTOR_CONFIG.GENERAL) return WHOLESALE_GENERAL;
+  return { label: config.label, description: config.description };
+}
+
 /** A sector's settings; an unknown sector reads as GENERAL. */
 export function shopSectorConfig(sector: string | null | undefined): ShopSectorConfig {
   return SHOP_SECTOR_CONFIG[isShopSector(sector) ? sector : "GENERAL"];

@@ -123,6 +123,20 @@ export function zonedClockText(instant: Date | number | string, timeZone?: strin
   return wall ? clockOf(wall) : "";
 }
 
+/**
+ * The one way a day is shown: "14 Dec 2026", the moment's day on the
+ * organisation's clock; a bare calendar day ("2026-12-14") is that day itself.
+ * "" when unreadable.
+ */
+export function zonedDateText(instant: Date | number | string, timeZone?: string | null): string {
+  if (typeof instant === "string" && isIsoDayText(instant)) {
+    const [year, month, day] = instant.split("-").map(Number) as [number, number, number];
+    return `${day} ${SHORT_MONTHS[month - 1]} ${year}`;
+  }
+  const wall = wallClock(instant, timeZone);
+  return wall ? `${wall.day} ${SHORT_MONTHS[wall.month]} ${wall.year}` : "";
+}
+
 /** The one way a moment is shown: "14 Dec 2026, 07:59 AM" on the organisation's clock; "" when unreadable. */
 export function zonedDateTimeText(instant: Date | number | string, timeZone?: string | null): string {
   const wall = wallClock(instant, timeZone);

@@ -13,6 +13,7 @@ import {
   mergeSessions,
   normaliseBoardOrder,
   normaliseCarton,
+  openSessionForProduct,
   NO_BOARD_FILTERS,
   packageKeyOf,
   packedLinesOf,
@@ -47,7 +48,7 @@ function line(productName: string, bundleCount: number, qtyPcs: number, inventor
 }
 
 function carton(id: string, overrides: Partial<WarehouseCarton> = {}): WarehouseCarton {
-  return { id, code: `PKG-${id}`, boardStatus: "OPEN", staffId: null, staffName: null, scans: [], packedLines: [], ...overrides };
+  return { id, code: `PKG-${id}`, boardStatus: "OPEN", staffId: null, staffName: null, openedBy: null, scans: [], packedLines: [], ...overrides };
 }
 
 const brakePack = carton("a", { scans: ["B1"], packedLines: [line("Brake Pad Set", 1, 5, BRAKE)] });
@@ -71,7 +72,8 @@ describe("normalising the board", () => {
       ],
       genericItems: [{ inventoryItemId: OIL, genericPackLot: { packCode: "GP-1", packSize: 12 } }],
     });
-    expect(normalised).toMatchObject({ code: "", boardStatus: "FILLED", scans: ["B1", "B2", "GP-1"] });
+    expect(normalised).toMatchObject({ code: "", boardStatus: "FILLED", scans: ["B1", "B2", "GP-1"], openedBy: null });
+    expect(normaliseCarton({ id: "c", openedByUserId: "user-2" }).openedBy).toBe("user-2");
     expect(normalised.packedLines).toEqual([
       line("Brake Pad Set", 2, 6, BRAKE),
       line("Generic pack", 1, 12, OIL),
@@ -150,6 +152,25 @@ describe("routing a scan", () => {
     ["an unknown code into an empty pack", [carton("e")], "e", scan("UNKNOWN", null, null), { kind: "use", cartonId: "e", notice: null }],
   ] as const)("%s", (_name, cartons, active, result, expected) => {
     expect(routeScan(cartons, active, result)).toEqual(expected);
+  });
+
+  // Two scanners on one slip: each fills packs of their own, whatever the other has on screen.
+  const theirsEmpty = carton("t", { openedBy: "them" });
+  const theirsBrake = carton("tb", { openedBy: "them", scans: ["B7"], packedLines: [line("Brake Pad Set", 1, 5, BRAKE)] });
+  const mineBrake = carton("mb", { openedBy: "me", scans: ["B8"], packedLines: [line("Brake Pad Set", 1, 5, BRAKE)] });
+  it.each([
+    ["another user's new empty pack is not used, even when active", [theirsEmpty], "t", oilScan, { kind: "open", forced: false, notice: null }],
+    ["another user's pack of the same product gives way to mine", [theirsBrake, mineBrake], "tb", brakeScan, { kind: "use", cartonId: "mb", notice: null }],
+    ["my own empty pack is used", [theirsEmpty, carton("e", { openedBy: "me" })], "t", oilScan, { kind: "use", cartonId: "e", notice: null }],
+    ["a pack nobody is named for is anyone's", [carton("e")], "e", oilScan, { kind: "use", cartonId: "e", notice: null }],
+  ] as const)("%s", (_name, cartons, active, result, expected) => {
+    expect(routeScan(cartons, active, result, "me")).toEqual(expected);
+  });
+
+  it("finds the open pack for a product among the user's own packs only", () => {
+    expect(openSessionForProduct([theirsBrake, theirsEmpty], `id:${BRAKE}`, "me")).toBeNull();
+    expect(openSessionForProduct([theirsBrake, mineBrake], `id:${BRAKE}`, "me")?.id).toBe("mb");
+    expect(openSessionForProduct([theirsBrake, mineBrake], `id:${BRAKE}`, "them")?.id).toBe("tb");
   });
 });
 
@@ -334,6 +355,12 @@ describe("merging a reload", () => {
     expect(merged.cartons.find((pack) => pack.id === "a")?.scans).toEqual(scans);
     expect(merged.cartons.map((pack) => pack.id)).toEqual(ids);
     expect(merged.activeId).toBe(active);
+  });
+
+  it("makes one of the user's own packs active when the active one is gone", () => {
+    const packs = [carton("t", { openedBy: "them" }), carton("m", { openedBy: "me" })];
+    const merged = mergeSessions({ local: [], server: packs, sameSlip: false, activeId: null, newPackRequested: false, pendingCartonIds: new Set(), userId: "me" });
+    expect(merged.activeId).toBe("m");
   });
 });
 

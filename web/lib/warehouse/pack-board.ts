@@ -3,7 +3,7 @@
 // titles and summaries, which session a scan goes to, the local add and
 // removal of a scan, the slip lines' order, and the merge of a reload into the
 // sessions the board already holds. Every function here is pure.
-import { dateKeyInTimeZone, shiftDayKey } from "@/lib/vocabulary/zoned-dates";
+import { dateKeyInTimeZone, shiftDayKey, zonedDateText } from "@/lib/vocabulary/zoned-dates";
 
 export const CARTON_BOARD_STATUSES = ["OPEN", "HOLD", "FILLED", "LOADED"] as const;
 export type CartonBoardStatus = (typeof CARTON_BOARD_STATUSES)[number];
@@ -38,6 +38,8 @@ export interface WarehouseCarton {
   boardStatus: CartonBoardStatus;
   staffId: string | null;
   staffName: string | null;
+  /** The user who opened the pack; null where the server does not say (such a pack is anyone's). */
+  openedBy: string | null;
   scans: string[];
   packedLines: PackedLine[];
 }
@@ -171,6 +173,7 @@ export function normaliseCarton(value: unknown): WarehouseCarton {
     boardStatus: cartonBoardStatusOf(raw),
     staffId: text(staff.id) ?? text(raw.packedByStaffId),
     staffName: text(staff.name),
+    openedBy: text(raw.openedByUserId),
     scans,
     packedLines: packedLinesOf(entriesOf(raw)),
   };
@@ -303,9 +306,19 @@ export function isEmptySession(carton: Pick<WarehouseCarton, "boardStatus" | "sc
   return carton.boardStatus === "OPEN" && carton.scans.length === 0 && carton.packedLines.length === 0;
 }
 
-/** The OPEN, unmixed session for a product; else the first OPEN one with no packed lines. */
-export function openSessionForProduct(cartons: readonly WarehouseCarton[], productKey: string | null): WarehouseCarton | null {
-  const open = cartons.filter((carton) => carton.boardStatus === "OPEN" && !isMixed(carton));
+/**
+ * Whether a pack is the user's to fill: one they opened, or one nobody is
+ * named for. Two users scanning one slip each fill their own packs, so a
+ * bundle never lands in the pack another user has just opened for another
+ * product.
+ */
+export function isOwnPack(carton: Pick<WarehouseCarton, "openedBy">, userId: string | null): boolean {
+  return carton.openedBy === null || userId === null || carton.openedBy === userId;
+}
+
+/** The user's OPEN, unmixed session for a product; else their first OPEN one with no packed lines. */
+export function openSessionForProduct(cartons: readonly WarehouseCarton[], productKey: string | null, userId: string | null = null): WarehouseCarton | null {
+  const open = cartons.filter((carton) => carton.boardStatus === "OPEN" && !isMixed(carton) && isOwnPack(carton, userId));
   if (productKey !== null) {
     const same = open.find((carton) => packageKeyOf(carton) === productKey);
     if (same) return same;
@@ -391,10 +404,13 @@ export type ScanRoute =
 /**
  * Which session a looked-up scan goes to. The active one when it can take the
  * product; else the OPEN session already packing that product; else a new (or
- * reused empty) session. A HOLD or FILLED session never takes a scan.
+ * reused empty) session. A HOLD or FILLED session never takes a scan. Only
+ * the user's own packs are considered: another user's pack, even when it is
+ * the one on screen, is theirs.
  */
-export function routeScan(cartons: readonly WarehouseCarton[], activeId: string | null, scan: WarehouseScanResult): ScanRoute {
+export function routeScan(allCartons: readonly WarehouseCarton[], activeId: string | null, scan: WarehouseScanResult, userId: string | null = null): ScanRoute {
   if (scan.kind === "CARTON") return { kind: "refuse", text: "scanCartonCode" };
+  const cartons = allCartons.filter((carton) => isOwnPack(carton, userId));
   const productKey = scanProductKey(scan);
   let current = cartons.find((carton) => carton.id === activeId) ?? null;
   let notice: "switchedProduct" | null = null;
@@ -564,6 +580,8 @@ export interface MergeInput {
   newPackRequested: boolean;
   /** Sessions with actions still waiting in the offline queue: only they keep scans the server has not counted. */
   pendingCartonIds: ReadonlySet<string>;
+  /** The signed-in user: when the active session is gone, one of their own packs comes first. */
+  userId?: string | null;
 }
 
 /**
@@ -572,7 +590,7 @@ export interface MergeInput {
  * still queued (once they are replayed, or refused, the server's count is the
  * truth). Local sessions the server did not return stay for the same slip.
  */
-export function mergeSessions({ local, server, sameSlip, activeId, newPackRequested, pendingCartonIds }: MergeInput): {
+export function mergeSessions({ local, server, sameSlip, activeId, newPackRequested, pendingCartonIds, userId = null }: MergeInput): {
   cartons: WarehouseCarton[];
   activeId: string | null;
 } {
@@ -588,7 +606,17 @@ export function mergeSessions({ local, server, sameSlip, activeId, newPackReques
   let nextActive: string | null;
   if (newPackRequested) nextActive = null;
   else if (activeId !== null && cartons.some((carton) => carton.id === activeId)) nextActive = activeId;
-  else nextActive = (cartons.find((carton) => carton.boardStatus === "OPEN") ?? cartons.find((carton) => carton.boardStatus !== "LOADED") ?? null)?.id ?? null;
+  else {
+    const own = cartons.filter((carton) => isOwnPack(carton, userId));
+    nextActive =
+      (
+        own.find((carton) => carton.boardStatus === "OPEN") ??
+        own.find((carton) => carton.boardStatus !== "LOADED") ??
+        cartons.find((carton) => carton.boardStatus === "OPEN") ??
+        cartons.find((carton) => carton.boardStatus !== "LOADED") ??
+        null
+      )?.id ?? null;
+  }
   return { cartons, activeId: nextActive };
 }
 
@@ -646,14 +674,9 @@ export function slipBarSummary(lines: readonly BoardOrderLine[]): { line: BoardO
 
 export const HIDDEN_BOARD_STATUSES = new Set(["DRAFT", "COMPLETED", "CANCELLED"]);
 
-/** A day on the organisation's clock ("12 Mar 2026"); "" for no date or one that cannot be read. */
+/** A day on the organisation's clock ("12 Mar 2026"), as the office pages say it; "" for no date or one that cannot be read. */
 export function formatPackDay(value: string | null, timeZone: string | null): string {
-  if (!value) return "";
-  try {
-    return new Intl.DateTimeFormat("en-IN", { dateStyle: "medium", timeZone: timeZone || "Asia/Kolkata" }).format(new Date(value));
-  } catch {
-    return "";
-  }
+  return value ? zonedDateText(value, timeZone) : "";
 }
 
 /** Slips the floor packs: every working slip and a draft (which gains its lines from the scans), never a finished one. */

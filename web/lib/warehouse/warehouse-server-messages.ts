@@ -14,6 +14,19 @@ const SLIP_LINE_FULL: WarehouseServerMessage = {
   hinglish: "Ye item slip par poora ho chuka hai. Extra ke liye wahi barcode dubara scan karo ya Add extra dabao.",
 };
 
+/**
+ * The server's refusal of a bundle whose packaging already holds another
+ * product: with two scanners on one slip, another user's bundle can reach a
+ * packaging first, and the board then sends the scan once more into the pack
+ * of its own product.
+ */
+export const OTHER_PRODUCT_REFUSAL = "Is PKG mein doosra product nahi — naya PKG kholo ya us product ka PKG chuno";
+
+/** Whether a refusal is the one above. */
+export function isOtherProductRefusal(message: string): boolean {
+  return message.trim() === OTHER_PRODUCT_REFUSAL;
+}
+
 /** Keyed by the server's text, trimmed. */
 export const WAREHOUSE_SERVER_MESSAGES: Readonly<Record<string, WarehouseServerMessage>> = {
   "Galat saman — ye item is slip par nahi hai": {
@@ -22,6 +35,10 @@ export const WAREHOUSE_SERVER_MESSAGES: Readonly<Record<string, WarehouseServerM
   },
   "Extra saman — slip se zyada ho jayega": SLIP_LINE_FULL,
   SLIP_LINE_FULL,
+  [OTHER_PRODUCT_REFUSAL]: {
+    en: "This packaging holds another product — open a new packaging or choose that product's packaging",
+    hinglish: "Is PKG mein doosra product nahi — naya PKG kholo ya us product ka PKG chuno",
+  },
   "Ye carton doosri slip par hai": {
     en: "This packaging belongs to another slip",
     hinglish: "Ye packaging doosri slip par hai",
@@ -34,7 +51,7 @@ export const WAREHOUSE_SERVER_MESSAGES: Readonly<Record<string, WarehouseServerM
     en: "This slip cannot be packed or loaded now",
     hinglish: "Is slip par abhi packing ya loading nahi ho sakti",
   },
-    "Ye carton load ho chuka hai": { en: "This packaging is already loaded", hinglish: "Ye packaging load ho chuka hai" },
+  "Ye carton load ho chuka hai": { en: "This packaging is already loaded", hinglish: "Ye packaging load ho chuka hai" },
   "Ye carton pehle se load hai": { en: "This packaging is already loaded", hinglish: "Ye packaging pehle se load hai" },
   "Ye carton hold par hai — pehle Resume dabao": {
     en: "This packaging is on hold — press Resume first",

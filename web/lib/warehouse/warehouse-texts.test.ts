@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 
 import { floorText, joinedWords, partialWords, plainWords, serverWords } from "./floor-words";
-import { translateWarehouseServerMessage, WAREHOUSE_SERVER_MESSAGES } from "./warehouse-server-messages";
+import { PACK_TEXTS, WHOLESALE_ORDER_TEXTS } from "../../../stub-server/src/routes/wholesale-order-states";
+import { isOtherProductRefusal, translateWarehouseServerMessage, WAREHOUSE_SERVER_MESSAGES } from "./warehouse-server-messages";
 import { fillWarehouseText, WAREHOUSE_TEXT_KEYS, WAREHOUSE_TEXTS, warehouseText } from "./warehouse-texts";
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1]).sort();
@@ -32,8 +33,8 @@ describe("the floor text tables", () => {
 });
 
 describe("server refusals in the floor's language", () => {
-  it("has the twenty known texts", () => {
-    expect(Object.keys(WAREHOUSE_SERVER_MESSAGES)).toHaveLength(20);
+  it("has the twenty-one known texts", () => {
+    expect(Object.keys(WAREHOUSE_SERVER_MESSAGES)).toHaveLength(21);
   });
 
   it.each([
@@ -64,6 +65,23 @@ describe("server refusals in the floor's language", () => {
   ])("%j", (message, en, hinglish) => {
     expect(translateWarehouseServerMessage("en", message)).toBe(en);
     expect(translateWarehouseServerMessage("hinglish", message)).toBe(hinglish);
+  });
+});
+
+describe("the server's floor refusals", () => {
+  // A text said in Hinglish by the server must never reach the English screen as it is.
+  const hinglish = [...Object.values(PACK_TEXTS), WHOLESALE_ORDER_TEXTS.draftNeedsOffice]
+    .map((entry) => (typeof entry === "function" ? entry("PKG-00001") : entry))
+    .filter((text) => /\b(hai|nahi|karo|mein|kholo)\b/.test(text));
+  it.each(hinglish)("%j is said in English on the English screen", (message) => {
+    const english = translateWarehouseServerMessage("en", message);
+    expect(english).not.toBe(message);
+    expect(english).not.toMatch(/\b(hai|nahi|karo|mein|kholo)\b/);
+  });
+
+  it("knows the refusal of a pack that holds another product", () => {
+    expect(isOtherProductRefusal(` ${PACK_TEXTS.oneProduct} `)).toBe(true);
+    expect(isOtherProductRefusal(PACK_TEXTS.wrongItem)).toBe(false);
   });
 });
 

@@ -21,7 +21,9 @@ import {
   emptyOrderParty,
   ORDER_EDITOR_TEXTS,
   orderPartyPayload,
+  opensInForm,
   parseOrderEntryDraft,
+  unsentOfficeSlip,
   requestLines,
   withPartyPick,
   type OrderPartyDraft,
@@ -96,6 +98,29 @@ describe("lines", () => {
       officeLines: [{ productKey: "a", itemId: "i1", qty: "5" }],
       officeParty: { displayName: "S", isUrgent: true, phone: "" },
     });
+  });
+
+  // What waits for the server: an unsent slip with a name and a line; nothing else is sent or counted.
+  const stored = (fields: Record<string, unknown>) =>
+    parseOrderEntryDraft(JSON.stringify({ officeParty: { displayName: "Away Traders" }, officeLines: [{ productKey: "a", itemId: "i1", qty: "30" }], unsaved: true, ...fields }));
+  it.each([
+    ["an unsent slip", stored({}), "Away Traders"],
+    ["a slip the server has", stored({ unsaved: false }), null],
+    ["an unsent slip without a name", stored({ officeParty: { displayName: "  " } }), null],
+    ["an unsent slip without lines", stored({ officeLines: [] }), null],
+    ["unreadable text", parseOrderEntryDraft("{"), null],
+    ["nothing stored", parseOrderEntryDraft(null), null],
+  ] as const)("unsent office slip: %s", (_case, entry, party) => {
+    expect(unsentOfficeSlip(entry)?.party.displayName ?? null).toBe(party);
+  });
+
+  it.each([
+    [{ id: "d1", status: "DRAFT" }, "d1", true],
+    [{ id: "d1", status: "OPEN" }, "d1", false],
+    [{ id: "d2", status: "DRAFT" }, "d1", false],
+    [{ id: "d1", status: "DRAFT" }, null, false],
+  ] as const)("the row of %j with held draft %s opens the form: %s", (order, held, opens) => {
+    expect(opensInForm(order, held)).toBe(opens);
   });
 
   it.each([

@@ -246,6 +246,24 @@ function linesOf(value: unknown): OrderLineDraft[] | null {
   }));
 }
 
+/**
+ * The office slip of a stored entry draft that holds an edit the server has
+ * not acknowledged: one with a party name and at least one line (a slip
+ * without them is never sent). Null for anything else.
+ */
+export function unsentOfficeSlip(entry: Partial<OrderEntryDraft> | "unreadable" | null): { party: OrderPartyDraft; lines: OrderLineDraft[] } | null {
+  if (entry === null || entry === "unreadable" || entry.unsaved !== true) return null;
+  const party = entry.officeParty;
+  const lines = entry.officeLines ?? [];
+  if (!party || party.displayName.trim() === "" || lines.length === 0) return null;
+  return { party, lines };
+}
+
+/** Whether a listed order is the draft the device's office form is writing (its row opens the form). */
+export function opensInForm(order: Pick<WholesaleOrder, "id" | "status">, heldDraftId: string | null): boolean {
+  return heldDraftId !== null && order.status === "DRAFT" && order.id === heldDraftId;
+}
+
 /** The stored entry draft: what of it is readable, or "unreadable" when the text is not JSON. */
 export function parseOrderEntryDraft(text: string | null): Partial<OrderEntryDraft> | "unreadable" | null {
   if (text === null) return null;

@@ -5,7 +5,24 @@
 // copy can miss the last write (an indexed transaction still open when the
 // page goes is dropped), so both carry the time of their write and the later
 // one is read back.
+import { create } from "zustand";
+
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
+
+import { parseOrderEntryDraft, unsentOfficeSlip } from "./order-editor";
+
+/**
+ * Which entry drafts (by storage key) hold an office slip edit the server has
+ * not acknowledged, as last written or read on this page: the frame counts
+ * such an edit among the changes still to upload.
+ */
+export const useWaitingOrderEntries = create<{ waiting: Readonly<Record<string, boolean>> }>(() => ({ waiting: {} }));
+
+function noteOrderEntry(key: string, text: string | null): void {
+  const waits = unsentOfficeSlip(parseOrderEntryDraft(text)) !== null;
+  const { waiting } = useWaitingOrderEntries.getState();
+  if ((waiting[key] === true) !== waits) useWaitingOrderEntries.setState({ waiting: { ...waiting, [key]: waits } });
+}
 
 /** Where the indexed copy lives: the database, its version and its one store. */
 export const ORDER_ENTRY_DB = { name: "vantrel-order-entry", version: 1, store: "entries" } as const;
@@ -46,6 +63,7 @@ export function orderEntryWrittenAtKey(key: string): string {
 export async function writeOrderEntry(key: string, text: string | null): Promise<void> {
   const at = Date.now();
   writeLocal(key, text);
+  noteOrderEntry(key, text);
   // Kept on removal too: a removal is a write, and must win over an older
   // indexed copy whose removal never committed.
   writeLocal(orderEntryWrittenAtKey(key), String(at));
@@ -72,7 +90,10 @@ export async function readOrderEntry(key: string): Promise<string | null> {
   const local = readLocal(key);
   const localAt = Number(readLocal(orderEntryWrittenAtKey(key)));
   const handle = await db();
-  if (!handle) return local;
+  if (!handle) {
+    noteOrderEntry(key, local);
+    return local;
+  }
   const stored = await new Promise<Stored | undefined>((resolve) => {
     try {
       const request = handle.transaction(STORE, "readonly").objectStore(STORE).get(key);
@@ -82,7 +103,8 @@ export async function readOrderEntry(key: string): Promise<string | null> {
       resolve(undefined);
     }
   });
-  if (!stored) return local;
   // No time (NaN or 0) is never later.
-  return localAt > stored.at ? local : stored.text;
+  const latest = !stored || localAt > stored.at ? local : stored.text;
+  noteOrderEntry(key, latest);
+  return latest;
 }

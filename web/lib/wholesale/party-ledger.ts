@@ -3,6 +3,7 @@
 import { z } from "zod";
 
 import { formatPaise } from "@/lib/money/money";
+import { zonedDateText, zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 import { wholesalePartySchema } from "./parties";
 
@@ -69,15 +70,9 @@ export interface LedgerRow {
   balance: string;
 }
 
-const DATE_ONLY = /^\d{4}-\d{2}-\d{2}$/;
-
-/** "05 Mar 2026"; a date that cannot be read shows its first ten characters. */
-export function ledgerDate(text: string): string {
-  const when = new Date(text);
-  if (text.trim() === "" || Number.isNaN(when.getTime())) return text.slice(0, 10);
-  // A bare date is a calendar day, not an instant: read it as such.
-  const timeZone = DATE_ONLY.test(text) ? "UTC" : "Asia/Kolkata";
-  return new Intl.DateTimeFormat("en-IN", { day: "2-digit", month: "short", year: "numeric", timeZone }).format(when);
+/** "5 Mar 2026" on the organisation's calendar, as every office page says a day; a date that cannot be read shows its first ten characters. */
+export function ledgerDate(text: string, timeZone: string | null = null): string {
+  return zonedDateText(text, timeZone) || text.slice(0, 10);
 }
 
 export function ledgerParticulars(line: Pick<PartyLedgerLine, "narration" | "voucherType" | "voucherNumber">): string {
@@ -94,7 +89,7 @@ function positiveAmount(paise: number | string): string {
 }
 
 /** The opening row, then one row per line with its running balance. */
-export function ledgerRows(ledger: NonNullable<PartyHistory["ledger"]>): LedgerRow[] {
+export function ledgerRows(ledger: NonNullable<PartyHistory["ledger"]>, timeZone: string | null = null): LedgerRow[] {
   const opening: LedgerRow = {
     key: "opening",
     date: "",
@@ -107,7 +102,7 @@ export function ledgerRows(ledger: NonNullable<PartyHistory["ledger"]>): LedgerR
     opening,
     ...ledger.lines.map((line) => ({
       key: line.id,
-      date: ledgerDate(line.date),
+      date: ledgerDate(line.date, timeZone),
       particulars: ledgerParticulars(line),
       debit: positiveAmount(line.debitPaise),
       credit: positiveAmount(line.creditPaise),
@@ -116,8 +111,8 @@ export function ledgerRows(ledger: NonNullable<PartyHistory["ledger"]>): LedgerR
   ];
 }
 
-export function orderStatusLine(order: Pick<PartyOrder, "status" | "createdAt">): string {
-  return `${order.status} · ${order.createdAt.slice(0, 10)}`;
+export function orderStatusLine(order: Pick<PartyOrder, "status" | "createdAt">, timeZone: string | null = null): string {
+  return `${order.status} · ${ledgerDate(order.createdAt, timeZone)}`;
 }
 
 export function orderQuantityLine(order: Pick<PartyOrder, "requiredQtyPcs" | "packedQtyPcs" | "loadedQtyPcs">): string {
@@ -128,8 +123,8 @@ export function orderLineText(line: PartyOrder["lines"][number]): string {
   return `${line.productName} — ${line.loadedQtyPcs}/${line.requiredQtyPcs} pcs loaded`;
 }
 
-export function dispatchText(dispatch: PartyOrder["dispatches"][number]): string {
-  const when = dispatch.loadedAt.slice(0, 16).replace("T", " ");
+export function dispatchText(dispatch: PartyOrder["dispatches"][number], timeZone: string | null = null): string {
+  const when = zonedDateTimeText(dispatch.loadedAt, timeZone) || dispatch.loadedAt;
   const truck = dispatch.truckNumber?.trim();
   return `${when} · CTN ${dispatch.cartonCode}${truck ? ` · ${truck}` : ""}`;
 }

@@ -56,7 +56,7 @@ describe("ledger rows", () => {
     });
     expect(rows.map(({ date, particulars, debit, credit, balance }) => [date, particulars, debit, credit, balance])).toEqual([
       ["", "Opening balance", "", "", "₹5,000"],
-      ["05 Mar 2026", "Sale · Invoice WS-1", "₹1,234.5", "—", "₹6,234.5"],
+      ["5 Mar 2026", "Sale · Invoice WS-1", "₹1,234.5", "—", "₹6,234.5"],
       ["not a date", "Voucher R-9", "—", "₹0.01", "₹6,234.49"],
     ]);
   });
@@ -69,14 +69,20 @@ describe("ledger rows", () => {
     expect(ledgerParticulars(line)).toBe(text);
   });
 
-  it("reads a timestamp on the Indian calendar", () => {
-    expect(ledgerDate("2026-03-04T20:00:00.000Z")).toBe("05 Mar 2026");
+  // One way of saying a day on every office page, on the organisation's calendar.
+  it.each([
+    ["2026-03-04T20:00:00.000Z", null, "5 Mar 2026"],
+    ["2026-03-04T20:00:00.000Z", "UTC", "4 Mar 2026"],
+    ["2026-03-04", "America/New_York", "4 Mar 2026"],
+    ["soon", null, "soon"],
+  ] as const)("reads %s on %s's calendar as %s", (text, zone, day) => {
+    expect(ledgerDate(text, zone)).toBe(day);
   });
 
   it("writes order lines and dispatches", () => {
     expect(orderLineText({ productName: "Spark Plug", requiredQtyPcs: 100, loadedQtyPcs: 80 })).toBe("Spark Plug — 80/100 pcs loaded");
-    expect(dispatchText({ loadedAt: "2026-11-02T08:30:00.000Z", cartonCode: "CTN-7", truckNumber: "MH12" })).toBe("2026-11-02 08:30 · CTN CTN-7 · MH12");
-    expect(dispatchText({ loadedAt: "2026-11-02T08:30:00.000Z", cartonCode: "CTN-7", truckNumber: null })).toBe("2026-11-02 08:30 · CTN CTN-7");
+    expect(dispatchText({ loadedAt: "2026-11-02T08:30:00.000Z", cartonCode: "CTN-7", truckNumber: "MH12" })).toBe("2 Nov 2026, 02:00 PM · CTN CTN-7 · MH12");
+    expect(dispatchText({ loadedAt: "2026-11-02T08:30:00.000Z", cartonCode: "CTN-7", truckNumber: null })).toBe("2 Nov 2026, 02:00 PM · CTN CTN-7");
   });
 });
 

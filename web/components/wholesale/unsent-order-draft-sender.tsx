@@ -1,0 +1,27 @@
+"use client";
+// Mounted by the frame on every page: an office slip the device still holds
+// unsent goes to the server as soon as the page starts with the server in
+// reach, and again when the server comes back.
+import { useEffect } from "react";
+
+import { useSyncStore } from "@/lib/offline/sync-store";
+import { useAuthStore } from "@/lib/session/auth-store";
+import { useBrowserOnline } from "@/lib/shell/use-browser-online";
+import { orderEntryDraftKey } from "@/lib/wholesale/order-editor";
+import { readOrderEntry } from "@/lib/wholesale/order-entry-store";
+import { sendUnsentOrderDraft } from "@/lib/wholesale/unsent-order-draft";
+
+export function UnsentOrderDraftSender() {
+  const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const online = useBrowserOnline();
+  const serverReachable = useSyncStore((state) => state.serverReachable);
+  // Read at start whatever the connection, so the frame can count a waiting edit.
+  useEffect(() => {
+    if (orgId) void readOrderEntry(orderEntryDraftKey(orgId));
+  }, [orgId]);
+  useEffect(() => {
+    if (!orgId || !online || serverReachable === false) return;
+    void sendUnsentOrderDraft(orgId);
+  }, [orgId, online, serverReachable]);
+  return null;
+}
