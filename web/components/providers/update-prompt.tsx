@@ -70,7 +70,7 @@ async function versionDocumentForPage(): Promise<AppVersionDocument | null> {
         if (!document) throw new Error("version document unavailable");
         return document;
       },
-      { freshMs: VERSION_DOCUMENT_FRESH_MS },
+      { freshMs: VERSION_DOCUMENT_FRESH_MS, accept: (value) => parseVersionDocument(value) !== null },
     );
   } catch {
     return null;
