@@ -367,10 +367,11 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
     (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => !salesBefore.has(row.id)), 20000);
   await server.open();
   const backAt = Date.now();
+  // Within 2 s of the server's return; the bound leaves room for a loaded machine.
   await poll("the mid-day bill on the server", async () => {
     const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
     return sales.some((row) => row.id === sale.id) ? true : undefined;
-  }, 30000);
+  }, 5000);
   console.log(`the mid-day bill reached the server ${((Date.now() - backAt) / 1000).toFixed(1)} s after it answered again`);
   await poll("the chip to leave offline and failure", async () => {
     const chip = await chipText();
