@@ -384,6 +384,21 @@ describe("a malformed carry", () => {
     expect(client.getQueryState(invoices)?.status).toBe("success");
   });
 
+  it("a list read page by page is taken up as such, and dropped when a page is missing", async () => {
+    const carry = await nextPage();
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG, T0);
+    await client.fetchInfiniteQuery({ queryKey: invoices, queryFn: async () => ({ items: ["inv-1"] }), initialPageParam: null });
+    carry.saveCarriedQueries(client, ORG, Date.now());
+    const stored = sessionStorage.getItem(carry.PAGE_CARRY_KEYS.queries) ?? "";
+    const taken = (await nextPageClient(ORG, Date.now())).client.getQueryCache().find({ queryKey: invoices, exact: true });
+    expect(taken?.queryType).toBe("infinite");
+    expect(taken?.state.data).toEqual({ pages: [{ items: ["inv-1"] }], pageParams: [null] });
+
+    sessionStorage.setItem(carry.PAGE_CARRY_KEYS.queries, stored.replace('"pages":[{"items":["inv-1"]}]', '"pages":[null]'));
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(invoices)).toBeUndefined();
+  });
+
   it.each([
     { case: "a list of entries that is a text", value: { v: 2, orgId: ORG, queries: "all" } },
     { case: "a carry that is a text", value: "queries" },

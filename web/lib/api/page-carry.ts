@@ -649,6 +649,17 @@ interface CarriedQueryEntry {
   dataUpdatedAt: number;
   kind: AnswerKind;
   data: unknown;
+  /** "infinite" for a list read page by page. */
+  queryType?: string;
+}
+
+const INFINITE = "infinite";
+
+/** A list read page by page as the query cache keeps it: its pages and their cursors, one each. */
+function isInfiniteAnswer(data: unknown): boolean {
+  if (!isRecord(data) || !Array.isArray(data.pages) || !Array.isArray(data.pageParams)) return false;
+  if (data.pages.length !== data.pageParams.length) return false;
+  return data.pages.every((page) => page !== null && typeof page === "object");
 }
 
 interface CarriedQueries {
@@ -662,14 +673,17 @@ type CarriedQuery = DehydratedState["queries"][number];
 function entryOf(query: CarriedQuery): CarriedQueryEntry | null {
   const kind = answerKind(query.state.data);
   if (kind === null) return null;
-  return { queryKey: query.queryKey, queryHash: query.queryHash, dataUpdatedAt: query.state.dataUpdatedAt, kind, data: query.state.data };
+  const entry: CarriedQueryEntry = { queryKey: query.queryKey, queryHash: query.queryHash, dataUpdatedAt: query.state.dataUpdatedAt, kind, data: query.state.data };
+  if (query.queryType === INFINITE) entry.queryType = INFINITE;
+  return entry;
 }
 
 /**
  * A carried entry read back, as the query cache takes it up, or null when it
  * is not of the shape written: no record, a key that is not a list or not
  * the one its hash names, no time, or an answer of another kind than the page
- * had (a list that became a text).
+ * had (a list that became a text); a list read page by page also needs its
+ * pages.
  */
 export function carriedQueryOf(value: unknown): CarriedQuery | null {
   if (!isRecord(value) || !Array.isArray(value.queryKey) || typeof value.queryHash !== "string") return null;
@@ -682,7 +696,11 @@ export function carriedQueryOf(value: unknown): CarriedQuery | null {
   if (hash !== value.queryHash || !isFiniteTime(value.dataUpdatedAt) || value.dataUpdatedAt <= 0) return null;
   const kind = answerKind(value.data);
   if (kind === null || kind !== value.kind) return null;
+  const infinite = value.queryType === INFINITE;
+  if (value.queryType !== undefined && !infinite) return null;
+  if (infinite && !isInfiniteAnswer(value.data)) return null;
   return {
+    ...(infinite ? { queryType: INFINITE } : {}),
     queryKey: value.queryKey,
     queryHash: hash,
     dehydratedAt: value.dataUpdatedAt,
