@@ -344,9 +344,11 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
   await poll("the catalogue", () => shell.run("return document.querySelectorAll('[data-testid=billing-catalog-item]').length > 0 || undefined;"), 30000);
   const cutAt = Date.now();
   await server.close();
-  // The next read that fails turns the chip; the catalogue then goes stale on its own clock.
+  // The first request that fails turns the chip at once (within a second;
+  // the bound leaves room for a loaded machine); the catalogue then goes
+  // stale on its own clock.
   await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;");
-  await untilChipSaysOffline();
+  await poll("the chip to say offline after the first failed request", async () => ((await chipText()).includes("Offline") ? true : undefined), 3000);
   await new Promise((resolve) => setTimeout(resolve, Math.max(0, cutAt + CATALOGUE_FRESH_MS + 1000 - Date.now())));
 
   await openBill("counter");
