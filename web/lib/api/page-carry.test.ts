@@ -388,7 +388,7 @@ describe("a malformed carry", () => {
     const carry = await nextPage();
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
-    await client.fetchInfiniteQuery({ queryKey: invoices, queryFn: async () => ({ items: ["inv-1"] }), initialPageParam: null });
+    await client.fetchInfiniteQuery({ queryKey: invoices, queryFn: async () => ({ items: ["inv-1"] }), initialPageParam: null, getNextPageParam: () => undefined });
     carry.saveCarriedQueries(client, ORG, Date.now());
     const stored = sessionStorage.getItem(carry.PAGE_CARRY_KEYS.queries) ?? "";
     const taken = (await nextPageClient(ORG, Date.now())).client.getQueryCache().find({ queryKey: invoices, exact: true });

@@ -283,7 +283,7 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       // The outbox is counted at once: until it is, the sync chip says
       // "Checking" with a turning icon, and every page move in the shell is a
       // page load. Counting is local and quick; only runs wait for the delay.
-      if (env.isSyncHub()) void env.refreshOutboxSummary(orgId).catch(() => undefined);
+      const counted = env.isSyncHub() ? env.refreshOutboxSummary(orgId).catch(() => undefined) : null;
       if (waiting !== null) clearTimeout(waiting);
       generation += 1;
       const scheduled = generation;
@@ -296,13 +296,16 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       }
       const delay = Math.max(0, takenUpAt + SYNC_SCHEDULE.startDelayMs - env.now());
       waiting = setTimeout(() => takeUp(orgId, takenUpAt), delay);
-      if (delay === 0 || !env.isSyncHub()) return;
+      if (delay === 0 || counted === null) return;
       // Changes waiting from before (a restart, a page change) do not wait for the delay.
-      void pendingOrNone(env, orgId).then((pending) => {
-        if (pending === 0 || scheduled !== generation || waiting === null) return;
-        clearTimeout(waiting);
-        takeUp(orgId, takenUpAt);
-      });
+      void counted
+        .then(() => env.pendingCount(orgId))
+        .catch(() => 0)
+        .then((pending) => {
+          if (!(pending > 0) || scheduled !== generation || waiting === null) return;
+          clearTimeout(waiting);
+          takeUp(orgId, takenUpAt);
+        });
     },
     cancel() {
       generation += 1;
