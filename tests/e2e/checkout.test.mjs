@@ -372,7 +372,10 @@ test("the branch's UPI id prints as the bill's payment QR when the cashier has n
       .filter((body) => (body?.items ?? []).some((line) => line.name === "UPI Wiper"));
     return bodies.length > 0 ? bodies : undefined;
   }, 90000);
-  assert.deepEqual(sent.map((body) => body.showUpiQrOnInvoice), [true]);
+  // Save & print moves on to the saved bill: a push the page change cut is
+  // sent again by the next page (the server knows the bill by its id), and
+  // every copy keeps the choice.
+  assert.deepEqual([...new Set(sent.map((body) => body.showUpiQrOnInvoice))], [true]);
 });
 
 test("a logout while a bill waits to upload asks first, with the count, and the bill stays", { skip }, async () => {

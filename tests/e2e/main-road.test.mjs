@@ -199,8 +199,18 @@ test("a saved bill is in the history and the dashboard on arrival; a second visi
     // A malformed carry, planted as the page goes (after its own save): the
     // next page drops what is of the wrong shape and shows.
     const CARRY = "vantrel.page-carry.v1.queries";
+    // Answered as the page goes: no write or pull marked since can drop them for their age.
     const plantOnLeave = (planted) =>
-      shell.run("window.addEventListener('pagehide', () => sessionStorage.setItem(args[0], args[1])); return true;", CARRY, JSON.stringify(planted));
+      shell.run(
+        `window.addEventListener('pagehide', () => {
+           const planted = JSON.parse(args[1]);
+           for (const entry of planted.queries) if (entry && typeof entry.dataUpdatedAt === 'number') entry.dataUpdatedAt = Date.now();
+           sessionStorage.setItem(args[0], JSON.stringify(planted));
+         });
+         return true;`,
+        CARRY,
+        JSON.stringify(planted),
+      );
     const carried = JSON.parse(await shell.run("return sessionStorage.getItem(args[0]);", CARRY));
     const entryOf = (word) => carried.queries.find((entry) => JSON.stringify(entry.queryKey).includes(word));
     const [history, dashboard] = [entryOf('"invoices"'), entryOf('"dashboard"')];
