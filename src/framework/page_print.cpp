@@ -12,6 +12,7 @@
 
 #include "build_settings.h"
 #include "framework/gobject_ptr.h"
+#include "platform/scheduler_deadline.h"
 
 namespace vantrel::framework {
 namespace {
@@ -91,7 +92,18 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
 
 // One print asked for by a command: it owns what the job needs (the
 // operation and, for a document, its hidden view) until the job is handed
-// over, fails or is cancelled, and answers exactly once.
+// over, fails, is cancelled or runs out of time, and answers exactly once.
+//
+// From the moment the job goes to the printer (at once without the dialog,
+// when the user confirms it with the dialog) it has the print scheduler's
+// deadline, as every other print command has: a scheduler that stops
+// answering would otherwise hold the command, and the page that awaits it,
+// for good. At the deadline the job answers and ends: its signals are cut,
+// so a late outcome reaches no one, and a document's hidden view goes with
+// it. Without the dialog, WebKit looks the printer up inside its print call,
+// in a main loop of the toolkit's own that runs until the scheduler has
+// listed its printers; the deadline fires in that loop too, and the job
+// stays until the call returns, since WebKit still uses the operation then.
 class PrintJob {
  public:
   PrintJob(PrintMemory* memory, GtkWindow* parent, PrintDialog dialog, PrintDone done)
@@ -114,21 +126,35 @@ class PrintJob {
     g_signal_connect(operation, "failed", G_CALLBACK(&PrintJob::on_failed), self);
     g_signal_connect(operation, "finished", G_CALLBACK(&PrintJob::on_finished), self);
     if (self->dialog_ == PrintDialog::kSkip) {
+      self->watch_deadline();
+      self->in_print_call_ = true;
       webkit_print_operation_print(operation);
+      self->in_print_call_ = false;
+      if (self->answered_) self->go();
       return;
     }
     if (webkit_print_operation_run_dialog(operation, self->parent_) ==
         WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
       self->answer(false);
+      return;
     }
+    // The user's time in the dialog is not the scheduler's.
+    self->watch_deadline();
   }
 
   // Answers and goes; later signals of the operation find nothing.
   void answer(Result<bool> outcome) {
+    if (deadline_ != 0) g_source_remove(std::exchange(deadline_, 0));
     if (operation_) g_signal_handlers_disconnect_by_data(operation_.get(), this);
     done_(std::move(outcome));
-    // Not inside the operation's own signal: the job's references go on
-    // the next turn of the main loop.
+    answered_ = true;
+    if (!in_print_call_) go();
+  }
+
+ private:
+  // Not inside the operation's own signal: the job's references go on the
+  // next turn of the main loop.
+  void go() {
     g_idle_add(
         [](gpointer data) -> gboolean {
           delete static_cast<PrintJob*>(data);
@@ -136,8 +162,17 @@ class PrintJob {
         },
         this);
   }
-
- private:
+  void watch_deadline() {
+    deadline_ = g_timeout_add(static_cast<guint>(platform::kSchedulerDeadline.count()),
+                              &PrintJob::on_deadline, this);
+  }
+  static gboolean on_deadline(gpointer data) {
+    auto* self = static_cast<PrintJob*>(data);
+    self->deadline_ = 0;
+    self->answer(error(std::string(platform::kPagePrintFailed) +
+                       platform::scheduler_timed_out_text(platform::kSchedulerDeadline)));
+    return G_SOURCE_REMOVE;
+  }
   static void on_failed(WebKitPrintOperation*, GError* failure, gpointer data) {
     auto* self = static_cast<PrintJob*>(data);
     self->failure_ = failure != nullptr ? failure->message : "Printing failed";
@@ -159,6 +194,9 @@ class PrintJob {
   GObjectPtr<WebKitPrintOperation> operation_;
   GtkWidget* holder_ = nullptr;
   std::optional<std::string> failure_;
+  guint deadline_ = 0;  // the scheduler's deadline while the job is with the printer
+  bool in_print_call_ = false;
+  bool answered_ = false;
 };
 
 // The hidden document has loaded (or failed to): print it.

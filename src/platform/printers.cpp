@@ -107,6 +107,14 @@ Result<std::vector<PrinterEntry>> CupsSystemPrinters::list_printers() const {
   return printers;
 }
 
+Status CupsSystemPrinters::scheduler_answers() const {
+  const cups::Scheduler http(deadline_);
+  // The question the system's print dialog asks first: the queues.
+  if (http) static_cast<void>(http.queue_names());
+  if (http.timed_out()) return error(scheduler_timed_out_text(http.limit()));
+  return ok_status();
+}
+
 Status CupsSystemPrinters::print_pdf(std::optional<std::string_view> printer,
                                      std::span<const std::uint8_t> pdf) const {
   auto staged = PrivateTempFile::create(temp_dir_);

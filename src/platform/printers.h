@@ -32,6 +32,11 @@ class SystemPrinters {
   // cannot be staged, "PDF print failed: {text}" when the spooler refuses.
   virtual Status print_pdf(std::optional<std::string_view> printer,
                            std::span<const std::uint8_t> pdf) const = 0;
+  // Whether the scheduler answers a question within the deadline: the error
+  // is the time-out's text alone ("the print scheduler did not answer within
+  // 15 s"). A scheduler that cannot be reached at all answers at once, in
+  // its own way, to whoever prints next: that is no error here.
+  virtual Status scheduler_answers() const = 0;
 };
 
 // CUPS. Printers are the scheduler's printers and classes; the default is the
@@ -51,6 +56,7 @@ class CupsSystemPrinters final : public SystemPrinters {
   Result<std::vector<PrinterEntry>> list_printers() const override;
   Status print_pdf(std::optional<std::string_view> printer,
                    std::span<const std::uint8_t> pdf) const override;
+  Status scheduler_answers() const override;
 
  private:
   std::filesystem::path temp_dir_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace vantrel::platform {
 
@@ -14,6 +15,9 @@ namespace vantrel::platform {
 // job that failed half way uses a connection of its own under a deadline of
 // the same length.
 inline constexpr std::chrono::milliseconds kSchedulerDeadline{15'000};
+
+// How print_page says that the window's print failed: "Page print failed: {}".
+inline constexpr std::string_view kPagePrintFailed = "Page print failed: ";
 
 // "the print scheduler did not answer within {limit}", the limit as "15 s" or
 // "0.3 s".

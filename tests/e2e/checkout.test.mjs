@@ -5,7 +5,9 @@
 // number it was printed with, on the server and in the local store. A double press
 // makes one bill and one print job, and the same bill posted again with its
 // client id is still one bill. Online, the counter previews the number a bill
-// will get, the bill keeps it through the sync and the history finds it by it.
+// will get, the bill reaches the server within seconds of the press with
+// nobody pressing Sync (though the page moves on to the saved bill), keeps
+// the number through the sync, and the history finds it by it.
 // An exchange on a bill's page reads as its dialog said, before and after the
 // sync. The branch's own UPI id prints as the payment QR of a bill paid by UPI
 // and the bill keeps that choice; a bill split between cash and UPI prints a QR
@@ -25,6 +27,8 @@ import { LOCAL_ROWS } from "./local-store.mjs";
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 const ARRIVAL_MS = 30000;
+/** A bill saved while the server answers is pushed within 2 s; this bound leaves room for a loaded machine. */
+const ONLINE_UPLOAD_MS = 10000;
 const LOCAL_NUMBER = /^[A-Z0-9]{1,4}\/\d{2}-\d{2}\/\d{4,}$/;
 
 // ---------------------------------------------------------------------------
@@ -317,17 +321,23 @@ test("a bill printed online carries the number the counter previewed, keeps it t
   await openNewBill();
   const previewed = await poll("the preview's bill number", async () => /[A-Z0-9]{1,4}\/\d{2}-\d{2}\/\d{4,}/.exec(await textOf("[data-testid=bill-preview]"))?.[0], 30000);
   await addManualLine("Online Gasket", "180");
-  await pressSaveAndPrint(1);
+  const pressedAt = await pressSaveAndPrint(1);
+  const saved = await poll("the saved bill on this device", async () =>
+    (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => (row.items ?? []).some((line) => line.name === "Online Gasket")), ONLINE_UPLOAD_MS);
+  await poll("the bill on the server, with nobody pressing Sync", async () => {
+    const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
+    return sales.some((row) => row.id === saved.id) || undefined;
+  }, ONLINE_UPLOAD_MS - (Date.now() - pressedAt));
+  console.log(`checkout: the online bill reached the server ${((Date.now() - pressedAt) / 1000).toFixed(1)} s after the press`);
   const [receipt, ...extra] = await printer.waitForJobs(1);
   assert.equal(extra.length, 0, "one print job");
   assertReceipt(receipt.bytes, "online bill");
 
   const sale = await poll("the synced sale", async () => {
-    await syncNow();
     const rows = await shell.run(LOCAL_ROWS, "sales", ORG_ID);
-    const mine = rows.find((row) => (row.items ?? []).some((line) => line.name === "Online Gasket"));
+    const mine = rows.find((row) => row.id === saved.id);
     return mine && mine._pendingSync !== true ? mine : undefined;
-  }, 90000);
+  }, 30000);
   assert.equal(sale.billNumber, previewed, "the bill got the previewed number");
   const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
   assert.equal(sales.find((row) => row.id === sale.id)?.billNumber, previewed, "the server keeps the printed number");
@@ -420,7 +430,10 @@ test("the branch's UPI id prints as the bill's payment QR when the cashier has n
       .filter((body) => (body?.items ?? []).some((line) => line.name === "UPI Wiper"));
     return bodies.length > 0 ? bodies : undefined;
   }, 90000);
-  assert.deepEqual(sent.map((body) => body.showUpiQrOnInvoice), [true]);
+  // Save & print moves on to the saved bill: a push the page change cut is
+  // sent again by the next page (the server knows the bill by its id), and
+  // every copy keeps the choice.
+  assert.deepEqual([...new Set(sent.map((body) => body.showUpiQrOnInvoice))], [true]);
 });
 
 /** Replaces a field's text as typing it over would: React hears the input event. */

@@ -1,6 +1,8 @@
 // Native commands called from a real page in the real window: the embedded
 // pages with their script hashes, moving between pages, the protected shop
-// snapshot and tokens, and a raw print job to a network printer.
+// snapshot and tokens, a raw print job to a network printer, and every
+// print command, a page's own print included, held to the print
+// scheduler's deadline.
 import assert from "node:assert/strict";
 import { mkdtempSync } from "node:fs";
 import { createServer } from "node:net";
@@ -23,7 +25,11 @@ before(async () => {
   delete process.env.LPDEST;
   delete process.env.PRINTER;
   const server = await scheduler.start();
-  shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, env: { CUPS_SERVER: server, HOME: home } });
+  // A page's print goes straight to the printer, as in every automated run.
+  shell = await ShellSession.start({
+    binary: process.env.VANTREL_BINARY,
+    env: { CUPS_SERVER: server, HOME: home, VANTREL_TEST_PRINT_WITHOUT_DIALOG: "1" },
+  });
 });
 after(async () => {
   await shell?.close();
@@ -108,6 +114,22 @@ test("a scheduler that answers once and then stalls holds no print or list comma
     assert.equal(answer.error, expected[i]);
     assert.ok(answer.seconds >= 15 && answer.seconds < 17, `${expected[i]} after ${answer.seconds} s`);
   });
+});
+
+test("a page's print under a scheduler that stops answering ends at the same 15 s, in the same words", async () => {
+  // The scheduler answers the command's first question, then nothing: the
+  // window's print waits in the toolkit's look-up of its printer, and the
+  // payslip's Print (the window's own page) awaits this call.
+  scheduler.answerNext(1);
+  const answer = await shell.run(`
+    const started = performance.now();
+    return window.__VANTREL__.core.invoke("print_page", {}).then(
+      (value) => ({ value, seconds: (performance.now() - started) / 1000 }),
+      (error) => ({ error, seconds: (performance.now() - started) / 1000 }));`);
+  assert.equal(answer.error, "Page print failed: the print scheduler did not answer within 15 s");
+  assert.ok(answer.seconds >= 15 && answer.seconds < 18, `answered after ${answer.seconds} s`);
+  // The window goes on answering.
+  assert.equal((await shell.invoke("local_data_dir", {})).value, `${shell.scratch}/data/Tovani`);
 });
 
 test("navigate_bundled_path moves the window to an embedded page with its query, and never off-site", async () => {

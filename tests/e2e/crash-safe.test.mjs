@@ -7,7 +7,8 @@
 // every bill acknowledged to the cashier is on the server exactly once, no
 // bill on the device is left pending (every one had its outbox item), local
 // bill numbers are replaced by the server's, and the device shows the
-// server's stock.
+// server's stock. With bills waiting, the restarted program's first push
+// reaches the server within 15 s of its start.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -25,6 +26,8 @@ const ENGINE_OIL = "d0000000-0000-4000-8000-000000000002";
 const PUSH = "/api/v1/sync/push";
 /** Everything must have settled this long after a restart. */
 const SETTLE_MS = 60000;
+/** With bills waiting, the restarted program pushes within this long of its start. */
+const FIRST_PUSH_MS = 15000;
 /** The web side's bound on an unsaved write's wait for the shell's copy, and a margin for the save itself. */
 const SAVE_BOUND_MS = 5000 + 1500;
 
@@ -89,8 +92,9 @@ const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url
 
 async function start({ wipeWebview = false } = {}) {
   if (wipeWebview) rmSync(join(home, "data", "com.tovani.shop"), { recursive: true, force: true });
+  const startedAt = Date.now();
   shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
-  return Date.now();
+  return startedAt;
 }
 
 /** SIGKILL to the program's whole process group: no page handler, no save, no clean exit. */
@@ -142,6 +146,26 @@ async function killDuringBill(delayMs) {
 const nudgeSync = () => shell.run("window.dispatchEvent(new Event('online')); return true;");
 
 const pushCount = async () => (await stubCall("GET", "/requests")).requests.filter((request) => request.path === PUSH).length;
+
+/**
+ * Starts the program again; when acknowledged bills are not on the server
+ * yet, its first push reaches the server within 15 s of the start, without
+ * the start delay and quiet time of a program with nothing to send.
+ */
+async function restartWithBillsWaiting(mustReach, options) {
+  const onServer = new Set((await serverState()).sales.map((sale) => sale.id));
+  const waiting = mustReach.filter((id) => !onServer.has(id)).length;
+  const before = await pushCount();
+  const startedAt = await start(options);
+  if (waiting > 0) {
+    await poll(`the first push of ${waiting} waiting bill(s) after the restart`, async () => (await pushCount()) > before,
+      FIRST_PUSH_MS - (Date.now() - startedAt));
+    console.log(`the first push after the restart reached the server ${((Date.now() - startedAt) / 1000).toFixed(1)} s after the start`);
+  }
+  return startedAt;
+}
+
+const waitingItems = async () => (await deviceState())?.outbox.filter((entry) => entry.status !== "DONE").length ?? 0;
 
 /** Nudges the application to push and waits until its push has reached the server. */
 async function pushNow() {
@@ -258,7 +282,7 @@ const scenarios = [
     async run() {
       for (let i = 0; i < 3; i += 1) await makeBill();
       await killDuringBill(5 + Math.floor(Math.random() * 20));
-      const startedAt = await start();
+      const startedAt = await restartWithBillsWaiting(mustSurvive(Date.now(), { wiped: false }));
       await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "kill during a bill, storage kept");
     },
   },
@@ -322,7 +346,7 @@ const scenarios = [
       const killedAt = Date.now();
       await killDuringBill(5 + Math.floor(Math.random() * 20));
       await clearFaults();
-      const startedAt = await start({ wipeWebview: true });
+      const startedAt = await restartWithBillsWaiting(mustSurvive(killedAt, { wiped: true }), { wipeWebview: true });
       const survivors = mustSurvive(killedAt, { wiped: true });
       assert.ok(survivors.length >= acknowledged.size - 6, "most of the last run's bills are older than the save bound");
       await assertSettled(startedAt, survivors, "kill during a bill, server out of reach, storage wiped");

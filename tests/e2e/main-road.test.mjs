@@ -6,8 +6,11 @@
 // counter bill, save, bill history. The new bill is in the history on arrival
 // and in the dashboard's today total; no page change reads one endpoint
 // twice; a second visit to a page within a minute reads nothing that the
-// pages before it carried. Last, the program starts with the server out of
-// reach: the pages show this computer's data and say so.
+// pages before it carried. What one page carries to the next, planted
+// malformed, breaks no page: the entries of the wrong shape are dropped, and
+// a page that an answer of the right shape still breaks offers "Try again",
+// which drops the carry and shows the page. Last, the program starts with the
+// server out of reach: the pages show this computer's data and say so.
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -173,15 +176,18 @@ test("a saved bill is in the history and the dashboard on arrival; a second visi
       return rows.find((row) => (row.items ?? []).some((line) => line.name === "Carry Gasket"));
     }, 30000);
 
-    // The history on arrival: its first rows already hold the bill.
-    const { value: rows } = await change(shell, "shop/b/_/invoices/index.html", HISTORY_ROWS, "the bill history");
-    assert.ok(rows.includes(sale.billNumber), `the new bill ${sale.billNumber} in the history's first rows: ${rows.join(", ")}`);
-
+    // The bill goes to the server from the page it was saved on (a page
+    // change first would have the next page push it, and then ask again
+    // what the push changed, as it should, but twice in one change).
     await poll("the bill on the server", async () => {
       const { sales } = await testSurface("GET", `/sync-state?organizationId=${FIXTURE_ORG_ID}`);
       return sales.some((row) => row.id === sale.id) || undefined;
-    }, 60000);
+    }, 30000);
     await poll("the sync run to finish", () => chipSays(shell, "Synced"), 60000);
+
+    // The history on arrival: its first rows already hold the bill.
+    const { value: rows } = await change(shell, "shop/b/_/invoices/index.html", HISTORY_ROWS, "the bill history");
+    assert.ok(rows.includes(sale.billNumber), `the new bill ${sale.billNumber} in the history's first rows: ${rows.join(", ")}`);
     const { value: after } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard after the bill");
     assert.equal(after.paise, before.paise + 18000, `today's sales ${before.text} -> ${after.text}`);
 
@@ -189,6 +195,42 @@ test("a saved bill is in the history and the dashboard on arrival; a second visi
     await change(shell, "shop/b/_/invoices/index.html", HISTORY_ROWS, "the bill history again");
     const { calls } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard again");
     assert.deepEqual(calls.filter((call) => CARRIED_READS.includes(call)), [], `the second visit read ${calls.join(", ")}`);
+
+    // A malformed carry, planted as the page goes (after its own save): the
+    // next page drops what is of the wrong shape and shows.
+    const CARRY = "vantrel.page-carry.v1.queries";
+    // Answered as the page goes: no write or pull marked since can drop them for their age.
+    const plantOnLeave = (planted) =>
+      shell.run(
+        `window.addEventListener('pagehide', () => {
+           const planted = JSON.parse(args[1]);
+           for (const entry of planted.queries) if (entry && typeof entry.dataUpdatedAt === 'number') entry.dataUpdatedAt = Date.now();
+           sessionStorage.setItem(args[0], JSON.stringify(planted));
+         });
+         return true;`,
+        CARRY,
+        JSON.stringify(planted),
+      );
+    const carried = JSON.parse(await shell.run("return sessionStorage.getItem(args[0]);", CARRY));
+    const entryOf = (word) => carried.queries.find((entry) => JSON.stringify(entry.queryKey).includes(word));
+    const [history, dashboard] = [entryOf('"invoices"'), entryOf('"dashboard"')];
+    assert.ok(history && dashboard, `the history and the dashboard were carried: ${carried.queries.map((entry) => JSON.stringify(entry.queryKey)).join(", ")}`);
+    await plantOnLeave({
+      ...carried,
+      queries: [null, {}, { ...history, queryKey: { org: FIXTURE_ORG_ID } }, { ...dashboard, data: "Something" }, ...carried.queries.filter((entry) => entry !== dashboard)],
+    });
+    const { value: planted } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard after a malformed carry");
+    assert.equal(planted.paise, after.paise);
+
+    // An answer of the right shape that the history cannot show: the error
+    // view, whose "Try again" drops the carry and shows the bills.
+    await plantOnLeave({ ...carried, queries: [{ ...history, data: { pages: [{}], pageParams: [null] } }] });
+    await shell.navigate("shop/b/_/invoices/index.html");
+    await poll("the error view", () => shell.run("return [...document.querySelectorAll('main button')].some((button) => button.textContent === 'Try again') || undefined;"), 30000);
+    await shell.run("[...document.querySelectorAll('main button')].find((button) => button.textContent === 'Try again').click(); return true;");
+    const shown = await poll("the bill history after Try again", () => shell.run(HISTORY_ROWS), 30000);
+    assert.ok(shown.includes(sale.billNumber), `the history after Try again: ${shown.join(", ")}`);
+    assert.equal(await shell.run("return sessionStorage.getItem(args[0]);", CARRY), null, "Try again dropped the carry");
 
     // Drawn without compositing, a page taller than the window has a classic
     // scrollbar (it takes its width) rather than the overlay kind, whose fade

@@ -345,9 +345,11 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
   await poll("the catalogue", () => shell.run("return document.querySelectorAll('[data-testid=billing-catalog-item]').length > 0 || undefined;"), 30000);
   const cutAt = Date.now();
   await server.close();
-  // The next read that fails turns the chip; the catalogue then goes stale on its own clock.
+  // The first request that fails turns the chip at once (within a second;
+  // the bound leaves room for a loaded machine); the catalogue then goes
+  // stale on its own clock.
   await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;");
-  await untilChipSaysOffline();
+  await poll("the chip to say offline after the first failed request", async () => ((await chipText()).includes("Offline") ? true : undefined), 3000);
   await new Promise((resolve) => setTimeout(resolve, Math.max(0, cutAt + CATALOGUE_FRESH_MS + 1000 - Date.now())));
 
   await openBill("counter");
@@ -368,10 +370,11 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
     (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => !salesBefore.has(row.id)), 20000);
   await server.open();
   const backAt = Date.now();
+  // Within 2 s of the server's return; the bound leaves room for a loaded machine.
   await poll("the mid-day bill on the server", async () => {
     const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
     return sales.some((row) => row.id === sale.id) ? true : undefined;
-  }, 30000);
+  }, 5000);
   console.log(`the mid-day bill reached the server ${((Date.now() - backAt) / 1000).toFixed(1)} s after it answered again`);
   await poll("the chip to leave offline and failure", async () => {
     const chip = await chipText();

@@ -99,6 +99,7 @@ function ippAnswer(request, queue) {
 export function stallingScheduler({ queue = "q1", connections = 1 } = {}) {
   const answerable = new WeakSet();
   let accepted = 0;
+  let limit = connections;
   const server = createHttpServer((request, response) => {
     const chunks = [];
     request.on("data", (chunk) => chunks.push(chunk));
@@ -111,12 +112,16 @@ export function stallingScheduler({ queue = "q1", connections = 1 } = {}) {
   });
   server.on("connection", (socket) => {
     accepted += 1;
-    if (accepted <= connections) answerable.add(socket);
+    if (accepted <= limit) answerable.add(socket);
   });
   return {
     async start() {
       await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
       return `127.0.0.1:${server.address().port}`;
+    },
+    /** The next `count` connections are answered (once each), whatever came before. */
+    answerNext(count) {
+      limit = accepted + count;
     },
     stop() {
       server.closeAllConnections();

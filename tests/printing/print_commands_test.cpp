@@ -294,10 +294,10 @@ using TimedReply = std::pair<Reply, std::chrono::steady_clock::duration>;
 
 // Runs `command` on a thread of its own: its reply, and how long it took.
 std::future<TimedReply> invoke_timed(const PrintingServices& services, const std::string& command,
-                                     const Json& args) {
-  return std::async(std::launch::async, [&services, &command, &args] {
+                                     const Json& args, MainWindow* window = nullptr) {
+  return std::async(std::launch::async, [&services, &command, &args, window] {
     const auto started = std::chrono::steady_clock::now();
-    Reply reply = services.invoke(command, args);
+    Reply reply = services.invoke(command, args, window);
     return std::make_pair(std::move(reply), std::chrono::steady_clock::now() - started);
   });
 }
@@ -338,9 +338,12 @@ TEST(PrintCommands, StalledSchedulerFailsEachCommandAtItsDeadline) {
        {{"printerName", "q1"}, {"pdfBase64", "JVBERi0x"}},
        "PDF print failed: " + late},
       {"list_printers", Json::object(), "Failed to list printers: " + late},
+      // The window is not handed a print its printer look-up would wait on for good.
+      {"print_page", Json::object(), "Page print failed: " + late},
   };
+  PrintingWindow window(true);
   std::vector<std::future<TimedReply>> answers;
-  for (const auto& c : cases) answers.push_back(invoke_timed(services, c.command, c.args));
+  for (const auto& c : cases) answers.push_back(invoke_timed(services, c.command, c.args, &window));
   // While the three wait for the scheduler.
   const auto started = std::chrono::steady_clock::now();
   const Reply saved =
@@ -357,6 +360,7 @@ TEST(PrintCommands, StalledSchedulerFailsEachCommandAtItsDeadline) {
     EXPECT_GE(took, 500ms);
     EXPECT_LT(took, 2s);
   }
+  EXPECT_TRUE(window.asked.empty());
 }
 
 // A scheduler that answers the first request or two and then stalls holds

@@ -55,7 +55,9 @@ class RecordingPrinters final : public platform::SystemPrinters {
         {printer ? std::optional<std::string>(*printer) : std::nullopt, {pdf.begin(), pdf.end()}});
     return ok_status();
   }
+  Status scheduler_answers() const override { return answering; }
   Result<std::vector<platform::PrinterEntry>> listed = std::vector<platform::PrinterEntry>{};
+  Status answering = ok_status();
   mutable std::vector<PdfCall> calls;
 };
 

@@ -2,6 +2,7 @@
 
 import { useEffect, useState } from "react";
 
+import { dropPageCarry } from "@/lib/api/page-carry";
 import { allowChunkReload, CHUNK_ERROR_TEXTS, isChunkLoadError, pageReloadCounters } from "@/lib/shell/chunk-reload";
 import { applyThemePreference, getThemePreference } from "@/lib/frame/theme";
 
@@ -36,7 +37,15 @@ export default function GlobalError({ error, reset }: { error: Error & { digest?
               type="button"
               disabled={reloading}
               className="rounded-md bg-neutral-900 px-4 py-2 text-sm font-medium text-white disabled:opacity-50 dark:bg-neutral-100 dark:text-neutral-900"
-              onClick={() => (chunkFailure ? window.location.reload() : reset())}
+              onClick={() => {
+                if (chunkFailure) {
+                  window.location.reload();
+                  return;
+                }
+                // What earlier pages carried may be what broke this one.
+                dropPageCarry();
+                reset();
+              }}
             >
               {chunkFailure ? CHUNK_ERROR_TEXTS.reload : CHUNK_ERROR_TEXTS.tryAgain}
             </button>

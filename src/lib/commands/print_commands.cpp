@@ -101,6 +101,12 @@ Result<Json> print_page(const Json& args, CommandContext& ctx) {
   auto html = read_optional_string_arg(args, kCommand, "html");
   if (!html) return html.error();
   if (ctx.main_window == nullptr) return error("Main window not found");
+  // The window's print looks its printer up in a wait of the toolkit's own,
+  // which nothing ends while the scheduler stays silent: a scheduler that
+  // does not answer now is not handed the page at all.
+  if (auto answering = ctx.services.printers.scheduler_answers(); !answering) {
+    return error(std::string(platform::kPagePrintFailed) + answering.error_text());
+  }
   auto printed = ctx.main_window->print_page(*html);
   if (!printed) return printed.error();
   return Json{{"printed", *printed}};

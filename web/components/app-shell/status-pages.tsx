@@ -6,6 +6,7 @@ import { isUnbranchedShopRoute, UnbranchedShopRedirect } from "@/components/shop
 
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
+import { dropPageCarry } from "@/lib/api/page-carry";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { homeRouteFor, routeGuardStateFromSession } from "@/lib/access/route-guard";
 import { shopHref } from "@/lib/shell/shop-branch";
@@ -29,7 +30,11 @@ export const STATUS_PAGE_TEXTS = {
 
 const LOGIN_ROUTE = "/login";
 
-/** The signed-in pages' error screen; "Try again" renders the page anew. */
+/**
+ * The signed-in pages' error screen; "Try again" renders the page anew from
+ * what the server and the device answer now: what earlier pages carried may
+ * be what broke it, so it is dropped first.
+ */
 export function AppErrorView({ error, reset }: { error: Error & { digest?: string }; reset: () => void }) {
   const message = error.message?.trim() || STATUS_PAGE_TEXTS.errorFallback;
   return (
@@ -37,7 +42,14 @@ export function AppErrorView({ error, reset }: { error: Error & { digest?: strin
       <h1 className="text-xl font-semibold">{STATUS_PAGE_TEXTS.errorTitle}</h1>
       <p className="text-sm text-neutral-600 dark:text-neutral-400">{message}</p>
       <div>
-        <Button onClick={() => reset()}>{STATUS_PAGE_TEXTS.tryAgain}</Button>
+        <Button
+          onClick={() => {
+            dropPageCarry();
+            reset();
+          }}
+        >
+          {STATUS_PAGE_TEXTS.tryAgain}
+        </Button>
       </div>
     </main>
   );

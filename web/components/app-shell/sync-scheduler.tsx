@@ -7,15 +7,19 @@ import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
 import { refreshOutboxSummary } from "@/lib/offline/outbox";
 import { runSync } from "@/lib/offline/sync-engine";
-import { apiFetch } from "@/lib/api/api-client";
+import { apiFetchResponse } from "@/lib/api/api-client";
 import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
 import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { browserIsOnline } from "@/lib/shell/browser-online";
 
-/** The server's smallest answer (its clock), asked while it is away to learn of its return. */
+/**
+ * The server's smallest answer (its clock), asked while it is away to learn of
+ * its return: once, without the client's repeat of a failed read, and given up
+ * on soon, so the next try follows within a couple of seconds.
+ */
 const SERVER_PROBE_PATH = "/api/v1/health";
-const SERVER_PROBE_TIMEOUT_MS = 4_000;
+const SERVER_PROBE_TIMEOUT_MS = 1_500;
 
 function pageEnv(): SyncSchedulerEnv {
   return {
@@ -33,7 +37,7 @@ function pageEnv(): SyncSchedulerEnv {
     readMemory: (orgId) => carriedSyncMemory(orgId),
     writeMemory: (orgId, changes) => carrySyncMemory(orgId, changes),
     serverReachable: () => useSyncStore.getState().serverReachable,
-    probeServer: () => apiFetch(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS }),
+    probeServer: () => apiFetchResponse(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS }),
     onServerReachableChange: (callback) =>
       void useSyncStore.subscribe((state, previous) => {
         if (state.serverReachable !== previous.serverReachable) callback(state.serverReachable);

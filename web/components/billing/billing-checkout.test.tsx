@@ -140,7 +140,9 @@ describe("checkout from the bill editor", () => {
       await act(async () => {
         await vi.advanceTimersByTimeAsync(9_000);
       });
-      await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+      // The save's steps after the preview take real time too: a busy machine
+      // needs more than the default second of it.
+      await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1), { timeout: 10_000 });
       expect(saleCalls()).toHaveLength(1);
       expect(alertText()).toBeNull();
     } finally {

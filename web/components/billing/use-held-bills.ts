@@ -1,7 +1,8 @@
 "use client";
 // The branch's held bills for the bill editor: the list (read every 60 s),
 // holding with the new hold shown at once, resuming, cancelling, and one
-// reminder per hold once it is past its expiry.
+// reminder per hold once it is past its expiry. Resumes made while the server
+// was away are told to it after a read of the list, never inside one.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef } from "react";
 
@@ -26,6 +27,7 @@ import {
   resumesAwaitingServerKey,
   resumeBody,
   sortHolds,
+  tellAwaitingResumesOnce,
 } from "@/lib/billing/held-bills";
 import { newSaleClientId } from "@/lib/billing/random-ids";
 import { browserIsOnline } from "@/lib/shell/browser-online";
@@ -75,18 +77,10 @@ export function useHeldBills({ orgId, branchId, enabled, maxMinutes, onReminder 
   const query = useQuery({
     queryKey: key,
     queryFn: async () => {
+      // A read only: a hold resumed here while the server was away is not
+      // offered again until the server has been told (below).
       try {
-        // Resumes made while the server was away are told first, once each.
-        for (const id of readAwaitingResumes(readLocal(awaitingKey))) {
-          try {
-            await apiFetch<unknown>(HELD_BILLS_PATH, { method: "PATCH", body: JSON.stringify({ action: "resume", heldBillId: id }) });
-          } catch (error) {
-            if (serverAway(error)) throw error;
-            // Refused (gone or expired meanwhile): nothing is left to tell.
-          }
-          forgetAwaiting(awaitingKey, id);
-        }
-        return parseHeldBills(await apiFetch<unknown>(HELD_BILLS_PATH));
+        return offeredHolds(parseHeldBills(await apiFetch<unknown>(HELD_BILLS_PATH)), readAwaitingResumes(readLocal(awaitingKey)));
       } catch (error) {
         // The server is away: the list this device last read.
         if (serverAway(error)) return offeredHolds(readHeldBillsCopy(readLocal(copyKey)), readAwaitingResumes(readLocal(awaitingKey)));
@@ -97,6 +91,24 @@ export function useHeldBills({ orgId, branchId, enabled, maxMinutes, onReminder 
     refetchInterval: HELD_BILLS_REFRESH_MS,
     retry: false,
   });
+  // After each read of the list (the server may be back), resumes made while
+  // it was away are told, once each: one telling at a time for the list, so
+  // reads that end together do not tell twice.
+  const readAt = query.dataUpdatedAt;
+  useEffect(() => {
+    if (readAt === 0 || readAwaitingResumes(readLocal(awaitingKey)).length === 0) return;
+    void tellAwaitingResumesOnce(awaitingKey, {
+      awaiting: () => readAwaitingResumes(readLocal(awaitingKey)),
+      forget: (id) => forgetAwaiting(awaitingKey, id),
+      serverList: async () => parseHeldBills(await apiFetch<unknown>(HELD_BILLS_PATH)),
+      tellResume: (id) => apiFetch<unknown>(HELD_BILLS_PATH, { method: "PATCH", body: JSON.stringify({ action: "resume", heldBillId: id }) }),
+      serverAway,
+    })
+      .then((told) => {
+        if (told > 0) void queryClient.invalidateQueries({ queryKey: heldBillsKey(orgId ?? "", branchId ?? "") });
+      })
+      .catch(() => undefined);
+  }, [readAt, awaitingKey, queryClient, orgId, branchId]);
   const list = enabled ? (query.data ?? EMPTY) : EMPTY;
   // The copy follows the list as the server last gave it, holds made or
   // resumed here included; one still on its way is not the server's yet.

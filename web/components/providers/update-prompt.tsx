@@ -36,14 +36,18 @@ import {
 } from "@/lib/shell/update-check";
 import { browserIsOffline } from "@/lib/shell/browser-online";
 import { carriedRead } from "@/lib/api/page-carry";
+import { noteCloudReachable, noteCloudUnreachable } from "@/lib/api/api-client";
 
-/** A document that cannot be fetched or read skips the check. */
+/** A document that cannot be fetched or read skips the check; what the fetch found is noted as any request's is. */
 async function fetchJson(path: string): Promise<unknown> {
   try {
     const response = await fetch(resolveAppFetchUrl(path), nativeFetchInit({ cache: "no-store" }));
+    if (response.status < 500) noteCloudReachable();
+    else noteCloudUnreachable();
     if (!response.ok) return null;
     return (await response.json()) as unknown;
-  } catch {
+  } catch (error) {
+    if (!(error instanceof SyntaxError)) noteCloudUnreachable();
     return null;
   }
 }
@@ -70,7 +74,7 @@ async function versionDocumentForPage(): Promise<AppVersionDocument | null> {
         if (!document) throw new Error("version document unavailable");
         return document;
       },
-      { freshMs: VERSION_DOCUMENT_FRESH_MS },
+      { freshMs: VERSION_DOCUMENT_FRESH_MS, accept: (value) => parseVersionDocument(value) !== null },
     );
   } catch {
     return null;

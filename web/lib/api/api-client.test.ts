@@ -348,6 +348,10 @@ describe("reachability", () => {
     expect(heard).toEqual([false, false]);
     await client.apiFetch("/api/v1/health");
     expect(heard.at(-1)).toBe(true);
+    // A read the server answers with its own failure (a proxy before a server that is down).
+    await stub.fault({ path: "/api/v1/health", status: 503, times: 1 });
+    await rejectionOf(client.apiFetchEnvelope("/api/v1/health"));
+    expect(heard.at(-1)).toBe(false);
   });
 
   it("hears the raw entry points too, so no page keeps saying all is well after a request failed", async () => {

@@ -436,6 +436,7 @@ async function apiFetchEnvelopeOnce<Data>(path: string, init: RequestInit): Prom
   }
   const envelope = await readEnvelope(response);
   if (!response.ok) {
+    if (method === "GET" && response.status >= 500) noteCloudUnreachable();
     const fallback = await localFallback(path, method, requestInit);
     if (fallback.answered) return fallback.value as ApiEnvelope<Data>;
     throw errorFromEnvelope(response.status, envelope);

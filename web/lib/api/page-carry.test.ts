@@ -347,3 +347,107 @@ describe("when the page goes", () => {
     expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toEqual(["Asha"]);
   });
 });
+
+describe("a malformed carry", () => {
+  /** A page that carried the invoices and the staff list, then a change to the staff list's stored entry. */
+  async function carriedWith(plant: (entries: Record<string, unknown>[]) => unknown) {
+    const leaveAt = T0 + 60_000;
+    const { carry } = await pageThatAnswered(
+      [
+        { key: invoices, data: { items: [{ id: "inv-1" }] }, at: leaveAt - 1_000 },
+        { key: staffList, data: [{ id: "s-1" }], at: leaveAt - 1_000 },
+        { key: unread, data: 3, at: leaveAt - 1_000 },
+      ],
+      leaveAt,
+    );
+    const stored = JSON.parse(sessionStorage.getItem(carry.PAGE_CARRY_KEYS.queries) ?? "{}") as { queries: Record<string, unknown>[] };
+    const staff = stored.queries.findIndex((entry) => JSON.stringify(entry.queryKey) === JSON.stringify(staffList));
+    const planted = plant(stored.queries.slice(staff, staff + 1));
+    stored.queries.splice(staff, 1, ...(Array.isArray(planted) ? planted : [planted]));
+    sessionStorage.setItem(carry.PAGE_CARRY_KEYS.queries, JSON.stringify(stored));
+    return nextPageClient(ORG, leaveAt + 500);
+  }
+
+  it.each([
+    { case: "an entry that is null", plant: () => null },
+    { case: "an empty entry", plant: () => ({}) },
+    { case: "a key that is an object", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, queryKey: { org: ORG } }) },
+    { case: "a key its hash does not name", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, queryKey: [...staffList, "x"] }) },
+    { case: "an answer that is a string", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, data: "Asha" }) },
+    { case: "an answer without its time", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, dataUpdatedAt: "soon" }) },
+    { case: "an entry that is a list", plant: () => [[1, 2]] },
+  ])("$case is dropped; the other answers are taken up", async ({ plant }) => {
+    const { client } = await carriedWith(plant);
+    expect(client.getQueryData(staffList)).toBeUndefined();
+    expect(client.getQueryData(invoices)).toEqual({ items: [{ id: "inv-1" }] });
+    expect(client.getQueryData(unread)).toBe(3);
+    expect(client.getQueryState(invoices)?.status).toBe("success");
+  });
+
+  it("a list read page by page is taken up as such, and dropped when a page is missing", async () => {
+    const carry = await nextPage();
+    const client = newClient();
+    carry.hydrateCarriedQueries(client, ORG, T0);
+    await client.fetchInfiniteQuery({ queryKey: invoices, queryFn: async () => ({ items: ["inv-1"] }), initialPageParam: null, getNextPageParam: () => undefined });
+    carry.saveCarriedQueries(client, ORG, Date.now());
+    const stored = sessionStorage.getItem(carry.PAGE_CARRY_KEYS.queries) ?? "";
+    const taken = (await nextPageClient(ORG, Date.now())).client.getQueryCache().find({ queryKey: invoices, exact: true });
+    expect(taken?.queryType).toBe("infinite");
+    expect(taken?.state.data).toEqual({ pages: [{ items: ["inv-1"] }], pageParams: [null] });
+
+    sessionStorage.setItem(carry.PAGE_CARRY_KEYS.queries, stored.replace('"pages":[{"items":["inv-1"]}]', '"pages":[null]'));
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(invoices)).toBeUndefined();
+  });
+
+  it.each([
+    { case: "a list of entries that is a text", value: { v: 2, orgId: ORG, queries: "all" } },
+    { case: "a carry that is a text", value: "queries" },
+    { case: "an older carry", value: { v: 1, orgId: ORG, queries: [] } },
+  ])("$case takes nothing up", async ({ value }) => {
+    const carry = await nextPage();
+    carry.confirmCarryOwner("user-1", ORG);
+    sessionStorage.setItem(carry.PAGE_CARRY_KEYS.queries, JSON.stringify(value));
+    const { client } = await nextPageClient(ORG, T0);
+    expect(client.getQueryCache().getAll()).toHaveLength(0);
+  });
+
+  it("carried reads, write marks and the window's facts of the wrong shape are dropped and asked again", async () => {
+    const carry = await nextPage();
+    carry.confirmCarryOwner("user-1", ORG);
+    const key = carry.carriedReadKey(["books"], "status");
+    sessionStorage.setItem(
+      carry.PAGE_CARRY_KEYS.state,
+      JSON.stringify({ v: 1, orgId: ORG, userId: "user-1", reads: { [key]: null, other: "text" }, marks: { books: "now", "": null }, sync: { [ORG]: [] } }),
+    );
+    sessionStorage.setItem(carry.PAGE_CARRY_KEYS.window, JSON.stringify({ v: 1, serverReachable: true, reachabilityAt: "x", reads: { "app-version": { at: T0 } } }));
+    const next = await nextPage();
+    const options = { freshMs: 60_000, now: () => T0 + 1_000 };
+    expect(await next.carriedRead(ORG, key, async () => ({ asked: true }), options)).toEqual({ asked: true });
+    expect(await next.carriedRead(null, "app-version", async () => "asked", options)).toBe("asked");
+    expect(next.carriedSyncMemory(ORG, T0)).toEqual({ takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0 });
+    // A write mark of the wrong shape marks nothing: a read after it is carried as usual.
+    expect(await (await nextPage()).carriedRead(ORG, key, async () => ({ asked: "again" }), options)).toEqual({ asked: true });
+  });
+
+  it("a carried read its reader cannot use is asked again", async () => {
+    const carry = await nextPage();
+    const options = { freshMs: 60_000, now: () => T0 };
+    await carry.carriedRead(null, "app-version", async () => "not a document", options);
+    const next = await nextPage();
+    const accept = (value: unknown) => typeof value === "object" && value !== null;
+    expect(await next.carriedRead(null, "app-version", async () => ({ latest: "1.0.3" }), { ...options, accept })).toEqual({ latest: "1.0.3" });
+  });
+
+  it("Try again drops the whole carry and the answers the page took from it", async () => {
+    const { client, carry } = await carriedWith(([entry]) => entry);
+    client.setQueryData(booksStatus, { asked: "here" });
+    carry.carryServerReachable(false, T0);
+    expect(client.getQueryData(staffList)).toEqual([{ id: "s-1" }]);
+    carry.dropPageCarry();
+    expect(client.getQueryData(staffList)).toBeUndefined();
+    expect(client.getQueryData(invoices)).toBeUndefined();
+    expect(client.getQueryData(booksStatus)).toEqual({ asked: "here" });
+    for (const key of Object.values(carry.PAGE_CARRY_KEYS)) expect(sessionStorage.getItem(key)).toBeNull();
+    expect((await nextPage()).carriedServerReachable()).toBe(true);
+  });
+});

@@ -22,7 +22,12 @@
 // after a saved bill asks again for the bill history and the dashboard. No
 // tokens or secrets are carried: only the organisation's query answers, and
 // keys that name settings, PINs or tokens are left out.
-import { dehydrate, hydrate, type DehydratedState, type QueryClient, type QueryKey } from "@tanstack/react-query";
+//
+// Session storage is outside the page's control (another build's page, a
+// damaged or planted value): everything read back from it is checked for its
+// shape before use, and what fails is dropped and asked again. The error
+// view's "Try again" drops the whole carry (`dropPageCarry`).
+import { dehydrate, hashKey, hydrate, type DehydratedState, type QueryClient, type QueryKey } from "@tanstack/react-query";
 
 import { windowSessionStorage } from "../shell/local-storage";
 
@@ -270,15 +275,38 @@ function removeKey(key: string): void {
   }
 }
 
+function isFiniteTime(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value);
+}
+
+/** The entries of `value` that `keep` accepts; nothing for a value that is no record. */
+function recordOf<T>(value: unknown, keep: (entry: unknown) => entry is T): Record<string, T> {
+  const kept: Record<string, T> = {};
+  if (!isRecord(value)) return kept;
+  for (const [key, entry] of Object.entries(value)) {
+    if (keep(entry)) kept[key] = entry;
+  }
+  return kept;
+}
+
+function isCarriedAnswer(value: unknown): value is CarriedAnswer {
+  return isRecord(value) && isFiniteTime(value.at) && "value" in value && value.value !== undefined;
+}
+
+function isSyncMemoryRecord(value: unknown): value is CarriedSyncMemory {
+  return isRecord(value);
+}
+
 function parseState(value: unknown): CarryState {
   if (!isRecord(value) || value.v !== 1) return emptyState();
   return {
     v: 1,
     orgId: typeof value.orgId === "string" ? value.orgId : null,
     userId: typeof value.userId === "string" ? value.userId : null,
-    reads: isRecord(value.reads) ? (value.reads as Record<string, CarriedAnswer>) : {},
-    marks: isRecord(value.marks) ? (value.marks as Record<string, number>) : {},
-    sync: isRecord(value.sync) ? (value.sync as Record<string, CarriedSyncMemory>) : {},
+    reads: recordOf(value.reads, isCarriedAnswer),
+    marks: recordOf(value.marks, isFiniteTime),
+    // Each time is checked where it is read (`carriedSyncMemory`).
+    sync: recordOf(value.sync, isSyncMemoryRecord),
   };
 }
 
@@ -291,7 +319,18 @@ const page: {
   saveInstalled: boolean;
   /** Answers the page holds from before this time belong to a session or organisation left: never saved. */
   clearedAt: number;
-} = { state: null, windowState: null, client: null, reads: new Map(), generation: 0, saveInstalled: false, clearedAt: 0 };
+  /** The hashes of the answers this page took from the carry. */
+  hydrated: Set<string>;
+} = {
+  state: null,
+  windowState: null,
+  client: null,
+  reads: new Map(),
+  generation: 0,
+  saveInstalled: false,
+  clearedAt: 0,
+  hydrated: new Set(),
+};
 
 function state(): CarryState {
   page.state ??= parseState(readJson(PAGE_CARRY_KEYS.state));
@@ -425,6 +464,8 @@ export interface CarriedReadOptions {
   freshMs: number;
   /** Ask whatever is carried; the answer is carried as usual. */
   network?: boolean;
+  /** Whether a carried answer has the shape the caller reads; one that has not is asked again. */
+  accept?: (value: unknown) => boolean;
   now?: () => number;
 }
 
@@ -453,7 +494,8 @@ export function carriedRead<T>(orgId: string | null, key: string, load: () => Pr
   if (!options.network && carriedServerReachable()) {
     const kept = readsOf(orgId)[key];
     const age = kept ? now() - kept.at : Infinity;
-    if (kept && age >= 0 && age < options.freshMs) return Promise.resolve(kept.value as T);
+    const usable = kept !== undefined && (options.accept?.(kept.value) ?? true);
+    if (kept && usable && age >= 0 && age < options.freshMs) return Promise.resolve(kept.value as T);
   }
   const started = page.generation;
   const startedAt = now();
@@ -550,8 +592,8 @@ function windowState(): WindowState {
         ? {
             v: 1,
             serverReachable: kept.serverReachable,
-            reachabilityAt: typeof kept.reachabilityAt === "number" ? kept.reachabilityAt : 0,
-            reads: isRecord(kept.reads) ? (kept.reads as Record<string, CarriedAnswer>) : {},
+            reachabilityAt: isFiniteTime(kept.reachabilityAt) ? kept.reachabilityAt : 0,
+            reads: recordOf(kept.reads, isCarriedAnswer),
           }
         : { v: 1, serverReachable: true, reachabilityAt: 0, reads: {} };
   }
@@ -580,13 +622,105 @@ export function carryServerReachable(reachable: boolean, now: number = Date.now(
 // ---------------------------------------------------------------------------
 // The query cache
 
+/** The JSON kind of an answer; null for what JSON does not carry. */
+type AnswerKind = "object" | "array" | "string" | "number" | "boolean" | "null";
+
+function answerKind(value: unknown): AnswerKind | null {
+  if (value === null) return "null";
+  if (Array.isArray(value)) return "array";
+  switch (typeof value) {
+    case "object":
+      return "object";
+    case "string":
+      return "string";
+    case "number":
+      return Number.isFinite(value) ? "number" : null;
+    case "boolean":
+      return "boolean";
+    default:
+      return null;
+  }
+}
+
+/** One carried answer as written: its key, its time, and the kind of answer the page had. */
+interface CarriedQueryEntry {
+  queryKey: QueryKey;
+  queryHash: string;
+  dataUpdatedAt: number;
+  kind: AnswerKind;
+  data: unknown;
+  /** "infinite" for a list read page by page. */
+  queryType?: string;
+}
+
+const INFINITE = "infinite";
+
+/** A list read page by page as the query cache keeps it: its pages and their cursors, one each. */
+function isInfiniteAnswer(data: unknown): boolean {
+  if (!isRecord(data) || !Array.isArray(data.pages) || !Array.isArray(data.pageParams)) return false;
+  if (data.pages.length !== data.pageParams.length) return false;
+  return data.pages.every((page) => page !== null && typeof page === "object");
+}
+
 interface CarriedQueries {
-  v: 1;
+  v: 2;
   orgId: string;
-  queries: DehydratedState["queries"];
+  queries: CarriedQueryEntry[];
 }
 
 type CarriedQuery = DehydratedState["queries"][number];
+
+function entryOf(query: CarriedQuery): CarriedQueryEntry | null {
+  const kind = answerKind(query.state.data);
+  if (kind === null) return null;
+  const entry: CarriedQueryEntry = { queryKey: query.queryKey, queryHash: query.queryHash, dataUpdatedAt: query.state.dataUpdatedAt, kind, data: query.state.data };
+  if (query.queryType === INFINITE) entry.queryType = INFINITE;
+  return entry;
+}
+
+/**
+ * A carried entry read back, as the query cache takes it up, or null when it
+ * is not of the shape written: no record, a key that is not a list or not
+ * the one its hash names, no time, or an answer of another kind than the page
+ * had (a list that became a text); a list read page by page also needs its
+ * pages.
+ */
+export function carriedQueryOf(value: unknown): CarriedQuery | null {
+  if (!isRecord(value) || !Array.isArray(value.queryKey) || typeof value.queryHash !== "string") return null;
+  let hash: string;
+  try {
+    hash = hashKey(value.queryKey);
+  } catch {
+    return null;
+  }
+  if (hash !== value.queryHash || !isFiniteTime(value.dataUpdatedAt) || value.dataUpdatedAt <= 0) return null;
+  const kind = answerKind(value.data);
+  if (kind === null || kind !== value.kind) return null;
+  const infinite = value.queryType === INFINITE;
+  if (value.queryType !== undefined && !infinite) return null;
+  if (infinite && !isInfiniteAnswer(value.data)) return null;
+  return {
+    ...(infinite ? { queryType: INFINITE } : {}),
+    queryKey: value.queryKey,
+    queryHash: hash,
+    dehydratedAt: value.dataUpdatedAt,
+    // The state is made here, not taken: only the answer and its time come from storage.
+    state: {
+      data: value.data,
+      dataUpdateCount: 1,
+      dataUpdatedAt: value.dataUpdatedAt,
+      error: null,
+      errorUpdateCount: 0,
+      errorUpdatedAt: 0,
+      fetchFailureCount: 0,
+      fetchFailureReason: null,
+      fetchMeta: null,
+      isInvalidated: false,
+      status: "success",
+      fetchStatus: "idle",
+    },
+  };
+}
 
 /**
  * Whether an answer may pass to the next page: the organisation's, answered,
@@ -655,7 +789,8 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
     carried.marks,
     now,
   );
-  const value: CarriedQueries = { v: 1, orgId, queries: chosen };
+  const entries = chosen.map(entryOf).filter((entry): entry is CarriedQueryEntry => entry !== null);
+  const value: CarriedQueries = { v: 2, orgId, queries: entries };
   writeJson(PAGE_CARRY_KEYS.queries, value);
   saveState();
 }
@@ -670,16 +805,34 @@ export function hydrateCarriedQueries(client: QueryClient, orgId: string | null,
   installSaveOnLeave();
   if (!orgId || !carriedServerReachable() || pageWasReloaded() || state().orgId !== orgId) return;
   const carried = readJson(PAGE_CARRY_KEYS.queries);
-  if (!isRecord(carried) || carried.v !== 1 || carried.orgId !== orgId || !Array.isArray(carried.queries)) return;
-  // The last page saved them within the size budget; only time and writes since can drop one.
+  if (!isRecord(carried) || carried.v !== 2 || carried.orgId !== orgId || !Array.isArray(carried.queries)) return;
+  // The last page saved them within the size budget; their shape, time and
+  // writes since can drop one.
   const marks = state().marks;
-  const queries = (carried.queries as DehydratedState["queries"]).filter((query) => isCarriedQueryCurrent(query, orgId, marks, now));
+  const queries = carried.queries
+    .map(carriedQueryOf)
+    .filter((query): query is CarriedQuery => query !== null && isCarriedQueryCurrent(query, orgId, marks, now));
   try {
     hydrate(client, { queries, mutations: [] });
+    for (const query of queries) page.hydrated.add(query.queryHash);
   } catch {
     // An unreadable carry is asked again.
     client.clear();
   }
+}
+
+/**
+ * Drops everything carried, the window's own facts included, and the answers
+ * this page took from the carry: the error view's "Try again", so that an
+ * answer the page cannot show is asked again rather than shown again.
+ */
+export function dropPageCarry(): void {
+  clearPageCarry();
+  page.windowState = null;
+  removeKey(PAGE_CARRY_KEYS.window);
+  const hydrated = page.hydrated;
+  page.hydrated = new Set();
+  page.client?.removeQueries({ predicate: (query) => hydrated.has(query.queryHash) });
 }
 
 /**

@@ -11,6 +11,7 @@ import {
   parseHeldBill,
   placeHold,
   resumedCart,
+  tellAwaitingResumesOnce,
 } from "./held-bills";
 
 const pricing = {
@@ -177,5 +178,61 @@ describe("reminders and resuming", () => {
     expect(result[1]?.id).toBe("h2");
     // An id the cart already uses is replaced rather than duplicated.
     expect(new Set(result.map((line) => line.id)).size).toBe(4);
+  });
+});
+
+describe("telling the server of resumes made while it was away", () => {
+  const AWAY = new TypeError("Failed to fetch");
+
+  function server(options: { listed: string[]; refuse?: string[]; awayAt?: string }) {
+    let awaiting = ["hold-1", "hold-2", "hold-3"];
+    const told: string[] = [];
+    const deps = {
+      awaiting: () => [...awaiting],
+      forget: (id: string) => void (awaiting = awaiting.filter((other) => other !== id)),
+      serverList: async () => options.listed.map((id, index) => hold(index + 1, [{ name: "Shirt" }], { id })),
+      tellResume: async (id: string) => {
+        await new Promise((resolve) => setTimeout(resolve, 10));
+        if (id === options.awayAt) throw AWAY;
+        told.push(id);
+        if (options.refuse?.includes(id)) throw new Error("Hold not found");
+        return {};
+      },
+      serverAway: (error: unknown) => error === AWAY,
+    };
+    return { deps, told, awaiting: () => awaiting };
+  }
+
+  it.each([
+    { case: "every listed hold is told once", listed: ["hold-1", "hold-2", "hold-3"], told: ["hold-1", "hold-2", "hold-3"], left: [] },
+    { case: "a hold the server no longer lists is not told", listed: ["hold-2"], told: ["hold-2"], left: [] },
+    { case: "a refusal is not told again", listed: ["hold-1", "hold-2", "hold-3"], refuse: ["hold-1"], told: ["hold-1", "hold-2", "hold-3"], left: [] },
+    { case: "the server going away keeps the rest", listed: ["hold-1", "hold-2", "hold-3"], awayAt: "hold-2", told: ["hold-1"], left: ["hold-2", "hold-3"] },
+  ])("$case", async ({ listed, refuse, awayAt, told, left }) => {
+    const world = server({ listed, refuse, awayAt });
+    await tellAwaitingResumesOnce("key", world.deps);
+    expect(world.told).toEqual(told);
+    expect(world.awaiting()).toEqual(left);
+  });
+
+  it("two tellings that start together tell the server once", async () => {
+    const world = server({ listed: ["hold-1", "hold-2", "hold-3"] });
+    const [first, second] = await Promise.all([tellAwaitingResumesOnce("key", world.deps), tellAwaitingResumesOnce("key", world.deps)]);
+    expect([first, second]).toEqual([3, 3]);
+    expect(world.told).toEqual(["hold-1", "hold-2", "hold-3"]);
+    await tellAwaitingResumesOnce("key", world.deps);
+    expect(world.told).toHaveLength(3);
+  });
+
+  it("asks nothing when nothing waits, and nothing more when the server's list cannot be read", async () => {
+    const world = server({ listed: [] });
+    const list = vi.fn(async () => {
+      throw AWAY;
+    });
+    expect(await tellAwaitingResumesOnce("key", { ...world.deps, serverList: list })).toBe(0);
+    expect(world.awaiting()).toHaveLength(3);
+    const none = vi.fn(world.deps.serverList);
+    await tellAwaitingResumesOnce("key", { ...world.deps, awaiting: () => [], serverList: none });
+    expect(none).not.toHaveBeenCalled();
   });
 });

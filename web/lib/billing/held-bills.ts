@@ -273,3 +273,62 @@ export function offeredHolds(list: readonly HeldBill[], awaiting: readonly strin
   const resumed = new Set(awaiting);
   return list.filter((hold) => !resumed.has(hold.id));
 }
+
+/** What telling the server of awaiting resumes needs. */
+export interface AwaitingResumeDeps {
+  /** The ids still to tell, as stored now. */
+  awaiting(): string[];
+  forget(id: string): void;
+  /** The server's list of holds (a read: it throws when the server is away). */
+  serverList(): Promise<readonly HeldBill[]>;
+  /** Tells the server of one resume. */
+  tellResume(id: string): Promise<unknown>;
+  serverAway(error: unknown): boolean;
+}
+
+/**
+ * Tells the server of the resumes made while it was away, each once. A hold
+ * the server no longer lists (resumed by an earlier telling whose answer was
+ * lost with its page, expired or cancelled meanwhile) has nothing left to
+ * tell. Stops at the first sign that the server is away; the rest waits.
+ * Answers how many resumes the server was told of.
+ */
+export async function tellAwaitingResumes(deps: AwaitingResumeDeps): Promise<number> {
+  if (deps.awaiting().length === 0) return 0;
+  let listed: ReadonlySet<string>;
+  try {
+    listed = new Set((await deps.serverList()).map((hold) => hold.id));
+  } catch {
+    return 0;
+  }
+  let told = 0;
+  for (const id of deps.awaiting()) {
+    if (listed.has(id)) {
+      try {
+        await deps.tellResume(id);
+        told += 1;
+      } catch (error) {
+        if (deps.serverAway(error)) return told;
+        // Refused (gone or expired meanwhile): nothing is left to tell.
+      }
+    }
+    deps.forget(id);
+  }
+  return told;
+}
+
+const resumeTellings = new Map<string, Promise<number>>();
+
+/**
+ * `tellAwaitingResumes` for the list stored under `key`, one at a time: a call
+ * while one runs joins it, so two reads of the list that end together (a
+ * page's first read and the refetch when the server answers again) tell the
+ * server once.
+ */
+export function tellAwaitingResumesOnce(key: string, deps: AwaitingResumeDeps): Promise<number> {
+  const running = resumeTellings.get(key);
+  if (running) return running;
+  const telling = tellAwaitingResumes(deps).finally(() => resumeTellings.delete(key));
+  resumeTellings.set(key, telling);
+  return telling;
+}

@@ -194,7 +194,7 @@ export async function readBooksStatus(orgId: string): Promise<BooksStatusReading
           if (isJsonObject(fetched)) writeBooksStatusCache(orgId, fetched as BooksStatus);
           return fetched;
         },
-        { freshMs: BOOKS_STATUS_SERVER_FRESH_MS },
+        { freshMs: BOOKS_STATUS_SERVER_FRESH_MS, accept: isJsonObject },
       );
       if (isJsonObject(answer)) {
         // Counted after the server's answer: a sale pushed while it was on its

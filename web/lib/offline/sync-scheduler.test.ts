@@ -174,30 +174,67 @@ describe("the sync scheduler in the desktop shell", () => {
     expect(seconds(second)).toEqual([{ s: 496, request: { pullOnly: true } }]);
   });
 
-  it("is quiet for the first 16 s of the window, not of every page: pages 5 s apart push on schedule", async () => {
+  it("is quiet for the first 16 s of the window, not of every page: pages 5 s apart with nothing to send pull once, at 16 s", async () => {
     const memory = new Map<string, CarriedSyncMemory>();
     const pages: Harness[] = [];
-    // A cashier moving between pages every 5 s with a bill waiting.
     for (let at = 0; at < 40_000; at += 5_000) {
       const next = page({ shell: true, session: memory });
-      next.state.pending = 1;
       createSyncScheduler(next.env).schedule(ORG);
       pages.push(next);
       await vi.advanceTimersByTimeAsync(5_000);
       leavePage();
     }
-    const runs = pages.flatMap((shown) => seconds(shown));
     // The quiet time ends 16 s after the organisation was first taken up; the
-    // page then in front pushes at that moment; later pages wait for the minute.
-    expect(runs).toEqual([{ s: 16, request: undefined }]);
+    // page then in front pulls at that moment; later pages wait for the minute.
+    expect(pages.flatMap((shown) => seconds(shown))).toEqual([{ s: 16, request: { pullOnly: true } }]);
   });
 
-  it("pushes a bill made during an outage within 5 s of the server's return, asking the server meanwhile instead of pushing", async () => {
+  it("pushes changes waiting at the start at once, not after the start delay and quiet time, on the first page and on later ones", async () => {
+    // A restart with bills in the outbox: the first push goes when the organisation is taken up.
+    const restarted = page({ shell: true });
+    restarted.state.pending = 3;
+    createSyncScheduler(restarted.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(seconds(restarted)).toEqual([{ s: 0, request: undefined }]);
+    // With the outbox empty, the quiet time still holds the pull back to 16 s.
+    await vi.advanceTimersByTimeAsync(15_999);
+    expect(restarted.runs).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(restarted.runs.at(-1)?.request).toEqual({ pullOnly: true });
+
+    // A bill saved just before a page change: the next page pushes it at once,
+    // not at the window's next minute tick (up to a minute later).
+    await vi.advanceTimersByTimeAsync(20_000);
+    leavePage();
+    const next = page({ shell: true, session: restarted.session });
+    next.state.pending = 1;
+    createSyncScheduler(next.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(seconds(next)).toEqual([{ s: 36, request: undefined }]);
+  });
+
+  it("pushes changes waiting at the start only once the server answers, found by the probe within a second", async () => {
+    const shell = page({ shell: true });
+    shell.state.pending = 2;
+    shell.state.serverUp = false;
+    shell.state.reachable = false;
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(shell.runs).toEqual([]);
+    expect(shell.probes.length).toBeGreaterThanOrEqual(4);
+
+    shell.state.serverUp = true;
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
+    expect(seconds(shell)).toEqual([{ s: 6, request: { force: true } }]);
+    expect(shell.state.pending).toBe(0);
+  });
+
+  it("pushes a bill made during an outage within 2 s of the server's return, asking the server meanwhile instead of pushing", async () => {
     // The server goes away; the bill's own push fails and says so; the bill waits.
     const shell = await afterQuietTimeServerGone();
     shell.state.pending = 1;
     await vi.advanceTimersByTimeAsync(20_000);
-    expect(shell.probes.length).toBeGreaterThanOrEqual(3);
+    expect(shell.probes.length).toBeGreaterThanOrEqual(15);
     expect(shell.runs).toEqual([]);
 
     shell.state.serverUp = true;
@@ -205,11 +242,27 @@ describe("the sync scheduler in the desktop shell", () => {
     await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
     expect(shell.state.pending).toBe(0);
     expect(shell.runs.map((run) => run.request)).toEqual([{ force: true }]);
-    expect((shell.runs[0]?.at ?? Infinity) - backAt).toBeLessThanOrEqual(SYNC_SCHEDULE.probeEveryMs);
+    expect((shell.runs[0]?.at ?? Infinity) - backAt).toBeLessThanOrEqual(2_000);
     // Once the server answers the asking stops.
     const probesNow = shell.probes.length;
     await vi.advanceTimersByTimeAsync(30_000);
     expect(shell.probes.length).toBe(probesNow);
+  });
+
+  it("asks a server that does not answer one question at a time", async () => {
+    const shell = await afterQuietTimeServerGone();
+    let answer: () => void = () => undefined;
+    shell.env.probeServer = () => {
+      shell.probes.push(Date.now());
+      return new Promise<void>((resolve) => {
+        answer = resolve;
+      });
+    };
+    await vi.advanceTimersByTimeAsync(10 * SYNC_SCHEDULE.probeEveryMs);
+    expect(shell.probes).toHaveLength(1);
+    answer();
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
+    expect(shell.probes).toHaveLength(2);
   });
 
   it("on the server's first answer after a failed run, runs at once with nothing waiting; without a failure it waits for the minute", async () => {
@@ -222,7 +275,7 @@ describe("the sync scheduler in the desktop shell", () => {
     shell.state.serverUp = true;
     shell.answered(true);
     await vi.advanceTimersByTimeAsync(0);
-    expect(seconds(shell)).toEqual([{ s: 21, request: { force: true } }]);
+    expect(seconds(shell)).toEqual([{ s: 17, request: { force: true } }]);
 
     shell.answered(false);
     shell.answered(true);
@@ -238,14 +291,6 @@ describe("the sync scheduler in the desktop shell", () => {
     shell.answered(false);
     await vi.advanceTimersByTimeAsync(30_000);
     expect(shell.probes).toEqual([]);
-  });
-
-  it("pushes at the first tick when changes wait, unforced, and never pulls only then", async () => {
-    const shell = page({ shell: true });
-    shell.state.pending = 2;
-    createSyncScheduler(shell.env).schedule(ORG);
-    await vi.advanceTimersByTimeAsync(16_000);
-    expect(seconds(shell)).toEqual([{ s: 16, request: undefined }]);
   });
 
   it("holds every sync while the session needs verification, and says so", async () => {
@@ -286,9 +331,8 @@ describe("the sync scheduler in a browser", () => {
     expect(seconds(browser)).toEqual([{ s: 60, request: { force: true } }]);
   });
 
-  it("does nothing within the quiet time after installation, whatever the events", async () => {
+  it("with nothing to send, does nothing within the quiet time after installation, whatever the events", async () => {
     const browser = page({ shell: false });
-    browser.state.pending = 3;
     createSyncScheduler(browser.env).schedule(ORG);
     await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.startDelayMs + 1_000);
     browser.windowEvents.dispatchEvent(new Event("online"));
@@ -298,12 +342,13 @@ describe("the sync scheduler in a browser", () => {
 
   it("drops a start that is replaced or cancelled before its 8 s run out", async () => {
     const browser = page({ shell: false });
-    browser.state.pending = 1;
     const scheduler = createSyncScheduler(browser.env);
     scheduler.schedule("org-old");
     await vi.advanceTimersByTimeAsync(5_000);
+    expect(scheduler.memory.installed).toBe(false);
+    browser.state.pending = 1;
     scheduler.schedule(ORG);
-    await vi.advanceTimersByTimeAsync(16_000);
+    await vi.advanceTimersByTimeAsync(0);
     expect(scheduler.memory.orgId).toBe(ORG);
     expect(browser.runs).toHaveLength(1);
 

@@ -1,9 +1,13 @@
-// When the sync engine runs on its own: 8 s after an organisation becomes
-// active (and never within the 8 s after that), every minute in the desktop
-// shell, when the connection comes back and when the window becomes visible.
-// Changes waiting in the outbox are pushed; with nothing waiting the shell
-// pulls what changed elsewhere, at most every 8 minutes. Local writes start
-// their own forced run (offline-writes), so they are not waited for here.
+// When the sync engine runs on its own. With changes waiting in the outbox
+// (bills made before a restart, or on the page before a page change), the
+// organisation is taken up at once and they are pushed as soon as the server
+// answers. With nothing to send, the scheduler waits: 8 s after an
+// organisation becomes active it takes it up, and it stays quiet 8 s more so
+// the page and the local store settle. Then it ticks every minute in the
+// desktop shell, when the connection comes back and when the window becomes
+// visible: changes waiting are pushed; with nothing waiting the shell pulls
+// what changed elsewhere, at most every 8 minutes. Local writes start their
+// own forced run (offline-writes), so they are not waited for here.
 //
 // In the desktop shell every page move is a full page load. The scheduler's
 // memory (when the organisation was taken up, the last tick, the last
@@ -11,11 +15,11 @@
 // quiet time belongs to the start, not to each page, and later pages tick on
 // the same minute.
 //
-// While the server does not answer, a small read every few seconds tries it
-// again; its first answer after an outage (this read's or any other's) starts
-// a run at once, so a bill made during the outage reaches the server within
-// seconds of its return, and a failed run's message does not stand without a
-// new try. Failing pushes are not repeated meanwhile.
+// While the server does not answer, a small read every second tries it again
+// (one at a time); its first answer after an outage (this read's or any
+// other's) starts a run at once, so a bill made during the outage reaches the
+// server within a couple of seconds of its return, and a failed run's message
+// does not stand without a new try. Failing pushes are not repeated meanwhile.
 import type { CarriedSyncMemory } from "../api/page-carry";
 
 export const SYNC_SCHEDULE = {
@@ -27,8 +31,8 @@ export const SYNC_SCHEDULE = {
   tickIntervalMs: 60_000,
   /** Pull-only runs are at least this far apart. */
   pullOnlyEveryMs: 480_000,
-  /** While the server does not answer, it is tried this often. */
-  probeEveryMs: 5_000,
+  /** While the server does not answer, it is tried this long after the last try ended. */
+  probeEveryMs: 1_000,
   /** A later page's first tick waits at least this long, so the page shows first. */
   pageSettleMs: 1_000,
 } as const;
@@ -39,6 +43,8 @@ export interface SyncTickOptions {
   forcePush?: boolean;
   /** The server answered again after an outage: run even with nothing waiting when the last run failed. */
   regained?: boolean;
+  /** The organisation was just taken up: push what waits, nothing else. */
+  takeUp?: boolean;
 }
 
 export interface SyncRunRequest {
@@ -137,6 +143,8 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
   let waiting: ReturnType<typeof setTimeout> | null = null;
   /** Organisations this page has scheduled: a new schedule of one restarts its delay, as a change of facts does. */
   const scheduledHere = new Set<string>();
+  /** Counts schedule and cancel calls: a count of the outbox answered for an older one is dropped. */
+  let generation = 0;
 
   function carried(orgId: string): CarriedSyncMemory {
     try {
@@ -162,14 +170,19 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     const orgId = memory.orgId;
     if (!orgId || !env.isSyncHub()) return;
     const pending = await pendingOrNone(env, orgId);
-    if (!options.allowSync || env.now() < memory.quietUntil || !env.browserOnline()) return;
+    if (!options.allowSync || !env.browserOnline()) return;
+    // The quiet time is for a program with nothing to send.
+    if (pending === 0 && (options.takeUp || env.now() < memory.quietUntil)) return;
+    // Waiting changes go when the server answers: while it is away, its return
+    // (found by the probe or any other request) pushes them.
+    if (options.takeUp && !env.serverReachable()) return;
     if (env.needsSessionVerification()) {
       env.startSessionVerification();
       env.setSessionBlocked(true);
       return;
     }
     env.setSessionBlocked(false);
-    if (!options.regained) remember(orgId, { lastTickAt: env.now() });
+    if (!options.regained && !options.takeUp) remember(orgId, { lastTickAt: env.now() });
     if (pending > 0) {
       startRun(env, orgId, options.forcePush ? { force: true } : undefined);
       return;
@@ -184,6 +197,23 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     memory.lastPullOnlyAt = now;
     remember(orgId, { lastPullOnlyAt: now });
     startRun(env, orgId, { pullOnly: true });
+  }
+
+  // While the server is away it is asked every second, one question at a
+  // time: a server that does not answer at all holds the next try back until
+  // this one gives up.
+  function probeWhileAway(): void {
+    let probing = false;
+    setInterval(() => {
+      if (probing || env.serverReachable() || !env.browserOnline()) return;
+      probing = true;
+      void env
+        .probeServer()
+        .catch(() => undefined)
+        .finally(() => {
+          probing = false;
+        });
+    }, SYNC_SCHEDULE.probeEveryMs);
   }
 
   function connectionNow(): "online" | "offline" {
@@ -214,10 +244,7 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       if (regained) void tick({ allowSync: true, forcePush: true, regained: true });
     });
     // Without a network there is nothing to try: the "online" event comes first.
-    setInterval(() => {
-      if (env.serverReachable() || !env.browserOnline() || env.now() < memory.quietUntil) return;
-      void env.probeServer().catch(() => undefined);
-    }, SYNC_SCHEDULE.probeEveryMs);
+    probeWhileAway();
     // The Android app's network and resume events have no counterpart in the
     // desktop shell or a browser.
     if (memory.quietUntil > 0) {
@@ -241,14 +268,25 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     }, dueIn);
   }
 
+  /** Starts the scheduler on the organisation; changes already waiting are pushed now. */
+  function takeUp(orgId: string, takenUpAt: number): void {
+    waiting = null;
+    memory.orgId = orgId;
+    if (!memory.installed) install(orgId, takenUpAt);
+    env.setConnection(connectionNow());
+    void tick({ allowSync: true, takeUp: true });
+  }
+
   return {
     memory,
     schedule(orgId) {
       // The outbox is counted at once: until it is, the sync chip says
       // "Checking" with a turning icon, and every page move in the shell is a
       // page load. Counting is local and quick; only runs wait for the delay.
-      if (env.isSyncHub()) void env.refreshOutboxSummary(orgId).catch(() => undefined);
+      const counted = env.isSyncHub() ? env.refreshOutboxSummary(orgId).catch(() => undefined) : null;
       if (waiting !== null) clearTimeout(waiting);
+      generation += 1;
+      const scheduled = generation;
       // An earlier page's take-up stands; within this page a newer call starts over.
       let takenUpAt = scheduledHere.has(orgId) ? 0 : carried(orgId).takenUpAt;
       scheduledHere.add(orgId);
@@ -257,15 +295,20 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
         remember(orgId, { takenUpAt });
       }
       const delay = Math.max(0, takenUpAt + SYNC_SCHEDULE.startDelayMs - env.now());
-      waiting = setTimeout(() => {
-        waiting = null;
-        memory.orgId = orgId;
-        if (!memory.installed) install(orgId, takenUpAt);
-        env.setConnection(connectionNow());
-        void tick({ allowSync: false });
-      }, delay);
+      waiting = setTimeout(() => takeUp(orgId, takenUpAt), delay);
+      if (delay === 0 || counted === null) return;
+      // Changes waiting from before (a restart, a page change) do not wait for the delay.
+      void counted
+        .then(() => env.pendingCount(orgId))
+        .catch(() => 0)
+        .then((pending) => {
+          if (!(pending > 0) || scheduled !== generation || waiting === null) return;
+          clearTimeout(waiting);
+          takeUp(orgId, takenUpAt);
+        });
     },
     cancel() {
+      generation += 1;
       if (waiting !== null) clearTimeout(waiting);
       waiting = null;
     },

@@ -187,15 +187,19 @@ describe("refreshing the access token", () => {
     expect(await refreshRequests()).toBe(1);
   });
 
-  it("keeps the old token when the refresh fails, and tries again on the next request", async () => {
+  it("keeps the old token when the refresh fails, and tries again on the next request; the frame hears whether the server answered", async () => {
+    const heard: boolean[] = [];
+    (await import("../api/api-handoffs")).registerApiHandoffs({ noteServerReachable: (reachable) => heard.push(reachable) });
     const issued = await stub.tokens(FIXTURE_EMAILS.owner, 30);
     await tokens.saveNativeTokens(issued);
     await stub.fault({ path: REFRESH_PATH, status: 503, times: 1 });
 
     expect(await tokens.getValidAccessToken()).toBe(issued.accessToken);
+    expect(heard).toEqual([false]);
     const second = await tokens.getValidAccessToken();
     expect(second).not.toBe(issued.accessToken);
     expect(await refreshRequests()).toBe(2);
+    expect(heard).toEqual([false, true]);
   });
 
   it("drops a refresh answer that arrives after sign-out", async () => {

@@ -24,6 +24,7 @@ import {
 } from "../shell/native-bridge";
 import { hasOfflineSessionTraces } from "../offline/offline-session";
 import { API_HEADERS, WAREHOUSE_APP_MARKER } from "../contract/server-contract";
+import { noteCloudReachable, noteCloudUnreachable } from "../api/api-client";
 
 /** localStorage key of the token copy kept by hosts without the shell. */
 export const NATIVE_TOKENS_STORAGE_KEY = "vantrel.native.tokens";
@@ -273,10 +274,19 @@ export function hasNativeTokenCopy(): boolean {
 async function requestRefresh(refreshToken: string): Promise<IssuedNativeTokens | null> {
   const headers = new Headers({ [API_HEADERS.contentType]: "application/json" });
   if (isWarehouseAppMode()) headers.set(API_HEADERS.warehouseApp, WAREHOUSE_APP_MARKER);
-  const response = await fetch(
-    resolveAppFetchUrl(AUTH_REFRESH_PATH),
-    nativeFetchInit({ method: "POST", headers, body: JSON.stringify({ refreshToken }) }),
-  );
+  let response: Response;
+  try {
+    response = await fetch(
+      resolveAppFetchUrl(AUTH_REFRESH_PATH),
+      nativeFetchInit({ method: "POST", headers, body: JSON.stringify({ refreshToken }) }),
+    );
+  } catch (error) {
+    // What a refresh finds says as much about the server as any request: the frame says offline at once.
+    noteCloudUnreachable();
+    throw error;
+  }
+  if (response.status < 500) noteCloudReachable();
+  else noteCloudUnreachable();
   if (!response.ok) return null;
   let envelope: unknown;
   try {
