@@ -2,6 +2,8 @@
 // there is one, the main window.
 #pragma once
 
+#include <functional>
+
 #include "lib/main_window.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
@@ -28,6 +30,8 @@ struct CommandContext {
   const CommandServices& services;
   // Null when there is no window (the command harness).
   MainWindow* main_window = nullptr;
+  // Set by a command for work that runs after its answer has gone out.
+  std::function<void()> after_reply = nullptr;
 };
 
 }  // namespace vantrel

@@ -39,6 +39,25 @@ Result<Json> save_shop_db(Json args, CommandContext& ctx) {
   return respond_with_path(*path);
 }
 
+Result<Json> append_shop_changes(Json args, CommandContext& ctx) {
+  auto org_id = read_string_arg(args, "append_shop_changes", "orgId");
+  if (!org_id) return org_id.error();
+  auto data_base64 = take_string_arg(args, "append_shop_changes", "dataBase64");
+  if (!data_base64) return data_base64.error();
+  auto appended = storage::append_shop_changes(ctx.services.folders, ctx.services.data_protection,
+                                               *org_id, std::move(*data_base64));
+  if (!appended) return appended.error();
+  if (appended->fold_due) {
+    // After the answer: the change set is already safe in the journal, and
+    // the page must not wait for a rewrite of the whole shop. A fold that
+    // fails leaves the journal as it was, to be folded at a later threshold.
+    ctx.after_reply = [&services = ctx.services, org = *org_id] {
+      (void)storage::fold_shop_changes(services.folders, services.data_protection, org);
+    };
+  }
+  return respond_with_path(appended->path);
+}
+
 Result<Json> load_shop_db(const Json& args, CommandContext& ctx) {
   auto org_id = read_string_arg(args, "load_shop_db", "orgId");
   if (!org_id) return org_id.error();
