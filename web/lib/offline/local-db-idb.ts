@@ -12,6 +12,7 @@ import { OUTBOX_POLICY_TEXTS, isOutboxItemSendable, isStrandedSyncing, summarize
 import {
   SHOP_SNAPSHOT_VERSION,
   emptySnapshotKv,
+  isEmptySnapshot,
   parseShopSnapshot,
   planSnapshotImport,
   verifySnapshotDigest,
@@ -32,6 +33,7 @@ import {
   type ShopMeta,
   type ShopSnapshot,
   type SnapshotImportOutcome,
+  type SnapshotStoreName,
 } from "./local-db-types";
 import { currentPageLifeId } from "./page-life";
 
@@ -41,10 +43,12 @@ export const LOCAL_DB_IDB_TEXTS = {
     `Local shop database could not initialize (missing: ${missingStores.join(", ")})`,
   transactionAborted: "Local shop database transaction was aborted",
   requestFailed: "Local shop database request failed",
+  recreated: "Local shop database was deleted and created again",
 } as const;
 
 const ORG_INDEX = "orgId";
 const WRITE_CLOCK_TAG = "write-clock";
+const SHELL_CHANGES_TAG = "shell-changes";
 
 // An array key never equals a string key, so the clock row cannot collide
 // with the meta row of any organisation id.
@@ -63,6 +67,48 @@ export interface WriteClock {
   lastWriteAt: string | null;
 }
 
+/**
+ * The records written since the shell's copy was last brought up to date, as
+ * store -> id -> the revision of the record's latest write. Kept beside the
+ * write clock and written in the same transaction as the records, so a page
+ * closed before its save still leaves the next page a list of what to send.
+ * `complete` is false when writes were made before the list was kept (a store
+ * from an older build): what the shell lacks is then not known.
+ */
+interface ShellChangesRow {
+  id: [orgId: string, tag: typeof SHELL_CHANGES_TAG];
+  orgId: string;
+  complete: boolean;
+  keys: Record<string, Record<string, number>>;
+}
+
+/** A record a write touched: its store and id. */
+export interface ChangedRecord {
+  orgId: string;
+  store: LocalStoreName;
+  id: string;
+}
+
+/**
+ * What the shell's copy lacks, as a change set: the snapshot's shape with
+ * only the records written since the copy was last brought up to date (the
+ * whole organisation when that is not known), and the revision it brings the
+ * copy to. Null `changes` when there is nothing to send.
+ */
+export interface ShopChanges {
+  changes: ShopSnapshot | null;
+  revision: number;
+  whole: boolean;
+}
+
+/** Raised once by the operation that finds the database deleted under the page and created again. */
+export class LocalDbRecreatedError extends Error {
+  constructor() {
+    super(LOCAL_DB_IDB_TEXTS.recreated);
+    this.name = "LocalDbRecreatedError";
+  }
+}
+
 /** What a rebuild of the database kept and what it could not read. */
 export interface LocalDbRepairReport {
   missingStores: string[];
@@ -78,6 +124,10 @@ type RescuedRows = Map<string, StoredRecord[]>;
 
 function writeClockKey(orgId: string): WriteClockKey {
   return [orgId, WRITE_CLOCK_TAG];
+}
+
+function shellChangesKey(orgId: string): ShellChangesRow["id"] {
+  return [orgId, SHELL_CHANGES_TAG];
 }
 
 function isWriteClockRow(row: unknown): row is WriteClockRow {
@@ -138,6 +188,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private repairInProgress: Promise<void> | null = null;
   private rescuedRowsPending: RescuedRows | null = null;
   private readonly repairListeners = new Set<(report: LocalDbRepairReport) => void>();
+  private readonly recreationListeners = new Set<() => void>();
+  private openedBefore = false;
 
   constructor(options: IndexedDbShopStoreOptions = {}) {
     this.factoryOverride = options.factory;
@@ -149,6 +201,18 @@ export class IndexedDbShopStore implements ShopLocalDb {
   onRepaired(listener: (report: LocalDbRepairReport) => void): () => void {
     this.repairListeners.add(listener);
     return () => this.repairListeners.delete(listener);
+  }
+
+  /**
+   * Called when the database this store had opened is found deleted (by the
+   * page, or evicted by the engine) and created again empty. While anyone
+   * listens, the operation that finds it fails with `LocalDbRecreatedError`
+   * before it touches the new database, so that what it would write can wait
+   * for the listener to refill the store. The answer unsubscribes.
+   */
+  onRecreated(listener: () => void): () => void {
+    this.recreationListeners.add(listener);
+    return () => this.recreationListeners.delete(listener);
   }
 
   async ready(): Promise<void> {
@@ -166,7 +230,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async setMeta(meta: ShopMeta): Promise<void> {
     await this.write(["meta"], async (tx) => {
       tx.objectStore("meta").put({ ...meta, id: meta.orgId });
-      await this.advanceWriteClocks(tx, [meta.orgId]);
+      await this.advanceWriteClocks(tx, [meta.orgId], [{ orgId: meta.orgId, store: "meta", id: meta.orgId }]);
     });
   }
 
@@ -178,6 +242,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
       await this.advanceWriteClocks(
         tx,
         rows.map((row) => row.orgId),
+        rows.map((row) => ({ orgId: row.orgId, store, id: row.id })),
       );
     });
   }
@@ -199,14 +264,14 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async putOne(store: RowStoreName, row: LocalRow): Promise<void> {
     await this.write([store, "meta"], async (tx) => {
       tx.objectStore(store).put({ id: row.id, orgId: row.orgId, data: row.data });
-      await this.advanceWriteClocks(tx, [row.orgId]);
+      await this.advanceWriteClocks(tx, [row.orgId], [{ orgId: row.orgId, store, id: row.id }]);
     });
   }
 
   async enqueue(item: OutboxItem): Promise<void> {
     await this.write(["outbox", "meta"], async (tx) => {
       tx.objectStore("outbox").put(item);
-      await this.advanceWriteClocks(tx, [item.orgId]);
+      await this.advanceWriteClocks(tx, [item.orgId], [{ orgId: item.orgId, store: "outbox", id: item.id }]);
     });
   }
 
@@ -240,7 +305,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
           lastError: OUTBOX_POLICY_TEXTS.recoveredFromStuckSync,
         });
       }
-      if (stuck.length > 0) await this.advanceWriteClocks(tx, [orgId]);
+      if (stuck.length > 0) {
+        await this.advanceWriteClocks(
+          tx,
+          [orgId],
+          stuck.map((item) => ({ orgId, store: "outbox" as const, id: item.id })),
+        );
+      }
       return stuck.length;
     });
   }
@@ -299,20 +370,20 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const outcome = plan.decide({
         get: <TData>(store: LocalStoreName, id: string) => (found.get(readKey(store, id)) ?? null) as TData | null,
       });
-      let wrote = false;
+      const changed: ChangedRecord[] = [];
       if (outcome.meta) {
         tx.objectStore("meta").put({ ...outcome.meta, id: orgId, orgId });
-        wrote = true;
+        changed.push({ orgId, store: "meta", id: orgId });
       }
       for (const { store, row } of outcome.rows ?? []) {
         tx.objectStore(store).put({ id: row.id, orgId: row.orgId, data: row.data });
-        wrote = true;
+        changed.push({ orgId: row.orgId, store, id: row.id });
       }
       for (const item of outcome.outbox ?? []) {
         tx.objectStore("outbox").put(item);
-        wrote = true;
+        changed.push({ orgId: item.orgId, store: "outbox", id: item.id });
       }
-      if (wrote) await this.advanceWriteClocks(tx, [orgId]);
+      if (changed.length > 0) await this.advanceWriteClocks(tx, [orgId], changed);
       return outcome.result;
     });
   }
@@ -365,6 +436,19 @@ export class IndexedDbShopStore implements ShopLocalDb {
     return this.write(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
       const local = await this.readWriteClock(tx, snapshot.orgId);
       const plan = planSnapshotImport(local.revision, snapshotRevision);
+      // The store now holds the shell's copy: a list begun here is complete
+      // (one already kept goes on, with the writes the copy still lacks).
+      if (plan.mode === "replace" || !plan.localAhead) {
+        if ((await this.readShellChanges(tx, snapshot.orgId)) === null) {
+          const list: ShellChangesRow = {
+            id: shellChangesKey(snapshot.orgId),
+            orgId: snapshot.orgId,
+            complete: true,
+            keys: {},
+          };
+          tx.objectStore("meta").put(list);
+        }
+      }
       if (plan.mode === "replace") {
         this.replaceFromSnapshot(tx, snapshot);
         if (snapshotRevision > local.revision) {
@@ -435,7 +519,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const item = (await requestResult(outbox.get(id))) as OutboxItem | undefined;
       if (!item) return;
       outbox.put(change(item));
-      await this.advanceWriteClocks(tx, [item.orgId]);
+      await this.advanceWriteClocks(tx, [item.orgId], [{ orgId: item.orgId, store: "outbox", id: item.id }]);
     });
   }
 
@@ -444,14 +528,107 @@ export class IndexedDbShopStore implements ShopLocalDb {
     return { revision: row?.revision ?? 0, lastWriteAt: row?.lastWriteAt ?? null };
   }
 
-  private async advanceWriteClocks(tx: IDBTransaction, orgIds: Iterable<string>): Promise<void> {
+  private async advanceWriteClocks(
+    tx: IDBTransaction,
+    orgIds: Iterable<string>,
+    changed: readonly ChangedRecord[] = [],
+  ): Promise<void> {
     const lastWriteAt = new Date().toISOString();
     for (const orgId of new Set(orgIds)) {
       if (typeof orgId !== "string") continue;
       const current = await this.readWriteClock(tx, orgId);
       const next: WriteClockRow = { id: writeClockKey(orgId), orgId, revision: current.revision + 1, lastWriteAt };
       tx.objectStore("meta").put(next);
+      const list = (await this.readShellChanges(tx, orgId)) ?? {
+        id: shellChangesKey(orgId),
+        orgId,
+        // A store with no writes before this one holds nothing the list misses.
+        complete: current.revision === 0,
+        keys: {},
+      };
+      for (const record of changed) {
+        if (record.orgId !== orgId) continue;
+        (list.keys[record.store] ??= {})[record.id] = next.revision;
+      }
+      tx.objectStore("meta").put(list);
     }
+  }
+
+  private async readShellChanges(tx: IDBTransaction, orgId: string): Promise<ShellChangesRow | null> {
+    const row: unknown = await requestResult(tx.objectStore("meta").get(shellChangesKey(orgId)));
+    return (row as ShellChangesRow | undefined) ?? null;
+  }
+
+  /**
+   * What the shell's copy of the organisation lacks (see `ShopChanges`), read
+   * in one transaction: the records on the list, not the stores.
+   */
+  async exportShopChanges(orgId: string): Promise<ShopChanges> {
+    const listed = await this.read(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
+      const [clock, list] = await Promise.all([this.readWriteClock(tx, orgId), this.readShellChanges(tx, orgId)]);
+      if (list === null || !list.complete) return { clock, changes: null };
+      const snapshotStores = new Set<string>(SNAPSHOT_STORES);
+      const kv = emptySnapshotKv();
+      const outbox: OutboxItem[] = [];
+      let meta: ShopMeta | null = null;
+      const reads: Promise<void>[] = [];
+      const readInto = (store: string, id: string, take: (row: unknown) => void) => {
+        const read = requestResult(tx.objectStore(store).get(id)).then((row: unknown) => {
+          if (row !== undefined) take(row);
+        });
+        reads.push(read);
+      };
+      for (const [store, ids] of Object.entries(list.keys)) {
+        for (const id of Object.keys(ids)) {
+          if (store === "meta") readInto(store, id, (row) => (meta = row as ShopMeta));
+          else if (store === "outbox") readInto(store, id, (row) => outbox.push(row as OutboxItem));
+          else if (snapshotStores.has(store)) {
+            readInto(store, id, (row) => kv[store as SnapshotStoreName].push(row as LocalRow));
+          }
+        }
+      }
+      await Promise.all(reads);
+      const changes: ShopSnapshot = {
+        version: SHOP_SNAPSHOT_VERSION,
+        orgId,
+        exportedAt: new Date().toISOString(),
+        revision: clock.revision,
+        lastWriteAt: clock.lastWriteAt,
+        meta,
+        outbox,
+        kv,
+      };
+      return { clock, changes };
+    });
+    if (listed.changes !== null) {
+      const changes = isEmptySnapshot(listed.changes) ? null : listed.changes;
+      return { changes, revision: listed.clock.revision, whole: false };
+    }
+    // Not known what the shell lacks: the whole organisation, once.
+    const whole = await this.exportShopSnapshot(orgId);
+    return { changes: isEmptySnapshot(whole) ? null : whole, revision: whole.revision ?? 0, whole: true };
+  }
+
+  /**
+   * The shell's copy now holds every write up to `revision`: those records
+   * leave the list (later writes stay), and the list is complete from now on.
+   * Not a write of the shop: the clock stays.
+   */
+  async forgetShopChanges(orgId: string, revision: number): Promise<void> {
+    await this.write(["meta"], async (tx) => {
+      const list = (await this.readShellChanges(tx, orgId)) ?? {
+        id: shellChangesKey(orgId),
+        orgId,
+        complete: true,
+        keys: {},
+      };
+      const keys: ShellChangesRow["keys"] = {};
+      for (const [store, ids] of Object.entries(list.keys)) {
+        const left = Object.entries(ids).filter(([, written]) => written > revision);
+        if (left.length > 0) keys[store] = Object.fromEntries(left);
+      }
+      tx.objectStore("meta").put({ ...list, complete: true, keys });
+    });
   }
 
   private read<T>(stores: readonly LocalStoreName[], work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
@@ -500,7 +677,16 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async open(): Promise<IDBDatabase> {
     const factory = this.factory();
     if (this.repairInProgress) await this.repairInProgress.catch(() => undefined);
-    const db = await this.openConnection(factory);
+    let created = false;
+    const db = await this.openConnection(factory, () => {
+      created = true;
+    });
+    if (created && this.openedBefore && this.recreationListeners.size > 0) {
+      db.close();
+      for (const listener of this.recreationListeners) listener();
+      throw new LocalDbRecreatedError();
+    }
+    this.openedBefore = true;
     const missing = missingStores(db);
     if (missing.length === 0) {
       if (this.rescuedRowsPending) {
@@ -591,24 +777,34 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async restoreRescuedRows(db: IDBDatabase, rescued: RescuedRows): Promise<number> {
     const stores = [...rescued.keys()];
     if (stores.length === 0) return 0;
-    const tx = db.transaction(stores, "readwrite");
+    const tx = db.transaction([...new Set([...stores, "meta"])], "readwrite");
     const done = transactionDone(tx);
     let count = 0;
+    const orgIds = new Set<string>();
     for (const [store, rows] of rescued) {
       const objectStore = tx.objectStore(store);
       for (const row of rows) {
         objectStore.put(row);
         count += 1;
+        if (typeof row.orgId === "string") orgIds.add(row.orgId);
       }
+    }
+    // Which of the rescued rows the shell lacks is not known (the list may
+    // have been in what was lost): each organisation goes to the shell whole
+    // once.
+    for (const orgId of orgIds) {
+      const list: ShellChangesRow = { id: shellChangesKey(orgId), orgId, complete: false, keys: {} };
+      tx.objectStore("meta").put(list);
     }
     await done;
     return count;
   }
 
-  private openConnection(factory: IDBFactory): Promise<IDBDatabase> {
+  private openConnection(factory: IDBFactory, onCreated?: () => void): Promise<IDBDatabase> {
     return new Promise((resolve, reject) => {
       const request = factory.open(this.name, LOCAL_DB_VERSION);
-      request.onupgradeneeded = () => {
+      request.onupgradeneeded = (event) => {
+        if (event.oldVersion === 0) onCreated?.();
         const db = request.result;
         const upgrade = request.transaction;
         for (const store of LOCAL_STORE_NAMES) {

@@ -5,9 +5,9 @@
 
 import { isShellRuntime, shellInvoke } from "@/lib/shell/native-bridge";
 
-import type { IndexedDbShopStore } from "./local-db-idb";
+import { LocalDbRecreatedError, type IndexedDbShopStore } from "./local-db-idb";
 import { OUTBOX_POLICY_TEXTS } from "./local-db-outbox-policy";
-import { isEmptySnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
+import { snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
 import { reportLocalDbError } from "./local-db-status";
 import { isOrganizationOfSignedInUser } from "./session-handoffs";
 import type {
@@ -151,6 +151,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
   private repairGeneration = 0;
   private pageHandlersInstalled = false;
   private readonly stopWatchingRepairs: () => void;
+  private readonly stopWatchingRecreation: () => void;
 
   constructor(
     private readonly store: IndexedDbShopStore,
@@ -159,6 +160,15 @@ export class ShellBackedShopStore implements ShopLocalDb {
     // A rebuilt database may have lost rows that only the shell's copy still
     // holds: every organisation is loaded again before its next use or save.
     this.stopWatchingRepairs = store.onRepaired(() => {
+      this.repairGeneration += 1;
+      this.loads.clear();
+    });
+    // A database deleted under the live page (from the page, or evicted by
+    // the engine) comes back empty: the shell's copy is loaded into it again
+    // before the operation that found it goes on, so a bill made meanwhile
+    // lands on top of the shop it belongs to (its number from the shop's
+    // counter) and the bills only the copy still holds go out again.
+    this.stopWatchingRecreation = store.onRecreated(() => {
       this.repairGeneration += 1;
       this.loads.clear();
     });
@@ -209,21 +219,21 @@ export class ShellBackedShopStore implements ShopLocalDb {
   }
 
   listOutbox(orgId: string): Promise<OutboxItem[]> {
-    return this.store.listOutbox(orgId);
+    return this.retryOnRecreated(() => this.store.listOutbox(orgId));
   }
 
   outboxSummary(orgId: string): Promise<OutboxSummary> {
-    return this.store.outboxSummary(orgId);
+    return this.retryOnRecreated(() => this.store.outboxSummary(orgId));
   }
 
   async recoverStuckSyncing(orgId: string): Promise<number> {
-    const recovered = await this.store.recoverStuckSyncing(orgId);
+    const recovered = await this.retryOnRecreated(() => this.store.recoverStuckSyncing(orgId));
     if (recovered > 0) this.scheduleSave(orgId, false);
     return recovered;
   }
 
   resetOutboxForRetry(id: string): Promise<void> {
-    return this.store.resetOutboxForRetry(id);
+    return this.retryOnRecreated(() => this.store.resetOutboxForRetry(id));
   }
 
   dismissOutbox(id: string): Promise<void> {
@@ -284,6 +294,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
     for (const { timer } of this.saveTimers.values()) clearTimeout(timer);
     this.saveTimers.clear();
     this.stopWatchingRepairs();
+    this.stopWatchingRecreation();
     if (this.pageHandlersInstalled) {
       document.removeEventListener("visibilitychange", this.handleVisibilityChange);
       window.removeEventListener("beforeunload", this.handleBeforeUnload);
@@ -388,8 +399,26 @@ export class ShellBackedShopStore implements ShopLocalDb {
     for (let attempt = 1; ; attempt += 1) {
       await load();
       const generation = this.repairGeneration;
-      const result = await operation();
+      let result: T;
+      try {
+        result = await operation();
+      } catch (error) {
+        // The operation found the database created again and wrote nothing:
+        // the loads were dropped, so the next round puts the copy back first.
+        if (error instanceof LocalDbRecreatedError && attempt < MAX_RUNS_ACROSS_REBUILDS) continue;
+        throw error;
+      }
       if (generation === this.repairGeneration || attempt >= MAX_RUNS_ACROSS_REBUILDS) return result;
+    }
+  }
+
+  /** For operations without a load of their own: once more after the database was found created again. */
+  private async retryOnRecreated<T>(operation: () => Promise<T>): Promise<T> {
+    try {
+      return await operation();
+    } catch (error) {
+      if (!(error instanceof LocalDbRecreatedError)) throw error;
+      return operation();
     }
   }
 
@@ -443,15 +472,16 @@ export class ShellBackedShopStore implements ShopLocalDb {
   private async loadOrgFromShell(orgId: string): Promise<void> {
     try {
       if (!isPlainOrgIdComponent(orgId)) throw new Error(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
-      if (await this.holdsShellCopy(orgId)) return;
+      // The load that finds the database created again is itself what puts
+      // the copy back: it simply goes on.
+      if (await this.retryOnRecreated(() => this.holdsShellCopy(orgId))) return;
       const answer = await shellInvoke("load_shop_db", { orgId });
-      if (typeof answer !== "string") return;
-      const text = snapshotTextFromShellAnswer(answer);
-      if (text === null) return;
-      const outcome = await this.store.importShopSnapshot(text);
-      // Writes made after the shell's copy was taken (the page closed inside
-      // the save delay) are still only here: send them on.
-      if (outcome.kind === "filled" && outcome.localAhead) this.scheduleSave(orgId);
+      const text = typeof answer === "string" ? snapshotTextFromShellAnswer(answer) : null;
+      const outcome = text === null ? null : await this.store.importShopSnapshot(text);
+      // Writes the shell's copy lacks (the page closed inside the save delay,
+      // or its save failed) are still on the store's list: send them on.
+      // A save with nothing on the list sends nothing.
+      if (outcome === null || (outcome.kind === "filled" && outcome.localAhead)) this.scheduleSave(orgId, false);
       else if (outcome.kind !== "ignored") this.marks.write(orgId, (await this.store.writeClock(orgId)).revision);
     } catch (error) {
       const message = errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotLoad);
@@ -461,7 +491,13 @@ export class ShellBackedShopStore implements ShopLocalDb {
   }
 
   // Never rejects: save failures are reported, and the data stays in
-  // IndexedDB for the next save.
+  // IndexedDB (with its list of what the shell lacks) for the next save.
+  //
+  // Only what changed goes to the shell, and the shell adds it beside its
+  // copy: a save never replaces the copy, so no save can drop a bill the copy
+  // holds (a store emptied under the page, or one that has not loaded the
+  // copy yet, only ever adds its own records). The work is the change set's,
+  // whatever the shop's size.
   private async saveNow(orgId: string): Promise<void> {
     if (!isPlainOrgIdComponent(orgId)) {
       reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.invalidOrgId);
@@ -477,14 +513,30 @@ export class ShellBackedShopStore implements ShopLocalDb {
           return;
         }
         const generation = this.repairGeneration;
-        const snapshot = await this.store.exportShopSnapshot(orgId);
+        let pending;
+        try {
+          pending = await this.store.exportShopChanges(orgId);
+        } catch (error) {
+          if (error instanceof LocalDbRecreatedError) continue;
+          throw error;
+        }
         if (generation !== this.repairGeneration) continue;
-        // An organisation with nothing stored has nothing to save; sending the
-        // empty snapshot could only wipe the shell's copy.
-        if (isEmptySnapshot(snapshot)) return;
-        const answer = await shellInvoke("save_shop_db", { orgId, dataBase64: snapshotToBase64(snapshot) });
-        if (answer === null || answer === undefined) reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
-        else this.marks.write(orgId, snapshot.revision ?? 0);
+        if (pending.changes === null) return;
+        const answer = await shellInvoke("append_shop_changes", { orgId, dataBase64: snapshotToBase64(pending.changes) });
+        if (answer === null || answer === undefined) {
+          reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
+          return;
+        }
+        // A store created again since the export counts its writes afresh:
+        // its list must keep what it holds, so nothing is forgotten there.
+        if (generation !== this.repairGeneration) return;
+        try {
+          await this.store.forgetShopChanges(orgId, pending.revision);
+        } catch (error) {
+          if (error instanceof LocalDbRecreatedError) return;
+          throw error;
+        }
+        this.marks.write(orgId, pending.revision);
         return;
       }
     } catch (error) {
