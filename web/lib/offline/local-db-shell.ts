@@ -175,7 +175,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
   }
 
   ready(): Promise<void> {
-    return this.store.ready();
+    return this.retryOnRecreated(() => this.store.ready());
   }
 
   getMeta(orgId: string): Promise<ShopMeta | null> {
@@ -198,10 +198,12 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.withOrgsLoaded([orgId], () => this.store.getAll<TData>(store, orgId));
   }
 
-  async getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
-    if (this.loads.size === 0) await this.loadAllOrgs();
-    else await Promise.allSettled([...this.loads.values()]);
-    return this.store.getById<TData>(store, id);
+  getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
+    return this.retryOnRecreated(async () => {
+      if (this.loads.size === 0) await this.loadAllOrgs();
+      else await Promise.allSettled([...this.loads.values()]);
+      return this.store.getById<TData>(store, id);
+    });
   }
 
   async putOne(store: RowStoreName, row: LocalRow): Promise<void> {
@@ -247,12 +249,13 @@ export class ShellBackedShopStore implements ShopLocalDb {
     attempts?: number,
     sentWithoutAnswer?: boolean,
   ): Promise<void> {
-    if (this.loads.size === 0) await this.loadAllOrgs();
-    let item = await this.store.getById<OutboxItem>("outbox", id);
-    if (!item) {
+    const item = await this.retryOnRecreated(async () => {
+      if (this.loads.size === 0) await this.loadAllOrgs();
+      const found = await this.store.getById<OutboxItem>("outbox", id);
+      if (found) return found;
       await this.loadAllOrgs();
-      item = await this.store.getById<OutboxItem>("outbox", id);
-    }
+      return this.store.getById<OutboxItem>("outbox", id);
+    });
     if (!item) return;
     await this.writeWithOrgsLoaded([item.orgId], () => this.store.markOutbox(id, status, lastError, attempts, sentWithoutAnswer));
     // The sync engine's own bookkeeping (an item taken into a push, put back
@@ -477,12 +480,14 @@ export class ShellBackedShopStore implements ShopLocalDb {
       if (await this.retryOnRecreated(() => this.holdsShellCopy(orgId))) return;
       const answer = await shellInvoke("load_shop_db", { orgId });
       const text = typeof answer === "string" ? snapshotTextFromShellAnswer(answer) : null;
-      const outcome = text === null ? null : await this.store.importShopSnapshot(text);
+      const outcome = text === null ? null : await this.retryOnRecreated(() => this.store.importShopSnapshot(text));
       // Writes the shell's copy lacks (the page closed inside the save delay,
       // or its save failed) are still on the store's list: send them on.
       // A save with nothing on the list sends nothing.
       if (outcome === null || (outcome.kind === "filled" && outcome.localAhead)) this.scheduleSave(orgId, false);
-      else if (outcome.kind !== "ignored") this.marks.write(orgId, (await this.store.writeClock(orgId)).revision);
+      else if (outcome.kind !== "ignored") {
+        this.marks.write(orgId, (await this.retryOnRecreated(() => this.store.writeClock(orgId))).revision);
+      }
     } catch (error) {
       const message = errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotLoad);
       reportLocalDbError(orgId, message);
