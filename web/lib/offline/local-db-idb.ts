@@ -68,18 +68,25 @@ export interface WriteClock {
 }
 
 /**
- * The records written since the shell's copy was last brought up to date, as
- * store -> id -> the revision of the record's latest write. Kept beside the
- * write clock and written in the same transaction as the records, so a page
- * closed before its save still leaves the next page a list of what to send.
- * `complete` is false when writes were made before the list was kept (a store
- * from an older build): what the shell lacks is then not known.
+ * The list of records written since the shell's copy was last brought up to
+ * date: one small row per record (store, id, the revision of its latest
+ * write), beside the write clock and written in the same transaction as the
+ * record, so a write costs the same whatever the list holds, and a page
+ * closed before its save still leaves the next page the list of what to send.
+ * The list's head says whether it is complete: it is not when writes were made
+ * before it was kept (a store of an older build) or it may have been lost (a
+ * store rebuilt from rescued rows); what the shell lacks is then not known.
+ * Neither row has an orgId field, so the meta store's organisation index
+ * never lists them.
  */
-interface ShellChangesRow {
+interface ShellChangesHead {
   id: [orgId: string, tag: typeof SHELL_CHANGES_TAG];
-  orgId: string;
   complete: boolean;
-  keys: Record<string, Record<string, number>>;
+}
+
+interface ShellChangeRow {
+  id: [orgId: string, tag: typeof SHELL_CHANGES_TAG, store: string, recordId: string];
+  revision: number;
 }
 
 /** A record a write touched: its store and id. */
@@ -126,8 +133,19 @@ function writeClockKey(orgId: string): WriteClockKey {
   return [orgId, WRITE_CLOCK_TAG];
 }
 
-function shellChangesKey(orgId: string): ShellChangesRow["id"] {
+function shellChangesKey(orgId: string): ShellChangesHead["id"] {
   return [orgId, SHELL_CHANGES_TAG];
+}
+
+/**
+ * Whether a meta row is one of the organisation's change rows. The meta store
+ * holds a few rows per organisation besides them, so its rows are read whole
+ * rather than by a key range (which would need the page's IDBKeyRange, not
+ * the store's factory).
+ */
+function isShellChangeOf(orgId: string, row: unknown): row is ShellChangeRow {
+  const id = (row as { id?: unknown } | null)?.id;
+  return Array.isArray(id) && id.length === 4 && id[0] === orgId && id[1] === SHELL_CHANGES_TAG;
 }
 
 function isWriteClockRow(row: unknown): row is WriteClockRow {
@@ -439,14 +457,9 @@ export class IndexedDbShopStore implements ShopLocalDb {
       // The store now holds the shell's copy: a list begun here is complete
       // (one already kept goes on, with the writes the copy still lacks).
       if (plan.mode === "replace" || !plan.localAhead) {
-        if ((await this.readShellChanges(tx, snapshot.orgId)) === null) {
-          const list: ShellChangesRow = {
-            id: shellChangesKey(snapshot.orgId),
-            orgId: snapshot.orgId,
-            complete: true,
-            keys: {},
-          };
-          tx.objectStore("meta").put(list);
+        if ((await this.readShellChangesHead(tx, snapshot.orgId)) === null) {
+          const head: ShellChangesHead = { id: shellChangesKey(snapshot.orgId), complete: true };
+          tx.objectStore("meta").put(head);
         }
       }
       if (plan.mode === "replace") {
@@ -539,24 +552,22 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const current = await this.readWriteClock(tx, orgId);
       const next: WriteClockRow = { id: writeClockKey(orgId), orgId, revision: current.revision + 1, lastWriteAt };
       tx.objectStore("meta").put(next);
-      const list = (await this.readShellChanges(tx, orgId)) ?? {
-        id: shellChangesKey(orgId),
-        orgId,
+      if ((await this.readShellChangesHead(tx, orgId)) === null) {
         // A store with no writes before this one holds nothing the list misses.
-        complete: current.revision === 0,
-        keys: {},
-      };
+        const head: ShellChangesHead = { id: shellChangesKey(orgId), complete: current.revision === 0 };
+        tx.objectStore("meta").put(head);
+      }
       for (const record of changed) {
         if (record.orgId !== orgId) continue;
-        (list.keys[record.store] ??= {})[record.id] = next.revision;
+        const row: ShellChangeRow = { id: [orgId, SHELL_CHANGES_TAG, record.store, record.id], revision: next.revision };
+        tx.objectStore("meta").put(row);
       }
-      tx.objectStore("meta").put(list);
     }
   }
 
-  private async readShellChanges(tx: IDBTransaction, orgId: string): Promise<ShellChangesRow | null> {
+  private async readShellChangesHead(tx: IDBTransaction, orgId: string): Promise<ShellChangesHead | null> {
     const row: unknown = await requestResult(tx.objectStore("meta").get(shellChangesKey(orgId)));
-    return (row as ShellChangesRow | undefined) ?? null;
+    return (row as ShellChangesHead | undefined) ?? null;
   }
 
   /**
@@ -565,8 +576,9 @@ export class IndexedDbShopStore implements ShopLocalDb {
    */
   async exportShopChanges(orgId: string): Promise<ShopChanges> {
     const listed = await this.read(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
-      const [clock, list] = await Promise.all([this.readWriteClock(tx, orgId), this.readShellChanges(tx, orgId)]);
-      if (list === null || !list.complete) return { clock, changes: null };
+      const [clock, head] = await Promise.all([this.readWriteClock(tx, orgId), this.readShellChangesHead(tx, orgId)]);
+      if (head === null || !head.complete) return { clock, changes: null };
+      const listed = (await requestResult(tx.objectStore("meta").getAll())).filter((row) => isShellChangeOf(orgId, row));
       const snapshotStores = new Set<string>(SNAPSHOT_STORES);
       const kv = emptySnapshotKv();
       const outbox: OutboxItem[] = [];
@@ -578,13 +590,12 @@ export class IndexedDbShopStore implements ShopLocalDb {
         });
         reads.push(read);
       };
-      for (const [store, ids] of Object.entries(list.keys)) {
-        for (const id of Object.keys(ids)) {
-          if (store === "meta") readInto(store, id, (row) => (meta = row as ShopMeta));
-          else if (store === "outbox") readInto(store, id, (row) => outbox.push(row as OutboxItem));
-          else if (snapshotStores.has(store)) {
-            readInto(store, id, (row) => kv[store as SnapshotStoreName].push(row as LocalRow));
-          }
+      for (const { id: key } of listed) {
+        const [, , store, id] = key;
+        if (store === "meta") readInto(store, id, (row) => (meta = row as ShopMeta));
+        else if (store === "outbox") readInto(store, id, (row) => outbox.push(row as OutboxItem));
+        else if (snapshotStores.has(store)) {
+          readInto(store, id, (row) => kv[store as SnapshotStoreName].push(row as LocalRow));
         }
       }
       await Promise.all(reads);
@@ -616,20 +627,23 @@ export class IndexedDbShopStore implements ShopLocalDb {
    */
   async forgetShopChanges(orgId: string, revision: number): Promise<void> {
     await this.write(["meta"], async (tx) => {
-      const list = (await this.readShellChanges(tx, orgId)) ?? {
-        id: shellChangesKey(orgId),
-        orgId,
-        complete: true,
-        keys: {},
-      };
-      const keys: ShellChangesRow["keys"] = {};
-      for (const [store, ids] of Object.entries(list.keys)) {
-        const left = Object.entries(ids).filter(([, written]) => written > revision);
-        if (left.length > 0) keys[store] = Object.fromEntries(left);
-      }
-      tx.objectStore("meta").put({ ...list, complete: true, keys });
+      const metaStore = tx.objectStore("meta");
+      const head: ShellChangesHead = { id: shellChangesKey(orgId), complete: true };
+      metaStore.put(head);
+      await new Promise<void>((resolve, reject) => {
+        const request = metaStore.openCursor();
+        request.onsuccess = () => {
+          const cursor = request.result;
+          if (!cursor) return resolve();
+          const row: unknown = cursor.value;
+          if (isShellChangeOf(orgId, row) && row.revision <= revision) cursor.delete();
+          cursor.continue();
+        };
+        request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+      });
     });
   }
+
 
   private read<T>(stores: readonly LocalStoreName[], work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
     return this.transact(stores, "readonly", work);
@@ -793,8 +807,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
     // have been in what was lost): each organisation goes to the shell whole
     // once.
     for (const orgId of orgIds) {
-      const list: ShellChangesRow = { id: shellChangesKey(orgId), orgId, complete: false, keys: {} };
-      tx.objectStore("meta").put(list);
+      const head: ShellChangesHead = { id: shellChangesKey(orgId), complete: false };
+      tx.objectStore("meta").put(head);
     }
     await done;
     return count;

@@ -7,7 +7,7 @@ import { isShellRuntime, shellInvoke } from "@/lib/shell/native-bridge";
 
 import { LocalDbRecreatedError, type IndexedDbShopStore } from "./local-db-idb";
 import { OUTBOX_POLICY_TEXTS } from "./local-db-outbox-policy";
-import { snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
+import { snapshotTextFromShellAnswer, snapshotToBase64, splitChangeSet } from "./local-db-snapshot";
 import { reportLocalDbError } from "./local-db-status";
 import { isOrganizationOfSignedInUser } from "./session-handoffs";
 import type {
@@ -21,6 +21,9 @@ import type {
   ShopLocalDb,
   ShopMeta,
 } from "./local-db-types";
+
+/** The most records one message to the shell carries; more go as several, in order. */
+export const SHELL_CHANGES_MAX_RECORDS = 2000;
 
 /** Quiet time after the last write before an organisation is saved to the shell. */
 export const SNAPSHOT_SAVE_DEBOUNCE_MS = 2500;
@@ -527,10 +530,15 @@ export class ShellBackedShopStore implements ShopLocalDb {
         }
         if (generation !== this.repairGeneration) continue;
         if (pending.changes === null) return;
-        const answer = await shellInvoke("append_shop_changes", { orgId, dataBase64: snapshotToBase64(pending.changes) });
-        if (answer === null || answer === undefined) {
-          reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
-          return;
+        // Nothing leaves the list until every part is in: a save cut short
+        // sends the parts again, and laying one over the copy twice changes
+        // nothing.
+        for (const part of splitChangeSet(pending.changes, SHELL_CHANGES_MAX_RECORDS)) {
+          const answer = await shellInvoke("append_shop_changes", { orgId, dataBase64: snapshotToBase64(part) });
+          if (answer === null || answer === undefined) {
+            reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
+            return;
+          }
         }
         // A store created again since the export counts its writes afresh:
         // its list must keep what it holds, so nothing is forgotten there.
