@@ -13,6 +13,8 @@
 
 namespace vantrel {
 
+class BackgroundWork;
+
 // Long-lived services owned by the program (or by a test); commands only
 // borrow them, so the handler itself keeps no state between calls.
 struct CommandServices {
@@ -30,6 +32,10 @@ struct CommandContext {
   const CommandServices& services;
   // Null when there is no window (the command harness).
   MainWindow* main_window = nullptr;
+  // Where a command's work for after its answer runs; without it (the
+  // command harness, tests) the work runs on the command's own thread, right
+  // after the answer.
+  BackgroundWork* background = nullptr;
   // Set by a command for work that runs after its answer has gone out.
   std::function<void()> after_reply = nullptr;
 };

@@ -61,8 +61,7 @@ bool invoke_handler(std::string_view command, Json args, CommandContext& ctx,
       },
       entry->body);
   respond(std::move(reply));
-  // Work a command left for after its answer (on the same lane, so the
-  // lane's order still holds for the calls behind it).
+  // Work a command left for after its answer.
   if (ctx.after_reply) std::exchange(ctx.after_reply, nullptr)();
   return true;
 }

@@ -93,8 +93,8 @@ Status execute_batch(sqlite3* db, std::string_view sql) {
 // leave it open.
 class SaveTransaction {
  public:
-  static Result<SaveTransaction> begin(sqlite3* db) {
-    if (auto begun = execute(db, kBeginSave); !begun) return begun.error();
+  static Result<SaveTransaction> begin(sqlite3* db, std::string_view begin_text = kBeginSave) {
+    if (auto begun = execute(db, begin_text); !begun) return begun.error();
     return SaveTransaction(db);
   }
   SaveTransaction(SaveTransaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
@@ -138,27 +138,51 @@ Result<Connection> open_for_write(const fs::path& sqlite_path) {
   return db;
 }
 
+// A fold's part of the store: the last change set it read and how many it
+// read, which must all be there still (a whole save made meanwhile dropped
+// them, and its snapshot is newer than the fold's).
+struct FoldedThrough {
+  long long last_seq;
+  long long count;
+};
+
+// What store_in_database answers when a fold found its change sets gone.
+constexpr std::string_view kFoldOvertaken = "fold overtaken by a whole save";
+
+Result<long long> count_folded(sqlite3* db, long long last_seq) {
+  auto statement = prepare(db, kCountFoldedChanges);
+  if (!statement) return statement.error();
+  if (sqlite3_bind_int64(statement->get(), 1, last_seq) != SQLITE_OK) return sql_error_text(db);
+  if (sqlite3_step(statement->get()) != SQLITE_ROW) return sql_error_text(db);
+  return sqlite3_column_int64(statement->get(), 0);
+}
+
 // Commits the row and answers the still open connection: closing it copies
 // the write-ahead log into the database (a checkpoint, with two syncs), and
 // the caller has work of its own to do first.
 Result<Connection> store_in_database(const fs::path& sqlite_path, std::string_view protected_bytes,
-                                     std::optional<long long> folded_through = std::nullopt) {
+                                     std::optional<FoldedThrough> folded = std::nullopt) {
   auto db = open_for_write(sqlite_path);
   if (!db) return db.error();
-  auto transaction = SaveTransaction::begin(db->get());
+  auto transaction = SaveTransaction::begin(db->get(), folded ? kBeginJournalWrite : kBeginSave);
   if (!transaction) return transaction.error();
+  if (folded) {
+    auto still_there = count_folded(db->get(), folded->last_seq);
+    if (!still_there) return still_there.error();
+    if (*still_there != folded->count) return error(std::string(kFoldOvertaken));
+  }
   if (auto upserted = save_org_snapshot(db->get(), protected_bytes); !upserted) {
     return upserted.error();
   }
   // A whole snapshot replaces the copy whole: changes journalled before it
   // are in it (or were meant to be replaced by it) and must not be laid over
   // it again. A fold drops only the rows it read; later ones stay.
-  if (!folded_through) {
+  if (!folded) {
     if (auto dropped = execute(db->get(), kDropAllChanges); !dropped) return dropped.error();
   } else {
     auto statement = prepare(db->get(), kDropFoldedChanges);
     if (!statement) return statement.error();
-    if (sqlite3_bind_int64(statement->get(), 1, *folded_through) != SQLITE_OK) {
+    if (sqlite3_bind_int64(statement->get(), 1, folded->last_seq) != SQLITE_OK) {
       return sql_error_text(db->get());
     }
     if (auto dropped = run_to_completion(db->get(), statement->get()); !dropped) {
@@ -362,6 +386,7 @@ struct StoredCopy {
   std::string snapshot;
   std::vector<std::string> changes;
   long long last_seq = 0;
+  long long read = 0;  // journal rows read
 };
 
 Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
@@ -390,6 +415,7 @@ Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return sql_error_text(db);
     copy.last_seq = sqlite3_column_int64(statement->get(), 0);
+    ++copy.read;
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 1));
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 1));
     auto plain = decode_stored_snapshot(protection, std::string_view(bytes, size));
@@ -511,7 +537,7 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
   auto db = open_for_write(*sqlite_path);
   if (!db) return db.error();
-  auto transaction = SaveTransaction::begin(db->get());
+  auto transaction = SaveTransaction::begin(db->get(), kBeginJournalWrite);
   if (!transaction) return transaction.error();
   auto before = journal_shape(db->get());
   if (!before) return before.error();
@@ -543,6 +569,10 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   if (!present) return present.error();
   if (!*present) return ok_status();
   if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
+  // Nothing to fold before the first append has made the journal.
+  auto waiting = pending_changes(*sqlite_path);
+  if (!waiting) return waiting.error();
+  if (*waiting == 0) return ok_status();
   StoredCopy copy;
   {
     auto db = open_connection(*sqlite_path);
@@ -561,11 +591,15 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   std::memmove(merged->data() + kStoredFront, merged->data(), plain_size);
   const std::span<char> stored(*merged);
   if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
-  // Only the rows read above are dropped: a change set appended meanwhile (by
-  // another process) stays in the journal and is laid over the new row.
+  // Only the rows read above are dropped: a change set appended meanwhile
+  // stays in the journal and is laid over the new row.
   auto db = store_in_database(*sqlite_path, std::string_view(stored.data(), stored.size()),
-                              copy.last_seq);
-  if (!db) return db.error();
+                              FoldedThrough{copy.last_seq, copy.read});
+  if (!db) {
+    // The whole save's snapshot stands; it holds everything this fold had.
+    if (db.error_text() == kFoldOvertaken) return ok_status();
+    return db.error();
+  }
   db->reset();
   if (!dpapi_unprotect_in_place(protection, stored)) return error(std::string(kCouldNotEncrypt));
   if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();

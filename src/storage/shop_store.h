@@ -40,6 +40,11 @@ inline constexpr std::string_view kSaveTuning =
 inline constexpr std::string_view kSavePragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 inline constexpr std::string_view kBeginSave = "BEGIN DEFERRED";
+// Appends and folds read before they write, beside each other on separate
+// connections: a deferred transaction whose snapshot another connection's
+// commit made stale could not take the write lock (and would not wait for it).
+// They take it at the start, waiting the busy time-out like any writer.
+inline constexpr std::string_view kBeginJournalWrite = "BEGIN IMMEDIATE";
 inline constexpr std::string_view kUpsertSnapshot =
     "INSERT INTO org_snapshot (id, data, updated_at) VALUES (1, ?1, datetime('now'))\n"
     "         ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = "
@@ -60,7 +65,7 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // folded into the snapshot row now and then, off the save's path.
 inline constexpr std::string_view kCreateSnapshotChangesTable =
     "CREATE TABLE IF NOT EXISTS snapshot_changes (\n"
-    "            seq INTEGER PRIMARY KEY,\n"
+    "            seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
     "            data BLOB NOT NULL,\n"
     "            added_at TEXT NOT NULL DEFAULT (datetime('now'))\n"
     "        )";
@@ -75,6 +80,9 @@ inline constexpr std::string_view kReadChanges =
 inline constexpr std::string_view kDropFoldedChanges =
     "DELETE FROM snapshot_changes WHERE seq <= ?1";
 inline constexpr std::string_view kDropAllChanges = "DELETE FROM snapshot_changes";
+// How many of the change sets a fold read are still there when it writes.
+inline constexpr std::string_view kCountFoldedChanges =
+    "SELECT count(*) FROM snapshot_changes WHERE seq <= ?1";
 
 // The journal is folded once its bytes pass this share of the snapshot row
 // (and at least kFoldMinBytes), so the fold's cost, which is the shop's size,
@@ -118,7 +126,9 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
 // Lays the journal over the snapshot and stores the result as the snapshot
 // row (the folded journal rows dropped in the same transaction), then as
 // shop.db. A crash at any point leaves either the old row with its journal or
-// the new row without it.
+// the new row without it. It may run beside appends and saves (its own
+// connection): appends made meanwhile stay in the journal, and a whole save
+// made meanwhile (which drops the journal) makes the fold write nothing.
 Status fold_shop_changes(const platform::KnownFolders& folders,
                          const platform::DataProtection& protection, std::string_view org_id);
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,16 +141,21 @@ TEST_F(CrashTest, KilledSavesLeaveTheOldOrTheNewSnapshot) {
 }
 
 // Change set n: bill "b<n>" (with a body large enough that the journal is
-// folded every hundred or so change sets) and the revision n.
+// folded every fifty or so change sets) and the revision n.
 std::string change_set(std::uint64_t n) {
   const Json bill = {{"id", "b" + std::to_string(n)},
                      {"orgId", kOrg},
-                     {"data", {{"n", n}, {"body", std::string(4000 + n % 1000, 'a' + n % 26)}}}};
+                     {"data", {{"n", n}, {"body", std::string(20000 + n % 1000, 'a' + n % 26)}}}};
   return Json{{"version", 1}, {"orgId", kOrg}, {"revision", n}, {"kv", {{"sales", {bill}}}}}.dump();
 }
 
+// What the appending child reports besides the number of each finished
+// append: that it starts a fold.
+constexpr std::uint64_t kFoldStarts = ~std::uint64_t{0};
+
 // Appends change sets first, first + 1, ... as the command does (folding
-// after the answer when due) and reports each finished append on `pipe_fd`.
+// after the answer when due) and reports each finished append, and each fold
+// it starts, on `pipe_fd`.
 [[noreturn]] void append_forever(const platform::KnownFolders& folders,
                                  const platform::DataProtection& protection, std::uint64_t first,
                                  int pipe_fd) {
@@ -160,7 +164,10 @@ std::string change_set(std::uint64_t n) {
         append_shop_changes(folders, protection, kOrg, platform::encode_base64(change_set(n)));
     if (!appended) _exit(3);
     if (::write(pipe_fd, &n, sizeof n) != sizeof n) _exit(4);
-    if (appended->fold_due && !fold_shop_changes(folders, protection, kOrg)) _exit(5);
+    if (appended->fold_due) {
+      if (::write(pipe_fd, &kFoldStarts, sizeof kFoldStarts) != sizeof kFoldStarts) _exit(4);
+      if (!fold_shop_changes(folders, protection, kOrg)) _exit(5);
+    }
   }
 }
 
@@ -170,14 +177,20 @@ TEST_F(CrashTest, KilledAppendsAndFoldsLoseNoBillThatWasAcknowledged) {
   ASSERT_TRUE(
       append_shop_changes(folders_, protection_, kOrg, platform::encode_base64(change_set(1))));
   std::uint64_t acknowledged = 1;  // every bill up to this one was answered
+  int folds_started = 0;
   std::random_device seed_source;
   const unsigned seed = seed_source();
   std::mt19937 generator(seed);
   std::uniform_int_distribution<int> delay_us(0, 400000);
+  // Eight seconds, or longer on a busy machine until kills have met folds
+  // (the journal passes its threshold after some fifty bills).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  const auto last_resort = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int kills = 0;
 
-  for (; kills < 200 && std::chrono::steady_clock::now() < deadline; ++kills) {
+  for (; kills < 200; ++kills) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= last_resort || (now >= deadline && folds_started >= 2)) break;
     SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kills));
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -194,7 +207,13 @@ TEST_F(CrashTest, KilledAppendsAndFoldsLoseNoBillThatWasAcknowledged) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the appending process failed on its own: " << status;
     std::uint64_t number = 0;
-    while (::read(pipe_fds[0], &number, sizeof number) == sizeof number) acknowledged = number;
+    while (::read(pipe_fds[0], &number, sizeof number) == sizeof number) {
+      if (number == kFoldStarts) {
+        ++folds_started;
+      } else {
+        acknowledged = number;
+      }
+    }
     ::close(pipe_fds[0]);
 
     auto loaded = load_shop_db(folders_, protection_, kOrg);
@@ -221,18 +240,10 @@ TEST_F(CrashTest, KilledAppendsAndFoldsLoseNoBillThatWasAcknowledged) {
   }
   RecordProperty("kills", kills);
   RecordProperty("bills", static_cast<int>(acknowledged));
+  RecordProperty("folds_started", folds_started);
   EXPECT_GE(kills, 10);
-  // Folds happened along the way: the journal holds fewer change sets than
-  // there are bills.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((scratch_.path() / "Tovani" / kOrg / "shop.sqlite").c_str(), &db),
-            SQLITE_OK);
-  sqlite3_stmt* count = nullptr;
-  sqlite3_prepare_v2(db, "SELECT count(*) FROM snapshot_changes", -1, &count, nullptr);
-  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
-  EXPECT_LT(static_cast<std::uint64_t>(sqlite3_column_int64(count, 0)), acknowledged);
-  sqlite3_finalize(count);
-  sqlite3_close(db);
+  // The journal passed its threshold along the way, so kills also met folds.
+  EXPECT_GE(folds_started, 2);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/json.h"
@@ -283,6 +286,91 @@ TEST_F(ShopJournalTest, ADamagedChangeSetIsReportedNotSkipped) {
   const auto answer = invoke("load_shop_db", {{"orgId", "org1"}});
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error_text(), modified_or_corrupted_text(kCouldNotDecrypt));
+}
+
+// The fold runs on a thread of its own, beside the storage lane's appends and
+// saves, each on its own connection.
+TEST_F(ShopJournalTest, FoldsBesideAppendsAndSavesLoseNothingAndNeverUndoAWholeSave) {
+  const std::string padding(16 * 1024, 'x');
+  std::atomic<bool> appending = true;
+  std::atomic<int> folds = 0;
+  std::thread folder([&] {
+    while (appending) {
+      if (auto folded = fold_shop_changes(folders_, protection_, "org1"); !folded) {
+        ADD_FAILURE() << "a fold failed: " << folded.error_text();
+      }
+      ++folds;
+    }
+  });
+  Shop expected;
+  for (int n = 1; n <= 150; ++n) {
+    Json row = sale("b" + std::to_string(n), n);
+    row["data"]["note"] = padding;
+    auto appended = append_shop_changes(folders_, protection_, "org1",
+                                        platform::encode_base64(change_set(n, {row}).dump()));
+    ASSERT_TRUE(appended) << appended.error_text();
+    expected.kv["sales"][row["id"].get<std::string>()] = row;
+  }
+  expected.revision = 150;
+  EXPECT_EQ(loaded(), expected);
+
+  // A whole save made while folds go on stands: no fold lays older change
+  // sets over it or puts back a snapshot from before it.
+  const Json whole = change_set(500, {sale("only", 1)});
+  ASSERT_TRUE(save_shop_db(folders_, protection_, "org1", platform::encode_base64(whole.dump())));
+  appending = false;
+  folder.join();
+  EXPECT_GT(folds.load(), 0);
+  EXPECT_EQ(loaded(), shop_of(whole.dump()));
+}
+
+// Protection that can hold the next protect of a value of at least
+// `hold_from` bytes until released: a fold caught between reading the copy
+// and writing the merged one.
+class HoldingProtection final : public platform::DataProtection {
+ public:
+  explicit HoldingProtection(const platform::DataProtection& inner) : inner_(inner) {}
+  Status protect_in_place(std::span<char> blob) const override {
+    if (hold_from_ > 0 && blob.size() >= hold_from_) {
+      hold_from_ = 0;
+      held_.set_value();
+      release_.get_future().wait();
+    }
+    return inner_.protect_in_place(blob);
+  }
+  Status unprotect_in_place(std::span<char> blob) const override {
+    return inner_.unprotect_in_place(blob);
+  }
+  void hold_from(std::size_t bytes) { hold_from_ = bytes; }
+  void wait_until_held() { held_.get_future().wait(); }
+  void release() { release_.set_value(); }
+
+ private:
+  const platform::DataProtection& inner_;
+  mutable std::atomic<std::size_t> hold_from_ = 0;
+  mutable std::promise<void> held_;
+  mutable std::promise<void> release_;
+};
+
+TEST_F(ShopJournalTest, AFoldOvertakenByAWholeSaveWritesNothing) {
+  HoldingProtection holding(protection_);
+  ASSERT_TRUE(append(change_set(1, {sale("b1", 1)})));
+  ASSERT_TRUE(append(change_set(2, {sale("b2", 2)})));
+  // The fold has read both change sets and is about to write the merged shop
+  // when a whole save replaces the copy.
+  holding.hold_from(100);
+  std::thread folder([&] {
+    auto folded = fold_shop_changes(folders_, holding, "org1");
+    EXPECT_TRUE(folded) << folded.error_text();
+  });
+  holding.wait_until_held();
+  const Json whole = change_set(9, {sale("only", 1)});
+  ASSERT_TRUE(save_shop_db(folders_, protection_, "org1", platform::encode_base64(whole.dump())));
+  holding.release();
+  folder.join();
+  EXPECT_EQ(loaded(), shop_of(whole.dump()));
+  EXPECT_EQ(dpapi_unprotect(protection_, read_bytes(org_folder("org1") / "shop.db")).value(),
+            whole.dump());
 }
 
 }  // namespace

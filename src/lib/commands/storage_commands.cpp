@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "lib/background_work.h"
 #include "lib/command_args.h"
 #include "lib/commands/commands.h"
 #include "lib/utf8.h"
@@ -48,12 +49,18 @@ Result<Json> append_shop_changes(Json args, CommandContext& ctx) {
                                                *org_id, std::move(*data_base64));
   if (!appended) return appended.error();
   if (appended->fold_due) {
-    // After the answer: the change set is already safe in the journal, and
-    // the page must not wait for a rewrite of the whole shop. A fold that
-    // fails leaves the journal as it was, to be folded at a later threshold.
-    ctx.after_reply = [&services = ctx.services, org = *org_id] {
+    // Not on the save's path: the change set is already safe in the
+    // journal, and neither this answer nor the next bill's append may wait
+    // for a rewrite of the whole shop. A fold that fails (or finds a whole
+    // save made meanwhile) leaves the journal to a later one.
+    auto fold = [&services = ctx.services, org = *org_id] {
       (void)storage::fold_shop_changes(services.folders, services.data_protection, org);
     };
+    if (ctx.background != nullptr) {
+      ctx.background->post("fold " + *org_id, std::move(fold));
+    } else {
+      ctx.after_reply = std::move(fold);
+    }
   }
   return respond_with_path(appended->path);
 }
