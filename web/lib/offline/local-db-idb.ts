@@ -82,6 +82,12 @@ export interface WriteClock {
 interface ShellChangesHead {
   id: [orgId: string, tag: typeof SHELL_CHANGES_TAG];
   complete: boolean;
+  /**
+   * The revision the shell's copy was last known to hold. A copy found older
+   * than that (restored, or lost with the data folder) lacks writes already
+   * taken off the list: the list is then not complete.
+   */
+  through?: number;
 }
 
 interface ShellChangeRow {
@@ -455,12 +461,14 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const local = await this.readWriteClock(tx, snapshot.orgId);
       const plan = planSnapshotImport(local.revision, snapshotRevision);
       // The store now holds the shell's copy: a list begun here is complete
-      // (one already kept goes on, with the writes the copy still lacks).
-      if (plan.mode === "replace" || !plan.localAhead) {
-        if ((await this.readShellChangesHead(tx, snapshot.orgId)) === null) {
-          const head: ShellChangesHead = { id: shellChangesKey(snapshot.orgId), complete: true };
-          tx.objectStore("meta").put(head);
-        }
+      // (one already kept goes on, with the writes the copy still lacks,
+      // unless the copy is older than the list knows it to be).
+      const head = await this.readShellChangesHead(tx, snapshot.orgId);
+      if (head === null && (plan.mode === "replace" || !plan.localAhead)) {
+        const begun: ShellChangesHead = { id: shellChangesKey(snapshot.orgId), complete: true, through: snapshotRevision };
+        tx.objectStore("meta").put(begun);
+      } else if (head !== null && head.complete && snapshotRevision < (head.through ?? 0)) {
+        tx.objectStore("meta").put({ ...head, complete: false });
       }
       if (plan.mode === "replace") {
         this.replaceFromSnapshot(tx, snapshot);
@@ -621,6 +629,19 @@ export class IndexedDbShopStore implements ShopLocalDb {
   }
 
   /**
+   * The shell answered that it holds no copy of the organisation: when it was
+   * known to hold one, everything must go to it again.
+   */
+  async noteShellCopyMissing(orgId: string): Promise<void> {
+    await this.write(["meta"], async (tx) => {
+      const head = await this.readShellChangesHead(tx, orgId);
+      if (head !== null && head.complete && (head.through ?? 0) > 0) {
+        tx.objectStore("meta").put({ ...head, complete: false });
+      }
+    });
+  }
+
+  /**
    * The shell's copy now holds every write up to `revision`: those records
    * leave the list (later writes stay), and the list is complete from now on.
    * Not a write of the shop: the clock stays.
@@ -628,7 +649,12 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async forgetShopChanges(orgId: string, revision: number): Promise<void> {
     await this.write(["meta"], async (tx) => {
       const metaStore = tx.objectStore("meta");
-      const head: ShellChangesHead = { id: shellChangesKey(orgId), complete: true };
+      const before = await this.readShellChangesHead(tx, orgId);
+      const head: ShellChangesHead = {
+        id: shellChangesKey(orgId),
+        complete: true,
+        through: Math.max(before?.through ?? 0, revision),
+      };
       metaStore.put(head);
       await new Promise<void>((resolve, reject) => {
         const request = metaStore.openCursor();

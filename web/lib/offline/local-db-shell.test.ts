@@ -681,6 +681,19 @@ describe("protecting each bill", () => {
       firstSent: ["before-upgrade", "bill-1"],
     },
     {
+      name: "a shell that lost its copy, found by the next window",
+      prepare: async () => {
+        await adapter.commitWrite(ORG_A, numberedBill("before-loss"));
+        await adapter.whenSavesSettled();
+        shell.copies.delete(ORG_A);
+        shell.calls.length = 0;
+        adapter.dispose();
+        window.sessionStorage.clear();
+        adapter = new ShellBackedShopStore(store);
+      },
+      firstSent: ["before-loss", "bill-1"],
+    },
+    {
       name: "a store rebuilt from rescued rows",
       prepare: async () => {
         await createBrokenDatabase(factory, "customers", { sales: [saleRow(ORG_A, "rescued")] });

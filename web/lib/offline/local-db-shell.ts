@@ -484,6 +484,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
       const answer = await shellInvoke("load_shop_db", { orgId });
       const text = typeof answer === "string" ? snapshotTextFromShellAnswer(answer) : null;
       const outcome = text === null ? null : await this.retryOnRecreated(() => this.store.importShopSnapshot(text));
+      if (outcome === null) await this.retryOnRecreated(() => this.store.noteShellCopyMissing(orgId));
       // Writes the shell's copy lacks (the page closed inside the save delay,
       // or its save failed) are still on the store's list: send them on.
       // A save with nothing on the list sends nothing.
