@@ -33,8 +33,17 @@ import {
   type ShopMeta,
   type ShopSnapshot,
   type SnapshotImportOutcome,
-  type SnapshotStoreName,
 } from "./local-db-types";
+import {
+  forgetListed,
+  listCopyMissing,
+  listImport,
+  listNotKnown,
+  listWrite,
+  readListedChanges,
+  type ChangedRecord,
+  type ShopChanges,
+} from "./local-db-shell-changes";
 import { currentPageLifeId } from "./page-life";
 
 export const LOCAL_DB_IDB_TEXTS = {
@@ -48,7 +57,6 @@ export const LOCAL_DB_IDB_TEXTS = {
 
 const ORG_INDEX = "orgId";
 const WRITE_CLOCK_TAG = "write-clock";
-const SHELL_CHANGES_TAG = "shell-changes";
 
 // An array key never equals a string key, so the clock row cannot collide
 // with the meta row of any organisation id.
@@ -65,53 +73,6 @@ interface WriteClockRow {
 export interface WriteClock {
   revision: number;
   lastWriteAt: string | null;
-}
-
-/**
- * The list of records written since the shell's copy was last brought up to
- * date: one small row per record (store, id, the revision of its latest
- * write), beside the write clock and written in the same transaction as the
- * record, so a write costs the same whatever the list holds, and a page
- * closed before its save still leaves the next page the list of what to send.
- * The list's head says whether it is complete: it is not when writes were made
- * before it was kept (a store of an older build) or it may have been lost (a
- * store rebuilt from rescued rows); what the shell lacks is then not known.
- * Neither row has an orgId field, so the meta store's organisation index
- * never lists them.
- */
-interface ShellChangesHead {
-  id: [orgId: string, tag: typeof SHELL_CHANGES_TAG];
-  complete: boolean;
-  /**
-   * The revision the shell's copy was last known to hold. A copy found older
-   * than that (restored, or lost with the data folder) lacks writes already
-   * taken off the list: the list is then not complete.
-   */
-  through?: number;
-}
-
-interface ShellChangeRow {
-  id: [orgId: string, tag: typeof SHELL_CHANGES_TAG, store: string, recordId: string];
-  revision: number;
-}
-
-/** A record a write touched: its store and id. */
-export interface ChangedRecord {
-  orgId: string;
-  store: LocalStoreName;
-  id: string;
-}
-
-/**
- * What the shell's copy lacks, as a change set: the snapshot's shape with
- * only the records written since the copy was last brought up to date (the
- * whole organisation when that is not known), and the revision it brings the
- * copy to. Null `changes` when there is nothing to send.
- */
-export interface ShopChanges {
-  changes: ShopSnapshot | null;
-  revision: number;
-  whole: boolean;
 }
 
 /** Raised once by the operation that finds the database deleted under the page and created again. */
@@ -137,21 +98,6 @@ type RescuedRows = Map<string, StoredRecord[]>;
 
 function writeClockKey(orgId: string): WriteClockKey {
   return [orgId, WRITE_CLOCK_TAG];
-}
-
-function shellChangesKey(orgId: string): ShellChangesHead["id"] {
-  return [orgId, SHELL_CHANGES_TAG];
-}
-
-/**
- * Whether a meta row is one of the organisation's change rows. The meta store
- * holds a few rows per organisation besides them, so its rows are read whole
- * rather than by a key range (which would need the page's IDBKeyRange, not
- * the store's factory).
- */
-function isShellChangeOf(orgId: string, row: unknown): row is ShellChangeRow {
-  const id = (row as { id?: unknown } | null)?.id;
-  return Array.isArray(id) && id.length === 4 && id[0] === orgId && id[1] === SHELL_CHANGES_TAG;
 }
 
 function isWriteClockRow(row: unknown): row is WriteClockRow {
@@ -460,16 +406,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     return this.write(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
       const local = await this.readWriteClock(tx, snapshot.orgId);
       const plan = planSnapshotImport(local.revision, snapshotRevision);
-      // The store now holds the shell's copy: a list begun here is complete
-      // (one already kept goes on, with the writes the copy still lacks,
-      // unless the copy is older than the list knows it to be).
-      const head = await this.readShellChangesHead(tx, snapshot.orgId);
-      if (head === null && (plan.mode === "replace" || !plan.localAhead)) {
-        const begun: ShellChangesHead = { id: shellChangesKey(snapshot.orgId), complete: true, through: snapshotRevision };
-        tx.objectStore("meta").put(begun);
-      } else if (head !== null && head.complete && snapshotRevision < (head.through ?? 0)) {
-        tx.objectStore("meta").put({ ...head, complete: false });
-      }
+      await listImport(tx, snapshot.orgId, plan, snapshotRevision);
       if (plan.mode === "replace") {
         this.replaceFromSnapshot(tx, snapshot);
         if (snapshotRevision > local.revision) {
@@ -560,22 +497,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const current = await this.readWriteClock(tx, orgId);
       const next: WriteClockRow = { id: writeClockKey(orgId), orgId, revision: current.revision + 1, lastWriteAt };
       tx.objectStore("meta").put(next);
-      if ((await this.readShellChangesHead(tx, orgId)) === null) {
-        // A store with no writes before this one holds nothing the list misses.
-        const head: ShellChangesHead = { id: shellChangesKey(orgId), complete: current.revision === 0 };
-        tx.objectStore("meta").put(head);
-      }
-      for (const record of changed) {
-        if (record.orgId !== orgId) continue;
-        const row: ShellChangeRow = { id: [orgId, SHELL_CHANGES_TAG, record.store, record.id], revision: next.revision };
-        tx.objectStore("meta").put(row);
-      }
+      await listWrite(tx, orgId, current.revision, next.revision, changed);
     }
-  }
-
-  private async readShellChangesHead(tx: IDBTransaction, orgId: string): Promise<ShellChangesHead | null> {
-    const row: unknown = await requestResult(tx.objectStore("meta").get(shellChangesKey(orgId)));
-    return (row as ShellChangesHead | undefined) ?? null;
   }
 
   /**
@@ -584,40 +507,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
    */
   async exportShopChanges(orgId: string): Promise<ShopChanges> {
     const listed = await this.read(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
-      const [clock, head] = await Promise.all([this.readWriteClock(tx, orgId), this.readShellChangesHead(tx, orgId)]);
-      if (head === null || !head.complete) return { clock, changes: null };
-      const listed = (await requestResult(tx.objectStore("meta").getAll())).filter((row) => isShellChangeOf(orgId, row));
-      const snapshotStores = new Set<string>(SNAPSHOT_STORES);
-      const kv = emptySnapshotKv();
-      const outbox: OutboxItem[] = [];
-      let meta: ShopMeta | null = null;
-      const reads: Promise<void>[] = [];
-      const readInto = (store: string, id: string, take: (row: unknown) => void) => {
-        const read = requestResult(tx.objectStore(store).get(id)).then((row: unknown) => {
-          if (row !== undefined) take(row);
-        });
-        reads.push(read);
-      };
-      for (const { id: key } of listed) {
-        const [, , store, id] = key;
-        if (store === "meta") readInto(store, id, (row) => (meta = row as ShopMeta));
-        else if (store === "outbox") readInto(store, id, (row) => outbox.push(row as OutboxItem));
-        else if (snapshotStores.has(store)) {
-          readInto(store, id, (row) => kv[store as SnapshotStoreName].push(row as LocalRow));
-        }
-      }
-      await Promise.all(reads);
-      const changes: ShopSnapshot = {
-        version: SHOP_SNAPSHOT_VERSION,
-        orgId,
-        exportedAt: new Date().toISOString(),
-        revision: clock.revision,
-        lastWriteAt: clock.lastWriteAt,
-        meta,
-        outbox,
-        kv,
-      };
-      return { clock, changes };
+      const clock = await this.readWriteClock(tx, orgId);
+      return { clock, changes: await readListedChanges(tx, orgId, clock) };
     });
     if (listed.changes !== null) {
       const changes = isEmptySnapshot(listed.changes) ? null : listed.changes;
@@ -628,48 +519,15 @@ export class IndexedDbShopStore implements ShopLocalDb {
     return { changes: isEmptySnapshot(whole) ? null : whole, revision: whole.revision ?? 0, whole: true };
   }
 
-  /**
-   * The shell answered that it holds no copy of the organisation: when it was
-   * known to hold one, everything must go to it again.
-   */
+  /** The shell answered that it holds no copy of the organisation. */
   async noteShellCopyMissing(orgId: string): Promise<void> {
-    await this.write(["meta"], async (tx) => {
-      const head = await this.readShellChangesHead(tx, orgId);
-      if (head !== null && head.complete && (head.through ?? 0) > 0) {
-        tx.objectStore("meta").put({ ...head, complete: false });
-      }
-    });
+    await this.write(["meta"], (tx) => listCopyMissing(tx, orgId));
   }
 
-  /**
-   * The shell's copy now holds every write up to `revision`: those records
-   * leave the list (later writes stay), and the list is complete from now on.
-   * Not a write of the shop: the clock stays.
-   */
+  /** The shell's copy now holds every write up to `revision` (not a write of the shop: the clock stays). */
   async forgetShopChanges(orgId: string, revision: number): Promise<void> {
-    await this.write(["meta"], async (tx) => {
-      const metaStore = tx.objectStore("meta");
-      const before = await this.readShellChangesHead(tx, orgId);
-      const head: ShellChangesHead = {
-        id: shellChangesKey(orgId),
-        complete: true,
-        through: Math.max(before?.through ?? 0, revision),
-      };
-      metaStore.put(head);
-      await new Promise<void>((resolve, reject) => {
-        const request = metaStore.openCursor();
-        request.onsuccess = () => {
-          const cursor = request.result;
-          if (!cursor) return resolve();
-          const row: unknown = cursor.value;
-          if (isShellChangeOf(orgId, row) && row.revision <= revision) cursor.delete();
-          cursor.continue();
-        };
-        request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
-      });
-    });
+    await this.write(["meta"], (tx) => forgetListed(tx, orgId, revision));
   }
-
 
   private read<T>(stores: readonly LocalStoreName[], work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
     return this.transact(stores, "readonly", work);
@@ -832,10 +690,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     // Which of the rescued rows the shell lacks is not known (the list may
     // have been in what was lost): each organisation goes to the shell whole
     // once.
-    for (const orgId of orgIds) {
-      const head: ShellChangesHead = { id: shellChangesKey(orgId), complete: false };
-      tx.objectStore("meta").put(head);
-    }
+    listNotKnown(tx, orgIds);
     await done;
     return count;
   }
