@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -71,6 +72,23 @@ class BenchShop {
         ctx_{services_, nullptr} {}
 
   const std::filesystem::path& scratch() const { return scratch_.path(); }
+  const CommandServices& services() const { return services_; }
+
+  // Runs the command like `call`; answers the milliseconds until its answer
+  // and until it was done (work it left for after its answer included).
+  std::pair<double, double> call_timed(std::string_view command, Json args) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    double answered = 0;
+    bool ok = false;
+    invoke_handler(command, std::move(args), ctx_, [&](Result<Json> reply) {
+      answered = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      ok = reply.ok();
+      if (!ok) std::fprintf(stderr, "%s failed: %s\n", command.data(), reply.error_text().c_str());
+    });
+    if (!ok) std::exit(1);
+    return {answered, std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
+  }
 
   // Runs the command; a failure is printed and ends the bench.
   void call(std::string_view command, Json args) {

@@ -194,8 +194,8 @@ PermissionManifest application_manifest() {
   add("print",
       {"list_printers", "print_raw_spooler", "print_raw_tcp", "print_pdf_silent", "print_page"});
   add("shop-db",
-      {"persist_shop_db", "save_shop_db", "load_shop_db", "list_shop_orgs", "local_data_dir",
-       "save_native_tokens", "load_native_tokens", "clear_native_tokens"});
+      {"persist_shop_db", "save_shop_db", "append_shop_changes", "load_shop_db", "list_shop_orgs",
+       "local_data_dir", "save_native_tokens", "load_native_tokens", "clear_native_tokens"});
   return manifest;
 }
 

@@ -11,7 +11,8 @@ namespace vantrel::context {
 namespace {
 // What the default sets of "__app-acl__", "core", "notification", "process"
 // and "updater" grant, resolved when the program is built.
-constexpr std::array<std::string_view, 128> kKeysInByteOrder = {
+constexpr std::array<std::string_view, 129> kKeysInByteOrder = {
+    "append_shop_changes",
     "clear_native_tokens",
     "list_printers",
     "list_shop_orgs",
@@ -146,7 +147,7 @@ static_assert(std::adjacent_find(kKeysInByteOrder.begin(), kKeysInByteOrder.end(
               kKeysInByteOrder.end());
 }  // namespace
 
-const std::array<std::string_view, 128> kAllowedCommandKeys = kKeysInByteOrder;
+const std::array<std::string_view, 129> kAllowedCommandKeys = kKeysInByteOrder;
 
 namespace {
 

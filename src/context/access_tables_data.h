@@ -10,7 +10,7 @@
 namespace vantrel::context {
 
 // The keys of the allowed-command table, in byte order.
-extern const std::array<std::string_view, 128> kAllowedCommandKeys;
+extern const std::array<std::string_view, 129> kAllowedCommandKeys;
 
 // The permission manifests of the application, the framework's core areas and
 // the three plugins, by name.

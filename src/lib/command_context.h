@@ -2,6 +2,8 @@
 // there is one, the main window.
 #pragma once
 
+#include <functional>
+
 #include "lib/main_window.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
@@ -10,6 +12,8 @@
 #include "platform/spooler.h"
 
 namespace vantrel {
+
+class BackgroundWork;
 
 // Long-lived services owned by the program (or by a test); commands only
 // borrow them, so the handler itself keeps no state between calls.
@@ -28,6 +32,12 @@ struct CommandContext {
   const CommandServices& services;
   // Null when there is no window (the command harness).
   MainWindow* main_window = nullptr;
+  // Where a command's work for after its answer runs; without it (the
+  // command harness, tests) the work runs on the command's own thread, right
+  // after the answer.
+  BackgroundWork* background = nullptr;
+  // Set by a command for work that runs after its answer has gone out.
+  std::function<void()> after_reply = nullptr;
 };
 
 }  // namespace vantrel

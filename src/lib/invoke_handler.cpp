@@ -21,6 +21,7 @@ constexpr std::array kCommands = {
     CommandEntry{"list_shop_orgs", &commands::list_shop_orgs},
     CommandEntry{"persist_shop_db", &commands::persist_shop_db},
     CommandEntry{"save_shop_db", &commands::save_shop_db},
+    CommandEntry{"append_shop_changes", &commands::append_shop_changes},
     CommandEntry{"load_shop_db", &commands::load_shop_db},
     CommandEntry{"save_native_tokens", &commands::save_native_tokens},
     CommandEntry{"load_native_tokens", &commands::load_native_tokens},
@@ -50,7 +51,7 @@ bool invoke_handler(std::string_view command, Json args, CommandContext& ctx,
   if (entry == nullptr) return false;
   // The arguments were handed over whole; a body that owns them may take
   // large strings out instead of copying them.
-  respond(std::visit(
+  auto reply = std::visit(
       [&](auto body) {
         if constexpr (std::is_same_v<decltype(body), commands::OwningCommandBody>) {
           return body(std::move(args), ctx);
@@ -58,7 +59,10 @@ bool invoke_handler(std::string_view command, Json args, CommandContext& ctx,
           return body(args, ctx);
         }
       },
-      entry->body));
+      entry->body);
+  respond(std::move(reply));
+  // Work a command left for after its answer.
+  if (ctx.after_reply) std::exchange(ctx.after_reply, nullptr)();
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "framework/plugins/process_plugin.h"
 #include "framework/plugins/updater_plugin.h"
 #include "framework/script_engine_policy.h"
+#include "lib/background_work.h"
 #include "lib/invoke_handler.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
@@ -76,6 +77,8 @@ void run() {
   static const platform::PosixRawTcpTransport raw_tcp;
   static const platform::CupsSystemPrinters printers{platform::system_temp_dir()};
   static const CommandServices services{folders, *data_protection, raw_spooler, raw_tcp, printers};
+  // Folds of the shop journals, beside the command lanes.
+  static BackgroundWork background;
 
   framework::UpdaterOptions updater_options;
 #ifdef VANTREL_TEST_CA_FILE
@@ -93,7 +96,7 @@ void run() {
       .plugin(std::make_unique<framework::NotificationPlugin>(framework::make_dbus_notifications()))
       .invoke_handler(
           [](std::string_view command, Json args, MainWindow* window, const Responder& respond) {
-            CommandContext ctx{services, window};
+            CommandContext ctx{services, window, &background};
             return invoke_handler(command, std::move(args), ctx, respond);
           });
 

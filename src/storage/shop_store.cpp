@@ -2,18 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/base64.h"
 #include "storage/base64.h"
 #include "storage/data_folder.h"
 #include "storage/large_buffer.h"
 #include "storage/protected_file.h"
+#include "storage/snapshot_merge.h"
 
 namespace vantrel::storage {
 namespace {
@@ -90,8 +93,8 @@ Status execute_batch(sqlite3* db, std::string_view sql) {
 // leave it open.
 class SaveTransaction {
  public:
-  static Result<SaveTransaction> begin(sqlite3* db) {
-    if (auto begun = execute(db, kBeginSave); !begun) return begun.error();
+  static Result<SaveTransaction> begin(sqlite3* db, std::string_view begin_text = kBeginSave) {
+    if (auto begun = execute(db, begin_text); !begun) return begun.error();
     return SaveTransaction(db);
   }
   SaveTransaction(SaveTransaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
@@ -122,25 +125,69 @@ Status save_org_snapshot(sqlite3* db, std::string_view protected_bytes) {
   return run_to_completion(db, statement->get());
 }
 
-// Commits the row and answers the still open connection: closing it copies
-// the write-ahead log into the database (a checkpoint, with two syncs), and
-// the caller has work of its own to do first.
-Result<Connection> store_in_database(const fs::path& sqlite_path,
-                                     std::string_view protected_bytes) {
+// Opens shop.sqlite for a write, with the format's settings and every table.
+Result<Connection> open_for_write(const fs::path& sqlite_path) {
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
   if (auto tuned = execute_batch(db->get(), kSaveTuning); !tuned) return tuned.error();
   if (auto set_up = execute_batch(db->get(), kSavePragmas); !set_up) return set_up.error();
-  if (auto created = execute(db->get(), kCreateOrgSnapshotTable); !created) {
-    return created.error();
+  for (auto table :
+       {kCreateOrgSnapshotTable, kCreateOfflineSaleQueueTable, kCreateSnapshotChangesTable}) {
+    if (auto created = execute(db->get(), table); !created) return created.error();
   }
-  if (auto created = execute(db->get(), kCreateOfflineSaleQueueTable); !created) {
-    return created.error();
-  }
-  auto transaction = SaveTransaction::begin(db->get());
+  return db;
+}
+
+// A fold's part of the store: the last change set it read and how many it
+// read, which must all be there still (a whole save made meanwhile dropped
+// them, and its snapshot is newer than the fold's).
+struct FoldedThrough {
+  long long last_seq;
+  long long count;
+};
+
+// What store_in_database answers when a fold found its change sets gone.
+constexpr std::string_view kFoldOvertaken = "fold overtaken by a whole save";
+
+Result<long long> count_folded(sqlite3* db, long long last_seq) {
+  auto statement = prepare(db, kCountFoldedChanges);
+  if (!statement) return statement.error();
+  if (sqlite3_bind_int64(statement->get(), 1, last_seq) != SQLITE_OK) return sql_error_text(db);
+  if (sqlite3_step(statement->get()) != SQLITE_ROW) return sql_error_text(db);
+  return sqlite3_column_int64(statement->get(), 0);
+}
+
+// Commits the row and answers the still open connection: closing it copies
+// the write-ahead log into the database (a checkpoint, with two syncs), and
+// the caller has work of its own to do first.
+Result<Connection> store_in_database(const fs::path& sqlite_path, std::string_view protected_bytes,
+                                     std::optional<FoldedThrough> folded = std::nullopt) {
+  auto db = open_for_write(sqlite_path);
+  if (!db) return db.error();
+  auto transaction = SaveTransaction::begin(db->get(), folded ? kBeginJournalWrite : kBeginSave);
   if (!transaction) return transaction.error();
+  if (folded) {
+    auto still_there = count_folded(db->get(), folded->last_seq);
+    if (!still_there) return still_there.error();
+    if (*still_there != folded->count) return error(std::string(kFoldOvertaken));
+  }
   if (auto upserted = save_org_snapshot(db->get(), protected_bytes); !upserted) {
     return upserted.error();
+  }
+  // A whole snapshot replaces the copy whole: changes journalled before it
+  // are in it (or were meant to be replaced by it) and must not be laid over
+  // it again. A fold drops only the rows it read; later ones stay.
+  if (!folded) {
+    if (auto dropped = execute(db->get(), kDropAllChanges); !dropped) return dropped.error();
+  } else {
+    auto statement = prepare(db->get(), kDropFoldedChanges);
+    if (!statement) return statement.error();
+    if (sqlite3_bind_int64(statement->get(), 1, folded->last_seq) != SQLITE_OK) {
+      return sql_error_text(db->get());
+    }
+    if (auto dropped = run_to_completion(db->get(), statement->get()); !dropped) {
+      return dropped.error();
+    }
   }
   if (auto committed = transaction->commit(); !committed) return committed.error();
   return db;
@@ -262,6 +309,156 @@ Result<std::span<char>> decode_for_protection(std::string& data_base64) {
   return std::span(data_base64);
 }
 
+// The journal's size and the snapshot row's, read without reading either.
+struct JournalShape {
+  long long changes = 0;
+  std::size_t journal_bytes = 0;
+  std::size_t snapshot_bytes = 0;
+};
+
+Result<JournalShape> journal_shape(sqlite3* db) {
+  auto statement = prepare(db, kJournalShape);
+  if (!statement) return statement.error();
+  if (sqlite3_step(statement->get()) != SQLITE_ROW) return sql_error_text(db);
+  return JournalShape{sqlite3_column_int64(statement->get(), 0),
+                      static_cast<std::size_t>(sqlite3_column_int64(statement->get(), 1)),
+                      static_cast<std::size_t>(sqlite3_column_int64(statement->get(), 2))};
+}
+
+// Whether the journal, grown from `before` to `after` bytes, should be folded
+// now (see kFoldMinBytes). Past the threshold every append tries until a fold
+// succeeds, since a program closed right after the append that crossed it
+// never folded; but when the journal and the snapshot together pass the
+// snapshot limit a fold would likely fail after reading the whole shop, so it
+// is tried only each time the journal has doubled.
+bool fold_due(std::size_t before, std::size_t after, std::size_t snapshot_bytes) {
+  const std::size_t threshold = std::max(kFoldMinBytes, snapshot_bytes / kFoldShareOfSnapshot);
+  if (after < threshold) return false;
+  if (snapshot_bytes + after <= kMaxStoredFileBytes) return true;
+  auto level = [&](std::size_t bytes) {
+    int doublings = -1;
+    for (std::size_t mark = threshold; bytes >= mark && mark != 0; mark <<= 1) ++doublings;
+    return doublings;
+  };
+  return level(before) < level(after);
+}
+
+// The snapshot row's plain bytes; nothing when there is no row or it is empty.
+Result<std::optional<std::string>> read_row_plain(sqlite3* db,
+                                                  const platform::DataProtection& protection) {
+  using Plain = std::optional<std::string>;
+  auto statement = prepare(db, kReadSnapshot);
+  if (!statement) return statement.error();
+  const int rc = sqlite3_step(statement->get());
+  if (rc == SQLITE_DONE) return Plain();
+  if (rc != SQLITE_ROW) return sql_error_text(db);
+  if (sqlite3_column_type(statement->get(), 0) != SQLITE_BLOB) {
+    return error("Invalid column type for column data, expected BLOB");
+  }
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 0));
+  if (size == 0) return Plain();
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 0));
+  auto plain = decode_stored_snapshot(protection, std::string_view(bytes, size));
+  if (!plain) return plain.error();
+  if (plain->empty()) return Plain();
+  return Plain(std::move(*plain));
+}
+
+// shop.db's plain bytes; nothing when it is missing or empty.
+Result<std::optional<std::string>> read_file_plain(const platform::KnownFolders& folders,
+                                                   const platform::DataProtection& protection,
+                                                   std::string_view org_id) {
+  using Plain = std::optional<std::string>;
+  auto db_path = shop_db_path(folders, org_id);
+  if (!db_path) return db_path.error();
+  auto stored = read_file_if_present(*db_path);
+  if (!stored) return stored.error();
+  if (!*stored || (*stored)->empty()) return Plain();
+  auto plain = dpapi_unprotect(protection, **stored);
+  if (!plain) return plain.error();
+  if (plain->empty()) return Plain();
+  return Plain(std::move(*plain));
+}
+
+// The snapshot (the row, else shop.db) and the journal's change sets in the
+// order they were appended, read in one read transaction.
+struct StoredCopy {
+  std::string snapshot;
+  std::vector<std::string> changes;
+  long long last_seq = 0;
+  long long read = 0;  // journal rows read
+};
+
+Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
+                                    const platform::DataProtection& protection,
+                                    std::string_view org_id, sqlite3* db) {
+  if (auto begun = execute(db, "BEGIN"); !begun) return begun.error();
+  // Ends the read transaction on every path; nothing was written.
+  struct EndRead {
+    sqlite3* db;
+    ~EndRead() { (void)execute(db, kRollbackSave); }
+  } end_read{db};
+  StoredCopy copy;
+  auto row = read_row_plain(db, protection);
+  if (!row) return row.error();
+  if (*row) {
+    copy.snapshot = std::move(**row);
+  } else {
+    auto file = read_file_plain(folders, protection, org_id);
+    if (!file) return file.error();
+    if (*file) copy.snapshot = std::move(**file);
+  }
+  auto statement = prepare(db, kReadChanges);
+  if (!statement) return statement.error();
+  for (;;) {
+    const int rc = sqlite3_step(statement->get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return sql_error_text(db);
+    copy.last_seq = sqlite3_column_int64(statement->get(), 0);
+    ++copy.read;
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 1));
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 1));
+    auto plain = decode_stored_snapshot(protection, std::string_view(bytes, size));
+    if (!plain) return plain.error();
+    if (!plain->empty()) copy.changes.push_back(std::move(*plain));
+  }
+  return copy;
+}
+
+// How many change sets wait in the journal; 0 for a database made before
+// there was one.
+Result<long long> pending_changes(const fs::path& sqlite_path) {
+  auto db = open_connection(sqlite_path);
+  if (!db) return db.error();
+  auto exists = prepare(db->get(),
+                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                        "'snapshot_changes'");
+  if (!exists) return exists.error();
+  const int rc = sqlite3_step(exists->get());
+  if (rc == SQLITE_DONE) return 0LL;
+  if (rc != SQLITE_ROW) return sql_error_text(db->get());
+  auto shape = journal_shape(db->get());
+  if (!shape) return shape.error();
+  return shape->changes;
+}
+
+// The whole shop as load answers it when the journal holds change sets.
+Result<std::optional<std::string>> read_merged_snapshot(const platform::KnownFolders& folders,
+                                                        const platform::DataProtection& protection,
+                                                        std::string_view org_id,
+                                                        const fs::path& sqlite_path) {
+  using Reply = std::optional<std::string>;
+  auto db = open_connection(sqlite_path);
+  if (!db) return db.error();
+  auto copy = read_stored_copy(folders, protection, org_id, db->get());
+  if (!copy) return copy.error();
+  db->reset();
+  auto merged = merge_snapshot_changes(copy->snapshot, copy->changes);
+  if (!merged) return merged.error();
+  if (merged->empty()) return Reply();
+  return Reply(platform::encode_base64(std::string_view(*merged)));
+}
+
 }  // namespace
 
 std::string stored_snapshot_too_large_text(const fs::path& file) {
@@ -320,6 +517,95 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   return std::move(*db_path);
 }
 
+Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folders,
+                                            const platform::DataProtection& protection,
+                                            std::string_view org_id, std::string data_base64) {
+  auto db_path = shop_db_path(folders, org_id);
+  if (!db_path) return db_path.error();
+  auto stored = decode_for_protection(data_base64);
+  if (!stored) return stored.error();
+  const auto plain = stored->subspan(kStoredFront, stored->size() - kStoredOverhead);
+  if (auto checked = check_change_set(std::string_view(plain.data(), plain.size())); !checked) {
+    return checked.error();
+  }
+  auto data_folder = app_data_dir(folders);
+  if (!data_folder) return data_folder.error();
+  if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
+  auto sqlite_path = shop_sqlite_path(*data_folder, org_id);
+  if (!sqlite_path) return sqlite_path.error();
+  if (auto usable = regular_file_exists(*sqlite_path); !usable) return usable.error();
+  if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
+  auto db = open_for_write(*sqlite_path);
+  if (!db) return db.error();
+  auto transaction = SaveTransaction::begin(db->get(), kBeginJournalWrite);
+  if (!transaction) return transaction.error();
+  auto before = journal_shape(db->get());
+  if (!before) return before.error();
+  auto statement = prepare(db->get(), kAppendChanges);
+  if (!statement) return statement.error();
+  if (sqlite3_bind_blob64(statement->get(), 1, stored->data(), stored->size(), SQLITE_STATIC) !=
+      SQLITE_OK) {
+    return sql_error_text(db->get());
+  }
+  if (auto appended = run_to_completion(db->get(), statement->get()); !appended) {
+    return appended.error();
+  }
+  statement->reset();
+  if (auto committed = transaction->commit(); !committed) return committed.error();
+  const std::size_t after = before->journal_bytes + stored->size();
+  return AppendedChanges{std::move(*db_path),
+                         fold_due(before->journal_bytes, after, before->snapshot_bytes)};
+}
+
+Status fold_shop_changes(const platform::KnownFolders& folders,
+                         const platform::DataProtection& protection, std::string_view org_id) {
+  auto db_path = shop_db_path(folders, org_id);
+  if (!db_path) return db_path.error();
+  auto data_folder = app_data_dir(folders);
+  if (!data_folder) return data_folder.error();
+  auto sqlite_path = shop_sqlite_path(*data_folder, org_id);
+  if (!sqlite_path) return sqlite_path.error();
+  auto present = regular_file_exists(*sqlite_path);
+  if (!present) return present.error();
+  if (!*present) return ok_status();
+  if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
+  // Nothing to fold before the first append has made the journal.
+  auto waiting = pending_changes(*sqlite_path);
+  if (!waiting) return waiting.error();
+  if (*waiting == 0) return ok_status();
+  StoredCopy copy;
+  {
+    auto db = open_connection(*sqlite_path);
+    if (!db) return db.error();
+    auto read = read_stored_copy(folders, protection, org_id, db->get());
+    if (!read) return read.error();
+    copy = std::move(*read);
+  }
+  if (copy.last_seq == 0) return ok_status();
+  auto merged = merge_snapshot_changes(copy.snapshot, copy.changes);
+  if (!merged) return merged.error();
+  if (merged->size() > kMaxSnapshotBytes) return error(std::string(kSnapshotTooLarge));
+  const std::size_t plain_size = merged->size();
+  // Laid out for protection in place, as a save does.
+  merged->resize(plain_size + kStoredOverhead);
+  std::memmove(merged->data() + kStoredFront, merged->data(), plain_size);
+  const std::span<char> stored(*merged);
+  if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
+  // Only the rows read above are dropped: a change set appended meanwhile
+  // stays in the journal and is laid over the new row.
+  auto db = store_in_database(*sqlite_path, std::string_view(stored.data(), stored.size()),
+                              FoldedThrough{copy.last_seq, copy.read});
+  if (!db) {
+    // The whole save's snapshot stands; it holds everything this fold had.
+    if (db.error_text() == kFoldOvertaken) return ok_status();
+    return db.error();
+  }
+  db->reset();
+  if (!dpapi_unprotect_in_place(protection, stored)) return error(std::string(kCouldNotEncrypt));
+  if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
+  return write_atomic(*db_path, std::string_view(stored.data(), stored.size()));
+}
+
 Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& folders,
                                                 const platform::DataProtection& protection,
                                                 std::string_view org_id) {
@@ -336,6 +622,18 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
   } else if (*present) {
     if (auto usable = check_database_side_files(*sqlite_path); !usable) {
       database_error = usable.error();
+    }
+  }
+  if (!database_error && *present) {
+    // With change sets in the journal the answer is the snapshot with them
+    // laid over it; a journal that cannot be read is the database's error.
+    auto waiting = pending_changes(*sqlite_path);
+    if (!waiting) {
+      database_error = waiting.error();
+    } else if (*waiting > 0) {
+      auto merged = read_merged_snapshot(folders, protection, org_id, *sqlite_path);
+      if (merged) return merged;
+      database_error = merged.error();
     }
   }
   if (!database_error && *present) {

@@ -3,6 +3,7 @@
 // prefers the database; the file is the copy that survives a damaged one.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ inline constexpr std::string_view kSaveTuning =
 inline constexpr std::string_view kSavePragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 inline constexpr std::string_view kBeginSave = "BEGIN DEFERRED";
+// Appends and folds read before they write, beside each other on separate
+// connections: a deferred transaction whose snapshot another connection's
+// commit made stale could not take the write lock (and would not wait for it).
+// They take it at the start, waiting the busy time-out like any writer.
+inline constexpr std::string_view kBeginJournalWrite = "BEGIN IMMEDIATE";
 inline constexpr std::string_view kUpsertSnapshot =
     "INSERT INTO org_snapshot (id, data, updated_at) VALUES (1, ?1, datetime('now'))\n"
     "         ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = "
@@ -51,6 +57,40 @@ inline constexpr std::string_view kReadSnapshot = "SELECT data FROM org_snapshot
 inline constexpr std::string_view kReadSnapshotShape =
     "SELECT typeof(data), length(data) FROM org_snapshot WHERE id = 1";
 inline constexpr int kBusyTimeoutMs = 5000;
+
+// The changes journal: change sets (the snapshot's shape, only the records
+// written since the copy was last brought up to date) appended per write,
+// each protected on its own, beside the one full snapshot row. A bill costs
+// one small row here instead of a rewrite of the whole shop; the rows are
+// folded into the snapshot row now and then, off the save's path.
+inline constexpr std::string_view kCreateSnapshotChangesTable =
+    "CREATE TABLE IF NOT EXISTS snapshot_changes (\n"
+    "            seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "            data BLOB NOT NULL,\n"
+    "            added_at TEXT NOT NULL DEFAULT (datetime('now'))\n"
+    "        )";
+inline constexpr std::string_view kAppendChanges =
+    "INSERT INTO snapshot_changes (data) VALUES (?1)";
+inline constexpr std::string_view kJournalShape =
+    "SELECT count(*), coalesce(sum(length(data)), 0),\n"
+    "         coalesce((SELECT length(data) FROM org_snapshot WHERE id = 1), 0)\n"
+    "         FROM snapshot_changes";
+inline constexpr std::string_view kReadChanges =
+    "SELECT seq, data FROM snapshot_changes ORDER BY seq";
+inline constexpr std::string_view kDropFoldedChanges =
+    "DELETE FROM snapshot_changes WHERE seq <= ?1";
+inline constexpr std::string_view kDropAllChanges = "DELETE FROM snapshot_changes";
+// How many of the change sets a fold read are still there when it writes.
+inline constexpr std::string_view kCountFoldedChanges =
+    "SELECT count(*) FROM snapshot_changes WHERE seq <= ?1";
+
+// The journal is folded once its bytes pass this share of the snapshot row
+// (and at least kFoldMinBytes), so the fold's cost, which is the shop's size,
+// is spread over writes that together are a fixed share of it. A fold that
+// could not fit the snapshot limit is tried only each time the journal has
+// doubled.
+inline constexpr std::size_t kFoldMinBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kFoldShareOfSnapshot = 4;
 
 inline constexpr std::string_view kSnapshotTooLarge = "Snapshot is larger than the 256 MiB limit";
 // "Stored snapshot is larger than the 256 MiB limit: {path}"
@@ -69,7 +109,31 @@ Result<std::filesystem::path> save_shop_db(const platform::KnownFolders& folders
                                            const platform::DataProtection& protection,
                                            std::string_view org_id, std::string data_base64);
 
-// The stored snapshot as padded Base64, or nothing when none is stored.
+// What an append left behind: the path of shop.db and whether the journal
+// has grown enough to be folded (see kFoldMinBytes).
+struct AppendedChanges {
+  std::filesystem::path path;
+  bool fold_due = false;
+};
+
+// Decodes `data_base64` (a change set), checks it, protects it and appends it
+// to the journal in shop.sqlite, in one transaction. Nothing else is read or
+// written, so the cost is the change set's, whatever the shop's size.
+Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folders,
+                                            const platform::DataProtection& protection,
+                                            std::string_view org_id, std::string data_base64);
+
+// Lays the journal over the snapshot and stores the result as the snapshot
+// row (the folded journal rows dropped in the same transaction), then as
+// shop.db. A crash at any point leaves either the old row with its journal or
+// the new row without it. It may run beside appends and saves (its own
+// connection): appends made meanwhile stay in the journal, and a whole save
+// made meanwhile (which drops the journal) makes the fold write nothing.
+Status fold_shop_changes(const platform::KnownFolders& folders,
+                         const platform::DataProtection& protection, std::string_view org_id);
+
+// The stored snapshot, with the journal laid over it, as padded Base64, or
+// nothing when none is stored.
 Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& folders,
                                                 const platform::DataProtection& protection,
                                                 std::string_view org_id);

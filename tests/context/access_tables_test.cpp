@@ -30,10 +30,10 @@ CallOrigin remote_page(std::string url, std::string window = "main") {
 }
 
 const std::vector<std::string> kApplicationCommands = {
-    "clear_native_tokens", "list_printers",    "list_shop_orgs",        "load_native_tokens",
-    "load_shop_db",        "local_data_dir",   "navigate_bundled_path", "persist_shop_db",
-    "print_page",          "print_pdf_silent", "print_raw_spooler",     "print_raw_tcp",
-    "save_native_tokens",  "save_shop_db"};
+    "append_shop_changes", "clear_native_tokens", "list_printers",    "list_shop_orgs",
+    "load_native_tokens",  "load_shop_db",        "local_data_dir",   "navigate_bundled_path",
+    "persist_shop_db",     "print_page",          "print_pdf_silent", "print_raw_spooler",
+    "print_raw_tcp",       "save_native_tokens",  "save_shop_db"};
 
 TEST(AccessCheck, AdmitsEveryApplicationCommandFromAnEmbeddedPageInMain) {
   for (const auto& command : kApplicationCommands) {
@@ -111,9 +111,9 @@ TEST(AccessCheck, EventCommandsBehaveLikeEveryOtherKey) {
   }
 }
 
-TEST(AccessTablesData, AllowedTableHas128KeysInByteOrderEachWithTheTwoGrants) {
+TEST(AccessTablesData, AllowedTableHas129KeysInByteOrderEachWithTheTwoGrants) {
   const auto& allowed = tables().allowed;
-  ASSERT_EQ(allowed.size(), 128u);
+  ASSERT_EQ(allowed.size(), 129u);
   std::vector<std::string> keys;
   for (const auto& [key, grants] : allowed) {
     keys.push_back(key);
@@ -133,7 +133,7 @@ TEST(AccessTablesData, AllowedTableHas128KeysInByteOrderEachWithTheTwoGrants) {
               return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
             });
       }));
-  EXPECT_EQ(keys.front(), "clear_native_tokens");
+  EXPECT_EQ(keys.front(), "append_shop_changes");
   EXPECT_EQ(keys.back(), "save_shop_db");
   EXPECT_TRUE(tables().denied.empty());
   EXPECT_TRUE(tables().has_app_manifest);

@@ -202,6 +202,14 @@ const READ_DEVICE = `
     };
   });`;
 
+/** The bills in the shell's protected copy, read through its load command from the page. */
+async function billsInProtectedCopy() {
+  const answer = await shell.invoke("load_shop_db", { orgId: ORG });
+  if (typeof answer.value !== "string") return [];
+  const text = answer.value.trim().startsWith("{") ? answer.value : Buffer.from(answer.value, "base64").toString("utf8");
+  return JSON.parse(text).kv.sales.map((row) => row.id);
+}
+
 async function deviceState() {
   return shell.run(READ_DEVICE, ORG, ENGINE_OIL);
 }
@@ -330,6 +338,43 @@ const scenarios = [
       await clearFaults();
       const startedAt = await start();
       await assertSettled(startedAt, mustSurvive(Date.now(), { wiped: false }), "push recorded, answer lost, storage kept");
+    },
+  },
+  {
+    id: "store-deleted",
+    name: "a store deleted under the live page never overwrites the shell's copy: the next bill lands on the shop and every bill reaches the server once",
+    async run() {
+      await addFault({ method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
+      await nudgeSync();
+      const earlier = [await makeBill(), await makeBill(), await makeBill()];
+      await poll("the three bills in the shell's copy", async () => {
+        const inCopy = await billsInProtectedCopy();
+        return earlier.every((id) => inCopy.includes(id)) ? true : "not yet";
+      }, 10000);
+      // The page deletes its own store while it is open (the engine evicting
+      // it looks the same to the page).
+      const deleted = await shell.run(`
+        return await new Promise((resolve) => {
+          const request = indexedDB.deleteDatabase("tovani-local-shop");
+          request.onsuccess = () => resolve("deleted");
+          request.onerror = () => resolve(String(request.error));
+        });`);
+      assert.equal(deleted, "deleted");
+      const last = await makeBill();
+
+      const numbers = [...acknowledged.values()].map((bill) => bill.billNumber);
+      assert.equal(new Set(numbers).size, 4, `four distinct bill numbers: ${numbers}`);
+      for (const number of numbers) assert.ok(!number.startsWith("Z/"), `bill numbered from the shop's counter: ${number}`);
+      await poll("all four bills in the shell's copy", async () => {
+        const inCopy = await billsInProtectedCopy();
+        return [...earlier, last].every((id) => inCopy.includes(id)) ? true : "not yet";
+      }, 10000);
+
+      await clearFaults();
+      await assertSettled(Date.now(), [...earlier, last], "store deleted under the page, then the server back");
+      const onServer = (await serverState()).sales.filter((sale) => acknowledged.has(sale.id));
+      assert.equal(onServer.length, 4);
+      for (const sale of onServer) assert.ok(!String(sale.billNumber).startsWith("Z/"), `not renumbered: ${sale.billNumber}`);
     },
   },
   {

@@ -202,6 +202,7 @@ TEST(CallLanes, StorageInOneLanePrintingByDestinationTheRestShort) {
   };
   const std::vector<Case> cases = {
       {"save_shop_db", R"({"orgId":"o","dataBase64":""})", {Kind::kStorage, ""}},
+      {"append_shop_changes", R"({"orgId":"o","dataBase64":""})", {Kind::kStorage, ""}},
       {"load_shop_db", "{}", {Kind::kStorage, ""}},
       {"persist_shop_db", "{}", {Kind::kStorage, ""}},
       {"list_shop_orgs", "{}", {Kind::kStorage, ""}},

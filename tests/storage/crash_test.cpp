@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
+#include "lib/json.h"
 #include "platform/base64.h"
 #include "scratch_folder.h"
 #include "storage/base64.h"
@@ -136,6 +138,112 @@ TEST_F(CrashTest, KilledSavesLeaveTheOldOrTheNewSnapshot) {
   RecordProperty("kills_after_a_commit", kills_after_commit);
   RecordProperty("last_snapshot", static_cast<int>(stored));
   EXPECT_GE(kills, 50);
+}
+
+// Change set n: bill "b<n>" (with a body large enough that the journal is
+// folded every fifty or so change sets) and the revision n.
+std::string change_set(std::uint64_t n) {
+  const Json bill = {{"id", "b" + std::to_string(n)},
+                     {"orgId", kOrg},
+                     {"data", {{"n", n}, {"body", std::string(20000 + n % 1000, 'a' + n % 26)}}}};
+  return Json{{"version", 1}, {"orgId", kOrg}, {"revision", n}, {"kv", {{"sales", {bill}}}}}.dump();
+}
+
+// What the appending child reports besides the number of each finished
+// append: that it starts a fold.
+constexpr std::uint64_t kFoldStarts = ~std::uint64_t{0};
+
+// Appends change sets first, first + 1, ... as the command does (folding
+// after the answer when due) and reports each finished append, and each fold
+// it starts, on `pipe_fd`.
+[[noreturn]] void append_forever(const platform::KnownFolders& folders,
+                                 const platform::DataProtection& protection, std::uint64_t first,
+                                 int pipe_fd) {
+  for (std::uint64_t n = first;; ++n) {
+    auto appended =
+        append_shop_changes(folders, protection, kOrg, platform::encode_base64(change_set(n)));
+    if (!appended) _exit(3);
+    if (::write(pipe_fd, &n, sizeof n) != sizeof n) _exit(4);
+    if (appended->fold_due) {
+      if (::write(pipe_fd, &kFoldStarts, sizeof kFoldStarts) != sizeof kFoldStarts) _exit(4);
+      if (!fold_shop_changes(folders, protection, kOrg)) _exit(5);
+    }
+  }
+}
+
+TEST_F(CrashTest, KilledAppendsAndFoldsLoseNoBillThatWasAcknowledged) {
+  // The first change set is in before the kills begin: a database killed while
+  // its tables were first created answers SQLite's error until the next save.
+  ASSERT_TRUE(
+      append_shop_changes(folders_, protection_, kOrg, platform::encode_base64(change_set(1))));
+  std::uint64_t acknowledged = 1;  // every bill up to this one was answered
+  int folds_started = 0;
+  std::random_device seed_source;
+  const unsigned seed = seed_source();
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> delay_us(0, 400000);
+  // Eight seconds, or longer on a busy machine until kills have met folds
+  // (the journal passes its threshold after some fifty bills).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  const auto last_resort = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int kills = 0;
+
+  for (; kills < 200; ++kills) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= last_resort || (now >= deadline && folds_started >= 2)) break;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", kill " + std::to_string(kills));
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      append_forever(folders_, protection_, acknowledged + 1, pipe_fds[1]);
+    }
+    ::close(pipe_fds[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(generator)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the appending process failed on its own: " << status;
+    std::uint64_t number = 0;
+    while (::read(pipe_fds[0], &number, sizeof number) == sizeof number) {
+      if (number == kFoldStarts) {
+        ++folds_started;
+      } else {
+        acknowledged = number;
+      }
+    }
+    ::close(pipe_fds[0]);
+
+    auto loaded = load_shop_db(folders_, protection_, kOrg);
+    ASSERT_TRUE(loaded) << loaded.error_text();
+    ASSERT_TRUE(*loaded) << "the copy vanished";
+    auto plain = base64_decode_lenient(**loaded);
+    ASSERT_TRUE(plain);
+    // The bills by their ids (the change sets' AEAD already stands for their
+    // bodies; a whole parse per kill would take most of the test's time).
+    std::set<std::uint64_t> bills;
+    const std::string_view text(*plain);
+    for (auto at = text.find("\"id\":\"b"); at != std::string_view::npos;
+         at = text.find("\"id\":\"b", at + 1)) {
+      const auto digits = at + 7;
+      const auto end = text.find('"', digits);
+      ASSERT_NE(end, std::string_view::npos);
+      ASSERT_TRUE(bills.insert(std::stoull(std::string(text.substr(digits, end - digits)))).second)
+          << "a bill twice";
+    }
+    // Every acknowledged bill, and at most the one being appended.
+    for (std::uint64_t n = 1; n <= acknowledged; ++n) ASSERT_TRUE(bills.contains(n)) << n;
+    ASSERT_LE(bills.size(), acknowledged + 1);
+    if (bills.size() == acknowledged + 1) acknowledged += 1;
+  }
+  RecordProperty("kills", kills);
+  RecordProperty("bills", static_cast<int>(acknowledged));
+  RecordProperty("folds_started", folds_started);
+  EXPECT_GE(kills, 10);
+  // The journal passed its threshold along the way, so kills also met folds.
+  EXPECT_GE(folds_started, 2);
 }
 
 }  // namespace

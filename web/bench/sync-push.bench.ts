@@ -43,7 +43,7 @@ async function buildFixture(): Promise<Fixture> {
   installPageHost({
     url: "vantrel://app.localhost/dashboard/index.html",
     userAgent: SHELL_USER_AGENT,
-    shellInvoke: async (command) => (command === "save_shop_db" ? { path: "/tmp/shop.db" } : command === "list_shop_orgs" ? [] : null),
+    shellInvoke: async (command) => (command === "save_shop_db" || command === "append_shop_changes" ? { path: "/tmp/shop.db" } : command === "list_shop_orgs" ? [] : null),
   });
   installBrowserLikeFetch();
   vi.stubGlobal("indexedDB", new IDBFactory());

@@ -86,7 +86,28 @@
     }
   }
 
-  function shopDbPath(orgId) {
+  // The shell's copy after a change set is laid over it: records replace those
+// of the same id or are added, a meta replaces the copy's, the revision never
+// goes back.
+function layChangesOver(copy, changes) {
+  function byId(before, after) {
+    var merged = new Map();
+    (before || []).forEach(function (record) { merged.set(record.id, record); });
+    (after || []).forEach(function (record) { merged.delete(record.id); merged.set(record.id, record); });
+    return Array.from(merged.values());
+  }
+  var kv = {};
+  var stores = Object.keys(Object.assign({}, (copy && copy.kv) || {}, changes.kv || {}));
+  stores.forEach(function (store) { kv[store] = byId(copy && copy.kv && copy.kv[store], changes.kv && changes.kv[store]); });
+  return Object.assign({}, changes, {
+    revision: Math.max((copy && copy.revision) || 0, changes.revision || 0),
+    meta: changes.meta || (copy && copy.meta) || null,
+    outbox: byId(copy && copy.outbox, changes.outbox),
+    kv: kv,
+  });
+}
+
+function shopDbPath(orgId) {
     return DATA_DIR + "/" + orgId + "/shop.db";
   }
 
@@ -136,6 +157,20 @@
       var data = stringArg("save_shop_db", args, "dataBase64");
       base64Arg("save_shop_db", args, "dataBase64");
       state.shopDbs[orgId] = data;
+      return { path: shopDbPath(orgId) };
+    },
+    append_shop_changes: function (args, state) {
+      var orgId = stringArg("append_shop_changes", args, "orgId");
+      var data = stringArg("append_shop_changes", args, "dataBase64");
+      base64Arg("append_shop_changes", args, "dataBase64");
+      var changes = JSON.parse(new TextDecoder().decode(Uint8Array.from(atob(data), function (c) { return c.charCodeAt(0); })));
+      if (!changes || typeof changes !== "object" || typeof changes.orgId !== "string") {
+        throw "Shop changes must be a JSON object with a text orgId";
+      }
+      var copy = Object.prototype.hasOwnProperty.call(state.shopDbs, orgId)
+        ? JSON.parse(new TextDecoder().decode(Uint8Array.from(atob(state.shopDbs[orgId]), function (c) { return c.charCodeAt(0); })))
+        : null;
+      state.shopDbs[orgId] = btoa(Array.from(new TextEncoder().encode(JSON.stringify(layChangesOver(copy, changes))), function (b) { return String.fromCharCode(b); }).join(""));
       return { path: shopDbPath(orgId) };
     },
     load_shop_db: function (args, state) {

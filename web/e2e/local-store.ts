@@ -40,7 +40,7 @@ export async function repeatedReads(origin: string, from: number, under: string)
 function shellSaves(page: Page): Promise<number> {
   return page.evaluate(
     () =>
-      (window as unknown as { __fakeShell: { calls(): Array<{ command: string }> } }).__fakeShell.calls().filter((call) => call.command === "save_shop_db").length,
+      (window as unknown as { __fakeShell: { calls(): Array<{ command: string }> } }).__fakeShell.calls().filter((call) => call.command === "append_shop_changes").length,
   );
 }
 

@@ -20,6 +20,9 @@ Result<Json> list_shop_orgs(const Json& args, CommandContext& ctx);
 // Shop snapshot store.
 Result<Json> persist_shop_db(const Json& args, CommandContext& ctx);
 Result<Json> save_shop_db(Json args, CommandContext& ctx);
+// A change set laid beside the snapshot (PathReply, as save_shop_db); when
+// the journal has grown enough it is folded after the answer.
+Result<Json> append_shop_changes(Json args, CommandContext& ctx);
 Result<Json> load_shop_db(const Json& args, CommandContext& ctx);
 
 // Session token file.

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "lib/background_work.h"
 #include "lib/command_args.h"
 #include "lib/commands/commands.h"
 #include "lib/utf8.h"
@@ -37,6 +38,31 @@ Result<Json> save_shop_db(Json args, CommandContext& ctx) {
                                     std::move(*data_base64));
   if (!path) return path.error();
   return respond_with_path(*path);
+}
+
+Result<Json> append_shop_changes(Json args, CommandContext& ctx) {
+  auto org_id = read_string_arg(args, "append_shop_changes", "orgId");
+  if (!org_id) return org_id.error();
+  auto data_base64 = take_string_arg(args, "append_shop_changes", "dataBase64");
+  if (!data_base64) return data_base64.error();
+  auto appended = storage::append_shop_changes(ctx.services.folders, ctx.services.data_protection,
+                                               *org_id, std::move(*data_base64));
+  if (!appended) return appended.error();
+  if (appended->fold_due) {
+    // Not on the save's path: the change set is already safe in the
+    // journal, and neither this answer nor the next bill's append may wait
+    // for a rewrite of the whole shop. A fold that fails (or finds a whole
+    // save made meanwhile) leaves the journal to a later one.
+    auto fold = [&services = ctx.services, org = *org_id] {
+      (void)storage::fold_shop_changes(services.folders, services.data_protection, org);
+    };
+    if (ctx.background != nullptr) {
+      ctx.background->post("fold " + *org_id, std::move(fold));
+    } else {
+      ctx.after_reply = std::move(fold);
+    }
+  }
+  return respond_with_path(appended->path);
 }
 
 Result<Json> load_shop_db(const Json& args, CommandContext& ctx) {

@@ -8,10 +8,12 @@ import {
   LOCAL_DB_NAME,
   LOCAL_DB_VERSION,
   LOCAL_STORE_NAMES,
+  SNAPSHOT_STORES,
   type LocalRow,
   type OutboxItem,
   type OutboxStatus,
   type ShopMeta,
+  type ShopSnapshot,
 } from "./local-db-types";
 
 export const ORG_A = "org-a";
@@ -95,4 +97,29 @@ export async function storeNamesOf(factory: IDBFactory): Promise<string[]> {
   const names = [...db.objectStoreNames].sort();
   db.close();
   return names;
+}
+
+/**
+ * What the shell's copy holds after a change set is laid over it: the change
+ * set's records replace those of the same store and id or are added, its meta
+ * (when it has one) replaces the copy's, and the revision never goes back.
+ */
+export function layChangesOver(copy: ShopSnapshot | null, changes: ShopSnapshot): ShopSnapshot {
+  const byId = <TRecord extends { id: string }>(before: readonly TRecord[], after: readonly TRecord[]): TRecord[] => {
+    const merged = new Map(before.map((record) => [record.id, record]));
+    for (const record of after) {
+      merged.delete(record.id);
+      merged.set(record.id, record);
+    }
+    return [...merged.values()];
+  };
+  const kv = { ...(copy?.kv ?? changes.kv) };
+  for (const store of SNAPSHOT_STORES) kv[store] = byId(copy?.kv[store] ?? [], changes.kv[store] ?? []);
+  return {
+    ...changes,
+    revision: Math.max(copy?.revision ?? 0, changes.revision ?? 0),
+    meta: changes.meta ?? copy?.meta ?? null,
+    outbox: byId(copy?.outbox ?? [], changes.outbox),
+    kv,
+  };
 }

@@ -12,6 +12,7 @@ import { OUTBOX_POLICY_TEXTS, isOutboxItemSendable, isStrandedSyncing, summarize
 import {
   SHOP_SNAPSHOT_VERSION,
   emptySnapshotKv,
+  isEmptySnapshot,
   parseShopSnapshot,
   planSnapshotImport,
   verifySnapshotDigest,
@@ -37,6 +38,16 @@ import {
   isJsonObject,
 } from "./local-db-types";
 import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
+import {
+  forgetListed,
+  listCopyMissing,
+  listImport,
+  listNotKnown,
+  listWrite,
+  readListedChanges,
+  type ChangedRecord,
+  type ShopChanges,
+} from "./local-db-shell-changes";
 import { currentPageLifeId } from "./page-life";
 
 export const LOCAL_DB_IDB_TEXTS = {
@@ -45,6 +56,7 @@ export const LOCAL_DB_IDB_TEXTS = {
     `Local shop database could not initialize (missing: ${missingStores.join(", ")})`,
   transactionAborted: "Local shop database transaction was aborted",
   requestFailed: "Local shop database request failed",
+  recreated: "Local shop database was deleted and created again",
 } as const;
 
 const ORG_INDEX = "orgId";
@@ -65,6 +77,14 @@ interface WriteClockRow {
 export interface WriteClock {
   revision: number;
   lastWriteAt: string | null;
+}
+
+/** Raised once by the operation that finds the database deleted under the page and created again. */
+export class LocalDbRecreatedError extends Error {
+  constructor() {
+    super(LOCAL_DB_IDB_TEXTS.recreated);
+    this.name = "LocalDbRecreatedError";
+  }
 }
 
 /** What a rebuild of the database kept and what it could not read. */
@@ -180,6 +200,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private repairInProgress: Promise<void> | null = null;
   private rescuedRowsPending: RescuedRows | null = null;
   private readonly repairListeners = new Set<(report: LocalDbRepairReport) => void>();
+  private readonly recreationListeners = new Set<() => void>();
+  private openedBefore = false;
 
   constructor(options: IndexedDbShopStoreOptions = {}) {
     this.factoryOverride = options.factory;
@@ -191,6 +213,18 @@ export class IndexedDbShopStore implements ShopLocalDb {
   onRepaired(listener: (report: LocalDbRepairReport) => void): () => void {
     this.repairListeners.add(listener);
     return () => this.repairListeners.delete(listener);
+  }
+
+  /**
+   * Called when the database this store had opened is found deleted (by the
+   * page, or evicted by the engine) and created again empty. While anyone
+   * listens, the operation that finds it fails with `LocalDbRecreatedError`
+   * before it touches the new database, so that what it would write can wait
+   * for the listener to refill the store. The answer unsubscribes.
+   */
+  onRecreated(listener: () => void): () => void {
+    this.recreationListeners.add(listener);
+    return () => this.recreationListeners.delete(listener);
   }
 
   async ready(): Promise<void> {
@@ -208,7 +242,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async setMeta(meta: ShopMeta): Promise<void> {
     await this.write(["meta"], async (tx) => {
       tx.objectStore("meta").put({ ...meta, id: meta.orgId });
-      await this.advanceWriteClocks(tx, [meta.orgId]);
+      await this.advanceWriteClocks(tx, [meta.orgId], [{ orgId: meta.orgId, store: "meta", id: meta.orgId }]);
     });
   }
 
@@ -220,6 +254,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
       await this.advanceWriteClocks(
         tx,
         rows.map((row) => row.orgId),
+        rows.map((row) => ({ orgId: row.orgId, store, id: row.id })),
       );
     });
   }
@@ -399,14 +434,14 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async putOne(store: RowStoreName, row: LocalRow): Promise<void> {
     await this.write([store, "meta"], async (tx) => {
       tx.objectStore(store).put(storedRow(store, row));
-      await this.advanceWriteClocks(tx, [row.orgId]);
+      await this.advanceWriteClocks(tx, [row.orgId], [{ orgId: row.orgId, store, id: row.id }]);
     });
   }
 
   async enqueue(item: OutboxItem): Promise<void> {
     await this.write(["outbox", "meta"], async (tx) => {
       tx.objectStore("outbox").put(item);
-      await this.advanceWriteClocks(tx, [item.orgId]);
+      await this.advanceWriteClocks(tx, [item.orgId], [{ orgId: item.orgId, store: "outbox", id: item.id }]);
     });
   }
 
@@ -440,7 +475,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
           lastError: OUTBOX_POLICY_TEXTS.recoveredFromStuckSync,
         });
       }
-      if (stuck.length > 0) await this.advanceWriteClocks(tx, [orgId]);
+      if (stuck.length > 0) {
+        await this.advanceWriteClocks(
+          tx,
+          [orgId],
+          stuck.map((item) => ({ orgId, store: "outbox" as const, id: item.id })),
+        );
+      }
       return stuck.length;
     });
   }
@@ -499,20 +540,20 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const outcome = plan.decide({
         get: <TData>(store: LocalStoreName, id: string) => (found.get(readKey(store, id)) ?? null) as TData | null,
       });
-      let wrote = false;
+      const changed: ChangedRecord[] = [];
       if (outcome.meta) {
         tx.objectStore("meta").put({ ...outcome.meta, id: orgId, orgId });
-        wrote = true;
+        changed.push({ orgId, store: "meta", id: orgId });
       }
       for (const { store, row } of outcome.rows ?? []) {
         tx.objectStore(store).put(storedRow(store, row));
-        wrote = true;
+        changed.push({ orgId: row.orgId, store, id: row.id });
       }
       for (const item of outcome.outbox ?? []) {
         tx.objectStore("outbox").put(item);
-        wrote = true;
+        changed.push({ orgId: item.orgId, store: "outbox", id: item.id });
       }
-      if (wrote) await this.advanceWriteClocks(tx, [orgId]);
+      if (changed.length > 0) await this.advanceWriteClocks(tx, [orgId], changed);
       return outcome.result;
     });
   }
@@ -565,6 +606,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     return this.write(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
       const local = await this.readWriteClock(tx, snapshot.orgId);
       const plan = planSnapshotImport(local.revision, snapshotRevision);
+      await listImport(tx, snapshot.orgId, plan, snapshotRevision);
       if (plan.mode === "replace") {
         this.replaceFromSnapshot(tx, snapshot);
         if (snapshotRevision > local.revision) {
@@ -638,7 +680,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const item = (await requestResult(outbox.get(id))) as OutboxItem | undefined;
       if (!item) return;
       outbox.put(change(item));
-      await this.advanceWriteClocks(tx, [item.orgId]);
+      await this.advanceWriteClocks(tx, [item.orgId], [{ orgId: item.orgId, store: "outbox", id: item.id }]);
     });
   }
 
@@ -647,14 +689,47 @@ export class IndexedDbShopStore implements ShopLocalDb {
     return { revision: row?.revision ?? 0, lastWriteAt: row?.lastWriteAt ?? null };
   }
 
-  private async advanceWriteClocks(tx: IDBTransaction, orgIds: Iterable<string>): Promise<void> {
+  private async advanceWriteClocks(
+    tx: IDBTransaction,
+    orgIds: Iterable<string>,
+    changed: readonly ChangedRecord[] = [],
+  ): Promise<void> {
     const lastWriteAt = new Date().toISOString();
     for (const orgId of new Set(orgIds)) {
       if (typeof orgId !== "string") continue;
       const current = await this.readWriteClock(tx, orgId);
       const next: WriteClockRow = { id: writeClockKey(orgId), orgId, revision: current.revision + 1, lastWriteAt };
       tx.objectStore("meta").put(next);
+      await listWrite(tx, orgId, current.revision, next.revision, changed);
     }
+  }
+
+  /**
+   * What the shell's copy of the organisation lacks (see `ShopChanges`), read
+   * in one transaction: the records on the list, not the stores.
+   */
+  async exportShopChanges(orgId: string): Promise<ShopChanges> {
+    const listed = await this.read(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
+      const clock = await this.readWriteClock(tx, orgId);
+      return { clock, changes: await readListedChanges(tx, orgId, clock) };
+    });
+    if (listed.changes !== null) {
+      const changes = isEmptySnapshot(listed.changes) ? null : listed.changes;
+      return { changes, revision: listed.clock.revision, whole: false };
+    }
+    // Not known what the shell lacks: the whole organisation, once.
+    const whole = await this.exportShopSnapshot(orgId);
+    return { changes: isEmptySnapshot(whole) ? null : whole, revision: whole.revision ?? 0, whole: true };
+  }
+
+  /** The shell answered that it holds no copy of the organisation. */
+  async noteShellCopyMissing(orgId: string): Promise<void> {
+    await this.write(["meta"], (tx) => listCopyMissing(tx, orgId));
+  }
+
+  /** The shell's copy now holds every write up to `revision` (not a write of the shop: the clock stays). */
+  async forgetShopChanges(orgId: string, revision: number): Promise<void> {
+    await this.write(["meta"], (tx) => forgetListed(tx, orgId, revision));
   }
 
   private read<T>(stores: readonly LocalStoreName[], work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
@@ -703,7 +778,16 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async open(): Promise<IDBDatabase> {
     const factory = this.factory();
     if (this.repairInProgress) await this.repairInProgress.catch(() => undefined);
-    const db = await this.openConnection(factory);
+    let created = false;
+    const db = await this.openConnection(factory, () => {
+      created = true;
+    });
+    if (created && this.openedBefore && this.recreationListeners.size > 0) {
+      db.close();
+      for (const listener of this.recreationListeners) listener();
+      throw new LocalDbRecreatedError();
+    }
+    this.openedBefore = true;
     const missing = missingStores(db);
     if (missing.length === 0) {
       if (this.rescuedRowsPending) {
@@ -794,24 +878,31 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async restoreRescuedRows(db: IDBDatabase, rescued: RescuedRows): Promise<number> {
     const stores = [...rescued.keys()];
     if (stores.length === 0) return 0;
-    const tx = db.transaction(stores, "readwrite");
+    const tx = db.transaction([...new Set([...stores, "meta"])], "readwrite");
     const done = transactionDone(tx);
     let count = 0;
+    const orgIds = new Set<string>();
     for (const [store, rows] of rescued) {
       const objectStore = tx.objectStore(store);
       for (const row of rows) {
         objectStore.put(recordFor(store, row));
         count += 1;
+        if (typeof row.orgId === "string") orgIds.add(row.orgId);
       }
     }
+    // Which of the rescued rows the shell lacks is not known (the list may
+    // have been in what was lost): each organisation goes to the shell whole
+    // once.
+    listNotKnown(tx, orgIds);
     await done;
     return count;
   }
 
-  private openConnection(factory: IDBFactory): Promise<IDBDatabase> {
+  private openConnection(factory: IDBFactory, onCreated?: () => void): Promise<IDBDatabase> {
     return new Promise((resolve, reject) => {
       const request = factory.open(this.name, LOCAL_DB_VERSION);
-      request.onupgradeneeded = () => {
+      request.onupgradeneeded = (event) => {
+        if (event.oldVersion === 0) onCreated?.();
         const db = request.result;
         const upgrade = request.transaction;
         for (const store of LOCAL_STORE_NAMES) {

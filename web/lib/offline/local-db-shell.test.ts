@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 
 vi.mock("@/lib/shell/native-bridge", () => ({
   shellInvoke: vi.fn(),
@@ -9,7 +9,16 @@ vi.mock("@/lib/shell/native-bridge", () => ({
 
 import { shellInvoke } from "@/lib/shell/native-bridge";
 
-import { ORG_A, ORG_B, createBrokenDatabase, freshStore, outboxItem, saleRow, shopMeta } from "./local-db-fixtures";
+import {
+  ORG_A,
+  ORG_B,
+  createBrokenDatabase,
+  freshStore,
+  layChangesOver,
+  outboxItem,
+  saleRow,
+  shopMeta,
+} from "./local-db-fixtures";
 import type { IndexedDbShopStore } from "./local-db-idb";
 import {
   LOCAL_DB_SHELL_TEXTS,
@@ -25,6 +34,7 @@ import {
   type LocalStoreName,
   type LocalWritePlan,
   type OutboxItem,
+  type ShopMeta,
   type ShopSnapshot,
 } from "./local-db-types";
 import { registerOfflineSessionHandoffs } from "./session-handoffs";
@@ -52,11 +62,14 @@ class FakeShell {
         if (copy === undefined) return null;
         return this.answerLoadsAsJson ? snapshotTextFromShellAnswer(copy) : copy;
       }
-      case "save_shop_db":
+      case "append_shop_changes": {
         if (this.saveOutcome === "null") return null;
         if (typeof this.saveOutcome === "object") throw this.saveOutcome.rejectWith;
-        this.copies.set(orgId, String(args.dataBase64));
+        const changes = parseShopSnapshot(snapshotTextFromShellAnswer(String(args.dataBase64)));
+        if (changes === null) throw "Shop changes must be a JSON object with a text orgId";
+        this.copies.set(orgId, snapshotToBase64(layChangesOver(this.snapshotOf(orgId), changes)));
         return { path: `/home/user/.local/share/Tovani/${orgId}/shop.db` };
+      }
       case "list_shop_orgs":
         return [...this.copies.keys()];
       default:
@@ -145,11 +158,11 @@ describe("saving to the shell", () => {
 
     await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS - 1);
     await adapter.whenSavesSettled();
-    expect(shell.callsOf("save_shop_db")).toHaveLength(0);
+    expect(shell.callsOf("append_shop_changes")).toHaveLength(0);
 
     await vi.advanceTimersByTimeAsync(1);
     await adapter.whenSavesSettled();
-    expect(shell.callsOf("save_shop_db")).toHaveLength(1);
+    expect(shell.callsOf("append_shop_changes")).toHaveLength(1);
     expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(10);
   });
 
@@ -168,10 +181,10 @@ describe("saving to the shell", () => {
       await adapter.markOutbox(id, "SYNCING");
       await adapter.markOutbox(id, "PENDING");
       for (let tick = 0; tick < 10; tick += 1) {
-        const before = shell.callsOf("save_shop_db").length;
+        const before = shell.callsOf("append_shop_changes").length;
         await vi.advanceTimersByTimeAsync(100);
         await adapter.whenSavesSettled();
-        if (shell.callsOf("save_shop_db").length > before) savedAt.push(Date.now() - start);
+        if (shell.callsOf("append_shop_changes").length > before) savedAt.push(Date.now() - start);
       }
     }
     expect(SNAPSHOT_SAVE_MAX_WAIT_MS).toBe(5000);
@@ -192,7 +205,7 @@ describe("saving to the shell", () => {
     let running = 0;
     let mostAtOnce = 0;
     vi.mocked(shellInvoke).mockImplementation((async (command: string, args?: Record<string, unknown>) => {
-      if (command !== "save_shop_db") return shell.handle(command, args);
+      if (command !== "append_shop_changes") return shell.handle(command, args);
       running += 1;
       mostAtOnce = Math.max(mostAtOnce, running);
       sent.push(String(args?.dataBase64));
@@ -201,7 +214,10 @@ describe("saving to the shell", () => {
       return shell.handle(command, args);
     }) as typeof shellInvoke);
     const bill = (id: string) => adapter.commitWrite(ORG_A, billPlan(id, ["sales", "outbox"]));
-    const billsIn = (save: number) => parseShopSnapshot(snapshotTextFromShellAnswer(sent[save] ?? ""))?.kv.sales.length;
+    const billsIn = (save: number) =>
+      parseShopSnapshot(snapshotTextFromShellAnswer(sent[save] ?? ""))
+        ?.kv.sales.map((row) => row.id)
+        .sort();
 
     const started = Date.now();
     await bill("bill-1");
@@ -214,7 +230,9 @@ describe("saving to the shell", () => {
 
     gates[0]();
     await vi.waitFor(() => expect(gates).toHaveLength(2));
-    expect(billsIn(1)).toBe(4);
+    // Each save sends only what the copy lacks: the bills written meanwhile.
+    expect(billsIn(0)).toEqual(["bill-1"]);
+    expect(billsIn(1)).toEqual(["bill-2", "bill-3", "bill-4"]);
     gates[1]();
     await adapter.whenSavesSettled();
     await new Promise((resolve) => setTimeout(resolve, 50));
@@ -228,10 +246,10 @@ describe("saving to the shell", () => {
     await adapter.commitWrite(ORG_A, billPlan("adjust-1", ["inventory", "outbox"]));
     await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS - 1);
     await adapter.whenSavesSettled();
-    expect(shell.callsOf("save_shop_db")).toHaveLength(0);
+    expect(shell.callsOf("append_shop_changes")).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     await adapter.whenSavesSettled();
-    expect(shell.callsOf("save_shop_db")).toHaveLength(1);
+    expect(shell.callsOf("append_shop_changes")).toHaveLength(1);
   });
 
   it("lets bookkeeping start a save but never postpone one", async () => {
@@ -241,12 +259,12 @@ describe("saving to the shell", () => {
     await adapter.markOutbox("bill-1", "SYNCING");
     await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS - 2000);
     await adapter.whenSavesSettled();
-    expect(shell.callsOf("save_shop_db")).toHaveLength(1);
+    expect(shell.callsOf("append_shop_changes")).toHaveLength(1);
 
     await adapter.markOutbox("bill-1", "PENDING");
     await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS);
     await adapter.whenSavesSettled();
-    expect(shell.callsOf("save_shop_db")).toHaveLength(2);
+    expect(shell.callsOf("append_shop_changes")).toHaveLength(2);
   });
 
   it.each([
@@ -265,13 +283,13 @@ describe("saving to the shell", () => {
 
     expect(
       shell
-        .callsOf("save_shop_db")
+        .callsOf("append_shop_changes")
         .map((args) => args.orgId)
         .sort(),
     ).toEqual([ORG_A, ORG_B]);
     await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_DEBOUNCE_MS);
     await adapter.whenSavesSettled();
-    expect(shell.callsOf("save_shop_db")).toHaveLength(2);
+    expect(shell.callsOf("append_shop_changes")).toHaveLength(2);
   });
 
   it("chains saves of one organisation so the later one is written last", async () => {
@@ -279,11 +297,11 @@ describe("saving to the shell", () => {
     const firstSaveHeld = new Promise<void>((resolve) => (releaseFirst = resolve));
     const order: string[] = [];
     vi.mocked(shellInvoke).mockImplementation((async (command: string, args?: Record<string, unknown>) => {
-      if (command === "save_shop_db") {
+      if (command === "append_shop_changes") {
         const snapshot = parseShopSnapshot(snapshotTextFromShellAnswer(String(args?.dataBase64)));
-        const bills = String(snapshot?.kv.sales.length);
+        const bills = String(snapshot?.kv.sales.map((row) => row.id));
         order.push(`start ${bills}`);
-        if (bills === "1") await firstSaveHeld;
+        if (bills === "bill-1") await firstSaveHeld;
         order.push(`end ${bills}`);
       }
       return shell.handle(command, args);
@@ -291,16 +309,16 @@ describe("saving to the shell", () => {
 
     await adapter.putOne("sales", saleRow(ORG_A, "bill-1"));
     const first = adapter.saveOrgToShell(ORG_A);
-    await vi.waitFor(() => expect(order).toEqual(["start 1"]));
+    await vi.waitFor(() => expect(order).toEqual(["start bill-1"]));
     await adapter.putOne("sales", saleRow(ORG_A, "bill-2"));
     const second = adapter.saveOrgToShell(ORG_A);
     // Ample time for an unchained save to export and reach the shell.
     await new Promise((resolve) => setTimeout(resolve, 50));
-    expect(order).toEqual(["start 1"]);
+    expect(order).toEqual(["start bill-1"]);
     releaseFirst();
     await Promise.all([first, second]);
 
-    expect(order).toEqual(["start 1", "end 1", "start 2", "end 2"]);
+    expect(order).toEqual(["start bill-1", "end bill-1", "start bill-2", "end bill-2"]);
     expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(2);
   });
 
@@ -335,7 +353,7 @@ describe("saving to the shell", () => {
     await adapter.saveOrgToShell(ORG_A);
     await adapter.saveOrgToShell(ORG_B);
 
-    expect(shell.callsOf("save_shop_db")).toEqual([]);
+    expect(shell.callsOf("append_shop_changes")).toEqual([]);
     expect(shell.copies.get(ORG_A)).toBe(unreadable);
   });
 });
@@ -397,7 +415,7 @@ describe("loading from the shell", () => {
     await adapter.flushPendingSaves();
 
     expect(await store.getAll("inventory", ORG_A)).toEqual([{ name: "Clutch plate" }]);
-    expect(shell.callsOf("save_shop_db")).toEqual([]);
+    expect(shell.callsOf("append_shop_changes")).toEqual([]);
     expect(shell.copies.get(ORG_A)).toBe("c2VhbGVkIGJ5IGFub3RoZXIga2V5");
     expect(getLocalDbStatus().message).toBe("Shop data on this PC was modified or corrupted.");
   });
@@ -491,7 +509,7 @@ describe("the shell's copy against the local store", () => {
 
     it("neither loads nor saves after a save that the store still holds", async () => {
       await firstPageSaved();
-      const [loads, saves] = [shell.callsOf("load_shop_db").length, shell.callsOf("save_shop_db").length];
+      const [loads, saves] = [shell.callsOf("load_shop_db").length, shell.callsOf("append_shop_changes").length];
 
       const nextPage = new ShellBackedShopStore(store);
       try {
@@ -499,7 +517,7 @@ describe("the shell's copy against the local store", () => {
         await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_MAX_WAIT_MS);
         await nextPage.whenSavesSettled();
         expect(shell.callsOf("load_shop_db")).toHaveLength(loads);
-        expect(shell.callsOf("save_shop_db")).toHaveLength(saves);
+        expect(shell.callsOf("append_shop_changes")).toHaveLength(saves);
       } finally {
         nextPage.dispose();
       }
@@ -584,3 +602,149 @@ describe("the shell's copy against the local store", () => {
     },
   );
 });
+
+describe("protecting each bill", () => {
+  /** A bill numbered from the shop's counter, as the counter's write does. */
+  function numberedBill(id: string): LocalWritePlan<string> {
+    return {
+      reads: [{ store: "meta", id: ORG_A }],
+      writes: ["sales", "outbox", "meta"],
+      decide: (found) => {
+        const meta = found.get<ShopMeta>("meta", ORG_A) ?? shopMeta(ORG_A, { billSeq: 0, storeCode: "Z" });
+        const billSeq = (meta.billSeq ?? 0) + 1;
+        const billNumber = `${meta.storeCode ?? "Z"}/${billSeq}`;
+        return {
+          meta: { ...meta, billSeq },
+          rows: [{ store: "sales", row: saleRow(ORG_A, id, { billNumber }) }],
+          outbox: [outboxItem(ORG_A, id)],
+          result: billNumber,
+        };
+      },
+    };
+  }
+  const sentChangeSets = () =>
+    shell.callsOf("append_shop_changes").map((args) => parseShopSnapshot(snapshotTextFromShellAnswer(String(args.dataBase64))));
+
+  async function copyOfShop(bills: number): Promise<void> {
+    shell.copies.set(
+      ORG_A,
+      await snapshotWith(async (source) => {
+        await source.setMeta(shopMeta(ORG_A, { billSeq: bills, storeCode: "MAIN" }));
+        const rows = Array.from({ length: bills }, (_, index) => saleRow(ORG_A, `old-${index + 1}`));
+        await source.putAll("sales", rows);
+        for (const row of rows.slice(-3)) await source.enqueue(outboxItem(ORG_A, row.id));
+      }),
+    );
+  }
+
+  it.each([10, 2000])("sends a bill's own records to the shell, whatever the shop's size (%i bills)", async (bills) => {
+    await copyOfShop(bills);
+    expect(await adapter.commitWrite(ORG_A, numberedBill("bill-new"))).toBe(`MAIN/${bills + 1}`);
+    await adapter.whenSavesSettled();
+
+    const [sent, ...more] = sentChangeSets();
+    expect(more).toEqual([]);
+    expect(sent?.kv.sales.map((row) => row.id)).toEqual(["bill-new"]);
+    // The store's read-index keys stay in the store: the copy holds the records as written.
+    expect(sent?.kv.sales.map((row) => Object.keys(row).sort())).toEqual([["data", "id", "orgId"]]);
+    expect(sent?.outbox.map((item) => item.id)).toEqual(["bill-new"]);
+    expect(sent?.meta?.billSeq).toBe(bills + 1);
+    expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(bills + 1);
+  });
+
+  it("puts the shell's copy back into a store deleted under the live page before the next bill, and drops nothing", async () => {
+    const reported: LocalDbErrorDetail[] = [];
+    const listener = (event: Event) => reported.push((event as CustomEvent<LocalDbErrorDetail>).detail);
+    window.addEventListener(LOCAL_DB_ERROR_EVENT, listener);
+    onTestFinished(() => window.removeEventListener(LOCAL_DB_ERROR_EVENT, listener));
+    await copyOfShop(3);
+    expect(await adapter.pendingCount(ORG_A)).toBe(3);
+    // The page itself (or the engine) deletes the database while it is open.
+    await deleteDatabase(factory);
+
+    expect(await adapter.commitWrite(ORG_A, numberedBill("bill-4"))).toBe("MAIN/4");
+    await adapter.whenSavesSettled();
+
+    expect((await adapter.pendingOutbox(ORG_A)).map((item) => item.id).sort()).toEqual(["bill-4", "old-1", "old-2", "old-3"]);
+    expect(shell.snapshotOf(ORG_A)?.kv.sales.map((row) => row.id).sort()).toEqual(["bill-4", "old-1", "old-2", "old-3"]);
+    // Every save only added to the copy.
+    for (const sent of sentChangeSets()) expect(sent?.kv.sales.map((row) => row.id)).toEqual(["bill-4"]);
+    expect(shell.callsOf("load_shop_db")).toHaveLength(2);
+    expect(reported).toEqual([]);
+  });
+
+  it.each([
+    {
+      name: "a store kept by an older build (writes, no list of what the shell lacks)",
+      prepare: async () => {
+        await store.putOne("sales", saleRow(ORG_A, "before-upgrade"));
+        await deleteShellChangesList(ORG_A);
+      },
+      firstSent: ["before-upgrade", "bill-1"],
+    },
+    {
+      name: "a shell that lost its copy, found by the next window",
+      prepare: async () => {
+        await adapter.commitWrite(ORG_A, numberedBill("before-loss"));
+        await adapter.whenSavesSettled();
+        shell.copies.delete(ORG_A);
+        shell.calls.length = 0;
+        adapter.dispose();
+        window.sessionStorage.clear();
+        adapter = new ShellBackedShopStore(store);
+      },
+      firstSent: ["before-loss", "bill-1"],
+    },
+    {
+      name: "a store rebuilt from rescued rows",
+      prepare: async () => {
+        await createBrokenDatabase(factory, "customers", { sales: [saleRow(ORG_A, "rescued")] });
+      },
+      firstSent: ["bill-1", "rescued"],
+    },
+  ])("sends the whole organisation once for $name, then only changes", async ({ prepare, firstSent }) => {
+    await prepare();
+    await adapter.commitWrite(ORG_A, numberedBill("bill-1"));
+    await adapter.whenSavesSettled();
+    await adapter.commitWrite(ORG_A, numberedBill("bill-2"));
+    await adapter.whenSavesSettled();
+
+    const sent = sentChangeSets().map((changes) => changes?.kv.sales.map((row) => row.id).sort());
+    expect(sent).toEqual([firstSent, ["bill-2"]]);
+  });
+
+  it("sends a bill again when the shell's answer never came (the page closed or the shell failed)", async () => {
+    shell.saveOutcome = { rejectWith: "database is locked" };
+    await adapter.commitWrite(ORG_A, numberedBill("bill-1"));
+    await adapter.whenSavesSettled();
+    shell.saveOutcome = "ok";
+    adapter.dispose();
+
+    // The next page finds the bill still on the list and sends it without another write.
+    useFakeClock();
+    const nextPage = new ShellBackedShopStore(store);
+    try {
+      await nextPage.getMeta(ORG_A);
+      await vi.advanceTimersByTimeAsync(SNAPSHOT_SAVE_MAX_WAIT_MS);
+      await nextPage.whenSavesSettled();
+      expect(shell.snapshotOf(ORG_A)?.kv.sales.map((row) => row.id)).toEqual(["bill-1"]);
+    } finally {
+      nextPage.dispose();
+    }
+  });
+});
+
+/** Removes the store's list of what the shell lacks, as a store of an older build has none. */
+function deleteShellChangesList(orgId: string): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const open = factory.open(LOCAL_DB_NAME);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction("meta", "readwrite");
+      tx.objectStore("meta").delete([orgId, "shell-changes"]);
+      tx.oncomplete = () => (db.close(), resolve());
+      tx.onerror = () => (db.close(), reject(tx.error));
+    };
+    open.onerror = () => reject(open.error);
+  });
+}

@@ -5,9 +5,9 @@
 
 import { isShellRuntime, shellInvoke } from "@/lib/shell/native-bridge";
 
-import type { IndexedDbShopStore } from "./local-db-idb";
+import { LocalDbRecreatedError, type IndexedDbShopStore } from "./local-db-idb";
 import { OUTBOX_POLICY_TEXTS } from "./local-db-outbox-policy";
-import { isEmptySnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
+import { snapshotTextFromShellAnswer, snapshotToBase64, splitChangeSet } from "./local-db-snapshot";
 import { reportLocalDbError } from "./local-db-status";
 import { isOrganizationOfSignedInUser } from "./session-handoffs";
 import type {
@@ -22,6 +22,9 @@ import type {
   ShopLocalDb,
   ShopMeta,
 } from "./local-db-types";
+
+/** The most records one message to the shell carries; more go as several, in order. */
+export const SHELL_CHANGES_MAX_RECORDS = 2000;
 
 /** Quiet time after the last write before an organisation is saved to the shell. */
 export const SNAPSHOT_SAVE_DEBOUNCE_MS = 2500;
@@ -152,6 +155,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
   private repairGeneration = 0;
   private pageHandlersInstalled = false;
   private readonly stopWatchingRepairs: () => void;
+  private readonly stopWatchingRecreation: () => void;
 
   constructor(
     private readonly store: IndexedDbShopStore,
@@ -163,10 +167,19 @@ export class ShellBackedShopStore implements ShopLocalDb {
       this.repairGeneration += 1;
       this.loads.clear();
     });
+    // A database deleted under the live page (from the page, or evicted by
+    // the engine) comes back empty: the shell's copy is loaded into it again
+    // before the operation that found it goes on, so a bill made meanwhile
+    // lands on top of the shop it belongs to (its number from the shop's
+    // counter) and the bills only the copy still holds go out again.
+    this.stopWatchingRecreation = store.onRecreated(() => {
+      this.repairGeneration += 1;
+      this.loads.clear();
+    });
   }
 
   ready(): Promise<void> {
-    return this.store.ready();
+    return this.retryOnRecreated(() => this.store.ready());
   }
 
   getMeta(orgId: string): Promise<ShopMeta | null> {
@@ -197,10 +210,12 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.withOrgsLoaded([orgId], () => this.store.hasMoreRows(store, orgId, count));
   }
 
-  async getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
-    if (this.loads.size === 0) await this.loadAllOrgs();
-    else await Promise.allSettled([...this.loads.values()]);
-    return this.store.getById<TData>(store, id);
+  getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
+    return this.retryOnRecreated(async () => {
+      if (this.loads.size === 0) await this.loadAllOrgs();
+      else await Promise.allSettled([...this.loads.values()]);
+      return this.store.getById<TData>(store, id);
+    });
   }
 
   async putOne(store: RowStoreName, row: LocalRow): Promise<void> {
@@ -218,21 +233,21 @@ export class ShellBackedShopStore implements ShopLocalDb {
   }
 
   listOutbox(orgId: string): Promise<OutboxItem[]> {
-    return this.store.listOutbox(orgId);
+    return this.retryOnRecreated(() => this.store.listOutbox(orgId));
   }
 
   outboxSummary(orgId: string): Promise<OutboxSummary> {
-    return this.store.outboxSummary(orgId);
+    return this.retryOnRecreated(() => this.store.outboxSummary(orgId));
   }
 
   async recoverStuckSyncing(orgId: string): Promise<number> {
-    const recovered = await this.store.recoverStuckSyncing(orgId);
+    const recovered = await this.retryOnRecreated(() => this.store.recoverStuckSyncing(orgId));
     if (recovered > 0) this.scheduleSave(orgId, false);
     return recovered;
   }
 
   resetOutboxForRetry(id: string): Promise<void> {
-    return this.store.resetOutboxForRetry(id);
+    return this.retryOnRecreated(() => this.store.resetOutboxForRetry(id));
   }
 
   dismissOutbox(id: string): Promise<void> {
@@ -246,12 +261,13 @@ export class ShellBackedShopStore implements ShopLocalDb {
     attempts?: number,
     sentWithoutAnswer?: boolean,
   ): Promise<void> {
-    if (this.loads.size === 0) await this.loadAllOrgs();
-    let item = await this.store.getById<OutboxItem>("outbox", id);
-    if (!item) {
+    const item = await this.retryOnRecreated(async () => {
+      if (this.loads.size === 0) await this.loadAllOrgs();
+      const found = await this.store.getById<OutboxItem>("outbox", id);
+      if (found) return found;
       await this.loadAllOrgs();
-      item = await this.store.getById<OutboxItem>("outbox", id);
-    }
+      return this.store.getById<OutboxItem>("outbox", id);
+    });
     if (!item) return;
     await this.writeWithOrgsLoaded([item.orgId], () => this.store.markOutbox(id, status, lastError, attempts, sentWithoutAnswer));
     // The sync engine's own bookkeeping (an item taken into a push, put back
@@ -293,6 +309,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
     for (const { timer } of this.saveTimers.values()) clearTimeout(timer);
     this.saveTimers.clear();
     this.stopWatchingRepairs();
+    this.stopWatchingRecreation();
     if (this.pageHandlersInstalled) {
       document.removeEventListener("visibilitychange", this.handleVisibilityChange);
       window.removeEventListener("beforeunload", this.handleBeforeUnload);
@@ -397,8 +414,26 @@ export class ShellBackedShopStore implements ShopLocalDb {
     for (let attempt = 1; ; attempt += 1) {
       await load();
       const generation = this.repairGeneration;
-      const result = await operation();
+      let result: T;
+      try {
+        result = await operation();
+      } catch (error) {
+        // The operation found the database created again and wrote nothing:
+        // the loads were dropped, so the next round puts the copy back first.
+        if (error instanceof LocalDbRecreatedError && attempt < MAX_RUNS_ACROSS_REBUILDS) continue;
+        throw error;
+      }
       if (generation === this.repairGeneration || attempt >= MAX_RUNS_ACROSS_REBUILDS) return result;
+    }
+  }
+
+  /** For operations without a load of their own: once more after the database was found created again. */
+  private async retryOnRecreated<T>(operation: () => Promise<T>): Promise<T> {
+    try {
+      return await operation();
+    } catch (error) {
+      if (!(error instanceof LocalDbRecreatedError)) throw error;
+      return operation();
     }
   }
 
@@ -452,16 +487,20 @@ export class ShellBackedShopStore implements ShopLocalDb {
   private async loadOrgFromShell(orgId: string): Promise<void> {
     try {
       if (!isPlainOrgIdComponent(orgId)) throw new Error(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
-      if (await this.holdsShellCopy(orgId)) return;
+      // The load that finds the database created again is itself what puts
+      // the copy back: it simply goes on.
+      if (await this.retryOnRecreated(() => this.holdsShellCopy(orgId))) return;
       const answer = await shellInvoke("load_shop_db", { orgId });
-      if (typeof answer !== "string") return;
-      const text = snapshotTextFromShellAnswer(answer);
-      if (text === null) return;
-      const outcome = await this.store.importShopSnapshot(text);
-      // Writes made after the shell's copy was taken (the page closed inside
-      // the save delay) are still only here: send them on.
-      if (outcome.kind === "filled" && outcome.localAhead) this.scheduleSave(orgId);
-      else if (outcome.kind !== "ignored") this.marks.write(orgId, (await this.store.writeClock(orgId)).revision);
+      const text = typeof answer === "string" ? snapshotTextFromShellAnswer(answer) : null;
+      const outcome = text === null ? null : await this.retryOnRecreated(() => this.store.importShopSnapshot(text));
+      if (outcome === null) await this.retryOnRecreated(() => this.store.noteShellCopyMissing(orgId));
+      // Writes the shell's copy lacks (the page closed inside the save delay,
+      // or its save failed) are still on the store's list: send them on.
+      // A save with nothing on the list sends nothing.
+      if (outcome === null || (outcome.kind === "filled" && outcome.localAhead)) this.scheduleSave(orgId, false);
+      else if (outcome.kind !== "ignored") {
+        this.marks.write(orgId, (await this.retryOnRecreated(() => this.store.writeClock(orgId))).revision);
+      }
     } catch (error) {
       const message = errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotLoad);
       reportLocalDbError(orgId, message);
@@ -470,7 +509,13 @@ export class ShellBackedShopStore implements ShopLocalDb {
   }
 
   // Never rejects: save failures are reported, and the data stays in
-  // IndexedDB for the next save.
+  // IndexedDB (with its list of what the shell lacks) for the next save.
+  //
+  // Only what changed goes to the shell, and the shell adds it beside its
+  // copy: a save never replaces the copy, so no save can drop a bill the copy
+  // holds (a store emptied under the page, or one that has not loaded the
+  // copy yet, only ever adds its own records). The work is the change set's,
+  // whatever the shop's size.
   private async saveNow(orgId: string): Promise<void> {
     if (!isPlainOrgIdComponent(orgId)) {
       reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.invalidOrgId);
@@ -486,14 +531,35 @@ export class ShellBackedShopStore implements ShopLocalDb {
           return;
         }
         const generation = this.repairGeneration;
-        const snapshot = await this.store.exportShopSnapshot(orgId);
+        let pending;
+        try {
+          pending = await this.store.exportShopChanges(orgId);
+        } catch (error) {
+          if (error instanceof LocalDbRecreatedError) continue;
+          throw error;
+        }
         if (generation !== this.repairGeneration) continue;
-        // An organisation with nothing stored has nothing to save; sending the
-        // empty snapshot could only wipe the shell's copy.
-        if (isEmptySnapshot(snapshot)) return;
-        const answer = await shellInvoke("save_shop_db", { orgId, dataBase64: snapshotToBase64(snapshot) });
-        if (answer === null || answer === undefined) reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
-        else this.marks.write(orgId, snapshot.revision ?? 0);
+        if (pending.changes === null) return;
+        // Nothing leaves the list until every part is in: a save cut short
+        // sends the parts again, and laying one over the copy twice changes
+        // nothing.
+        for (const part of splitChangeSet(pending.changes, SHELL_CHANGES_MAX_RECORDS)) {
+          const answer = await shellInvoke("append_shop_changes", { orgId, dataBase64: snapshotToBase64(part) });
+          if (answer === null || answer === undefined) {
+            reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
+            return;
+          }
+        }
+        // A store created again since the export counts its writes afresh:
+        // its list must keep what it holds, so nothing is forgotten there.
+        if (generation !== this.repairGeneration) return;
+        try {
+          await this.store.forgetShopChanges(orgId, pending.revision);
+        } catch (error) {
+          if (error instanceof LocalDbRecreatedError) return;
+          throw error;
+        }
+        this.marks.write(orgId, pending.revision);
         return;
       }
     } catch (error) {

@@ -5,12 +5,14 @@ import type { IndexedDbShopStore } from "./local-db-idb";
 import {
   base64ToBytes,
   bytesToBase64,
+  emptySnapshotKv,
   parseShopSnapshot,
   planSnapshotImport,
   snapshotTextFromShellAnswer,
   snapshotToBase64,
+  splitChangeSet,
 } from "./local-db-snapshot";
-import type { OutboxItem, ShopMeta, ShopSnapshot } from "./local-db-types";
+import { SNAPSHOT_STORES, type OutboxItem, type ShopMeta, type ShopSnapshot } from "./local-db-types";
 
 /** One organisation's meta, a DONE and a PENDING outbox item and two sales, plus another organisation's sale. */
 async function seededStore(): Promise<IndexedDbShopStore> {
@@ -166,3 +168,43 @@ describe("snapshot text", () => {
 function snapshotToBase64Text(snapshot: ShopSnapshot): string {
   return snapshotTextFromShellAnswer(snapshotToBase64(snapshot)) ?? "";
 }
+
+describe("splitChangeSet", () => {
+  const changes = (sales: number, outbox: number, withMeta: boolean): ShopSnapshot => {
+    const kv = emptySnapshotKv();
+    kv.sales = Array.from({ length: sales }, (_, index) => saleRow(ORG_A, `bill-${index}`));
+    kv.inventory = [saleRow(ORG_A, "item-1")];
+    return {
+      version: 1,
+      orgId: ORG_A,
+      exportedAt: "2026-12-15T00:00:00.000Z",
+      revision: 42,
+      lastWriteAt: null,
+      meta: withMeta ? shopMeta(ORG_A, { billSeq: sales }) : null,
+      outbox: Array.from({ length: outbox }, (_, index) => outboxItem(ORG_A, `bill-${index}`)),
+      kv,
+    };
+  };
+
+  it.each([
+    { sales: 1, outbox: 1, withMeta: true, max: 2000, parts: 1 },
+    { sales: 5, outbox: 5, withMeta: true, max: 4, parts: 3 },
+    { sales: 4, outbox: 0, withMeta: false, max: 5, parts: 1 },
+    { sales: 4000, outbox: 3999, withMeta: true, max: 2000, parts: 5 },
+  ])("splits $sales bills, $outbox outbox items and the meta ($withMeta) at $max records into $parts", (size) => {
+    const { sales, outbox, withMeta, max, parts } = size;
+    const whole = changes(sales, outbox, withMeta);
+    const split = splitChangeSet(whole, max);
+    expect(split).toHaveLength(parts);
+    for (const part of split) {
+      const rows = SNAPSHOT_STORES.reduce((sum, store) => sum + part.kv[store].length, 0);
+      const records = (part.meta ? 1 : 0) + part.outbox.length + rows;
+      expect(records).toBeLessThanOrEqual(max);
+      expect(part.revision).toBe(42);
+    }
+    expect(split.slice(1).every((part) => part.meta === null)).toBe(true);
+    expect(split[0]?.meta).toEqual(whole.meta);
+    expect(split.flatMap((part) => part.outbox)).toEqual(whole.outbox);
+    for (const store of SNAPSHOT_STORES) expect(split.flatMap((part) => part.kv[store])).toEqual(whole.kv[store]);
+  });
+});

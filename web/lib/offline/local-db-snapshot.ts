@@ -79,6 +79,33 @@ export function parseShopSnapshot(input: unknown): ShopSnapshot | null {
   };
 }
 
+/**
+ * The change set as change sets of at most `maxRecords` records each (the
+ * meta counts as one, and goes in the first), which laid over a copy one
+ * after another give what the whole would. Keeps each message to the shell
+ * and each row of its journal bounded, however much a pull or a store sent
+ * whole brings at once.
+ */
+export function splitChangeSet(changes: ShopSnapshot, maxRecords: number): ShopSnapshot[] {
+  const limit = Math.max(1, Math.floor(maxRecords));
+  const parts: ShopSnapshot[] = [];
+  let current: ShopSnapshot | null = null;
+  let count = 0;
+  const part = (): ShopSnapshot => {
+    if (current === null || count >= limit) {
+      current = { ...changes, meta: null, outbox: [], kv: emptySnapshotKv() };
+      parts.push(current);
+      count = 0;
+    }
+    count += 1;
+    return current;
+  };
+  if (changes.meta !== null) part().meta = changes.meta;
+  for (const item of changes.outbox) part().outbox.push(item);
+  for (const store of SNAPSHOT_STORES) for (const row of changes.kv[store]) part().kv[store].push(row);
+  return parts;
+}
+
 /** True when the snapshot carries nothing at all: saving it could only erase the shell's copy. */
 export function isEmptySnapshot(snapshot: ShopSnapshot): boolean {
   return (

@@ -1,6 +1,9 @@
 // The desktop shell's storage commands over memory, for tests of the session
 // and the local store: the token file and the per-organisation snapshots,
 // with every call recorded and any command made to refuse with a text.
+import { layChangesOver } from "@/lib/offline/local-db-fixtures";
+import { parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "@/lib/offline/local-db-snapshot";
+
 import type { ShellCommandHandler } from "./page-host";
 
 export interface ShellCall {
@@ -34,6 +37,15 @@ export class FakeShellStorage {
       case "save_shop_db":
         this.shopDbs.set(String(args.orgId), String(args.dataBase64));
         return { path: `/home/tester/.local/share/vantrel/${String(args.orgId)}/shop.db` };
+      case "append_shop_changes": {
+        const orgId = String(args.orgId);
+        const changes = parseShopSnapshot(snapshotTextFromShellAnswer(String(args.dataBase64)));
+        if (changes === null) throw "Shop changes must be a JSON object with a text orgId";
+        const held = this.shopDbs.get(orgId);
+        const copy = held === undefined ? null : parseShopSnapshot(snapshotTextFromShellAnswer(held));
+        this.shopDbs.set(orgId, snapshotToBase64(layChangesOver(copy, changes)));
+        return { path: `/home/tester/.local/share/vantrel/${orgId}/shop.db` };
+      }
       case "list_shop_orgs":
         return [...this.shopDbs.keys()];
       default:

@@ -1,0 +1,396 @@
+#include "storage/snapshot_merge.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "lib/json.h"
+
+namespace vantrel::storage {
+namespace {
+
+// Records of one store (or the outbox) from the change sets: the latest
+// version of each id, in the order the ids first appeared.
+class RecordSet {
+ public:
+  void put(const std::string& id, Json record) {
+    auto [at, added] = by_id_.try_emplace(id, order_.size());
+    if (added) {
+      order_.push_back(std::move(record));
+    } else {
+      order_[at->second] = std::move(record);
+    }
+  }
+  bool contains(const std::string& id) const { return by_id_.contains(id); }
+  const std::vector<Json>& records() const { return order_; }
+
+ private:
+  std::map<std::string, std::size_t, std::less<>> by_id_;
+  std::vector<Json> order_;
+};
+
+struct Changes {
+  std::string org_id;
+  std::optional<Json> meta;
+  std::optional<long long> revision;
+  std::optional<Json> last_write_at;
+  std::optional<Json> exported_at;
+  RecordSet outbox;
+  std::map<std::string, RecordSet, std::less<>> kv;
+};
+
+Result<Json> parse_change_set(std::string_view text) {
+  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded() || !value.is_object() || !value.contains("orgId") ||
+      !value["orgId"].is_string()) {
+    return error(std::string(kChangesNotAnObject));
+  }
+  return value;
+}
+
+// A record is filed by its text id; one without is carried as it is.
+void put_records(RecordSet& into, const Json& records) {
+  if (!records.is_array()) return;
+  for (const auto& record : records) {
+    if (record.is_object() && record.contains("id") && record["id"].is_string()) {
+      into.put(record["id"].get<std::string>(), record);
+    }
+  }
+}
+
+Result<Changes> collect_changes(const std::vector<std::string>& change_sets) {
+  Changes changes;
+  for (const auto& text : change_sets) {
+    auto parsed = parse_change_set(text);
+    if (!parsed) return parsed.error();
+    const Json& set = *parsed;
+    changes.org_id = set["orgId"].get<std::string>();
+    if (set.contains("meta") && set["meta"].is_object()) changes.meta = set["meta"];
+    if (set.contains("revision") && set["revision"].is_number_integer()) {
+      const auto revision = set["revision"].get<long long>();
+      changes.revision = changes.revision ? std::max(*changes.revision, revision) : revision;
+    }
+    if (set.contains("lastWriteAt")) changes.last_write_at = set["lastWriteAt"];
+    if (set.contains("exportedAt")) changes.exported_at = set["exportedAt"];
+    if (set.contains("outbox")) put_records(changes.outbox, set["outbox"]);
+    if (set.contains("kv") && set["kv"].is_object()) {
+      for (const auto& [store, rows] : set["kv"].items()) put_records(changes.kv[store], rows);
+    }
+  }
+  return changes;
+}
+
+// Walks JSON text without building values: where each value ends, and the
+// members of an object or the elements of an array.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  std::size_t skip_space(std::size_t at) const {
+    while (at < text_.size() &&
+           (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r')) {
+      ++at;
+    }
+    return at;
+  }
+
+  // The end of the string starting at `at` (its opening quote), or nothing.
+  std::optional<std::size_t> string_end(std::size_t at) const {
+    for (std::size_t i = at + 1; i < text_.size(); ++i) {
+      if (text_[i] == '\\') {
+        ++i;
+      } else if (text_[i] == '"') {
+        return i + 1;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The end of the value starting at `at`, or nothing when the text breaks off.
+  std::optional<std::size_t> value_end(std::size_t at) const {
+    if (at >= text_.size()) return std::nullopt;
+    const char first = text_[at];
+    if (first == '"') return string_end(at);
+    if (first == '{' || first == '[') {
+      std::size_t depth = 0;
+      for (std::size_t i = at; i < text_.size(); ++i) {
+        const char c = text_[i];
+        if (c == '"') {
+          auto end = string_end(i);
+          if (!end) return std::nullopt;
+          i = *end - 1;
+        } else if (c == '{' || c == '[') {
+          ++depth;
+        } else if (c == '}' || c == ']') {
+          if (--depth == 0) return i + 1;
+        }
+      }
+      return std::nullopt;
+    }
+    std::size_t i = at;
+    while (i < text_.size() && text_[i] != ',' && text_[i] != '}' && text_[i] != ']' &&
+           text_[i] != ' ' && text_[i] != '\t' && text_[i] != '\n' && text_[i] != '\r') {
+      ++i;
+    }
+    return i == at ? std::nullopt : std::optional(i);
+  }
+
+  std::string_view slice(std::size_t from, std::size_t to) const {
+    return text_.substr(from, to - from);
+  }
+  char at(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+
+ private:
+  std::string_view text_;
+};
+
+struct Member {
+  std::string key;
+  std::string_view raw_key;
+  std::size_t value_from;
+  std::size_t value_to;
+};
+
+std::string decode_string(std::string_view raw) {
+  if (raw.find('\\') == std::string_view::npos) return std::string(raw.substr(1, raw.size() - 2));
+  Json value = Json::parse(raw, nullptr, /*allow_exceptions=*/false);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// Calls `on_member` for each member of the object at `from`; answers the end
+// of the object.
+template <typename OnMember>
+Result<std::size_t> for_each_member(const Scanner& scan, std::size_t from, OnMember on_member) {
+  if (scan.at(from) != '{') return error(std::string(kSnapshotNotJson));
+  std::size_t at = scan.skip_space(from + 1);
+  if (scan.at(at) == '}') return at + 1;
+  for (;;) {
+    if (scan.at(at) != '"') return error(std::string(kSnapshotNotJson));
+    auto key_end = scan.string_end(at);
+    if (!key_end) return error(std::string(kSnapshotNotJson));
+    const auto raw_key = scan.slice(at, *key_end);
+    at = scan.skip_space(*key_end);
+    if (scan.at(at) != ':') return error(std::string(kSnapshotNotJson));
+    const std::size_t value_from = scan.skip_space(at + 1);
+    auto value_to = scan.value_end(value_from);
+    if (!value_to) return error(std::string(kSnapshotNotJson));
+    on_member(Member{decode_string(raw_key), raw_key, value_from, *value_to});
+    at = scan.skip_space(*value_to);
+    if (scan.at(at) == '}') return at + 1;
+    if (scan.at(at) != ',') return error(std::string(kSnapshotNotJson));
+    at = scan.skip_space(at + 1);
+  }
+}
+
+// The text id of the record at [from, to), or nothing.
+std::optional<std::string> record_id(const Scanner& scan, std::size_t from) {
+  std::optional<std::string> id;
+  auto walked = for_each_member(scan, from, [&](const Member& member) {
+    if (!id && member.key == "id" && scan.at(member.value_from) == '"') {
+      id = decode_string(scan.slice(member.value_from, member.value_to));
+    }
+  });
+  if (!walked) return std::nullopt;
+  return id;
+}
+
+// The array at [from, to) without the records `changed` replaces, then the
+// changed records.
+Status merge_array(const Scanner& scan, std::size_t from, std::size_t to, const RecordSet& changed,
+                   std::string& out) {
+  if (scan.at(from) != '[') return error(std::string(kSnapshotNotJson));
+  out += '[';
+  bool first = true;
+  std::size_t at = scan.skip_space(from + 1);
+  if (scan.at(at) != ']') {
+    for (;;) {
+      auto end = scan.value_end(at);
+      if (!end || *end > to) return error(std::string(kSnapshotNotJson));
+      const auto id = scan.at(at) == '{' ? record_id(scan, at) : std::nullopt;
+      if (!id || !changed.contains(*id)) {
+        if (!first) out += ',';
+        out += scan.slice(at, *end);
+        first = false;
+      }
+      at = scan.skip_space(*end);
+      if (scan.at(at) == ']') break;
+      if (scan.at(at) != ',') return error(std::string(kSnapshotNotJson));
+      at = scan.skip_space(at + 1);
+    }
+  }
+  for (const auto& record : changed.records()) {
+    if (!first) out += ',';
+    out += record.dump();
+    first = false;
+  }
+  out += ']';
+  return ok_status();
+}
+
+void append_records(const RecordSet& records, std::string& out) {
+  out += '[';
+  bool first = true;
+  for (const auto& record : records.records()) {
+    if (!first) out += ',';
+    out += record.dump();
+    first = false;
+  }
+  out += ']';
+}
+
+Status merge_kv(const Scanner& scan, std::size_t from, const Changes& changes, std::string& out) {
+  out += '{';
+  bool first = true;
+  std::set<std::string, std::less<>> seen;
+  std::optional<Error> failed;
+  auto walked = for_each_member(scan, from, [&](const Member& member) {
+    if (failed) return;
+    if (!first) out += ',';
+    first = false;
+    out += member.raw_key;
+    out += ':';
+    seen.insert(member.key);
+    const auto store = changes.kv.find(member.key);
+    if (store == changes.kv.end()) {
+      out += scan.slice(member.value_from, member.value_to);
+    } else if (auto merged =
+                   merge_array(scan, member.value_from, member.value_to, store->second, out);
+               !merged) {
+      failed = merged.error();
+    }
+  });
+  if (!walked) return walked.error();
+  if (failed) return *failed;
+  for (const auto& [store, records] : changes.kv) {
+    if (seen.contains(store)) continue;
+    if (!first) out += ',';
+    first = false;
+    out += Json(store).dump();
+    out += ':';
+    append_records(records, out);
+  }
+  out += '}';
+  return ok_status();
+}
+
+std::string snapshot_from_changes(const Changes& changes) {
+  std::string out = "{\"version\":1,\"orgId\":" + Json(changes.org_id).dump();
+  out += ",\"exportedAt\":" + changes.exported_at.value_or(Json("")).dump();
+  out += ",\"revision\":" + std::to_string(changes.revision.value_or(0));
+  out += ",\"lastWriteAt\":" + changes.last_write_at.value_or(Json(nullptr)).dump();
+  out += ",\"meta\":" + changes.meta.value_or(Json(nullptr)).dump();
+  out += ",\"outbox\":";
+  append_records(changes.outbox, out);
+  out += ",\"kv\":{";
+  bool first = true;
+  for (const auto& [store, records] : changes.kv) {
+    if (!first) out += ',';
+    first = false;
+    out += Json(store).dump() + ":";
+    append_records(records, out);
+  }
+  out += "}}";
+  return out;
+}
+
+std::optional<long long> integer_at(const Scanner& scan, const Member& member) {
+  Json value = Json::parse(scan.slice(member.value_from, member.value_to), nullptr,
+                           /*allow_exceptions=*/false);
+  if (!value.is_number_integer()) return std::nullopt;
+  return value.get<long long>();
+}
+
+}  // namespace
+
+Status check_change_set(std::string_view change_set) {
+  auto parsed = parse_change_set(change_set);
+  if (!parsed) return parsed.error();
+  return ok_status();
+}
+
+Result<std::string> merge_snapshot_changes(std::string_view base,
+                                           const std::vector<std::string>& change_sets) {
+  if (change_sets.empty()) return std::string(base);
+  auto collected = collect_changes(change_sets);
+  if (!collected) return collected.error();
+  const Changes& changes = *collected;
+  const Scanner scan(base);
+  const std::size_t start = scan.skip_space(0);
+  if (start == base.size()) return snapshot_from_changes(changes);
+
+  std::string out;
+  out.reserve(base.size() + base.size() / 64 + 4096);
+  out += '{';
+  bool first = true;
+  std::set<std::string, std::less<>> seen;
+  std::optional<Error> failed;
+  auto member_text = [&](std::string_view raw_key, std::string_view value) {
+    if (!first) out += ',';
+    first = false;
+    out += raw_key;
+    out += ':';
+    out += value;
+  };
+  auto walked = for_each_member(scan, start, [&](const Member& member) {
+    if (failed) return;
+    seen.insert(member.key);
+    const auto raw_value = scan.slice(member.value_from, member.value_to);
+    if (member.key == "meta" && changes.meta) {
+      member_text(member.raw_key, changes.meta->dump());
+    } else if (member.key == "revision" && changes.revision) {
+      const auto stored = integer_at(scan, member);
+      member_text(member.raw_key, std::to_string(stored ? std::max(*stored, *changes.revision)
+                                                        : *changes.revision));
+    } else if (member.key == "lastWriteAt" && changes.last_write_at) {
+      member_text(member.raw_key, changes.last_write_at->dump());
+    } else if (member.key == "exportedAt" && changes.exported_at) {
+      member_text(member.raw_key, changes.exported_at->dump());
+    } else if (member.key == "outbox") {
+      if (!first) out += ',';
+      first = false;
+      out += member.raw_key;
+      out += ':';
+      if (auto merged = merge_array(scan, member.value_from, member.value_to, changes.outbox, out);
+          !merged) {
+        failed = merged.error();
+      }
+    } else if (member.key == "kv") {
+      if (!first) out += ',';
+      first = false;
+      out += member.raw_key;
+      out += ':';
+      if (auto merged = merge_kv(scan, member.value_from, changes, out); !merged) {
+        failed = merged.error();
+      }
+    } else {
+      member_text(member.raw_key, raw_value);
+    }
+  });
+  if (!walked) return walked.error();
+  if (failed) return *failed;
+  if (scan.skip_space(*walked) != base.size()) return error(std::string(kSnapshotNotJson));
+  if (!seen.contains("revision") && changes.revision) {
+    member_text("\"revision\"", std::to_string(*changes.revision));
+  }
+  if (!seen.contains("lastWriteAt") && changes.last_write_at) {
+    member_text("\"lastWriteAt\"", changes.last_write_at->dump());
+  }
+  if (!seen.contains("meta") && changes.meta) member_text("\"meta\"", changes.meta->dump());
+  if (!seen.contains("outbox")) {
+    std::string records;
+    append_records(changes.outbox, records);
+    member_text("\"outbox\"", records);
+  }
+  if (!seen.contains("kv")) {
+    std::string kv;
+    const Scanner empty("{}");
+    if (auto merged = merge_kv(empty, 0, changes, kv); !merged) return merged.error();
+    member_text("\"kv\"", kv);
+  }
+  out += '}';
+  return out;
+}
+
+}  // namespace vantrel::storage

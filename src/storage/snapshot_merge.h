@@ -1,0 +1,32 @@
+// Change sets laid over a shop snapshot. A change set has the snapshot's own
+// shape (version, orgId, revision, lastWriteAt, meta, outbox, kv) but holds
+// only the records written since the shell's copy was last brought up to
+// date; laying the change sets over the snapshot in the order they came gives
+// the whole shop again. The snapshot itself is scanned, not parsed into
+// values: it runs to hundreds of megabytes, while the change sets are small.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace vantrel::storage {
+
+inline constexpr std::string_view kChangesNotAnObject =
+    "Shop changes must be a JSON object with a text orgId";
+inline constexpr std::string_view kSnapshotNotJson = "Stored shop snapshot is not valid JSON";
+
+// Checks one change set as it arrives, so that the journal never holds one
+// that a later merge could not read.
+Status check_change_set(std::string_view change_set);
+
+// `base` (empty when the shell holds no snapshot yet) with every change set
+// laid over it in order: a record of a change set replaces the record of the
+// same store and id, or is added; the meta, revision and times of the latest
+// change set that carries them win. Nothing is ever removed.
+Result<std::string> merge_snapshot_changes(std::string_view base,
+                                           const std::vector<std::string>& change_sets);
+
+}  // namespace vantrel::storage

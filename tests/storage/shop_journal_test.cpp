@@ -1,0 +1,377 @@
+// The shop copy kept current by change sets: laying them over the snapshot,
+// appending them through the command handler, folding them in, and what a
+// load answers after a crash at any point of that.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/json.h"
+#include "platform/base64.h"
+#include "storage/base64.h"
+#include "storage/data_folder.h"
+#include "storage/protected_file.h"
+#include "storage/shop_store.h"
+#include "storage/snapshot_merge.h"
+#include "storage_fixture.h"
+
+namespace vantrel::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel::testing::read_bytes;
+using vantrel::testing::StorageTest;
+using vantrel::testing::write_bytes;
+
+Json sale(const std::string& id, int qty) {
+  return Json{{"id", id}, {"orgId", "org1"}, {"data", Json{{"qty", qty}}}};
+}
+
+Json change_set(long long revision, std::vector<Json> sales, Json meta = nullptr,
+                std::vector<Json> outbox = {}) {
+  return Json{{"version", 1},
+              {"orgId", "org1"},
+              {"exportedAt", "t" + std::to_string(revision)},
+              {"revision", revision},
+              {"lastWriteAt", "w"},
+              {"meta", std::move(meta)},
+              {"outbox", outbox},
+              {"kv", Json{{"sales", sales}}}};
+}
+
+// What a snapshot holds, independent of the order of its records.
+struct Shop {
+  long long revision = 0;
+  Json meta;
+  std::map<std::string, Json> outbox;
+  std::map<std::string, std::map<std::string, Json>> kv;
+  bool operator==(const Shop&) const = default;
+};
+
+Shop shop_of(std::string_view text) {
+  const Json snapshot = Json::parse(text);
+  Shop shop;
+  shop.revision = snapshot.value("revision", 0LL);
+  shop.meta = snapshot.value("meta", Json(nullptr));
+  const Json outbox = snapshot.value("outbox", Json::array());
+  for (const auto& item : outbox) shop.outbox[item["id"].get<std::string>()] = item;
+  const Json kv = snapshot.value("kv", Json::object());
+  for (const auto& [store, rows] : kv.items()) {
+    for (const auto& row : rows) shop.kv[store][row["id"].get<std::string>()] = row;
+  }
+  return shop;
+}
+
+TEST(SnapshotMerge, LaysChangeSetsOverTheSnapshotInOrder) {
+  const Json base = {
+      {"version", 1},
+      {"orgId", "org1"},
+      {"exportedAt", "t0"},
+      {"revision", 10},
+      {"meta", Json{{"orgId", "org1"}, {"billSeq", 3}}},
+      {"outbox", Json::array({Json{{"id", "b1"}, {"orgId", "org1"}, {"status", "PENDING"}}})},
+      {"kv", Json{{"sales", Json::array({sale("b1", 1), sale("b2", 2)})},
+                  {"inventory", Json::array({sale("i1", 9)})}}},
+      {"extra", Json{{"kept", true}}}};
+  struct Case {
+    const char* name;
+    std::vector<Json> changes;
+    std::function<void(Shop&)> expect;  // applied to the base's shop
+  };
+  const std::vector<Case> cases = {
+      {"a new bill is added and a changed one replaced",
+       {change_set(11, {sale("b3", 3), sale("b1", 5)})},
+       [](Shop& shop) {
+         shop.revision = 11;
+         shop.kv["sales"]["b3"] = sale("b3", 3);
+         shop.kv["sales"]["b1"] = sale("b1", 5);
+       }},
+      {"the later change set wins, the meta of the last one carrying it",
+       {change_set(11, {sale("b1", 7)}, Json{{"orgId", "org1"}, {"billSeq", 4}}),
+        change_set(12, {sale("b1", 8)}, Json{{"orgId", "org1"}, {"billSeq", 5}}),
+        change_set(13, {}, nullptr, {Json{{"id", "b1"}, {"orgId", "org1"}, {"status", "DONE"}}})},
+       [](Shop& shop) {
+         shop.revision = 13;
+         shop.kv["sales"]["b1"] = sale("b1", 8);
+         shop.meta = Json{{"orgId", "org1"}, {"billSeq", 5}};
+         shop.outbox["b1"] = Json{{"id", "b1"}, {"orgId", "org1"}, {"status", "DONE"}};
+       }},
+      {"a store the snapshot lacks is added; the revision never goes back",
+       {Json{{"version", 1},
+             {"orgId", "org1"},
+             {"revision", 2},
+             {"kv", Json{{"customers", Json::array({sale("c1", 1)})}}}}},
+       [](Shop& shop) { shop.kv["customers"]["c1"] = sale("c1", 1); }},
+      {"ids written with escapes are the same ids",
+       {change_set(11, {sale("b\"2", 4), sale("b2", 6)})},
+       [](Shop& shop) {
+         shop.revision = 11;
+         shop.kv["sales"]["b\"2"] = sale("b\"2", 4);
+         shop.kv["sales"]["b2"] = sale("b2", 6);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> texts;
+    for (const auto& change : c.changes) texts.push_back(change.dump());
+    auto merged = merge_snapshot_changes(base.dump(2), texts);
+    ASSERT_TRUE(merged) << c.name << ": " << merged.error_text();
+    Shop expected = shop_of(base.dump());
+    c.expect(expected);
+    EXPECT_EQ(shop_of(*merged), expected) << c.name << "\n" << *merged;
+    EXPECT_EQ(Json::parse(*merged)["extra"], base["extra"]) << c.name;
+  }
+}
+
+TEST(SnapshotMerge, BuildsTheShopFromChangeSetsAloneAndRefusesWhatItCannotRead) {
+  auto built = merge_snapshot_changes(
+      "", {change_set(1, {sale("b1", 1)}).dump(), change_set(2, {sale("b2", 2)}).dump()});
+  ASSERT_TRUE(built) << built.error_text();
+  const Json shop = Json::parse(*built);
+  EXPECT_EQ(shop["version"], 1);
+  EXPECT_EQ(shop["orgId"], "org1");
+  EXPECT_EQ(shop["revision"], 2);
+  EXPECT_EQ(shop["kv"]["sales"].size(), 2u);
+
+  EXPECT_EQ(merge_snapshot_changes("{\"kv\":{\"sales\":[{\"id\":\"b1\"", {change_set(1, {}).dump()})
+                .error_text(),
+            kSnapshotNotJson);
+  for (const char* bad : {"[1]", "{\"orgId\":7}", "not json", "null"}) {
+    EXPECT_EQ(check_change_set(bad).error_text(), kChangesNotAnObject) << bad;
+  }
+  EXPECT_TRUE(check_change_set(change_set(1, {}).dump()));
+}
+
+class ShopJournalTest : public StorageTest {
+ protected:
+  Result<Json> append(const Json& changes) {
+    return invoke("append_shop_changes",
+                  {{"orgId", "org1"}, {"dataBase64", platform::encode_base64(changes.dump())}});
+  }
+  Shop loaded() {
+    auto answer = invoke("load_shop_db", {{"orgId", "org1"}});
+    EXPECT_TRUE(answer) << answer.error_text();
+    if (!answer || !answer->is_string()) return {};
+    auto plain = base64_decode_lenient(answer->get<std::string>());
+    EXPECT_TRUE(plain);
+    return shop_of(*plain);
+  }
+  fs::path sqlite_file() const { return org_folder("org1") / "shop.sqlite"; }
+  long long journal_rows() {
+    sqlite3* db = nullptr;
+    sqlite3_open(sqlite_file().c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM snapshot_changes", -1, &statement, nullptr);
+    long long rows =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+  }
+};
+
+TEST_F(ShopJournalTest, AppendedBillsLoadWithTheSnapshotAndAWholeSaveReplacesThem) {
+  const Json base = change_set(5, {sale("b1", 1)}, Json{{"orgId", "org1"}, {"billSeq", 1}});
+  ASSERT_TRUE(invoke("save_shop_db",
+                     {{"orgId", "org1"}, {"dataBase64", platform::encode_base64(base.dump())}}));
+  const auto reply = append(change_set(6, {sale("b2", 2)}));
+  ASSERT_TRUE(reply) << reply.error_text();
+  EXPECT_EQ(*reply, (Json{{"path", (org_folder("org1") / "shop.db").string()}}));
+  ASSERT_TRUE(append(change_set(7, {sale("b3", 3), sale("b1", 4)})));
+  Shop shop = loaded();
+  EXPECT_EQ(shop.revision, 7);
+  EXPECT_EQ(shop.kv["sales"].size(), 3u);
+  EXPECT_EQ(shop.kv["sales"]["b1"], sale("b1", 4));
+  // The appended rows are protected like the snapshot: no plain text on disk.
+  EXPECT_EQ(read_bytes(sqlite_file()).find("\"b3\""), std::string::npos);
+
+  // A whole snapshot replaces everything, the journal included.
+  ASSERT_TRUE(invoke("save_shop_db",
+                     {{"orgId", "org1"}, {"dataBase64", platform::encode_base64(base.dump())}}));
+  EXPECT_EQ(journal_rows(), 0);
+  EXPECT_EQ(loaded(), shop_of(base.dump()));
+}
+
+TEST_F(ShopJournalTest, RefusesWhatCannotBeAChangeSetAndWritesNothing) {
+  struct Case {
+    Json args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{{"orgId", "org1"}, {"dataBase64", platform::encode_base64("[1,2]")}},
+       std::string(kChangesNotAnObject)},
+      {{{"orgId", "org1"}, {"dataBase64", "e30-"}}, "Invalid base64"},
+      {{{"orgId", "../x"}, {"dataBase64", platform::encode_base64(change_set(1, {}).dump())}},
+       std::string(kInvalidOrgId)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(invoke("append_shop_changes", c.args).error_text(), c.error) << c.args.dump();
+  }
+  EXPECT_FALSE(fs::exists(sqlite_file()));
+}
+
+TEST_F(ShopJournalTest, FoldsAfterTheAnswerOnceTheJournalOutgrowsItsShareAndKeepsTheShop) {
+  // Bills of 64 KiB each pass the 1 MiB threshold after 16 of them.
+  const std::string padding(64 * 1024, 'x');
+  Shop expected;
+  int appended = 0;
+  while (journal_rows() != 0 || appended == 0) {
+    ++appended;
+    ASSERT_LT(appended, 40) << "never folded";
+    Json row = sale("b" + std::to_string(appended), appended);
+    row["data"]["note"] = padding;
+    ASSERT_TRUE(append(change_set(appended, {row})));
+    expected.kv["sales"][row["id"].get<std::string>()] = row;
+  }
+  EXPECT_GT(appended, 10);
+  expected.revision = appended;
+  EXPECT_EQ(loaded(), expected);
+  // shop.db holds the folded shop too: a lost database still leaves it.
+  fs::remove(sqlite_file());
+  EXPECT_EQ(loaded(), expected);
+}
+
+TEST_F(ShopJournalTest, ATornJournalTailLosesOnlyTheChangeSetItCut) {
+  ASSERT_TRUE(append(change_set(1, {sale("b1", 1)})));
+  // A writer killed inside its commit: the log holds the earlier change set
+  // whole and the next one cut off. Made with a connection that keeps its log
+  // (no checkpoint), copied as the files stood.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite_file().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    for (int n = 2; n <= 3; ++n) {
+      sqlite3_stmt* insert = nullptr;
+      sqlite3_prepare_v2(db, "INSERT INTO snapshot_changes (data) VALUES (?1)", -1, &insert,
+                         nullptr);
+      auto stored =
+          dpapi_protect(protection_, change_set(n, {sale("b" + std::to_string(n), n)}).dump());
+      ASSERT_TRUE(stored);
+      sqlite3_bind_blob(insert, 1, stored->data(), static_cast<int>(stored->size()),
+                        SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+      sqlite3_finalize(insert);
+    }
+    const std::string wal = read_bytes(fs::path(sqlite_file().string() + "-wal"));
+    sqlite3_close(db);
+    ASSERT_GT(wal.size(), 200u);
+    // The last frame loses its end.
+    write_bytes(fs::path(sqlite_file().string() + "-wal"), wal.substr(0, wal.size() - 100));
+  }
+  Shop shop = loaded();
+  EXPECT_EQ(shop.kv["sales"].size(), 2u) << "b1 and b2 whole, b3 cut off";
+  EXPECT_TRUE(shop.kv["sales"].contains("b2"));
+  EXPECT_EQ(shop.revision, 2);
+  // And the journal takes the next change set after the torn one.
+  ASSERT_TRUE(append(change_set(4, {sale("b4", 4)})));
+  EXPECT_EQ(loaded().kv["sales"].size(), 3u);
+}
+
+TEST_F(ShopJournalTest, ADamagedChangeSetIsReportedNotSkipped) {
+  ASSERT_TRUE(append(change_set(1, {sale("b1", 1)})));
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(sqlite_file().c_str(), &db);
+    sqlite3_exec(db, "UPDATE snapshot_changes SET data = X'5456454E43310A00'", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+  }
+  const auto answer = invoke("load_shop_db", {{"orgId", "org1"}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error_text(), modified_or_corrupted_text(kCouldNotDecrypt));
+}
+
+// The fold runs on a thread of its own, beside the storage lane's appends and
+// saves, each on its own connection.
+TEST_F(ShopJournalTest, FoldsBesideAppendsAndSavesLoseNothingAndNeverUndoAWholeSave) {
+  const std::string padding(16 * 1024, 'x');
+  std::atomic<bool> appending = true;
+  std::atomic<int> folds = 0;
+  std::thread folder([&] {
+    while (appending) {
+      if (auto folded = fold_shop_changes(folders_, protection_, "org1"); !folded) {
+        ADD_FAILURE() << "a fold failed: " << folded.error_text();
+      }
+      ++folds;
+    }
+  });
+  Shop expected;
+  for (int n = 1; n <= 150; ++n) {
+    Json row = sale("b" + std::to_string(n), n);
+    row["data"]["note"] = padding;
+    auto appended = append_shop_changes(folders_, protection_, "org1",
+                                        platform::encode_base64(change_set(n, {row}).dump()));
+    ASSERT_TRUE(appended) << appended.error_text();
+    expected.kv["sales"][row["id"].get<std::string>()] = row;
+  }
+  expected.revision = 150;
+  EXPECT_EQ(loaded(), expected);
+
+  // A whole save made while folds go on stands: no fold lays older change
+  // sets over it or puts back a snapshot from before it.
+  const Json whole = change_set(500, {sale("only", 1)});
+  ASSERT_TRUE(save_shop_db(folders_, protection_, "org1", platform::encode_base64(whole.dump())));
+  appending = false;
+  folder.join();
+  EXPECT_GT(folds.load(), 0);
+  EXPECT_EQ(loaded(), shop_of(whole.dump()));
+}
+
+// Protection that can hold the next protect of a value of at least
+// `hold_from` bytes until released: a fold caught between reading the copy
+// and writing the merged one.
+class HoldingProtection final : public platform::DataProtection {
+ public:
+  explicit HoldingProtection(const platform::DataProtection& inner) : inner_(inner) {}
+  Status protect_in_place(std::span<char> blob) const override {
+    if (hold_from_ > 0 && blob.size() >= hold_from_) {
+      hold_from_ = 0;
+      held_.set_value();
+      release_.get_future().wait();
+    }
+    return inner_.protect_in_place(blob);
+  }
+  Status unprotect_in_place(std::span<char> blob) const override {
+    return inner_.unprotect_in_place(blob);
+  }
+  void hold_from(std::size_t bytes) { hold_from_ = bytes; }
+  void wait_until_held() { held_.get_future().wait(); }
+  void release() { release_.set_value(); }
+
+ private:
+  const platform::DataProtection& inner_;
+  mutable std::atomic<std::size_t> hold_from_ = 0;
+  mutable std::promise<void> held_;
+  mutable std::promise<void> release_;
+};
+
+TEST_F(ShopJournalTest, AFoldOvertakenByAWholeSaveWritesNothing) {
+  HoldingProtection holding(protection_);
+  ASSERT_TRUE(append(change_set(1, {sale("b1", 1)})));
+  ASSERT_TRUE(append(change_set(2, {sale("b2", 2)})));
+  // The fold has read both change sets and is about to write the merged shop
+  // when a whole save replaces the copy.
+  holding.hold_from(100);
+  std::thread folder([&] {
+    auto folded = fold_shop_changes(folders_, holding, "org1");
+    EXPECT_TRUE(folded) << folded.error_text();
+  });
+  holding.wait_until_held();
+  const Json whole = change_set(9, {sale("only", 1)});
+  ASSERT_TRUE(save_shop_db(folders_, protection_, "org1", platform::encode_base64(whole.dump())));
+  holding.release();
+  folder.join();
+  EXPECT_EQ(loaded(), shop_of(whole.dump()));
+  EXPECT_EQ(dpapi_unprotect(protection_, read_bytes(org_folder("org1") / "shop.db")).value(),
+            whole.dump());
+}
+
+}  // namespace
+}  // namespace vantrel::storage

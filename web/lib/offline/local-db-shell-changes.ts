@@ -1,0 +1,205 @@
+// The list of what the desktop shell's protected copy lacks, kept in the
+// local store's meta store beside the write clock: one small row per record
+// written since the copy was last brought up to date (its store, id and the
+// revision of its latest write), written in the same transaction as the
+// record, so a write costs the same whatever the list holds, and a page
+// closed before its save still leaves the next page the list of what to send.
+// The list's head says whether it is complete: it is not when writes were
+// made before it was kept (a store of an older build), when it may have been
+// lost (a store rebuilt from rescued rows), or when the copy turns out older
+// than the list knows it to be; the whole organisation then goes once.
+// Neither row has an orgId field, so the meta store's organisation index
+// never lists them. Transaction-level helpers only: the store runs them.
+
+import { plainRow } from "./local-db-indexes";
+import { SHOP_SNAPSHOT_VERSION, emptySnapshotKv, type SnapshotImportPlan } from "./local-db-snapshot";
+import {
+  SNAPSHOT_STORES,
+  type LocalRow,
+  type LocalStoreName,
+  type OutboxItem,
+  type ShopMeta,
+  type ShopSnapshot,
+  type SnapshotStoreName,
+} from "./local-db-types";
+
+const SHELL_CHANGES_TAG = "shell-changes";
+
+interface ShellChangesHead {
+  id: [orgId: string, tag: typeof SHELL_CHANGES_TAG];
+  complete: boolean;
+  /** The revision the shell's copy was last known to hold. */
+  through?: number;
+}
+
+interface ShellChangeRow {
+  id: [orgId: string, tag: typeof SHELL_CHANGES_TAG, store: string, recordId: string];
+  revision: number;
+}
+
+/** A record a write touched: its organisation, store and id. */
+export interface ChangedRecord {
+  orgId: string;
+  store: LocalStoreName;
+  id: string;
+}
+
+/**
+ * What the shell's copy lacks, as a change set: the snapshot's shape with
+ * only the records written since the copy was last brought up to date (the
+ * whole organisation when that is not known), and the revision it brings the
+ * copy to. Null `changes` when there is nothing to send.
+ */
+export interface ShopChanges {
+  changes: ShopSnapshot | null;
+  revision: number;
+  whole: boolean;
+}
+
+function headKey(orgId: string): ShellChangesHead["id"] {
+  return [orgId, SHELL_CHANGES_TAG];
+}
+
+/**
+ * Whether a meta row is one of the organisation's change rows. The meta store
+ * holds a few rows per organisation besides them, so its rows are read whole
+ * rather than by a key range (which would need the page's IDBKeyRange, not
+ * the store's factory).
+ */
+function isChangeOf(orgId: string, row: unknown): row is ShellChangeRow {
+  const id = (row as { id?: unknown } | null)?.id;
+  return Array.isArray(id) && id.length === 4 && id[0] === orgId && id[1] === SHELL_CHANGES_TAG;
+}
+
+function result<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+async function readHead(tx: IDBTransaction, orgId: string): Promise<ShellChangesHead | null> {
+  const row: unknown = await result(tx.objectStore("meta").get(headKey(orgId)));
+  return (row as ShellChangesHead | undefined) ?? null;
+}
+
+/** In a write's transaction: its records go on the list at the write's revision. */
+export async function listWrite(
+  tx: IDBTransaction,
+  orgId: string,
+  revisionBefore: number,
+  revision: number,
+  changed: readonly ChangedRecord[],
+): Promise<void> {
+  const meta = tx.objectStore("meta");
+  if ((await readHead(tx, orgId)) === null) {
+    // A store with no writes before this one holds nothing the list misses.
+    const head: ShellChangesHead = { id: headKey(orgId), complete: revisionBefore === 0 };
+    meta.put(head);
+  }
+  for (const record of changed) {
+    if (record.orgId !== orgId) continue;
+    const row: ShellChangeRow = { id: [orgId, SHELL_CHANGES_TAG, record.store, record.id], revision };
+    meta.put(row);
+  }
+}
+
+/**
+ * The records on the list as a change set at `revision`, read in the
+ * transaction (which must cover meta, outbox and the snapshot stores); null
+ * when the list is not complete.
+ */
+export async function readListedChanges(
+  tx: IDBTransaction,
+  orgId: string,
+  clock: { revision: number; lastWriteAt: string | null },
+): Promise<ShopSnapshot | null> {
+  const head = await readHead(tx, orgId);
+  if (head === null || !head.complete) return null;
+  const listed = (await result(tx.objectStore("meta").getAll())).filter((row) => isChangeOf(orgId, row));
+  const snapshotStores = new Set<string>(SNAPSHOT_STORES);
+  const kv = emptySnapshotKv();
+  const outbox: OutboxItem[] = [];
+  let meta: ShopMeta | null = null;
+  const reads: Promise<void>[] = [];
+  const readInto = (store: string, id: string, take: (row: unknown) => void) => {
+    const read = result(tx.objectStore(store).get(id)).then((row: unknown) => {
+      if (row !== undefined) take(row);
+    });
+    reads.push(read);
+  };
+  for (const { id: key } of listed) {
+    const [, , store, id] = key;
+    if (store === "meta") readInto(store, id, (row) => (meta = row as ShopMeta));
+    else if (store === "outbox") readInto(store, id, (row) => outbox.push(row as OutboxItem));
+    else if (snapshotStores.has(store)) readInto(store, id, (row) => kv[store as SnapshotStoreName].push(plainRow(row)));
+  }
+  await Promise.all(reads);
+  return {
+    version: SHOP_SNAPSHOT_VERSION,
+    orgId,
+    exportedAt: new Date().toISOString(),
+    revision: clock.revision,
+    lastWriteAt: clock.lastWriteAt,
+    meta,
+    outbox,
+    kv,
+  };
+}
+
+/**
+ * The shell's copy now holds every write up to `revision`: those records
+ * leave the list (later writes stay), and the list is complete from now on.
+ */
+export async function forgetListed(tx: IDBTransaction, orgId: string, revision: number): Promise<void> {
+  const meta = tx.objectStore("meta");
+  const before = await readHead(tx, orgId);
+  const head: ShellChangesHead = { id: headKey(orgId), complete: true, through: Math.max(before?.through ?? 0, revision) };
+  meta.put(head);
+  await new Promise<void>((resolve, reject) => {
+    const request = meta.openCursor();
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return resolve();
+      const row: unknown = cursor.value;
+      if (isChangeOf(orgId, row) && row.revision <= revision) cursor.delete();
+      cursor.continue();
+    };
+    request.onerror = () => reject(request.error);
+  });
+}
+
+/**
+ * A copy of the shell imported: a store that now holds it begins a complete
+ * list (one already kept goes on, with the writes the copy still lacks),
+ * unless the copy is older than the list knows it to be, which lacks writes
+ * already taken off the list.
+ */
+export async function listImport(
+  tx: IDBTransaction,
+  orgId: string,
+  plan: SnapshotImportPlan,
+  copyRevision: number,
+): Promise<void> {
+  const head = await readHead(tx, orgId);
+  if (head === null && (plan.mode === "replace" || !plan.localAhead)) {
+    const begun: ShellChangesHead = { id: headKey(orgId), complete: true, through: copyRevision };
+    tx.objectStore("meta").put(begun);
+  } else if (head !== null && head.complete && copyRevision < (head.through ?? 0)) {
+    tx.objectStore("meta").put({ ...head, complete: false });
+  }
+}
+
+/** The shell holds no copy: when it was known to hold one, everything goes again. */
+export async function listCopyMissing(tx: IDBTransaction, orgId: string): Promise<void> {
+  const head = await readHead(tx, orgId);
+  if (head !== null && head.complete && (head.through ?? 0) > 0) tx.objectStore("meta").put({ ...head, complete: false });
+}
+
+/** After rows were rescued into a rebuilt database: which of them the shell lacks is not known. */
+export function listNotKnown(tx: IDBTransaction, orgIds: Iterable<string>): void {
+  for (const orgId of orgIds) {
+    const head: ShellChangesHead = { id: headKey(orgId), complete: false };
+    tx.objectStore("meta").put(head);
+  }
+}
