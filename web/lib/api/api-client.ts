@@ -64,6 +64,8 @@ const LOCAL_INVENTORY_PREFIX = "/api/v1/shop/inventory";
 const API_CLIENT_TEXTS = {
   requestFailed: "Request failed",
   downloadFailed: "Download failed",
+  /** An answer cut off mid-way fails as the browser fails a request that got no answer. */
+  answerCutOff: "Failed to fetch",
 } as const;
 
 export type ApiFetchInit = RequestInit & {
@@ -219,11 +221,25 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-/** The answer as an envelope; a body that is not a JSON object counts as empty. */
-async function readEnvelope(response: Response): Promise<ApiEnvelope> {
+/**
+ * The answer with its whole body. A body cut off mid-way (the connection went
+ * while the server was still sending, as with a busy server and a large
+ * answer) is no answer at all, like a request that never got one: taken for
+ * an empty body it would pass for a successful answer without its data.
+ */
+async function withBody(response: Response): Promise<{ response: Response; body: string }> {
+  try {
+    return { response, body: await response.text() };
+  } catch {
+    throw new TypeError(API_CLIENT_TEXTS.answerCutOff);
+  }
+}
+
+/** The body as an envelope; a body that is not a JSON object counts as empty. */
+function envelopeOf(body: string): ApiEnvelope {
   let parsed: unknown;
   try {
-    parsed = JSON.parse(await response.text());
+    parsed = JSON.parse(body);
   } catch {
     return {};
   }
@@ -356,28 +372,28 @@ async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Dat
 
   const headers = await buildHeaders(path, requestInit, true);
   const url = resolveAppFetchUrl(path);
-  const send = () => fetchWithTimeout(url, sendInit(requestInit, method, headers), timeoutMs);
+  const send = async () => withBody(await fetchWithTimeout(url, sendInit(requestInit, method, headers), timeoutMs));
 
-  let response: Response | null = null;
+  let answer: { response: Response; body: string } | null = null;
   let failure: unknown = null;
   try {
-    response = await send();
+    answer = await send();
   } catch (error) {
     failure = error;
   }
   // Only reads are repeated: a write that got no answer may have been applied.
-  if (response === null && method === "GET") {
+  if (answer === null && method === "GET") {
     noteCloudUnreachable();
     if (browserIsOnline() && isRetryableSendFailure(failure)) {
       await delay(GET_RETRY_DELAY_MS);
       try {
-        response = await send();
+        answer = await send();
       } catch (error) {
         failure = error;
       }
     }
   }
-  if (response === null) {
+  if (answer === null) {
     // A write that got no answer says as much about the server as a read.
     if (method !== "GET") noteCloudUnreachable();
     const fallback = await localFallback(path, method, requestInit);
@@ -386,7 +402,8 @@ async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Dat
     throw failure;
   }
 
-  const envelope = await readEnvelope(response);
+  const { response } = answer;
+  const envelope = envelopeOf(answer.body);
   if (!response.ok) {
     if (method === "GET") {
       if (response.status >= 500) noteCloudUnreachable();
@@ -425,16 +442,17 @@ async function apiFetchEnvelopeOnce<Data>(path: string, init: RequestInit): Prom
   if (local.answered) return local.value as ApiEnvelope<Data>;
 
   const headers = await buildHeaders(path, requestInit, false);
-  let response: Response;
+  let answer: { response: Response; body: string };
   try {
-    response = await fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers));
+    answer = await withBody(await fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers)));
   } catch (error) {
     noteCloudUnreachable();
     const fallback = await localFallback(path, method, requestInit);
     if (fallback.answered) return fallback.value as ApiEnvelope<Data>;
     throw error;
   }
-  const envelope = await readEnvelope(response);
+  const { response } = answer;
+  const envelope = envelopeOf(answer.body);
   if (!response.ok) {
     const fallback = await localFallback(path, method, requestInit);
     if (fallback.answered) return fallback.value as ApiEnvelope<Data>;
