@@ -1,9 +1,10 @@
 // A first catalogue pull of a larger shop, from a desktop-shell page (with its
 // own empty store) to the stub server in the same process: the pages asked,
 // the bytes pulled against the bytes of the shop's own rows (each handed row
-// counted once), the time to the whole catalogue and to the last bill, and
-// the heap used afterwards. The stub runs on the same thread, so the times
-// include its work. Prints figures; asserts nothing.
+// counted once), the time to the whole catalogue and to the last bill, the
+// heap used afterwards, and the bytes of the next delta pull. The stub runs on
+// the same thread, so the times include its work. Prints figures; asserts
+// nothing.
 //
 // Run: cd web && PULL_BENCH_SIZE=M npx vitest bench --run bench/sync-pull.bench.ts
 // Sizes (items / customers / bills): S 500 / 200 / 1,000; M 5,000 / 2,000 / 20,000;
@@ -37,6 +38,8 @@ interface PullFigures {
   shopBytes: number;
   catalogueMs: number | null;
   totalMs: number;
+  /** Bytes of the delta pull right after, with nothing changed meanwhile. */
+  nextDeltaBytes: number;
 }
 
 async function firstPull(): Promise<PullFigures> {
@@ -57,7 +60,7 @@ async function firstPull(): Promise<PullFigures> {
     const engine = await import("@/lib/offline/sync-engine");
     const db = (await import("@/lib/offline/local-db")).getLocalDb();
 
-    const figures: PullFigures = { pages: { first: 0, inventory: 0, records: 0 }, bytesPulled: 0, shopBytes: 0, catalogueMs: null, totalMs: 0 };
+    const figures: PullFigures = { pages: { first: 0, inventory: 0, records: 0 }, bytesPulled: 0, shopBytes: 0, catalogueMs: null, totalMs: 0, nextDeltaBytes: 0 };
     const seenRows = new Set<string>();
     const start = performance.now();
     const pageFetch = globalThis.fetch;
@@ -86,6 +89,12 @@ async function firstPull(): Promise<PullFigures> {
     });
     await engine.pullFullCatalog(ORG);
     figures.totalMs = performance.now() - start;
+    const pulledByCatalogue = figures.bytesPulled;
+    const catalogPages = { ...figures.pages };
+    await engine.pullDelta(ORG);
+    figures.nextDeltaBytes = figures.bytesPulled - pulledByCatalogue;
+    figures.bytesPulled = pulledByCatalogue;
+    figures.pages = catalogPages;
     return figures;
   } finally {
     vi.unstubAllGlobals();
@@ -107,6 +116,7 @@ describe(`first catalogue pull, shop ${size}`, () => {
           `shop ${size}: pages ${pages.first} first + ${pages.inventory} inventory + ${pages.records} records`,
           `pulled ${mb(figures.bytesPulled)} for ${mb(figures.shopBytes)} of rows (${(figures.bytesPulled / figures.shopBytes).toFixed(2)}x)`,
           `catalogue in ${figures.catalogueMs === null ? "-" : `${(figures.catalogueMs / 1000).toFixed(1)} s`}, all in ${(figures.totalMs / 1000).toFixed(1)} s`,
+          `the next delta ${mb(figures.nextDeltaBytes)}`,
           `heap afterwards ${mb(process.memoryUsage().heapUsed)}`,
         ].join("; "),
       );
