@@ -325,9 +325,25 @@ function metaUpdate(orgId: string, windowDays: number, change: (meta: ShopMeta) 
   return updateShopMeta(orgId, () => newShopMeta(orgId, currentFiscalYear(), windowDays), change);
 }
 
-/** Lets the page handle input and paint between two pages of a pull. */
+/**
+ * Lets the page handle input and paint between two pages of a pull. A message
+ * task rather than a timer: a hidden window's timers are slowed to one a
+ * second, which would add a second to every page of a pull that runs while
+ * the window is minimised.
+ */
 function yieldToPage(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    if (typeof MessageChannel === "undefined") {
+      setTimeout(resolve, 0);
+      return;
+    }
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 function nextPageOf(hasMore: boolean | undefined, nextCursor: string | null | undefined): string | null {
