@@ -319,6 +319,27 @@ describe("the other entry points", () => {
     },
   );
 
+  it("counts a body that stops coming against the time-out, as an answer that never came", async () => {
+    const pageFetch = globalThis.fetch;
+    let sent = 0;
+    vi.stubGlobal("fetch", async (input: RequestInfo | URL, init?: RequestInit) => {
+      if (!String(input).includes("/api/v1/sync/pull")) return pageFetch(input, init);
+      sent += 1;
+      const body = new ReadableStream<Uint8Array>({
+        start(controller) {
+          controller.enqueue(new TextEncoder().encode('{"data":{"sales":['));
+          init?.signal?.addEventListener("abort", () => controller.error(new DOMException("aborted", "AbortError")));
+        },
+      });
+      return new Response(body, { status: 200, headers: { "Content-Type": "application/json" } });
+    });
+
+    const error = await rejectionOf(client.apiFetch("/api/v1/sync/pull", { timeoutMs: 100 }));
+
+    expect(error).toMatchObject({ status: 408, code: "REQUEST_TIMEOUT" });
+    expect(sent).toBe(2);
+  });
+
   it("apiFetchResponse and apiFetchRaw answer the raw response with the client's headers", async () => {
     await stub.fault({ path: "/api/v1/health", status: 500, body: "oops" });
     const raw = await client.apiFetchRaw("/api/v1/health");

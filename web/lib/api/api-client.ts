@@ -189,8 +189,26 @@ async function buildHeaders(path: string, init: RequestInit, withJsonContentType
 }
 
 /** fetch, aborted with `FetchTimeoutError` when no answer came within timeoutMs. */
-async function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: number | undefined): Promise<Response> {
-  if (timeoutMs === undefined || !(timeoutMs > 0)) return fetch(url, init);
+function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: number | undefined): Promise<Response> {
+  return withTimeout(init, timeoutMs, (signalled) => fetch(url, signalled));
+}
+
+/**
+ * fetch and the answer's whole body, aborted with `FetchTimeoutError` when the
+ * answer has not come whole within timeoutMs: a body that stops half-way
+ * would otherwise hold its caller (a sync run among them) for good.
+ */
+function fetchAnswerWithTimeout(url: string, init: RequestInit, timeoutMs: number | undefined): Promise<{ response: Response; body: string }> {
+  return withTimeout(init, timeoutMs, async (signalled) => withBody(await fetch(url, signalled)));
+}
+
+/** Runs `run` with a signal that aborts it after timeoutMs (as `FetchTimeoutError`) or when the caller's own signal aborts. */
+async function withTimeout<Result>(
+  init: RequestInit,
+  timeoutMs: number | undefined,
+  run: (init: RequestInit) => Promise<Result>,
+): Promise<Result> {
+  if (timeoutMs === undefined || !(timeoutMs > 0)) return run(init);
   const controller = new AbortController();
   let timedOut = false;
   const timer = setTimeout(() => {
@@ -203,7 +221,7 @@ async function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: numbe
   if (callerSignal?.aborted) forwardAbort();
   else callerSignal?.addEventListener("abort", forwardAbort, { once: true });
   try {
-    return await fetch(url, { ...init, signal: controller.signal });
+    return await run({ ...init, signal: controller.signal });
   } catch (error) {
     if (timedOut) throw new FetchTimeoutError();
     throw error;
@@ -230,7 +248,9 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 async function withBody(response: Response): Promise<{ response: Response; body: string }> {
   try {
     return { response, body: await response.text() };
-  } catch {
+  } catch (error) {
+    // Stopped on purpose (the caller's signal or the time-out): said as such.
+    if ((error as { name?: unknown } | null)?.name === "AbortError") throw error;
     throw new TypeError(API_CLIENT_TEXTS.answerCutOff);
   }
 }
@@ -372,7 +392,7 @@ async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Dat
 
   const headers = await buildHeaders(path, requestInit, true);
   const url = resolveAppFetchUrl(path);
-  const send = async () => withBody(await fetchWithTimeout(url, sendInit(requestInit, method, headers), timeoutMs));
+  const send = () => fetchAnswerWithTimeout(url, sendInit(requestInit, method, headers), timeoutMs);
 
   let answer: { response: Response; body: string } | null = null;
   let failure: unknown = null;
