@@ -362,7 +362,14 @@ test("the branch's UPI id prints as the bill's payment QR when the cashier has n
       .filter((body) => (body?.items ?? []).some((line) => line.name === "UPI Wiper"));
     return bodies.length > 0 ? bodies : undefined;
   }, 90000);
-  assert.deepEqual(sent.map((body) => body.showUpiQrOnInvoice), [true]);
+  // A push still on its way when the app moves to the bill's page is sent
+  // again from there (the server answers it as a duplicate): one bill, whose
+  // every send carries the choice.
+  const billIds = [...new Set(sent.map((body) => body.clientId))];
+  assert.equal(billIds.length, 1, "one bill");
+  assert.deepEqual([...new Set(sent.map((body) => body.showUpiQrOnInvoice))], [true]);
+  const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
+  assert.equal(sales.filter((row) => row.id === billIds[0]).length, 1, "one bill on the server");
 });
 
 test("a logout while a bill waits to upload asks first, with the count, and the bill stays", { skip }, async () => {
