@@ -430,10 +430,14 @@ test("the branch's UPI id prints as the bill's payment QR when the cashier has n
       .filter((body) => (body?.items ?? []).some((line) => line.name === "UPI Wiper"));
     return bodies.length > 0 ? bodies : undefined;
   }, 90000);
-  // Save & print moves on to the saved bill: a push the page change cut is
-  // sent again by the next page (the server knows the bill by its id), and
-  // every copy keeps the choice.
+  // A push still on its way when the app moves to the bill's page is sent
+  // again from there (the server answers it as a duplicate): one bill, whose
+  // every send carries the choice.
+  const billIds = [...new Set(sent.map((body) => body.clientId))];
+  assert.equal(billIds.length, 1, "one bill");
   assert.deepEqual([...new Set(sent.map((body) => body.showUpiQrOnInvoice))], [true]);
+  const { sales } = await surface("GET", `/sync-state?organizationId=${ORG_ID}`);
+  assert.equal(sales.filter((row) => row.id === billIds[0]).length, 1, "one bill on the server");
 });
 
 /** Replaces a field's text as typing it over would: React hears the input event. */

@@ -17,6 +17,11 @@ import { randomUUID } from "node:crypto";
 import { applyPushedScan } from "./attendance.js";
 import { z } from "zod";
 
+import {
+  SYNC_PULL_RECORD_LISTS,
+  type SyncPullRecordList,
+  type syncPullResultSchema,
+} from "../../../web/lib/contract/server-contract.js";
 import type { FixtureData, StubBranch, StubItem, StubMembershipProgram, StubOrganization, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
@@ -48,6 +53,7 @@ export function shopStoreCode(organization: StubOrganization): string {
 
 export const SYNC_STUB_TEXTS = {
   invalidSince: "since is not a time",
+  invalidRecordsCursor: "recordsCursor is not a records page of this pull",
   unknownKind: "Unknown sync action",
   inventoryItemNotFound: "Inventory item not found",
   itemNotFound: (name: string) => `Inventory item not found for "${name}"`,
@@ -63,6 +69,7 @@ const WRITER_ROLES = ["OWNER", "PARTNER", "ACCOUNTANT", "CASHIER"] as const;
 
 const MAX_PUSH_ITEMS = 500;
 const MAX_INVENTORY_PAGE = 1000;
+const MAX_RECORDS_PAGE = 1000;
 const DEFAULT_WINDOW_DAYS = 30;
 const MAX_WINDOW_DAYS = 3650;
 const DAY_MS = 24 * 3600 * 1000;
@@ -548,7 +555,7 @@ export function changedSince(changedAt: string, since: number | null): boolean {
   return since === null || Date.parse(changedAt) >= since;
 }
 
-function inventoryRow(orgState: OrgSyncState, item: StubItem): Record<string, unknown> {
+function inventoryRow(orgState: OrgSyncState, item: StubItem): Record<string, unknown> & { id: string } {
   return {
     ...item,
     stockVersion: orgState.itemVersions.get(item.id) ?? 0,
@@ -603,7 +610,7 @@ function withMembershipProgram(invoice: Record<string, unknown>, program: StubMe
  * as changed when a pull first finds it (a bill may carry an earlier date than
  * the moment it was stored) or when a device pushed it again.
  */
-function salesSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null, windowStart: number) {
+function salesSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null, windowStart: number): StubSale[] {
   const now = new Date(state.now()).toISOString();
   return state.data.sales
     .filter((sale) => sale.organizationId === organizationId && Date.parse(sale.createdAt) >= windowStart)
@@ -615,8 +622,133 @@ function salesSince(state: StubState, orgState: OrgSyncState, organizationId: st
       }
       const pushed = orgState.records.sales.get(sale.id)?.updatedAt ?? "";
       return changedSince(pushed > seen ? pushed : seen, since);
-    })
-    .map((sale) => postedSaleView(sale));
+    });
+}
+
+/** One record a pull may hand: its id (what a records page is ordered and cut by) and its answer row, made only when handed. */
+interface PullSource {
+  id: string;
+  row: () => PulledRow;
+}
+
+type PulledRow = Record<string, unknown> & { id: string };
+
+type PullSources = Record<SyncPullRecordList, () => PullSource[]>;
+
+function byId(left: { id: string }, right: { id: string }): number {
+  return left.id < right.id ? -1 : left.id > right.id ? 1 : 0;
+}
+
+/** The records changed since the pull's `since`, list by list; each list is read only when a page reaches it. */
+function pullSources(context: ReturnType<typeof pullContext>): PullSources {
+  const { state, organization, orgState, since, windowStart } = context;
+  const records = (kind: RecordKind) => () =>
+    recordsSince(orgState, kind, since, windowStart).map((record) => ({ id: record.id, row: () => record }));
+  return {
+    sales: () =>
+      salesSince(state, orgState, organization.id, since, windowStart).map((sale) => ({ id: sale.id, row: () => ({ ...postedSaleView(sale), id: sale.id }) })),
+    returns: records("returns"),
+    customers: () =>
+      state.data.customers
+        .filter((customer) => customer.organizationId === organization.id)
+        .filter((customer) => changedSince(orgState.customerChangedAt.get(customer.id) ?? customer.createdAt, since))
+        .map((customer) => ({ id: customer.id, row: () => ({ ...customer }) })),
+    credits: records("credits"),
+    creditEntries: records("creditEntries"),
+    purchases: records("purchases"),
+    expenses: records("expenses"),
+    staff: () =>
+      since === null
+        ? state.data.staff
+            .filter((member) => member.organizationId === organization.id)
+            .map((member) => ({ id: member.id, row: () => ({ ...staffMemberView(member), id: member.id, organizationId: member.organizationId }) }))
+        : [],
+    attendance: records("attendance"),
+  };
+}
+
+/** A records cursor names the list and the id of the last record handed: "sales:<id>". */
+function recordsCursorOf(list: SyncPullRecordList, id: string): string {
+  return `${list}:${id}`;
+}
+
+function parseRecordsCursor(cursor: string): { index: number; id: string } {
+  const colon = cursor.indexOf(":");
+  const index = colon < 0 ? -1 : (SYNC_PULL_RECORD_LISTS as readonly string[]).indexOf(cursor.slice(0, colon));
+  if (index < 0) throw new ApiFailure(400, "VALIDATION_ERROR", SYNC_STUB_TEXTS.invalidRecordsCursor);
+  return { index, id: cursor.slice(colon + 1) };
+}
+
+interface RecordsPage {
+  lists: Record<SyncPullRecordList, PulledRow[]>;
+  nextCursor: string | null;
+  hasMore: boolean;
+}
+
+/**
+ * One page of the records: the lists in their fixed order, each by id, from
+ * just after `cursor`, at most `limit` records in all (every record when the
+ * limit is null). Ids, not change times, order the pages, so a record changed
+ * while a device pages keeps its place; the change itself is after the
+ * first answer's cursor and comes with the next pull.
+ */
+function emptyRecordLists(): RecordsPage["lists"] {
+  return Object.fromEntries(SYNC_PULL_RECORD_LISTS.map((list) => [list, []])) as unknown as RecordsPage["lists"];
+}
+
+function recordsPage(sources: PullSources, cursor: string | null, limit: number | null): RecordsPage {
+  const lists = emptyRecordLists();
+  const start = cursor === null ? null : parseRecordsCursor(cursor);
+  let room = limit ?? Number.POSITIVE_INFINITY;
+  let last: string | null = null;
+  for (const [index, list] of SYNC_PULL_RECORD_LISTS.entries()) {
+    if (start && index < start.index) continue;
+    let candidates = sources[list]();
+    if (start && index === start.index) candidates = candidates.filter((source) => source.id > start.id);
+    if (candidates.length === 0) continue;
+    if (room === 0) return { lists, nextCursor: last, hasMore: true };
+    if (limit !== null) candidates.sort(byId);
+    const taken = candidates.slice(0, room);
+    lists[list] = taken.map((source) => source.row());
+    room -= taken.length;
+    const lastTaken = taken[taken.length - 1];
+    if (lastTaken) last = recordsCursorOf(list, lastTaken.id);
+    if (candidates.length > taken.length) return { lists, nextCursor: last, hasMore: true };
+  }
+  return { lists, nextCursor: null, hasMore: false };
+}
+
+interface InventoryPage {
+  rows: PulledRow[];
+  nextCursor: string | null;
+  hasMore: boolean;
+}
+
+/** The inventory of a pull: the whole catalogue or what changed (and the items named), a page when a limit is asked. */
+function inventoryPage(context: ReturnType<typeof pullContext>): InventoryPage {
+  const { state, request, organization, orgState, since } = context;
+  const fullCatalog = request.query.get("fullCatalog") === "1";
+  const namedIds = new Set(request.query.getAll("inventoryId"));
+  const limitParam = request.query.get("inventoryLimit");
+  // Ordered by id, which is also what the page cursor compares.
+  let inventory = organizationItems(state, organization.id).sort(byId);
+  if (!fullCatalog) {
+    inventory = inventory.filter(
+      (item) => namedIds.has(item.id) || changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since),
+    );
+  }
+  let hasMore = false;
+  let nextCursor: string | null = null;
+  if (fullCatalog || limitParam !== null) {
+    const limit = boundedInteger(limitParam, MAX_INVENTORY_PAGE, MAX_INVENTORY_PAGE);
+    const after = request.query.get("inventoryCursor");
+    const start = after ? inventory.findIndex((item) => item.id > after) : 0;
+    const rest = start === -1 ? [] : inventory.slice(start);
+    inventory = rest.slice(0, limit);
+    hasMore = rest.length > limit;
+    nextCursor = hasMore ? (inventory[inventory.length - 1]?.id ?? null) : null;
+  }
+  return { rows: inventory.map((item) => inventoryRow(orgState, item)), nextCursor, hasMore };
 }
 
 /**
@@ -762,67 +894,43 @@ export const syncRoutes: Route[] = [
     path: "/api/v1/sync/pull",
     access: "organization",
     handle: (context) => {
-      const { state, request, organization, orgState, since, windowDays, windowStart } = pullContext(context);
-      const fullCatalog = request.query.get("fullCatalog") === "1";
-      const namedIds = new Set(request.query.getAll("inventoryId"));
-      const limitParam = request.query.get("inventoryLimit");
-
-      // Ordered by id, which is also what the page cursor compares.
-      let inventory = organizationItems(state, organization.id).sort((left, right) =>
-        left.id < right.id ? -1 : left.id > right.id ? 1 : 0,
-      );
-      if (!fullCatalog) {
-        inventory = inventory.filter(
-          (item) => namedIds.has(item.id) || changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since),
-        );
-      }
-      let inventoryHasMore = false;
-      let inventoryNextCursor: string | null = null;
-      if (fullCatalog || limitParam !== null) {
-        const limit = boundedInteger(limitParam, MAX_INVENTORY_PAGE, MAX_INVENTORY_PAGE);
-        const after = request.query.get("inventoryCursor");
-        const start = after ? inventory.findIndex((item) => item.id > after) : 0;
-        const rest = start === -1 ? [] : inventory.slice(start);
-        inventory = rest.slice(0, limit);
-        inventoryHasMore = rest.length > limit;
-        inventoryNextCursor = inventoryHasMore ? (inventory[inventory.length - 1]?.id ?? null) : null;
-      }
-
-      const customers = state.data.customers
-        .filter((customer) => customer.organizationId === organization.id)
-        .filter((customer) => changedSince(orgState.customerChangedAt.get(customer.id) ?? customer.createdAt, since));
-      const staff =
-        since === null
-          ? state.data.staff.filter((member) => member.organizationId === organization.id).map((member) => ({ ...staffMemberView(member), organizationId: member.organizationId }))
-          : [];
-      const pulled = {
-        sales: salesSince(state, orgState, organization.id, since, windowStart),
-        returns: recordsSince(orgState, "returns", since, windowStart),
-        inventory: inventory.map((item) => inventoryRow(orgState, item)),
-        customers,
-        credits: recordsSince(orgState, "credits", since, windowStart),
-        creditEntries: recordsSince(orgState, "creditEntries", since, windowStart),
-        purchases: recordsSince(orgState, "purchases", since, windowStart),
-        expenses: recordsSince(orgState, "expenses", since, windowStart),
-        staff,
-        attendance: recordsSince(orgState, "attendance", since, windowStart),
-      };
+      const pull = pullContext(context);
+      const { state, request, organization, orgState, windowDays } = pull;
+      // A request with neither cursor starts both parts; a cursor continues
+      // only its own part, so a pull hands each record once however many
+      // inventory pages it takes.
+      const inventoryCursor = request.query.get("inventoryCursor");
+      const recordsCursor = request.query.get("recordsCursor");
+      const firstPage = !inventoryCursor && !recordsCursor;
+      const inventory: InventoryPage =
+        firstPage || inventoryCursor ? inventoryPage(pull) : { rows: [], nextCursor: null, hasMore: false };
+      const recordsLimit = request.query.has("recordsLimit")
+        ? boundedInteger(request.query.get("recordsLimit"), MAX_RECORDS_PAGE, MAX_RECORDS_PAGE)
+        : null;
+      const records =
+        firstPage || recordsCursor
+          ? recordsPage(pullSources(pull), recordsCursor || null, recordsLimit)
+          : { lists: emptyRecordLists(), nextCursor: null, hasMore: false };
       const invoiceSettings = withMembershipProgram(
         isRecord(organization.settings.invoice) ? organization.settings.invoice : {},
         state.data.membershipPrograms.find((program) => program.organizationId === organization.id) ?? null,
       );
       const usedBytes = usedBytesOf(orgState);
-      return ok({
-        ...pulled,
+      const answer: z.input<typeof syncPullResultSchema> = {
+        ...records.lists,
+        inventory: inventory.rows,
         storage: { usedBytes, quotaBytes: STORAGE_QUOTA_BYTES, cloudEnabled: true },
         cursor: new Date(state.now()).toISOString(),
         windowDays,
         invoiceSettings,
         storeCode: shopStoreCode(organization),
         billSeq: orgState.localBillSeq,
-        inventoryNextCursor,
-        inventoryHasMore,
-      });
+        inventoryNextCursor: inventory.nextCursor,
+        inventoryHasMore: inventory.hasMore,
+        recordsNextCursor: records.nextCursor,
+        recordsHasMore: records.hasMore,
+      };
+      return ok(answer);
     },
   },
   {

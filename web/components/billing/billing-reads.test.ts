@@ -22,7 +22,12 @@ let client: QueryClient;
 beforeEach(() => {
   vi.useFakeTimers();
   apiFetch.mockReset();
-  apiFetch.mockImplementation(async (path) => ({ path, quote: { billTotalRupees: 1, tenderDueRupees: 1 } }));
+  apiFetch.mockImplementation(async (path) => ({
+    path,
+    quote: { billTotalRupees: 1, tenderDueRupees: 1 },
+    data: [],
+    meta: { totalCount: 0, searchMode: false },
+  }));
   client = new QueryClient();
 });
 afterEach(() => {
@@ -93,6 +98,19 @@ describe("bill editor reads", () => {
     expect(client.getQueryState(counter.queryKey)?.isInvalidated).toBe(true);
     expect(client.getQueryState(upi.queryKey)?.isInvalidated).toBe(true);
     expect(client.getQueryState(categories.queryKey)?.isInvalidated).toBe(false);
+  });
+
+  it.each([
+    { answer: {}, fails: true },
+    { answer: [], fails: true },
+    { answer: { data: [{ id: "i-1" }] }, fails: true },
+    { answer: { data: [{ id: "i-1" }], meta: {} }, fails: true },
+    { answer: { data: [{ id: "i-1" }], meta: { totalCount: 1, searchMode: false } }, fails: false },
+  ])("the catalogue answer $answer is a failed read: $fails", async ({ answer, fails }) => {
+    apiFetch.mockResolvedValueOnce(answer);
+    const read = client.fetchQuery(billingReads.inventory("org-1", "br-1"));
+    if (fails) await expect(read).rejects.toThrow("Something went wrong. Please try again.");
+    else await expect(read).resolves.toEqual(answer);
   });
 
   it.each([

@@ -5,7 +5,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 
 import { apiFetch, apiFetchEnvelope, withQueryParams } from "@/lib/api/api-client";
-import { ApiClientError, CLIENT_ERROR_CODES, isNetworkFailureMessage } from "@/lib/api/api-errors";
+import { ApiClientError, CLIENT_ERROR_CODES, GENERIC_ERROR_TEXT, isNetworkFailureMessage } from "@/lib/api/api-errors";
 import { shouldUseLocalApi } from "@/lib/api/api-handoffs";
 import { queryKeys } from "@/lib/api/query-keys";
 import type { InvoiceKind, InvoiceQuote } from "@/lib/billing/bill-pricing";
@@ -54,7 +54,7 @@ export const billingReads = {
   /** The whole envelope: the items are its data, whether the server or this device answered. */
   inventory: <Answer>(orgId: string, branchId: string) => ({
     queryKey: [...billingInventoryKeyPrefix(orgId), branchId] as const,
-    queryFn: async () => (await apiFetchEnvelope(BILLING_READ_PATHS.inventory)) as Answer,
+    queryFn: async () => billingInventoryOf<Answer>(await apiFetchEnvelope(BILLING_READ_PATHS.inventory)),
     staleTime: BILLING_READ_FRESH_MS.inventory,
     retry: false,
   }),
@@ -80,6 +80,20 @@ export const billingReads = {
     retry: false,
   }),
 } as const;
+
+/**
+ * The catalogue's envelope, checked for its items and its meta: an answer
+ * without them (a body the client could not read whole) is a failed read that
+ * the editor shows, never an editor that breaks on reading it.
+ */
+export function billingInventoryOf<Answer>(envelope: unknown): Answer {
+  const answer = envelope as { data?: unknown; meta?: unknown } | null;
+  const meta = answer?.meta as { searchMode?: unknown } | null | undefined;
+  if (!answer || !Array.isArray(answer.data) || typeof meta !== "object" || meta === null || typeof meta.searchMode !== "boolean") {
+    throw new Error(GENERIC_ERROR_TEXT);
+  }
+  return envelope as Answer;
+}
 
 function billingInventoryKeyPrefix(orgId: string) {
   return queryKeys.modules.shop.inventory(orgId, "billing");

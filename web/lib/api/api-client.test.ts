@@ -291,6 +291,55 @@ describe("the other entry points", () => {
     });
   });
 
+  it.each(["apiFetch", "apiFetchEnvelope"] as const)(
+    "%s takes an answer cut off mid-body for no answer, never for an empty one",
+    async (entry) => {
+      const pageFetch = globalThis.fetch;
+      let sent = 0;
+      vi.stubGlobal("fetch", async (input: RequestInfo | URL, init?: RequestInit) => {
+        if (!String(input).includes("/api/v1/shop/inventory")) return pageFetch(input, init);
+        sent += 1;
+        const body = new ReadableStream<Uint8Array>({
+          start(controller) {
+            controller.enqueue(new TextEncoder().encode('{"data":[{"id":"i-1"}'));
+            controller.error(new TypeError("terminated"));
+          },
+        });
+        return new Response(body, { status: 200, headers: { "Content-Type": "application/json" } });
+      });
+      const heard: boolean[] = [];
+      (await import("./api-handoffs")).registerApiHandoffs({ noteServerReachable: (reachable) => heard.push(reachable) });
+
+      const error = await rejectionOf(client[entry]("/api/v1/shop/inventory?for=billing"));
+
+      expect(error).toMatchObject({ name: "TypeError", message: "Failed to fetch" });
+      // A read is asked once more, as any read that got no answer.
+      expect(sent).toBe(entry === "apiFetch" ? 2 : 1);
+      expect(heard).toEqual([false]);
+    },
+  );
+
+  it("counts a body that stops coming against the time-out, as an answer that never came", async () => {
+    const pageFetch = globalThis.fetch;
+    let sent = 0;
+    vi.stubGlobal("fetch", async (input: RequestInfo | URL, init?: RequestInit) => {
+      if (!String(input).includes("/api/v1/sync/pull")) return pageFetch(input, init);
+      sent += 1;
+      const body = new ReadableStream<Uint8Array>({
+        start(controller) {
+          controller.enqueue(new TextEncoder().encode('{"data":{"sales":['));
+          init?.signal?.addEventListener("abort", () => controller.error(new DOMException("aborted", "AbortError")));
+        },
+      });
+      return new Response(body, { status: 200, headers: { "Content-Type": "application/json" } });
+    });
+
+    const error = await rejectionOf(client.apiFetch("/api/v1/sync/pull", { timeoutMs: 100 }));
+
+    expect(error).toMatchObject({ status: 408, code: "REQUEST_TIMEOUT" });
+    expect(sent).toBe(2);
+  });
+
   it("apiFetchResponse and apiFetchRaw answer the raw response with the client's headers", async () => {
     await stub.fault({ path: "/api/v1/health", status: 500, body: "oops" });
     const raw = await client.apiFetchRaw("/api/v1/health");

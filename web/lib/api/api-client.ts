@@ -64,6 +64,8 @@ const LOCAL_INVENTORY_PREFIX = "/api/v1/shop/inventory";
 const API_CLIENT_TEXTS = {
   requestFailed: "Request failed",
   downloadFailed: "Download failed",
+  /** An answer cut off mid-way fails as the browser fails a request that got no answer. */
+  answerCutOff: "Failed to fetch",
 } as const;
 
 export type ApiFetchInit = RequestInit & {
@@ -187,8 +189,26 @@ async function buildHeaders(path: string, init: RequestInit, withJsonContentType
 }
 
 /** fetch, aborted with `FetchTimeoutError` when no answer came within timeoutMs. */
-async function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: number | undefined): Promise<Response> {
-  if (timeoutMs === undefined || !(timeoutMs > 0)) return fetch(url, init);
+function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: number | undefined): Promise<Response> {
+  return withTimeout(init, timeoutMs, (signalled) => fetch(url, signalled));
+}
+
+/**
+ * fetch and the answer's whole body, aborted with `FetchTimeoutError` when the
+ * answer has not come whole within timeoutMs: a body that stops half-way
+ * would otherwise hold its caller (a sync run among them) for good.
+ */
+function fetchAnswerWithTimeout(url: string, init: RequestInit, timeoutMs: number | undefined): Promise<{ response: Response; body: string }> {
+  return withTimeout(init, timeoutMs, async (signalled) => withBody(await fetch(url, signalled)));
+}
+
+/** Runs `run` with a signal that aborts it after timeoutMs (as `FetchTimeoutError`) or when the caller's own signal aborts. */
+async function withTimeout<Result>(
+  init: RequestInit,
+  timeoutMs: number | undefined,
+  run: (init: RequestInit) => Promise<Result>,
+): Promise<Result> {
+  if (timeoutMs === undefined || !(timeoutMs > 0)) return run(init);
   const controller = new AbortController();
   let timedOut = false;
   const timer = setTimeout(() => {
@@ -201,7 +221,7 @@ async function fetchWithTimeout(url: string, init: RequestInit, timeoutMs: numbe
   if (callerSignal?.aborted) forwardAbort();
   else callerSignal?.addEventListener("abort", forwardAbort, { once: true });
   try {
-    return await fetch(url, { ...init, signal: controller.signal });
+    return await run({ ...init, signal: controller.signal });
   } catch (error) {
     if (timedOut) throw new FetchTimeoutError();
     throw error;
@@ -219,11 +239,27 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
-/** The answer as an envelope; a body that is not a JSON object counts as empty. */
-async function readEnvelope(response: Response): Promise<ApiEnvelope> {
+/**
+ * The answer with its whole body. A body cut off mid-way (the connection went
+ * while the server was still sending, as with a busy server and a large
+ * answer) is no answer at all, like a request that never got one: taken for
+ * an empty body it would pass for a successful answer without its data.
+ */
+async function withBody(response: Response): Promise<{ response: Response; body: string }> {
+  try {
+    return { response, body: await response.text() };
+  } catch (error) {
+    // Stopped on purpose (the caller's signal or the time-out): said as such.
+    if ((error as { name?: unknown } | null)?.name === "AbortError") throw error;
+    throw new TypeError(API_CLIENT_TEXTS.answerCutOff);
+  }
+}
+
+/** The body as an envelope; a body that is not a JSON object counts as empty. */
+function envelopeOf(body: string): ApiEnvelope {
   let parsed: unknown;
   try {
-    parsed = JSON.parse(await response.text());
+    parsed = JSON.parse(body);
   } catch {
     return {};
   }
@@ -356,28 +392,28 @@ async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Dat
 
   const headers = await buildHeaders(path, requestInit, true);
   const url = resolveAppFetchUrl(path);
-  const send = () => fetchWithTimeout(url, sendInit(requestInit, method, headers), timeoutMs);
+  const send = () => fetchAnswerWithTimeout(url, sendInit(requestInit, method, headers), timeoutMs);
 
-  let response: Response | null = null;
+  let answer: { response: Response; body: string } | null = null;
   let failure: unknown = null;
   try {
-    response = await send();
+    answer = await send();
   } catch (error) {
     failure = error;
   }
   // Only reads are repeated: a write that got no answer may have been applied.
-  if (response === null && method === "GET") {
+  if (answer === null && method === "GET") {
     noteCloudUnreachable();
     if (browserIsOnline() && isRetryableSendFailure(failure)) {
       await delay(GET_RETRY_DELAY_MS);
       try {
-        response = await send();
+        answer = await send();
       } catch (error) {
         failure = error;
       }
     }
   }
-  if (response === null) {
+  if (answer === null) {
     // A write that got no answer says as much about the server as a read.
     if (method !== "GET") noteCloudUnreachable();
     const fallback = await localFallback(path, method, requestInit);
@@ -386,7 +422,8 @@ async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Dat
     throw failure;
   }
 
-  const envelope = await readEnvelope(response);
+  const { response } = answer;
+  const envelope = envelopeOf(answer.body);
   if (!response.ok) {
     if (method === "GET") {
       if (response.status >= 500) noteCloudUnreachable();
@@ -425,16 +462,17 @@ async function apiFetchEnvelopeOnce<Data>(path: string, init: RequestInit): Prom
   if (local.answered) return local.value as ApiEnvelope<Data>;
 
   const headers = await buildHeaders(path, requestInit, false);
-  let response: Response;
+  let answer: { response: Response; body: string };
   try {
-    response = await fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers));
+    answer = await withBody(await fetch(resolveAppFetchUrl(path), sendInit(requestInit, method, headers)));
   } catch (error) {
     noteCloudUnreachable();
     const fallback = await localFallback(path, method, requestInit);
     if (fallback.answered) return fallback.value as ApiEnvelope<Data>;
     throw error;
   }
-  const envelope = await readEnvelope(response);
+  const { response } = answer;
+  const envelope = envelopeOf(answer.body);
   if (!response.ok) {
     if (method === "GET" && response.status >= 500) noteCloudUnreachable();
     const fallback = await localFallback(path, method, requestInit);

@@ -407,7 +407,36 @@ export const syncStorageSchema = z.looseObject({
 
 const syncRows = z.array(z.looseObject({ id: z.union([z.string(), z.number()]) }));
 
-/** Data of GET /api/v1/sync/pull; rows pass into the local store as they come. */
+/**
+ * The record lists of a pull answer besides the inventory, in the order a
+ * records page walks them (each list by id).
+ */
+export const SYNC_PULL_RECORD_LISTS = [
+  "sales",
+  "returns",
+  "customers",
+  "credits",
+  "creditEntries",
+  "purchases",
+  "expenses",
+  "staff",
+  "attendance",
+] as const;
+export type SyncPullRecordList = (typeof SYNC_PULL_RECORD_LISTS)[number];
+
+/**
+ * Data of GET /api/v1/sync/pull; rows pass into the local store as they come.
+ *
+ * A pull is paged both ways. The inventory comes `inventoryLimit` rows a page
+ * (`inventoryCursor` asks the next), the other records `recordsLimit` rows a
+ * page across all their lists (`recordsCursor` asks the next). An answer to a
+ * request with neither cursor starts both; one with a cursor continues only
+ * that part, and its other part is empty, so no record is handed twice in one
+ * pull. Without `recordsLimit` the records come whole, and without the two
+ * records fields an answer has no more of them (an older server). `cursor`
+ * and the shop's settings are in every answer; the first answer's cursor is
+ * where the next pull starts once every page is in.
+ */
 export const syncPullResultSchema = z.looseObject({
   sales: syncRows,
   returns: syncRows,
@@ -427,6 +456,8 @@ export const syncPullResultSchema = z.looseObject({
   billSeq: z.number().int(),
   inventoryNextCursor: z.string().nullable(),
   inventoryHasMore: z.boolean(),
+  recordsNextCursor: z.string().nullable().optional(),
+  recordsHasMore: z.boolean().optional(),
 });
 
 /** Data of GET /api/v1/sync/changes, the manifest of a delta pull. */

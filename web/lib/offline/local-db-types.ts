@@ -79,8 +79,23 @@ export interface ShopMeta {
   /** The shop's invoice settings as last pulled. */
   invoiceSettings?: JsonObject;
   catalogSynced?: boolean;
+  /** A full catalogue pull not finished yet: where its next pages start. */
+  catalogPull?: CatalogPullProgress | null;
   wholesaleCursor?: string | null;
   wholesaleSynced?: boolean;
+}
+
+/** Where a paged full catalogue pull stands; kept so that a pull cut short goes on from there. */
+export interface CatalogPullProgress {
+  /** The `since` every page of the pull asks with. */
+  since: string | null;
+  windowDays: number;
+  /** The first answer's cursor: the next pull starts here once every page is in. */
+  cursor: string | null;
+  /** The next inventory page; null once the whole catalogue is in. */
+  inventoryCursor: string | null;
+  /** The next page of bills and other records; null once they are all in. */
+  recordsCursor: string | null;
 }
 
 export { OUTBOX_KINDS };

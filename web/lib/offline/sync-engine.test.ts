@@ -4,6 +4,7 @@ import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
+import { addBulkShop } from "@/tests/support/stub-bulk";
 import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
 
 import { stockVersionOf, syncRecordsOf } from "../../../stub-server/src/routes/sync";
@@ -446,6 +447,213 @@ describe("pulls", () => {
     const pulls = await apiCalls("/api/v1/sync/wholesale/pull");
     expect(new URLSearchParams(pulls[0]?.query).has("since")).toBe(false);
     expect(new URLSearchParams(pulls[1]?.query).get("since")).toBe(meta?.wholesaleCursor);
+  });
+});
+
+describe("paged pulls", () => {
+  /** What the device had stored when it asked a pull page, and what that page said. */
+  interface PullSeen {
+    part: "first" | "inventory" | "records";
+    asked: string | null;
+    storedItems: number;
+    storedBills: number;
+    catalogSynced: boolean;
+    storeCode: string | null;
+    answer: Record<string, unknown> | null;
+  }
+
+  interface PullWatch {
+    seen: PullSeen[];
+    /** Runs before a pull request goes out; throw to cut the connection, answer to change what the device gets. */
+    intercept?: (seen: PullSeen, index: number) => void;
+    rewrite?: (answer: Record<string, unknown>, seen: PullSeen) => Record<string, unknown>;
+  }
+
+  function partOf(query: URLSearchParams): PullSeen["part"] {
+    if (query.has("recordsCursor")) return "records";
+    return query.has("inventoryCursor") ? "inventory" : "first";
+  }
+
+  /** Watches every pull the device asks (wrapping the page's fetch); answers how to stop watching. */
+  function watchPulls(watch: PullWatch): () => void {
+    const pageFetch = globalThis.fetch;
+    vi.stubGlobal("fetch", async (input: RequestInfo | URL, init?: RequestInit) => {
+      const url = new URL(String(input));
+      if (url.pathname !== "/api/v1/sync/pull") return pageFetch(input, init);
+      const meta = await db.getMeta(ORG);
+      const seen: PullSeen = {
+        part: partOf(url.searchParams),
+        asked: url.searchParams.get("recordsCursor") ?? url.searchParams.get("inventoryCursor"),
+        storedItems: (await db.getAll("inventory", ORG)).length,
+        storedBills: (await db.getAll("sales", ORG)).length,
+        catalogSynced: meta?.catalogSynced === true,
+        storeCode: meta?.storeCode ?? null,
+        answer: null,
+      };
+      watch.seen.push(seen);
+      watch.intercept?.(seen, watch.seen.length - 1);
+      const response = await pageFetch(input, init);
+      const envelope = (await response.json()) as { data: Record<string, unknown> };
+      seen.answer = watch.rewrite ? watch.rewrite(envelope.data, seen) : envelope.data;
+      return new Response(JSON.stringify({ ...envelope, data: seen.answer }), { status: response.status, headers: response.headers });
+    });
+    return () => vi.stubGlobal("fetch", pageFetch);
+  }
+
+  function idsIn(seen: readonly PullSeen[], list: string): string[] {
+    return seen.flatMap((entry) => ((entry.answer?.[list] as Array<{ id: string }> | undefined) ?? []).map((row) => String(row.id)));
+  }
+
+  function shopIdsOf(list: "items" | "sales" | "customers"): string[] {
+    return (stub.server.state.data[list] as Array<{ id: string; organizationId: string }>)
+      .filter((row) => row.organizationId === ORG)
+      .map((row) => row.id)
+      .sort();
+  }
+
+  async function storedIds(store: "inventory" | "sales" | "customers"): Promise<string[]> {
+    return (await db.getAll<JsonObject>(store, ORG)).map((row) => String(row.id)).sort();
+  }
+
+  it("writes the catalogue and the shop's settings first, then the bills, each record once, and marks the catalogue synced between", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 2_100, customers: 900, bills: 2_300 });
+    const watch: PullWatch = { seen: [] };
+    watchPulls(watch);
+
+    await engine.runSync(ORG, { fullCatalog: true, force: true });
+
+    const { seen } = watch;
+    const parts = seen.map((entry) => entry.part);
+    const inventoryPages = parts.filter((part) => part === "inventory").length;
+    expect(parts).toEqual(["first", ...Array(inventoryPages).fill("inventory"), ...Array(parts.length - 1 - inventoryPages).fill("records")]);
+    expect(inventoryPages).toBe(2);
+    expect(parts.length - 1 - inventoryPages).toBeGreaterThanOrEqual(3);
+    // Each page was written before the next was asked; the counter had its
+    // settings from the first answer on, and the catalogue counted as synced
+    // only once every inventory page was in.
+    expect(seen.slice(1).map((entry) => [entry.part, entry.storedItems > 0, entry.storeCode, entry.catalogSynced])).toEqual(
+      seen.slice(1).map((entry) => [entry.part, true, "TT", entry.part === "records"]),
+    );
+    const itemCount = shopIdsOf("items").length;
+    expect(seen.map((entry) => entry.storedItems)).toEqual(
+      seen.map((entry, index) => (entry.part === "first" ? 0 : entry.part === "inventory" ? index * 1000 : itemCount)),
+    );
+    const billsStored = seen.map((entry) => entry.storedBills);
+    expect(billsStored.slice(inventoryPages + 2).every((count, index) => count > (billsStored[inventoryPages + 1 + index] ?? 0))).toBe(true);
+    // Every item, customer and bill came exactly once.
+    for (const [list, ids] of [["inventory", shopIdsOf("items")], ["customers", shopIdsOf("customers")], ["sales", shopIdsOf("sales")]] as const) {
+      expect(idsIn(seen, list).sort()).toEqual(ids);
+    }
+    expect(await storedIds("inventory")).toEqual(shopIdsOf("items"));
+    expect(await storedIds("sales")).toEqual(shopIdsOf("sales"));
+    expect(await storedIds("customers")).toEqual(shopIdsOf("customers"));
+    const meta = await db.getMeta(ORG);
+    expect(meta).toMatchObject({ catalogSynced: true, cursor: seen[0]?.answer?.cursor });
+    expect(meta?.catalogPull ?? null).toBeNull();
+    expect(status()).toMatchObject({ connection: "online", lastError: null, lastSyncAt: seen[0]?.answer?.cursor });
+  });
+
+  it.each([
+    { part: "inventory", field: "inventory" },
+    { part: "records", field: "records" },
+  ] as const)("refuses $part pages whose cursor comes back again, and keeps the cursor it had", async ({ field }) => {
+    addBulkShop(stub.server.state, ORG, { items: field === "inventory" ? 1_500 : 0, bills: field === "records" ? 1_500 : 0 });
+    // A server stuck on one page: every answer names the page just asked as the next.
+    const watch: PullWatch = {
+      seen: [],
+      rewrite: (answer, seen) =>
+        seen.part === "first" ? answer : { ...answer, [`${field}NextCursor`]: seen.asked, [`${field}HasMore`]: true },
+    };
+    watchPulls(watch);
+
+    await engine.runSync(ORG, { fullCatalog: true, force: true });
+
+    expect(watch.seen.map((entry) => entry.part)).toEqual(["first", field]);
+    expect(status()).toMatchObject({
+      connection: "error",
+      lastError: "Catalog download stopped: the server sent the same page twice. Try Repair full catalog again.",
+    });
+    expect((await db.getMeta(ORG))?.cursor).toBeNull();
+  });
+
+  it.each([
+    { cutAt: "inventory", catalogSynced: false },
+    { cutAt: "records", catalogSynced: true },
+  ] as const)("goes on after a restart from the $cutAt page a lost connection cut", async ({ cutAt, catalogSynced }) => {
+    addBulkShop(stub.server.state, ORG, { items: 2_100, bills: 2_100 });
+    // The connection goes at the second page of that part, and stays gone for it.
+    let cutCursor: string | null = null;
+    const cut: PullWatch = {
+      seen: [],
+      intercept: (seen) => {
+        if (seen.part !== cutAt) return;
+        if (cutCursor === null && cut.seen.filter((entry) => entry.part === cutAt).length === 2) cutCursor = seen.asked;
+        if (seen.asked === cutCursor) throw new TypeError("Failed to fetch");
+      },
+    };
+    const connectionBack = watchPulls(cut);
+    await expect(engine.pullFullCatalog(ORG)).rejects.toThrow();
+    const stopped = await db.getMeta(ORG);
+    expect(stopped).toMatchObject({ cursor: null, catalogPull: { [`${cutAt}Cursor`]: cutCursor } });
+    expect(stopped?.catalogSynced === true).toBe(catalogSynced);
+
+    // The program starts again on the same store.
+    connectionBack();
+    vi.resetModules();
+    (await import("../api/api-client")).setActiveOrganizationId(ORG);
+    engine = await import("./sync-engine");
+    db = (await import("./local-db")).getLocalDb();
+    const resumed: PullWatch = { seen: [] };
+    watchPulls(resumed);
+    await engine.pullFullCatalog(ORG);
+
+    expect(resumed.seen[0]).toMatchObject({ part: cutAt, asked: cutCursor });
+    expect(resumed.seen.some((entry) => entry.part === "first")).toBe(false);
+    expect(await storedIds("inventory")).toEqual(shopIdsOf("items"));
+    expect(await storedIds("sales")).toEqual(shopIdsOf("sales"));
+    const meta = await db.getMeta(ORG);
+    expect(meta).toMatchObject({ catalogSynced: true, cursor: cut.seen[0]?.answer?.cursor });
+    expect(meta?.catalogPull ?? null).toBeNull();
+  });
+
+  it("starts the pull over when the server no longer knows the page it stopped at", async () => {
+    const { currentFiscalYear } = await import("./local-bill-number");
+    await db.setMeta({
+      orgId: ORG,
+      cursor: null,
+      lastSyncAt: null,
+      lastError: null,
+      billSeq: 0,
+      fiscalYear: currentFiscalYear(),
+      windowDays: 3650,
+      catalogPull: { since: null, windowDays: 3650, cursor: "2025-01-01T00:00:00.000Z", inventoryCursor: null, recordsCursor: "gone:1" },
+    });
+    const watch: PullWatch = { seen: [] };
+    watchPulls(watch);
+
+    await engine.pullFullCatalog(ORG);
+
+    expect(watch.seen.map((entry) => [entry.part, entry.asked])).toEqual([["records", "gone:1"], ["first", null]]);
+    const meta = await db.getMeta(ORG);
+    expect(meta).toMatchObject({ catalogSynced: true, cursor: watch.seen[1]?.answer?.cursor });
+    expect(await storedIds("sales")).toEqual(shopIdsOf("sales"));
+  });
+
+  it("pages a delta of many new bills and moves the cursor only once they are all in", async () => {
+    await engine.pullFullCatalog(ORG);
+    const before = (await db.getMeta(ORG))?.cursor;
+    const { billIds } = addBulkShop(stub.server.state, ORG, { bills: 1_200 });
+    const watch: PullWatch = { seen: [] };
+    watchPulls(watch);
+
+    await engine.pullDelta(ORG, { affected: { inventoryIds: [ENGINE_OIL] } });
+
+    expect(watch.seen.map((entry) => entry.part)).toEqual(["first", "records"]);
+    expect(idsIn(watch.seen, "sales").filter((id) => id.startsWith("x-bill-")).sort()).toEqual(billIds);
+    expect(idsIn(watch.seen, "inventory")).toContain(ENGINE_OIL);
+    const after = (await db.getMeta(ORG))?.cursor;
+    expect(after).toBe(watch.seen[0]?.answer?.cursor);
+    expect(after).not.toBe(before);
   });
 });
 

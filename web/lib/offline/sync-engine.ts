@@ -13,7 +13,17 @@ import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isSto
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
 import { SNAPSHOT_STORES, isJsonObject } from "./local-db-types";
-import type { JsonObject, LocalRow, OutboxItem, OutboxKind, OutboxStatus, OutboxSummary, ShopMeta } from "./local-db-types";
+import type {
+  CatalogPullProgress,
+  JsonObject,
+  LocalRow,
+  OutboxItem,
+  OutboxKind,
+  OutboxStatus,
+  OutboxSummary,
+  RowStoreName,
+  ShopMeta,
+} from "./local-db-types";
 import {
   classifyPushError,
   isStockHeldByLocalWork,
@@ -46,6 +56,8 @@ export const SYNC_PULL_TIMEOUT_MS = 120_000;
  */
 export const SYNC_PUSH_TIMEOUT_MS = 120_000;
 export const FULL_CATALOG_PAGE_SIZE = 1000;
+/** Bills and other records asked per page of a pull (all record lists together). */
+export const SYNC_RECORDS_PAGE_SIZE = 1000;
 export const SYNC_WINDOW_DAYS = 3650;
 /** windowDays of a ShopMeta first created by the wholesale pull. */
 const WHOLESALE_META_WINDOW_DAYS = 30;
@@ -64,8 +76,8 @@ export const SYNC_ENGINE_TEXTS = {
   catalogPageRepeated: "Catalog download stopped: the server sent the same page twice. Try Repair full catalog again.",
 } as const;
 
-/** The record stores a pull result fills as they come (sales are merged first). */
-const PULLED_ROW_STORES = SNAPSHOT_STORES.filter((store) => store !== "sales");
+/** The record stores a pull answer fills as they come, besides the inventory and the bills (merged with the local ones). */
+const PULLED_RECORD_STORES = SNAPSHOT_STORES.filter((store) => store !== "sales" && store !== "inventory");
 
 /** The outbox kind whose writes stand for pulled rows of each store (what the pull changed on this device). */
 const PULLED_STORE_KINDS: Readonly<Record<string, string>> = {
@@ -221,6 +233,27 @@ async function getPullResult(params: Record<string, QueryParamValue>, inventoryI
 }
 
 /**
+ * The stored data of these rows, read in one transaction: a page of a
+ * thousand pulled bills would otherwise open the store a thousand times.
+ * The plan writes nothing.
+ */
+async function storedRowsById(orgId: string, store: RowStoreName, ids: readonly string[]): Promise<Map<string, JsonObject>> {
+  if (ids.length === 0) return new Map();
+  return getLocalDb().commitWrite(orgId, {
+    reads: ids.map((id) => ({ store, id })),
+    writes: [],
+    decide: (found) => {
+      const rows = new Map<string, JsonObject>();
+      for (const id of ids) {
+        const row = found.get<unknown>(store, id);
+        if (isJsonObject(row)) rows.set(id, row);
+      }
+      return { result: rows };
+    },
+  });
+}
+
+/**
  * Pulled inventory rows, with the local quantity kept for every item that
  * unsent work on this device moves (outbox items PENDING, SYNCING or ERROR).
  * The server's stock does not count those changes yet; taking it would show
@@ -233,126 +266,265 @@ async function withLocalStockHeld(orgId: string, rows: LocalRow[]): Promise<Loca
   const unsent = (await db.listOutbox(orgId)).filter((item) => UNSENT_STATUSES.has(item.status));
   const held = new Set(unsent.flatMap((item) => outboxItemInventoryIds(item)));
   if (held.size === 0) return rows;
-  return Promise.all(
-    rows.map(async (row) => {
-      if (!held.has(row.id) || !isJsonObject(row.data)) return row;
-      const local = await db.getById<JsonObject>("inventory", row.id);
-      if (!isJsonObject(local)) return row;
-      const kept: JsonObject = { ...row.data, quantity: local.quantity, stockVersion: local.stockVersion };
-      if (local._localStockMoves !== undefined) kept._localStockMoves = local._localStockMoves;
-      return { ...row, data: kept };
-    }),
+  const local = await storedRowsById(
+    orgId,
+    "inventory",
+    rows.filter((row) => held.has(row.id)).map((row) => row.id),
   );
+  return rows.map((row) => {
+    const stored = local.get(row.id);
+    if (!stored || !isJsonObject(row.data)) return row;
+    const kept: JsonObject = { ...row.data, quantity: stored.quantity, stockVersion: stored.stockVersion };
+    if (stored._localStockMoves !== undefined) kept._localStockMoves = stored._localStockMoves;
+    return { ...row, data: kept };
+  });
 }
 
-/** Writes a pull result into the local store and shows its cursor and storage figures. */
-async function applyPullResult(orgId: string, result: SyncPullResult): Promise<void> {
+/** Writes a page's bills (keeping the time each was made on this device) and its other records. */
+async function putPulledRecords(orgId: string, page: SyncPullResult): Promise<void> {
   const db = getLocalDb();
-  if (result.sales.length > 0) {
-    const sales = await Promise.all(
-      result.sales.map(async (sale) => {
-        const id = String(sale.id);
-        const local = await db.getById<JsonObject>("sales", id);
-        return { id, orgId, data: mergeSaleCreatedAt(sale, isJsonObject(local) ? local : null) };
+  if (page.sales.length > 0) {
+    const ids = page.sales.map((sale) => String(sale.id));
+    const local = await storedRowsById(orgId, "sales", ids);
+    await db.putAll(
+      "sales",
+      page.sales.map((sale, index) => {
+        const id = ids[index] ?? String(sale.id);
+        return { id, orgId, data: mergeSaleCreatedAt(sale, local.get(id)) };
       }),
     );
-    await db.putAll("sales", sales);
   }
-  for (const store of PULLED_ROW_STORES) {
-    const records = result[store] ?? [];
-    if (records.length === 0) continue;
-    const rows = rowsOf(orgId, records);
-    await db.putAll(store, store === "inventory" ? await withLocalStockHeld(orgId, rows) : rows);
+  for (const store of PULLED_RECORD_STORES) {
+    const records = page[store] ?? [];
+    if (records.length > 0) await db.putAll(store, rowsOf(orgId, records));
   }
+}
 
+/** The meta with the shop's settings an answer carries: what the counter needs before any bill. */
+function withPulledSettings(meta: ShopMeta, page: SyncPullResult): ShopMeta {
   const fiscalYear = currentFiscalYear();
   // The shop meta row reaches IndexedDB and the shell's snapshot: no card-machine keys in it.
-  const invoiceSettings: JsonObject = isJsonObject(result.invoiceSettings)
-    ? (redactInvoiceSettingsSecrets(result.invoiceSettings) as JsonObject)
+  const invoiceSettings: JsonObject = isJsonObject(page.invoiceSettings)
+    ? (redactInvoiceSettingsSecrets(page.invoiceSettings) as JsonObject)
     : {};
-  await updateShopMeta(
-    orgId,
-    () => newShopMeta(orgId, fiscalYear, result.windowDays),
-    (meta) => {
-      const serverBillSeq = Math.max(0, result.billSeq);
-      return {
-        ...meta,
-        cursor: result.cursor,
-        lastSyncAt: result.cursor,
-        lastDeltaPullAt: result.cursor,
-        windowDays: result.windowDays,
-        ...(result.storage ? { storage: result.storage } : {}),
-        fiscalYear,
-        invoiceSettings,
-        storeCode: result.storeCode || storeCodeFromSettings(invoiceSettings, null),
-        // Within one fiscal year the device's own counter may be ahead of the
-        // server's (bills not pushed yet); it never goes back.
-        billSeq: meta.fiscalYear === fiscalYear ? Math.max(meta.billSeq ?? 0, serverBillSeq) : serverBillSeq,
-      };
-    },
-  );
+  const serverBillSeq = Math.max(0, page.billSeq);
+  return {
+    ...meta,
+    windowDays: page.windowDays,
+    ...(page.storage ? { storage: page.storage } : {}),
+    fiscalYear,
+    invoiceSettings,
+    storeCode: page.storeCode || storeCodeFromSettings(invoiceSettings, null),
+    // Within one fiscal year the device's own counter may be ahead of the
+    // server's (bills not pushed yet); it never goes back.
+    billSeq: meta.fiscalYear === fiscalYear ? Math.max(meta.billSeq ?? 0, serverBillSeq) : serverBillSeq,
+  };
+}
 
-  markPulledRows(orgId, result);
-  const status = syncStatus();
-  status.setLastSync(result.cursor);
-  status.setStorage(storageStatusOf(result.storage));
+function metaUpdate(orgId: string, windowDays: number, change: (meta: ShopMeta) => ShopMeta): Promise<void> {
+  return updateShopMeta(orgId, () => newShopMeta(orgId, currentFiscalYear(), windowDays), change);
 }
 
 /**
- * Pulls the whole catalogue, 1000 inventory rows a page, together with the
- * other records changed since the cursor, and marks the catalogue synced.
+ * Lets the page handle input and paint between two pages of a pull. A message
+ * task rather than a timer: a hidden window's timers are slowed to one a
+ * second, which would add a second to every page of a pull that runs while
+ * the window is minimised.
  */
-export async function pullFullCatalog(orgId: string): Promise<void> {
-  const meta = await getLocalDb().getMeta(orgId);
-  const params: Record<string, QueryParamValue> = {
-    since: meta?.cursor ?? null,
-    windowDays: SYNC_WINDOW_DAYS,
-    inventoryLimit: FULL_CATALOG_PAGE_SIZE,
-    fullCatalog: 1,
-  };
-  const first = await getPullResult(params);
-  const inventory = [...first.inventory];
-  let last = first;
-  const pagesAsked = new Set<string>();
-  while (last.inventoryHasMore && last.inventoryNextCursor) {
-    const cursor = last.inventoryNextCursor;
-    // A server that keeps answering with the same cursor would keep this
-    // loop (and the organisation's sync) going for ever.
-    if (pagesAsked.has(cursor)) throw new Error(SYNC_ENGINE_TEXTS.catalogPageRepeated);
-    pagesAsked.add(cursor);
-    last = await getPullResult({ ...params, inventoryCursor: cursor });
-    inventory.push(...last.inventory);
-  }
-  await applyPullResult(orgId, {
-    ...first,
-    inventory,
-    inventoryNextCursor: last.inventoryNextCursor,
-    inventoryHasMore: last.inventoryHasMore,
+function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof MessageChannel === "undefined") {
+      setTimeout(resolve, 0);
+      return;
+    }
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
   });
-  await updateShopMeta(
-    orgId,
-    () => newShopMeta(orgId, currentFiscalYear(), SYNC_WINDOW_DAYS),
-    (current) => ({ ...current, catalogSynced: true }),
-  );
+}
+
+function nextPageOf(hasMore: boolean | undefined, nextCursor: string | null | undefined): string | null {
+  return hasMore === true && typeof nextCursor === "string" && nextCursor !== "" ? nextCursor : null;
+}
+
+/** One pull, a full catalogue or a delta, asked page by page. */
+interface PagedPull {
+  orgId: string;
+  since: string | null;
+  /** The whole catalogue rather than what changed. */
+  fullCatalog: boolean;
+  /** Items asked by name besides what changed (delta pulls). */
+  inventoryIds: readonly string[];
+  /** Where the pull stands is stored with each page, so that a pull cut short goes on from there. */
+  keepsProgress: boolean;
+}
+
+/**
+ * Writes one answer of a pull as it comes: its inventory, its bills and
+ * records, then where the pull stands, each page before the next is asked, so
+ * the page's thread and memory hold one page at a time. The first answer
+ * writes the shop's settings right after its items, before its bills: the
+ * counter can open from then on. Where the pull stands is written after the
+ * page's rows, so a pull cut short asks at most this page again.
+ */
+async function applyPulledPage(pull: PagedPull, page: SyncPullResult, progress: CatalogPullProgress, first: boolean): Promise<void> {
+  const { orgId } = pull;
+  const db = getLocalDb();
+  if (page.inventory.length > 0) await db.putAll("inventory", await withLocalStockHeld(orgId, rowsOf(orgId, page.inventory)));
+  if (first) await metaUpdate(orgId, page.windowDays, (meta) => withPulledSettings(meta, page));
+  await putPulledRecords(orgId, page);
+  if (!first || pull.keepsProgress) {
+    await metaUpdate(orgId, page.windowDays, (meta) => ({
+      ...withPulledSettings(meta, page),
+      ...(pull.keepsProgress ? { catalogPull: progress } : {}),
+    }));
+  }
+  markPulledRows(orgId, page);
+  syncStatus().setStorage(storageStatusOf(page.storage));
+}
+
+/**
+ * Asks a pull's pages and writes each as it comes: the first answer (the
+ * first inventory page, the first records page and the shop's settings),
+ * then the rest of the inventory, then the rest of the bills and records.
+ * Answers where the pull stands once every page is in.
+ */
+async function pullPages(
+  pull: PagedPull,
+  resumeFrom: CatalogPullProgress | null,
+  onCatalogIn: () => Promise<void>,
+): Promise<CatalogPullProgress> {
+  const base: Record<string, QueryParamValue> = { since: pull.since, windowDays: SYNC_WINDOW_DAYS };
+  const inventoryParams: Record<string, QueryParamValue> = {
+    ...base,
+    inventoryLimit: FULL_CATALOG_PAGE_SIZE,
+    ...(pull.fullCatalog ? { fullCatalog: 1 } : {}),
+  };
+  let progress = resumeFrom;
+  if (!progress) {
+    const first = await getPullResult({ ...inventoryParams, recordsLimit: SYNC_RECORDS_PAGE_SIZE }, pull.inventoryIds);
+    progress = {
+      since: pull.since,
+      windowDays: SYNC_WINDOW_DAYS,
+      cursor: first.cursor,
+      inventoryCursor: nextPageOf(first.inventoryHasMore, first.inventoryNextCursor),
+      recordsCursor: nextPageOf(first.recordsHasMore, first.recordsNextCursor),
+    };
+    await applyPulledPage(pull, first, progress, true);
+  }
+
+  // A server that keeps answering with a cursor already asked would keep
+  // these loops (and the organisation's sync) going for ever.
+  const asked = new Set<string>();
+  while (progress.inventoryCursor) {
+    const cursor = progress.inventoryCursor;
+    if (asked.has(cursor)) throw new Error(SYNC_ENGINE_TEXTS.catalogPageRepeated);
+    asked.add(cursor);
+    await yieldToPage();
+    const page = await getPullResult({ ...inventoryParams, inventoryCursor: cursor }, pull.inventoryIds);
+    progress = { ...progress, inventoryCursor: nextPageOf(page.inventoryHasMore, page.inventoryNextCursor) };
+    await applyPulledPage(pull, page, progress, false);
+  }
+  await onCatalogIn();
+
+  asked.clear();
+  while (progress.recordsCursor) {
+    const cursor = progress.recordsCursor;
+    if (asked.has(cursor)) throw new Error(SYNC_ENGINE_TEXTS.catalogPageRepeated);
+    asked.add(cursor);
+    await yieldToPage();
+    const page = await getPullResult({ ...base, recordsLimit: SYNC_RECORDS_PAGE_SIZE, recordsCursor: cursor });
+    progress = { ...progress, recordsCursor: nextPageOf(page.recordsHasMore, page.recordsNextCursor) };
+    await applyPulledPage(pull, page, progress, false);
+  }
+  return progress;
+}
+
+/** The pull is done: the next one asks from its first answer's cursor. */
+async function finishPull(orgId: string, progress: CatalogPullProgress): Promise<void> {
+  await metaUpdate(orgId, progress.windowDays, (meta) => {
+    const { catalogPull: _done, ...rest } = meta;
+    return { ...rest, cursor: progress.cursor, lastSyncAt: progress.cursor, lastDeltaPullAt: progress.cursor };
+  });
+  syncStatus().setLastSync(progress.cursor);
+}
+
+/** A stored catalogue pull this device can go on with: asked with the cursor it still has. */
+function resumableCatalogPull(meta: ShopMeta | null): CatalogPullProgress | null {
+  const progress = meta?.catalogPull;
+  if (!progress || !isJsonObject(progress as unknown)) return null;
+  if (progress.since !== (meta?.cursor ?? null) || progress.windowDays !== SYNC_WINDOW_DAYS) return null;
+  return progress;
+}
+
+async function markCatalogSynced(orgId: string): Promise<void> {
+  await metaUpdate(orgId, SYNC_WINDOW_DAYS, (current) => ({ ...current, catalogSynced: true }));
   syncStatus().setStockConflict(false);
   setWebHubCatalogSynced(true);
 }
 
+async function pullFullCatalogOnce(orgId: string): Promise<void> {
+  const meta = await getLocalDb().getMeta(orgId);
+  const pull: PagedPull = { orgId, since: meta?.cursor ?? null, fullCatalog: true, inventoryIds: [], keepsProgress: true };
+  const resumeFrom = resumableCatalogPull(meta);
+  const onCatalogIn = () => markCatalogSynced(orgId);
+  let progress: CatalogPullProgress;
+  try {
+    progress = await pullPages(pull, resumeFrom, onCatalogIn);
+  } catch (error) {
+    // A server that no longer knows the stored page (a cursor it refuses)
+    // gets the pull asked from the start.
+    if (!resumeFrom || !(error instanceof ApiClientError) || error.status !== 400) throw error;
+    await metaUpdate(orgId, SYNC_WINDOW_DAYS, (current) => ({ ...current, catalogPull: null }));
+    progress = await pullPages(pull, null, onCatalogIn);
+  }
+  await finishPull(orgId, progress);
+}
+
+// One catalogue pull per organisation at a time: a second (the Storage
+// page's repair while a run pulls) joins it rather than write the same pages
+// and the pull's progress in between.
+const catalogPullsInFlight = new Map<string, Promise<void>>();
+
 /**
- * Pulls the records changed since the cursor and the named inventory items;
- * the whole catalogue instead until it has been pulled once.
+ * Pulls the whole catalogue, 1000 inventory rows a page, then the bills and
+ * other records changed since the cursor, 1000 a page, writing each page as
+ * it comes. The catalogue counts as synced once every inventory page is in;
+ * a pull cut short (a closed page, a lost connection) goes on from its last
+ * page the next time.
+ */
+export function pullFullCatalog(orgId: string): Promise<void> {
+  let running = catalogPullsInFlight.get(orgId);
+  if (!running) {
+    running = pullFullCatalogOnce(orgId).finally(() => catalogPullsInFlight.delete(orgId));
+    catalogPullsInFlight.set(orgId, running);
+  }
+  return running;
+}
+
+/**
+ * Pulls the records changed since the cursor and the named inventory items,
+ * page by page; the whole catalogue instead until it has been pulled once
+ * (and a catalogue pull cut short is finished first).
  */
 export async function pullDelta(orgId: string, request: PullDeltaRequest = {}): Promise<void> {
-  const meta = await getLocalDb().getMeta(orgId);
-  if (meta?.catalogSynced !== true) {
+  let meta = await getLocalDb().getMeta(orgId);
+  if (meta?.catalogSynced !== true || resumableCatalogPull(meta)) {
+    const resumed = resumableCatalogPull(meta) !== null;
     await pullFullCatalog(orgId);
-    return;
+    // A fresh catalogue pull brought everything; one that went on from an
+    // earlier page may have passed these items before they changed.
+    if (!resumed) return;
+    meta = await getLocalDb().getMeta(orgId);
   }
   const inventoryIds = [
     ...new Set([...(request.affected?.inventoryIds ?? []), ...(request.manifest?.inventoryIds ?? [])]),
   ];
-  const result = await getPullResult({ since: meta.cursor, windowDays: SYNC_WINDOW_DAYS }, inventoryIds);
-  await applyPullResult(orgId, result);
+  const pull: PagedPull = { orgId, since: meta?.cursor ?? null, fullCatalog: false, inventoryIds, keepsProgress: false };
+  await finishPull(orgId, await pullPages(pull, null, async () => undefined));
 }
 
 /** What changed on the server since the cursor. */
