@@ -20,6 +20,8 @@ import {
   attendanceOfDay,
   buildActivityEntries,
   buildLocalDashboard,
+  itemCostsOf,
+  itemIdsWithoutLineCost,
   filterActivity,
   filterInvoiceRows,
   invoiceFilterAccepts,
@@ -44,10 +46,12 @@ import {
   lookupInventoryByBarcode,
   paginatedInventoryLimit,
   searchLocalInventoryForBilling,
+  searchedPricePaise,
   localInventoryAnalytics,
   localInventoryHistory,
   localShopProducts,
 } from "./local-api-inventory";
+import { searchKeyWord } from "./item-search-words";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -314,6 +318,13 @@ async function itemInScope(orgId: string, id: string): Promise<JsonObject | null
  */
 export const BILLING_FULL_CATALOG_MAX_ITEMS = 2000;
 
+/**
+ * Index entries a name search reads at most per key (word and price): the
+ * largest page a search answers. A query matching more items answers from
+ * those read; typing more of the name narrows it.
+ */
+export const INVENTORY_SEARCH_READ_MAX = 1000;
+
 /** Bills one invoice list page looks at, at most (see the list route). */
 export const INVOICE_PAGE_SCAN_LIMIT = 1000;
 
@@ -476,6 +487,24 @@ async function activityEntries(orgId: string, query: URLSearchParams): Promise<A
   );
 }
 
+/**
+ * The items a name search can match, read through the words index: those with
+ * a word starting with the query's key word (see `searchKeyWord`), and those
+ * priced at the amount the query names. At most INVENTORY_SEARCH_READ_MAX
+ * index entries of each are read, however many items match.
+ */
+async function searchCandidates(orgId: string, q: string): Promise<JsonObject[]> {
+  const word = searchKeyWord(q.trim().toLowerCase());
+  const price = searchedPricePaise(q.trim().toLowerCase());
+  const [byWord, byPrice] = await Promise.all([
+    word === null ? [] : db().readRows<JsonObject>("inventory", orgId, { by: "word", prefix: word, limit: INVENTORY_SEARCH_READ_MAX }),
+    price === null ? [] : db().readRows<JsonObject>("inventory", orgId, { by: "price", paise: price, limit: INVENTORY_SEARCH_READ_MAX }),
+  ]);
+  const byId = new Map<string, JsonObject>();
+  for (const item of [...byWord, ...byPrice]) if (isJsonObject(item)) byId.set(textField(item.id), item);
+  return [...byId.values()];
+}
+
 async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
   const { orgId, query } = request;
   const only = pathOnly(request.path);
@@ -501,11 +530,12 @@ async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
       const page = toCursorPage(rows, limit, (item) => textField(item.id));
       return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
-    const items = await inventoryInScope(orgId);
     if (q) {
-      const page = searchLocalInventoryForBilling(items, q, query.get("limit"), query.get("cursor"));
+      const found = (await searchCandidates(orgId, q)).filter(inBranchScope(await inventoryBranch(orgId)));
+      const page = searchLocalInventoryForBilling(found, q, query.get("limit"), query.get("cursor"));
       return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
+    const items = await inventoryInScope(orgId);
     if (forBilling && productId) return listLocalInventoryVariantsForProduct(items, productId).map(toBillingItem);
     if (forBilling) {
       const list = listLocalInventoryForBilling(items).map(toBillingItem);
@@ -562,9 +592,16 @@ const ROUTES: readonly LocalRoute[] = [
         return !Number.isNaN(time) && time < bounds.start;
       },
     });
+    // Stock figures are kept as running totals, and only the items whose cost a bill's profit needs are read.
+    const branch = await inventoryBranch(orgId);
+    const [stock, costed] = await Promise.all([
+      db().stockTotals(orgId, branch),
+      db().readRows<JsonObject>("inventory", orgId, { by: "ids", ids: itemIdsWithoutLineCost(sales) }),
+    ]);
     return buildLocalDashboard({
       sales,
-      inventory: await inventoryInScope(orgId),
+      stock,
+      itemCosts: itemCostsOf(costed.filter(inBranchScope(branch))),
       branchId: activeBranchFilter(),
       period,
       kind: kindText === "RETAIL" || kindText === "TAX" ? kindText : null,

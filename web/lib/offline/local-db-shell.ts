@@ -18,6 +18,7 @@ import type {
   OutboxStatus,
   OutboxSummary,
   RowRead,
+  StockTotals,
   RowStoreName,
   ShopLocalDb,
   ShopMeta,
@@ -195,6 +196,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean> {
     return this.withOrgsLoaded([orgId], () => this.store.hasMoreRows(store, orgId, count));
+  }
+
+  stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {
+    return this.withOrgsLoaded([orgId], () => this.store.stockTotals(orgId, branchId));
   }
 
   async getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
