@@ -47,16 +47,14 @@ export function itemSearchKeys(item: JsonObject): string[] {
 }
 
 /**
- * The word a search reads the index by. A word of the query that follows a
- * separator also follows one in every text that contains the query, so it
- * starts a word there: the longest such word finds every match. A query of
- * one word (nothing before it) is found where it starts a word.
+ * The words a search may read the index by; any one of them finds every match.
+ * A word of the query that follows a separator also follows one in every
+ * text that contains the query, so it starts a word there. A query of one
+ * word (nothing before it) is found where it starts a word.
  */
-export function searchKeyWord(query: string): string | null {
+export function searchKeyWords(query: string): string[] {
   const words = searchWords(query);
   const anchored = words.filter(({ at }) => at > 0);
-  const pool = anchored.length > 0 ? anchored : words;
-  let best: string | null = null;
-  for (const { word } of pool) if (best === null || word.length > best.length) best = word;
-  return best;
+  const pool = anchored.length > 0 ? anchored : words.slice(0, 1);
+  return [...new Set(pool.map(({ word }) => word))];
 }

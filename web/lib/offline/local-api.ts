@@ -51,7 +51,7 @@ import {
   localInventoryHistory,
   localShopProducts,
 } from "./local-api-inventory";
-import { searchKeyWord } from "./item-search-words";
+import { searchKeyWords } from "./item-search-words";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -489,15 +489,15 @@ async function activityEntries(orgId: string, query: URLSearchParams): Promise<A
 
 /**
  * The items a name search can match, read through the words index: those with
- * a word starting with the query's key word (see `searchKeyWord`), and those
+ * a word starting with the query's rarest key word (see `searchKeyWords`), and those
  * priced at the amount the query names. At most INVENTORY_SEARCH_READ_MAX
  * index entries of each are read, however many items match.
  */
 async function searchCandidates(orgId: string, q: string): Promise<JsonObject[]> {
-  const word = searchKeyWord(q.trim().toLowerCase());
+  const words = searchKeyWords(q.trim().toLowerCase());
   const price = searchedPricePaise(q.trim().toLowerCase());
   const [byWord, byPrice] = await Promise.all([
-    word === null ? [] : db().readRows<JsonObject>("inventory", orgId, { by: "word", prefix: word, limit: INVENTORY_SEARCH_READ_MAX }),
+    words.length === 0 ? [] : db().readRows<JsonObject>("inventory", orgId, { by: "word", prefixes: words, limit: INVENTORY_SEARCH_READ_MAX }),
     price === null ? [] : db().readRows<JsonObject>("inventory", orgId, { by: "price", paise: price, limit: INVENTORY_SEARCH_READ_MAX }),
   ]);
   const byId = new Map<string, JsonObject>();

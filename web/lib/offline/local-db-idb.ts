@@ -347,10 +347,11 @@ export class IndexedDbShopStore implements ShopLocalDb {
           const bill = billNumberKey(read.billNumber);
           return bill === "" ? [] : matching("bill", [orgId, bill]);
         }
-        case "word":
-          return read.prefix === ""
-            ? []
-            : this.readDistinct<TData>(objectStore.index("words"), [orgId, read.prefix], [orgId, `${read.prefix}\uffff`], read.limit);
+        case "word": {
+          const index = objectStore.index("words");
+          const prefix = await this.rarestPrefix(index, orgId, read.prefixes);
+          return prefix === null ? [] : this.readDistinct<TData>(index, [orgId, prefix], [orgId, `${prefix}\uffff`], read.limit);
+        }
         case "price": {
           const key = [orgId, priceWord(read.paise)];
           return this.readDistinct<TData>(objectStore.index("words"), key, key, read.limit);
@@ -371,6 +372,21 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const row = (await requestResult(tx.objectStore("meta").get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
       return stockTotalsOfTallies(row?.tallies ?? {}, branchId);
     });
+  }
+
+  /** Of the word prefixes, the one with the fewest index entries, counted without reading a row. */
+  private async rarestPrefix(index: IDBIndex, orgId: string, prefixes: readonly string[]): Promise<string | null> {
+    const candidates = prefixes.filter((prefix) => prefix !== "");
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    if (candidates.length < 2 || !keyRange) return candidates[0] ?? null;
+    const counts = await Promise.all(
+      candidates.map((prefix) => requestResult(index.count(keyRange.bound([orgId, prefix], [orgId, `${prefix}\uffff`])))),
+    );
+    let best = 0;
+    counts.forEach((count, at) => {
+      if (count < (counts[best] ?? Number.POSITIVE_INFINITY)) best = at;
+    });
+    return candidates[best] ?? null;
   }
 
   /**

@@ -270,8 +270,9 @@ export interface LocalWritePlan<TResult> {
  * - "sale": returns of the bill `saleId`;
  * - "customer": sales of the customer `customerId`;
  * - "bill": sales whose bill number is `billNumber` (trimmed, case ignored);
- * - "word": inventory items one of whose search words starts with `prefix`
- *   (lower case), at most `limit` index entries read;
+ * - "word": inventory items one of whose search words starts with one of
+ *   `prefixes` (lower case): the prefix with the fewest index entries
+ *   (counted, not read) is read, at most `limit` entries of it;
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
  * - "ids": the rows of these ids that belong to the organisation.
  * A paged read whose `after` row is missing (or another organisation's)
@@ -293,7 +294,7 @@ export type RowRead<TData = unknown> =
   | { by: "sale"; saleId: string }
   | { by: "customer"; customerId: string }
   | { by: "bill"; billNumber: string }
-  | { by: "word"; prefix: string; limit: number }
+  | { by: "word"; prefixes: readonly string[]; limit: number }
   | { by: "price"; paise: bigint; limit: number }
   | { by: "ids"; ids: readonly string[] };
 

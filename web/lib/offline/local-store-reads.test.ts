@@ -151,8 +151,8 @@ describe("hot paths read the same records in a shop six times the size", () => {
     }],
     ["a history search for a customer", () => handleLocalApi("/api/v1/shop/sales?q=customer%201&limit=25")],
     ["pending bills merged into a server page", () => mergePendingLocalSalesIntoListPage("/api/v1/shop/tax-invoices", "?limit=25", serverPage)],
-    // "7" starts the words of items 7 and 70-79 at both sizes.
-    ["a name search at the counter", () => handleLocalApi("/api/v1/shop/inventory?q=item%207")],
+    // Every item is an "Item"; "7" starts the words of items 7 and 70-79 at both sizes, and is the word read.
+    ["a name search at the counter", () => handleLocalApi("/api/v1/shop/inventory?q=the%20item%207")],
     ["a scanned barcode", (scale) => handleLocalApi(`/api/v1/shop/inventory/lookup?barcode=AB890${String(40 * scale).padStart(10, "0")}`)],
     ["the inventory's first rows", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
@@ -374,7 +374,7 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("inventory", ORG, { by: "code", code: "old-code" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("inventory", ORG, { by: "code", code: "ZZ8900000000017" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);
-    expect(await store.readRows("inventory", ORG, { by: "word", prefix: "lam", limit: 10 })).toEqual([inventory[0]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "word", prefixes: ["lam"], limit: 10 })).toEqual([inventory[0]?.data]);
     expect(await store.stockTotals(ORG, null)).toEqual({ lowStockCount: 1, stockValueRupees: 750 });
     expect((await store.listOutbox(ORG)).map((item) => item.id)).toEqual(["o-pending"]);
     // The snapshot carries the rows as they were written, without the index keys.
