@@ -51,7 +51,7 @@ import {
   localInventoryHistory,
   localShopProducts,
 } from "./local-api-inventory";
-import { searchKeyWords } from "./item-search-words";
+import { searchKeyWords, searchWords } from "./item-search-words";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -487,6 +487,12 @@ async function activityEntries(orgId: string, query: URLSearchParams): Promise<A
   );
 }
 
+/** The items of a product (by product key) the branch sees, through the product index. */
+async function variantsInScope(orgId: string, productKey: string, branch?: string | null): Promise<JsonObject[]> {
+  const scope = inBranchScope(branch === undefined ? await inventoryBranch(orgId) : branch);
+  return (await db().readRows<JsonObject>("inventory", orgId, { by: "product", productKey })).filter(scope);
+}
+
 /**
  * The items a name search can match, read through the words index: those with
  * a word starting with the query's rarest key word (see `searchKeyWords`), and those
@@ -530,13 +536,15 @@ async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
       const page = toCursorPage(rows, limit, (item) => textField(item.id));
       return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
+    if (forBilling && productId && !q) {
+      return listLocalInventoryVariantsForProduct(await variantsInScope(orgId, productId), productId).map(toBillingItem);
+    }
     if (q) {
       const found = (await searchCandidates(orgId, q)).filter(inBranchScope(await inventoryBranch(orgId)));
       const page = searchLocalInventoryForBilling(found, q, query.get("limit"), query.get("cursor"));
       return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
     const items = await inventoryInScope(orgId);
-    if (forBilling && productId) return listLocalInventoryVariantsForProduct(items, productId).map(toBillingItem);
     if (forBilling) {
       const list = listLocalInventoryForBilling(items).map(toBillingItem);
       return { data: list, meta: { totalCount: list.length, searchMode: false } };
@@ -670,12 +678,30 @@ const ROUTES: readonly LocalRoute[] = [
     if (!item) throw new Error(LOCAL_API_TEXTS.variantNotFound);
     return localPickerVariantResponse(item);
   }),
-  route("GET", "/api/v1/shop/picker/products", async ({ orgId, query }) =>
-    localPickerProductsPage(await inventoryInScope(orgId), query.get("q"), query.get("limit"), query.get("cursor")),
-  ),
-  route("GET", `/api/v1/shop/picker/products/${segment}/variants`, async ({ orgId }, [productId]) =>
-    localPickerVariantsForProduct(await inventoryInScope(orgId), decodeSegment(productId ?? "")),
-  ),
+  route("GET", "/api/v1/shop/picker/products", async ({ orgId, query }) => {
+    const q = (query.get("q") ?? "").trim();
+    if (!q) return localPickerProductsPage(await inventoryInScope(orgId), null, query.get("limit"), query.get("cursor"));
+    // The products are found from the items the words index gives for the
+    // query; each product shown counts its variants through the product index.
+    const words = searchWords(q).map(({ word }) => word);
+    const branch = await inventoryBranch(orgId);
+    const candidates =
+      words.length === 0
+        ? []
+        : await db().readRows<JsonObject>("inventory", orgId, { by: "word", prefixes: words, limit: INVENTORY_SEARCH_READ_MAX });
+    const page = localPickerProductsPage(candidates.filter(inBranchScope(branch)), q, query.get("limit"), query.get("cursor"));
+    const items = await Promise.all(
+      page.items.map(async (product) => {
+        const variantCount = (await variantsInScope(orgId, textField(product.id), branch)).length;
+        return { ...product, variantCount, hasVariants: variantCount > 1 };
+      }),
+    );
+    return { ...page, items };
+  }),
+  route("GET", `/api/v1/shop/picker/products/${segment}/variants`, async ({ orgId }, [productId]) => {
+    const key = decodeSegment(productId ?? "");
+    return localPickerVariantsForProduct(await variantsInScope(orgId, key), key);
+  }),
   route("GET", "/api/v1/shop/inventory/lookup", async ({ orgId, query }) => {
     // The items under the scanned code, through the code index; the first the branch sees.
     const code = query.get("barcode") ?? "";

@@ -349,13 +349,15 @@ export class IndexedDbShopStore implements ShopLocalDb {
         }
         case "word": {
           const index = objectStore.index("words");
-          const prefix = await this.rarestPrefix(index, orgId, read.prefixes);
+          const prefix = await this.rarestPrefix(index, orgId, read.prefixes, read.limit);
           return prefix === null ? [] : this.readDistinct<TData>(index, [orgId, prefix], [orgId, `${prefix}\uffff`], read.limit);
         }
         case "price": {
           const key = [orgId, priceWord(read.paise)];
           return this.readDistinct<TData>(objectStore.index("words"), key, key, read.limit);
         }
+        case "product":
+          return matching("product", [orgId, read.productKey]);
         case "ids": {
           const rows = await Promise.all([...new Set(read.ids)].map((id) => requestResult(objectStore.get(id))));
           return rows.filter((row): row is StoredRow => isStoredRow(row) && row.orgId === orgId).map((row) => row.data as TData);
@@ -374,19 +376,25 @@ export class IndexedDbShopStore implements ShopLocalDb {
     });
   }
 
-  /** Of the word prefixes, the one with the fewest index entries, counted without reading a row. */
-  private async rarestPrefix(index: IDBIndex, orgId: string, prefixes: readonly string[]): Promise<string | null> {
-    const candidates = prefixes.filter((prefix) => prefix !== "");
+  /**
+   * Of the word prefixes, the one with the fewest index entries. Their keys
+   * (not rows) are taken in growing runs until one prefix's entries end
+   * within a run: a common word costs what the rarest one has, never a count
+   * of all its entries.
+   */
+  private async rarestPrefix(index: IDBIndex, orgId: string, prefixes: readonly string[], most: number): Promise<string | null> {
+    const candidates = [...new Set(prefixes.filter((prefix) => prefix !== ""))];
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
     if (candidates.length < 2 || !keyRange) return candidates[0] ?? null;
-    const counts = await Promise.all(
-      candidates.map((prefix) => requestResult(index.count(keyRange.bound([orgId, prefix], [orgId, `${prefix}\uffff`])))),
-    );
-    let best = 0;
-    counts.forEach((count, at) => {
-      if (count < (counts[best] ?? Number.POSITIVE_INFINITY)) best = at;
-    });
-    return candidates[best] ?? null;
+    for (let run = PAGE_BATCH_FIRST; ; run *= 4) {
+      const size = Math.min(run, Math.max(1, most));
+      const counts = await Promise.all(
+        candidates.map(async (prefix) => (await requestResult(index.getAllKeys(keyRange.bound([orgId, prefix], [orgId, `${prefix}\uffff`]), size))).length),
+      );
+      const ended = candidates.map((prefix, at) => ({ prefix, count: counts[at] ?? 0 })).filter(({ count }) => count < size);
+      if (ended.length > 0) return ended.reduce((best, next) => (next.count < best.count ? next : best)).prefix;
+      if (size >= most) return candidates[0] ?? null;
+    }
   }
 
   /**

@@ -274,7 +274,8 @@ export interface LocalWritePlan<TResult> {
  *   `prefixes` (lower case): the prefix with the fewest index entries
  *   (counted, not read) is read, at most `limit` entries of it;
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
- * - "ids": the rows of these ids that belong to the organisation.
+ * - "ids": the rows of these ids that belong to the organisation;
+ * - "product": inventory items whose product key (`productKeyOf`) is `productKey`.
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
@@ -296,7 +297,8 @@ export type RowRead<TData = unknown> =
   | { by: "bill"; billNumber: string }
   | { by: "word"; prefixes: readonly string[]; limit: number }
   | { by: "price"; paise: bigint; limit: number }
-  | { by: "ids"; ids: readonly string[] };
+  | { by: "ids"; ids: readonly string[] }
+  | { by: "product"; productKey: string };
 
 /** The stock figures of the items a branch sees (every item of the organisation for null). */
 export interface StockTotals {

@@ -18,7 +18,7 @@ import {
   handleLocalApi,
   mergePendingLocalSalesIntoListPage,
 } from "./local-api";
-import { searchLocalInventoryForBilling } from "./local-api-inventory";
+import { localPickerProductsPage, searchLocalInventoryForBilling } from "./local-api-inventory";
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
 import { LOCAL_DB_NAME, type JsonObject, type OutboxItem } from "./local-db-types";
@@ -153,6 +153,12 @@ describe("hot paths read the same records in a shop six times the size", () => {
     ["pending bills merged into a server page", () => mergePendingLocalSalesIntoListPage("/api/v1/shop/tax-invoices", "?limit=25", serverPage)],
     // Every item is an "Item"; "7" starts the words of items 7 and 70-79 at both sizes, and is the word read.
     ["a name search at the counter", () => handleLocalApi("/api/v1/shop/inventory?q=the%20item%207")],
+    ["the counter's product search", () => handleLocalApi("/api/v1/shop/picker/products?q=item%207")],
+    ["a product's variants at the counter", async () => {
+      const variants = await handleLocalApi(`/api/v1/shop/inventory?for=billing&productId=${encodeURIComponent("name:item 7")}`);
+      expect(variants).toHaveLength(1);
+      return handleLocalApi(`/api/v1/shop/picker/products/${encodeURIComponent("name:item 7")}/variants`);
+    }],
     ["a scanned barcode", (scale) => handleLocalApi(`/api/v1/shop/inventory/lookup?barcode=AB890${String(40 * scale).padStart(10, "0")}`)],
     ["the inventory's first rows", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
@@ -316,6 +322,24 @@ describe("a name search through the words index", () => {
     const answer = (await handleLocalApi(`/api/v1/shop/inventory?q=${encodeURIComponent(q)}`)) as { data: JsonObject[] };
     expect(answer.data.map((row) => row.id)).toEqual(differs ?? whole);
     if (differs) expect(whole.length).toBeGreaterThan(0);
+  });
+
+  // [query, the product names the device answers when they differ from the whole catalogue's];
+  // the shirt has a variant in the godown, which the main branch does not count.
+  const productQueries: Array<[string, string[]?]> = [["cotton"], ["shirt cotton"], ["festive"], ["kurta"], ["t-shirt"], ["nothing"], ["otton", []]];
+
+  it.each(productQueries)("the counter's product search for %s", async (q, differs) => {
+    const variants = [inventoryItem("i-shirt-m", { name: "Cotton Shirt", size: "M", productId: "p-shirt" }), inventoryItem("i-shirt-l", { name: "Cotton Shirt", size: "L", productId: "p-shirt" })];
+    await seedShop({ inventory: [...catalogue.map((row) => (row.id === "i-shirt" || row.id === "i-other" ? { ...row, productId: "p-shirt" } : row)), ...variants] });
+    const inScope = (await getLocalDb().getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH);
+    const whole = localPickerProductsPage(inScope, q, null, null);
+    const answer = (await handleLocalApi(`/api/v1/shop/picker/products?q=${encodeURIComponent(q)}`)) as typeof whole;
+    if (differs) {
+      expect(answer.items.map((row) => row.name)).toEqual(differs);
+      expect(whole.items.length).toBeGreaterThan(0);
+    } else {
+      expect(answer).toEqual(whole);
+    }
   });
 });
 
