@@ -167,6 +167,14 @@ const FIGURES: readonly Figure[] = [
     "name search at the counter, an item's name",
     (size) => handleLocalApi(`/api/v1/shop/inventory?limit=50&q=${encodeURIComponent(`cotton kurta ${((scanIndex += 17) % size.items) + 1}`)}`),
   ],
+  [
+    "the counter's product search, an item's name, and its variants",
+    async (size) => {
+      const index = ((scanIndex += 17) % size.items) + 1;
+      await handleLocalApi(`/api/v1/shop/picker/products?limit=100&q=${encodeURIComponent(`kurta ${index}`)}`);
+      return handleLocalApi(`/api/v1/shop/picker/products/${encodeURIComponent(`name:cotton kurta ${index}`)}/variants`);
+    },
+  ],
   ["name search at the counter, a price", () => handleLocalApi(`/api/v1/shop/inventory?limit=50&q=${encodeURIComponent("₹ 499")}`)],
   ["name search, a word of every item (read up to its bound)", () => handleLocalApi("/api/v1/shop/inventory?limit=50&q=kurta")],
   ["for comparison: the same search over every item (the old one)", async () =>
