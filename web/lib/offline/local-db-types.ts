@@ -272,7 +272,7 @@ export interface LocalWritePlan<TResult> {
  * - "bill": sales whose bill number is `billNumber` (trimmed, case ignored);
  * - "word": inventory items one of whose search words starts with one of
  *   `prefixes` (lower case): the prefix with the fewest index entries
- *   (counted, not read) is read, at most `limit` entries of it;
+ *   (found from runs of its keys, not its rows) is read, at most `limit` entries of it;
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
  * - "ids": the rows of these ids that belong to the organisation;
  * - "product": inventory items whose product key (`productKeyOf`) is `productKey`.
