@@ -11,6 +11,7 @@ import { bench, describe } from "vitest";
 
 import { setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { handleLocalApi, mergePendingLocalSalesIntoListPage } from "@/lib/offline/local-api";
+import { searchLocalInventoryForBilling } from "@/lib/offline/local-api-inventory";
 import { IndexedDbShopStore, getLocalDb } from "@/lib/offline/local-db";
 import type { JsonObject, LocalRow, OutboxItem } from "@/lib/offline/local-db-types";
 import { repairOrphanedLocalWrites } from "@/lib/offline/local-write-repair";
@@ -162,6 +163,22 @@ const FIGURES: readonly Figure[] = [
   ["bill history, pending bills on a server page", () => mergePendingLocalSalesIntoListPage("/api/v1/shop/tax-invoices", "?limit=25", SERVER_PAGE)],
   ["bill history search, a recent bill number", (size) => handleLocalApi(`/api/v1/shop/sales?limit=25&q=${encodeURIComponent(`MAIN/25-26/${String(size.bills - 300).padStart(6, "0")}`)}`)],
   ["bill history search, a customer name", () => handleLocalApi("/api/v1/shop/sales?limit=25&q=traders")],
+  [
+    "name search at the counter, an item's name",
+    (size) => handleLocalApi(`/api/v1/shop/inventory?limit=50&q=${encodeURIComponent(`cotton kurta ${((scanIndex += 17) % size.items) + 1}`)}`),
+  ],
+  [
+    "the counter's product search, an item's name, and its variants",
+    async (size) => {
+      const index = ((scanIndex += 17) % size.items) + 1;
+      await handleLocalApi(`/api/v1/shop/picker/products?limit=100&q=${encodeURIComponent(`kurta ${index}`)}`);
+      return handleLocalApi(`/api/v1/shop/picker/products/${encodeURIComponent(`name:cotton kurta ${index}`)}/variants`);
+    },
+  ],
+  ["name search at the counter, a price", () => handleLocalApi(`/api/v1/shop/inventory?limit=50&q=${encodeURIComponent("₹ 499")}`)],
+  ["name search, a word of every item (read up to its bound)", () => handleLocalApi("/api/v1/shop/inventory?limit=50&q=kurta")],
+  ["for comparison: the same search over every item (the old one)", async () =>
+    searchLocalInventoryForBilling(await getLocalDb().getAll<JsonObject>("inventory", SHOP_ORG), "kurta", 50, null), 3],
   ["inventory, first rows (paginated)", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
   ["customer at the counter by phone", () => handleLocalApi("/api/v1/shop/customers/lookup?phone=9800000150")],
   ["customer list, first page", () => handleLocalApi("/api/v1/shop/customers?limit=25")],
@@ -174,7 +191,7 @@ const FIGURES: readonly Figure[] = [
       return repairOrphanedLocalWrites(SHOP_ORG);
     },
   ],
-  ["dashboard today (its stock figures add up the catalogue)", () => handleLocalApi("/api/v1/shop/dashboard?period=today"), 3],
+  ["dashboard today (running stock figures, the day's bills)", () => handleLocalApi("/api/v1/shop/dashboard?period=today")],
   ["for comparison: every bill read (the old pending merge)", () => getLocalDb().getAll<JsonObject>("sales", SHOP_ORG), 3],
   [
     "for comparison: the whole snapshot into an empty store (a load)",

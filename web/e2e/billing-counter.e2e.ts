@@ -319,6 +319,13 @@ describe("a large catalogue with the server away", () => {
       await fieldScan(page, fillerBarcode(1_999));
       await fieldScan(page, SHIRT);
       await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x2", "Filler 1999 x1"]);
+      // A name rather than a code is searched on the device too: Enter with the one product it finds adds it.
+      await fieldScan(page, "filler 1999");
+      const search = page.getByLabel("Search products by name", { exact: true });
+      await search.waitFor({ state: "visible" });
+      await page.getByRole("option", { name: "Filler 1999" }).waitFor({ state: "visible" });
+      await search.press("Enter");
+      await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x2", "Filler 1999 x2"]);
     } finally {
       await chrome.context?.setOffline(false);
       await fetch(`${origin}/__test/faults`, { method: "DELETE" });

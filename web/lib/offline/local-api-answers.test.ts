@@ -3,7 +3,7 @@
 // when a line's cost is not known, never equal to the sales.
 import { describe, expect, it } from "vitest";
 
-import { buildLocalDashboard, filterInvoiceRows, saleForLookup } from "./local-api-answers";
+import { buildLocalDashboard, filterInvoiceRows, itemCostsOf, itemIdsWithoutLineCost, saleForLookup } from "./local-api-answers";
 import type { JsonObject } from "./local-db-types";
 
 const DAY = { start: Date.parse("2026-06-01T00:00:00Z"), end: Date.parse("2026-06-01T23:59:59Z"), label: "Today" };
@@ -24,7 +24,11 @@ describe("the device's dashboard profit", () => {
     { name: "unknown when a line's cost is not known", sales: [bill("125000", [{ inventoryItemId: "brake", qty: 1 }]), bill("25000", [{ name: "Loose belt", qty: 1 }])], profit: null },
     { name: "nothing sold", sales: [], profit: "0" },
   ])("$name", ({ sales, profit }) => {
-    const answer = buildLocalDashboard({ sales, inventory, branchId: null, period: "today", kind: null, bounds: DAY });
+    // Only the items the bills name without a cost are looked up.
+    const named = new Set(itemIdsWithoutLineCost(sales));
+    const itemCosts = itemCostsOf(inventory.filter((item) => named.has(item.id)));
+    const stock = { lowStockCount: 0, stockValueRupees: 0 };
+    const answer = buildLocalDashboard({ sales, stock, itemCosts, branchId: null, period: "today", kind: null, bounds: DAY });
     expect([answer.profitPaise, answer.netProfitPaise]).toEqual([profit, profit]);
   });
 });

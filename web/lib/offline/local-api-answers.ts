@@ -3,8 +3,8 @@
 // activity log. Pure functions of the records, the branch and the clock; the
 // local API reads the store and hands them what they need.
 
-import type { JsonObject, SaleListItem } from "./local-db-types";
-import { paiseToRupees, roundToPaise, toPaiseBigInt } from "../money/money";
+import type { JsonObject, SaleListItem, StockTotals } from "./local-db-types";
+import { toPaiseBigInt } from "../money/money";
 import type { CursorPage } from "./cursor-page";
 import { attendanceStatus, formatClockTime, formatElapsed } from "@/lib/staff/attendance-time";
 import { isJsonObject } from "./local-db-types";
@@ -243,8 +243,10 @@ export function mergePendingIntoPage(page: ListPage, pending: readonly SaleListI
 
 export interface DashboardInput {
   sales: readonly JsonObject[];
-  /** Items of the branch. */
-  inventory: readonly JsonObject[];
+  /** The stock figures of the branch's items. */
+  stock: StockTotals;
+  /** The cost of each item of the branch that a bill's line names without a cost of its own (see `itemIdsWithoutLineCost`). */
+  itemCosts: ReadonlyMap<string, bigint>;
   branchId: string | null;
   period: string;
   kind: "TAX" | "RETAIL" | null;
@@ -256,7 +258,8 @@ function storedPaise(value: unknown): bigint | null {
   return value === null || value === undefined || String(value).trim() === "" ? null : toPaiseBigInt(value as string | number);
 }
 
-function itemCosts(inventory: readonly JsonObject[]): Map<string, bigint> {
+/** The stored cost of each item that has one, by id. */
+export function itemCostsOf(inventory: readonly JsonObject[]): Map<string, bigint> {
   const costs = new Map<string, bigint>();
   for (const item of inventory) {
     const id = textField(item.id);
@@ -264,6 +267,22 @@ function itemCosts(inventory: readonly JsonObject[]): Map<string, bigint> {
     if (id !== "" && cost !== null) costs.set(id, cost);
   }
   return costs;
+}
+
+/** The items whose cost a bill's profit needs: those its lines name without a cost, on a bill without a stored one. */
+export function itemIdsWithoutLineCost(sales: readonly JsonObject[]): string[] {
+  const ids = new Set<string>();
+  for (const sale of sales) {
+    if (storedPaise(sale.totalCostPaise) !== null) continue;
+    const lines = Array.isArray(sale.itemsJson) ? sale.itemsJson : Array.isArray(sale.items) ? sale.items : [];
+    for (const line of lines) {
+      if (typeof line !== "object" || line === null) continue;
+      const record = line as JsonObject;
+      const id = textField(record.inventoryItemId);
+      if (id !== "" && numberField(record.costPaisePerUnit) === null) ids.add(id);
+    }
+  }
+  return [...ids];
 }
 
 /** What a bill's goods cost: its stored cost, else each line's, else its item's; null when a line's cost is not known. */
@@ -284,7 +303,7 @@ function saleCostPaise(sale: JsonObject, costById: ReadonlyMap<string, bigint>):
   return total;
 }
 
-export function buildLocalDashboard({ sales, inventory, branchId, period, kind, bounds }: DashboardInput): JsonObject {
+export function buildLocalDashboard({ sales, stock, itemCosts, branchId, period, kind, bounds }: DashboardInput): JsonObject {
   const counted = sales.filter((sale) => {
     const time = timeOf(sale.createdAt ?? sale.soldAt);
     if (time === null || time < bounds.start || time > bounds.end) return false;
@@ -295,7 +314,7 @@ export function buildLocalDashboard({ sales, inventory, branchId, period, kind, 
   });
   let salesPaise = 0n;
   let costPaise: bigint | null = 0n;
-  const costById = itemCosts(inventory);
+  const costById = itemCosts;
   const paymentSplit: Record<string, number> = {};
   for (const sale of counted) {
     salesPaise += toPaiseBigInt((sale.totalPaise ?? sale.total) as string | number | undefined);
@@ -303,14 +322,6 @@ export function buildLocalDashboard({ sales, inventory, branchId, period, kind, 
     costPaise = costPaise === null || cost === null ? null : costPaise + cost;
     const method = textField(sale.paymentMethod) || "OTHER";
     paymentSplit[method] = (paymentSplit[method] ?? 0) + 1;
-  }
-  let stockValue = 0;
-  let lowStockCount = 0;
-  for (const item of inventory) {
-    const quantity = numberField(item.quantity) ?? 0;
-    const reorderLevel = numberField(item.reorderLevel) ?? 0;
-    if (reorderLevel > 0 && quantity <= reorderLevel) lowStockCount += 1;
-    stockValue += paiseToRupees(item.sellPaise as string | number | undefined) * quantity;
   }
   // Profit is what the goods cost this device knows of; a bill with a line of
   // unknown cost leaves the day's profit unknown here, never equal to sales.
@@ -324,8 +335,8 @@ export function buildLocalDashboard({ sales, inventory, branchId, period, kind, 
     recentInvoices: [...counted].sort(newestFirst).slice(0, 10).map(toSaleListItem),
     profitPaise: profit,
     netProfitPaise: profit,
-    lowStockCount,
-    stockValueRupees: roundToPaise(stockValue),
+    lowStockCount: stock.lowStockCount,
+    stockValueRupees: stock.stockValueRupees,
     salesByStaff: [],
     outstandingCreditPaise: "0",
     recentReturnsCount: 0,

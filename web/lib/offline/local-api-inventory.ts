@@ -23,6 +23,7 @@ import { productKeyOf } from "@/lib/billing/product-groups";
 import { saleItems } from "@/lib/invoices/invoice-doc";
 import { textField } from "./record-fields";
 import { pageAfterCursor } from "./offline-returns";
+import { billingSearchTexts } from "./item-search-words";
 import { toBillingItem } from "../contract/local-routes-contract";
 
 const INVENTORY_TEXTS = {
@@ -63,18 +64,7 @@ export function searchedPricePaise(query: string): bigint | null {
 }
 
 function matchesBillingSearch(item: JsonObject, query: string, pricePaise: bigint | null): boolean {
-  const product = productOf(item);
-  const texts = [
-    item.name,
-    item.barcode,
-    item.sku,
-    item.size,
-    item.color,
-    item.variantLabel,
-    item.productName ?? product.name,
-    product.brand ?? item.brand,
-  ];
-  if (texts.some((text) => textField(text).toLowerCase().includes(query))) return true;
+  if (billingSearchTexts(item).some((text) => text.includes(query))) return true;
   const sellPaise = item.sellPaise;
   if (pricePaise === null || sellPaise === null || sellPaise === undefined) return false;
   return toPaiseBigInt(sellPaise as string | number) === pricePaise;

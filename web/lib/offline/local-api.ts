@@ -20,6 +20,8 @@ import {
   attendanceOfDay,
   buildActivityEntries,
   buildLocalDashboard,
+  itemCostsOf,
+  itemIdsWithoutLineCost,
   filterActivity,
   filterInvoiceRows,
   invoiceFilterAccepts,
@@ -44,10 +46,12 @@ import {
   lookupInventoryByBarcode,
   paginatedInventoryLimit,
   searchLocalInventoryForBilling,
+  searchedPricePaise,
   localInventoryAnalytics,
   localInventoryHistory,
   localShopProducts,
 } from "./local-api-inventory";
+import { searchKeyWords, searchWords } from "./item-search-words";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -314,6 +318,13 @@ async function itemInScope(orgId: string, id: string): Promise<JsonObject | null
  */
 export const BILLING_FULL_CATALOG_MAX_ITEMS = 2000;
 
+/**
+ * Index entries a name search reads at most per key (word and price): the
+ * largest page a search answers. A query matching more items answers from
+ * those read; typing more of the name narrows it.
+ */
+export const INVENTORY_SEARCH_READ_MAX = 1000;
+
 /** Bills one invoice list page looks at, at most (see the list route). */
 export const INVOICE_PAGE_SCAN_LIMIT = 1000;
 
@@ -476,6 +487,30 @@ async function activityEntries(orgId: string, query: URLSearchParams): Promise<A
   );
 }
 
+/** The items of a product (by product key) the branch sees, through the product index. */
+async function variantsInScope(orgId: string, productKey: string, branch?: string | null): Promise<JsonObject[]> {
+  const scope = inBranchScope(branch === undefined ? await inventoryBranch(orgId) : branch);
+  return (await db().readRows<JsonObject>("inventory", orgId, { by: "product", productKey })).filter(scope);
+}
+
+/**
+ * The items a name search can match, read through the words index: those with
+ * a word starting with the query's rarest key word (see `searchKeyWords`), and those
+ * priced at the amount the query names. At most INVENTORY_SEARCH_READ_MAX
+ * index entries of each are read, however many items match.
+ */
+async function searchCandidates(orgId: string, q: string): Promise<JsonObject[]> {
+  const words = searchKeyWords(q.trim().toLowerCase());
+  const price = searchedPricePaise(q.trim().toLowerCase());
+  const [byWord, byPrice] = await Promise.all([
+    words.length === 0 ? [] : db().readRows<JsonObject>("inventory", orgId, { by: "word", prefixes: words, limit: INVENTORY_SEARCH_READ_MAX }),
+    price === null ? [] : db().readRows<JsonObject>("inventory", orgId, { by: "price", paise: price, limit: INVENTORY_SEARCH_READ_MAX }),
+  ]);
+  const byId = new Map<string, JsonObject>();
+  for (const item of [...byWord, ...byPrice]) if (isJsonObject(item)) byId.set(textField(item.id), item);
+  return [...byId.values()];
+}
+
 async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
   const { orgId, query } = request;
   const only = pathOnly(request.path);
@@ -501,12 +536,15 @@ async function inventoryAnswer(request: LocalRequest): Promise<unknown> {
       const page = toCursorPage(rows, limit, (item) => textField(item.id));
       return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
-    const items = await inventoryInScope(orgId);
+    if (forBilling && productId && !q) {
+      return listLocalInventoryVariantsForProduct(await variantsInScope(orgId, productId), productId).map(toBillingItem);
+    }
     if (q) {
-      const page = searchLocalInventoryForBilling(items, q, query.get("limit"), query.get("cursor"));
+      const found = (await searchCandidates(orgId, q)).filter(inBranchScope(await inventoryBranch(orgId)));
+      const page = searchLocalInventoryForBilling(found, q, query.get("limit"), query.get("cursor"));
       return { data: page.items.map(toBillingItem), meta: { nextCursor: page.nextCursor, hasMore: page.hasMore } };
     }
-    if (forBilling && productId) return listLocalInventoryVariantsForProduct(items, productId).map(toBillingItem);
+    const items = await inventoryInScope(orgId);
     if (forBilling) {
       const list = listLocalInventoryForBilling(items).map(toBillingItem);
       return { data: list, meta: { totalCount: list.length, searchMode: false } };
@@ -562,9 +600,16 @@ const ROUTES: readonly LocalRoute[] = [
         return !Number.isNaN(time) && time < bounds.start;
       },
     });
+    // Stock figures are kept as running totals, and only the items whose cost a bill's profit needs are read.
+    const branch = await inventoryBranch(orgId);
+    const [stock, costed] = await Promise.all([
+      db().stockTotals(orgId, branch),
+      db().readRows<JsonObject>("inventory", orgId, { by: "ids", ids: itemIdsWithoutLineCost(sales) }),
+    ]);
     return buildLocalDashboard({
       sales,
-      inventory: await inventoryInScope(orgId),
+      stock,
+      itemCosts: itemCostsOf(costed.filter(inBranchScope(branch))),
       branchId: activeBranchFilter(),
       period,
       kind: kindText === "RETAIL" || kindText === "TAX" ? kindText : null,
@@ -633,12 +678,30 @@ const ROUTES: readonly LocalRoute[] = [
     if (!item) throw new Error(LOCAL_API_TEXTS.variantNotFound);
     return localPickerVariantResponse(item);
   }),
-  route("GET", "/api/v1/shop/picker/products", async ({ orgId, query }) =>
-    localPickerProductsPage(await inventoryInScope(orgId), query.get("q"), query.get("limit"), query.get("cursor")),
-  ),
-  route("GET", `/api/v1/shop/picker/products/${segment}/variants`, async ({ orgId }, [productId]) =>
-    localPickerVariantsForProduct(await inventoryInScope(orgId), decodeSegment(productId ?? "")),
-  ),
+  route("GET", "/api/v1/shop/picker/products", async ({ orgId, query }) => {
+    const q = (query.get("q") ?? "").trim();
+    if (!q) return localPickerProductsPage(await inventoryInScope(orgId), null, query.get("limit"), query.get("cursor"));
+    // The products are found from the items the words index gives for the
+    // query; each product shown counts its variants through the product index.
+    const words = searchWords(q).map(({ word }) => word);
+    const branch = await inventoryBranch(orgId);
+    const candidates =
+      words.length === 0
+        ? []
+        : await db().readRows<JsonObject>("inventory", orgId, { by: "word", prefixes: words, limit: INVENTORY_SEARCH_READ_MAX });
+    const page = localPickerProductsPage(candidates.filter(inBranchScope(branch)), q, query.get("limit"), query.get("cursor"));
+    const items = await Promise.all(
+      page.items.map(async (product) => {
+        const variantCount = (await variantsInScope(orgId, textField(product.id), branch)).length;
+        return { ...product, variantCount, hasVariants: variantCount > 1 };
+      }),
+    );
+    return { ...page, items };
+  }),
+  route("GET", `/api/v1/shop/picker/products/${segment}/variants`, async ({ orgId }, [productId]) => {
+    const key = decodeSegment(productId ?? "");
+    return localPickerVariantsForProduct(await variantsInScope(orgId, key), key);
+  }),
   route("GET", "/api/v1/shop/inventory/lookup", async ({ orgId, query }) => {
     // The items under the scanned code, through the code index; the first the branch sees.
     const code = query.get("barcode") ?? "";

@@ -35,6 +35,7 @@ import {
   type ShopMeta,
   type ShopSnapshot,
   type SnapshotImportOutcome,
+  type StockTotals,
   isJsonObject,
 } from "./local-db-types";
 import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
@@ -49,6 +50,8 @@ import {
   type ShopChanges,
 } from "./local-db-shell-changes";
 import { currentPageLifeId } from "./page-life";
+import { priceWord } from "./item-search-words";
+import { applyItemChange, stockTotalsOfTallies, type StockTallies } from "./stock-figures";
 
 export const LOCAL_DB_IDB_TEXTS = {
   noIndexedDb: "No IndexedDB",
@@ -104,6 +107,77 @@ function writeClockKey(orgId: string): WriteClockKey {
   return [orgId, WRITE_CLOCK_TAG];
 }
 
+// The organisation's running stock figures (see stock-figures), kept in the
+// meta store under an array key like the write clock, and written in the
+// transaction of every inventory write.
+const STOCK_FIGURES_TAG = "stock-figures";
+
+interface StockFiguresRow {
+  id: [orgId: string, tag: typeof STOCK_FIGURES_TAG];
+  orgId: string;
+  tallies: StockTallies;
+}
+
+function stockFiguresKey(orgId: string): StockFiguresRow["id"] {
+  return [orgId, STOCK_FIGURES_TAG];
+}
+
+function isStockFiguresRow(record: unknown): boolean {
+  const id = (record as { id?: unknown } | null)?.id;
+  return Array.isArray(id) && id[1] === STOCK_FIGURES_TAG;
+}
+
+/**
+ * Puts inventory rows and moves their organisations' stock figures by what
+ * each row replaces: the rows written and the ones they replace are read,
+ * never the rest of the catalogue. The transaction holds "inventory" and "meta".
+ */
+async function putInventoryRows(tx: IDBTransaction, rows: readonly LocalRow[]): Promise<void> {
+  if (rows.length === 0) return;
+  const inventory = tx.objectStore("inventory");
+  const meta = tx.objectStore("meta");
+  const current = new Map<string, LocalRow | undefined>(
+    await Promise.all(
+      [...new Set(rows.map((row) => row.id))].map(async (id): Promise<[string, LocalRow | undefined]> => {
+        const stored: unknown = await requestResult(inventory.get(id));
+        return [id, isStoredRow(stored) ? plainRow(stored) : undefined];
+      }),
+    ),
+  );
+  const orgIds = new Set(rows.map((row) => row.orgId));
+  for (const row of current.values()) if (row) orgIds.add(row.orgId);
+  const tallies = new Map<string, StockTallies>(
+    await Promise.all(
+      [...orgIds].map(async (orgId): Promise<[string, StockTallies]> => {
+        const stored = (await requestResult(meta.get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
+        return [orgId, { ...(stored?.tallies ?? {}) }];
+      }),
+    ),
+  );
+  const talliesOf = (orgId: string): StockTallies => tallies.get(orgId) ?? {};
+  for (const row of rows) {
+    const before = current.get(row.id);
+    if (before) applyItemChange(talliesOf(before.orgId), before.data, null);
+    applyItemChange(talliesOf(row.orgId), null, row.data);
+    current.set(row.id, row);
+    inventory.put(storedRow("inventory", row));
+  }
+  for (const [orgId, orgTallies] of tallies) {
+    const figures: StockFiguresRow = { id: stockFiguresKey(orgId), orgId, tallies: orgTallies };
+    meta.put(figures);
+  }
+}
+
+/** Puts rows of any row store, through `putInventoryRows` for inventory rows. */
+async function putRows(tx: IDBTransaction, store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
+  if (store === "inventory") {
+    await putInventoryRows(tx, rows);
+    return;
+  }
+  const objectStore = tx.objectStore(store);
+  for (const row of rows) objectStore.put(storedRow(store, row));
+}
+
 function isWriteClockRow(row: unknown): row is WriteClockRow {
   return typeof row === "object" && row !== null && Array.isArray((row as { id?: unknown }).id);
 }
@@ -141,12 +215,29 @@ function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): 
     objectStore.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
   }
   if (!ROW_STORE_SET.has(store)) return;
+  // The inventory's stock figures are added up on the same walk.
+  const tallies = new Map<string, StockTallies>();
   const walk = objectStore.openCursor();
   walk.onsuccess = () => {
     const cursor = walk.result;
-    if (!cursor) return;
+    if (!cursor) {
+      if (store !== "inventory") return;
+      const meta = objectStore.transaction.objectStore("meta");
+      for (const [orgId, orgTallies] of tallies) {
+        const figures: StockFiguresRow = { id: stockFiguresKey(orgId), orgId, tallies: orgTallies };
+        meta.put(figures);
+      }
+      return;
+    }
     const record = cursor.value as StoredRecord;
-    if (isStoredRow(record)) cursor.update(storedRow(store as RowStoreName, plainRow(record)));
+    if (isStoredRow(record)) {
+      cursor.update(storedRow(store as RowStoreName, plainRow(record)));
+      if (store === "inventory") {
+        const orgTallies = tallies.get(record.orgId) ?? {};
+        applyItemChange(orgTallies, null, record.data);
+        tallies.set(record.orgId, orgTallies);
+      }
+    }
     cursor.continue();
   };
 }
@@ -249,8 +340,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async putAll(store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
     if (rows.length === 0) return;
     await this.write([store, "meta"], async (tx) => {
-      const objectStore = tx.objectStore(store);
-      for (const row of rows) objectStore.put(storedRow(store, row));
+      await putRows(tx, store, rows);
       await this.advanceWriteClocks(
         tx,
         rows.map((row) => row.orgId),
@@ -292,11 +382,79 @@ export class IndexedDbShopStore implements ShopLocalDb {
           const bill = billNumberKey(read.billNumber);
           return bill === "" ? [] : matching("bill", [orgId, bill]);
         }
+        case "word": {
+          const index = objectStore.index("words");
+          const prefix = await this.rarestPrefix(index, orgId, read.prefixes, read.limit);
+          return prefix === null ? [] : this.readDistinct<TData>(index, [orgId, prefix], [orgId, `${prefix}\uffff`], read.limit);
+        }
+        case "price": {
+          const key = [orgId, priceWord(read.paise)];
+          return this.readDistinct<TData>(objectStore.index("words"), key, key, read.limit);
+        }
+        case "product":
+          return matching("product", [orgId, read.productKey]);
+        case "ids": {
+          const rows = await Promise.all([...new Set(read.ids)].map((id) => requestResult(objectStore.get(id))));
+          return rows.filter((row): row is StoredRow => isStoredRow(row) && row.orgId === orgId).map((row) => row.data as TData);
+        }
         case "newest":
         case "order":
           return this.readPage(objectStore, orgId, read);
       }
     });
+  }
+
+  async stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {
+    return this.read(["meta"], async (tx) => {
+      const row = (await requestResult(tx.objectStore("meta").get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
+      return stockTotalsOfTallies(row?.tallies ?? {}, branchId);
+    });
+  }
+
+  /**
+   * Of the word prefixes, the one with the fewest index entries. Their keys
+   * (not rows) are taken in growing runs until one prefix's entries end
+   * within a run: a common word costs what the rarest one has, never a count
+   * of all its entries.
+   */
+  private async rarestPrefix(index: IDBIndex, orgId: string, prefixes: readonly string[], most: number): Promise<string | null> {
+    const candidates = [...new Set(prefixes.filter((prefix) => prefix !== ""))];
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    if (candidates.length < 2 || !keyRange) return candidates[0] ?? null;
+    for (let run = PAGE_BATCH_FIRST; ; run *= 4) {
+      const size = Math.min(run, Math.max(1, most));
+      const counts = await Promise.all(
+        candidates.map(async (prefix) => (await requestResult(index.getAllKeys(keyRange.bound([orgId, prefix], [orgId, `${prefix}\uffff`]), size))).length),
+      );
+      const ended = candidates.map((prefix, at) => ({ prefix, count: counts[at] ?? 0 })).filter(({ count }) => count < size);
+      if (ended.length > 0) return ended.reduce((best, next) => (next.count < best.count ? next : best)).prefix;
+      if (size >= most) return candidates[0] ?? null;
+    }
+  }
+
+  /**
+   * The distinct rows of at most `limit` entries of a multi-entry index from
+   * `lower` to `upper` (both held), in key order.
+   */
+  private async readDistinct<TData>(index: IDBIndex, lower: IDBValidKey, upper: IDBValidKey, limit: number): Promise<TData[]> {
+    const most = Math.max(0, Math.trunc(limit));
+    const rows = new Map<string, TData>();
+    if (most === 0) return [];
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    const take = (row: StoredRow) => {
+      if (!rows.has(row.id)) rows.set(row.id, row.data as TData);
+    };
+    if (keyRange) {
+      for (const row of (await requestResult(index.getAll(keyRange.bound(lower, upper), most))) as StoredRow[]) take(row);
+    } else {
+      let seen = 0;
+      await this.walkIndex<StoredRow>(index, lower, false, upper, (row) => {
+        take(row);
+        seen += 1;
+        return seen < most;
+      });
+    }
+    return [...rows.values()];
   }
 
   async hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean> {
@@ -433,7 +591,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   async putOne(store: RowStoreName, row: LocalRow): Promise<void> {
     await this.write([store, "meta"], async (tx) => {
-      tx.objectStore(store).put(storedRow(store, row));
+      await putRows(tx, store, [row]);
       await this.advanceWriteClocks(tx, [row.orgId], [{ orgId: row.orgId, store, id: row.id }]);
     });
   }
@@ -545,10 +703,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
         tx.objectStore("meta").put({ ...outcome.meta, id: orgId, orgId });
         changed.push({ orgId, store: "meta", id: orgId });
       }
+      const items: LocalRow[] = [];
       for (const { store, row } of outcome.rows ?? []) {
-        tx.objectStore(store).put(storedRow(store, row));
+        if (store === "inventory") items.push(row);
+        else tx.objectStore(store).put(storedRow(store, row));
         changed.push({ orgId: row.orgId, store, id: row.id });
       }
+      await putInventoryRows(tx, items);
       for (const item of outcome.outbox ?? []) {
         tx.objectStore("outbox").put(item);
         changed.push({ orgId: item.orgId, store: "outbox", id: item.id });
@@ -608,7 +769,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const plan = planSnapshotImport(local.revision, snapshotRevision);
       await listImport(tx, snapshot.orgId, plan, snapshotRevision);
       if (plan.mode === "replace") {
-        this.replaceFromSnapshot(tx, snapshot);
+        await this.replaceFromSnapshot(tx, snapshot);
         if (snapshotRevision > local.revision) {
           const clock: WriteClockRow = {
             id: writeClockKey(snapshot.orgId),
@@ -625,14 +786,11 @@ export class IndexedDbShopStore implements ShopLocalDb {
     });
   }
 
-  private replaceFromSnapshot(tx: IDBTransaction, snapshot: ShopSnapshot): void {
+  private async replaceFromSnapshot(tx: IDBTransaction, snapshot: ShopSnapshot): Promise<void> {
     if (snapshot.meta) tx.objectStore("meta").put({ ...snapshot.meta, id: snapshot.meta.orgId });
     const outbox = tx.objectStore("outbox");
     for (const item of snapshot.outbox) outbox.put(item);
-    for (const store of SNAPSHOT_STORES) {
-      const objectStore = tx.objectStore(store);
-      for (const row of snapshot.kv[store]) objectStore.put(storedRow(store, row));
-    }
+    for (const store of SNAPSHOT_STORES) await putRows(tx, store, snapshot.kv[store]);
   }
 
   private async fillFromSnapshot(tx: IDBTransaction, snapshot: ShopSnapshot): Promise<void> {
@@ -643,7 +801,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
     }
     await this.putMissing(tx.objectStore("outbox"), snapshot.outbox, (item) => item);
     for (const store of SNAPSHOT_STORES) {
-      await this.putMissing(tx.objectStore(store), snapshot.kv[store], (row) => storedRow(store, row));
+      const missing = await this.missingRows(tx.objectStore(store), snapshot.kv[store]);
+      await putRows(tx, store, missing);
     }
   }
 
@@ -652,15 +811,25 @@ export class IndexedDbShopStore implements ShopLocalDb {
     records: readonly TRecord[],
     toStored: (record: TRecord) => unknown,
   ): Promise<void> {
+    for (const record of await this.missingRows(objectStore, records)) objectStore.put(toStored(record));
+  }
+
+  /** The records whose id the store does not hold for their organisation. */
+  private async missingRows<TRecord extends { id: string; orgId: string }>(
+    objectStore: IDBObjectStore,
+    records: readonly TRecord[],
+  ): Promise<TRecord[]> {
     const keysByOrg = new Map<string, Set<IDBValidKey>>();
+    const missing: TRecord[] = [];
     for (const record of records) {
       let keys = keysByOrg.get(record.orgId);
       if (!keys) {
         keys = new Set(await requestResult(objectStore.index(ORG_INDEX).getAllKeys(record.orgId)));
         keysByOrg.set(record.orgId, keys);
       }
-      if (!keys.has(record.id)) objectStore.put(toStored(record));
+      if (!keys.has(record.id)) missing.push(record);
     }
+    return missing;
   }
 
   /** The organisation's outbox items in the given states, through the status index: DONE items are never read. */
@@ -878,17 +1047,33 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async restoreRescuedRows(db: IDBDatabase, rescued: RescuedRows): Promise<number> {
     const stores = [...rescued.keys()];
     if (stores.length === 0) return 0;
+    // Inventory rows move the stock figures as any write does; the rescued
+    // figures themselves are not put back, as they may describe rows that were lost.
     const tx = db.transaction([...new Set([...stores, "meta"])], "readwrite");
     const done = transactionDone(tx);
     let count = 0;
     const orgIds = new Set<string>();
-    for (const [store, rows] of rescued) {
-      const objectStore = tx.objectStore(store);
-      for (const row of rows) {
-        objectStore.put(recordFor(store, row));
-        count += 1;
-        if (typeof row.orgId === "string") orgIds.add(row.orgId);
+    try {
+      for (const [store, rows] of rescued) {
+        const objectStore = tx.objectStore(store);
+        const items: LocalRow[] = [];
+        for (const row of rows) {
+          count += 1;
+          if (typeof row.orgId === "string") orgIds.add(row.orgId);
+          if (store === "meta" && isStockFiguresRow(row)) continue;
+          if (store === "inventory" && isStoredRow(row)) items.push(plainRow(row));
+          else objectStore.put(recordFor(store, row));
+        }
+        await putInventoryRows(tx, items);
       }
+    } catch (error) {
+      try {
+        tx.abort();
+      } catch {
+        // Already finished.
+      }
+      await done.catch(() => undefined);
+      throw error;
     }
     // Which of the rescued rows the shell lacks is not known (the list may
     // have been in what was lost): each organisation goes to the shell whole

@@ -13,6 +13,8 @@ import { indianLocalMobileDigits, normalizeGstin } from "@/lib/vocabulary/valida
 import type { LocalRow, LocalStoreName } from "./local-db-types";
 import { isJsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
+import { itemSearchKeys } from "./item-search-words";
+import { productKeyOf } from "@/lib/billing/product-groups";
 
 export interface StoreIndex {
   name: string;
@@ -39,7 +41,14 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
     { name: "bill", keyPath: "ixBill" },
   ],
   returns: [PENDING, { name: "sale", keyPath: "ixSale" }],
-  inventory: [ORDERED, { name: "codes", keyPath: "ixCodes", multiEntry: true }],
+  inventory: [
+    ORDERED,
+    { name: "codes", keyPath: "ixCodes", multiEntry: true },
+    // Every word of an item's search texts and its price (see item-search-words).
+    { name: "words", keyPath: "ixWords", multiEntry: true },
+    // Items by the product they are a variant of (see `productKeyOf`).
+    { name: "product", keyPath: "ixProduct" },
+  ],
   customers: [
     PENDING,
     { name: "phone", keyPath: "ixPhone" },
@@ -62,7 +71,7 @@ const PENDING_STORES: ReadonlySet<LocalStoreName> = new Set(
 );
 
 /** The fields a stored row may carry beyond {id, orgId, data}. */
-const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixSale", "ixCodes", "ixPhone", "ixGstin"] as const;
+const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixPhone", "ixGstin"] as const;
 
 export interface StoredRow {
   id: string;
@@ -74,6 +83,8 @@ export interface StoredRow {
   ixBill?: [string, string];
   ixSale?: [string, string];
   ixCodes?: Array<[string, string]>;
+  ixWords?: Array<[string, string]>;
+  ixProduct?: [string, string];
   ixPhone?: [string, string];
   ixGstin?: [string, string];
 }
@@ -126,6 +137,9 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
   } else if (store === "inventory") {
     const keys = codeKeys(row.orgId, data);
     if (keys.length > 0) stored.ixCodes = keys;
+    const words = itemSearchKeys(data).map((word): [string, string] => [row.orgId, word]);
+    if (words.length > 0) stored.ixWords = words;
+    stored.ixProduct = [row.orgId, productKeyOf(data)];
   } else if (store === "customers") {
     const mobile = indianLocalMobileDigits(textField(data.phone));
     if (mobile.length === 10) stored.ixPhone = [row.orgId, mobile];

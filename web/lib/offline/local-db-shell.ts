@@ -18,6 +18,7 @@ import type {
   OutboxStatus,
   OutboxSummary,
   RowRead,
+  StockTotals,
   RowStoreName,
   ShopLocalDb,
   ShopMeta,
@@ -208,6 +209,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean> {
     return this.withOrgsLoaded([orgId], () => this.store.hasMoreRows(store, orgId, count));
+  }
+
+  stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {
+    return this.withOrgsLoaded([orgId], () => this.store.stockTotals(orgId, branchId));
   }
 
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {

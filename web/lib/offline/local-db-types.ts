@@ -17,7 +17,9 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // 4 added the read indexes of local-db-indexes (pending rows, sales by date
 // and customer, items by code, customers by phone, returns by bill, outbox
 // by status).
-export const LOCAL_DB_VERSION = 4;
+// 5 added the inventory's search words and the running stock figures kept
+// beside the write clock.
+export const LOCAL_DB_VERSION = 5;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -282,7 +284,13 @@ export interface LocalWritePlan<TResult> {
  * - "gstin": customers whose GSTIN (normalised) is `gstin`;
  * - "sale": returns of the bill `saleId`;
  * - "customer": sales of the customer `customerId`;
- * - "bill": sales whose bill number is `billNumber` (trimmed, case ignored).
+ * - "bill": sales whose bill number is `billNumber` (trimmed, case ignored);
+ * - "word": inventory items one of whose search words starts with one of
+ *   `prefixes` (lower case): the prefix with the fewest index entries
+ *   (found from runs of its keys, not its rows) is read, at most `limit` entries of it;
+ * - "price": inventory items whose sell price is `paise`, at most `limit`;
+ * - "ids": the rows of these ids that belong to the organisation;
+ * - "product": inventory items whose product key (`productKeyOf`) is `productKey`.
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
@@ -301,7 +309,19 @@ export type RowRead<TData = unknown> =
   | { by: "gstin"; gstin: string }
   | { by: "sale"; saleId: string }
   | { by: "customer"; customerId: string }
-  | { by: "bill"; billNumber: string };
+  | { by: "bill"; billNumber: string }
+  | { by: "word"; prefixes: readonly string[]; limit: number }
+  | { by: "price"; paise: bigint; limit: number }
+  | { by: "ids"; ids: readonly string[] }
+  | { by: "product"; productKey: string };
+
+/** The stock figures of the items a branch sees (every item of the organisation for null). */
+export interface StockTotals {
+  /** Items with a reorder level above 0 and a quantity at most that level. */
+  lowStockCount: number;
+  /** Sell price times quantity over the items, in rupees rounded to the paisa. */
+  stockValueRupees: number;
+}
 
 /** The device's local shop store, whichever host adapter implements it. */
 export interface ShopLocalDb {
@@ -313,6 +333,8 @@ export interface ShopLocalDb {
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]>;
   /** The data of the rows a bounded index read finds (see `RowRead`). */
   readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
+  /** The running stock figures of the branch's items (null: every item), kept with each inventory write; no item is read. */
+  stockTotals(orgId: string, branchId: string | null): Promise<StockTotals>;
   /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */

@@ -11,7 +11,14 @@ vi.mock("./sync-engine", async (importOriginal) => ({
   runSync: vi.fn(async () => undefined),
 }));
 
-import { BILLING_FULL_CATALOG_MAX_ITEMS, INVOICE_PAGE_SCAN_LIMIT, handleLocalApi, mergePendingLocalSalesIntoListPage } from "./local-api";
+import {
+  BILLING_FULL_CATALOG_MAX_ITEMS,
+  INVENTORY_SEARCH_READ_MAX,
+  INVOICE_PAGE_SCAN_LIMIT,
+  handleLocalApi,
+  mergePendingLocalSalesIntoListPage,
+} from "./local-api";
+import { localPickerProductsPage, searchLocalInventoryForBilling } from "./local-api-inventory";
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
 import { LOCAL_DB_NAME, type JsonObject, type OutboxItem } from "./local-db-types";
@@ -144,12 +151,20 @@ describe("hot paths read the same records in a shop six times the size", () => {
     }],
     ["a history search for a customer", () => handleLocalApi("/api/v1/shop/sales?q=customer%201&limit=25")],
     ["pending bills merged into a server page", () => mergePendingLocalSalesIntoListPage("/api/v1/shop/tax-invoices", "?limit=25", serverPage)],
+    // Every item is an "Item"; "7" starts the words of items 7 and 70-79 at both sizes, and is the word read.
+    ["a name search at the counter", () => handleLocalApi("/api/v1/shop/inventory?q=the%20item%207")],
+    ["the counter's product search", () => handleLocalApi("/api/v1/shop/picker/products?q=item%207")],
+    ["a product's variants at the counter", async () => {
+      const variants = await handleLocalApi(`/api/v1/shop/inventory?for=billing&productId=${encodeURIComponent("name:item 7")}`);
+      expect(variants).toHaveLength(1);
+      return handleLocalApi(`/api/v1/shop/picker/products/${encodeURIComponent("name:item 7")}/variants`);
+    }],
     ["a scanned barcode", (scale) => handleLocalApi(`/api/v1/shop/inventory/lookup?barcode=AB890${String(40 * scale).padStart(10, "0")}`)],
     ["the inventory's first rows", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
     ["a bill scanned to start a return", () => handleLocalApi("/api/v1/shop/sales/lookup?bill=%20main/25-26/000042%20")],
-    // The stock figures of the dashboard still add up the catalogue; its bills are the day's only.
-    ["today's dashboard bills", () => handleLocalApi("/api/v1/shop/dashboard?period=today"), ["sales"]],
+    // The day's bills, the items whose cost they need and the running stock figures.
+    ["today's dashboard", () => handleLocalApi("/api/v1/shop/dashboard?period=today")],
     ["a customer by phone at the counter", () => handleLocalApi("/api/v1/shop/customers/lookup?phone=9800000025")],
     // Each listed customer's own bills are read for their figures: the same number at both sizes only because
     // the bills' customers are as many; what matters is that the other customers and bills are not.
@@ -165,7 +180,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
   // Paged reads take rows in batches where the page has key ranges (every
   // browser), and step a cursor where it has none; the paged ones are held
   // to this both ways.
-  const PAGED = new Set(["the bill history's first page", "the history's second page", "a history search for a customer", "the inventory's first rows", "today's dashboard bills", "the customer list's first page"]);
+  const PAGED = new Set(["the bill history's first page", "the history's second page", "a history search for a customer", "the inventory's first rows", "today's dashboard", "the customer list's first page"]);
   const cases = paths.flatMap(([name, work, stores]) => [
     [name, work, stores, true] as const,
     ...(PAGED.has(name) ? [[`${name}, stepping a cursor`, work, stores, false] as const] : []),
@@ -244,6 +259,19 @@ describe("hot paths read the same records in a shop six times the size", () => {
     expect(found.items.map((row) => row.id)).toEqual(["sale-000002"]);
   });
 
+  it("a name search that matches every item reads a bounded share of them and answers a full page", async () => {
+    await seedShop({ inventory: Array.from({ length: INVENTORY_SEARCH_READ_MAX + 100 }, (_, index) => item(index)) });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    countEveryRead();
+    let answer: { data: JsonObject[]; meta: { hasMore: boolean } } | undefined;
+    const reads = await readsOf(async () => {
+      answer = (await handleLocalApi("/api/v1/shop/inventory?q=item&limit=50")) as typeof answer;
+    });
+    expect(reads).toBeLessThanOrEqual(INVENTORY_SEARCH_READ_MAX + 10);
+    expect(answer?.data).toHaveLength(50);
+    expect(answer?.meta.hasMore).toBe(true);
+  });
+
   it("a catalogue over the limit bills in search mode, counted rather than read", async () => {
     await seedShop({ inventory: Array.from({ length: BILLING_FULL_CATALOG_MAX_ITEMS + 1 }, (_, index) => item(index)) });
     countEveryRead();
@@ -253,6 +281,65 @@ describe("hot paths read the same records in a shop six times the size", () => {
     });
     expect(answer).toEqual({ data: [], meta: { totalCount: 0, searchMode: true } });
     expect(reads).toBe(0);
+  });
+});
+
+describe("a name search through the words index", () => {
+  const catalogue: JsonObject[] = [
+    inventoryItem("i-shirt", { name: "Cotton Shirt", size: "XL", sellPaise: "125000", barcode: "8901234567890", product: { brand: "Riverline" } }),
+    inventoryItem("i-tee", { name: "T-Shirt (Slim)", color: "Navy Blue", sellPaise: "49900", sku: "TS-SLIM-01" }),
+    inventoryItem("i-kurta", { name: "Kurta", variantLabel: "Blue / M", sellPaise: "125000", productName: "Festive Kurta" }),
+    inventoryItem("i-other", { name: "Cotton Shirt", branchId: "branch-godown", sellPaise: "125000" }),
+    inventoryItem("i-dal", { name: "दाल मसाला 200g", sellPaise: "4500" }),
+  ];
+
+  // [query, the ids the device answers when they differ from the whole catalogue's]
+  const queries: Array<[string, string[]?]> = [
+    ["cotton"],
+    ["COTTON SH"],
+    ["shirt"],
+    ["n shi"],
+    ["blue"],
+    ["ue / m"],
+    ["(slim"],
+    ["ts-slim"],
+    ["riverline"],
+    ["890123"],
+    ["₹1,250"],
+    ["499"],
+    ["मसाला"],
+    ["200g"],
+    ["nothing like it"],
+    // Found where a word starts: a fragment from inside the one word typed is not.
+    ["otton", []],
+    ["567890", []],
+  ];
+
+  it.each(queries)("%s", async (q, differs) => {
+    await seedShop({ inventory: catalogue });
+    const inScope = (await getLocalDb().getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH);
+    const whole = searchLocalInventoryForBilling(inScope, q, null, null).items.map((row) => row.id);
+    const answer = (await handleLocalApi(`/api/v1/shop/inventory?q=${encodeURIComponent(q)}`)) as { data: JsonObject[] };
+    expect(answer.data.map((row) => row.id)).toEqual(differs ?? whole);
+    if (differs) expect(whole.length).toBeGreaterThan(0);
+  });
+
+  // [query, the product names the device answers when they differ from the whole catalogue's];
+  // the shirt has a variant in the godown, which the main branch does not count.
+  const productQueries: Array<[string, string[]?]> = [["cotton"], ["shirt cotton"], ["festive"], ["kurta"], ["t-shirt"], ["nothing"], ["otton", []]];
+
+  it.each(productQueries)("the counter's product search for %s", async (q, differs) => {
+    const variants = [inventoryItem("i-shirt-m", { name: "Cotton Shirt", size: "M", productId: "p-shirt" }), inventoryItem("i-shirt-l", { name: "Cotton Shirt", size: "L", productId: "p-shirt" })];
+    await seedShop({ inventory: [...catalogue.map((row) => (row.id === "i-shirt" || row.id === "i-other" ? { ...row, productId: "p-shirt" } : row)), ...variants] });
+    const inScope = (await getLocalDb().getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH);
+    const whole = localPickerProductsPage(inScope, q, null, null);
+    const answer = (await handleLocalApi(`/api/v1/shop/picker/products?q=${encodeURIComponent(q)}`)) as typeof whole;
+    if (differs) {
+      expect(answer.items.map((row) => row.name)).toEqual(differs);
+      expect(whole.items.length).toBeGreaterThan(0);
+    } else {
+      expect(answer).toEqual(whole);
+    }
   });
 });
 
@@ -288,7 +375,9 @@ describe("upgrading a store written before the read indexes", () => {
       { id: "s-old", orgId: ORG, data: { id: "s-old", createdAt: "2025-01-01T10:00:00.000Z", billNumber: "A/1" } },
       { id: "s-pending", orgId: ORG, data: { id: "s-pending", createdAt: "2025-02-01T10:00:00.000Z", billNumber: "A/2", _pendingSync: true, customerId: "c-1" } },
     ];
-    const inventory = [{ id: "i-1", orgId: ORG, data: { id: "i-1", barcode: "8900000000017", barcodeAliases: ["OLD-CODE"] } }];
+    const inventory = [
+      { id: "i-1", orgId: ORG, data: { id: "i-1", name: "Brass Lamp", barcode: "8900000000017", barcodeAliases: ["OLD-CODE"], quantity: 3, reorderLevel: 4, sellPaise: "25000" } },
+    ];
     const customers = [{ id: "c-1", orgId: ORG, data: { id: "c-1", name: "Asha", phone: "+91 98765 43210" } }];
     const outbox = [
       { id: "o-done", orgId: ORG, kind: "sale.create", payload: {}, status: "DONE", createdAt: "2025-01-01T10:00:00.000Z", attempts: 0 },
@@ -309,6 +398,8 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("inventory", ORG, { by: "code", code: "old-code" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("inventory", ORG, { by: "code", code: "ZZ8900000000017" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "word", prefixes: ["lam"], limit: 10 })).toEqual([inventory[0]?.data]);
+    expect(await store.stockTotals(ORG, null)).toEqual({ lowStockCount: 1, stockValueRupees: 750 });
     expect((await store.listOutbox(ORG)).map((item) => item.id)).toEqual(["o-pending"]);
     // The snapshot carries the rows as they were written, without the index keys.
     const snapshot = await store.exportShopSnapshot(ORG);
