@@ -34,7 +34,7 @@ export interface ScaleSeedSummary {
   customersWithGstin: number;
   bills: number;
   /** Items of the main branch with stock left, each as a scan or a search would find it. */
-  sampleItems: Array<{ id: string; name: string; barcode: string; sellPaise: number; quantity: number }>;
+  sampleItems: Array<{ id: string; name: string; productName: string; barcode: string; sellPaise: number; quantity: number }>;
   /** The newest and the oldest seeded bill's number. */
   newestBillNumber: string;
   oldestBillNumber: string;
@@ -205,8 +205,6 @@ function seedCatalog(random: Random, count: number, createdAt: string): { produc
         subCategoryKey,
         itemKind: "PRODUCT",
         variantLabel: label,
-        ...(label && axis === "size" ? { size: label } : {}),
-        ...(label && axis === "color" ? { color: label } : {}),
         reorderLevel: 5,
         gstRatePercent,
       };
@@ -374,7 +372,7 @@ export function seedScaleShop(data: FixtureData, size: ScaleSize, now: number, s
     sampleItems: stocked
       .filter((_, index) => index % step === 0)
       .slice(0, SAMPLE_ITEMS)
-      .map(({ item }) => ({ id: item.id, name: item.name, barcode: item.barcode, sellPaise: item.sellPaise, quantity: item.quantity })),
+      .map(({ item }) => ({ id: item.id, name: item.name, productName: item.productName ?? item.name, barcode: item.barcode, sellPaise: item.sellPaise, quantity: item.quantity })),
     newestBillNumber: bills.at(-1)?.billNumber ?? "",
     oldestBillNumber: bills[0]?.billNumber ?? "",
   };

@@ -72,7 +72,7 @@ test("at 5,000 items and 20,000 bills: sign in, scan, Save & print, and the hist
     await poll(`the line of ${item.name}`, async () => (await cartQty()) === index + 1);
   }
   const names = await shell.run("return [...document.querySelectorAll('[data-testid=cart-line-name]')].map((node) => node.textContent);");
-  assert.ok(names.some((name) => name.startsWith(first.name)) && names.some((name) => name.startsWith(second.name)), `the scanned lines: ${names.join(", ")}`);
+  assert.ok(names.some((name) => name.startsWith(first.productName)) && names.some((name) => name.startsWith(second.productName)), `the scanned lines: ${names.join(", ")}`);
   console.log(`scale road: two scans on the bill at ${elapsed()}`);
 
   await shell.run("document.querySelector('[data-testid=billing-save-print]').click(); return true;");
