@@ -297,7 +297,7 @@ async function scan(program, code) {
   return (await whenInPage(program, `the line of ${code}`, `return ${CART_QTY} > ${before};`, LIMIT.step)) - started;
 }
 
-/** Types a name into the scan field; the time until the name search lists it; then picks it. */
+/** Types a product's name into the scan field, as a cashier does; the time until the name search lists it; then picks it. */
 async function nameSearch(program, name) {
   const started = Date.now();
   await program.shell.type(SCAN_FIELD, `${name}\uE007`);
@@ -452,15 +452,22 @@ async function runSize(context, size) {
     figures.set("first sign-in: web process peak RSS", { value: peakWebMb, unit: "MB" });
     for (const name of ["first sign-in: CPU of the program", "first sign-in: bytes pulled", "first sign-in: web process peak RSS"]) console.log(`  ${name}: ${show(figures.get(name))}`);
 
-    // The stores, once the shell's copy has settled (no change over 5 s, at most a minute).
+    // The stores, once the shell's copy holds the shop and has settled (no change over 10 s).
     const protectedCopy = join(home, "data", "Tovani");
+    await track("protected copy holds the shop, from sign-in", "ms", async () => {
+      await until("the shop in the protected copy", async () => {
+        const listed = await program.shell.invoke("list_shop_orgs", {});
+        return Array.isArray(listed?.value) && listed.value.includes(ORG_ID);
+      }, LIMIT.catalogue - (Date.now() - signInAt), 1000);
+      return Date.now() - signInAt;
+    });
     let last = -1;
     await until("the protected copy to settle", async () => {
       const now = folderMb(protectedCopy);
       const settled = now === last && now > 0;
       last = now;
       return settled;
-    }, 60000, 5000).catch(() => undefined);
+    }, LIMIT.step, 10000).catch(() => undefined);
     figures.set("device store (webview storage)", { value: folderMb(join(home, "data", "com.tovani.shop")), unit: "MB" });
     figures.set("protected copy", { value: folderMb(protectedCopy), unit: "MB" });
     for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${show(figures.get(name))}`);
@@ -474,7 +481,7 @@ async function runSize(context, size) {
     });
     await track("name search to results (median of 3)", "ms", async () => {
       const times = [];
-      for (let index = 0; index < 3; index += 1) times.push(await nameSearch(program, sample().name));
+      for (let index = 0; index < 3; index += 1) times.push(await nameSearch(program, sample().productName));
       return median(times);
     });
     await track("Save & print 80 mm to last byte", "ms", () => saveAndPrint(program));
