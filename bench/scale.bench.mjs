@@ -27,6 +27,7 @@ import { fileURLToPath } from "node:url";
 
 import { ensureStubBuilt } from "../stub-server/scripts/build-if-stale.mjs";
 import { listener, schedulerMissing, startCupsd } from "../tests/e2e/private-printers.mjs";
+import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
 import { OWNER } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
 
@@ -338,19 +339,6 @@ async function usableCounter(program, startedAt, code) {
   return Date.now() - startedAt;
 }
 
-const COUNT_LOCAL = `
-  const [store, orgId] = args;
-  return await new Promise((resolve) => {
-    const open = indexedDB.open("tovani-local-shop");
-    open.onerror = () => resolve(-1);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains(store)) { db.close(); resolve(-1); return; }
-      const request = db.transaction(store).objectStore(store).index("orgId").count(orgId);
-      request.onsuccess = () => { db.close(); resolve(request.result); };
-      request.onerror = () => { db.close(); resolve(-1); };
-    };
-  });`;
 
 // ---------------------------------------------------------------------------
 // One size
@@ -443,7 +431,7 @@ async function runSize(context, size) {
     await program.shell.click("button[type=submit]");
     await track("first sign-in: usable counter", "ms", () => usableCounter(program, signInAt, sample().barcode));
     await track("first sign-in: whole catalogue", "ms", async () => {
-      await until("the whole catalogue", async () => (await program.shell.run(COUNT_LOCAL, "inventory", ORG_ID)) >= seeded.items, LIMIT.catalogue - (Date.now() - signInAt), 1000);
+      await until("the whole catalogue", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "inventory", ORG_ID)) >= seeded.items, LIMIT.catalogue - (Date.now() - signInAt), 1000);
       return Date.now() - signInAt;
     });
     clearInterval(sampler);
