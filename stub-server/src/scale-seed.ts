@@ -35,9 +35,10 @@ export interface ScaleSeedSummary {
   bills: number;
   /** Items of the main branch with stock left, each as a scan or a search would find it. */
   sampleItems: Array<{ id: string; name: string; productName: string; barcode: string; sellPaise: number; quantity: number }>;
-  /** The newest and the oldest seeded bill's number. */
+  /** The newest and the oldest seeded bill's number, and the oldest tax invoice's (the tax invoices' history lists only those). */
   newestBillNumber: string;
   oldestBillNumber: string;
+  oldestTaxBillNumber: string;
 }
 
 export const SCALE_SEED_TEXTS = {
@@ -375,5 +376,6 @@ export function seedScaleShop(data: FixtureData, size: ScaleSize, now: number, s
       .map(({ item }) => ({ id: item.id, name: item.name, productName: item.productName ?? item.name, barcode: item.barcode, sellPaise: item.sellPaise, quantity: item.quantity })),
     newestBillNumber: bills.at(-1)?.billNumber ?? "",
     oldestBillNumber: bills[0]?.billNumber ?? "",
+    oldestTaxBillNumber: bills.find((bill) => bill.invoiceKind === "TAX")?.billNumber ?? "",
   };
 }
