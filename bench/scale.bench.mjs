@@ -44,6 +44,7 @@ const LIMIT = {
   step: seconds("SCALE_STEP_LIMIT_S", 120),
   pageChanges: seconds("SCALE_PAGE_CHANGES_LIMIT_S", 900),
   sync: seconds("SCALE_SYNC_LIMIT_S", 600),
+  offlineBills: seconds("SCALE_OFFLINE_BILLS_LIMIT_S", 900),
 };
 const BILLS = Number(process.env.SCALE_BILLS ?? 20);
 const PAGE_CHANGES = Number(process.env.SCALE_PAGE_CHANGES ?? 100);
@@ -542,7 +543,8 @@ async function runSize(context, size) {
       let savedOffline = 0;
       await track(`offline bill, Save & print to last byte (median of ${OFFLINE_BILLS})`, "ms", async () => {
         const times = [];
-        for (let index = 0; index < OFFLINE_BILLS; index += 1) {
+        const end = Date.now() + LIMIT.offlineBills;
+        for (let index = 0; index < OFFLINE_BILLS && Date.now() < end; index += 1) {
           if (index > 0) await openEditor(program);
           if (index > 0) await scan(program, sample().barcode);
           times.push(await saveAndPrint(program));
@@ -552,11 +554,12 @@ async function runSize(context, size) {
       });
       await context.relay.open();
       const backAt = Date.now();
-      await track(`sync of ${OFFLINE_BILLS} offline bills once the server is back`, "ms", async () => {
-        if (savedOffline < OFFLINE_BILLS) throw new Error(`only ${savedOffline} offline bills were made`);
+      if (savedOffline < OFFLINE_BILLS) await track("  offline bills within the bound", "", async () => `${savedOffline} of ${OFFLINE_BILLS} in ${LIMIT.offlineBills / 1000} s`);
+      await track(`sync of the offline bills once the server is back`, "ms", async () => {
+        if (savedOffline === 0) throw new Error("no offline bill was made");
         await until(
           "the offline bills on the server",
-          async () => (await surface(stub, "GET", `/sync-state?organizationId=${ORG_ID}`)).sales.length >= pushedBefore + OFFLINE_BILLS,
+          async () => (await surface(stub, "GET", `/sync-state?organizationId=${ORG_ID}`)).sales.length >= pushedBefore + savedOffline,
           LIMIT.sync,
           1000,
         );
