@@ -127,6 +127,20 @@ function countingRelay(targetPort) {
   const relay = {
     received: 0,
     async open() {
+      if (server) return;
+      // The port may be held a moment longer after a close: tried again for a while.
+      for (let attempt = 0; ; attempt += 1) {
+        try {
+          await relay.listen();
+          return;
+        } catch (error) {
+          server = null;
+          if (error.code !== "EADDRINUSE" || attempt >= 60) throw error;
+          await sleep(500);
+        }
+      }
+    },
+    async listen() {
       server = createServer((client) => {
         const upstream = createConnection(targetPort, "127.0.0.1");
         for (const socket of [client, upstream]) {
