@@ -45,6 +45,7 @@ const LIMIT = {
   pageChanges: seconds("SCALE_PAGE_CHANGES_LIMIT_S", 900),
   sync: seconds("SCALE_SYNC_LIMIT_S", 600),
   offlineBills: seconds("SCALE_OFFLINE_BILLS_LIMIT_S", 900),
+  bills: seconds("SCALE_BILLS_LIMIT_S", 900),
 };
 const BILLS = Number(process.env.SCALE_BILLS ?? 20);
 const PAGE_CHANGES = Number(process.env.SCALE_PAGE_CHANGES ?? 100);
@@ -492,7 +493,8 @@ async function runSize(context, size) {
     // Bill to bill: a new bill, two scans, Save & print, until the receipt is out.
     await track(`bill to bill (median of ${BILLS})`, "ms", async () => {
       const times = [];
-      for (let index = 0; index < BILLS; index += 1) {
+      const end = Date.now() + LIMIT.bills;
+      for (let index = 0; index < BILLS && Date.now() < end; index += 1) {
         const started = Date.now();
         await openEditor(program);
         await scan(program, sample().barcode);
@@ -500,6 +502,7 @@ async function runSize(context, size) {
         await saveAndPrint(program);
         times.push(Date.now() - started - SETTLE_BEFORE_PRESS_MS);
       }
+      if (times.length < BILLS) console.log(`    (${times.length} of ${BILLS} bills within ${LIMIT.bills / 1000} s)`);
       return median(times);
     });
 

@@ -9,9 +9,10 @@
 #                           a relay there counts the bytes and passes to the stub
 #   SCALE_OFFLINE           1: also the cold start without the server and the offline bills at every size; 0: never (default: at L)
 #   SCALE_BILLS, SCALE_PAGE_CHANGES, SCALE_OFFLINE_BILLS   how many (default 20, 100, 50)
-#   SCALE_USABLE_LIMIT_S, SCALE_CATALOGUE_LIMIT_S, SCALE_STEP_LIMIT_S, SCALE_PAGE_CHANGES_LIMIT_S, SCALE_OFFLINE_BILLS_LIMIT_S,
-#   SCALE_SYNC_LIMIT_S      the bounds after which a figure prints as "over N s", or a series stops and says how far it got
-#                           (default 180, 900, 120, 900, 900, 600)
+#   SCALE_USABLE_LIMIT_S, SCALE_CATALOGUE_LIMIT_S, SCALE_STEP_LIMIT_S, SCALE_BILLS_LIMIT_S, SCALE_PAGE_CHANGES_LIMIT_S,
+#   SCALE_OFFLINE_BILLS_LIMIT_S, SCALE_SYNC_LIMIT_S
+#                           the bounds after which a figure prints as "over N s", or a series stops and says how far it got
+#                           (default 180, 900, 120, 900, 900, 900, 600)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for size in "$@"; do
