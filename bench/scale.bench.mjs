@@ -314,16 +314,17 @@ async function scan(program, code) {
   return (await whenInPage(program, `the line of ${code}`, `return ${CART_QTY} > ${before};`, LIMIT.step)) - started;
 }
 
-/** Types a product's name into the scan field, as a cashier does; the time until the name search lists it; then picks it. */
+/**
+ * Types a product's name into the scan field, as a cashier does (over what the
+ * field held); the time until the name search lists it. The list is then
+ * closed, the bill left as it was.
+ */
 async function nameSearch(program, name) {
   const started = Date.now();
-  await program.shell.type(SCAN_FIELD, `${name}\uE007`);
+  await program.shell.type(SCAN_FIELD, `\uE009a\uE000${name}\uE007`);
   const option = `return [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')].some((node) => node.textContent.startsWith(${JSON.stringify(name)}));`;
   const ms = (await whenInPage(program, `the results for ${name}`, option, LIMIT.step)) - started;
-  await program.shell.run(
-    `[...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')].find((node) => node.textContent.startsWith(args[0]))?.click(); return true;`,
-    name,
-  );
+  await program.shell.type(SCAN_FIELD, "\uE009a\uE000\uE017\uE00C");
   return ms;
 }
 
