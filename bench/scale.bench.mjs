@@ -410,8 +410,7 @@ function show(entry) {
   return `${value}`;
 }
 
-async function runSize(context, size) {
-  const figures = new Map();
+async function runSize(context, size, figures) {
   const { stub } = context;
   await surface(stub, "POST", "/reset");
   const seeded = await surface(stub, "POST", "/scale", { size });
@@ -432,6 +431,7 @@ async function runSize(context, size) {
   const sample = () => samples[next++ % samples.length];
   const home = mkdtempSync(join(tmpdir(), `vantrel-scale-${size}-`));
   let program = await startProgram(context, home);
+  context.program = () => program;
   const track = (name, unit, fn) => figure(figures, name, unit, fn, program);
   try {
     // First sign-in on a new computer.
@@ -613,14 +613,40 @@ async function main() {
   await relay.open();
   const context = { cups, printer, stub, relay };
   const results = new Map();
-  try {
-    for (const size of SIZES) results.set(size, await runSize(context, size));
-  } finally {
+  // Stopped (Ctrl+C, a signal): what was gathered is printed, and everything started is ended.
+  let stopping = false;
+  const stop = async (signal) => {
+    if (stopping) return;
+    stopping = true;
+    console.log(`\nStopped by ${signal}: the figures so far`);
+    printTable(results);
+    await bounded("the program's end", 10000, () => context.program?.()?.shell.close() ?? Promise.resolve()).catch(() => undefined);
     await relay.close();
     stub.kill();
     cups.stop();
     printer.server.close();
+    process.exit(130);
+  };
+  process.once("SIGINT", () => void stop("SIGINT"));
+  process.once("SIGTERM", () => void stop("SIGTERM"));
+  try {
+    for (const size of SIZES) {
+      const figures = new Map();
+      results.set(size, figures);
+      await runSize(context, size, figures);
+    }
+  } finally {
+    if (!stopping) {
+      await relay.close();
+      stub.kill();
+      cups.stop();
+      printer.server.close();
+    }
   }
+  printTable(results);
+}
+
+function printTable(results) {
   const names = [...new Set([...results.values()].flatMap((figures) => [...figures.keys()]))];
   const sizes = [...results.keys()];
   const first = sizes[0];
