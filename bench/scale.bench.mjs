@@ -445,10 +445,18 @@ async function runSize(context, size, figures) {
     }, 1000);
     context.relay.received = 0;
     const signInAt = Date.now();
+    // Waits for what sign-in brings down, within the catalogue's bound counted from the sign-in (at least one step's).
+    const sinceSignIn = async (what, fn) => {
+      try {
+        await until(what, fn, Math.max(LIMIT.step, LIMIT.catalogue - (Date.now() - signInAt)), 1000);
+      } catch (error) {
+        throw error instanceof Over ? new Over(Date.now() - signInAt, `${what} from sign-in`) : error;
+      }
+    };
     await program.shell.click("button[type=submit]");
     await track("first sign-in: usable counter", "ms", () => usableCounter(program, signInAt, sample().barcode));
     await track("first sign-in: whole catalogue", "ms", async () => {
-      await until("the whole catalogue", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "inventory", ORG_ID)) >= seeded.items, LIMIT.catalogue - (Date.now() - signInAt), 1000);
+      await sinceSignIn("the whole catalogue", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "inventory", ORG_ID)) >= seeded.items);
       return Date.now() - signInAt;
     });
     clearInterval(sampler);
@@ -460,10 +468,10 @@ async function runSize(context, size, figures) {
     // The stores, once the shell's copy holds the shop and has settled (no change over 10 s).
     const protectedCopy = join(home, "data", "Tovani");
     await track("protected copy holds the shop, from sign-in", "ms", async () => {
-      await until("the shop in the protected copy", async () => {
+      await sinceSignIn("the shop in the protected copy", async () => {
         const listed = await program.shell.invoke("list_shop_orgs", {});
         return Array.isArray(listed?.value) && listed.value.includes(ORG_ID);
-      }, LIMIT.catalogue - (Date.now() - signInAt), 1000);
+      });
       return Date.now() - signInAt;
     });
     let last = -1;
