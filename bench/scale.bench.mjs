@@ -392,7 +392,9 @@ async function figure(figures, name, unit, fn, program) {
     figures.set(name, { value, unit });
   } catch (error) {
     const message = String(error?.message ?? error);
-    figures.set(name, error instanceof Over ? { over: Math.round(error.limitMs / 1000), unit } : { failed: message.slice(0, 160), unit });
+    // A WebDriver call that timed out: the page did not answer at all (its web process busy).
+    const silent = error?.name === "TimeoutError" || error?.name === "AbortError";
+    figures.set(name, error instanceof Over ? { over: Math.round(error.limitMs / 1000), unit } : silent ? { silent: true, unit } : { failed: message.slice(0, 160), unit });
     const page = program ? await bounded("the page's state", 5000, () => program.shell.run(PAGE_STATE)).catch(() => "not answering") : "";
     console.log(`    (${message}; the page: ${page})`);
   }
@@ -402,6 +404,7 @@ async function figure(figures, name, unit, fn, program) {
 function show(entry) {
   if (!entry) return "-";
   if (entry.over !== undefined) return `over ${entry.over} s`;
+  if (entry.silent) return "no answer";
   if (entry.failed !== undefined) return `failed (${entry.failed})`;
   const { value, unit } = entry;
   if (unit === "ms") return value >= 10000 ? `${(value / 1000).toFixed(1)} s` : `${Math.round(value)} ms`;
