@@ -314,17 +314,30 @@ async function scan(program, code) {
   return (await whenInPage(program, `the line of ${code}`, `return ${CART_QTY} > ${before};`, LIMIT.step)) - started;
 }
 
+// In the page: picks the listed product named args[0], else (a product with
+// variants asks for one) the first variant listed; true once the bill grew.
+const PICK_LISTED = `
+  const [name, before] = args;
+  const qty = ${CART_QTY};
+  if (qty > before) return true;
+  const options = [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')];
+  (options.find((node) => node.textContent.startsWith(name)) ?? options[0])?.click();
+  return false;`;
+
 /**
- * Types a product's name into the scan field, as a cashier does (over what the
- * field held); the time until the name search lists it. The list is then
- * closed, the bill left as it was.
+ * Types a product's name into the scan field, as a cashier does; the time
+ * until the name search lists it (or, its only match, bills it). Then the
+ * product is picked (and its first variant, when it asks for one), which
+ * empties the field for the next search.
  */
 async function nameSearch(program, name) {
+  const before = await program.shell.run(`return ${CART_QTY};`);
   const started = Date.now();
-  await program.shell.type(SCAN_FIELD, `\uE009a\uE000${name}\uE007`);
-  const option = `return [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')].some((node) => node.textContent.startsWith(${JSON.stringify(name)}));`;
+  await program.shell.type(SCAN_FIELD, `${name}\uE007`);
+  // Listed, or (the one product of that name) put on the bill at once.
+  const option = `return [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')].some((node) => node.textContent.startsWith(${JSON.stringify(name)})) || ${CART_QTY} > ${before};`;
   const ms = (await whenInPage(program, `the results for ${name}`, option, LIMIT.step)) - started;
-  await program.shell.type(SCAN_FIELD, "\uE009a\uE000\uE017\uE00C");
+  await until(`${name} picked`, () => program.shell.run(PICK_LISTED, name, before), LIMIT.step, 300);
   return ms;
 }
 
