@@ -75,19 +75,30 @@ export function billNumbersOf(sale: StubSale): string[] {
   return numbersOf(sale);
 }
 
-/** The organisation's next server bill number; never one a bill already has. */
-export function nextServerBillNumber(state: StubState, organizationId: string, organizationName: string): string {
-  let byOrg = serverBillSeqs.get(state.data);
+function serverBillSeqsOf(data: FixtureData): Map<string, number> {
+  let byOrg = serverBillSeqs.get(data);
   if (!byOrg) {
     byOrg = new Map();
-    serverBillSeqs.set(state.data, byOrg);
+    serverBillSeqs.set(data, byOrg);
   }
+  return byOrg;
+}
+
+/** The organisation's next server bill number; never one a bill already has. */
+export function nextServerBillNumber(state: StubState, organizationId: string, organizationName: string): string {
+  const byOrg = serverBillSeqsOf(state.data);
   for (;;) {
     const seq = (byOrg.get(organizationId) ?? 0) + 1;
     byOrg.set(organizationId, seq);
     const number = `${organizationCode(organizationName)}-S-${String(seq).padStart(SERVER_BILL_DIGITS, "0")}`;
     if (!billNumberTaken(state, organizationId, number)) return number;
   }
+}
+
+/** Bills stored with the first `count` numbers of the organisation's series: the next one it hands out follows them. */
+export function reserveServerBillNumbers(data: FixtureData, organizationId: string, count: number): void {
+  const byOrg = serverBillSeqsOf(data);
+  byOrg.set(organizationId, Math.max(byOrg.get(organizationId) ?? 0, count));
 }
 
 /**

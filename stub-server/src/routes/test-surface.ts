@@ -10,6 +10,7 @@ import type { StubCustomer, StubItem, StubStaff } from "../fixture.js";
 import { FIXTURE_IDS } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route } from "../router.js";
+import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type ScaleSize } from "../scale-seed.js";
 import { totpCode } from "../totp.js";
 import { stockVersionOf, syncRecordsOf } from "./sync.js";
 
@@ -41,6 +42,11 @@ const seedSchema = z.object({
   customers: z.array(seedRecordSchema).optional(),
   staff: z.array(seedRecordSchema).optional(),
   attendance: z.array(seedRecordSchema).optional(),
+});
+
+const scaleSchema = z.object({
+  size: z.enum(Object.keys(SCALE_SIZES) as [ScaleSize, ...ScaleSize[]]),
+  seed: z.number().int().min(0).max(2 ** 32 - 1).optional(),
 });
 
 const tokenRequestSchema = z.object({
@@ -88,6 +94,17 @@ export const testSurfaceRoutes: Route[] = [
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
       const attendance = seedAttendance(state, seed.attendance ?? [], FIXTURE_IDS.testTraders);
       return ok({ items: state.data.items.length, customers: state.data.customers.length, staff: state.data.staff.length, attendance });
+    },
+  },
+  {
+    // A year's trade of a wholesaler added to Test Traders at size S, M or L; a reset takes it away.
+    method: "POST",
+    path: `${TEST_SURFACE_PREFIX}/scale`,
+    access: "public",
+    handle: ({ state, request }) => {
+      const { size, seed } = parseBody(scaleSchema, request.body);
+      if (isScaleSeeded(state.data)) throw new ApiFailure(409, "CONFLICT", SCALE_SEED_TEXTS.alreadySeeded);
+      return ok(seedScaleShop(state.data, size, state.now(), seed));
     },
   },
   {

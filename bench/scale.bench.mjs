@@ -1,0 +1,692 @@
+// The real program against a shop at size: the stub seeded with a year of a
+// wholesaler's trade (S, M or L; its /__test/scale call), the program signed
+// in on a new computer, then the day's work timed. For each size it prints:
+// first sign-in to a usable counter and to the whole catalogue on the device
+// (time, CPU of all the program's processes, bytes the program pulled, the
+// web process's peak memory), the device store's and the shell's protected
+// copy's size, scan to line, name search to results, Save & print to the
+// last byte at the printer (80 mm, and A4 after a restart), bill to bill
+// over 20 bills, page changes, the bill history's search, the memory of all
+// the program's processes after 100 page changes, and a restart to a usable
+// counter; at L (or with SCALE_OFFLINE=1) also a cold start without the
+// server, bills made offline and the sync of 50 of them once it is back.
+// Then each figure side by side with the ratio of the largest size to the
+// smallest. Passes or fails on nothing; a figure not reached within its
+// bound prints as "over N s" and the run goes on.
+//
+// Run with bench/scale.sh. The program's compiled-in export must point at the
+// origin in VANTREL_SERVER_ORIGIN, where a relay that counts the bytes passes
+// to the stub.
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { createConnection, createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+import { ensureStubBuilt } from "../stub-server/scripts/build-if-stale.mjs";
+import { listener, schedulerMissing, startCupsd } from "../tests/e2e/private-printers.mjs";
+import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
+import { OWNER } from "../tests/e2e/stub-process.mjs";
+import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
+const ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
+const BINARY = process.env.VANTREL_BINARY || join(repo, "build", "src", "lib", "vantrel");
+const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
+const SIZES = process.argv.slice(2).length > 0 ? process.argv.slice(2) : ["S"];
+const seconds = (name, fallback) => Number(process.env[name] ?? fallback) * 1000;
+// Bounds: a figure not reached within its bound prints as "over N s".
+const LIMIT = {
+  usable: seconds("SCALE_USABLE_LIMIT_S", 180),
+  catalogue: seconds("SCALE_CATALOGUE_LIMIT_S", 900),
+  step: seconds("SCALE_STEP_LIMIT_S", 120),
+  pageChanges: seconds("SCALE_PAGE_CHANGES_LIMIT_S", 900),
+  sync: seconds("SCALE_SYNC_LIMIT_S", 600),
+  offlineBills: seconds("SCALE_OFFLINE_BILLS_LIMIT_S", 900),
+  bills: seconds("SCALE_BILLS_LIMIT_S", 900),
+};
+const BILLS = Number(process.env.SCALE_BILLS ?? 20);
+const PAGE_CHANGES = Number(process.env.SCALE_PAGE_CHANGES ?? 100);
+const OFFLINE_BILLS = Number(process.env.SCALE_OFFLINE_BILLS ?? 50);
+const withOffline = (size) => process.env.SCALE_OFFLINE === "1" || (process.env.SCALE_OFFLINE !== "0" && size === "L");
+// A cashier's bill settles (its offer preview answers) before Save & print is pressed.
+const SETTLE_BEFORE_PRESS_MS = 1500;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => {
+  const sorted = values.filter(Number.isFinite).sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
+  return sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
+};
+
+class Over extends Error {
+  constructor(limitMs, what) {
+    super(`${what}: over ${Math.round(limitMs / 1000)} s`);
+    this.limitMs = limitMs;
+  }
+}
+
+/** Polls `fn` until it answers a truthy value; throws Over after `limitMs`. */
+async function until(what, fn, limitMs, everyMs = 250) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const value = await fn().catch(() => undefined);
+    if (value) return value;
+    if (Date.now() > end) throw new Over(limitMs, what);
+    await sleep(everyMs);
+  }
+}
+
+/** `fn` raced against `limitMs`: its value, or Over. */
+function bounded(what, limitMs, fn) {
+  let timer;
+  return Promise.race([
+    fn().finally(() => clearTimeout(timer)),
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Over(limitMs, what)), limitMs);
+    }),
+  ]);
+}
+
+// ---------------------------------------------------------------------------
+// The stub, behind a relay on the program's origin that counts what it sends
+
+async function startStub() {
+  ensureStubBuilt();
+  const stub = spawn(process.execPath, ["--max-old-space-size=8192", join(repo, "stub-server/dist/stub-server/src/main.js")], {
+    env: { ...process.env, PORT: "0", HOST: "127.0.0.1", STATIC_DIR: "" },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  await new Promise((resolve, reject) => {
+    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
+    createInterface({ input: stub.stdout }).on("line", (line) => {
+      if (!line.startsWith("Stub server listening")) return;
+      stub.origin = line.slice(line.lastIndexOf(" ") + 1);
+      resolve();
+    });
+  });
+  return stub;
+}
+
+async function surface(stub, method, path, body) {
+  const response = await fetch(`${stub.origin}/__test${path}`, {
+    method,
+    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = await response.json();
+  if (!response.ok) throw new Error(`${method} /__test${path}: ${JSON.stringify(envelope)}`);
+  return envelope.data;
+}
+
+/** A relay on the program's origin to `targetPort`; `received` counts the bytes the program got; closed, it refuses. */
+function countingRelay(targetPort) {
+  const sockets = new Set();
+  let server = null;
+  const relay = {
+    received: 0,
+    async open() {
+      if (server) return;
+      // The port may be held a moment longer after a close: tried again for a while.
+      for (let attempt = 0; ; attempt += 1) {
+        try {
+          await relay.listen();
+          return;
+        } catch (error) {
+          server = null;
+          if (error.code !== "EADDRINUSE" || attempt >= 60) throw error;
+          await sleep(500);
+        }
+      }
+    },
+    async listen() {
+      server = createServer((client) => {
+        const upstream = createConnection(targetPort, "127.0.0.1");
+        for (const socket of [client, upstream]) {
+          sockets.add(socket);
+          socket.on("close", () => sockets.delete(socket));
+          socket.on("error", () => {
+            client.destroy();
+            upstream.destroy();
+          });
+        }
+        upstream.on("data", (chunk) => {
+          relay.received += chunk.length;
+        });
+        client.pipe(upstream).pipe(client);
+      });
+      await new Promise((resolve, reject) => {
+        server.once("error", reject);
+        server.listen(Number(new URL(ORIGIN).port), "127.0.0.1", resolve);
+      });
+    },
+    async close() {
+      if (!server) return;
+      const closing = new Promise((resolve) => server.close(resolve));
+      for (const socket of sockets) socket.destroy();
+      await closing;
+      server = null;
+    },
+  };
+  return relay;
+}
+
+// ---------------------------------------------------------------------------
+// The program's processes: CPU and memory from /proc
+
+function stat(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
+    return { pid, name: text.slice(text.indexOf("(") + 1, text.lastIndexOf(")")), pgrp: Number(fields[2]), fields };
+  } catch {
+    return null;
+  }
+}
+
+/** The program and WebKit's helpers: the driver's process group without the driver and the session bus. */
+function programProcesses(session) {
+  return readdirSync("/proc")
+    .filter((entry) => /^\d+$/.test(entry))
+    .map((entry) => stat(Number(entry)))
+    .filter((entry) => entry && entry.pgrp === session.driver.pid && entry.pid !== session.driver.pid && !entry.name.startsWith("dbus") && entry.fields[0] !== "Z");
+}
+
+/** CPU seconds of the program's processes, those that ended and were waited for included (the program's children times). */
+function programCpuSeconds(session) {
+  let ticks = 0;
+  for (const { name, fields } of programProcesses(session)) {
+    // utime, stime, cutime, cstime: fields 11-14 counted from the state.
+    ticks += Number(fields[11]) + Number(fields[12]);
+    if (!name.startsWith("WebKit")) ticks += Number(fields[13]) + Number(fields[14]);
+  }
+  return ticks / 100;
+}
+
+function kib(pid, file, key) {
+  try {
+    const line = readFileSync(`/proc/${pid}/${file}`, "utf8").split("\n").find((entry) => entry.startsWith(`${key}:`));
+    return line ? Number(line.split(/\s+/)[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** Proportional memory (MB) of the program's processes, all together and the largest web process. */
+function programMemory(session) {
+  const processes = programProcesses(session).map(({ pid, name }) => ({ name, pss: kib(pid, "smaps_rollup", "Pss") / 1024 }));
+  const web = processes.filter((entry) => entry.name.startsWith("WebKitWebProces")).map((entry) => entry.pss);
+  return { total: processes.reduce((sum, entry) => sum + entry.pss, 0), web: web.length ? Math.max(...web) : 0 };
+}
+
+function largestWebRssMb(session) {
+  const web = programProcesses(session).filter((entry) => entry.name.startsWith("WebKitWebProces"));
+  return web.length ? Math.max(...web.map(({ pid }) => kib(pid, "status", "VmRSS") / 1024)) : 0;
+}
+
+function folderMb(path) {
+  try {
+    return Number(execFileSync("du", ["-sk", path], { stdio: ["ignore", "pipe", "ignore"] }).toString().split(/\s+/)[0]) / 1024;
+  } catch {
+    return NaN;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The program's pages
+
+const EDITOR = "shop/b/_/invoices/new/index.html?mode=full";
+const SAVE_PRINT = "[data-testid=billing-save-print]";
+const SCAN_FIELD = 'input[aria-label="Scan barcode"]';
+const HISTORY_SEARCH = 'input[aria-label="Search invoice or customer"]';
+const FAILED_PAGE = "Something went wrong";
+
+/** Each page's content as a user waits for it. */
+const PAGES = [
+  ["dashboard", "dashboard/index.html", "return /[0-9]/.test(document.querySelector('[data-testid=sales-tiles] a p:nth-of-type(2)')?.textContent ?? '');"],
+  ["bill editor", EDITOR, `return !!document.querySelector('${SAVE_PRINT}') && !!document.querySelector('${SCAN_FIELD.replace(/'/g, "\\'")}');`],
+  ["bill history", "shop/b/_/invoices/index.html", "return document.querySelectorAll('[data-testid=invoice-row]').length > 0;"],
+  ["inventory", "shop/b/_/inventory/index.html", "return document.querySelectorAll('[data-testid=product-row]').length > 0;"],
+  [
+    "reports",
+    "shop/b/_/reports/index.html",
+    "const main = document.querySelector('main'); return !!main?.querySelector('h1') && !main.querySelector('[role=status] .animate-spin') && main.innerText.length > 200;",
+  ],
+];
+
+// In the page: waits until `predicate` holds (checked on every change of the
+// page and every 20 ms) and answers the wall-clock time it did, or null past
+// `limitMs`; a page that failed answers its failure.
+const WAIT_IN_PAGE = `
+  const [limitMs, failedText] = args;
+  const holds = () => { PREDICATE };
+  return await new Promise((resolve) => {
+    const check = () => {
+      let value = false;
+      try { value = holds(); } catch {}
+      if (value) { finish({ at: Date.now() }); return; }
+      if ((document.querySelector('main')?.innerText ?? '').includes(failedText)) finish({ failed: true, at: Date.now() });
+    };
+    const observer = new MutationObserver(check);
+    const timer = setInterval(check, 20);
+    const stop = setTimeout(() => finish(null), limitMs);
+    function finish(value) {
+      observer.disconnect();
+      clearInterval(timer);
+      clearTimeout(stop);
+      resolve(value);
+    }
+    observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    check();
+  });`;
+
+/** The wall-clock time at which `predicate` first holds in the page in front (a page load in between is waited out). */
+async function whenInPage(program, what, predicate, limitMs) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const left = end - Date.now();
+    if (left <= 0) throw new Over(limitMs, what);
+    const seen = await program.shell.run(WAIT_IN_PAGE.replace("PREDICATE", predicate), Math.min(left, 50000), FAILED_PAGE).catch(() => undefined);
+    if (seen?.failed) {
+      program.failedPages += 1;
+      throw new Error(`${what}: the page says "${FAILED_PAGE}"`);
+    }
+    if (seen) return seen.at;
+    await sleep(100);
+  }
+}
+
+async function changePage(program, [name, path, ready]) {
+  const started = Date.now();
+  await bounded(`to the ${name}`, LIMIT.step, () => program.shell.navigate(path));
+  return (await whenInPage(program, `the ${name}`, ready, LIMIT.step - (Date.now() - started))) - started;
+}
+
+const CART_QTY = "[...document.querySelectorAll('[data-testid=cart-line-qty]')].reduce((sum, node) => sum + Number(node.textContent || 0), 0)";
+
+/** Scans `code` as a scanner types it; the time from the scan to its line on the bill. */
+async function scan(program, code) {
+  const before = await program.shell.run(`return ${CART_QTY};`);
+  const started = Date.now();
+  await program.shell.type(SCAN_FIELD, `${code}\uE007`);
+  return (await whenInPage(program, `the line of ${code}`, `return ${CART_QTY} > ${before};`, LIMIT.step)) - started;
+}
+
+// In the page: picks the listed product named args[0], else (a product with
+// variants asks for one) the first variant listed; true once the bill grew.
+const PICK_LISTED = `
+  const [name, before] = args;
+  const qty = ${CART_QTY};
+  if (qty > before) return true;
+  const options = [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')];
+  (options.find((node) => node.textContent.startsWith(name)) ?? options[0])?.click();
+  return false;`;
+
+/**
+ * Types a product's name into the scan field, as a cashier does; the time
+ * until the name search lists it (or, its only match, bills it). Then the
+ * product is picked (and its first variant, when it asks for one), which
+ * empties the field for the next search.
+ */
+async function nameSearch(program, name) {
+  const before = await program.shell.run(`return ${CART_QTY};`);
+  const started = Date.now();
+  await program.shell.type(SCAN_FIELD, `${name}\uE007`);
+  // Listed, or (the one product of that name) put on the bill at once.
+  const option = `return [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')].some((node) => node.textContent.startsWith(${JSON.stringify(name)})) || ${CART_QTY} > ${before};`;
+  const ms = (await whenInPage(program, `the results for ${name}`, option, LIMIT.step)) - started;
+  await until(`${name} picked`, () => program.shell.run(PICK_LISTED, name, before), LIMIT.step, 300);
+  return ms;
+}
+
+/** Presses Save & print once the bill has settled; the time from the press to the job's last byte at the printer. */
+async function saveAndPrint(program) {
+  await sleep(SETTLE_BEFORE_PRESS_MS);
+  program.printer.jobs.length = 0;
+  const pressed = performance.now();
+  await program.shell.run(`document.querySelector('${SAVE_PRINT}').click(); return true;`);
+  const [job] = await program.printer.waitForJobs(1, 0, LIMIT.step).catch(() => {
+    throw new Over(LIMIT.step, "the print");
+  });
+  // The print handed over, the counter leaves for the saved bill's page: the next bill starts from there.
+  await until("the saved bill's page", async () => (await program.shell.url()).includes("/invoices/_/"), LIMIT.step, 50);
+  return job.endedAt - pressed;
+}
+
+async function openEditor(program) {
+  return changePage(program, PAGES[1]);
+}
+
+/** The time from `startedAt` to a usable counter: the bill editor open and a scan on the bill. */
+async function usableCounter(program, startedAt, code) {
+  await bounded("a signed-in page", LIMIT.usable, () => program.shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), LIMIT.usable));
+  await bounded("the counter", LIMIT.usable, async () => {
+    await openEditor(program);
+    await scan(program, code);
+  });
+  return Date.now() - startedAt;
+}
+
+
+// ---------------------------------------------------------------------------
+// One size
+
+async function startProgram(context, home) {
+  const shell = await ShellSession.start({
+    binary: BINARY,
+    home,
+    env: { CUPS_SERVER: context.cups.env.CUPS_SERVER, CUPS_SERVERROOT: context.cups.env.CUPS_SERVERROOT, VANTREL_HARDWARE_ACCELERATION: "never" },
+  });
+  return { shell, printer: context.printer, failedPages: 0 };
+}
+
+async function endProgram(program) {
+  try {
+    await bounded("the program's end", 30000, () => program.shell.quit());
+  } catch {
+    await program.shell.close();
+  }
+}
+
+const PAGE_STATE = `return location.href.replace(/^vantrel:\\/\\/app\\.localhost/, "") + " | alert: " +
+  (document.querySelector('[data-testid=billing-alert]')?.textContent ?? "none") + " | " +
+  (document.querySelector('main')?.innerText ?? "").replace(/\\s+/g, " ").slice(0, 160);`;
+
+/**
+ * Runs `fn` and files its answer (ms, or a figure) under `name`; an Over or a
+ * failure is filed as such, with what it waited for and where the page stood,
+ * and the run goes on.
+ */
+async function figure(figures, name, unit, fn, program) {
+  try {
+    const value = await fn();
+    figures.set(name, { value, unit });
+  } catch (error) {
+    const message = String(error?.message ?? error);
+    // A WebDriver call that timed out: the page did not answer at all (its web process busy).
+    const silent = error?.name === "TimeoutError" || error?.name === "AbortError";
+    figures.set(name, error instanceof Over ? { over: Math.round(error.limitMs / 1000), unit } : silent ? { silent: true, unit } : { failed: message.slice(0, 160), unit });
+    const page = program ? await bounded("the page's state", 5000, () => program.shell.run(PAGE_STATE)).catch(() => "not answering") : "";
+    console.log(`    (${message}; the page: ${page})`);
+  }
+  console.log(`  ${name}: ${show(figures.get(name))}`);
+}
+
+function show(entry) {
+  if (!entry) return "-";
+  if (entry.over !== undefined) return `over ${entry.over} s`;
+  if (entry.silent) return "no answer";
+  if (entry.failed !== undefined) return `failed (${entry.failed})`;
+  const { value, unit } = entry;
+  if (unit === "ms") return value >= 10000 ? `${(value / 1000).toFixed(1)} s` : `${Math.round(value)} ms`;
+  if (unit === "s") return `${value.toFixed(1)} s`;
+  if (unit === "MB") return `${value.toFixed(1)} MB`;
+  return `${value}`;
+}
+
+async function runSize(context, size, figures) {
+  const { stub } = context;
+  await surface(stub, "POST", "/reset");
+  const seeded = await surface(stub, "POST", "/scale", { size });
+  await surface(stub, "POST", "/organization", {
+    businessType: "SHOPKEEPER",
+    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
+    settings: {
+      shop: {
+        brandName: "Test Traders",
+        invoice: { paperSize: "80mm" },
+        printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview: true } },
+      },
+    },
+  });
+  console.log(`\nSize ${size}: ${seeded.items} items, ${seeded.customers} customers, ${seeded.bills} bills (seed ${seeded.seed})`);
+  const samples = seeded.sampleItems;
+  let next = 0;
+  const sample = () => samples[next++ % samples.length];
+  const home = mkdtempSync(join(tmpdir(), `vantrel-scale-${size}-`));
+  let program = await startProgram(context, home);
+  context.program = () => program;
+  const track = (name, unit, fn) => figure(figures, name, unit, fn, program);
+  try {
+    // First sign-in on a new computer.
+    await program.shell.waitFor("return !!document.querySelector('input[name=email]');", 30000);
+    await program.shell.type("input[name=email]", OWNER.email);
+    await program.shell.type("input[name=password]", OWNER.password);
+    const cpuBefore = programCpuSeconds(program.shell);
+    let peakWebMb = 0;
+    const sampler = setInterval(() => {
+      peakWebMb = Math.max(peakWebMb, largestWebRssMb(program.shell));
+    }, 1000);
+    context.relay.received = 0;
+    const signInAt = Date.now();
+    // Waits for what sign-in brings down, within the catalogue's bound counted from the sign-in (at least one step's).
+    const sinceSignIn = async (what, fn) => {
+      try {
+        await until(what, fn, Math.max(LIMIT.step, LIMIT.catalogue - (Date.now() - signInAt)), 1000);
+      } catch (error) {
+        throw error instanceof Over ? new Over(Date.now() - signInAt, `${what} from sign-in`) : error;
+      }
+    };
+    await program.shell.click("button[type=submit]");
+    await track("first sign-in: usable counter", "ms", () => usableCounter(program, signInAt, sample().barcode));
+    await track("first sign-in: whole catalogue", "ms", async () => {
+      await sinceSignIn("the whole catalogue", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "inventory", ORG_ID)) >= seeded.items);
+      return Date.now() - signInAt;
+    });
+    clearInterval(sampler);
+    figures.set("first sign-in: CPU of the program", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
+    figures.set("first sign-in: bytes pulled", { value: context.relay.received / 1024 / 1024, unit: "MB" });
+    figures.set("first sign-in: web process peak RSS", { value: peakWebMb, unit: "MB" });
+    for (const name of ["first sign-in: CPU of the program", "first sign-in: bytes pulled", "first sign-in: web process peak RSS"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+
+    // The stores, once the shell's copy holds the shop and has settled (no change over 10 s).
+    const protectedCopy = join(home, "data", "Tovani");
+    await track("protected copy holds the shop, from sign-in", "ms", async () => {
+      await sinceSignIn("the shop in the protected copy", async () => {
+        const listed = await program.shell.invoke("list_shop_orgs", {});
+        return Array.isArray(listed?.value) && listed.value.includes(ORG_ID);
+      });
+      return Date.now() - signInAt;
+    });
+    let last = -1;
+    await until("the protected copy to settle", async () => {
+      const now = folderMb(protectedCopy);
+      const settled = now === last && now > 0;
+      last = now;
+      return settled;
+    }, LIMIT.step, 10000).catch(() => undefined);
+    figures.set("device store (webview storage)", { value: folderMb(join(home, "data", "com.tovani.shop")), unit: "MB" });
+    figures.set("protected copy", { value: folderMb(protectedCopy), unit: "MB" });
+    for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+
+    // The counter: scans, a name search, Save & print on 80 mm.
+    await track("scan to line (median of 5)", "ms", async () => {
+      await openEditor(program);
+      const times = [];
+      for (let index = 0; index < 5; index += 1) times.push(await scan(program, sample().barcode));
+      return median(times);
+    });
+    await track("name search to results (median of 3)", "ms", async () => {
+      const times = [];
+      for (let index = 0; index < 3; index += 1) times.push(await nameSearch(program, sample().productName));
+      return median(times);
+    });
+    await track("Save & print 80 mm to last byte", "ms", () => saveAndPrint(program));
+
+    // Bill to bill: a new bill, two scans, Save & print, until the receipt is out.
+    await track(`bill to bill (median of ${BILLS})`, "ms", async () => {
+      const times = [];
+      const end = Date.now() + LIMIT.bills;
+      for (let index = 0; index < BILLS && Date.now() < end; index += 1) {
+        const started = Date.now();
+        await openEditor(program);
+        await scan(program, sample().barcode);
+        await scan(program, sample().barcode);
+        await saveAndPrint(program);
+        times.push(Date.now() - started - SETTLE_BEFORE_PRESS_MS);
+      }
+      if (times.length < BILLS) console.log(`    (${times.length} of ${BILLS} bills within ${LIMIT.bills / 1000} s)`);
+      return median(times);
+    });
+
+    // Page changes, twice round, and the history's search for the year's first bill.
+    for (const page of PAGES) {
+      await track(`page change: ${page[0]} (median of 2)`, "ms", async () => median([await changePage(program, page), await changePage(program, page)]));
+    }
+    await track("bill history search (the year's first tax invoice)", "ms", async () => {
+      await changePage(program, PAGES[2]);
+      const started = Date.now();
+      await program.shell.type(HISTORY_SEARCH, seeded.oldestTaxBillNumber);
+      const only = `const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill')); return rows.length === 1 && rows[0] === ${JSON.stringify(seeded.oldestTaxBillNumber)};`;
+      return (await whenInPage(program, "the bill found", only, LIMIT.step)) - started;
+    });
+
+    // Memory after 100 page changes (as many as the bound allows).
+    let memory = null;
+    let changes = 0;
+    await track(`memory after ${PAGE_CHANGES} page changes (all processes, PSS)`, "MB", async () => {
+      const end = Date.now() + LIMIT.pageChanges;
+      while (changes < PAGE_CHANGES && Date.now() < end) {
+        // A page past its bound or failed is still a page change; the failures are counted.
+        await changePage(program, PAGES[changes % PAGES.length]).catch(() => undefined);
+        changes += 1;
+      }
+      memory = programMemory(program.shell);
+      return memory.total;
+    });
+    if (memory) await track("  of it the largest web process", "MB", async () => memory.web);
+    if (changes < PAGE_CHANGES) await track("  page changes within the bound", "", async () => `${changes} of ${PAGE_CHANGES} in ${LIMIT.pageChanges / 1000} s`);
+
+    // A restart to a usable counter, the shop now printing A4.
+    await surface(stub, "POST", "/organization", {
+      settings: {
+        shop: {
+          brandName: "Test Traders",
+          invoice: { paperSize: "A4" },
+          printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview: true } },
+        },
+      },
+    });
+    await endProgram(program);
+    program = await startProgram(context, home);
+    const restartedAt = Date.now();
+    await track("restart to a usable counter", "ms", () => usableCounter(program, restartedAt, sample().barcode));
+    await track("Save & print A4 to last byte", "ms", () => saveAndPrint(program));
+
+    if (withOffline(size)) {
+      await endProgram(program);
+      await context.relay.close();
+      program = await startProgram(context, home);
+      const coldAt = Date.now();
+      await track("cold start without the server to a usable counter", "ms", () => usableCounter(program, coldAt, sample().barcode));
+      const pushedBefore = (await surface(stub, "GET", `/sync-state?organizationId=${ORG_ID}`)).sales.length;
+      let savedOffline = 0;
+      await track(`offline bill, Save & print to last byte (median of ${OFFLINE_BILLS})`, "ms", async () => {
+        const times = [];
+        const end = Date.now() + LIMIT.offlineBills;
+        for (let index = 0; index < OFFLINE_BILLS && Date.now() < end; index += 1) {
+          if (index > 0) await openEditor(program);
+          if (index > 0) await scan(program, sample().barcode);
+          times.push(await saveAndPrint(program));
+          savedOffline += 1;
+        }
+        return median(times);
+      });
+      await context.relay.open();
+      const backAt = Date.now();
+      if (savedOffline < OFFLINE_BILLS) await track("  offline bills within the bound", "", async () => `${savedOffline} of ${OFFLINE_BILLS} in ${LIMIT.offlineBills / 1000} s`);
+      await track(`sync of the offline bills once the server is back`, "ms", async () => {
+        if (savedOffline === 0) throw new Error("no offline bill was made");
+        await until(
+          "the offline bills on the server",
+          async () => (await surface(stub, "GET", `/sync-state?organizationId=${ORG_ID}`)).sales.length >= pushedBefore + savedOffline,
+          LIMIT.sync,
+          1000,
+        );
+        return Date.now() - backAt;
+      });
+    }
+    figures.set("pages that said \"Something went wrong\"", { value: program.failedPages, unit: "" });
+  } finally {
+    await program.shell.close();
+    await context.relay.open().catch(() => undefined);
+    removeScratch(home);
+  }
+  return figures;
+}
+
+// ---------------------------------------------------------------------------
+
+function ratio(first, last) {
+  if (!first || !last || typeof first.value !== "number" || first.value <= 0) return "-";
+  if (last.over !== undefined) return `> ${(last.over * (last.unit === "ms" ? 1000 : 1) / first.value).toFixed(1)}x`;
+  if (typeof last.value !== "number") return "-";
+  return `${(last.value / first.value).toFixed(2)}x`;
+}
+
+async function main() {
+  if (schedulerMissing) throw new Error(schedulerMissing);
+  const printer = listener({ timed: true });
+  const cups = await startCupsd();
+  cups.addRawQueue("Counter", await printer.start());
+  cups.setDefault("Counter");
+  const stub = await startStub();
+  const relay = countingRelay(Number(new URL(stub.origin).port));
+  await relay.open();
+  const context = { cups, printer, stub, relay };
+  const results = new Map();
+  // Stopped (Ctrl+C, a signal): what was gathered is printed, and everything started is ended.
+  let stopping = false;
+  const stop = async (signal) => {
+    if (stopping) return;
+    stopping = true;
+    console.log(`\nStopped by ${signal}: the figures so far`);
+    printTable(results);
+    await bounded("the program's end", 10000, () => context.program?.()?.shell.close() ?? Promise.resolve()).catch(() => undefined);
+    await relay.close();
+    stub.kill();
+    cups.stop();
+    printer.server.close();
+    process.exit(130);
+  };
+  process.once("SIGINT", () => void stop("SIGINT"));
+  process.once("SIGTERM", () => void stop("SIGTERM"));
+  try {
+    for (const size of SIZES) {
+      const figures = new Map();
+      results.set(size, figures);
+      await runSize(context, size, figures);
+    }
+  } finally {
+    if (!stopping) {
+      await relay.close();
+      stub.kill();
+      cups.stop();
+      printer.server.close();
+    }
+  }
+  printTable(results);
+}
+
+function printTable(results) {
+  const names = [...new Set([...results.values()].flatMap((figures) => [...figures.keys()]))];
+  const sizes = [...results.keys()];
+  const first = sizes[0];
+  const last = sizes.at(-1);
+  console.log(`\nThe shop at size, side by side (${sizes.join(", ")}); ratio ${last}/${first}`);
+  console.log(`${"figure".padEnd(62)}${sizes.map((size) => size.padStart(14)).join("")}${"ratio".padStart(10)}`);
+  for (const name of names) {
+    const row = sizes.map((size) => show(results.get(size).get(name)).slice(0, 13).padStart(14)).join("");
+    console.log(`${name.padEnd(62)}${row}${(sizes.length > 1 ? ratio(results.get(first).get(name), results.get(last).get(name)) : "").padStart(10)}`);
+  }
+}
+
+main().then(
+  () => process.exit(0),
+  (error) => {
+    console.error(error);
+    process.exit(1);
+  },
+);

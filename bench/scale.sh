@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The real program against a shop at size (see bench/scale.bench.mjs): the stub
+# seeded at S, M or L, and the program's sign-in, counter, prints, pages and
+# memory timed; several sizes in one run print side by side with the ratio of
+# the largest to the smallest.
+#   bench/scale.sh [S|M|L]...        (default S)
+#   VANTREL_BINARY          the program (default: build/src/lib/vantrel)
+#   VANTREL_SERVER_ORIGIN   the origin the program's export was built for (default http://127.0.0.1:8787);
+#                           a relay there counts the bytes and passes to the stub
+#   SCALE_OFFLINE           1: also the cold start without the server and the offline bills at every size; 0: never (default: at L)
+#   SCALE_BILLS, SCALE_PAGE_CHANGES, SCALE_OFFLINE_BILLS   how many (default 20, 100, 50)
+#   SCALE_USABLE_LIMIT_S, SCALE_CATALOGUE_LIMIT_S, SCALE_STEP_LIMIT_S, SCALE_BILLS_LIMIT_S, SCALE_PAGE_CHANGES_LIMIT_S,
+#   SCALE_OFFLINE_BILLS_LIMIT_S, SCALE_SYNC_LIMIT_S
+#                           the bounds after which a figure prints as "over N s", or a series stops and says how far it got
+#                           (default 180, 900, 120, 900, 900, 900, 600)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+for size in "$@"; do
+  case "$size" in S | M | L) ;; *) echo "scale.sh: sizes are S, M and L, not \"$size\"" >&2; exit 2 ;; esac
+done
+export VANTREL_BINARY="${VANTREL_BINARY:-$PWD/build/src/lib/vantrel}"
+exec xvfb-run -a -s "-screen 0 1600x1000x24" node bench/scale.bench.mjs "$@"
