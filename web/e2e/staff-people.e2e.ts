@@ -5,6 +5,7 @@ import { readFile } from "node:fs/promises";
 import type { Page, Request } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
+import { STAFF_BADGE_TEXTS } from "@/lib/staff/staff-badges";
 import { readPdf } from "@/tests/support/pdf-reader";
 
 import { fakeShellCalls, signedInShellPage, useBrowser } from "./browser";
@@ -61,7 +62,10 @@ function todayInKolkata(): string {
 describe("the People tab", () => {
   it("adds, edits, lets go and rehires a member, then issues barcodes and saves the badges as a PDF", async () => {
     const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);
-    page.on("dialog", (dialog) => void dialog.accept());
+    // The let-go and other confirmations are answered yes. A double click's
+    // second press may land on "Regenerate all" once the first has answered,
+    // as a hurried owner's would: that asks first, and is answered no.
+    page.on("dialog", (dialog) => void (dialog.message() === STAFF_BADGE_TEXTS.confirmRegenerate ? dialog.dismiss() : dialog.accept()));
     await page.goto(`${origin}/staff/`);
     await page.getByRole("heading", { name: "Staff" }).waitFor();
     await page.getByText("People, attendance, payroll ·").waitFor();
