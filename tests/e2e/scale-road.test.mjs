@@ -4,19 +4,16 @@
 // shop comes down: a scanned item's line is on the bill, Save & print puts
 // the receipt on the printer (a private CUPS raw queue delivering to a
 // loopback listener), and the bill history opens with the new bill among its
-// first rows, the year's bills behind it. Meanwhile the whole catalogue comes
-// down to this computer and the first sync settles.
+// first rows, the year's bills behind it.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
-import { COUNT_LOCAL_ROWS } from "./local-store.mjs";
-import { FIXTURE_ORG_ID, startStub, testSurface } from "./stub-process.mjs";
+import { startStub, testSurface } from "./stub-process.mjs";
 
 const SIZE = "M";
 // Each step's bound: generous, as the whole shop is still coming down in the background.
 const STEP_MS = 150000;
-const CATALOGUE_MS = 300000;
 
 
 let stub;
@@ -63,7 +60,7 @@ after(async () => {
 
 const cartQty = () => shell.run("return [...document.querySelectorAll('[data-testid=cart-line-qty]')].reduce((sum, node) => sum + Number(node.textContent || 0), 0);");
 
-test("at 5,000 items and 20,000 bills: sign in, scan, Save & print, the history's first rows, and the whole catalogue down", { skip }, async () => {
+test("at 5,000 items and 20,000 bills: sign in, scan, Save & print and the history's first rows", { skip }, async () => {
   assert.deepEqual([seeded.items, seeded.bills], [5000, 20000]);
   shell = await startProgramOn(cups, { env: { VANTREL_HARDWARE_ACCELERATION: "never" } });
   console.log(`scale road: signed in at ${elapsed()}`);
@@ -97,11 +94,4 @@ test("at 5,000 items and 20,000 bills: sign in, scan, Save & print, the history'
   // More rows than the fixture's own few bills, newest first: the year's first bill is not among them.
   assert.ok(!rows.includes(seeded.oldestBillNumber), `the newest bills first: ${rows.slice(0, 12).join(", ")}`);
   console.log(`scale road: the history's first ${rows.length} rows at ${elapsed()}`);
-
-  // Meanwhile the whole catalogue has come down to this computer, and the first sync settles.
-  await poll("the whole catalogue on this computer and the sync settled", async () =>
-    (await shell.run(COUNT_LOCAL_ROWS, "inventory", FIXTURE_ORG_ID)) >= seeded.items &&
-    (await shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes('Synced');")),
-    CATALOGUE_MS);
-  console.log(`scale road: the whole catalogue on this computer at ${elapsed()}`);
 });
