@@ -19,7 +19,7 @@ import { after, before, test } from "node:test";
 
 import { FIXTURE_ORG_ID, OWNER, startStub, testSurface } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
-import { LOCAL_ROWS } from "./local-store.mjs";
+import { COUNT_LOCAL_ROWS, LOCAL_ROWS } from "./local-store.mjs";
 
 let stub;
 const home = mkdtempSync(join(tmpdir(), "vantrel-main-road-"));
@@ -34,21 +34,6 @@ after(() => {
 });
 
 const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
-
-// Rows of `store` for `orgId` in the page's local store (IndexedDB), or -1.
-const COUNT_LOCAL_ROWS = `
-  const [store, orgId] = args;
-  return await new Promise((resolve) => {
-    const open = indexedDB.open("tovani-local-shop");
-    open.onerror = () => resolve(-1);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains(store)) { db.close(); resolve(-1); return; }
-      const request = db.transaction(store).objectStore(store).index("orgId").count(orgId);
-      request.onsuccess = () => { db.close(); resolve(request.result); };
-      request.onerror = () => { db.close(); resolve(-1); };
-    };
-  });`;
 
 async function poll(what, fn, timeoutMs) {
   const until = Date.now() + timeoutMs;
