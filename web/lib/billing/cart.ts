@@ -92,9 +92,20 @@ function isObject(value: unknown): value is Record<string, unknown> {
 // ---------------------------------------------------------------------------
 // Lines
 
-/** Sale lines first, then the items taken back in an exchange; order otherwise kept. */
+/**
+ * Product lines first, then the membership fee being bought, then the items
+ * taken back in an exchange; order otherwise kept. The saved bill lists only
+ * its product lines, and its pricing's per-line entries (tax lines, discounts)
+ * follow the cart: with the fee after the products, the saved lines are the
+ * first entries of those lists and each still reads its own.
+ */
 export function orderCartLines<Line extends CartLine>(lines: readonly Line[]): Line[] {
-  return [...lines.filter((line) => !isExchangeInLine(line)), ...lines.filter((line) => isExchangeInLine(line))];
+  const fee = (line: Line) => line.id === MEMBERSHIP_LINE_ID && !isExchangeInLine(line);
+  return [
+    ...lines.filter((line) => !isExchangeInLine(line) && !fee(line)),
+    ...lines.filter(fee),
+    ...lines.filter((line) => isExchangeInLine(line)),
+  ];
 }
 
 export function splitCartLines<Line extends CartLine>(lines: readonly Line[]): { saleLines: Line[]; exchangeInLines: Line[] } {

@@ -40,12 +40,14 @@ export function isBillableLine(line: AmountLine): boolean {
 
 /**
  * The entry of a per-line array that belongs to the line at `position`. Arrays
- * with one entry per line are read as they are; shorter ones were stored per
- * billable line and are mapped back by counting billable lines in order.
+ * with an entry for every line are read by position: a longer one also holds
+ * lines the saved bill does not list (a membership fee bought on it, priced
+ * after the product lines). Shorter ones were stored per billable line and are
+ * mapped back by counting billable lines in order.
  */
 export function billableEntry<T>(values: readonly T[] | undefined, lines: readonly AmountLine[], position: number): T | undefined {
   if (!values || values.length === 0) return undefined;
-  if (values.length === lines.length) return values[position];
+  if (values.length >= lines.length) return values[position];
   const line = lines[position];
   if (!line || !isBillableLine(line)) return undefined;
   let index = 0;

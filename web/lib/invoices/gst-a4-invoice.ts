@@ -66,6 +66,7 @@ const A4_TEXTS = {
   exchangeTag: "Exchange",
   defaultUnit: "Nos",
   lines: "lines",
+  membershipFee: "Membership fee",
   noValue: "—",
   defaultPartLabel: "Part No.",
   addCgst: "Add : CGST",
@@ -354,6 +355,27 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
       mrp: list > 0 ? list : null,
     };
   });
+  // A saved bill lists its product lines only; a membership bought on it is
+  // priced after them, and its tax line is a row of its own so that the form
+  // states the taxable value the bill recorded.
+  if (hasTaxLines && taxLines.length > items.length) {
+    for (const taxLine of taxLines.slice(items.length)) {
+      if (!(taxLine.taxableRupees > NOISE)) continue;
+      const amount = roundToPaise(taxLine.taxableRupees);
+      const qty = taxLine.qty > 0 ? taxLine.qty : 1;
+      soldRows.push({
+        sn: soldRows.length + 1,
+        description: A4_TEXTS.membershipFee,
+        hsn: taxLine.hsnSac || A4_TEXTS.noValue,
+        qty,
+        unit: A4_TEXTS.defaultUnit,
+        price: amount / qty,
+        amount,
+        partNumber: "",
+        mrp: null,
+      });
+    }
+  }
   const returnedRows: ItemRow[] = returned.map((line, index) => {
     const qty = numberOrZero(line.qty);
     const price = numberOrZero(line.priceRupees);
