@@ -203,7 +203,33 @@ function line(code: string, debitPaise: bigint, creditPaise: bigint): LedgerLine
   return { code, debitPaise, creditPaise };
 }
 
-/** A sale's journal from its stored pricing, or the reason it cannot be posted. */
+/** Priced line by line (the bill editor's pricing): a percent discount is inside the lines. */
+function isLinePriced(pricing: Record<string, unknown>): boolean {
+  return pricing.afterCatalogDiscountRupees !== undefined || (numberOf(pricing.catalogDiscountRupees) ?? 0) > 0 || (Array.isArray(pricing.taxLines) && pricing.taxLines.length > 0);
+}
+
+/**
+ * What came off a bill after its tax, as its pricing records it: a rupee
+ * discount on the taxed amount (or a discount on the total) and redeemed
+ * points. The bill's taxable value and GST stand as charged; this is discount allowed.
+ */
+function afterTaxDiscountPaise(pricing: Record<string, unknown>): bigint {
+  let discount = 0n;
+  if (isLinePriced(pricing)) {
+    if (pricing.manualDiscountMode === "rupees") discount = paise(pricing.storeDiscountRupees ?? pricing.manualDiscountRupees);
+  } else if (pricing.discountBasis === "total") {
+    discount = paise(pricing.discountRupees);
+  }
+  return discount + paise(pricing.loyaltyRedeemValueRupees);
+}
+
+/**
+ * A sale's journal from its stored pricing, or the reason it cannot be posted.
+ * The bill's own heads (taxable value, CGST, SGST, IGST, round-off) are
+ * credited as it recorded them; what it was paid, what came off after tax and
+ * the goods it took back (an exchange, whose return's credit note pays them
+ * out of the same account) make up the debit side.
+ */
 export function saleJournalLines(record: Record<string, unknown>, label: string): LedgerLine[] | string {
   const pricing = isRecord(record.pricingJson) ? record.pricingJson : {};
   const total = paise(record.totalRupees);
@@ -212,9 +238,14 @@ export function saleJournalLines(record: Record<string, unknown>, label: string)
   const sgst = paise(pricing.sgstRupees);
   const igst = paise(pricing.igstRupees);
   const roundOff = paise(pricing.roundOffRupees);
+  const discount = afterTaxDiscountPaise(pricing);
+  const returned = paise(pricing.exchangeReturnRupees);
   const parts = taxable + cgst + sgst + igst + roundOff;
-  if (total <= 0n || parts !== total) return `Bill ${label}: its parts add up to ${parts} paise, not its total of ${total} paise`;
-  const lines = [line(paymentAccount(record.paymentMethod, "AR"), total, 0n), line("SALES", 0n, taxable)];
+  const settled = total + discount + returned;
+  if (parts <= 0n || total < 0n || parts !== settled) {
+    return `Bill ${label}: its parts add up to ${parts} paise, not its total of ${settled} paise`;
+  }
+  const lines = [line(paymentAccount(record.paymentMethod, "AR"), total + returned, 0n), line("DISCOUNT", discount, 0n), line("SALES", 0n, taxable)];
   if (cgst > 0n) lines.push(line("GST_OUT_CGST", 0n, cgst));
   if (sgst > 0n) lines.push(line("GST_OUT_SGST", 0n, sgst));
   if (igst > 0n) lines.push(line("GST_OUT_IGST", 0n, igst));

@@ -258,11 +258,15 @@ function finiteNumber(value: unknown): number | null {
   return typeof number === "number" && Number.isFinite(number) ? number : null;
 }
 
-/** The stored bill's tax line of a line, when the bill's pricing has one per line. */
+/**
+ * The stored bill's tax line of a line, when the bill's pricing has one per
+ * line. Entries beyond the bill's lines belong to what the bill does not list
+ * as lines (a membership fee bought on it, priced after the product lines).
+ */
 export function saleTaxLine(sale: StubSale, line: StubSaleLine): Record<string, unknown> | null {
   const pricing = sale.posted?.pricingJson;
   const taxLines = pricing !== null && typeof pricing === "object" && !Array.isArray(pricing) ? (pricing as Record<string, unknown>).taxLines : null;
-  if (!Array.isArray(taxLines) || taxLines.length !== sale.items.length) return null;
+  if (!Array.isArray(taxLines) || taxLines.length < sale.items.length) return null;
   const entry: unknown = taxLines[sale.items.indexOf(line)];
   return entry !== null && typeof entry === "object" && !Array.isArray(entry) ? (entry as Record<string, unknown>) : null;
 }
