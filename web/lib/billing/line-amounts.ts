@@ -133,6 +133,14 @@ export function reconcilePricing(
 ): SalePricing | null {
   if (!pricing) return null;
   const reconciled: SalePricing = { ...pricing };
+  // Tax lines whose GST is not the bill's are not its record (an answer's
+  // snapshot laid over the editor's own lines): the bill's recorded totals and
+  // halves are what every paper states, so such lines are not read.
+  const taxLines = pricing.taxLines ?? [];
+  if (taxLines.length > 0) {
+    const linesGst = roundToPaise(taxLines.reduce((sum, line) => sum + line.gstRupees, 0));
+    if (Math.abs(linesGst - pricing.gstRupees) > NOISE_RUPEES) delete reconciled.taxLines;
+  }
   const gross = linesGrossRupees(lines);
   const recordedGross = pricing.subtotalBeforeDiscountRupees ?? pricing.afterCatalogDiscountRupees ?? pricing.subtotalRupees;
   if (gross - recordedGross > TOTAL_TOLERANCE_RUPEES) {

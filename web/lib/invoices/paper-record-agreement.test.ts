@@ -109,3 +109,18 @@ describe("every paper of a bill states its record's tax", () => {
     expect(taxRow?.rupees ?? 0).toBe(bill.taxIncluded ? 0 : record.gstRupees);
   });
 });
+
+describe("a bill whose saved record was priced otherwise", () => {
+  it("prints the record's taxable value and halves, not the editor's lines", () => {
+    const bill = EDITOR_BILLS[0]![1];
+    const { live, body, totalRupees } = editorSale(bill);
+    // The answer's record: the same bill with the tax worked on other figures, and no lines of its own.
+    const record = { ...(body.pricingJson as Record<string, unknown>), taxableRupees: 441.33, gstRupees: 79.44, cgstRupees: 39.72, sgstRupees: 39.72, roundOffRupees: roundToPaise(totalRupees - 441.33 - 79.44), taxLines: undefined };
+    const answer = { ...body, pricingJson: record, billNumber: "TT/26-27/0008", totalPaise: String(Math.round(totalRupees * 100)) };
+    const afterSave = savedBillDoc(live, savedSaleOf({ sale: answer })!, { walletUsed: false });
+    for (const figures of [receiptFigures(afterSave), a4Figures(afterSave)]) {
+      expect({ taxable: figures.taxable, cgst: sum(figures.cgst), sgst: sum(figures.sgst), total: figures.total }).toEqual({ taxable: 441.33, cgst: 39.72, sgst: 39.72, total: totalRupees });
+    }
+  });
+});
+
