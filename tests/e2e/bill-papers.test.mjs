@@ -12,6 +12,7 @@ import { after, before, test } from "node:test";
 import { DUPLICATE_BUTTON, openBillInProgram, skipReason } from "./bill-page-shell.mjs";
 import { readPdfPage, readQr } from "./private-printers.mjs";
 import { asOwner } from "./stub-process.mjs";
+import { clickText, poll, setField } from "./webdriver.mjs";
 
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 // INV-0042 of the fixture: its receipt barcode, tax series "10" and the number's digits.
@@ -21,43 +22,6 @@ const ENTER = "\uE007";
 const skip = skipReason;
 let program;
 let shell;
-
-async function poll(what, fn, timeoutMs = 30000) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await fn().catch(() => undefined);
-    if (value) return value;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 250));
-  }
-}
-
-/** Clicks the first enabled button inside `within` whose text starts with `text`, once there is one. */
-async function clickText(text, within = "body") {
-  await poll(`the button ${text}`, () =>
-    shell.run(
-      `const button = [...(document.querySelector(args[0])?.querySelectorAll('button') ?? [])]
-         .find((node) => node.textContent.trim().startsWith(args[1]) && !node.disabled);
-       if (!button) return undefined;
-       button.click();
-       return true;`,
-      within,
-      text,
-    ),
-  );
-}
-
-/** Replaces a field's text as typing it over would: React hears the input event. */
-async function setField(css, text) {
-  await shell.run(
-    `const input = document.querySelector(args[0]);
-     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, args[1]);
-     input.dispatchEvent(new Event("input", { bubbles: true }));
-     return true;`,
-    css,
-    text,
-  );
-}
 
 const textOf = (css) => shell.run("return document.querySelector(args[0])?.textContent ?? '';", css);
 
@@ -97,14 +61,14 @@ test("a bill split between cash and UPI asks its QR for the UPI part, printed an
   await openNewBill();
   await shell.type('input[aria-label="Item name"]', "Split Pads");
   await shell.type('input[aria-label="Price"]', "1250");
-  await clickText("Add item");
+  await clickText(shell, "Add item");
   await poll("the line", async () => (await textOf("[data-testid=cart-line-name]")) === "Split Pads");
   await shell.run(
     "[...document.querySelectorAll('label')].find((node) => node.textContent.trim() === 'Split cash + UPI').querySelector('input').click(); return true;",
   );
   await poll("the split", () => shell.run("return !!document.querySelector('input[aria-label=\"UPI part\"]');"));
-  await setField('input[aria-label="Cash part"]', "999.45");
-  await setField('input[aria-label="UPI part"]', "250.55");
+  await setField(shell, 'input[aria-label="Cash part"]', "999.45");
+  await setField(shell, 'input[aria-label="UPI part"]', "250.55");
   await poll("the split typed", () =>
     shell.run("return document.querySelector('input[aria-label=\"UPI part\"]').value === '250.55' && document.querySelector('input[aria-label=\"Cash part\"]').value === '999.45' || undefined;"));
   await saveAndPrint();
@@ -148,13 +112,13 @@ const EXCHANGES = [
 for (const exchange of EXCHANGES) {
   test(`an exchange started from the old bill's scanned barcode states what was paid or refunded (${exchange.name})`, { skip }, async () => {
     await openNewBill();
-    await clickText("Exchange");
+    await clickText(shell, "Exchange");
     await poll("the exchange dialog", () => shell.run("return !!document.querySelector('[data-testid=exchange-dialog] input[aria-label=\"Bill prefix\"]') || undefined;"));
     // A scanner types into the field that has the cursor: the prefix, which starts filled.
     await shell.type('[data-testid=exchange-dialog] input[aria-label="Bill prefix"]', `${INV_0042_BARCODE}${ENTER}`);
     await poll("the returnable lines of INV-0042", async () => ((await textOf("[data-testid=exchange-dialog]")).includes("INV-0042") ? true : undefined));
     await shell.type(`input[aria-label="Qty back ${exchange.back}"]`, "1");
-    await clickText("Add to invoice", "[data-testid=exchange-dialog]");
+    await clickText(shell, "Add to invoice", { within: "[data-testid=exchange-dialog]" });
     await shell.type('input[aria-label="Scan barcode"]', `${exchange.out}${ENTER}`);
     // The editor shows the balance: ₹800 due, or ₹800 to give back.
     await poll(`₹800.00 in ${exchange.shown}`, async () => ((await textOf(`[data-testid=${exchange.shown}]`)) === "₹800.00" ? true : undefined));

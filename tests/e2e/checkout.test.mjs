@@ -23,6 +23,7 @@ import { after, before, test } from "node:test";
 import { decodeRaster, readBarcode, readQr, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
 import { asOwner, OWNER, SERVER_ORIGIN, startStub, testSurface as surface } from "./stub-process.mjs";
 import { LOCAL_ROWS } from "./local-store.mjs";
+import { clickText, poll, setField } from "./webdriver.mjs";
 
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -107,16 +108,6 @@ async function lastLogSeq() {
 // ---------------------------------------------------------------------------
 // The page
 
-
-async function poll(what, fn, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await fn().catch(() => undefined);
-    if (value) return value;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 250));
-  }
-}
 
 const printer = receiptPrinter();
 let cups;
@@ -297,19 +288,8 @@ test("a double press makes one bill and one print job", { skip }, async () => {
 
 const RECENT_TAX_BILL = "e0000000-0000-4000-8000-000000000042";
 
-/** Clicks the first button inside `within` whose text starts with `text`, once there is one. */
-async function clickText(text, within = "body") {
-  await poll(`the button ${text}`, () =>
-    shell.run(
-      `const button = [...(document.querySelector(args[0])?.querySelectorAll('button, [role=option]') ?? [])]
-         .find((node) => node.textContent.trim().startsWith(args[1]) && !node.disabled);
-       if (!button) return undefined;
-       button.click();
-       return true;`,
-      within,
-      text,
-    ), 20000);
-}
+/** What the road clicks by its text: buttons, and the options of a list. */
+const PICKABLE = { selector: "button, [role=option]", timeoutMs: 20000 };
 
 const textOf = (css) => shell.run("return document.querySelector(args[0])?.textContent ?? '';", css);
 
@@ -355,15 +335,15 @@ test("a bill printed online carries the number the counter previewed, keeps it t
 test("an exchange on a bill's page reads as its dialog said, before and after the sync", { skip }, async () => {
   await shell.navigate(`shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}`);
   await poll("the bill page", async () => ((await textOf("[data-testid=bill-number]")) === "INV-0042" ? true : undefined), 30000);
-  await clickText("Return", "main");
+  await clickText(shell, "Return", { ...PICKABLE, within: "main" });
   await poll("the returnable lines", () => shell.run("return !!document.querySelector('input[aria-label=\"Qty Engine Oil 1L\"]') || undefined;"), 30000);
   await shell.type('input[aria-label="Qty Engine Oil 1L"]', "1");
-  await clickText("Continue", "[data-testid=return-dialog]");
-  await clickText("Exchange", "[data-testid=return-dialog]");
-  await clickText("Continue", "[data-testid=return-dialog]");
+  await clickText(shell, "Continue", { ...PICKABLE, within: "[data-testid=return-dialog]" });
+  await clickText(shell, "Exchange", { ...PICKABLE, within: "[data-testid=return-dialog]" });
+  await clickText(shell, "Continue", { ...PICKABLE, within: "[data-testid=return-dialog]" });
   // The replacement: the brake pad set, picked from stock.
-  await clickText("Search products", "[data-testid=return-dialog]");
-  await clickText("Brake Pad Set", "[data-testid=return-dialog] [role=listbox]");
+  await clickText(shell, "Search products", { ...PICKABLE, within: "[data-testid=return-dialog]" });
+  await clickText(shell, "Brake Pad Set", { ...PICKABLE, within: "[data-testid=return-dialog] [role=listbox]" });
   // A product's only variant is taken as it is picked; else the variant is chosen.
   await poll("the replacement line", () =>
     shell.run(`if (document.querySelectorAll('[data-testid=replacement-line]').length === 1) return true;
@@ -373,9 +353,9 @@ test("an exchange on a bill's page reads as its dialog said, before and after th
         select.dispatchEvent(new Event('change', { bubbles: true }));
       }
       return undefined;`), 20000);
-  await clickText("Continue", "[data-testid=return-dialog]");
+  await clickText(shell, "Continue", { ...PICKABLE, within: "[data-testid=return-dialog]" });
   await poll("the balance", async () => ((await textOf("[data-testid=settlement]")) === "Customer pays: ₹800" ? true : undefined), 20000);
-  await clickText("Create exchange receipt", "[data-testid=return-dialog]");
+  await clickText(shell, "Create exchange receipt", { ...PICKABLE, within: "[data-testid=return-dialog]" });
 
   const rowLines = () =>
     shell.run(`const row = [...document.querySelectorAll('[data-testid=returns-panel] li')].find((node) => node.textContent.includes('Replacement:'));
@@ -409,7 +389,7 @@ test("the branch's UPI id prints as the bill's payment QR when the cashier has n
   await asOwner("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultShowUpiQrOnInvoice: true });
   await openNewBill();
   await addManualLine("UPI Wiper", "300");
-  await clickText("UPI", "[role=group][aria-label='Payment method']");
+  await clickText(shell, "UPI", { ...PICKABLE, within: "[role=group][aria-label='Payment method']" });
   await poll("the payment QR on the bill", () =>
     shell.run("return !!document.querySelector('[data-testid=bill-preview] [data-receipt-upi] svg') || undefined;"), 30000);
   const since = await lastLogSeq();
@@ -440,18 +420,6 @@ test("the branch's UPI id prints as the bill's payment QR when the cashier has n
   assert.equal(sales.filter((row) => row.id === billIds[0]).length, 1, "one bill on the server");
 });
 
-/** Replaces a field's text as typing it over would: React hears the input event. */
-async function setField(css, text) {
-  await shell.run(
-    `const input = document.querySelector(args[0]);
-     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, args[1]);
-     input.dispatchEvent(new Event("input", { bubbles: true }));
-     return true;`,
-    css,
-    text,
-  );
-}
-
 test("a bill split between cash and UPI prints a QR for the UPI part, on the receipt and its Duplicate", { skip }, async () => {
   // The branch's UPI id is on from the test before.
   await openNewBill();
@@ -460,8 +428,8 @@ test("a bill split between cash and UPI prints a QR for the UPI part, on the rec
     "[...document.querySelectorAll('label')].find((node) => node.textContent.trim() === 'Split cash + UPI').querySelector('input').click(); return true;",
   );
   await poll("the split", () => shell.run("return !!document.querySelector('input[aria-label=\"UPI part\"]') || undefined;"), 20000);
-  await setField('input[aria-label="Cash part"]', "999.45");
-  await setField('input[aria-label="UPI part"]', "250.55");
+  await setField(shell, 'input[aria-label="Cash part"]', "999.45");
+  await setField(shell, 'input[aria-label="UPI part"]', "250.55");
   await poll("the receipt's payment row", async () =>
     ((await textOf("[data-testid=bill-preview]")).includes("CASH ₹999.45 + UPI ₹250.55") ? true : undefined), 20000);
   await pressSaveAndPrint(1);
@@ -478,7 +446,7 @@ test("a bill split between cash and UPI prints a QR for the UPI part, on the rec
   // The full view opens the saved bill: it reads the split, and its Duplicate prints the same QR.
   await poll("the saved bill's page", async () => ((await textOf("[data-testid=bill-number]")) === bill ? true : undefined), 30000);
   await poll("the page's payment row", async () => ((await textOf("main")).includes("CASH ₹999.45 + UPI ₹250.55") ? true : undefined), 20000);
-  await clickText("Duplicate", "[data-testid=bill-actions]");
+  await clickText(shell, "Duplicate", { ...PICKABLE, within: "[data-testid=bill-actions]" });
   const [copy] = await printer.waitForJobs(1);
   assert.equal(readQr(decodeRaster(copy.bytes)), pay.href);
 
@@ -518,7 +486,7 @@ test("a logout while a bill waits to upload asks first, with the count, and the 
   const question = await poll("the question", async () => {
     seen = await shell.run("return { url: location.href, dialog: document.querySelector('[data-testid=confirm-dialog]')?.textContent ?? null };");
     if (!seen.dialog && seen.url.includes("/settings/profile") && Date.now() - pressedAt > 5000) {
-      await clickText("Logout", "[data-testid=profile-page]");
+      await clickText(shell, "Logout", { ...PICKABLE, within: "[data-testid=profile-page]" });
       pressedAt = Date.now();
     }
     return seen.dialog || undefined;
@@ -529,7 +497,7 @@ test("a logout while a bill waits to upload asks first, with the count, and the 
     question.includes("1 bill has not synced yet. It stays on this device and uploads after you sign in again. Log out now?"),
     question,
   );
-  await clickText("Log out", "[data-testid=confirm-dialog]");
+  await clickText(shell, "Log out", { ...PICKABLE, within: "[data-testid=confirm-dialog]" });
   await shell.waitForUrl((url) => url.includes("/login"), 30000);
   const kept = (await shell.run(LOCAL_ROWS, "sales", ORG_ID)).find((row) => row.id === sale.id);
   assert.equal(kept?._pendingSync, true, "the bill stays on the device");

@@ -14,7 +14,7 @@ import { after, before, test } from "node:test";
 
 import { relay } from "./relay.mjs";
 import { OWNER, signInAsOwner, startStub, testSurfaceAt } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { clickText, poll, removeScratch, setField, startProgram } from "./webdriver.mjs";
 
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const SAVED = "Saved to account — safe if you close this tab.";
@@ -52,47 +52,8 @@ async function serverOrders() {
   return envelope.data.orders;
 }
 
-async function poll(what, fn, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    // A reading may answer { error } to say, on a time-out, what it saw last.
-    const value = await fn().catch((error) => ({ error: String(error) }));
-    if (value && !value.error) return value;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}${value?.error ? `; last: ${value.error}` : ""}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
-
-/** Sets a React-controlled field the way typing does. */
-const SET_FIELD = `
-  const field = document.querySelector(args[0]);
-  if (!field) return false;
-  const proto = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-  Object.getOwnPropertyDescriptor(proto, "value").set.call(field, args[1]);
-  field.dispatchEvent(new Event("input", { bubbles: true }));
-  field.dispatchEvent(new Event("change", { bubbles: true }));
-  return true;`;
-
-const CLICK_BUTTON = `
-  const scope = args[1] ? document.querySelector(args[1]) : document;
-  const button = scope && [...scope.querySelectorAll("button")].find((candidate) => candidate.textContent.trim() === args[0] && !candidate.disabled);
-  if (!button) return false;
-  button.click();
-  return true;`;
-
-async function clickButton(shell, text, scope = null) {
-  await poll(`the button "${text}"`, async () =>
-    (await shell.run(CLICK_BUTTON, text, scope)) ||
-    // On a time-out: the buttons there were, and which of them were disabled.
-    { error: JSON.stringify(await shell.run(
-      "return [...(args[0] ? document.querySelector(args[0]) ?? document : document).querySelectorAll('button')].map((b) => (b.disabled ? '(disabled) ' : '') + b.textContent.trim()).filter((t) => t !== '');",
-      scope)) },
-  20000);
-}
-
-async function setField(shell, css, value) {
-  await poll(`the field ${css}`, () => shell.run(SET_FIELD, css, value), 20000);
-}
+/** The office's buttons are clicked by their whole label ("Add" is not "Add new order"). */
+const EXACT = { match: "exact", timeoutMs: 20000 };
 
 /** The order writes the stub has logged, one line each, for a failure's message. */
 async function orderWrites() {
@@ -114,13 +75,13 @@ async function openOrders(shell) {
 
 /** A new slip for `party` with 20 pieces of brake pads, saved to the account while the user types. */
 async function startSlip(shell, party) {
-  await clickButton(shell, "Add new order");
+  await clickText(shell, "Add new order", EXACT);
   await setField(shell, "#order-party-name", party);
   const brake = await poll("the catalogue", () =>
     shell.run("return [...document.querySelectorAll('select[aria-label=Product] option')].find((option) => option.textContent.startsWith('Brake Pad Set'))?.value;"), 30000);
   await setField(shell, "select[aria-label=Product]", brake);
   await setField(shell, "input[aria-label=Pcs]", "20");
-  await clickButton(shell, "Add", "[role=dialog]");
+  await clickText(shell, "Add", { ...EXACT, within: "[role=dialog]" });
   await poll("the first save", async () => {
     const dialog = await shell.run(DIALOG_TEXT);
     if (dialog.includes(SAVED)) return true;
@@ -131,7 +92,7 @@ async function startSlip(shell, party) {
 }
 
 test("an edit typed just before quitting reaches the server after a restart, as the same one draft", async () => {
-  const first = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  const first = await startProgram({ home });
   try {
     await signInAsOwner(first);
     await openOrders(first);
@@ -147,7 +108,7 @@ test("an edit typed just before quitting reaches the server after a restart, as 
   const before = (await serverOrders()).filter((order) => order.partyName === PARTY);
   assert.equal(before.length, 1);
 
-  const second = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  const second = await startProgram({ home });
   try {
     await second.waitForUrl(IN_APP, 20000);
     await openOrders(second);
@@ -163,7 +124,7 @@ test("an edit typed just before quitting reaches the server after a restart, as 
     assert.equal(edited[0].status, "DRAFT");
 
     // Reopening the slip goes on with the same draft, and says "saved" for what the server holds.
-    await clickButton(second, "Add new order");
+    await clickText(second, "Add new order", EXACT);
     await poll("the restored edit", () => second.run("return document.querySelector('table input[type=number]')?.value === '25';"), 20000);
     await poll("the status line", async () => (await second.run(DIALOG_TEXT)).includes(SAVED), 30000);
     await new Promise((r) => setTimeout(r, 2500));
@@ -176,15 +137,15 @@ test("an edit typed just before quitting reaches the server after a restart, as 
 });
 
 test("a floor draft opens the packing board on its own slip", async () => {
-  const shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  const shell = await startProgram({ home });
   try {
     await shell.waitForUrl(IN_APP, 20000);
     await shell.run("localStorage.setItem('orvane.warehouse.language', 'en'); return true;");
     await openOrders(shell);
-    await clickButton(shell, "Add new order");
-    await clickButton(shell, "Floor draft", "[role=dialog]");
+    await clickText(shell, "Add new order", EXACT);
+    await clickText(shell, "Floor draft", { ...EXACT, within: "[role=dialog]" });
     await setField(shell, "#order-party-name", "Floor Slip Co");
-    await clickButton(shell, "Start slip & open Warehouse", "[role=dialog]");
+    await clickText(shell, "Start slip & open Warehouse", { ...EXACT, within: "[role=dialog]" });
     await shell.waitForUrl((url) => url.includes("/warehouse"), 30000);
     await poll("the slip on the board", () =>
       shell.run("return document.body.textContent.includes('Floor Slip Co') && !document.body.textContent.includes('Slip not found') && !document.body.textContent.includes('Slip nahi mili');"), 30000);
@@ -201,7 +162,7 @@ test("an edit made while the server is away waits through a start without it, an
 
   // A slip saved to the account; then the server goes away while it is
   // edited, so the edit cannot reach it.
-  const first = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  const first = await startProgram({ home });
   try {
     await first.waitForUrl(IN_APP, 20000);
     await openOrders(first);
@@ -222,11 +183,11 @@ test("an edit made while the server is away waits through a start without it, an
 
   // The next start has no server from its first moment: the slip comes back
   // from the device, still unsent, and says so.
-  const second = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  const second = await startProgram({ home });
   try {
     await second.waitForUrl(IN_APP, 30000);
     await openOrders(second);
-    await clickButton(second, "Add new order");
+    await clickText(second, "Add new order", EXACT);
     await poll("the restored edit", async () => (await slipPcs(second)) === "30" || { error: `pieces: ${await slipPcs(second)}` }, 20000);
     await poll("the unsent status", async () => {
       const dialog = await second.run(DIALOG_TEXT);
@@ -236,7 +197,7 @@ test("an edit made while the server is away waits through a start without it, an
 
     // The server is back: the user saves the slip to the account.
     await server.open();
-    await clickButton(second, "Save draft to account", "[role=dialog]");
+    await clickText(second, "Save draft to account", { ...EXACT, within: "[role=dialog]" });
     const saved = await poll("the edit on the server", async () => {
       const drafts = (await serverOrders()).filter((order) => order.partyName === AWAY_PARTY);
       if (drafts[0]?.lines[0]?.requiredQtyPcs === 30) return drafts;
@@ -258,7 +219,7 @@ test("after a start without the server, the waiting edit is counted and its row 
   // A device of its own, whose form holds no slip of the roads above.
   const device = mkdtempSync(join(tmpdir(), "vantrel-order-drafts-start-"));
   after(() => removeScratch(device));
-  const first = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home: device });
+  const first = await startProgram({ home: device });
   try {
     await signInAsOwner(first);
     await openOrders(first);
@@ -273,7 +234,7 @@ test("after a start without the server, the waiting edit is counted and its row 
 
   // A start without the server: the frame counts the edit among the changes
   // to upload, and the draft's row opens the slip as it was left.
-  const second = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home: device });
+  const second = await startProgram({ home: device });
   try {
     await second.waitForUrl(IN_APP, 30000);
     await poll("the banner counting the edit", async () => (await bodyText(second)).includes("1 change(s) will upload") || { error: (await bodyText(second)).slice(0, 300) }, 30000);
@@ -292,7 +253,7 @@ test("after a start without the server, the waiting edit is counted and its row 
   // The server is back: the next start sends the edit on its own, on the
   // page it starts on, without Party orders being opened.
   await server.open();
-  const third = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home: device });
+  const third = await startProgram({ home: device });
   try {
     await third.waitForUrl(IN_APP, 30000);
     await poll("the edit on the server", async () => {

@@ -12,7 +12,7 @@ import { pathToFileURL } from "node:url";
 
 import { webRequire } from "./page-probe.mjs";
 import { signInAsOwner } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { removeScratch, startProgram } from "./webdriver.mjs";
 
 const ARRIVAL_MS = 20000;
 
@@ -280,15 +280,14 @@ export async function startCupsd() {
 
 /**
  * The real program printing through `cups` (from `startCupsd`), its owner signed in; `home` as for
- * `ShellSession.start`, `env` more variables for the program.
+ * `startProgram`, `env` more variables for the program.
  */
 export async function startProgramOn(cups, { home, env = {} } = {}) {
   // The program inherits this process's environment: no printer named there
   // may stand in for the scheduler's default (an empty one counts as named).
   delete process.env.LPDEST;
   delete process.env.PRINTER;
-  const shell = await ShellSession.start({
-    binary: process.env.VANTREL_BINARY,
+  const shell = await startProgram({
     home,
     env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT, ...env },
   });

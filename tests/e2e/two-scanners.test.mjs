@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { asOwner, OWNER, signInAs, startStub } from "./stub-process.mjs";
-import { ShellSession } from "./webdriver.mjs";
+import { clickText, poll, SET_FIELD, startProgram } from "./webdriver.mjs";
 
 const SUPERVISOR = "supervisor@testtraders.test";
 const PARTY = "Two Scanner Traders";
@@ -19,6 +19,8 @@ const ITEMS = {
   spark: { id: "d0000000-0000-4000-8000-000000000003", name: "Spark Plug", pcs: 20 },
 };
 const SCAN_FIELD = "input[placeholder='Scan bundle barcode']";
+/** The two screens are read often: each step follows the other screen's. */
+const QUICK_MS = 150;
 
 let stub;
 let owner;
@@ -27,44 +29,13 @@ let supervisor;
 before(async () => {
   stub = await startStub();
   // Both programs start side by side; each keeps its own data folder.
-  [owner, supervisor] = await Promise.all([
-    ShellSession.start({ binary: process.env.VANTREL_BINARY }),
-    ShellSession.start({ binary: process.env.VANTREL_BINARY }),
-  ]);
+  [owner, supervisor] = await Promise.all([startProgram(), startProgram()]);
 });
 
 after(async () => {
   await Promise.all([owner?.close(), supervisor?.close()]);
   stub?.kill();
 });
-
-async function poll(what, fn, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await fn().catch((error) => ({ error: String(error) }));
-    if (value && !value.error) return value;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}${value?.error ? `; last: ${value.error}` : ""}`);
-    await new Promise((r) => setTimeout(r, 150));
-  }
-}
-
-/** Sets a React-controlled field the way typing does. */
-const SET_FIELD = `
-  const field = document.querySelector(args[0]);
-  if (!field) return false;
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, args[1]);
-  field.dispatchEvent(new Event("input", { bubbles: true }));
-  return true;`;
-
-const CLICK_BUTTON = `
-  const button = [...document.querySelectorAll(args[1] ?? "button")].find((candidate) => candidate.textContent.includes(args[0]) && !candidate.disabled);
-  if (!button) return false;
-  button.click();
-  return true;`;
-
-async function click(shell, text, css) {
-  await poll(`"${text}"`, () => shell.run(CLICK_BUTTON, text, css), 20000);
-}
 
 const BOARD = `
   const status = document.querySelector("section[aria-label='Add scan'] [role=status]");
@@ -78,13 +49,13 @@ const BOARD = `
 
 /** Scans one bundle on a screen and waits until it sits in that screen's active pack; a refusal fails at once. */
 async function scan(shell, who, code) {
-  await poll("the scan field", () => shell.run(SET_FIELD, SCAN_FIELD, code), 20000);
-  await click(shell, "Add scan");
+  await poll("the scan field", () => shell.run(SET_FIELD, SCAN_FIELD, code), 20000, QUICK_MS);
+  await clickText(shell, "Add scan", { match: "includes", timeoutMs: 20000, intervalMs: QUICK_MS });
   const board = await poll(`${code} scanned by ${who}`, async () => {
     const seen = await shell.run(BOARD);
     if (seen.tone === "error") return seen;
     return !seen.busy && seen.scans.includes(code) ? seen : { error: JSON.stringify({ status: seen.status, scans: seen.scans }) };
-  }, 20000);
+  }, 20000, QUICK_MS);
   assert.notEqual(board.tone, "error", `${who}'s scan of ${code} was refused: ${board.status}`);
 }
 
@@ -92,8 +63,8 @@ async function openSlip(shell, email) {
   await signInAs(shell, email);
   await shell.run("localStorage.setItem('orvane.warehouse.language', 'en'); return true;");
   await shell.navigate("warehouse/index.html");
-  await click(shell, PARTY, "[data-testid=slip-card] button");
-  await poll("the pack view", () => shell.run("return !!document.querySelector(args[0]);", SCAN_FIELD), 20000);
+  await clickText(shell, PARTY, { selector: "[data-testid=slip-card] button", match: "includes", timeoutMs: 20000, intervalMs: QUICK_MS });
+  await poll("the pack view", () => shell.run("return !!document.querySelector(args[0]);", SCAN_FIELD), 20000, QUICK_MS);
 }
 
 test("two programs pack one slip at once and every scan is accepted", async () => {
@@ -107,10 +78,10 @@ test("two programs pack one slip at once and every scan is accepted", async () =
   await scan(owner, "owner", "PB-BRK-0001");
   // The supervisor opens a new pack; the owner's next scan reads the slip
   // again, so the owner's screen holds that pack, still empty.
-  await click(supervisor, "+ New pack");
-  await poll("the supervisor's new pack", async () => (await supervisor.run(BOARD)).status.includes("New pack opened") || { error: "not yet" }, 20000);
+  await clickText(supervisor, "+ New pack", { match: "includes", timeoutMs: 20000, intervalMs: QUICK_MS });
+  await poll("the supervisor's new pack", async () => (await supervisor.run(BOARD)).status.includes("New pack opened") || { error: "not yet" }, 20000, QUICK_MS);
   await scan(owner, "owner", "PB-BRK-0002");
-  await poll("the supervisor's pack on the owner's screen", async () => (await owner.run(BOARD)).text.includes("1 empty pack(s) hidden") || { error: "not yet" }, 20000);
+  await poll("the supervisor's pack on the owner's screen", async () => (await owner.run(BOARD)).text.includes("1 empty pack(s) hidden") || { error: "not yet" }, 20000, QUICK_MS);
   // The supervisor fills that pack with spark plugs; the owner's screen has
   // not read the slip since, and the owner now scans oil.
   await scan(supervisor, "supervisor", "PB-SPK-0001");

@@ -267,3 +267,71 @@ export class ShellSession {
     if (this.ownsScratch) removeScratch(this.scratch);
   }
 }
+
+/** The real program under test (`VANTREL_BINARY`) started under the driver; `home` and `env` as for `ShellSession.start`. */
+export function startProgram({ home, env } = {}) {
+  return ShellSession.start({ binary: process.env.VANTREL_BINARY, home, env });
+}
+
+/**
+ * Asks `read` every `intervalMs` until it gives a value, for at most
+ * `timeoutMs`. A reading that throws, or answers { error } to say what it saw,
+ * is not a value yet; the time-out's message carries the last such answer.
+ */
+export async function poll(what, read, timeoutMs = 30000, intervalMs = 250) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await read().catch((error) => ({ error: String(error) }));
+    if (value && !value.error) return value;
+    assert.ok(Date.now() < until, `timed out waiting for ${what}${value?.error ? `; last: ${value.error}` : ""}`);
+    await new Promise((r) => setTimeout(r, intervalMs));
+  }
+}
+
+const CLICK_TEXT = `
+  const [within, selector, text, match] = args;
+  const scope = within ? document.querySelector(within) : document;
+  const named = (node) => {
+    const shown = node.textContent;
+    if (match === "exact") return shown.trim() === text;
+    if (match === "includes") return shown.includes(text);
+    return shown.trim().startsWith(text);
+  };
+  const target = scope && [...scope.querySelectorAll(selector)].find((node) => named(node) && !node.disabled);
+  if (!target) return false;
+  target.click();
+  return true;`;
+
+const BUTTONS_SEEN = `
+  const scope = args[0] ? document.querySelector(args[0]) ?? document : document;
+  return [...scope.querySelectorAll(args[1])].map((node) => (node.disabled ? "(disabled) " : "") + node.textContent.trim()).filter((shown) => shown !== "");`;
+
+/**
+ * Clicks the first enabled element (`selector`, buttons unless told) inside
+ * `within` (the page unless told) whose text starts with `text` (`match`:
+ * "start", "includes" or "exact"), once there is one. On a time-out the
+ * message lists the elements there were, and which of them were disabled.
+ */
+export async function clickText(shell, text, { within = null, selector = "button", match = "start", timeoutMs = 30000, intervalMs } = {}) {
+  await poll(
+    `the button "${text}"`,
+    async () => (await shell.run(CLICK_TEXT, within, selector, text, match)) || { error: JSON.stringify(await shell.run(BUTTONS_SEEN, within, selector)) },
+    timeoutMs,
+    intervalMs,
+  );
+}
+
+/** Sets a React-controlled field (an input or a select) the way typing or choosing does; false while it is not there. */
+export const SET_FIELD = `
+  const field = document.querySelector(args[0]);
+  if (!field) return false;
+  const proto = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+  Object.getOwnPropertyDescriptor(proto, "value").set.call(field, args[1]);
+  field.dispatchEvent(new Event("input", { bubbles: true }));
+  field.dispatchEvent(new Event("change", { bubbles: true }));
+  return true;`;
+
+/** Replaces a field's text as typing it over would, once the field is there. */
+export async function setField(shell, css, value, timeoutMs = 20000) {
+  await poll(`the field ${css}`, () => shell.run(SET_FIELD, css, value), timeoutMs);
+}
