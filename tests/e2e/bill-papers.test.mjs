@@ -5,7 +5,9 @@
 // for the UPI part, on the first print and on its Duplicate; an exchange
 // started by scanning the old bill's barcode states what was paid after the
 // goods that came back, or what went back; the history search finds a bill by
-// its barcode.
+// its barcode; a bill of one rate whose lines each carry an odd paisa of tax
+// prints the taxable value, CGST and SGST the server holds for it, its halves
+// a paisa apart at most.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -101,6 +103,47 @@ test("the history search finds a bill by its barcode", { skip }, async () => {
     return bills.length === 1 ? bills : undefined;
   });
   assert.deepEqual(found, [splitBill]);
+});
+
+/** An amount as the A4 form prints it: grouped the Indian way, with paise. */
+const plain = (rupees) => rupees.toLocaleString("en-IN", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+
+test("a bill of one rate prints the taxable value and the CGST and SGST halves the server holds for it", { skip }, async () => {
+  await openNewBill();
+  await setField(shell, 'input[aria-label="Tax rate % (fallback)"]', "18");
+  // Each line's tax has an odd paisa: added line by line, CGST would run paise above SGST.
+  for (const [name, price] of [["Air Filter A", "147.72"], ["Air Filter B", "147.72"], ["Air Filter C", "147.81"]]) {
+    await shell.type('input[aria-label="Item name"]', name);
+    await shell.type('input[aria-label="Price"]', price);
+    await clickText(shell, "Add item");
+    await poll(`the line ${name}`, () => shell.run("return [...document.querySelectorAll('[data-testid=cart-line-name]')].some((node) => node.textContent === args[0]) || undefined;", name));
+  }
+  await saveAndPrint();
+  const paper = await printedPdf("the bill of one rate");
+  const [row] = (await asOwner("GET", `/api/v1/shop/tax-invoices?q=${encodeURIComponent(paper.title)}`)).items;
+  const { sale } = await asOwner("GET", `/api/v1/shop/tax-invoices/${row.id}`);
+  const record = sale.pricingJson;
+  assert.ok(record.cgstRupees > 0, "a tax bill");
+  assert.ok(Math.abs(record.cgstRupees - record.sgstRupees) <= 0.011, `the record's halves ${record.cgstRupees} and ${record.sgstRupees}`);
+  assert.match(paper.text, new RegExp(`Total Rs\\. ${plain(Number(sale.totalPaise) / 100).replace(/[.,]/g, "\\$&")}\\b`));
+
+  // The bill page shows the A4 form its Duplicate prints: the same heads as the record.
+  await poll("the bill's page", async () => ((await textOf("[data-testid=bill-number]")) === paper.title ? true : undefined));
+  const form = await poll("the bill's A4 form", () =>
+    shell.run(
+      `const root = document.querySelector(".gst-a4-invoice-root");
+       if (!root || !root.textContent.includes("Grand Total")) return undefined;
+       const amount = (row) => row.querySelector(".c-amt").textContent;
+       return {
+         taxable: amount(root.querySelector(".subtotal-row")),
+         tax: [...root.querySelectorAll(".tax-row")].map((row) => [row.querySelector("em").textContent, amount(row)]),
+       };`,
+    ),
+  );
+  assert.deepEqual(form, {
+    taxable: plain(record.taxableRupees),
+    tax: [["Add : CGST", plain(record.cgstRupees)], ["Add : SGST", plain(record.sgstRupees)]],
+  });
 });
 
 // INV-0042 sold one brake pad set (₹1,250) and two oils (₹450 each); one oil came back before.
