@@ -49,9 +49,11 @@ import {
   searchedPricePaise,
   localInventoryAnalytics,
   localInventoryHistory,
-  localShopProducts,
 } from "./local-api-inventory";
 import { searchKeyWords, searchWords } from "./item-search-words";
+import { localProductsPage } from "./local-products-page";
+import { ALL_BRANCHES_SCOPE } from "./product-heads";
+import { productListQueryOf } from "../inventory/product-list";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -719,7 +721,28 @@ const ROUTES: readonly LocalRoute[] = [
     return localInventoryHistory(item);
   }),
   route("GET", "/api/v1/shop/inventory(?:/(?!tools(?:/|$)).*)?", inventoryAnswer),
-  route("GET", "/api/v1/shop/products", async ({ orgId }) => localShopProducts(await inventoryInScope(orgId))),
+  route("GET", "/api/v1/shop/products", async ({ orgId, query }) => {
+    const branch = await inventoryBranch(orgId);
+    const scope = branch ?? ALL_BRANCHES_SCOPE;
+    const inBranch = inBranchScope(branch);
+    return localProductsPage(
+      {
+        heads: (after, limit) => db().readRows<JsonObject>("inventory", orgId, { by: "heads", scope, after, limit }),
+        members: async (productKey) => (await db().readRows<JsonObject>("inventory", orgId, { by: "product", productKey })).filter(inBranch),
+        searched: async (q) => {
+          // A typed number may be a price, which the stock list finds in a product's
+          // price texts rather than its words: the other words are read by.
+          const all = searchWords(q).map(({ word }) => word);
+          const named = all.filter((word) => !/^\d+$/.test(word));
+          const words = named.length > 0 ? named : all;
+          if (words.length === 0) return [];
+          return (await db().readRows<JsonObject>("inventory", orgId, { by: "word", prefixes: words, limit: INVENTORY_SEARCH_READ_MAX })).filter(inBranch);
+        },
+        figures: await db().catalogFigures(orgId, scope),
+      },
+      productListQueryOf(query),
+    );
+  }),
   route("GET", "/api/v1/shop/categories", async ({ orgId }) => deriveLocalCatalogCategories(await allOf(orgId, "inventory"))),
   route("GET", "/api/v1/shop/engagement/membership/program", async ({ orgId }) =>
     membershipProgramFromMeta(await invoiceSettingsOf(orgId)),

@@ -19,7 +19,8 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // by status).
 // 5 added the inventory's search words and the running stock figures kept
 // beside the write clock.
-export const LOCAL_DB_VERSION = 5;
+// 6 added the stock list's product heads and its running catalogue figures.
+export const LOCAL_DB_VERSION = 6;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -290,14 +291,19 @@ export interface LocalWritePlan<TResult> {
  *   (found from runs of its keys, not its rows) is read, at most `limit` entries of it;
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
  * - "ids": the rows of these ids that belong to the organisation;
- * - "product": inventory items whose product key (`productKeyOf`) is `productKey`.
+ * - "product": inventory items whose product key (`productKeyOf`) is `productKey`;
+ * - "heads": one inventory item per product of the scope (a branch id, or "*"
+ *   for every branch), in the stock list's order (see product-heads), from
+ *   after the head item `after`, likewise.
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
 export type RowRead<TData = unknown> =
   | { by: "pending" }
   | {
-      by: "newest" | "order";
+      by: "newest" | "order" | "heads";
+      /** The scope of a "heads" read. */
+      scope?: string;
       after?: string | null;
       limit: number;
       accept?: (data: TData) => boolean;
@@ -323,6 +329,22 @@ export interface StockTotals {
   stockValueRupees: number;
 }
 
+/** The stock list's figures of one scope (a branch, or "*" for every branch), kept with each inventory write. */
+/** One scope's figures. */
+export interface CatalogTally {
+  products: number;
+  variants: number;
+  /** Products with two variants or more. */
+  withVariants: number;
+  lowStock: number;
+  missingBarcode: number;
+  categories: Record<string, number>;
+  /** Subcategories by category. */
+  subCategories: Record<string, Record<string, number>>;
+  brands: Record<string, number>;
+  suppliers: Record<string, number>;
+}
+
 /** The device's local shop store, whichever host adapter implements it. */
 export interface ShopLocalDb {
   ready(): Promise<void>;
@@ -335,6 +357,8 @@ export interface ShopLocalDb {
   readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
   /** The running stock figures of the branch's items (null: every item), kept with each inventory write; no item is read. */
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals>;
+  /** The running figures of the stock list in a scope (see product-heads); no item is read. */
+  catalogFigures(orgId: string, scope: string): Promise<CatalogTally>;
   /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */
