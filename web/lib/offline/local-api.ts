@@ -730,13 +730,16 @@ const ROUTES: readonly LocalRoute[] = [
         heads: (after, limit) => db().readRows<JsonObject>("inventory", orgId, { by: "heads", scope, after, limit }),
         members: async (productKey) => (await db().readRows<JsonObject>("inventory", orgId, { by: "product", productKey })).filter(inBranch),
         searched: async (q) => {
-          // A typed number may be a price, which the stock list finds in a product's
-          // price texts rather than its words: the other words are read by.
-          const all = searchWords(q).map(({ word }) => word);
-          const named = all.filter((word) => !/^\d+$/.test(word));
-          const words = named.length > 0 ? named : all;
-          if (words.length === 0) return [];
-          return (await db().readRows<JsonObject>("inventory", orgId, { by: "word", prefixes: words, limit: INVENTORY_SEARCH_READ_MAX })).filter(inBranch);
+          const read = async (prefixes: string[]) =>
+            prefixes.length === 0
+              ? []
+              : (await db().readRows<JsonObject>("inventory", orgId, { by: "word", prefixes, limit: INVENTORY_SEARCH_READ_MAX })).filter(inBranch);
+          const words = searchWords(q).map(({ word }) => word);
+          const found = await read(words);
+          // A typed number may be a price, which the list finds in a product's
+          // price texts rather than its words: then the other words are read by.
+          const named = words.filter((word) => !/^\d+$/.test(word));
+          return found.length > 0 || named.length === words.length ? found : read(named);
         },
         figures: await db().catalogFigures(orgId, scope),
       },

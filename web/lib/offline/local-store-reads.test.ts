@@ -18,7 +18,8 @@ import {
   handleLocalApi,
   mergePendingLocalSalesIntoListPage,
 } from "./local-api";
-import { localPickerProductsPage, searchLocalInventoryForBilling } from "./local-api-inventory";
+import { localPickerProductsPage, localShopProducts, searchLocalInventoryForBilling } from "./local-api-inventory";
+import { categoryLookup, productListEntry, productListPage, productListQueryOf } from "../inventory/product-list";
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
 import { LOCAL_DB_NAME, type JsonObject, type OutboxItem } from "./local-db-types";
@@ -161,6 +162,13 @@ describe("hot paths read the same records in a shop six times the size", () => {
     }],
     ["a scanned barcode", (scale) => handleLocalApi(`/api/v1/shop/inventory/lookup?barcode=AB890${String(40 * scale).padStart(10, "0")}`)],
     ["the inventory's first rows", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
+    // The stock list's first page, its second and a search: each product read whole, and the figures beside them.
+    ["the stock list's first page", () => handleLocalApi("/api/v1/shop/products?limit=25")],
+    ["the stock list's second page", async () => {
+      const first = (await handleLocalApi("/api/v1/shop/products?limit=15")) as { nextCursor: string };
+      return handleLocalApi(`/api/v1/shop/products?limit=15&cursor=${encodeURIComponent(first.nextCursor)}`);
+    }],
+    ["a stock list search", () => handleLocalApi("/api/v1/shop/products?q=item%207&limit=25")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
     ["a bill scanned to start a return", () => handleLocalApi("/api/v1/shop/sales/lookup?bill=%20main/25-26/000042%20")],
     // The day's bills, the items whose cost they need and the running stock figures.
@@ -180,7 +188,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
   // Paged reads take rows in batches where the page has key ranges (every
   // browser), and step a cursor where it has none; the paged ones are held
   // to this both ways.
-  const PAGED = new Set(["the bill history's first page", "the history's second page", "a history search for a customer", "the inventory's first rows", "today's dashboard", "the customer list's first page"]);
+  const PAGED = new Set(["the bill history's first page", "the history's second page", "a history search for a customer", "the inventory's first rows", "the stock list's first page", "the stock list's second page", "today's dashboard", "the customer list's first page"]);
   const cases = paths.flatMap(([name, work, stores]) => [
     [name, work, stores, true] as const,
     ...(PAGED.has(name) ? [[`${name}, stepping a cursor`, work, stores, false] as const] : []),
@@ -281,6 +289,59 @@ describe("hot paths read the same records in a shop six times the size", () => {
     });
     expect(answer).toEqual({ data: [], meta: { totalCount: 0, searchMode: true } });
     expect(reads).toBe(0);
+  });
+});
+
+describe("the stock list from the product heads", () => {
+  const SHIRT = "p-shirt";
+  const catalogue: JsonObject[] = [
+    inventoryItem("i-shirt-m", { name: "Cotton Shirt M", productId: SHIRT, productName: "Cotton Shirt", size: "M", sellPaise: "99900", categoryKey: "apparel", brand: "Riverline" }),
+    inventoryItem("i-shirt-l", { name: "Cotton Shirt L", productId: SHIRT, productName: "Cotton Shirt", size: "L", sellPaise: "109900", categoryKey: "apparel", brand: "Riverline", quantity: 1, reorderLevel: 2 }),
+    inventoryItem("i-shirt-godown", { name: "Cotton Shirt XL", productId: SHIRT, productName: "Cotton Shirt", sellPaise: "10000", branchId: "branch-godown" }),
+    inventoryItem("i-belt", { name: "Belt", sellPaise: "99900", categoryKey: "apparel", barcode: "" }),
+    inventoryItem("i-apron", { name: "Apron", sellPaise: null, categoryKey: "kitchen" }),
+    inventoryItem("i-lamp", { name: "Brass Lamp", sellPaise: "25000", categoryKey: "decor", supplierName: "Ravi" }),
+  ];
+
+  /** What the list gives when every item of the branch is read and sorted at once. */
+  async function whole(query: string): Promise<unknown> {
+    const items = (await getLocalDb().getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH);
+    const lookup = categoryLookup([]);
+    return productListPage(localShopProducts(items).map((product) => productListEntry(product, lookup)), productListQueryOf(new URLSearchParams(query)));
+  }
+
+  async function pages(query: string): Promise<Array<{ items: Array<{ key: string }>; nextCursor: string | null; matched: number; summary: unknown }>> {
+    const found = [];
+    let cursor: string | null = null;
+    do {
+      const page = (await handleLocalApi(`/api/v1/shop/products?${query}${cursor ? `&cursor=${encodeURIComponent(cursor)}` : ""}`)) as Awaited<ReturnType<typeof pages>>[number];
+      found.push(page);
+      cursor = page.nextCursor;
+    } while (cursor && found.length < 10);
+    return found;
+  }
+
+  // [query, then a write, whose list must again be the whole list's]
+  const writes: Array<[string, JsonObject[]]> = [
+    ["limit=2", []],
+    ["limit=2&quick=low", []],
+    ["limit=1&category=apparel", []],
+    ["limit=5&q=shirt", []],
+    // The shirt's cheap size is sold out at a new price: the shirt moves down the list.
+    ["limit=2", [{ ...(catalogue[0] as JsonObject), sellPaise: "150000" }]],
+    // The belt becomes a size of the shirt.
+    ["limit=2", [{ ...(catalogue[3] as JsonObject), productId: SHIRT, productName: "Cotton Shirt" }]],
+  ];
+
+  it.each(writes)("%s", async (query, written) => {
+    await seedShop({ inventory: catalogue });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    if (written.length > 0) await getLocalDb().putAll("inventory", written.map((data) => ({ id: String(data.id), orgId: SHOP_ORG, data })));
+    const read = await pages(query);
+    const all = (await whole(query.replace(/limit=\d+/, "limit=500"))) as { items: Array<{ key: string }>; matched: number; summary: { products: number; variants: number; lowStock: number; missingBarcode: number; brands: string[] } };
+    expect(read.flatMap((page) => page.items)).toEqual(all.items);
+    expect(read[0]?.matched).toBe(all.matched);
+    expect(read[0]?.summary).toMatchObject({ products: all.summary.products, variants: all.summary.variants, lowStock: all.summary.lowStock, missingBarcode: all.summary.missingBarcode, brands: all.summary.brands });
   });
 });
 
@@ -400,6 +461,8 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);
     expect(await store.readRows("inventory", ORG, { by: "word", prefixes: ["lam"], limit: 10 })).toEqual([inventory[0]?.data]);
     expect(await store.stockTotals(ORG, null)).toEqual({ lowStockCount: 1, stockValueRupees: 750 });
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([inventory[0]?.data]);
+    expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 1, variants: 1, lowStock: 1, categories: { "": 1 } });
     expect((await store.listOutbox(ORG)).map((item) => item.id)).toEqual(["o-pending"]);
     // The snapshot carries the rows as they were written, without the index keys.
     const snapshot = await store.exportShopSnapshot(ORG);
