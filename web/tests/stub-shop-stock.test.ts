@@ -24,12 +24,12 @@ function stockOf(itemId: string): number | undefined {
 
 describe("the product list", () => {
   it("groups the branch's items under their products with stock totals", async () => {
-    const reply = await call<Array<{ id: string; name: string; totalQuantity: number; variants: Array<{ id: string; sellPaise: string }> }>>(
+    const reply = await call<{ items: Array<{ id: string; name: string; totalQuantity: number; variants: Array<{ id: string; sellPaise: string }> }> }>(
       "GET",
       "/api/v1/shop/products",
     );
     expect(reply.status).toBe(200);
-    const brake = reply.body.data?.find((product) => product.id === FIXTURE_IDS.brakePadProduct);
+    const brake = reply.body.data?.items.find((product) => product.id === FIXTURE_IDS.brakePadProduct);
     expect(brake).toMatchObject({ name: "Brake Pad Set", totalQuantity: 40, variants: [{ id: BRAKE_PADS, sellPaise: "125000" }] });
   });
 });

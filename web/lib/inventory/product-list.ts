@@ -2,9 +2,9 @@
 // (the stub compiles this module), the device's local answer and the page.
 // A product's search text, its place in the order, the filters, a page after
 // a cursor and the summary beside the rows. Pure and free of path aliases.
-import { itemSearchHaystack, matchesSearch, type ItemTextSource } from "../invoices/item-texts.js";
-import { numberOrNull } from "../money/loose-numbers.js";
-import { builtInCategoryLabel, subcategoryLabel } from "../vocabulary/product-categories.js";
+import { itemSearchHaystack, matchesSearch, type ItemTextSource } from "../invoices/item-texts.ts";
+import { numberOrNull } from "../money/loose-numbers.ts";
+import { builtInCategoryLabel, subcategoryLabel } from "../vocabulary/product-categories.ts";
 
 export const PRODUCT_LIST_TEXTS = {
   uncategorized: "Uncategorized",
