@@ -101,7 +101,10 @@ function wholeList(rows: readonly LocalRow[], query: Partial<ProductListQuery>):
 
 const FIGURES: readonly Figure[] = [
   ["device: first page (50 products, counters, chips)", () => list("limit=50")],
+  // One product in sixty: at S the whole answer is five products, at L a full page of fifty.
   ["device: search, a brand and a kind", () => list("limit=50&q=gripwell%20oil")],
+  // One product in four: a full page at both sizes.
+  ["device: search, one common word", () => list("limit=50&q=oil")],
   ["device: quick filter, low stock", () => list("limit=50&quick=low")],
   ["device: a category", () => list("limit=50&category=tyres")],
   [

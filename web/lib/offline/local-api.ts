@@ -727,20 +727,9 @@ const ROUTES: readonly LocalRoute[] = [
     const inBranch = inBranchScope(branch);
     return localProductsPage(
       {
-        heads: (after, limit) => db().readRows<JsonObject>("inventory", orgId, { by: "heads", scope, after, limit }),
+        heads: (after, limit, walk) => db().readRows<JsonObject>("inventory", orgId, { by: "heads", scope, after, limit, ...walk }),
         members: async (productKey) => (await db().readRows<JsonObject>("inventory", orgId, { by: "product", productKey })).filter(inBranch),
-        searched: async (q) => {
-          const read = async (prefixes: string[]) =>
-            prefixes.length === 0
-              ? []
-              : (await db().readRows<JsonObject>("inventory", orgId, { by: "word", prefixes, limit: INVENTORY_SEARCH_READ_MAX })).filter(inBranch);
-          const words = searchWords(q).map(({ word }) => word);
-          const found = await read(words);
-          // A typed number may be a price, which the list finds in a product's
-          // price texts rather than its words: then the other words are read by.
-          const named = words.filter((word) => !/^\d+$/.test(word));
-          return found.length > 0 || named.length === words.length ? found : read(named);
-        },
+        headWords: (prefix, most) => db().headWordsOf(orgId, scope, prefix, most),
         figures: await db().catalogFigures(orgId, scope),
       },
       productListQueryOf(query),

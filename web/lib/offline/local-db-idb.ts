@@ -192,12 +192,12 @@ async function moveProductHeads(
     const members = [...after.values()];
     applyProductChange(tallies.get(orgId) ?? {}, before, members);
     const heads = headKeysOf(orgId, productKey, members);
-    const storedHeads = new Map(stored.map((row) => [row.id, row.ixHead]));
+    const storedHeads = new Map(stored.map((row) => [row.id, row.ixHead ? { ixHead: row.ixHead, ixHeadWords: row.ixHeadWords ?? [] } : undefined]));
     for (const member of members) {
-      const ixHead = heads.get(member.id);
-      if (!latest.has(member.id) && sameHeads(ixHead, storedHeads.get(member.id))) continue;
+      const own = heads.get(member.id);
+      if (!latest.has(member.id) && sameHeads(own, storedHeads.get(member.id))) continue;
       const record = storedRow("inventory", member);
-      if (ixHead) record.ixHead = ixHead;
+      if (own) Object.assign(record, own);
       written.set(`${key}\u0000${member.id}`, record);
     }
   }
@@ -354,14 +354,30 @@ function writeProductHeads(inventory: IDBObjectStore, meta: IDBObjectStore, item
     for (const [productKey, members] of byProduct) {
       const heads = headKeysOf(orgId, productKey, members);
       for (const member of members) {
-        const ixHead = heads.get(member.id);
-        if (!ixHead) continue;
-        const record = storedRow("inventory", member);
-        record.ixHead = ixHead;
-        inventory.put(record);
+        const own = heads.get(member.id);
+        if (!own) continue;
+        inventory.put(Object.assign(storedRow("inventory", member), own));
       }
     }
   }
+}
+
+/** A head's place in the list's order: its head key after the organisation and scope. */
+type HeadOrder = [price: number, name: string, productKey: string];
+
+/**
+ * Whether a head row is taken by a "heads" read: its product has one of the
+ * head `words` (when given) and a word starting with each of `having`, in
+ * the scope.
+ */
+function headWordFilter(orgId: string, scope: string, words: readonly string[] | null, having: readonly string[]): (row: StoredRow) => boolean {
+  if (words === null && having.length === 0) return () => true;
+  const wanted = words === null ? null : new Set(words);
+  return (row) => {
+    const own = (row.ixHeadWords ?? []).filter((key) => key[0] === orgId && key[1] === scope).map((key) => key[2]);
+    if (wanted !== null && !own.some((word) => wanted.has(word))) return false;
+    return having.every((prefix) => own.some((word) => word.startsWith(prefix)));
+  };
 }
 
 function missingStores(db: IDBDatabase): string[] {
@@ -534,6 +550,30 @@ export class IndexedDbShopStore implements ShopLocalDb {
     });
   }
 
+  async headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null> {
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    if (!keyRange || prefix === "") return null;
+    return this.read(["inventory"], async (tx) => {
+      const index = tx.objectStore("inventory").index("headWords");
+      const range = keyRange.bound([orgId, scope, prefix], [orgId, scope, `${prefix}\uffff`]);
+      // Word by word: each step jumps past the rest of a word's entries.
+      const words = await new Promise<string[] | null>((resolve, reject) => {
+        const found: string[] = [];
+        const request = index.openKeyCursor(range);
+        request.onsuccess = () => {
+          const cursor = request.result;
+          if (!cursor) return resolve(found);
+          const word = String((cursor.key as IDBValidKey[])[2]);
+          found.push(word);
+          if (found.length > most) return resolve(null);
+          cursor.continue([orgId, scope, word, []]);
+        };
+        request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+      });
+      return words === null ? null : { words, entries: await requestResult(index.count(range)) };
+    });
+  }
+
   async stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {
     return this.read(["meta"], async (tx) => {
       const row = (await requestResult(tx.objectStore("meta").get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
@@ -625,10 +665,11 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const limit = Math.max(0, Math.trunc(read.limit));
     if (limit === 0) return found;
     const index = objectStore.index(read.by === "newest" ? "newest" : read.by === "heads" ? "heads" : "ordered");
+    const takes = read.by === "heads" ? headWordFilter(orgId, scope, read.words ?? null, read.having ?? []) : () => true;
     const visit = (row: StoredRow): boolean => {
       const data = row.data as TData;
       if (read.stop?.(data)) return false;
-      if (!read.accept || read.accept(data)) found.push(data);
+      if (takes(row) && (!read.accept || read.accept(data))) found.push(data);
       return found.length < limit;
     };
     const upper: IDBValidKey = [...inScope, []];
@@ -638,9 +679,72 @@ export class IndexedDbShopStore implements ShopLocalDb {
       found.length === 0 ? previous * 4 : Math.ceil(((limit - found.length) * visited) / found.length) + 1;
     // A row the walk took from the index has its key there.
     const walkedKey = (row: StoredRow): IDBValidKey => keyOf(row) ?? upper;
-    if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, walkedKey, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+    if (read.by === "heads" && read.words && keyRange) {
+      const after = lowerOpen && Array.isArray(lower) ? (lower.slice(2) as HeadOrder) : null;
+      const runs = objectStore.index("headWords");
+      await this.walkHeadWords(runs, keyRange, { orgId, scope, words: read.words, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+    } else if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, walkedKey, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     else await this.walkIndex(index, lower, lowerOpen, upper, visit);
     return found;
+  }
+
+  /**
+   * The heads of the products that have one of the head words, in the list's
+   * order from after `after`: one run of the head words index per word, each
+   * taken in batches as `walkInBatches` takes one, merged by their order. A
+   * head found in two runs (its product has both words) is visited once.
+   */
+  private async walkHeadWords(
+    index: IDBIndex,
+    keyRange: typeof IDBKeyRange,
+    of: { orgId: string; scope: string; words: readonly string[]; after: HeadOrder | null },
+    firstBatch: number,
+    nextBatch: (visited: number, previous: number) => number,
+    visit: (row: StoredRow) => boolean,
+  ): Promise<void> {
+    const { orgId, scope, after } = of;
+    const factory = this.factory();
+    const orderIn = (row: StoredRow, word: string): HeadOrder =>
+      (row.ixHeadWords?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [Number.POSITIVE_INFINITY, "", ""]) as HeadOrder;
+    const runs = [...new Set(of.words)].map((word) => ({
+      word,
+      lower: (after ? [orgId, scope, word, ...after] : [orgId, scope, word]) as IDBValidKey,
+      lowerOpen: after !== null,
+      rows: [] as StoredRow[],
+      at: 0,
+      ended: false,
+      batch: Math.max(1, firstBatch),
+    }));
+    let visited = 0;
+    let lastId: string | null = null;
+    for (;;) {
+      for (const run of runs) {
+        if (run.ended || run.at < run.rows.length) continue;
+        const upper: IDBValidKey = [orgId, scope, run.word, []];
+        run.rows = (await requestResult(index.getAll(keyRange.bound(run.lower, upper, run.lowerOpen, false), run.batch))) as StoredRow[];
+        run.at = 0;
+        run.ended = run.rows.length < run.batch;
+        const last = run.rows[run.rows.length - 1];
+        if (last) {
+          run.lower = [orgId, scope, run.word, ...orderIn(last, run.word)];
+          run.lowerOpen = true;
+        }
+        run.batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, run.batch)));
+      }
+      let next: (typeof runs)[number] | null = null;
+      for (const run of runs) {
+        const head = run.rows[run.at];
+        const best = next?.rows[next.at];
+        if (head && (!next || !best || factory.cmp(orderIn(head, run.word), orderIn(best, next.word)) < 0)) next = run;
+      }
+      const row = next?.rows[next.at];
+      if (!next || !row) return;
+      next.at += 1;
+      if (row.id === lastId) continue;
+      lastId = row.id;
+      visited += 1;
+      if (!visit(row)) return;
+    }
   }
 
   /**

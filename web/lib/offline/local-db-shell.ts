@@ -220,6 +220,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.withOrgsLoaded([orgId], () => this.store.catalogFigures(orgId, scope));
   }
 
+  headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null> {
+    return this.withOrgsLoaded([orgId], () => this.store.headWordsOf(orgId, scope, prefix, most));
+  }
+
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {
     return this.retryOnRecreated(async () => {
       if (this.loads.size === 0) await this.loadAllOrgs();

@@ -20,7 +20,8 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // 5 added the inventory's search words and the running stock figures kept
 // beside the write clock.
 // 6 added the stock list's product heads and its running catalogue figures.
-export const LOCAL_DB_VERSION = 6;
+// 7 added the heads by their product's words and quick filters.
+export const LOCAL_DB_VERSION = 7;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -294,7 +295,10 @@ export interface LocalWritePlan<TResult> {
  * - "product": inventory items whose product key (`productKeyOf`) is `productKey`;
  * - "heads": one inventory item per product of the scope (a branch id, or "*"
  *   for every branch), in the stock list's order (see product-heads), from
- *   after the head item `after`, likewise.
+ *   after the head item `after`, likewise; with `words`, only the heads of
+ *   products that have one of these head words (see product-heads), merged
+ *   in the list's order; with `having`, only those whose product has a word
+ *   starting with each of these (lower case), the others walked past;
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
@@ -304,6 +308,10 @@ export type RowRead<TData = unknown> =
       by: "newest" | "order" | "heads";
       /** The scope of a "heads" read. */
       scope?: string;
+      /** Head words whose products a "heads" read walks instead of every product's (see product-heads). */
+      words?: readonly string[];
+      /** Word prefixes each product a "heads" read takes must have. */
+      having?: readonly string[];
       after?: string | null;
       limit: number;
       accept?: (data: TData) => boolean;
@@ -359,6 +367,13 @@ export interface ShopLocalDb {
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals>;
   /** The running figures of the stock list in a scope (see product-heads); no item is read. */
   catalogFigures(orgId: string, scope: string): Promise<CatalogTally>;
+  /**
+   * The head words (see product-heads) of a scope that start with `prefix`,
+   * and how many head word entries they have, from the index's keys (no item
+   * is read); null when more than `most` words start with it, or when this
+   * store cannot count a range.
+   */
+  headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null>;
   /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */

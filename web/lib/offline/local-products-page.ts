@@ -1,9 +1,11 @@
-// The stock list answered from the local store, a page at a time. Without a
-// search the page walks the product heads (one item per product, in the
-// list's order) from after the cursor and reads only the products it shows;
-// a search reads the items the words index gives for it and their products.
-// The figures beside the list come from the running catalogue tallies, so
-// no answer reads the whole catalogue.
+// The stock list answered from the local store, a page at a time. The page
+// walks product heads (one item per product, in the list's order) from after
+// the cursor and reads only the products it looks at: every product's heads,
+// or, for a search or a quick filter, the heads of the products that have its
+// rarest word or pass the filter (counted from the index's keys first), so a
+// page costs about what it shows however large the catalogue is. The figures
+// beside the list come from the running catalogue tallies, so no answer reads
+// the whole catalogue.
 
 import { productKeyOf } from "@/lib/billing/product-groups";
 import {
@@ -11,7 +13,6 @@ import {
   passesBaseFilters,
   passesCategoryFilters,
   productListEntry,
-  productListPage,
   type ProductListEntry,
   type ProductListQuery,
   type ProductListSummary,
@@ -19,20 +20,39 @@ import {
 } from "@/lib/inventory/product-list";
 
 import { localShopProducts } from "./local-api-inventory";
+import { searchWords } from "./item-search-words";
+import { quickWord } from "./product-heads";
 import type { CatalogTally, JsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
 
 /** Products one page looks at, at most, when the filters leave few of them; the page then says there is more. */
 export const PRODUCT_PAGE_SCAN_LIMIT = 1000;
 
+/** The most head words one word of a search may stand for before the search walks every product instead. */
+export const SEARCH_RUNS_MAX = 16;
+
+/**
+ * Which heads a page walks: those of products with one of `words` (head
+ * words, see product-heads) or every product's, and of them only those
+ * whose product has a word starting with each of `having`.
+ */
+export interface HeadWalk {
+  words?: readonly string[];
+  having?: readonly string[];
+}
+
 /** What the answer reads, each bounded: the store's side of it. */
 export interface ProductPageReads {
-  /** Head items of the scope in the list's order, after the head `after`, at most `limit`. */
-  heads(after: string | null, limit: number): Promise<JsonObject[]>;
+  /**
+   * Head items of the scope in the list's order, after the head `after`, at
+   * most `limit` of those the walk takes; `stop` is asked of each head
+   * walked past or taken and ends the walk where it holds.
+   */
+  heads(after: string | null, limit: number, walk: HeadWalk & { stop: (head: JsonObject) => boolean }): Promise<JsonObject[]>;
   /** The scope's items of one product. */
   members(productKey: string): Promise<JsonObject[]>;
-  /** The scope's items a search for `q` may match (from the words index). */
-  searched(q: string): Promise<JsonObject[]>;
+  /** The scope's head words starting with `prefix` and their entries; null when too many or not countable. */
+  headWords(prefix: string, most: number): Promise<{ words: string[]; entries: number } | null>;
   figures: CatalogTally;
 }
 
@@ -98,33 +118,83 @@ export function matchedFromFigures(figures: CatalogTally, query: ProductListQuer
   return Math.min(...bounds);
 }
 
-async function searchedPage(reads: ProductPageReads, query: ProductListQuery): Promise<ShopProductsPage> {
-  const keys = [...new Set((await reads.searched(query.q)).map((item) => productKeyOf(item)))];
-  const entries = (await Promise.all(keys.map(async (key) => entryOf(await reads.members(key))))).filter(
-    (entry): entry is ProductListEntry => entry !== null,
-  );
-  const page = productListPage(entries, query);
-  return { ...page, summary: summaryFromFigures(reads.figures, query, entries) };
+/** A walk and how many heads it may give (its entries), or null when nothing can match. */
+interface WalkPlan {
+  walk: HeadWalk;
+  entries: number;
 }
 
-/** One page of the stock list from the local store (see the module notes). */
+const NUMBER = /^\d+$/;
+
+/**
+ * The narrowest walk for the query: the run of the search word (or quick
+ * filter) with the fewest entries, else every product. Each word of a search
+ * must start a word of the product; a word no product has means no match,
+ * except a number, which may be part of a longer one (a price's digits) and
+ * then only narrows through the other words.
+ */
+async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promise<WalkPlan | null> {
+  const runs: Array<{ words: string[]; entries: number }> = [];
+  const having: string[] = [];
+  const words = [...new Set(searchWords(query.q).map(({ word }) => word))];
+  const counted = await Promise.all(words.map(async (word) => ({ word, found: await reads.headWords(word, SEARCH_RUNS_MAX) })));
+  for (const { word, found } of counted) {
+    if (found !== null && found.entries === 0) {
+      if (NUMBER.test(word)) continue;
+      return null;
+    }
+    if (!NUMBER.test(word)) having.push(word);
+    if (found !== null) runs.push(found);
+  }
+  if (query.quick !== "all") {
+    const found = await reads.headWords(quickWord(query.quick), 1);
+    if (found !== null) runs.push(found);
+  }
+  const narrowest = runs.reduce<{ words: string[]; entries: number } | null>((best, run) => (best === null || run.entries < best.entries ? run : best), null);
+  if (narrowest === null || narrowest.entries >= reads.figures.products) return { walk: { having }, entries: reads.figures.products };
+  return { walk: { words: narrowest.words, having }, entries: narrowest.entries };
+}
+
+function emptyPage(reads: ProductPageReads, query: ProductListQuery): ShopProductsPage {
+  return { items: [], nextCursor: null, hasMore: false, matched: 0, summary: summaryFromFigures(reads.figures, query, []) };
+}
+
+/**
+ * One page of the stock list from the local store (see the module notes):
+ * the planned walk's heads from after the cursor, each product read whole and
+ * filtered, until the page and one more are found or the scan limit is met.
+ */
 export async function localProductsPage(reads: ProductPageReads, query: ProductListQuery): Promise<ShopProductsPage> {
-  if (query.q.trim() !== "") return searchedPage(reads, query);
+  const plan = await planWalk(reads, query);
+  if (plan === null) return emptyPage(reads, query);
   const kept: Array<{ entry: ProductListEntry; head: string }> = [];
+  // Products every filter but the category ones leaves: the chips' counts when the walk saw them all.
+  const base: ProductListEntry[] = [];
   let after = query.cursor;
   let looked = 0;
   let ended = false;
   while (kept.length <= query.limit && looked < PRODUCT_PAGE_SCAN_LIMIT) {
-    const asked = Math.min(PRODUCT_PAGE_SCAN_LIMIT - looked, query.limit + 1 - kept.length);
-    const heads = await reads.heads(after, asked);
+    const budget = PRODUCT_PAGE_SCAN_LIMIT - looked;
+    const asked = query.limit + 1 - kept.length;
+    let walked = 0;
+    let lastSeen: string | null = null;
+    const stop = (head: JsonObject): boolean => {
+      if (walked >= budget) return true;
+      walked += 1;
+      lastSeen = textField(head.id);
+      return false;
+    };
+    const heads = await reads.heads(after, asked, { ...plan.walk, stop });
+    looked += walked;
     const entries = await Promise.all(heads.map(async (head) => entryOf(await reads.members(productKeyOf(head)))));
     heads.forEach((head, at) => {
       const entry = entries[at];
-      looked += 1;
-      after = textField(head.id);
-      if (kept.length <= query.limit && entry && passesCategoryFilters(entry, query) && passesBaseFilters(entry, query)) kept.push({ entry, head: after });
+      if (!entry || !passesBaseFilters(entry, query)) return;
+      base.push(entry);
+      if (kept.length <= query.limit && passesCategoryFilters(entry, query)) kept.push({ entry, head: textField(head.id) });
     });
-    if (heads.length < asked) {
+    if (lastSeen !== null) after = lastSeen;
+    if (heads.length < asked && walked < budget) {
       ended = true;
       break;
     }
@@ -135,13 +205,20 @@ export async function localProductsPage(reads: ProductPageReads, query: ProductL
   // Cut short by the scan limit: the next page goes on from the last product looked at.
   const nextCursor = full ? (last?.head ?? null) : ended ? null : after;
   // A first page whose walk reached the end saw every product the filters leave.
-  const sawAll = query.cursor === null && ended && !full;
-  const matched = sawAll ? items.length : matchedFromFigures(reads.figures, query);
+  const sawAll = query.cursor === null && ended;
+  let matched: number;
+  if (sawAll) matched = items.length;
+  else if (query.q.trim() === "") matched = matchedFromFigures(reads.figures, query);
+  else {
+    // A search's count is estimated from the share of the walk's heads that matched.
+    const estimate = looked === 0 ? plan.entries : Math.round((plan.entries * kept.length) / looked);
+    matched = Math.max(kept.length, Math.min(estimate, matchedFromFigures(reads.figures, query)));
+  }
   return {
     items: items.map(({ entry }) => entry.product),
     nextCursor,
     hasMore: nextCursor !== null,
     matched,
-    summary: summaryFromFigures(reads.figures, query, null),
+    summary: summaryFromFigures(reads.figures, query, sawAll ? base : null),
   };
 }

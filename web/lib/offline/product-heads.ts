@@ -9,9 +9,10 @@
 // Both are worked out from a product's own items alone.
 
 import { productKeyOf } from "@/lib/billing/product-groups";
-import { categoryLookup, productListEntry, type ProductListEntry } from "@/lib/inventory/product-list";
+import { categoryLookup, matchesQuickFilter, productListEntry, PRODUCT_QUICK_FILTERS, type ProductListEntry, type QuickFilter } from "@/lib/inventory/product-list";
 
 import { localShopProducts } from "./local-api-inventory";
+import { searchWords } from "./item-search-words";
 import { isJsonObject, type CatalogTally, type JsonObject, type LocalRow } from "./local-db-types";
 import { textField } from "./record-fields";
 
@@ -20,6 +21,28 @@ export const ALL_BRANCHES_SCOPE = "*";
 
 /** A key of the heads index: [orgId, scope, lowest price (none: Infinity), lower-case name, product key]. */
 export type HeadKey = [orgId: string, scope: string, price: number, name: string, productKey: string];
+
+/**
+ * A key of the head words index: [orgId, scope, word, then the head key's
+ * order]. Each head carries every word of its product's search text in the
+ * scope, and a mark for each quick filter the product passes, so that one
+ * word's (or one filter's) products are read in the list's order.
+ */
+export type HeadWordKey = [orgId: string, scope: string, word: string, price: number, name: string, productKey: string];
+
+/** What a head item carries for the indexes: its heads and its head words. */
+export interface HeadIndexKeys {
+  ixHead: HeadKey[];
+  ixHeadWords: HeadWordKey[];
+}
+
+// Marks a quick filter's word; no searched word (letters and digits) starts with it.
+const QUICK_MARK = "\u0001";
+
+/** The head word of the products a quick filter leaves. */
+export function quickWord(quick: Exclude<QuickFilter, "all">): string {
+  return `${QUICK_MARK}${quick}`;
+}
 
 /** An organisation's figures by scope. */
 export type CatalogTallies = Record<string, CatalogTally>;
@@ -60,12 +83,17 @@ export function productsByScope(members: readonly LocalRow[]): Map<string, { ent
   return found;
 }
 
-/** The head keys each item of one product carries, by item id (items that head nothing are left out). */
-export function headKeysOf(orgId: string, productKey: string, members: readonly LocalRow[]): Map<string, HeadKey[]> {
-  const keys = new Map<string, HeadKey[]>();
+/** The index keys each head item of one product carries, by item id (items that head nothing are left out). */
+export function headKeysOf(orgId: string, productKey: string, members: readonly LocalRow[]): Map<string, HeadIndexKeys> {
+  const keys = new Map<string, HeadIndexKeys>();
   for (const [scope, { entry, head }] of productsByScope(members)) {
-    const key: HeadKey = [orgId, scope, entry.minPrice ?? Number.POSITIVE_INFINITY, entry.product.name.toLowerCase(), productKey];
-    keys.set(head.id, [...(keys.get(head.id) ?? []), key]);
+    const order = [entry.minPrice ?? Number.POSITIVE_INFINITY, entry.product.name.toLowerCase(), productKey] as const;
+    const words = new Set(searchWords(entry.haystack).map(({ word }) => word));
+    for (const quick of PRODUCT_QUICK_FILTERS) if (quick !== "all" && matchesQuickFilter(entry, quick)) words.add(quickWord(quick));
+    const own = keys.get(head.id) ?? { ixHead: [], ixHeadWords: [] };
+    own.ixHead.push([orgId, scope, ...order]);
+    for (const word of words) own.ixHeadWords.push([orgId, scope, word, ...order]);
+    keys.set(head.id, own);
   }
   return keys;
 }
