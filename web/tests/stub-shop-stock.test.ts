@@ -34,6 +34,37 @@ describe("the product list", () => {
   });
 });
 
+describe("the product list kept between writes", () => {
+  type Page = { items: Array<{ name: string; totalQuantity: number }>; matched: number; summary: { lowStock: number } };
+  const page = async (query: string) => (await call<Page>("GET", `/api/v1/shop/products?${query}`)).body.data as Page;
+
+  it("shows each write at once: a stock change, a rename and a removal", async () => {
+    expect((await page("q=brake")).items).toMatchObject([{ name: "Brake Pad Set", totalQuantity: 40 }]);
+    const low = (await page("quick=low")).matched;
+    expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: BRAKE_PADS, quantity: 1, reorderLevel: 5 })).status).toBe(200);
+    expect((await page("q=brake")).items).toMatchObject([{ name: "Brake Pad Set", totalQuantity: 1 }]);
+    expect((await page("quick=low")).matched).toBe(low + 1);
+    await call("PATCH", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, { name: "Disc Pads" });
+    expect((await page("q=disc")).items.map((product) => product.name)).toEqual(["Disc Pads"]);
+    await call("DELETE", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`);
+    expect((await page("q=disc")).items).toEqual([]);
+  });
+
+  it("works a kept read out once between writes, again after one and after a reset", () => {
+    const state = stub.server.state;
+    let built = 0;
+    const read = () => state.kept("count", () => (built += 1));
+    read();
+    read();
+    expect(built).toBe(1);
+    state.noteWrite();
+    read();
+    state.reset();
+    read();
+    expect(built).toBe(3);
+  });
+});
+
 describe("stock writes", () => {
   it("sets an absolute quantity, and a later price edit keeps a sale made after the form opened", async () => {
     expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: BRAKE_PADS, quantity: 41 })).status).toBe(200);

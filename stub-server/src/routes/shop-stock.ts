@@ -17,8 +17,9 @@ import { optionalPaiseOf } from "../paise.js";
 import {
   categoryLookup,
   productListEntry,
-  productListPage,
+  productListPageInOrder,
   productListQueryOf,
+  sortEntries,
   type ShopProduct,
 } from "../../../web/lib/inventory/product-list.js";
 
@@ -209,14 +210,20 @@ function productsOf(context: RouteContext): ShopProduct[] {
   });
 }
 
-/** One page of the stock list: filtered, ordered and paged here, with the summary beside it. */
+/**
+ * One page of the stock list: filtered, ordered and paged here, with the
+ * summary beside it. The branch's products in the list's order are kept
+ * between writes, so a page filters and pages them without building them.
+ */
 function productsPage(context: RouteContext) {
   const query = productListQueryOf(context.request.query);
-  const lookup = categoryLookup(customCategoriesOf(context.state, scopeOf(context).organization.id));
-  return productListPage(
-    productsOf(context).map((product) => productListEntry(product, lookup)),
-    query,
-  );
+  const { organization, branch } = scopeOf(context);
+  const branchKey = branch === null || branch === "all" ? "all" : `branch:${branch.id}`;
+  const sorted = context.state.kept(`stock-list\u0000${organization.id}\u0000${branchKey}`, () => {
+    const lookup = categoryLookup(customCategoriesOf(context.state, organization.id));
+    return sortEntries(productsOf(context).map((product) => productListEntry(product, lookup)));
+  });
+  return productListPageInOrder(sorted, query);
 }
 
 function touch(context: RouteContext, item: Item): void {

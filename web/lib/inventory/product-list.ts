@@ -417,8 +417,8 @@ export function sortEntries(entries: readonly ProductListEntry[]): ProductListEn
  * in the list's order: the products after the cursor (a product key) up to
  * the limit. A cursor no longer in the list ends it: its page is gone.
  */
-export function pageOfEntries(matching: readonly ProductListEntry[], query: ProductListQuery): Omit<ShopProductsPage, "summary" | "matched"> {
-  const sorted = sortEntries(matching);
+export function pageOfEntries(matching: readonly ProductListEntry[], query: ProductListQuery, inOrder = false): Omit<ShopProductsPage, "summary" | "matched"> {
+  const sorted = inOrder ? matching : sortEntries(matching);
   let start = 0;
   if (query.cursor !== null) {
     const at = sorted.findIndex((entry) => entry.product.key === query.cursor);
@@ -431,8 +431,13 @@ export function pageOfEntries(matching: readonly ProductListEntry[], query: Prod
   return { items: kept.map((entry) => entry.product), nextCursor: hasMore && last ? last.product.key : null, hasMore };
 }
 
-/** The whole answer from every product of the list: the server's way, and the device's for what a search found. */
+/** The whole answer from every product of the list. */
 export function productListPage(entries: readonly ProductListEntry[], query: ProductListQuery): ShopProductsPage {
-  const matching = entries.filter((entry) => passesCategoryFilters(entry, query) && passesBaseFilters(entry, query));
-  return { ...pageOfEntries(matching, query), matched: matching.length, summary: productListSummary(entries, query) };
+  return productListPageInOrder(sortEntries(entries), query);
+}
+
+/** The whole answer from every product of the list already in the list's order (`sortEntries`): the server's way. */
+export function productListPageInOrder(sorted: readonly ProductListEntry[], query: ProductListQuery): ShopProductsPage {
+  const matching = sorted.filter((entry) => passesCategoryFilters(entry, query) && passesBaseFilters(entry, query));
+  return { ...pageOfEntries(matching, query, true), matched: matching.length, summary: productListSummary(sorted, query) };
 }

@@ -16,12 +16,13 @@ import {
   type ProductListEntry,
   type ProductListQuery,
   type ProductListSummary,
+  type QuickFilter,
   type ShopProductsPage,
 } from "@/lib/inventory/product-list";
 
 import { localShopProducts } from "./local-api-inventory";
 import { searchWords } from "./item-search-words";
-import { quickWord } from "./product-heads";
+import { categoryWord, quickWord } from "./product-heads";
 import type { CatalogTally, JsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
 
@@ -118,23 +119,31 @@ export function matchedFromFigures(figures: CatalogTally, query: ProductListQuer
   return Math.min(...bounds);
 }
 
-/** A walk and how many heads it may give (its entries), or null when nothing can match. */
+/** A walk, how many heads it may give (its entries) and whether it walks one category's alone. */
 interface WalkPlan {
   walk: HeadWalk;
   entries: number;
+  inCategory: boolean;
 }
 
 const NUMBER = /^\d+$/;
 
+const QUICK_FIGURES: Record<Exclude<QuickFilter, "all">, keyof Pick<CatalogTally, "withVariants" | "lowStock" | "missingBarcode">> = {
+  variants: "withVariants",
+  low: "lowStock",
+  "no-barcode": "missingBarcode",
+};
+
 /**
- * The narrowest walk for the query: the run of the search word (or quick
- * filter) with the fewest entries, else every product. Each word of a search
+ * The narrowest walk for the query: the run of the search word, quick filter
+ * or category with the fewest entries (a filter's from the figures, a word's
+ * counted from the index's keys), else every product. Each word of a search
  * must start a word of the product; a word no product has means no match,
  * except a number, which may be part of a longer one (a price's digits) and
  * then only narrows through the other words.
  */
 async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promise<WalkPlan | null> {
-  const runs: Array<{ words: string[]; entries: number }> = [];
+  const runs: Array<{ words: string[]; entries: number; inCategory?: boolean }> = [];
   const having: string[] = [];
   const words = [...new Set(searchWords(query.q).map(({ word }) => word))];
   const counted = await Promise.all(words.map(async (word) => ({ word, found: await reads.headWords(word, SEARCH_RUNS_MAX) })));
@@ -146,13 +155,12 @@ async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promi
     if (!NUMBER.test(word)) having.push(word);
     if (found !== null) runs.push(found);
   }
-  if (query.quick !== "all") {
-    const found = await reads.headWords(quickWord(query.quick), 1);
-    if (found !== null) runs.push(found);
-  }
-  const narrowest = runs.reduce<{ words: string[]; entries: number } | null>((best, run) => (best === null || run.entries < best.entries ? run : best), null);
-  if (narrowest === null || narrowest.entries >= reads.figures.products) return { walk: { having }, entries: reads.figures.products };
-  return { walk: { words: narrowest.words, having }, entries: narrowest.entries };
+  const { figures } = reads;
+  if (query.quick !== "all") runs.push({ words: [quickWord(query.quick)], entries: figures[QUICK_FIGURES[query.quick]] });
+  if (query.category !== null) runs.push({ words: [categoryWord(query.category)], entries: figures.categories[query.category] ?? 0, inCategory: true });
+  const narrowest = runs.reduce<(typeof runs)[number] | null>((best, run) => (best === null || run.entries < best.entries ? run : best), null);
+  if (narrowest === null || narrowest.entries >= figures.products) return { walk: { having }, entries: figures.products, inCategory: false };
+  return { walk: { words: narrowest.words, having }, entries: narrowest.entries, inCategory: narrowest.inCategory === true };
 }
 
 function emptyPage(reads: ProductPageReads, query: ProductListQuery): ShopProductsPage {
@@ -219,6 +227,7 @@ export async function localProductsPage(reads: ProductPageReads, query: ProductL
     nextCursor,
     hasMore: nextCursor !== null,
     matched,
-    summary: summaryFromFigures(reads.figures, query, sawAll ? base : null),
+    // A walk of one category's products saw none of the others the chips count.
+    summary: summaryFromFigures(reads.figures, query, sawAll && !plan.inCategory ? base : null),
   };
 }

@@ -22,7 +22,9 @@ import { localPickerProductsPage, localShopProducts, searchLocalInventoryForBill
 import { categoryLookup, productListEntry, productListPage, productListQueryOf } from "../inventory/product-list";
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
-import { LOCAL_DB_NAME, type JsonObject, type OutboxItem } from "./local-db-types";
+import { LOCAL_DB_NAME, LOCAL_STORE_NAMES, type JsonObject, type LocalRow, type OutboxItem } from "./local-db-types";
+import { EXTRA_INDEXES, storedRow } from "./local-db-indexes";
+import { categoryWord, headKeysOf, productKeyOfRow, quickWord } from "./product-heads";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
 import { refreshOutboxSummary } from "./sync-engine";
 import { createOfflineSale } from "./offline-writes";
@@ -99,7 +101,9 @@ function sale(index: number, changes: JsonObject = {}): JsonObject {
 }
 
 function item(index: number): JsonObject {
-  return inventoryItem(`item-${String(index).padStart(6, "0")}`, { barcode: `890${String(index).padStart(10, "0")}`, name: `Item ${index}` });
+  // The first three run low at every size: a quick filter's few products.
+  const low = index <= 3 ? { quantity: 1, reorderLevel: 5 } : {};
+  return inventoryItem(`item-${String(index).padStart(6, "0")}`, { barcode: `890${String(index).padStart(10, "0")}`, name: `Item ${index}`, ...low });
 }
 
 function customer(index: number): JsonObject {
@@ -168,7 +172,11 @@ describe("hot paths read the same records in a shop six times the size", () => {
       const first = (await handleLocalApi("/api/v1/shop/products?limit=15")) as { nextCursor: string };
       return handleLocalApi(`/api/v1/shop/products?limit=15&cursor=${encodeURIComponent(first.nextCursor)}`);
     }],
+    // "7" starts the words of the same eleven products at both sizes; "item" is every product's.
     ["a stock list search", () => handleLocalApi("/api/v1/shop/products?q=item%207&limit=25")],
+    ["a stock list search with its rarest word last", () => handleLocalApi("/api/v1/shop/products?q=ite%2070&limit=25")],
+    // Three products run low at both sizes: only they are read, not the products walked past.
+    ["the stock list's low stock", () => handleLocalApi("/api/v1/shop/products?quick=low&limit=25")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
     ["a bill scanned to start a return", () => handleLocalApi("/api/v1/shop/sales/lookup?bill=%20main/25-26/000042%20")],
     // The day's bills, the items whose cost they need and the running stock figures.
@@ -327,6 +335,19 @@ describe("the stock list from the product heads", () => {
     ["limit=2&quick=low", []],
     ["limit=1&category=apparel", []],
     ["limit=5&q=shirt", []],
+    // A search walks its rarest word's products in the list's order, the others checked on each.
+    ["limit=1&q=cotton%20shirt", []],
+    ["limit=1&q=shirt&category=apparel", []],
+    ["limit=2&q=riverline%20999", []],
+    ["limit=2&q=999", []],
+    ["limit=2&q=nothing", []],
+    ["limit=1&quick=no-barcode", []],
+    ["limit=1&quick=variants", []],
+    ["limit=1&category=kitchen", []],
+    // The belt runs low: the low stock walk finds it by the mark its head now carries.
+    ["limit=1&quick=low", [{ ...(catalogue[3] as JsonObject), quantity: 1, reorderLevel: 4 }]],
+    // The shirt's low size is restocked: the shirt leaves the low stock list.
+    ["limit=1&quick=low", [{ ...(catalogue[1] as JsonObject), quantity: 9 }]],
     // The shirt's cheap size is sold out at a new price: the shirt moves down the list.
     ["limit=2", [{ ...(catalogue[0] as JsonObject), sellPaise: "150000" }]],
     // The belt becomes a size of the shirt.
@@ -342,6 +363,8 @@ describe("the stock list from the product heads", () => {
     expect(read.flatMap((page) => page.items)).toEqual(all.items);
     expect(read[0]?.matched).toBe(all.matched);
     expect(read[0]?.summary).toMatchObject({ products: all.summary.products, variants: all.summary.variants, lowStock: all.summary.lowStock, missingBarcode: all.summary.missingBarcode, brands: all.summary.brands });
+    // A first page that saw every product the search and quick filter leave counts the chips exactly.
+    if (read.length === 1 && !query.includes("category=")) expect((read[0]?.summary as { categories: unknown }).categories).toEqual((all.summary as unknown as { categories: unknown }).categories);
   });
 });
 
@@ -463,11 +486,51 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.stockTotals(ORG, null)).toEqual({ lowStockCount: 1, stockValueRupees: 750 });
     expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([inventory[0]?.data]);
     expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 1, variants: 1, lowStock: 1, categories: { "": 1 } });
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [quickWord("low")] })).toEqual([inventory[0]?.data]);
+    // Words are counted through key ranges, which every browser has.
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    expect(await store.headWordsOf(ORG, "*", "bra", 16)).toEqual({ words: ["brass"], entries: 1 });
     expect((await store.listOutbox(ORG)).map((item) => item.id)).toEqual(["o-pending"]);
     // The snapshot carries the rows as they were written, without the index keys.
     const snapshot = await store.exportShopSnapshot(ORG);
     expect(snapshot.kv.sales).toEqual(sales);
     expect(snapshot.kv.inventory).toEqual(inventory);
+  });
+
+  it("adds the head words to a store of the version before, keeping its rows and heads", async () => {
+    const factory = new IDBFactory();
+    const lamp: LocalRow = { id: "i-lamp", orgId: ORG, data: { id: "i-lamp", name: "Brass Lamp", quantity: 1, reorderLevel: 4, sellPaise: "25000", categoryKey: "decor" } };
+    const mug: LocalRow = { id: "i-mug", orgId: ORG, data: { id: "i-mug", name: "Steel Mug", quantity: 9, sellPaise: "9900", categoryKey: "kitchen" } };
+    // Version 6 had every read index but the head words, and wrote each head's key.
+    const old = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME, 6);
+      request.onupgradeneeded = () => {
+        for (const store of LOCAL_STORE_NAMES) {
+          const created = request.result.createObjectStore(store, { keyPath: "id" });
+          created.createIndex("orgId", "orgId", { unique: false });
+          for (const index of EXTRA_INDEXES[store].filter((candidate) => candidate.name !== "headWords")) {
+            created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+          }
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    await putRows(
+      old,
+      "inventory",
+      [lamp, mug].map((row) => ({ ...storedRow("inventory", row), ixHead: headKeysOf(ORG, productKeyOfRow(row), [row]).get(row.id)?.ixHead })),
+    );
+    old.close();
+
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory });
+    expect(await store.getAll("inventory", ORG)).toEqual([lamp.data, mug.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([mug.data, lamp.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [quickWord("low")] })).toEqual([lamp.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [categoryWord("kitchen")] })).toEqual([mug.data]);
+    expect(await store.headWordsOf(ORG, "*", "ste", 16)).toEqual({ words: ["steel"], entries: 1 });
+    expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 2, lowStock: 1, categories: { decor: 1, kitchen: 1 } });
   });
 
   it("moves a row between index entries when it is written again", async () => {

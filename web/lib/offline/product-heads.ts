@@ -25,8 +25,9 @@ export type HeadKey = [orgId: string, scope: string, price: number, name: string
 /**
  * A key of the head words index: [orgId, scope, word, then the head key's
  * order]. Each head carries every word of its product's search text in the
- * scope, and a mark for each quick filter the product passes, so that one
- * word's (or one filter's) products are read in the list's order.
+ * scope, a mark for each quick filter the product passes and one for its
+ * category, so that one word's (or one filter's) products are read in the
+ * list's order.
  */
 export type HeadWordKey = [orgId: string, scope: string, word: string, price: number, name: string, productKey: string];
 
@@ -36,12 +37,18 @@ export interface HeadIndexKeys {
   ixHeadWords: HeadWordKey[];
 }
 
-// Marks a quick filter's word; no searched word (letters and digits) starts with it.
+// Mark a quick filter's word and a category's; no searched word (letters and digits) starts with either.
 const QUICK_MARK = "\u0001";
+const CATEGORY_MARK = "\u0002";
 
 /** The head word of the products a quick filter leaves. */
 export function quickWord(quick: Exclude<QuickFilter, "all">): string {
   return `${QUICK_MARK}${quick}`;
+}
+
+/** The head word of a category's products (the key, "" for those without one). */
+export function categoryWord(categoryKey: string): string {
+  return `${CATEGORY_MARK}${categoryKey}`;
 }
 
 /** An organisation's figures by scope. */
@@ -90,6 +97,7 @@ export function headKeysOf(orgId: string, productKey: string, members: readonly 
     const order = [entry.minPrice ?? Number.POSITIVE_INFINITY, entry.product.name.toLowerCase(), productKey] as const;
     const words = new Set(searchWords(entry.haystack).map(({ word }) => word));
     for (const quick of PRODUCT_QUICK_FILTERS) if (quick !== "all" && matchesQuickFilter(entry, quick)) words.add(quickWord(quick));
+    words.add(categoryWord(entry.categoryKey));
     const own = keys.get(head.id) ?? { ixHead: [], ixHeadWords: [] };
     own.ixHead.push([orgId, scope, ...order]);
     for (const word of words) own.ixHeadWords.push([orgId, scope, word, ...order]);
