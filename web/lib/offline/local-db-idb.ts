@@ -666,11 +666,15 @@ export class IndexedDbShopStore implements ShopLocalDb {
     if (limit === 0) return found;
     const index = objectStore.index(read.by === "newest" ? "newest" : read.by === "heads" ? "heads" : "ordered");
     const takes = read.by === "heads" ? headWordFilter(orgId, scope, read.words ?? null, read.having ?? []) : () => true;
-    const visit = (row: StoredRow): boolean => {
+    const walked = read.by === "heads" ? read.walked : undefined;
+    const take = (row: StoredRow): boolean => {
       const data = row.data as TData;
-      if (read.stop?.(data)) return false;
       if (takes(row) && (!read.accept || read.accept(data))) found.push(data);
       return found.length < limit;
+    };
+    const visit = (row: StoredRow): boolean => {
+      if (read.stop?.(row.data as TData) || walked?.(row.id)) return false;
+      return take(row);
     };
     const upper: IDBValidKey = [...inScope, []];
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
@@ -679,13 +683,74 @@ export class IndexedDbShopStore implements ShopLocalDb {
       found.length === 0 ? previous * 4 : Math.ceil(((limit - found.length) * visited) / found.length) + 1;
     // A row the walk took from the index has its key there.
     const walkedKey = (row: StoredRow): IDBValidKey => keyOf(row) ?? upper;
-    if (read.by === "heads" && read.words && keyRange) {
-      const after = lowerOpen && Array.isArray(lower) ? (lower.slice(2) as HeadOrder) : null;
+    const after = lowerOpen && Array.isArray(lower) ? (lower.slice(2) as HeadOrder) : null;
+    const [only] = read.by === "heads" ? (read.words ?? []) : [];
+    if (read.by === "heads" && only !== undefined && read.words?.length === 1 && read.havingWords && read.havingWords.length > 0 && keyRange) {
+      const of = { orgId, scope, word: only, after, having: read.havingWords };
+      await this.walkHeadKeys(objectStore, keyRange, of, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, take, (id) => walked?.(id) ?? false);
+    } else if (read.by === "heads" && read.words && keyRange) {
       const runs = objectStore.index("headWords");
       await this.walkHeadWords(runs, keyRange, { orgId, scope, words: read.words, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     } else if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, walkedKey, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     else await this.walkIndex(index, lower, lowerOpen, upper, visit);
     return found;
+  }
+
+  /**
+   * The heads of the products that have the head word and, for each of
+   * `having`, one of its words, in the list's order from after `after`: the
+   * word's run is taken by its keys a batch at a time, each other word's
+   * keys over the same stretch of the order are matched against it, and only
+   * the heads found in all are read.
+   */
+  private async walkHeadKeys(
+    objectStore: IDBObjectStore,
+    keyRange: typeof IDBKeyRange,
+    of: { orgId: string; scope: string; word: string; after: HeadOrder | null; having: ReadonlyArray<readonly string[]> },
+    firstBatch: number,
+    nextBatch: (visited: number, previous: number) => number,
+    take: (row: StoredRow) => boolean,
+    walked: (id: string) => boolean,
+  ): Promise<void> {
+    const { orgId, scope, word } = of;
+    // A prefix that stands for the walked word itself holds for every head of the run.
+    const having = of.having.filter((words) => !words.includes(word));
+    const index = objectStore.index("headWords");
+    const upper: IDBValidKey = [orgId, scope, word, []];
+    let from: IDBValidKey[] = of.after ?? [];
+    let open = of.after !== null;
+    let batch = Math.max(1, firstBatch);
+    let visited = 0;
+    const rowOf = async (id: string) => (await requestResult(objectStore.get(id))) as StoredRow | undefined;
+    for (;;) {
+      const ids = (await requestResult(index.getAllKeys(keyRange.bound([orgId, scope, word, ...from], upper, open, false), batch))) as string[];
+      const lastId = ids[ids.length - 1];
+      const last = lastId === undefined ? undefined : await rowOf(lastId);
+      if (!last) return;
+      const to = last.ixHeadWords?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [];
+      const sets = await Promise.all(
+        having.map(async (words) => {
+          const found = new Set<IDBValidKey>();
+          for (const other of words) {
+            const range = keyRange.bound([orgId, scope, other, ...from], [orgId, scope, other, ...to], open, false);
+            for (const id of await requestResult(index.getAllKeys(range))) found.add(id);
+          }
+          return found;
+        }),
+      );
+      const matching = ids.filter((id) => sets.every((set) => set.has(id)));
+      const rows = new Map(await Promise.all(matching.map(async (id) => [id, id === lastId ? last : await rowOf(id)] as const)));
+      for (const id of ids) {
+        if (walked(id)) return;
+        visited += 1;
+        const row = rows.get(id);
+        if (row && !take(row)) return;
+      }
+      if (ids.length < batch) return;
+      from = to;
+      open = true;
+      batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, batch)));
+    }
   }
 
   /**

@@ -312,6 +312,14 @@ export type RowRead<TData = unknown> =
       words?: readonly string[];
       /** Word prefixes each product a "heads" read takes must have. */
       having?: readonly string[];
+      /**
+       * The head words each of `having` stands for, when known: a "heads"
+       * read of one word's run then finds the products that have them from
+       * the index's keys and reads only those.
+       */
+      havingWords?: ReadonlyArray<readonly string[]>;
+      /** Asked of each head a "heads" read walks (taken or not), by id; the walk ends at the first it holds for. */
+      walked?: (id: string) => boolean;
       after?: string | null;
       limit: number;
       accept?: (data: TData) => boolean;

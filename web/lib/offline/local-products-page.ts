@@ -40,16 +40,18 @@ export const SEARCH_RUNS_MAX = 16;
 export interface HeadWalk {
   words?: readonly string[];
   having?: readonly string[];
+  /** The head words each of `having` stands for, when all are known. */
+  havingWords?: ReadonlyArray<readonly string[]>;
 }
 
 /** What the answer reads, each bounded: the store's side of it. */
 export interface ProductPageReads {
   /**
    * Head items of the scope in the list's order, after the head `after`, at
-   * most `limit` of those the walk takes; `stop` is asked of each head
-   * walked past or taken and ends the walk where it holds.
+   * most `limit` of those the walk takes; `walked` is asked of each head
+   * walked past or taken, by id, and ends the walk where it holds.
    */
-  heads(after: string | null, limit: number, walk: HeadWalk & { stop: (head: JsonObject) => boolean }): Promise<JsonObject[]>;
+  heads(after: string | null, limit: number, walk: HeadWalk & { walked: (id: string) => boolean }): Promise<JsonObject[]>;
   /** The scope's items of one product. */
   members(productKey: string): Promise<JsonObject[]>;
   /** The scope's head words starting with `prefix` and their entries; null when too many or not countable. */
@@ -145,6 +147,7 @@ const QUICK_FIGURES: Record<Exclude<QuickFilter, "all">, keyof Pick<CatalogTally
 async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promise<WalkPlan | null> {
   const runs: Array<{ words: string[]; entries: number; inCategory?: boolean }> = [];
   const having: string[] = [];
+  const havingWords: Array<string[] | null> = [];
   const words = [...new Set(searchWords(query.q).map(({ word }) => word))];
   const counted = await Promise.all(words.map(async (word) => ({ word, found: await reads.headWords(word, SEARCH_RUNS_MAX) })));
   for (const { word, found } of counted) {
@@ -152,7 +155,10 @@ async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promi
       if (NUMBER.test(word)) continue;
       return null;
     }
-    if (!NUMBER.test(word)) having.push(word);
+    if (!NUMBER.test(word)) {
+      having.push(word);
+      havingWords.push(found?.words ?? null);
+    }
     if (found !== null) runs.push(found);
   }
   const { figures } = reads;
@@ -160,7 +166,8 @@ async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promi
   if (query.category !== null) runs.push({ words: [categoryWord(query.category)], entries: figures.categories[query.category] ?? 0, inCategory: true });
   const narrowest = runs.reduce<(typeof runs)[number] | null>((best, run) => (best === null || run.entries < best.entries ? run : best), null);
   if (narrowest === null || narrowest.entries >= figures.products) return { walk: { having }, entries: figures.products, inCategory: false };
-  return { walk: { words: narrowest.words, having }, entries: narrowest.entries, inCategory: narrowest.inCategory === true };
+  const known = havingWords.every((list) => list !== null) ? (havingWords as string[][]) : undefined;
+  return { walk: { words: narrowest.words, having, havingWords: known }, entries: narrowest.entries, inCategory: narrowest.inCategory === true };
 }
 
 function emptyPage(reads: ProductPageReads, query: ProductListQuery): ShopProductsPage {
@@ -186,13 +193,13 @@ export async function localProductsPage(reads: ProductPageReads, query: ProductL
     const asked = query.limit + 1 - kept.length;
     let walked = 0;
     let lastSeen: string | null = null;
-    const stop = (head: JsonObject): boolean => {
+    const stop = (id: string): boolean => {
       if (walked >= budget) return true;
       walked += 1;
-      lastSeen = textField(head.id);
+      lastSeen = id;
       return false;
     };
-    const heads = await reads.heads(after, asked, { ...plan.walk, stop });
+    const heads = await reads.heads(after, asked, { ...plan.walk, walked: stop });
     looked += walked;
     const entries = await Promise.all(heads.map(async (head) => entryOf(await reads.members(productKeyOf(head)))));
     heads.forEach((head, at) => {
