@@ -2,9 +2,10 @@
 // 20,000 items (L), about three in ten products with two to four variants.
 // Prints the median milliseconds at both sizes and the ratio L/S (goal:
 // within 1.25) of the device's answer from its local store (fake-indexeddb):
-// the first page, a search, a quick filter, a category and the next page; and,
-// for comparison, of the whole list filtered and paged at once (what the
-// server does per request, and what the page once did on every answer). It
+// the first page, two searches, a quick filter, a category and the next page;
+// the server's page from the ordered list it keeps between writes; and, for
+// comparison, of the whole list built, filtered and paged at once (what the
+// server did per request, and what the page once did on every answer). It
 // passes or fails on nothing. Seeding L takes a minute or two.
 //
 // Run: cd web && npx vitest bench --run bench/inventory-list.bench.ts
@@ -17,6 +18,9 @@ import {
   NO_PRODUCT_QUERY,
   productListEntry,
   productListPage,
+  productListPageInOrder,
+  sortEntries,
+  type ProductListEntry,
   type ProductListQuery,
   type ShopProductsPage,
 } from "@/lib/inventory/product-list";
@@ -99,6 +103,19 @@ function wholeList(rows: readonly LocalRow[], query: Partial<ProductListQuery>):
   return productListPage(entries, { ...NO_PRODUCT_QUERY, ...query });
 }
 
+// The server's ordered list, built once per catalogue as it keeps it until a write.
+const keptLists = new WeakMap<readonly LocalRow[], ProductListEntry[]>();
+
+function keptList(rows: readonly LocalRow[], query: Partial<ProductListQuery>): ShopProductsPage {
+  let sorted = keptLists.get(rows);
+  if (!sorted) {
+    const lookup = categoryLookup([]);
+    sorted = sortEntries(localShopProducts(rows.map((row) => row.data as JsonObject)).map((product) => productListEntry(product, lookup)));
+    keptLists.set(rows, sorted);
+  }
+  return productListPageInOrder(sorted, { ...NO_PRODUCT_QUERY, ...query });
+}
+
 const FIGURES: readonly Figure[] = [
   ["device: first page (50 products, counters, chips)", () => list("limit=50")],
   // One product in sixty: at S the whole answer is five products, at L a full page of fifty.
@@ -114,7 +131,9 @@ const FIGURES: readonly Figure[] = [
       return list(`limit=50&cursor=${encodeURIComponent(first.nextCursor ?? "")}`);
     },
   ],
-  ["for comparison: the whole list filtered and paged (the server's way)", async (rows) => wholeList(rows, {}), 5],
+  ["server: a page from the list it keeps between writes", async (rows) => keptList(rows, {})],
+  ["server: a search from the list it keeps between writes", async (rows) => keptList(rows, { q: "gripwell oil" })],
+  ["for comparison: the whole list built, filtered and paged", async (rows) => wholeList(rows, {}), 5],
   ["for comparison: the whole list searched", async (rows) => wholeList(rows, { q: "gripwell oil" }), 5],
 ];
 

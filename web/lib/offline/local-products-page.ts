@@ -79,7 +79,7 @@ function sortedKeys(record: Readonly<Record<string, number>>): string[] {
 
 /**
  * The summary from the tallies. The chips count what the other filters leave
- * when the products they leave were all read (`found`, a search's); otherwise
+ * when the products they leave were all read (`found`, a walk's); otherwise
  * they count the whole catalogue's products by category.
  */
 export function summaryFromFigures(figures: CatalogTally, query: ProductListQuery, found: readonly ProductListEntry[] | null): ProductListSummary {
