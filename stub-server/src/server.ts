@@ -218,9 +218,21 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
     const session = route.access === "public" ? null : authenticate(state, request);
     const scope = session && route.access === "organization" ? organizationScope(state, session, request, route.roles) : null;
     const context: RouteContext = { state, request, params, session, scope };
+    if (!WRITE_METHODS.has(request.method)) return route.handle(context);
+    // What reads keep is out of date from the write's start (a read inside it) to its end.
+    state.noteWrite();
+    try {
+      return handleWrite(route, context);
+    } finally {
+      state.noteWrite();
+    }
+  }
+
+  function handleWrite(route: Route, context: RouteContext): Answer {
+    const { request, session, scope } = context;
 
     const idempotencyKey = headerValue(request.headers, API_HEADERS.idempotencyKey)?.trim() ?? "";
-    if (idempotencyKey === "" || !WRITE_METHODS.has(request.method)) return route.handle(context);
+    if (idempotencyKey === "") return route.handle(context);
     // A key belongs to its caller and target: the same key elsewhere is another write.
     const scopeKey = [
       session?.user.id ?? "-",

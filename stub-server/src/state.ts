@@ -116,9 +116,32 @@ export class StubState {
   private readonly refreshTokens = new Map<string, TokenGrant>();
   private readonly mfaTokens = new Map<string, TokenGrant>();
   private readonly idempotentAnswers = new Map<string, Answer>();
+  /** Moves on with every write request, so that what reads keep between requests (see `kept`) is worked out again. */
+  private writeRevision = 0;
+  private readonly keptReads = new Map<string, { revision: number; data: FixtureData; value: unknown }>();
+
+  /** A write request is being handled: everything kept for reads is out of date. */
+  noteWrite(): void {
+    this.writeRevision += 1;
+    this.keptReads.clear();
+  }
+
+  /**
+   * What `build` works out of the records for `key`, kept until the next
+   * write request (or the records are replaced) so that equal reads between
+   * writes do not work it out again. `build` must read only the records.
+   */
+  kept<T>(key: string, build: () => T): T {
+    const found = this.keptReads.get(key);
+    if (found && found.revision === this.writeRevision && found.data === this.data) return found.value as T;
+    const value = build();
+    this.keptReads.set(key, { revision: this.writeRevision, data: this.data, value });
+    return value;
+  }
 
   /** Everything back to the fixture: records, clock, sessions, keys, faults and log. */
   reset(): void {
+    this.keptReads.clear();
     this.data = createFixture();
     this.appVersions = structuredClone(DEFAULT_APP_VERSIONS);
     this.desktopUpdate = null;

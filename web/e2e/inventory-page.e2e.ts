@@ -124,6 +124,50 @@ describe("the wholesale stock list", () => {
   });
 });
 
+describe("a catalogue at size", () => {
+  it("shows the first page with the whole list's counters, searches once typing pauses and loads the next page when scrolled", async () => {
+    const seeded = await postToStub<{ products: number }>(origin, "/__test/scale", { size: "S" });
+    const page = await openInventory(OWNER_EMAIL);
+    const counters = page.getByTestId("stock-counters");
+    // The fixture's two products and the seeded ones, counted though only a page of them was read.
+    const total = seeded.products + 2;
+    await counters.getByText(`Showing ${total} of ${total} products`).waitFor();
+    const listed = () => stubRequests(origin).then((requests) => requests.filter((request) => request.path === "/api/v1/shop/products"));
+    expect((await listed()).every((request) => new URLSearchParams(request.query).get("limit") === "50")).toBe(true);
+
+    // "oil" is in three of the sixteen kinds of part: more than a page of products.
+    await page.getByLabel("Search products").fill("oil");
+    const showing = await counters.getByText(/^Showing \d+ of /).textContent().then(async (text) => {
+      for (let wait = 0; wait < 50 && text === `Showing ${total} of ${total} products`; wait += 1) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        text = await counters.getByText(/^Showing \d+ of /).textContent();
+      }
+      return text ?? "";
+    });
+    const matched = Number(/Showing (\d+) of/.exec(showing)?.[1]);
+    expect(matched).toBeGreaterThan(50);
+    expect(matched).toBeLessThan(total);
+    const names = await page.getByTestId("product-row").evaluateAll((rows) => rows.map((element) => element.getAttribute("data-product") ?? ""));
+    expect(names.length).toBeGreaterThan(0);
+    for (const name of names) expect(name.toLowerCase()).toContain("oil");
+
+    // Scrolled to the end of the first page, the list asks for the next one, and no more once all are in.
+    const loadMore = page.getByTestId("stock-load-more");
+    await loadMore.waitFor();
+    for (let step = 0; step < 40 && (await loadMore.count()) > 0; step += 1) {
+      await page.getByTestId("product-row").last().evaluate((row) => row.closest(".overflow-auto")?.scrollBy(0, 2000));
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    expect(await loadMore.count()).toBe(0);
+    const searched = (await listed()).map((request) => new URLSearchParams(request.query)).filter((query) => query.get("q") === "oil");
+    expect(searched.filter((query) => query.get("cursor") === null)).toHaveLength(1);
+    expect(searched.filter((query) => query.get("cursor") !== null)).toHaveLength(1);
+    // The last of the matches is on screen.
+    const last = await page.getByTestId("product-row").last().getAttribute("data-product");
+    expect(last?.toLowerCase()).toContain("oil");
+  });
+});
+
 describe("a narrow window", () => {
   it("shows each product as a card with its stock, its variants behind View, and the rows' actions", async () => {
     const page = await signedInShellPage(chrome, origin, OWNER_EMAIL, FIXTURE_PASSWORD);

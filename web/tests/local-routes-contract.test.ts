@@ -37,7 +37,7 @@ import {
   returnsPageSchema,
   shopBranchesAnswerSchema,
   shopDashboardAnswerSchema,
-  shopProductsSchema,
+  shopProductsPageSchema,
   staffListSchema,
   stockSetAnswerSchema,
   updatedCustomerSchema,
@@ -287,10 +287,24 @@ const ROWS: ContractRow[] = [
   },
   {
     name: "products",
-    path: "/api/v1/shop/products",
-    schema: shopProductsSchema,
-    holds: (answer: { id: string; variants: Items }[]) =>
-      expect(ids(answer.find((product) => product.id === FIXTURE_IDS.brakePadProduct)?.variants ?? [])).toEqual([BRAKE_PADS]),
+    path: "/api/v1/shop/products?limit=1",
+    schema: shopProductsPageSchema,
+    // Cheapest first: the oil, with the brake pads on the next page; the figures are the whole list's.
+    holds: (answer: { items: Array<{ name: string }>; hasMore: boolean; matched: number; summary: { products: number; variants: number } }) =>
+      expect([answer.items.map((product) => product.name), answer.hasMore, answer.matched, answer.summary.products, answer.summary.variants]).toEqual([
+        ["Engine Oil 1L"],
+        true,
+        2,
+        2,
+        2,
+      ]),
+  },
+  {
+    name: "products found by a search",
+    path: "/api/v1/shop/products?q=brake&limit=5",
+    schema: shopProductsPageSchema,
+    holds: (answer: { items: Array<{ id: string; variants: Items }>; hasMore: boolean; matched: number }) =>
+      expect([answer.items.map((product) => ids(product.variants)), answer.hasMore, answer.matched]).toEqual([[[BRAKE_PADS]], false, 1]),
   },
   {
     name: "inventory analytics",

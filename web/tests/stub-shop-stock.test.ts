@@ -24,13 +24,44 @@ function stockOf(itemId: string): number | undefined {
 
 describe("the product list", () => {
   it("groups the branch's items under their products with stock totals", async () => {
-    const reply = await call<Array<{ id: string; name: string; totalQuantity: number; variants: Array<{ id: string; sellPaise: string }> }>>(
+    const reply = await call<{ items: Array<{ id: string; name: string; totalQuantity: number; variants: Array<{ id: string; sellPaise: string }> }> }>(
       "GET",
       "/api/v1/shop/products",
     );
     expect(reply.status).toBe(200);
-    const brake = reply.body.data?.find((product) => product.id === FIXTURE_IDS.brakePadProduct);
+    const brake = reply.body.data?.items.find((product) => product.id === FIXTURE_IDS.brakePadProduct);
     expect(brake).toMatchObject({ name: "Brake Pad Set", totalQuantity: 40, variants: [{ id: BRAKE_PADS, sellPaise: "125000" }] });
+  });
+});
+
+describe("the product list kept between writes", () => {
+  type Page = { items: Array<{ name: string; totalQuantity: number }>; matched: number; summary: { lowStock: number } };
+  const page = async (query: string) => (await call<Page>("GET", `/api/v1/shop/products?${query}`)).body.data as Page;
+
+  it("shows each write at once: a stock change, a rename and a removal", async () => {
+    expect((await page("q=brake")).items).toMatchObject([{ name: "Brake Pad Set", totalQuantity: 40 }]);
+    const low = (await page("quick=low")).matched;
+    expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: BRAKE_PADS, quantity: 1, reorderLevel: 5 })).status).toBe(200);
+    expect((await page("q=brake")).items).toMatchObject([{ name: "Brake Pad Set", totalQuantity: 1 }]);
+    expect((await page("quick=low")).matched).toBe(low + 1);
+    await call("PATCH", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, { name: "Disc Pads" });
+    expect((await page("q=disc")).items.map((product) => product.name)).toEqual(["Disc Pads"]);
+    await call("DELETE", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`);
+    expect((await page("q=disc")).items).toEqual([]);
+  });
+
+  it("works a kept read out once between writes, again after one and after a reset", () => {
+    const state = stub.server.state;
+    let built = 0;
+    const read = () => state.kept("count", () => (built += 1));
+    read();
+    read();
+    expect(built).toBe(1);
+    state.noteWrite();
+    read();
+    state.reset();
+    read();
+    expect(built).toBe(3);
   });
 });
 

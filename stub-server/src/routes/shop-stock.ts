@@ -14,6 +14,14 @@ import type { StubState } from "../state.js";
 import { generatedBarcode, mayManageInventory, PRODUCT_TEXTS, targetBranch } from "./products.js";
 import { markItemChanged } from "./sync.js";
 import { optionalPaiseOf } from "../paise.js";
+import {
+  categoryLookup,
+  productListEntry,
+  productListPageInOrder,
+  productListQueryOf,
+  sortEntries,
+  type ShopProduct,
+} from "../../../web/lib/inventory/product-list.js";
 
 export const SHOP_STOCK_TEXTS = {
   itemNotFound: "Inventory item not found",
@@ -165,16 +173,18 @@ function brandingOf(name: string, settings: Record<string, unknown>) {
   return { shopName: name, brandName: textSetting(shop, "brandName") ?? name, logoUrl: textSetting(shop, "logoUrl") };
 }
 
-function productsView(context: RouteContext) {
-  const items = scopedItems(context);
+/** The branch's items grouped under their products, as the stock list shows them. */
+function productsOf(context: RouteContext): ShopProduct[] {
   const byProduct = new Map<string, Item[]>();
-  for (const item of items) {
+  for (const item of scopedItems(context)) {
     const key = item.productId ?? `item:${item.id}`;
-    byProduct.set(key, [...(byProduct.get(key) ?? []), item]);
+    const group = byProduct.get(key);
+    if (group) group.push(item);
+    else byProduct.set(key, [item]);
   }
-  const products = context.state.data.products;
+  const products = new Map(context.state.data.products.map((product) => [product.id, product]));
   return [...byProduct.entries()].map(([key, variants]) => {
-    const product = products.find((candidate) => candidate.id === key);
+    const product = products.get(key);
     const first = variants[0] as Item;
     const views = variants.map(variantView);
     return {
@@ -190,14 +200,30 @@ function productsView(context: RouteContext) {
       hasVariants: product?.hasVariants ?? false,
       variantAxis: product?.variantAxis ?? null,
       isLegacy: product === undefined,
-      discountKind: product?.discountKind ?? null,
+      discountKind: (product?.discountKind as ShopProduct["discountKind"] | undefined) ?? null,
       discountValue: product?.discountValue ?? null,
       gstRatePercent: product?.defaultGstRatePercent ?? null,
       totalQuantity: views.reduce((sum, view) => sum + (view.isUnlimited ? 0 : view.quantity), 0),
       lowStockCount: views.filter((view) => view.isLowStock).length,
-      variants: views,
+      variants: views as ShopProduct["variants"],
     };
   });
+}
+
+/**
+ * One page of the stock list: filtered, ordered and paged here, with the
+ * summary beside it. The branch's products in the list's order are kept
+ * between writes, so a page filters and pages them without building them.
+ */
+function productsPage(context: RouteContext) {
+  const query = productListQueryOf(context.request.query);
+  const { organization, branch } = scopeOf(context);
+  const branchKey = branch === null || branch === "all" ? "all" : `branch:${branch.id}`;
+  const sorted = context.state.kept(`stock-list\u0000${organization.id}\u0000${branchKey}`, () => {
+    const lookup = categoryLookup(customCategoriesOf(context.state, organization.id));
+    return sortEntries(productsOf(context).map((product) => productListEntry(product, lookup)));
+  });
+  return productListPageInOrder(sorted, query);
 }
 
 function touch(context: RouteContext, item: Item): void {
@@ -319,7 +345,7 @@ export const shopStockRoutes: Route[] = [
     method: "GET",
     path: "/api/v1/shop/products",
     access: "organization",
-    handle: (context) => ok(productsView(context)),
+    handle: (context) => ok(productsPage(context)),
   },
   {
     method: "POST",

@@ -1,7 +1,7 @@
 "use client";
 
 import { MoreHorizontal, Plus } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
@@ -10,7 +10,8 @@ import { useShopAccess } from "@/hooks/use-shop-access";
 import { apiFetch } from "@/lib/api/api-client";
 import { INVENTORY_EDIT_TEXTS } from "@/lib/inventory/inventory-edits";
 import { inventoryGate, type InventoryGate } from "@/lib/inventory/inventory-gate";
-import { variantTitle } from "@/lib/inventory/shop-products";
+import { NO_PRODUCT_QUERY, variantTitle, type ProductListQuery } from "@/lib/inventory/shop-products";
+import { useDebouncedValue } from "@/hooks/use-debounced-value";
 import { PageContainer } from "@/components/ui/page-container";
 import { PageHeader } from "@/components/ui/page-header";
 import { useAuthStore } from "@/lib/session/auth-store";
@@ -50,6 +51,9 @@ export const INVENTORY_PAGE_TEXTS = {
   loadFailed: "Failed to load stock",
 } as const;
 
+/** How long typing pauses before the search reaches the list. */
+const SEARCH_PAUSE_MS = 250;
+
 type PageDialog = RowAction | { kind: "add-category" } | { kind: "tools" };
 
 /**
@@ -88,7 +92,10 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
   const sectors = useMemo(() => normalizeOrgSectors([shopSector]), [shopSector]);
   const wholesale = isWholesaleBusinessType(businessType);
   const readOnly = useShopAccess().isInventoryReadOnly;
-  const stock = useStockList(wholesale);
+  const [listQuery, setListQuery] = useState<ProductListQuery>(NO_PRODUCT_QUERY);
+  // Each typed character does not ask the list again: the search goes once typing pauses.
+  const search = useDebouncedValue(listQuery.q, SEARCH_PAUSE_MS);
+  const stock = useStockList(wholesale, { ...listQuery, q: search });
   const [open, setOpen] = useState(false);
   const [banner, setBanner] = useState<string | null>(null);
   const [dialog, setDialog] = useState<PageDialog | null>(null);
@@ -104,6 +111,8 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
     setBanner(text);
     await stock.refresh();
   };
+  const { fetchNextPage } = stock.products;
+  const loadMore = useCallback(() => void fetchNextPage(), [fetchNextPage]);
   const failureText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
   const onStock = (itemId: string, quantity: number) => {
     setAlert(null);
@@ -180,9 +189,16 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
               {failureText(stock.products.error, INVENTORY_PAGE_TEXTS.loadFailed)}
             </p>
           ) : null}
-          {stock.products.data ? (
+          {stock.summary ? (
             <StockList
-              products={stock.products.data}
+              products={stock.rows}
+              summary={stock.summary}
+              matched={stock.matched}
+              query={listQuery}
+              onQuery={setListQuery}
+              hasMore={stock.products.hasNextPage}
+              loadingMore={stock.products.isFetchingNextPage}
+              onLoadMore={loadMore}
               categories={stock.categories}
               readOnly={readOnly}
               wholesale={wholesale}
@@ -208,7 +224,7 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
       {dialog?.kind === "edit-product" ? <EditProductDialog product={dialog.product} onClose={close} onDone={done} /> : null}
       {dialog?.kind === "history" ? <HistoryDialog product={dialog.product} variant={dialog.variant} onClose={close} /> : null}
       {dialog?.kind === "label" ? <LabelDialog product={dialog.product} variant={dialog.variant} onClose={close} onDone={done} /> : null}
-      <InventoryToolsDialog open={dialog?.kind === "tools"} onOpenChange={(open) => (open ? undefined : close())} products={stock.products.data ?? []} onChanged={stock.refresh} />
+      <InventoryToolsDialog open={dialog?.kind === "tools"} onOpenChange={(open) => (open ? undefined : close())} onChanged={stock.refresh} />
       {dialog?.kind === "add-category" ? (
         <AddCategoryDialog
           onClose={close}

@@ -4,7 +4,7 @@
 // steppers and actions.
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { ChevronDown, ChevronRight, Minus, MoreHorizontal, Plus } from "lucide-react";
-import { useDeferredValue, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -17,27 +17,26 @@ import { formatStockQty } from "@/lib/billing/cart";
 import { isUnlimitedVariant, steppedQuantity } from "@/lib/inventory/inventory-edits";
 import { receiveSummaryText } from "@/lib/inventory/receiving-labels";
 import {
-  buildInventoryList,
   cardCode,
   cardStockText,
   cardVariantStockText,
   cardVariantTitle,
   categoryChips,
-  createInventoryListCache,
+  categoryLookup,
   emptyState,
-  filterInventory,
   hasActiveFilters,
   isCollapsible,
   listCounters,
   metaLine,
-  NO_FILTERS,
+  NO_PRODUCT_QUERY,
   partIdentity,
   priceText,
   QUICK_FILTERS,
   SHOP_PRODUCT_TEXTS as T,
   subCategoryChips,
   variantTitle,
-  type InventoryFilters,
+  type ProductListQuery,
+  type ProductListSummary,
   type ShopCategory,
   type ShopProduct,
   type ShopVariant,
@@ -70,6 +69,8 @@ export const STOCK_LIST_TEXTS = {
   deleteVariant: "Delete variant",
   actions: "Actions",
   gst: (rate: number) => `GST ${rate}%`,
+  loadMore: "Load more",
+  loadingMore: "Loading more...",
 } as const;
 
 export type RowAction =
@@ -83,7 +84,17 @@ export type RowAction =
   | { kind: "delete-product"; product: ShopProduct };
 
 interface StockListProps {
+  /** The products of the pages loaded so far, in the list's order. */
   products: readonly ShopProduct[];
+  summary: ProductListSummary;
+  /** The products every filter leaves, loaded or not. */
+  matched: number;
+  /** The filters as typed and picked (the search reaches the list a moment later). */
+  query: ProductListQuery;
+  onQuery: (query: ProductListQuery) => void;
+  hasMore: boolean;
+  loadingMore: boolean;
+  onLoadMore: () => void;
   categories: readonly ShopCategory[];
   readOnly: boolean;
   wholesale: boolean;
@@ -396,30 +407,37 @@ function Chips({ chips, onSelect, testId }: { chips: ReturnType<typeof categoryC
 const ROW_ESTIMATE_PX = 72;
 const CARD_ESTIMATE_PX = 150;
 
-export function StockList({ products, categories, readOnly, wholesale, writing, receiveCounts, onStock, onAction }: StockListProps) {
-  const [filters, setFilters] = useState<InventoryFilters>(NO_FILTERS);
+/** Rows from the end of those loaded at which the next page is asked for. */
+const LOAD_AHEAD_ROWS = 10;
+
+export function StockList(props: StockListProps) {
+  const { products, summary, matched, query, onQuery, categories, readOnly, wholesale, writing, receiveCounts, onStock, onAction } = props;
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
-  // Kept for the page's life, so a refetch or a stock change rebuilds only the products that changed.
-  const [listCache] = useState(createInventoryListCache);
-  const model = useMemo(() => buildInventoryList(products, categories, listCache), [products, categories, listCache]);
-  const deferred = useDeferredValue(filters);
-  const shown = useMemo(() => filterInventory(model, deferred), [model, deferred]);
-  const chips = useMemo(() => categoryChips(model, deferred), [model, deferred]);
-  const subChips = useMemo(() => subCategoryChips(model, deferred), [model, deferred]);
+  const lookup = useMemo(() => categoryLookup(categories), [categories]);
+  const chips = useMemo(() => categoryChips(summary, query, lookup), [summary, query, lookup]);
+  const subChips = useMemo(() => subCategoryChips(summary, query, lookup), [summary, query, lookup]);
   const counts = useMemo(() => new Map(receiveCounts.map((entry) => [entry.inventoryItemId, entry])), [receiveCounts]);
-  const empty = emptyState(model, shown.length);
+  const empty = emptyState(summary, matched);
 
   const narrow = useNarrowScreen();
   const scrollRef = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({
-    count: shown.length,
+    count: products.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => (narrow ? CARD_ESTIMATE_PX : ROW_ESTIMATE_PX),
     overscan: 8,
-    getItemKey: (index) => shown[index]?.product.key ?? index,
+    getItemKey: (index) => products[index]?.key ?? index,
   });
 
-  const set = (changes: Partial<InventoryFilters>) => setFilters((current) => ({ ...current, ...changes }));
+  // Scrolled near the last row loaded: the next page is asked for.
+  const virtualRows = virtualizer.getVirtualItems();
+  const lastShown = virtualRows[virtualRows.length - 1]?.index ?? -1;
+  const { hasMore, loadingMore, onLoadMore } = props;
+  useEffect(() => {
+    if (hasMore && !loadingMore && lastShown >= products.length - LOAD_AHEAD_ROWS) onLoadMore();
+  }, [hasMore, loadingMore, lastShown, products.length, onLoadMore]);
+
+  const set = (changes: Partial<ProductListQuery>) => onQuery({ ...query, ...changes });
   const toggle = (key: string) =>
     setExpanded((current) => {
       const next = new Set(current);
@@ -435,34 +453,34 @@ export function StockList({ products, categories, readOnly, wholesale, writing, 
           aria-label={STOCK_LIST_TEXTS.search}
           placeholder={STOCK_LIST_TEXTS.searchPlaceholder}
           className="max-w-sm"
-          value={filters.search}
-          onChange={(event) => set({ search: event.target.value })}
+          value={query.q}
+          onChange={(event) => set({ q: event.target.value })}
         />
-        {model.brands.length > 0 ? (
+        {summary.brands.length > 0 ? (
           <NativeSelect
             label={STOCK_LIST_TEXTS.brand}
-            value={filters.brand ?? ""}
-            options={[{ value: "", label: T.allBrands }, ...model.brands.map((brand) => ({ value: brand, label: brand }))]}
+            value={query.brand ?? ""}
+            options={[{ value: "", label: T.allBrands }, ...summary.brands.map((brand) => ({ value: brand, label: brand }))]}
             onChange={(value) => set({ brand: value || null })}
           />
         ) : null}
-        {model.suppliers.length > 0 ? (
+        {summary.suppliers.length > 0 ? (
           <NativeSelect
             label={STOCK_LIST_TEXTS.supplier}
-            value={filters.supplier ?? ""}
-            options={[{ value: "", label: T.allSuppliers }, ...model.suppliers.map((supplier) => ({ value: supplier, label: supplier }))]}
+            value={query.supplier ?? ""}
+            options={[{ value: "", label: T.allSuppliers }, ...summary.suppliers.map((supplier) => ({ value: supplier, label: supplier }))]}
             onChange={(value) => set({ supplier: value || null })}
           />
         ) : null}
-        {hasActiveFilters(filters) ? (
-          <Button variant="ghost" size="sm" onClick={() => setFilters(NO_FILTERS)}>
+        {hasActiveFilters(query) ? (
+          <Button variant="ghost" size="sm" onClick={() => onQuery({ ...NO_PRODUCT_QUERY, limit: query.limit })}>
             {T.clearFilters}
           </Button>
         ) : null}
       </div>
       <div className="flex flex-wrap gap-1" role="group" data-testid="quick-filters">
         {QUICK_FILTERS.map((quick) => (
-          <Button key={quick.key} size="sm" variant={filters.quick === quick.key ? "default" : "outline"} aria-pressed={filters.quick === quick.key} onClick={() => set({ quick: quick.key })}>
+          <Button key={quick.key} size="sm" variant={query.quick === quick.key ? "default" : "outline"} aria-pressed={query.quick === quick.key} onClick={() => set({ quick: quick.key })}>
             {quick.label}
           </Button>
         ))}
@@ -470,7 +488,7 @@ export function StockList({ products, categories, readOnly, wholesale, writing, 
       <Chips chips={chips} testId="category-chips" onSelect={(key) => set({ category: key, subCategory: null })} />
       {subChips.length > 0 ? <Chips chips={subChips} testId="subcategory-chips" onSelect={(key) => set({ subCategory: key })} /> : null}
       <p className="flex flex-wrap gap-3 text-xs text-neutral-500" data-testid="stock-counters">
-        {listCounters(model, shown.length).map((text) => (
+        {listCounters(summary, matched).map((text) => (
           <span key={text}>{text}</span>
         ))}
       </p>
@@ -483,13 +501,13 @@ export function StockList({ products, categories, readOnly, wholesale, writing, 
         <div ref={scrollRef} className="max-h-[70vh] overflow-auto">
           <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
             {virtualizer.getVirtualItems().map((row) => {
-              const entry = shown[row.index];
-              if (!entry) return null;
-              const isOpen = expanded.has(entry.product.key);
+              const product = products[row.index];
+              if (!product) return null;
+              const isOpen = expanded.has(product.key);
               const entryProps: ProductEntryProps = {
-                product: entry.product,
+                product,
                 expanded: isOpen,
-                onToggle: () => toggle(entry.product.key),
+                onToggle: () => toggle(product.key),
                 readOnly,
                 wholesale,
                 writing,
@@ -505,11 +523,18 @@ export function StockList({ products, categories, readOnly, wholesale, writing, 
                   className={cn("absolute left-0 w-full")}
                   style={{ transform: `translateY(${row.start}px)` }}
                 >
-                  {narrow ? <ProductCard {...entryProps} /> : <ProductRow {...entryProps} meta={metaLine(entry.product, model.lookup, isOpen)} />}
+                  {narrow ? <ProductCard {...entryProps} /> : <ProductRow {...entryProps} meta={metaLine(product, lookup, isOpen)} />}
                 </div>
               );
             })}
           </div>
+          {hasMore ? (
+            <div className="py-2 text-center">
+              <Button variant="outline" size="sm" disabled={loadingMore} onClick={onLoadMore} data-testid="stock-load-more">
+                {loadingMore ? STOCK_LIST_TEXTS.loadingMore : STOCK_LIST_TEXTS.loadMore}
+              </Button>
+            </div>
+          ) : null}
         </div>
       )}
     </div>

@@ -10,6 +10,8 @@ import { useAuthStore } from "@/lib/session/auth-store";
 const apiFetch = vi.hoisted(() => vi.fn());
 vi.mock("@/lib/api/api-client", () => ({ apiFetch, getActiveBranchId: () => "branch-1" }));
 
+import { NO_PRODUCT_QUERY } from "@/lib/inventory/product-list";
+
 import { useStockList } from "./use-stock-list";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -20,7 +22,7 @@ let client: QueryClient;
 let hook: ReturnType<typeof useStockList>;
 
 function Probe() {
-  hook = useStockList(false);
+  hook = useStockList(false, NO_PRODUCT_QUERY);
   return null;
 }
 
@@ -36,7 +38,10 @@ const PRODUCTS = [
 
 function answer(path: string, init?: { method?: string; body?: string }): unknown {
   if (init?.method === "PATCH") return { id: "v1", quantity: (JSON.parse(init.body ?? "{}") as { quantity: number }).quantity };
-  if (path === "/api/v1/shop/products") return PRODUCTS;
+  if (path.startsWith("/api/v1/shop/products?")) {
+    const summary = { products: 1, variants: 1, lowStock: 0, missingBarcode: 0, brands: [], suppliers: [], categories: [{ key: "", count: 1 }], subCategories: [] };
+    return { items: PRODUCTS, nextCursor: null, hasMore: false, matched: 1, summary };
+  }
   if (path === "/api/v1/shop/categories") return { categories: [] };
   return {};
 }
@@ -62,14 +67,14 @@ afterEach(() => {
 
 describe("after the page's writes", () => {
   it("a stepper press refreshes the unread count and the analytics, and shows the answered stock without reading the list again", async () => {
-    const listReads = () => apiFetch.mock.calls.filter(([path, init]) => path === "/api/v1/shop/products" && !init).length;
+    const listReads = () => apiFetch.mock.calls.filter(([path, init]) => path.startsWith("/api/v1/shop/products?") && !init).length;
     const before = listReads();
     await act(async () => {
       await hook.setStock("v1", 5);
     });
     expect(invalidated(queryKeys.notificationsUnread(ORG))).toBe(true);
     expect(invalidated(queryKeys.modules.shop.inventoryAnalytics(ORG))).toBe(true);
-    expect(hook.products.data?.[0]?.variants[0]?.quantity).toBe(5);
+    expect(hook.rows[0]?.variants[0]?.quantity).toBe(5);
     expect(listReads()).toBe(before);
   });
 
@@ -79,7 +84,7 @@ describe("after the page's writes", () => {
       await hook.setStock("v1", 6);
     });
     expect(apiFetch).toHaveBeenCalledWith("/api/v1/shop/inventory", expect.objectContaining({ method: "PATCH" }));
-    expect(hook.products.data?.[0]?.variants[0]?.quantity).toBe(6);
+    expect(hook.rows[0]?.variants[0]?.quantity).toBe(6);
     expect(hook.writing.size).toBe(0);
   });
 

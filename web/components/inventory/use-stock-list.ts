@@ -1,14 +1,35 @@
 "use client";
 // The stock list's data: products, categories, receive-sticker counts, and
 // the writes of the page with the refresh each one needs afterwards.
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useState } from "react";
+import { keepPreviousData, useInfiniteQuery, useMutation, useQuery, useQueryClient, type InfiniteData } from "@tanstack/react-query";
+import { useCallback, useMemo, useState } from "react";
 
 import { apiFetch, getActiveBranchId } from "@/lib/api/api-client";
 import { LOCALLY_ANSWERED } from "@/lib/api/query-client";
 import { queryKeys } from "@/lib/api/query-keys";
-import type { ShopCategory, ShopProduct, ShopVariant } from "@/lib/inventory/shop-products";
+import { productListSearch, type ProductListQuery } from "@/lib/inventory/product-list";
+import type { ShopCategory, ShopProduct, ShopProductsPage, ShopVariant } from "@/lib/inventory/shop-products";
 import { useAuthStore } from "@/lib/session/auth-store";
+
+export const PRODUCTS_LIST_PATH = "/api/v1/shop/products";
+
+/** The largest page the route gives: what reading the whole list (the tools) asks for. */
+const WHOLE_LIST_PAGE = 500;
+
+/** Every product of the list, page after page: for the tools, never for the list's first rows. */
+export async function readAllProducts(): Promise<ShopProduct[]> {
+  const products: ShopProduct[] = [];
+  let cursor: string | null = null;
+  do {
+    const search = productListSearch({ q: "", quick: "all", category: null, subCategory: null, brand: null, supplier: null, limit: WHOLE_LIST_PAGE, cursor });
+    const page: ShopProductsPage = await apiFetch<ShopProductsPage>(`${PRODUCTS_LIST_PATH}${search}`);
+    products.push(...page.items);
+    cursor = page.hasMore ? page.nextCursor : null;
+  } while (cursor);
+  return products;
+}
+
+type ProductPages = InfiniteData<ShopProductsPage, string | null>;
 
 /** Receive-sticker counts change with warehouse scans; a minute is fresh enough. */
 const RECEIVE_SUMMARY_STALE_MS = 60_000;
@@ -37,19 +58,38 @@ function categoriesOf(answer: unknown): ShopCategory[] {
   });
 }
 
-export function useStockList(wholesale: boolean) {
+/**
+ * The stock list as the page reads it: the first page of what `query` asks
+ * (its cursor ignored) and each next page on demand; the filters, order and
+ * paging are the route's.
+ */
+function isProductPages(data: unknown): data is ProductPages {
+  return typeof data === "object" && data !== null && Array.isArray((data as { pages?: unknown }).pages) && Array.isArray((data as { pageParams?: unknown }).pageParams);
+}
+
+export function useStockList(wholesale: boolean, query: ProductListQuery) {
   const orgId = useAuthStore((state) => state.activeOrganizationId) ?? "";
   const branchId = getActiveBranchId() ?? "";
   const client = useQueryClient();
-  const productsKey = queryKeys.modules.shop.inventory(orgId, { view: "products", branchId });
+  const firstPage = productListSearch({ ...query, cursor: null });
+  const productsKey = queryKeys.modules.shop.inventory(orgId, { view: "products", branchId, page: firstPage });
+  const productsFamily = useMemo(() => queryKeys.modules.shop.inventory(orgId).slice(0, -1), [orgId]);
 
-  const products = useQuery({
+  const products = useInfiniteQuery({
     queryKey: productsKey,
-    queryFn: () => apiFetch<ShopProduct[]>("/api/v1/shop/products"),
+    queryFn: ({ pageParam }) => apiFetch<ShopProductsPage>(`${PRODUCTS_LIST_PATH}${productListSearch({ ...query, cursor: pageParam })}`),
+    initialPageParam: null as string | null,
+    getNextPageParam: (last: ShopProductsPage) => (last.hasMore && last.nextCursor ? last.nextCursor : undefined),
     enabled: orgId !== "",
     ...LOCALLY_ANSWERED,
-    placeholderData: (previous) => previous,
+    // A new search or filter keeps the rows on screen until its own first page is in.
+    placeholderData: keepPreviousData,
   });
+  const rows = useMemo(() => {
+    const seen = new Set<string>();
+    return (products.data?.pages ?? []).flatMap((page) => page.items.filter((product) => !seen.has(product.key) && seen.add(product.key)));
+  }, [products.data]);
+  const firstAnswer = products.data?.pages[0];
   const categories = useQuery({
     queryKey: queryKeys.modules.shop.categories(orgId, { view: "inventory" }),
     queryFn: async () => categoriesOf(await apiFetch<unknown>("/api/v1/shop/categories")),
@@ -85,15 +125,17 @@ export function useStockList(wholesale: boolean) {
   // so the next press starts from the server's number, never from a stale one.
   const applyVariant = useCallback(
     (variant: Partial<ShopVariant> & { id: string }) => {
-      client.setQueryData<ShopProduct[]>(productsKey, (current) =>
-        current?.map((product) => {
-          if (!product.variants.some((entry) => entry.id === variant.id)) return product;
-          const variants = product.variants.map((entry) => (entry.id === variant.id ? { ...entry, quantity: variant.quantity ?? entry.quantity } : entry));
-          return { ...product, variants, totalQuantity: variants.reduce((sum, entry) => sum + (entry.quantity >= 9999 ? 0 : entry.quantity), 0) };
-        }),
+      const change = (product: ShopProduct): ShopProduct => {
+        if (!product.variants.some((entry) => entry.id === variant.id)) return product;
+        const variants = product.variants.map((entry) => (entry.id === variant.id ? { ...entry, quantity: variant.quantity ?? entry.quantity } : entry));
+        return { ...product, variants, totalQuantity: variants.reduce((sum, entry) => sum + (entry.quantity >= 9999 ? 0 : entry.quantity), 0) };
+      };
+      // Every list the product is on (other searches and filters too) shows the new number.
+      client.setQueriesData<ProductPages>({ queryKey: productsFamily, predicate: (entry) => isProductPages(entry.state.data) }, (current) =>
+        current ? { ...current, pages: current.pages.map((page) => ({ ...page, items: page.items.map(change) })) } : current,
       );
     },
-    [client, productsKey],
+    [client, productsFamily],
   );
 
   const [writing, setWriting] = useState<ReadonlySet<string>>(new Set());
@@ -127,6 +169,9 @@ export function useStockList(wholesale: boolean) {
   return {
     orgId,
     products,
+    rows,
+    matched: firstAnswer?.matched ?? 0,
+    summary: firstAnswer?.summary ?? null,
     categories: categories.data ?? NO_CATEGORIES,
     receiveCounts: receiveSummary.data?.items ?? NO_RECEIVE_COUNTS,
     refresh,

@@ -215,17 +215,53 @@ export const membershipPreviewSchema = z.object({
   lineDiscountRupees: z.array(z.number()),
 });
 
-/** GET products: the catalogue by product, each with its variants. */
-export const shopProductsSchema = z.array(
-  z.looseObject({
-    id: z.string().min(1),
-    name: z.string(),
-    categoryKey: z.string().nullable(),
-    hasVariants: z.boolean(),
-    totalQuantity: z.number(),
-    variants: z.array(billingItemSchema.omit({ name: true }).extend({ name: z.string().optional() })),
-  }),
-);
+/** One product of the stock list, with its variants. */
+export const shopProductSchema = z.looseObject({
+  key: z.string().min(1),
+  // Empty for items stored without a product (older imports).
+  id: z.string(),
+  name: z.string(),
+  categoryKey: z.string().nullable(),
+  hasVariants: z.boolean(),
+  totalQuantity: z.number(),
+  lowStockCount: z.number().int().min(0),
+  variants: z.array(billingItemSchema.omit({ name: true }).extend({ name: z.string().optional() })),
+});
+
+/** How many products of the list have a category key ("" for none), narrowed by every filter but the category ones. */
+const productCountSchema = z.object({ key: z.string(), count: z.number().int().min(0) });
+
+/**
+ * What the stock list shows beside its rows: the catalogue's own figures (all
+ * products of the branch, whatever the filters), the brands and suppliers to
+ * pick from, and the category chips with what each would show.
+ */
+export const productListSummarySchema = z.object({
+  products: z.number().int().min(0),
+  variants: z.number().int().min(0),
+  lowStock: z.number().int().min(0),
+  missingBarcode: z.number().int().min(0),
+  brands: z.array(z.string()),
+  suppliers: z.array(z.string()),
+  categories: z.array(productCountSchema),
+  /** The subcategories of the chosen category (none without one). */
+  subCategories: z.array(productCountSchema),
+});
+export type ProductListSummary = z.infer<typeof productListSummarySchema>;
+
+/**
+ * GET products: one page of the stock list (query: limit, cursor, q, quick,
+ * category, subCategory, brand, supplier, sort). `matched` counts the
+ * products every filter leaves; the cursor is the last product's key.
+ */
+export const shopProductsPageSchema = z.object({
+  items: z.array(shopProductSchema),
+  nextCursor: z.string().nullable(),
+  hasMore: z.boolean(),
+  matched: z.number().int().min(0),
+  summary: productListSummarySchema,
+});
+export type ShopProductsPageAnswer = z.infer<typeof shopProductsPageSchema>;
 
 /** GET inventory/analytics: stock figures and the best and worst sellers. */
 const sellerRowSchema = z.looseObject({

@@ -4,22 +4,22 @@ import { addSizesBody, pricePreview, productEditBody, productFormOf, steppedQuan
 import { priceSearchText, quickPricesAllowed } from "@/lib/invoices/item-texts";
 import { formatPaise } from "@/lib/money/money";
 
+import { productListEntry, productListPage, productListQueryOf, productListSearch } from "./product-list";
 import {
-  buildInventoryList,
   cardCode,
   cardStockText,
   cardVariantStockText,
   cardVariantTitle,
   categoryChips,
   categoryLookup,
-  createInventoryListCache,
-  filterInventory,
+  emptyState,
   listCounters,
   metaLine,
-  NO_FILTERS,
+  NO_PRODUCT_QUERY,
   partIdentity,
   priceText,
   subCategoryChips,
+  type ProductListQuery,
   type ShopProduct,
   type ShopVariant,
 } from "./shop-products";
@@ -84,12 +84,14 @@ const CATEGORIES = [
 ];
 
 describe("the stock list", () => {
-  const model = buildInventoryList(PRODUCTS, CATEGORIES);
+  const lookup = categoryLookup(CATEGORIES);
+  const entries = PRODUCTS.map((entry) => productListEntry(entry, lookup));
+  const page = (changes: Partial<ProductListQuery> = {}) => productListPage(entries, { ...NO_PRODUCT_QUERY, ...changes });
+  const names = (changes: Partial<ProductListQuery> = {}) => page(changes).items.map((entry) => entry.name);
 
   it("orders products by lowest price with ties by name and unpriced last; variants by price, size, id", () => {
-    expect(model.entries.map((entry) => entry.product.name)).toEqual(["Belt", "Cotton Shirt", "Zari Saree", "Apron"]);
-    const shirt = model.entries[1]?.product;
-    expect(shirt?.variants.map((entry) => entry.id)).toEqual(["v2", "v3", "v4"]);
+    expect(names()).toEqual(["Belt", "Cotton Shirt", "Zari Saree", "Apron"]);
+    expect(page().items[1]?.variants.map((entry) => entry.id)).toEqual(["v2", "v3", "v4"]);
   });
 
   it.each([
@@ -100,8 +102,8 @@ describe("the stock list", () => {
     ["silk", ["Zari Saree"]],
     ["brown belt", ["Belt"]],
     ["brown saree", []],
-  ])("search %s", (search, names) => {
-    expect(filterInventory(model, { ...NO_FILTERS, search }).map((entry) => entry.product.name)).toEqual(names);
+  ])("search %s", (q, found) => {
+    expect(names({ q })).toEqual(found);
   });
 
   it.each([
@@ -110,56 +112,61 @@ describe("the stock list", () => {
     ["low", 1],
     ["no-barcode", 1],
   ] as const)("quick filter %s", (quick, count) => {
-    expect(filterInventory(model, { ...NO_FILTERS, quick })).toHaveLength(count);
+    expect(page({ quick }).matched).toBe(count);
+  });
+
+  // [the page asked, the names it holds, the cursor it gives]
+  it.each([
+    [{ limit: 2 }, ["Belt", "Cotton Shirt"], "p2"],
+    [{ limit: 2, cursor: "p2" }, ["Zari Saree", "Apron"], null],
+    [{ limit: 2, cursor: "p3" }, [], null],
+    [{ limit: 1, cursor: "gone" }, [], null],
+    [{ limit: 1, brand: "Nalli" }, ["Belt"], "p4"],
+    [{ limit: 5, category: "custom-shirts", subCategory: "formal" }, ["Cotton Shirt"], null],
+    [{ limit: 5, category: "" }, ["Belt", "Apron"], null],
+    [{ limit: 5, supplier: "Ravi Mills" }, ["Cotton Shirt"], null],
+  ] as const)("the page %j", (changes, found, cursor) => {
+    const answer = page(changes);
+    expect(answer.items.map((entry) => entry.name)).toEqual(found);
+    expect([answer.nextCursor, answer.hasMore]).toEqual([cursor, cursor !== null]);
+  });
+
+  it("reads a page's query back as it was written, with what is out of range at its default", () => {
+    const query: ProductListQuery = { ...NO_PRODUCT_QUERY, q: "blue shirt", quick: "low", category: "", subCategory: "formal", brand: "Nalli", supplier: "Ravi", cursor: "p2", limit: 30 };
+    expect(productListQueryOf(new URLSearchParams(productListSearch(query)))).toEqual(query);
+    expect(productListQueryOf(new URLSearchParams("limit=9000&quick=odd"))).toEqual({ ...NO_PRODUCT_QUERY, limit: 500 });
+    expect(productListQueryOf(new URLSearchParams("limit=0"))).toEqual({ ...NO_PRODUCT_QUERY, limit: 1 });
   });
 
   it("hides chips with no products unless selected, and counts what the other filters leave", () => {
-    expect(categoryChips(model, NO_FILTERS).map((chip) => chip.label)).toEqual(["All (4)", "Shirts (1)", "Silk (1)", "Uncategorized (2)"]);
-    const low = categoryChips(model, { ...NO_FILTERS, quick: "low" }).map((chip) => chip.label);
-    expect(low).toEqual(["All (1)", "Shirts (1)"]);
-    const selected = categoryChips(model, { ...NO_FILTERS, quick: "low", category: "custom-silk" }).map((chip) => chip.label);
-    expect(selected).toEqual(["All (1)", "Shirts (1)", "Silk (0)"]);
-    expect(subCategoryChips(model, { ...NO_FILTERS, category: "custom-shirts" }).map((chip) => chip.label)).toEqual([
-      "All in Shirts",
-      "Formal (1)",
-    ]);
+    const chips = (changes: Partial<ProductListQuery>) => {
+      const query = { ...NO_PRODUCT_QUERY, ...changes };
+      return categoryChips(productListPage(entries, query).summary, query, lookup).map((chip) => chip.label);
+    };
+    expect(chips({})).toEqual(["All (4)", "Shirts (1)", "Silk (1)", "Uncategorized (2)"]);
+    expect(chips({ quick: "low" })).toEqual(["All (1)", "Shirts (1)"]);
+    expect(chips({ quick: "low", category: "custom-silk" })).toEqual(["All (1)", "Shirts (1)", "Silk (0)"]);
+    const query = { ...NO_PRODUCT_QUERY, category: "custom-shirts" };
+    expect(subCategoryChips(productListPage(entries, query).summary, query, lookup).map((chip) => chip.label)).toEqual(["All in Shirts", "Formal (1)"]);
   });
 
   it("counts products, variants, low stock and missing barcodes; lists brands and suppliers trimmed", () => {
-    expect(listCounters(model, 2)).toEqual(["Showing 2 of 4 products", "6 variants total", "1 low stock", "1 missing barcode"]);
-    expect(model.brands).toEqual(["Nalli"]);
-    expect(model.suppliers).toEqual(["Ravi Mills"]);
+    const { summary, matched } = page({ q: "nalli" });
+    expect(listCounters(summary, matched)).toEqual(["Showing 2 of 4 products", "6 variants total", "1 low stock", "1 missing barcode"]);
+    expect(summary.brands).toEqual(["Nalli"]);
+    expect(summary.suppliers).toEqual(["Ravi Mills"]);
+    expect(emptyState(summary, 0)?.title).toBe("No product matches your search");
+    expect(emptyState(productListPage([], NO_PRODUCT_QUERY).summary, 0)?.title).toBe("No products yet");
   });
 
   it("shows one price, a range, or a dash", () => {
-    expect(model.entries.map((entry) => priceText(entry.product))).toEqual(["₹999", "₹999", "₹2,500", "—"]);
+    expect(page().items.map((entry) => priceText(entry))).toEqual(["₹999", "₹999", "₹2,500", "—"]);
     const range = product("r", "R", [variant("a", { sellPaise: "10000" }), variant("b", { sellPaise: "25050" })]);
     expect(priceText(range)).toBe("₹100 – ₹250.5");
   });
 });
 
-describe("rebuilding the stock list", () => {
-  function summary(products: readonly ShopProduct[], categories: typeof CATEGORIES, cache = createInventoryListCache()) {
-    const model = buildInventoryList(products, categories, cache);
-    return { ...model, lookup: undefined, entries: model.entries.map((entry) => ({ ...entry, stock: entry.product.variants.map((item) => item.quantity) })) };
-  }
-
-  it("gives what a fresh build gives after a stock change, a rename and new category labels", () => {
-    const cache = createInventoryListCache();
-    buildInventoryList(PRODUCTS, CATEGORIES, cache);
-    const [first, second, ...rest] = PRODUCTS as [ShopProduct, ShopProduct, ...ShopProduct[]];
-    const stocked: ShopProduct = { ...first, variants: first.variants.map((item) => ({ ...item, quantity: item.quantity + 3 })) };
-    const renamed: ShopProduct = { ...second, name: "Linen Shirt" };
-    const next = [stocked, renamed, ...rest];
-    expect(summary(next, CATEGORIES, cache)).toEqual(summary(next, CATEGORIES));
-    expect(filterInventory(buildInventoryList(next, CATEGORIES, cache), { ...NO_FILTERS, search: "linen m" }).map((entry) => entry.product.name)).toEqual([
-      "Linen Shirt",
-    ]);
-    const relabelled = CATEGORIES.map((category) => (category.key === "custom-silk" ? { ...category, label: "Pure silk" } : category));
-    expect(summary(next, relabelled, cache)).toEqual(summary(next, relabelled));
-    expect(filterInventory(buildInventoryList(next, relabelled, cache), { ...NO_FILTERS, search: "pure" })).toHaveLength(1);
-  });
-
+describe("prices in the search text", () => {
   it("finds prices by the same words the money formatter writes", () => {
     // The quick digit work is what runs here, so the comparison below checks it.
     expect(quickPricesAllowed()).toBe(true);

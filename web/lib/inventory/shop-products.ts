@@ -1,19 +1,23 @@
-// The stock list of the inventory page as a pure model: products with their
-// variants in price order, one search text per product, the quick filters,
-// category chips, brand and supplier selects, counters and the texts of a
-// row. The page builds the model once per answer and filters it per keystroke,
-// so everything that does not depend on the filters is computed in the build;
-// a cache carried from one build to the next keeps what an unchanged product
-// or variant gave last time, so a refetch or one stock change rebuilds only
-// what changed.
+// The stock list of the inventory page: the quick filters, the category
+// chips and counters from the summary a page of the list carries (the
+// filtering, order and paging themselves are `product-list`'s, made where the
+// list is answered), and the texts of a row and of a narrow screen's card.
 import { formatStockQty, UNLIMITED_STOCK } from "@/lib/billing/cart";
-import { numberOrNull } from "@/lib/money/loose-numbers";
 import { formatPaise } from "@/lib/money/money";
-import { itemSearchHaystack, matchesSearch, variantSummary, type ItemTextSource } from "@/lib/invoices/item-texts";
-import { builtInCategoryLabel, subcategoryLabel } from "@/lib/vocabulary/product-categories";
+import { variantSummary } from "@/lib/invoices/item-texts";
+
+import {
+  priceOf,
+  UNCATEGORIZED_KEY,
+  type CategoryLookup,
+  type ProductListQuery,
+  type ProductListSummary,
+  type QuickFilter,
+  type ShopProduct,
+  type ShopVariant,
+} from "./product-list";
 
 export const SHOP_PRODUCT_TEXTS = {
-  uncategorized: "Uncategorized",
   allProducts: "All products",
   withSizes: "With sizes",
   lowStock: "Low stock",
@@ -50,167 +54,28 @@ export const SHOP_PRODUCT_TEXTS = {
   cardPartSeparator: " • ",
 } as const;
 
-export type DiscountKind = "PERCENT" | "FIXED";
-
-export interface ShopVariant {
-  id: string;
-  size: string | null;
-  color: string | null;
-  variantLabel: string | null;
-  displayName?: string | null;
-  sku: string | null;
-  barcode: string | null;
-  barcodeAliases?: string[];
-  unit: string;
-  sellPaise: string | null;
-  costPaise: string | null;
-  costCodeLetter?: string | null;
-  quantity: number;
-  reorderLevel: number;
-  isUnlimited?: boolean;
-  isLowStock?: boolean;
-  discountKind?: DiscountKind | null;
-  discountValue?: number | null;
-  gstRatePercent?: number | null;
-  attributes?: Record<string, string>;
-}
-
-export interface ShopProduct {
-  key: string;
-  id: string;
-  name: string;
-  brand: string | null;
-  description: string | null;
-  categoryKey: string | null;
-  subCategoryKey: string | null;
-  supplierName: string | null;
-  unit: string;
-  hasVariants: boolean;
-  variantAxis: string | null;
-  isLegacy: boolean;
-  discountKind: DiscountKind | null;
-  discountValue: number | null;
-  gstRatePercent: number | null;
-  totalQuantity: number;
-  lowStockCount: number;
-  variants: ShopVariant[];
-}
-
-export interface ShopCategorySub {
-  key: string;
-  label: string;
-}
-
-export interface ShopCategory {
-  key: string;
-  label: string;
-  isCustom?: boolean;
-  subcategories?: ShopCategorySub[];
-}
+export {
+  categoryLookup,
+  hasActiveFilters,
+  minSellPaise,
+  NO_PRODUCT_QUERY,
+  sortByNumericKey,
+  sortVariants,
+  UNCATEGORIZED_KEY,
+  type CategoryLookup,
+  type DiscountKind,
+  type ProductListQuery,
+  type ProductListSummary,
+  type QuickFilter,
+  type ShopCategory,
+  type ShopCategorySub,
+  type ShopProduct,
+  type ShopProductsPage,
+  type ShopVariant,
+} from "./product-list";
 
 // ---------------------------------------------------------------------------
-// Ordering
-
-/** A price as a number; a missing or non-numeric one is null and sorts last. */
-function priceOf(sellPaise: unknown): number | null {
-  if (sellPaise === null || sellPaise === undefined || sellPaise === "") return null;
-  return numberOrNull(sellPaise);
-}
-
-/** Sorts by a numeric key ascending (null last), then by the tie-break, without touching the input. */
-export function sortByNumericKey<T>(items: readonly T[], keyOf: (item: T) => number | null, tie: (left: T, right: T) => number): T[] {
-  const keyed = items.map((item) => ({ item, key: keyOf(item) }));
-  keyed.sort((left, right) => {
-    if (left.key !== right.key) {
-      if (left.key === null) return 1;
-      if (right.key === null) return -1;
-      return left.key - right.key;
-    }
-    return tie(left.item, right.item);
-  });
-  return keyed.map((entry) => entry.item);
-}
-
-/** The product's lowest variant sell price in paise; null when no variant has one. */
-export function minSellPaise(product: Pick<ShopProduct, "variants">): number | null {
-  let min: number | null = null;
-  for (const variant of product.variants) {
-    const price = priceOf(variant.sellPaise);
-    if (price !== null && (min === null || price < min)) min = price;
-  }
-  return min;
-}
-
-function compareText(left: string | null | undefined, right: string | null | undefined): number {
-  const a = left ?? "";
-  const b = right ?? "";
-  return a < b ? -1 : a > b ? 1 : 0;
-}
-
-export function sortVariants(variants: readonly ShopVariant[]): ShopVariant[] {
-  return sortByNumericKey(
-    variants,
-    (variant) => priceOf(variant.sellPaise),
-    (left, right) => compareText(left.size, right.size) || compareText(left.id, right.id),
-  );
-}
-
-export function sortProducts(products: readonly ShopProduct[]): ShopProduct[] {
-  return sortByNumericKey(
-    products.map((product) => ({ ...product, variants: sortVariants(product.variants) })),
-    minSellPaise,
-    (left, right) => left.name.localeCompare(right.name) || compareText(left.key, right.key),
-  );
-}
-
-// ---------------------------------------------------------------------------
-// Category labels
-
-export interface CategoryLookup {
-  category: (key: string | null | undefined) => string;
-  subCategory: (categoryKey: string | null | undefined, subKey: string | null | undefined) => string;
-}
-
-function subCategoryLabelOf(categories: readonly ShopCategory[], byKey: ReadonlyMap<string, ShopCategory>, categoryKey: string | null | undefined, subKey: string): string {
-  const own = categoryKey ? byKey.get(categoryKey)?.subcategories?.find((sub) => sub.key === subKey) : undefined;
-  if (own && own.label !== subKey) return own.label;
-  for (const category of categories) {
-    const found = category.subcategories?.find((sub) => sub.key === subKey);
-    if (found && found.label !== subKey) return found.label;
-  }
-  return subcategoryLabel(categoryKey, subKey) ?? subKey;
-}
-
-/** Labels through the shop's category list, then the built-in catalogue, then the key itself. */
-export function categoryLookup(categories: readonly ShopCategory[]): CategoryLookup {
-  const byKey = new Map(categories.map((category) => [category.key, category]));
-  const subLabels = new Map<string, string>();
-  return {
-    category: (key) => {
-      if (!key) return SHOP_PRODUCT_TEXTS.uncategorized;
-      // A list that names a category by its key ("spare-parts") gives way to the catalogue's word.
-      const named = byKey.get(key)?.label;
-      if (named && named !== key) return named;
-      return builtInCategoryLabel(key) ?? named ?? key;
-    },
-    subCategory: (categoryKey, subKey) => {
-      if (!subKey) return "";
-      // Thousands of products share a few pairs; each is looked up once.
-      const pair = `${categoryKey ?? ""}\u0000${subKey}`;
-      let label = subLabels.get(pair);
-      if (label === undefined) {
-        label = subCategoryLabelOf(categories, byKey, categoryKey, subKey);
-        subLabels.set(pair, label);
-      }
-      return label;
-    },
-  };
-}
-
-// ---------------------------------------------------------------------------
-// The model
-
-export type QuickFilter = "all" | "variants" | "low" | "no-barcode";
+// What beside the rows: chips, counters and the empty list
 
 export const QUICK_FILTERS: ReadonlyArray<{ key: QuickFilter; label: string }> = [
   { key: "all", label: SHOP_PRODUCT_TEXTS.allProducts },
@@ -218,169 +83,6 @@ export const QUICK_FILTERS: ReadonlyArray<{ key: QuickFilter; label: string }> =
   { key: "low", label: SHOP_PRODUCT_TEXTS.lowStock },
   { key: "no-barcode", label: SHOP_PRODUCT_TEXTS.missingBarcode },
 ];
-
-export interface ListEntry {
-  product: ShopProduct;
-  haystack: string;
-  categoryKey: string;
-  subCategoryKey: string;
-  brand: string;
-  supplier: string;
-  missingBarcode: boolean;
-}
-
-export interface InventoryListModel {
-  entries: ListEntry[];
-  lookup: CategoryLookup;
-  brands: string[];
-  suppliers: string[];
-  variantCount: number;
-  lowCount: number;
-  missingBarcodeCount: number;
-}
-
-export interface InventoryFilters {
-  search: string;
-  quick: QuickFilter;
-  category: string | null;
-  subCategory: string | null;
-  brand: string | null;
-  supplier: string | null;
-}
-
-export const NO_FILTERS: InventoryFilters = { search: "", quick: "all", category: null, subCategory: null, brand: null, supplier: null };
-
-const UNCATEGORIZED_KEY = "";
-
-function hasBarcode(variant: ShopVariant): boolean {
-  return (variant.barcode ?? "").trim() !== "";
-}
-
-/**
- * What one build leaves for the next. Keyed by the answer's own objects, which
- * the query cache keeps when their content did not change and replaces when it
- * did, so nothing here can outlive the data it was made from.
- */
-export interface InventoryListCache {
-  categories: { source: readonly ShopCategory[]; lookup: CategoryLookup } | null;
-  products: WeakMap<ShopProduct, { lookup: CategoryLookup; entry: ListEntry; minPrice: number | null }>;
-}
-
-export function createInventoryListCache(): InventoryListCache {
-  return { categories: null, products: new WeakMap() };
-}
-
-function productHaystack(product: ShopProduct, lookup: CategoryLookup): string {
-  const parts = [
-    product.name,
-    product.brand,
-    product.description,
-    lookup.category(product.categoryKey),
-    lookup.subCategory(product.categoryKey, product.subCategoryKey),
-    product.supplierName,
-  ]
-    .filter((part): part is string => typeof part === "string" && part.trim() !== "")
-    .map((part) => part.toLowerCase());
-  for (const variant of product.variants) {
-    // The haystack reads a record field by field; a variant is one without an index signature.
-    parts.push(itemSearchHaystack(variant as unknown as ItemTextSource, { productName: product.name, name: variant.displayName ?? undefined }));
-  }
-  return parts.join(" ");
-}
-
-function distinctSorted(values: Iterable<string>): string[] {
-  return [...new Set(values)].filter((value) => value !== "").sort((left, right) => left.localeCompare(right));
-}
-
-function lookupFor(categories: readonly ShopCategory[], cache: InventoryListCache): CategoryLookup {
-  if (cache.categories?.source === categories) return cache.categories.lookup;
-  const lookup = categoryLookup(categories);
-  cache.categories = { source: categories, lookup };
-  return lookup;
-}
-
-// The same order as `localeCompare` without arguments, without building a collator per call.
-const nameOrder = new Intl.Collator().compare;
-
-export function buildInventoryList(
-  products: readonly ShopProduct[],
-  categories: readonly ShopCategory[],
-  cache: InventoryListCache = createInventoryListCache(),
-): InventoryListModel {
-  const lookup = lookupFor(categories, cache);
-  const keyed = products.map((source) => {
-    const known = cache.products.get(source);
-    if (known && known.lookup === lookup) return known;
-    const product = { ...source, variants: sortVariants(source.variants) };
-    const entry: ListEntry = {
-      product,
-      haystack: productHaystack(product, lookup),
-      categoryKey: product.categoryKey ?? UNCATEGORIZED_KEY,
-      subCategoryKey: product.subCategoryKey ?? "",
-      brand: (product.brand ?? "").trim(),
-      supplier: (product.supplierName ?? "").trim(),
-      missingBarcode: product.variants.some((variant) => !hasBarcode(variant)),
-    };
-    const built = { lookup, entry, minPrice: minSellPaise(product) };
-    cache.products.set(source, built);
-    return built;
-  });
-  const entries = sortByNumericKey(
-    keyed,
-    (item) => item.minPrice,
-    (left, right) => nameOrder(left.entry.product.name, right.entry.product.name) || compareText(left.entry.product.key, right.entry.product.key),
-  ).map((item) => item.entry);
-  return {
-    entries,
-    lookup,
-    brands: distinctSorted(entries.map((entry) => entry.brand)),
-    suppliers: distinctSorted(entries.map((entry) => entry.supplier)),
-    variantCount: entries.reduce((sum, entry) => sum + entry.product.variants.length, 0),
-    lowCount: entries.filter((entry) => entry.product.lowStockCount > 0).length,
-    missingBarcodeCount: entries.filter((entry) => entry.missingBarcode).length,
-  };
-}
-
-export function matchesQuickFilter(entry: ListEntry, quick: QuickFilter): boolean {
-  switch (quick) {
-    case "variants":
-      return entry.product.variants.length >= 2;
-    case "low":
-      return entry.product.lowStockCount !== 0;
-    case "no-barcode":
-      return entry.missingBarcode;
-    default:
-      return true;
-  }
-}
-
-/** Every filter but the category ones: the chips count what these leave. */
-function passesBase(entry: ListEntry, filters: InventoryFilters): boolean {
-  if (!matchesQuickFilter(entry, filters.quick)) return false;
-  if (filters.brand !== null && entry.brand !== filters.brand) return false;
-  if (filters.supplier !== null && entry.supplier !== filters.supplier) return false;
-  return filters.search.trim() === "" || matchesSearch(entry.haystack, filters.search);
-}
-
-export function filterInventory(model: InventoryListModel, filters: InventoryFilters): ListEntry[] {
-  return model.entries.filter(
-    (entry) =>
-      (filters.category === null || entry.categoryKey === filters.category) &&
-      (filters.subCategory === null || entry.subCategoryKey === filters.subCategory) &&
-      passesBase(entry, filters),
-  );
-}
-
-export function hasActiveFilters(filters: InventoryFilters): boolean {
-  return (
-    filters.search.trim() !== "" ||
-    filters.quick !== "all" ||
-    filters.category !== null ||
-    filters.subCategory !== null ||
-    filters.brand !== null ||
-    filters.supplier !== null
-  );
-}
 
 export interface Chip {
   key: string | null;
@@ -394,66 +96,53 @@ export function visibleChips(chips: readonly Chip[]): Chip[] {
   return chips.filter((chip) => chip.key === null || chip.count > 0 || chip.selected);
 }
 
-export function categoryChips(model: InventoryListModel, filters: InventoryFilters): Chip[] {
-  const counts = new Map<string, number>();
-  let total = 0;
-  for (const entry of model.entries) {
-    if (!passesBase(entry, filters)) continue;
-    total += 1;
-    counts.set(entry.categoryKey, (counts.get(entry.categoryKey) ?? 0) + 1);
-  }
-  const keys = new Set([...model.entries.map((entry) => entry.categoryKey)]);
-  if (filters.category !== null) keys.add(filters.category);
-  const chips: Chip[] = [...keys]
-    .map((key) => {
-      const label = model.lookup.category(key === UNCATEGORIZED_KEY ? null : key);
-      const count = counts.get(key) ?? 0;
-      return { key, label: SHOP_PRODUCT_TEXTS.chip(label, count), count, selected: filters.category === key, sortLabel: label };
+function namedChips(
+  counts: ReadonlyArray<{ key: string; count: number }>,
+  selected: string | null,
+  labelOf: (key: string) => string,
+): Chip[] {
+  const all = new Map(counts.map((entry) => [entry.key, entry.count]));
+  if (selected !== null && !all.has(selected)) all.set(selected, 0);
+  return [...all.entries()]
+    .map(([key, count]) => {
+      const label = labelOf(key);
+      return { key, label: SHOP_PRODUCT_TEXTS.chip(label, count), count, selected: selected === key, sortLabel: label };
     })
     .sort((left, right) => left.sortLabel.localeCompare(right.sortLabel))
     .map(({ sortLabel: _sortLabel, ...chip }) => chip);
-  return visibleChips([{ key: null, label: SHOP_PRODUCT_TEXTS.allChip(total), count: total, selected: filters.category === null }, ...chips]);
 }
 
-export function subCategoryChips(model: InventoryListModel, filters: InventoryFilters): Chip[] {
-  if (filters.category === null) return [];
-  const category = filters.category;
-  const counts = new Map<string, number>();
-  const keys = new Set<string>();
-  for (const entry of model.entries) {
-    if (entry.categoryKey !== category || entry.subCategoryKey === "") continue;
-    keys.add(entry.subCategoryKey);
-    if (passesBase(entry, filters)) counts.set(entry.subCategoryKey, (counts.get(entry.subCategoryKey) ?? 0) + 1);
-  }
-  if (filters.subCategory !== null) keys.add(filters.subCategory);
-  const categoryKey = category === UNCATEGORIZED_KEY ? null : category;
-  const chips: Chip[] = [...keys]
-    .map((key) => {
-      const label = model.lookup.subCategory(categoryKey, key);
-      const count = counts.get(key) ?? 0;
-      return { key, label: SHOP_PRODUCT_TEXTS.chip(label, count), count, selected: filters.subCategory === key, sortLabel: label };
-    })
-    .sort((left, right) => left.sortLabel.localeCompare(right.sortLabel))
-    .map(({ sortLabel: _sortLabel, ...chip }) => chip);
+/** "All (n)" and a chip per category, counting what the other filters leave. */
+export function categoryChips(summary: ProductListSummary, query: ProductListQuery, lookup: CategoryLookup): Chip[] {
+  const total = summary.categories.reduce((sum, entry) => sum + entry.count, 0);
+  const chips = namedChips(summary.categories, query.category, (key) => lookup.category(key === UNCATEGORIZED_KEY ? null : key));
+  return visibleChips([{ key: null, label: SHOP_PRODUCT_TEXTS.allChip(total), count: total, selected: query.category === null }, ...chips]);
+}
+
+export function subCategoryChips(summary: ProductListSummary, query: ProductListQuery, lookup: CategoryLookup): Chip[] {
+  if (query.category === null) return [];
+  const categoryKey = query.category === UNCATEGORIZED_KEY ? null : query.category;
+  const chips = namedChips(summary.subCategories, query.subCategory, (key) => lookup.subCategory(categoryKey, key));
   const all: Chip = {
     key: null,
-    label: SHOP_PRODUCT_TEXTS.allInCategory(model.lookup.category(categoryKey)),
+    label: SHOP_PRODUCT_TEXTS.allInCategory(lookup.category(categoryKey)),
     count: 0,
-    selected: filters.subCategory === null,
+    selected: query.subCategory === null,
   };
   return visibleChips([all, ...chips]);
 }
 
-export function listCounters(model: InventoryListModel, shown: number): string[] {
-  const texts: string[] = [SHOP_PRODUCT_TEXTS.showing(shown, model.entries.length), SHOP_PRODUCT_TEXTS.variantsTotal(model.variantCount)];
-  if (model.lowCount > 0) texts.push(SHOP_PRODUCT_TEXTS.lowCount(model.lowCount));
-  if (model.missingBarcodeCount > 0) texts.push(SHOP_PRODUCT_TEXTS.missingCount(model.missingBarcodeCount));
+/** `matched`: the products every filter leaves. */
+export function listCounters(summary: ProductListSummary, matched: number): string[] {
+  const texts: string[] = [SHOP_PRODUCT_TEXTS.showing(matched, summary.products), SHOP_PRODUCT_TEXTS.variantsTotal(summary.variants)];
+  if (summary.lowStock > 0) texts.push(SHOP_PRODUCT_TEXTS.lowCount(summary.lowStock));
+  if (summary.missingBarcode > 0) texts.push(SHOP_PRODUCT_TEXTS.missingCount(summary.missingBarcode));
   return texts;
 }
 
-export function emptyState(model: InventoryListModel, shown: number): { title: string; body: string } | null {
-  if (model.entries.length === 0) return { title: SHOP_PRODUCT_TEXTS.emptyTitle, body: SHOP_PRODUCT_TEXTS.emptyBody };
-  if (shown === 0) return { title: SHOP_PRODUCT_TEXTS.noMatchTitle, body: SHOP_PRODUCT_TEXTS.noMatchBody };
+export function emptyState(summary: ProductListSummary, matched: number): { title: string; body: string } | null {
+  if (summary.products === 0) return { title: SHOP_PRODUCT_TEXTS.emptyTitle, body: SHOP_PRODUCT_TEXTS.emptyBody };
+  if (matched === 0) return { title: SHOP_PRODUCT_TEXTS.noMatchTitle, body: SHOP_PRODUCT_TEXTS.noMatchBody };
   return null;
 }
 

@@ -1,7 +1,7 @@
 // How an item is named on bills, in the cart and in searches: its display
 // name, its variant parts (colour, variant, size) and its search text.
-import { recordText } from "@/lib/money/loose-numbers";
-import { formatPaise } from "@/lib/money/money";
+import { recordText } from "../money/loose-numbers.ts";
+import { formatPaise } from "../money/money.ts";
 
 const ITEM_TEXTS = {
   defaultItemName: "Item",

@@ -167,8 +167,9 @@ describe("the local API's routes", () => {
       "the stock list grouped by product, in the branch",
       "/api/v1/shop/products",
       (value) => {
-        expect(value).toHaveLength(2);
-        expect(value).toEqual(
+        const page = value as { items: unknown[]; matched: number; summary: { products: number } };
+        expect([page.items.length, page.matched, page.summary.products]).toEqual([2, 2, 2]);
+        expect(page.items).toEqual(
           expect.arrayContaining([
             expect.objectContaining({ name: "Cotton shirt", totalQuantity: 10, variants: [expect.objectContaining({ id: ITEM_IDS.shirt, sellPaise: "125000", size: "M" })] }),
             expect.objectContaining({ name: "Denim jeans", variants: [expect.objectContaining({ id: ITEM_IDS.jeans })] }),

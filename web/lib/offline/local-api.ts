@@ -49,9 +49,11 @@ import {
   searchedPricePaise,
   localInventoryAnalytics,
   localInventoryHistory,
-  localShopProducts,
 } from "./local-api-inventory";
 import { searchKeyWords, searchWords } from "./item-search-words";
+import { localProductsPage } from "./local-products-page";
+import { ALL_BRANCHES_SCOPE } from "./product-heads";
+import { productListQueryOf } from "../inventory/product-list";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -719,7 +721,20 @@ const ROUTES: readonly LocalRoute[] = [
     return localInventoryHistory(item);
   }),
   route("GET", "/api/v1/shop/inventory(?:/(?!tools(?:/|$)).*)?", inventoryAnswer),
-  route("GET", "/api/v1/shop/products", async ({ orgId }) => localShopProducts(await inventoryInScope(orgId))),
+  route("GET", "/api/v1/shop/products", async ({ orgId, query }) => {
+    const branch = await inventoryBranch(orgId);
+    const scope = branch ?? ALL_BRANCHES_SCOPE;
+    const inBranch = inBranchScope(branch);
+    return localProductsPage(
+      {
+        heads: (after, limit, walk) => db().readRows<JsonObject>("inventory", orgId, { by: "heads", scope, after, limit, ...walk }),
+        members: async (productKey) => (await db().readRows<JsonObject>("inventory", orgId, { by: "product", productKey })).filter(inBranch),
+        headWords: (prefix, most) => db().headWordsOf(orgId, scope, prefix, most),
+        figures: await db().catalogFigures(orgId, scope),
+      },
+      productListQueryOf(query),
+    );
+  }),
   route("GET", "/api/v1/shop/categories", async ({ orgId }) => deriveLocalCatalogCategories(await allOf(orgId, "inventory"))),
   route("GET", "/api/v1/shop/engagement/membership/program", async ({ orgId }) =>
     membershipProgramFromMeta(await invoiceSettingsOf(orgId)),

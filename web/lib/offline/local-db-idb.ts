@@ -36,6 +36,7 @@ import {
   type ShopSnapshot,
   type SnapshotImportOutcome,
   type StockTotals,
+  type CatalogTally,
   isJsonObject,
 } from "./local-db-types";
 import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
@@ -52,6 +53,7 @@ import {
 import { currentPageLifeId } from "./page-life";
 import { priceWord } from "./item-search-words";
 import { applyItemChange, stockTotalsOfTallies, type StockTallies } from "./stock-figures";
+import { applyProductChange, catalogTallyOf, catalogTalliesOf, headKeysOf, productKeyOfRow, type CatalogTallies } from "./product-heads";
 
 export const LOCAL_DB_IDB_TEXTS = {
   noIndexedDb: "No IndexedDB",
@@ -122,9 +124,95 @@ function stockFiguresKey(orgId: string): StockFiguresRow["id"] {
   return [orgId, STOCK_FIGURES_TAG];
 }
 
+// The stock list's running figures (see product-heads), kept likewise.
+const CATALOG_FIGURES_TAG = "catalog-figures";
+
+interface CatalogFiguresRow {
+  id: [orgId: string, tag: typeof CATALOG_FIGURES_TAG];
+  orgId: string;
+  tallies: CatalogTallies;
+}
+
+function catalogFiguresKey(orgId: string): CatalogFiguresRow["id"] {
+  return [orgId, CATALOG_FIGURES_TAG];
+}
+
+/** Running figures that a rebuild works out again from the rows it restores. */
 function isStockFiguresRow(record: unknown): boolean {
   const id = (record as { id?: unknown } | null)?.id;
-  return Array.isArray(id) && id[1] === STOCK_FIGURES_TAG;
+  return Array.isArray(id) && (id[1] === STOCK_FIGURES_TAG || id[1] === CATALOG_FIGURES_TAG);
+}
+
+function sameHeads(left: unknown, right: unknown): boolean {
+  return JSON.stringify(left ?? null) === JSON.stringify(right ?? null);
+}
+
+/**
+ * The products the rows change: their items before and after, the head each
+ * item now carries and the catalogue figures moved by the difference. Each
+ * product's own items are read through the product index, never the rest of
+ * the catalogue; an item whose head keys change is written again.
+ */
+async function moveProductHeads(
+  inventory: IDBObjectStore,
+  meta: IDBObjectStore,
+  rows: readonly LocalRow[],
+  replaced: ReadonlyMap<string, LocalRow | undefined>,
+): Promise<Map<string, StoredRow>> {
+  const touched = new Map<string, { orgId: string; productKey: string }>();
+  const note = (row: LocalRow) => {
+    const productKey = productKeyOfRow(row);
+    touched.set(`${row.orgId}\u0000${productKey}`, { orgId: row.orgId, productKey });
+  };
+  for (const row of rows) note(row);
+  for (const row of replaced.values()) if (row) note(row);
+  const latest = new Map<string, LocalRow>();
+  for (const row of rows) latest.set(row.id, row);
+  const products = await Promise.all(
+    [...touched.values()].map(async ({ orgId, productKey }) => {
+      const stored = (await requestResult(inventory.index("product").getAll([orgId, productKey]))) as StoredRow[];
+      return { orgId, productKey, stored };
+    }),
+  );
+  const orgIds = new Set(products.map((product) => product.orgId));
+  const tallies = new Map<string, CatalogTallies>(
+    await Promise.all(
+      [...orgIds].map(async (orgId): Promise<[string, CatalogTallies]> => {
+        const row = (await requestResult(meta.get(catalogFiguresKey(orgId)))) as CatalogFiguresRow | undefined;
+        return [orgId, structuredClone(row?.tallies ?? {})];
+      }),
+    ),
+  );
+  const written = new Map<string, StoredRow>();
+  for (const { orgId, productKey, stored } of products) {
+    const before = stored.map(plainRow);
+    const key = `${orgId}\u0000${productKey}`;
+    const after = new Map(before.filter((row) => !latest.has(row.id)).map((row) => [row.id, row]));
+    for (const row of latest.values()) if (row.orgId === orgId && productKeyOfRow(row) === productKey) after.set(row.id, row);
+    const members = [...after.values()];
+    applyProductChange(tallies.get(orgId) ?? {}, before, members);
+    const heads = headKeysOf(orgId, productKey, members);
+    const storedHeads = new Map(stored.map((row) => [row.id, row.ixHead ? { ixHead: row.ixHead, ixHeadWords: row.ixHeadWords ?? [] } : undefined]));
+    for (const member of members) {
+      const own = heads.get(member.id);
+      if (!latest.has(member.id) && sameHeads(own, storedHeads.get(member.id))) continue;
+      const record = storedRow("inventory", member);
+      if (own) Object.assign(record, own);
+      written.set(`${key}\u0000${member.id}`, record);
+    }
+  }
+  for (const [orgId, orgTallies] of tallies) {
+    const figures: CatalogFiguresRow = { id: catalogFiguresKey(orgId), orgId, tallies: orgTallies };
+    meta.put(figures);
+  }
+  // A row that moved products is written once, with the heads of the product it is in now.
+  const byId = new Map<string, StoredRow>();
+  for (const record of written.values()) {
+    const current = latest.get(record.id);
+    if (current && productKeyOfRow(current) !== productKeyOfRow(plainRow(record))) continue;
+    byId.set(record.id, record);
+  }
+  return byId;
 }
 
 /**
@@ -155,13 +243,15 @@ async function putInventoryRows(tx: IDBTransaction, rows: readonly LocalRow[]): 
     ),
   );
   const talliesOf = (orgId: string): StockTallies => tallies.get(orgId) ?? {};
+  const replaced = new Map(current);
   for (const row of rows) {
     const before = current.get(row.id);
     if (before) applyItemChange(talliesOf(before.orgId), before.data, null);
     applyItemChange(talliesOf(row.orgId), null, row.data);
     current.set(row.id, row);
-    inventory.put(storedRow("inventory", row));
   }
+  // The product reads go before the puts, so they see the products as they were.
+  for (const record of (await moveProductHeads(inventory, meta, rows, replaced)).values()) inventory.put(record);
   for (const [orgId, orgTallies] of tallies) {
     const figures: StockFiguresRow = { id: stockFiguresKey(orgId), orgId, tallies: orgTallies };
     meta.put(figures);
@@ -215,8 +305,10 @@ function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): 
     objectStore.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
   }
   if (!ROW_STORE_SET.has(store)) return;
-  // The inventory's stock figures are added up on the same walk.
+  // The inventory's stock figures, product heads and catalogue figures are
+  // worked out from the same walk.
   const tallies = new Map<string, StockTallies>();
+  const items: LocalRow[] = [];
   const walk = objectStore.openCursor();
   walk.onsuccess = () => {
     const cursor = walk.result;
@@ -227,18 +319,64 @@ function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): 
         const figures: StockFiguresRow = { id: stockFiguresKey(orgId), orgId, tallies: orgTallies };
         meta.put(figures);
       }
+      writeProductHeads(objectStore, meta, items);
       return;
     }
     const record = cursor.value as StoredRecord;
     if (isStoredRow(record)) {
-      cursor.update(storedRow(store as RowStoreName, plainRow(record)));
+      const plain = plainRow(record);
+      cursor.update(storedRow(store as RowStoreName, plain));
       if (store === "inventory") {
         const orgTallies = tallies.get(record.orgId) ?? {};
         applyItemChange(orgTallies, null, record.data);
         tallies.set(record.orgId, orgTallies);
+        items.push(plain);
       }
     }
     cursor.continue();
+  };
+}
+
+/** Every product's heads and the catalogue figures from all the items at once: an upgrade's one whole read. */
+function writeProductHeads(inventory: IDBObjectStore, meta: IDBObjectStore, items: readonly LocalRow[]): void {
+  const byOrg = new Map<string, LocalRow[]>();
+  for (const item of items) byOrg.set(item.orgId, [...(byOrg.get(item.orgId) ?? []), item]);
+  for (const [orgId, rows] of byOrg) {
+    const figures: CatalogFiguresRow = { id: catalogFiguresKey(orgId), orgId, tallies: catalogTalliesOf(rows) };
+    meta.put(figures);
+    const byProduct = new Map<string, LocalRow[]>();
+    for (const row of rows) {
+      const key = productKeyOfRow(row);
+      const members = byProduct.get(key);
+      if (members) members.push(row);
+      else byProduct.set(key, [row]);
+    }
+    for (const [productKey, members] of byProduct) {
+      const heads = headKeysOf(orgId, productKey, members);
+      for (const member of members) {
+        const own = heads.get(member.id);
+        if (!own) continue;
+        inventory.put(Object.assign(storedRow("inventory", member), own));
+      }
+    }
+  }
+}
+
+/** A head's place in the list's order: its head key after the organisation and scope. */
+type HeadOrder = [price: number, name: string, productKey: string];
+
+/**
+ * Whether a head row is taken by a "heads" read: its product has one of the
+ * head `words` (when given) and a word starting with each of `having`, in
+ * the scope.
+ */
+function headWordFilter(orgId: string, scope: string, words: readonly string[] | null, having: readonly string[]): (row: StoredRow) => boolean {
+  if (words === null && having.length === 0) return () => true;
+  const wanted = words === null ? null : new Set(words);
+  return (row) => {
+    const own = (row.ixHeadWords ?? []).filter((key) => key[0] === orgId && key[1] === scope).map((key) => key[2]);
+    if (wanted !== null && !own.some((word) => wanted.has(word))) return false;
+    return having.every((prefix) => own.some((word) => word.startsWith(prefix)));
   };
 }
 
@@ -399,8 +537,40 @@ export class IndexedDbShopStore implements ShopLocalDb {
         }
         case "newest":
         case "order":
+        case "heads":
           return this.readPage(objectStore, orgId, read);
       }
+    });
+  }
+
+  async catalogFigures(orgId: string, scope: string): Promise<CatalogTally> {
+    return this.read(["meta"], async (tx) => {
+      const row = (await requestResult(tx.objectStore("meta").get(catalogFiguresKey(orgId)))) as CatalogFiguresRow | undefined;
+      return catalogTallyOf(row?.tallies ?? {}, scope);
+    });
+  }
+
+  async headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null> {
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    if (!keyRange || prefix === "") return null;
+    return this.read(["inventory"], async (tx) => {
+      const index = tx.objectStore("inventory").index("headWords");
+      const range = keyRange.bound([orgId, scope, prefix], [orgId, scope, `${prefix}\uffff`]);
+      // Word by word: each step jumps past the rest of a word's entries.
+      const words = await new Promise<string[] | null>((resolve, reject) => {
+        const found: string[] = [];
+        const request = index.openKeyCursor(range);
+        request.onsuccess = () => {
+          const cursor = request.result;
+          if (!cursor) return resolve(found);
+          const word = String((cursor.key as IDBValidKey[])[2]);
+          found.push(word);
+          if (found.length > most) return resolve(null);
+          cursor.continue([orgId, scope, word, []]);
+        };
+        request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+      });
+      return words === null ? null : { words, entries: await requestResult(index.count(range)) };
     });
   }
 
@@ -473,38 +643,173 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async readPage<TData>(
     objectStore: IDBObjectStore,
     orgId: string,
-    read: Extract<RowRead<TData>, { by: "newest" | "order" }>,
+    read: Extract<RowRead<TData>, { by: "newest" | "order" | "heads" }>,
   ): Promise<TData[]> {
-    const keyOf = (row: StoredRow): IDBValidKey =>
-      read.by === "newest"
-        ? [orgId, row.ixTime ?? saleTimeKey(isJsonObject(row.data) ? row.data.createdAt : null), row.id]
-        : [orgId, row.id];
-    let lower: IDBValidKey = [orgId];
+    const scope = read.scope ?? "";
+    const keyOf = (row: StoredRow): IDBValidKey | null => {
+      if (read.by === "newest") return [orgId, row.ixTime ?? saleTimeKey(isJsonObject(row.data) ? row.data.createdAt : null), row.id];
+      if (read.by === "order") return [orgId, row.id];
+      return row.ixHead?.find((key) => key[0] === orgId && key[1] === scope) ?? null;
+    };
+    const inScope = read.by === "heads" ? [orgId, scope] : [orgId];
+    let lower: IDBValidKey = inScope;
     let lowerOpen = false;
     if (read.after) {
       const after = (await requestResult(objectStore.get(read.after))) as StoredRow | undefined;
-      if (!after || after.orgId !== orgId) return [];
-      lower = keyOf(after);
+      const afterKey = after && after.orgId === orgId ? keyOf(after) : null;
+      if (afterKey === null) return [];
+      lower = afterKey;
       lowerOpen = true;
     }
     const found: TData[] = [];
     const limit = Math.max(0, Math.trunc(read.limit));
     if (limit === 0) return found;
-    const index = objectStore.index(read.by === "newest" ? "newest" : "ordered");
-    const visit = (row: StoredRow): boolean => {
+    const index = objectStore.index(read.by === "newest" ? "newest" : read.by === "heads" ? "heads" : "ordered");
+    const takes = read.by === "heads" ? headWordFilter(orgId, scope, read.words ?? null, read.having ?? []) : () => true;
+    const walked = read.by === "heads" ? read.walked : undefined;
+    const take = (row: StoredRow): boolean => {
       const data = row.data as TData;
-      if (read.stop?.(data)) return false;
-      if (!read.accept || read.accept(data)) found.push(data);
+      if (takes(row) && (!read.accept || read.accept(data))) found.push(data);
       return found.length < limit;
     };
-    const upper: IDBValidKey = [orgId, []];
+    const visit = (row: StoredRow): boolean => {
+      if (read.stop?.(row.data as TData) || walked?.(row.id)) return false;
+      return take(row);
+    };
+    const upper: IDBValidKey = [...inScope, []];
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
     // Each next batch is what the page still lacks at the share of rows taken so far.
     const nextBatch = (visited: number, previous: number): number =>
       found.length === 0 ? previous * 4 : Math.ceil(((limit - found.length) * visited) / found.length) + 1;
-    if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, keyOf, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+    // A row the walk took from the index has its key there.
+    const walkedKey = (row: StoredRow): IDBValidKey => keyOf(row) ?? upper;
+    const after = lowerOpen && Array.isArray(lower) ? (lower.slice(2) as HeadOrder) : null;
+    const [only] = read.by === "heads" ? (read.words ?? []) : [];
+    if (read.by === "heads" && only !== undefined && read.words?.length === 1 && read.havingWords && read.havingWords.length > 0 && keyRange) {
+      const of = { orgId, scope, word: only, after, having: read.havingWords };
+      await this.walkHeadKeys(objectStore, keyRange, of, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, take, (id) => walked?.(id) ?? false);
+    } else if (read.by === "heads" && read.words && keyRange) {
+      const runs = objectStore.index("headWords");
+      await this.walkHeadWords(runs, keyRange, { orgId, scope, words: read.words, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+    } else if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, walkedKey, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     else await this.walkIndex(index, lower, lowerOpen, upper, visit);
     return found;
+  }
+
+  /**
+   * The heads of the products that have the head word and, for each of
+   * `having`, one of its words, in the list's order from after `after`: the
+   * word's run is taken by its keys a batch at a time, each other word's
+   * keys over the same stretch of the order are matched against it, and only
+   * the heads found in all are read.
+   */
+  private async walkHeadKeys(
+    objectStore: IDBObjectStore,
+    keyRange: typeof IDBKeyRange,
+    of: { orgId: string; scope: string; word: string; after: HeadOrder | null; having: ReadonlyArray<readonly string[]> },
+    firstBatch: number,
+    nextBatch: (visited: number, previous: number) => number,
+    take: (row: StoredRow) => boolean,
+    walked: (id: string) => boolean,
+  ): Promise<void> {
+    const { orgId, scope, word } = of;
+    // A prefix that stands for the walked word itself holds for every head of the run.
+    const having = of.having.filter((words) => !words.includes(word));
+    const index = objectStore.index("headWords");
+    const upper: IDBValidKey = [orgId, scope, word, []];
+    let from: IDBValidKey[] = of.after ?? [];
+    let open = of.after !== null;
+    let batch = Math.max(1, firstBatch);
+    let visited = 0;
+    const rowOf = async (id: string) => (await requestResult(objectStore.get(id))) as StoredRow | undefined;
+    for (;;) {
+      const ids = (await requestResult(index.getAllKeys(keyRange.bound([orgId, scope, word, ...from], upper, open, false), batch))) as string[];
+      const lastId = ids[ids.length - 1];
+      const last = lastId === undefined ? undefined : await rowOf(lastId);
+      if (!last) return;
+      const to = last.ixHeadWords?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [];
+      const sets = await Promise.all(
+        having.map(async (words) => {
+          const found = new Set<IDBValidKey>();
+          for (const other of words) {
+            const range = keyRange.bound([orgId, scope, other, ...from], [orgId, scope, other, ...to], open, false);
+            for (const id of await requestResult(index.getAllKeys(range))) found.add(id);
+          }
+          return found;
+        }),
+      );
+      const matching = ids.filter((id) => sets.every((set) => set.has(id)));
+      const rows = new Map(await Promise.all(matching.map(async (id) => [id, id === lastId ? last : await rowOf(id)] as const)));
+      for (const id of ids) {
+        if (walked(id)) return;
+        visited += 1;
+        const row = rows.get(id);
+        if (row && !take(row)) return;
+      }
+      if (ids.length < batch) return;
+      from = to;
+      open = true;
+      batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, batch)));
+    }
+  }
+
+  /**
+   * The heads of the products that have one of the head words, in the list's
+   * order from after `after`: one run of the head words index per word, each
+   * taken in batches as `walkInBatches` takes one, merged by their order. A
+   * head found in two runs (its product has both words) is visited once.
+   */
+  private async walkHeadWords(
+    index: IDBIndex,
+    keyRange: typeof IDBKeyRange,
+    of: { orgId: string; scope: string; words: readonly string[]; after: HeadOrder | null },
+    firstBatch: number,
+    nextBatch: (visited: number, previous: number) => number,
+    visit: (row: StoredRow) => boolean,
+  ): Promise<void> {
+    const { orgId, scope, after } = of;
+    const factory = this.factory();
+    const orderIn = (row: StoredRow, word: string): HeadOrder =>
+      (row.ixHeadWords?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [Number.POSITIVE_INFINITY, "", ""]) as HeadOrder;
+    const runs = [...new Set(of.words)].map((word) => ({
+      word,
+      lower: (after ? [orgId, scope, word, ...after] : [orgId, scope, word]) as IDBValidKey,
+      lowerOpen: after !== null,
+      rows: [] as StoredRow[],
+      at: 0,
+      ended: false,
+      batch: Math.max(1, firstBatch),
+    }));
+    let visited = 0;
+    let lastId: string | null = null;
+    for (;;) {
+      for (const run of runs) {
+        if (run.ended || run.at < run.rows.length) continue;
+        const upper: IDBValidKey = [orgId, scope, run.word, []];
+        run.rows = (await requestResult(index.getAll(keyRange.bound(run.lower, upper, run.lowerOpen, false), run.batch))) as StoredRow[];
+        run.at = 0;
+        run.ended = run.rows.length < run.batch;
+        const last = run.rows[run.rows.length - 1];
+        if (last) {
+          run.lower = [orgId, scope, run.word, ...orderIn(last, run.word)];
+          run.lowerOpen = true;
+        }
+        run.batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, run.batch)));
+      }
+      let next: (typeof runs)[number] | null = null;
+      for (const run of runs) {
+        const head = run.rows[run.at];
+        const best = next?.rows[next.at];
+        if (head && (!next || !best || factory.cmp(orderIn(head, run.word), orderIn(best, next.word)) < 0)) next = run;
+      }
+      const row = next?.rows[next.at];
+      if (!next || !row) return;
+      next.at += 1;
+      if (row.id === lastId) continue;
+      lastId = row.id;
+      visited += 1;
+      if (!visit(row)) return;
+    }
   }
 
   /**

@@ -15,6 +15,7 @@ import { isJsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
 import { itemSearchKeys } from "./item-search-words";
 import { productKeyOf } from "@/lib/billing/product-groups";
+import type { HeadKey, HeadWordKey } from "./product-heads";
 
 export interface StoreIndex {
   name: string;
@@ -48,6 +49,10 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
     { name: "words", keyPath: "ixWords", multiEntry: true },
     // Items by the product they are a variant of (see `productKeyOf`).
     { name: "product", keyPath: "ixProduct" },
+    // One item per product and scope, in the stock list's order (see product-heads).
+    { name: "heads", keyPath: "ixHead", multiEntry: true },
+    // The same heads by each word of their product and each quick filter it passes, in the list's order within a word.
+    { name: "headWords", keyPath: "ixHeadWords", multiEntry: true },
   ],
   customers: [
     PENDING,
@@ -71,7 +76,7 @@ const PENDING_STORES: ReadonlySet<LocalStoreName> = new Set(
 );
 
 /** The fields a stored row may carry beyond {id, orgId, data}. */
-const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixPhone", "ixGstin"] as const;
+const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixHead", "ixHeadWords", "ixPhone", "ixGstin"] as const;
 
 export interface StoredRow {
   id: string;
@@ -85,6 +90,9 @@ export interface StoredRow {
   ixCodes?: Array<[string, string]>;
   ixWords?: Array<[string, string]>;
   ixProduct?: [string, string];
+  /** Set by the store's inventory writes, which see the item's whole product (see product-heads). */
+  ixHead?: HeadKey[];
+  ixHeadWords?: HeadWordKey[];
   ixPhone?: [string, string];
   ixGstin?: [string, string];
 }

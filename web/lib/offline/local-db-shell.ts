@@ -19,6 +19,7 @@ import type {
   OutboxSummary,
   RowRead,
   StockTotals,
+  CatalogTally,
   RowStoreName,
   ShopLocalDb,
   ShopMeta,
@@ -213,6 +214,14 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {
     return this.withOrgsLoaded([orgId], () => this.store.stockTotals(orgId, branchId));
+  }
+
+  catalogFigures(orgId: string, scope: string): Promise<CatalogTally> {
+    return this.withOrgsLoaded([orgId], () => this.store.catalogFigures(orgId, scope));
+  }
+
+  headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null> {
+    return this.withOrgsLoaded([orgId], () => this.store.headWordsOf(orgId, scope, prefix, most));
   }
 
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {

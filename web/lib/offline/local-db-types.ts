@@ -19,7 +19,9 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // by status).
 // 5 added the inventory's search words and the running stock figures kept
 // beside the write clock.
-export const LOCAL_DB_VERSION = 5;
+// 6 added the stock list's product heads and its running catalogue figures.
+// 7 added the heads by their product's words and quick filters.
+export const LOCAL_DB_VERSION = 7;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -290,14 +292,34 @@ export interface LocalWritePlan<TResult> {
  *   (found from runs of its keys, not its rows) is read, at most `limit` entries of it;
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
  * - "ids": the rows of these ids that belong to the organisation;
- * - "product": inventory items whose product key (`productKeyOf`) is `productKey`.
+ * - "product": inventory items whose product key (`productKeyOf`) is `productKey`;
+ * - "heads": one inventory item per product of the scope (a branch id, or "*"
+ *   for every branch), in the stock list's order (see product-heads), from
+ *   after the head item `after`, likewise; with `words`, only the heads of
+ *   products that have one of these head words (see product-heads), merged
+ *   in the list's order; with `having`, only those whose product has a word
+ *   starting with each of these (lower case), the others walked past;
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
 export type RowRead<TData = unknown> =
   | { by: "pending" }
   | {
-      by: "newest" | "order";
+      by: "newest" | "order" | "heads";
+      /** The scope of a "heads" read. */
+      scope?: string;
+      /** Head words whose products a "heads" read walks instead of every product's (see product-heads). */
+      words?: readonly string[];
+      /** Word prefixes each product a "heads" read takes must have. */
+      having?: readonly string[];
+      /**
+       * The head words each of `having` stands for, when known: a "heads"
+       * read of one word's run then finds the products that have them from
+       * the index's keys and reads only those.
+       */
+      havingWords?: ReadonlyArray<readonly string[]>;
+      /** Asked of each head a "heads" read walks (taken or not), by id; the walk ends at the first it holds for. */
+      walked?: (id: string) => boolean;
       after?: string | null;
       limit: number;
       accept?: (data: TData) => boolean;
@@ -323,6 +345,22 @@ export interface StockTotals {
   stockValueRupees: number;
 }
 
+/** The stock list's figures of one scope (a branch, or "*" for every branch), kept with each inventory write. */
+/** One scope's figures. */
+export interface CatalogTally {
+  products: number;
+  variants: number;
+  /** Products with two variants or more. */
+  withVariants: number;
+  lowStock: number;
+  missingBarcode: number;
+  categories: Record<string, number>;
+  /** Subcategories by category. */
+  subCategories: Record<string, Record<string, number>>;
+  brands: Record<string, number>;
+  suppliers: Record<string, number>;
+}
+
 /** The device's local shop store, whichever host adapter implements it. */
 export interface ShopLocalDb {
   ready(): Promise<void>;
@@ -335,6 +373,15 @@ export interface ShopLocalDb {
   readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
   /** The running stock figures of the branch's items (null: every item), kept with each inventory write; no item is read. */
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals>;
+  /** The running figures of the stock list in a scope (see product-heads); no item is read. */
+  catalogFigures(orgId: string, scope: string): Promise<CatalogTally>;
+  /**
+   * The head words (see product-heads) of a scope that start with `prefix`,
+   * and how many head word entries they have, from the index's keys (no item
+   * is read); null when more than `most` words start with it, or when this
+   * store cannot count a range.
+   */
+  headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null>;
   /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */

@@ -18,10 +18,13 @@ import {
   handleLocalApi,
   mergePendingLocalSalesIntoListPage,
 } from "./local-api";
-import { localPickerProductsPage, searchLocalInventoryForBilling } from "./local-api-inventory";
+import { localPickerProductsPage, localShopProducts, searchLocalInventoryForBilling } from "./local-api-inventory";
+import { categoryLookup, productListEntry, productListPage, productListQueryOf } from "../inventory/product-list";
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
-import { LOCAL_DB_NAME, type JsonObject, type OutboxItem } from "./local-db-types";
+import { LOCAL_DB_NAME, LOCAL_STORE_NAMES, type JsonObject, type LocalRow, type OutboxItem } from "./local-db-types";
+import { EXTRA_INDEXES, storedRow } from "./local-db-indexes";
+import { categoryWord, headKeysOf, productKeyOfRow, quickWord } from "./product-heads";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
 import { refreshOutboxSummary } from "./sync-engine";
 import { createOfflineSale } from "./offline-writes";
@@ -98,7 +101,9 @@ function sale(index: number, changes: JsonObject = {}): JsonObject {
 }
 
 function item(index: number): JsonObject {
-  return inventoryItem(`item-${String(index).padStart(6, "0")}`, { barcode: `890${String(index).padStart(10, "0")}`, name: `Item ${index}` });
+  // The first three run low at every size: a quick filter's few products.
+  const low = index <= 3 ? { quantity: 1, reorderLevel: 5 } : {};
+  return inventoryItem(`item-${String(index).padStart(6, "0")}`, { barcode: `890${String(index).padStart(10, "0")}`, name: `Item ${index}`, ...low });
 }
 
 function customer(index: number): JsonObject {
@@ -161,6 +166,17 @@ describe("hot paths read the same records in a shop six times the size", () => {
     }],
     ["a scanned barcode", (scale) => handleLocalApi(`/api/v1/shop/inventory/lookup?barcode=AB890${String(40 * scale).padStart(10, "0")}`)],
     ["the inventory's first rows", () => handleLocalApi("/api/v1/shop/inventory?paginated=1&limit=25")],
+    // The stock list's first page, its second and a search: each product read whole, and the figures beside them.
+    ["the stock list's first page", () => handleLocalApi("/api/v1/shop/products?limit=25")],
+    ["the stock list's second page", async () => {
+      const first = (await handleLocalApi("/api/v1/shop/products?limit=15")) as { nextCursor: string };
+      return handleLocalApi(`/api/v1/shop/products?limit=15&cursor=${encodeURIComponent(first.nextCursor)}`);
+    }],
+    // "7" starts the words of the same eleven products at both sizes; "item" is every product's.
+    ["a stock list search", () => handleLocalApi("/api/v1/shop/products?q=item%207&limit=25")],
+    ["a stock list search with its rarest word last", () => handleLocalApi("/api/v1/shop/products?q=ite%2070&limit=25")],
+    // Three products run low at both sizes: only they are read, not the products walked past.
+    ["the stock list's low stock", () => handleLocalApi("/api/v1/shop/products?quick=low&limit=25")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
     ["a bill scanned to start a return", () => handleLocalApi("/api/v1/shop/sales/lookup?bill=%20main/25-26/000042%20")],
     // The day's bills, the items whose cost they need and the running stock figures.
@@ -180,7 +196,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
   // Paged reads take rows in batches where the page has key ranges (every
   // browser), and step a cursor where it has none; the paged ones are held
   // to this both ways.
-  const PAGED = new Set(["the bill history's first page", "the history's second page", "a history search for a customer", "the inventory's first rows", "today's dashboard", "the customer list's first page"]);
+  const PAGED = new Set(["the bill history's first page", "the history's second page", "a history search for a customer", "the inventory's first rows", "the stock list's first page", "the stock list's second page", "today's dashboard", "the customer list's first page"]);
   const cases = paths.flatMap(([name, work, stores]) => [
     [name, work, stores, true] as const,
     ...(PAGED.has(name) ? [[`${name}, stepping a cursor`, work, stores, false] as const] : []),
@@ -281,6 +297,74 @@ describe("hot paths read the same records in a shop six times the size", () => {
     });
     expect(answer).toEqual({ data: [], meta: { totalCount: 0, searchMode: true } });
     expect(reads).toBe(0);
+  });
+});
+
+describe("the stock list from the product heads", () => {
+  const SHIRT = "p-shirt";
+  const catalogue: JsonObject[] = [
+    inventoryItem("i-shirt-m", { name: "Cotton Shirt M", productId: SHIRT, productName: "Cotton Shirt", size: "M", sellPaise: "99900", categoryKey: "apparel", brand: "Riverline" }),
+    inventoryItem("i-shirt-l", { name: "Cotton Shirt L", productId: SHIRT, productName: "Cotton Shirt", size: "L", sellPaise: "109900", categoryKey: "apparel", brand: "Riverline", quantity: 1, reorderLevel: 2 }),
+    inventoryItem("i-shirt-godown", { name: "Cotton Shirt XL", productId: SHIRT, productName: "Cotton Shirt", sellPaise: "10000", branchId: "branch-godown" }),
+    inventoryItem("i-belt", { name: "Belt", sellPaise: "99900", categoryKey: "apparel", barcode: "" }),
+    inventoryItem("i-apron", { name: "Apron", sellPaise: null, categoryKey: "kitchen" }),
+    inventoryItem("i-lamp", { name: "Brass Lamp", sellPaise: "25000", categoryKey: "decor", supplierName: "Ravi" }),
+  ];
+
+  /** What the list gives when every item of the branch is read and sorted at once. */
+  async function whole(query: string): Promise<unknown> {
+    const items = (await getLocalDb().getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH);
+    const lookup = categoryLookup([]);
+    return productListPage(localShopProducts(items).map((product) => productListEntry(product, lookup)), productListQueryOf(new URLSearchParams(query)));
+  }
+
+  async function pages(query: string): Promise<Array<{ items: Array<{ key: string }>; nextCursor: string | null; matched: number; summary: unknown }>> {
+    const found = [];
+    let cursor: string | null = null;
+    do {
+      const page = (await handleLocalApi(`/api/v1/shop/products?${query}${cursor ? `&cursor=${encodeURIComponent(cursor)}` : ""}`)) as Awaited<ReturnType<typeof pages>>[number];
+      found.push(page);
+      cursor = page.nextCursor;
+    } while (cursor && found.length < 10);
+    return found;
+  }
+
+  // [query, then a write, whose list must again be the whole list's]
+  const writes: Array<[string, JsonObject[]]> = [
+    ["limit=2", []],
+    ["limit=2&quick=low", []],
+    ["limit=1&category=apparel", []],
+    ["limit=5&q=shirt", []],
+    // A search walks its rarest word's products in the list's order, the others checked on each.
+    ["limit=1&q=cotton%20shirt", []],
+    ["limit=1&q=shirt&category=apparel", []],
+    ["limit=2&q=riverline%20999", []],
+    ["limit=2&q=999", []],
+    ["limit=2&q=nothing", []],
+    ["limit=1&quick=no-barcode", []],
+    ["limit=1&quick=variants", []],
+    ["limit=1&category=kitchen", []],
+    // The belt runs low: the low stock walk finds it by the mark its head now carries.
+    ["limit=1&quick=low", [{ ...(catalogue[3] as JsonObject), quantity: 1, reorderLevel: 4 }]],
+    // The shirt's low size is restocked: the shirt leaves the low stock list.
+    ["limit=1&quick=low", [{ ...(catalogue[1] as JsonObject), quantity: 9 }]],
+    // The shirt's cheap size is sold out at a new price: the shirt moves down the list.
+    ["limit=2", [{ ...(catalogue[0] as JsonObject), sellPaise: "150000" }]],
+    // The belt becomes a size of the shirt.
+    ["limit=2", [{ ...(catalogue[3] as JsonObject), productId: SHIRT, productName: "Cotton Shirt" }]],
+  ];
+
+  it.each(writes)("%s", async (query, written) => {
+    await seedShop({ inventory: catalogue });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    if (written.length > 0) await getLocalDb().putAll("inventory", written.map((data) => ({ id: String(data.id), orgId: SHOP_ORG, data })));
+    const read = await pages(query);
+    const all = (await whole(query.replace(/limit=\d+/, "limit=500"))) as { items: Array<{ key: string }>; matched: number; summary: { products: number; variants: number; lowStock: number; missingBarcode: number; brands: string[] } };
+    expect(read.flatMap((page) => page.items)).toEqual(all.items);
+    expect(read[0]?.matched).toBe(all.matched);
+    expect(read[0]?.summary).toMatchObject({ products: all.summary.products, variants: all.summary.variants, lowStock: all.summary.lowStock, missingBarcode: all.summary.missingBarcode, brands: all.summary.brands });
+    // A first page that saw every product the search and quick filter leave counts the chips exactly.
+    if (read.length === 1 && !query.includes("category=")) expect((read[0]?.summary as { categories: unknown }).categories).toEqual((all.summary as unknown as { categories: unknown }).categories);
   });
 });
 
@@ -400,11 +484,53 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);
     expect(await store.readRows("inventory", ORG, { by: "word", prefixes: ["lam"], limit: 10 })).toEqual([inventory[0]?.data]);
     expect(await store.stockTotals(ORG, null)).toEqual({ lowStockCount: 1, stockValueRupees: 750 });
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([inventory[0]?.data]);
+    expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 1, variants: 1, lowStock: 1, categories: { "": 1 } });
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [quickWord("low")] })).toEqual([inventory[0]?.data]);
+    // Words are counted through key ranges, which every browser has.
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    expect(await store.headWordsOf(ORG, "*", "bra", 16)).toEqual({ words: ["brass"], entries: 1 });
     expect((await store.listOutbox(ORG)).map((item) => item.id)).toEqual(["o-pending"]);
     // The snapshot carries the rows as they were written, without the index keys.
     const snapshot = await store.exportShopSnapshot(ORG);
     expect(snapshot.kv.sales).toEqual(sales);
     expect(snapshot.kv.inventory).toEqual(inventory);
+  });
+
+  it("adds the head words to a store of the version before, keeping its rows and heads", async () => {
+    const factory = new IDBFactory();
+    const lamp: LocalRow = { id: "i-lamp", orgId: ORG, data: { id: "i-lamp", name: "Brass Lamp", quantity: 1, reorderLevel: 4, sellPaise: "25000", categoryKey: "decor" } };
+    const mug: LocalRow = { id: "i-mug", orgId: ORG, data: { id: "i-mug", name: "Steel Mug", quantity: 9, sellPaise: "9900", categoryKey: "kitchen" } };
+    // Version 6 had every read index but the head words, and wrote each head's key.
+    const old = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME, 6);
+      request.onupgradeneeded = () => {
+        for (const store of LOCAL_STORE_NAMES) {
+          const created = request.result.createObjectStore(store, { keyPath: "id" });
+          created.createIndex("orgId", "orgId", { unique: false });
+          for (const index of EXTRA_INDEXES[store].filter((candidate) => candidate.name !== "headWords")) {
+            created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+          }
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    await putRows(
+      old,
+      "inventory",
+      [lamp, mug].map((row) => ({ ...storedRow("inventory", row), ixHead: headKeysOf(ORG, productKeyOfRow(row), [row]).get(row.id)?.ixHead })),
+    );
+    old.close();
+
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory });
+    expect(await store.getAll("inventory", ORG)).toEqual([lamp.data, mug.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([mug.data, lamp.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [quickWord("low")] })).toEqual([lamp.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [categoryWord("kitchen")] })).toEqual([mug.data]);
+    expect(await store.headWordsOf(ORG, "*", "ste", 16)).toEqual({ words: ["steel"], entries: 1 });
+    expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 2, lowStock: 1, categories: { decor: 1, kitchen: 1 } });
   });
 
   it("moves a row between index entries when it is written again", async () => {

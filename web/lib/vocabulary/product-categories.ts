@@ -1,6 +1,6 @@
 // The built-in product categories of each trade, with their subcategories,
 // and the label lookups that older stored category keys still go through.
-import { isShopSector, SHOP_SECTORS, type SectorList, type ShopSector } from "@/lib/vocabulary/shop-sectors";
+import { isShopSector, SHOP_SECTORS, type SectorList, type ShopSector } from "./shop-sectors.ts";
 
 export interface ProductSubcategory {
   key: string;

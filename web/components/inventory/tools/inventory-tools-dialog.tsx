@@ -14,6 +14,8 @@ import { queryKeys } from "@/lib/api/query-keys";
 import { API_HEADERS } from "@/lib/contract/server-contract";
 import { contentIdempotencyKey, inventoryRowsOf, INVENTORY_TOOLS_TEXTS as T, toolsTabs, type ToolsTab } from "@/lib/inventory/inventory-tools";
 import type { ShopProduct } from "@/lib/inventory/shop-products";
+
+import { readAllProducts } from "../use-stock-list";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { normalizeShopSettings } from "@/lib/settings/shop-settings";
 import { isWholesaleBusinessType } from "@/lib/vocabulary/business-types";
@@ -32,21 +34,22 @@ function newSittingId(): string {
 export interface InventoryToolsDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
-  products: readonly ShopProduct[];
   /** Reads the inventory and product lists again after a tool changed them. */
   onChanged: () => Promise<void>;
 }
 
-export function InventoryToolsDialog({ open, onOpenChange, products, onChanged }: InventoryToolsDialogProps) {
+export function InventoryToolsDialog({ open, onOpenChange, onChanged }: InventoryToolsDialogProps) {
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
       {/* Mounted only while open: each opening starts with cleared lines and fresh settings. */}
-      {open ? <ToolsBody products={products} onChanged={onChanged} /> : null}
+      {open ? <ToolsBody onChanged={onChanged} /> : null}
     </Dialog>
   );
 }
 
-function ToolsBody({ products, onChanged }: Omit<InventoryToolsDialogProps, "open" | "onOpenChange">) {
+const NO_PRODUCTS: readonly ShopProduct[] = [];
+
+function ToolsBody({ onChanged }: Omit<InventoryToolsDialogProps, "open" | "onOpenChange">) {
   const orgId = useAuthStore((state) => state.activeOrganizationId) ?? "";
   const businessType = useAuthStore((state) => state.activeBusinessType);
   const role = useAuthStore((state) => state.role);
@@ -73,6 +76,13 @@ function ToolsBody({ products, onChanged }: Omit<InventoryToolsDialogProps, "ope
     enabled: orgId !== "",
   });
   const rows = useMemo(() => inventory.data ?? [], [inventory.data]);
+  // The whole list, page by page, only while the tools are open: the stock list itself reads its first page alone.
+  const allProducts = useQuery({
+    queryKey: queryKeys.modules.shop.inventory(orgId, { view: "tools-products", branchId: getActiveBranchId() ?? "" }),
+    queryFn: readAllProducts,
+    enabled: orgId !== "",
+  });
+  const products = allProducts.data ?? NO_PRODUCTS;
 
   const run = useCallback(
     async <Answer,>(body: ToolsRequest, options: RunOptions): Promise<Answer | null> => {
