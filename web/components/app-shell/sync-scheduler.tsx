@@ -43,6 +43,7 @@ function pageEnv(): SyncSchedulerEnv {
         if (state.serverReachable !== previous.serverReachable) callback(state.serverReachable);
       }),
     lastRunFailed: () => useSyncStore.getState().connection === "error",
+    deadChangesWaiting: () => useSyncStore.getState().deadCount > 0,
     windowEvents: window,
     documentEvents: document,
     documentVisible: () => document.visibilityState === "visible",

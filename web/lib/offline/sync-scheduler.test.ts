@@ -24,6 +24,8 @@ interface Harness {
     serverUp: boolean;
     reachable: boolean;
     lastRunFailed: boolean;
+    /** Changes the server refused for good wait in the outbox. */
+    dead: boolean;
   };
   /** Tells the scheduler what the last request found, as the API client does. */
   answered(reachable: boolean): void;
@@ -43,6 +45,7 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     serverUp: true,
     reachable: true,
     lastRunFailed: false,
+    dead: false,
   };
   const listeners: Array<(reachable: boolean) => void> = [];
   const harness: Harness = {
@@ -93,6 +96,7 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     },
     onServerReachableChange: (callback) => void listeners.push(callback),
     lastRunFailed: () => state.lastRunFailed,
+    deadChangesWaiting: () => state.dead,
     windowEvents: harness.windowEvents,
     documentEvents: harness.documentEvents,
     documentVisible: () => state.visible,
@@ -281,6 +285,27 @@ describe("the sync scheduler in the desktop shell", () => {
     shell.answered(true);
     await vi.advanceTimersByTimeAsync(0);
     expect(shell.runs).toHaveLength(1);
+  });
+
+  it("tries a run that failed while the server answered again at the next minute, push then pull, until one succeeds; dead changes alone wait for the user", async () => {
+    const shell = page({ shell: true });
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(seconds(shell)).toEqual([{ s: 16, request: { pullOnly: true } }]);
+    // That pull was refused (the server answered): "Sync failed", nothing waiting.
+    shell.state.lastRunFailed = true;
+    const tries = [{ force: true }, { force: true, pullOnly: true }];
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.tickIntervalMs);
+    // The minute ticks run from the take-up at 8 s.
+    expect(seconds(shell).slice(1)).toEqual(tries.map((request) => ({ s: 68, request })));
+    // Once a run went through, the minute ticks are quiet again.
+    await vi.advanceTimersByTimeAsync(3 * SYNC_SCHEDULE.tickIntervalMs);
+    expect(shell.runs).toHaveLength(3);
+
+    shell.state.lastRunFailed = true;
+    shell.state.dead = true;
+    await vi.advanceTimersByTimeAsync(3 * SYNC_SCHEDULE.tickIntervalMs);
+    expect(shell.runs).toHaveLength(3);
   });
 
   it("asks nothing while the system has no network", async () => {

@@ -20,6 +20,12 @@
 // other's) starts a run at once, so a bill made during the outage reaches the
 // server within a couple of seconds of its return, and a failed run's message
 // does not stand without a new try. Failing pushes are not repeated meanwhile.
+//
+// A run that failed while the server answered (a refused request, an answer
+// it could not read) is tried again at the next minute tick, push and pull
+// alike, until one succeeds: its "Sync failed" does not stand for the 8
+// minutes until the next pull-only run. Dead changes are not a failed run:
+// they wait for the user, and trying again cannot mend them.
 import type { CarriedSyncMemory } from "../api/page-carry";
 
 export const SYNC_SCHEDULE = {
@@ -77,6 +83,8 @@ export interface SyncSchedulerEnv {
   onServerReachableChange(callback: (reachable: boolean) => void): void;
   /** The last run ended in an error the frame shows ("Sync failed"). */
   lastRunFailed(): boolean;
+  /** Changes the server refused for good wait for the user (retry or dismiss on the Storage page). */
+  deadChangesWaiting(): boolean;
   windowEvents: Pick<EventTarget, "addEventListener">;
   documentEvents: Pick<EventTarget, "addEventListener">;
   documentVisible(): boolean;
@@ -131,6 +139,18 @@ async function pendingOrNone(env: SyncSchedulerEnv, orgId: string): Promise<numb
   } catch {
     return 0;
   }
+}
+
+/**
+ * Whether a tick tries a failed run again: one that failed while the server
+ * answers, not for dead changes. A server away is tried by its return.
+ */
+export function shouldRetryFailedRun(
+  env: Pick<SyncSchedulerEnv, "lastRunFailed" | "serverReachable" | "deadChangesWaiting">,
+  options: Pick<SyncTickOptions, "takeUp" | "regained">,
+): boolean {
+  if (options.takeUp || options.regained) return false;
+  return env.lastRunFailed() && env.serverReachable() && !env.deadChangesWaiting();
 }
 
 function startRun(env: SyncSchedulerEnv, orgId: string, request?: SyncRunRequest): void {
@@ -191,8 +211,17 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       startRun(env, orgId, { force: true });
       return;
     }
-    if (!env.isDesktopShell()) return;
     const now = env.now();
+    if (shouldRetryFailedRun(env, options)) {
+      // The failed step may have been the push's drain or the pull: both go again, one after the other.
+      startRun(env, orgId, { force: true });
+      if (!env.isDesktopShell()) return;
+      memory.lastPullOnlyAt = now;
+      remember(orgId, { lastPullOnlyAt: now });
+      startRun(env, orgId, { force: true, pullOnly: true });
+      return;
+    }
+    if (!env.isDesktopShell()) return;
     if (now - lastPullOnlyAt(orgId) < SYNC_SCHEDULE.pullOnlyEveryMs) return;
     memory.lastPullOnlyAt = now;
     remember(orgId, { lastPullOnlyAt: now });
