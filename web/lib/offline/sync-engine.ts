@@ -462,6 +462,12 @@ function resumableCatalogPull(meta: ShopMeta | null): CatalogPullProgress | null
   return progress;
 }
 
+/** The catalogue has not come down whole yet, or a pull of it was cut short: the next pull-only run goes on with it. */
+export async function catalogPullUnfinished(orgId: string): Promise<boolean> {
+  const meta = await getLocalDb().getMeta(orgId);
+  return meta?.catalogSynced !== true || resumableCatalogPull(meta) !== null;
+}
+
 async function markCatalogSynced(orgId: string): Promise<void> {
   await metaUpdate(orgId, SYNC_WINDOW_DAYS, (current) => ({ ...current, catalogSynced: true }));
   syncStatus().setStockConflict(false);
@@ -869,6 +875,9 @@ async function runOnce(orgId: string, options: RunSyncOptions): Promise<void> {
       return;
     }
     if (options.pullOnly) {
+      // A catalogue still coming down (a new device, or a pull an earlier
+      // page left) goes on first, whether or not anything changed since.
+      if (await catalogPullUnfinished(orgId)) await pullDelta(orgId);
       const changes = await fetchSyncChanges(orgId);
       if (changes.hasChanges) await pullDelta(orgId, { manifest: changes });
       finishRun(orgId);

@@ -26,6 +26,8 @@ interface Harness {
     lastRunFailed: boolean;
     /** Changes the server refused for good wait in the outbox. */
     dead: boolean;
+    /** The catalogue has not come down whole yet. */
+    catalogueUnfinished: boolean;
   };
   /** Tells the scheduler what the last request found, as the API client does. */
   answered(reachable: boolean): void;
@@ -46,6 +48,7 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     reachable: true,
     lastRunFailed: false,
     dead: false,
+    catalogueUnfinished: false,
   };
   const listeners: Array<(reachable: boolean) => void> = [];
   const harness: Harness = {
@@ -97,6 +100,7 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     onServerReachableChange: (callback) => void listeners.push(callback),
     lastRunFailed: () => state.lastRunFailed,
     deadChangesWaiting: () => state.dead,
+    catalogPullUnfinished: async () => state.catalogueUnfinished,
     windowEvents: harness.windowEvents,
     documentEvents: harness.documentEvents,
     documentVisible: () => state.visible,
@@ -176,6 +180,28 @@ describe("the sync scheduler in the desktop shell", () => {
     // (16 + 60n s), so the pull runs at 496 s.
     await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.pullOnlyEveryMs);
     expect(seconds(second)).toEqual([{ s: 496, request: { pullOnly: true } }]);
+  });
+
+  it("goes on with a catalogue pull the last page left unfinished as soon as the next page takes the organisation up, not 8 minutes on", async () => {
+    const first = page({ shell: true });
+    first.state.catalogueUnfinished = true;
+    createSyncScheduler(first.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(seconds(first)).toEqual([{ s: 16, request: { pullOnly: true } }]);
+
+    // The page moves on at 20 s, its pull not done.
+    await vi.advanceTimersByTimeAsync(4_000);
+    leavePage();
+    const second = page({ shell: true, session: first.session });
+    second.state.catalogueUnfinished = true;
+    createSyncScheduler(second.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(seconds(second)).toEqual([{ s: 20, request: { pullOnly: true } }]);
+
+    // Once it is whole, the pull-only runs keep their 8 minutes again.
+    second.state.catalogueUnfinished = false;
+    await vi.advanceTimersByTimeAsync(4 * SYNC_SCHEDULE.tickIntervalMs);
+    expect(second.runs).toHaveLength(1);
   });
 
   it("is quiet for the first 16 s of the window, not of every page: pages 5 s apart with nothing to send pull once, at 16 s", async () => {

@@ -26,6 +26,10 @@
 // alike, until one succeeds: its "Sync failed" does not stand for the 8
 // minutes until the next pull-only run. Dead changes are not a failed run:
 // they wait for the user, and trying again cannot mend them.
+//
+// A catalogue still coming down when its page went (every page move ends the
+// page's run) goes on as soon as the next page takes the organisation up,
+// not at the next pull-only run 8 minutes on.
 import type { CarriedSyncMemory } from "../api/page-carry";
 
 export const SYNC_SCHEDULE = {
@@ -85,6 +89,8 @@ export interface SyncSchedulerEnv {
   lastRunFailed(): boolean;
   /** Changes the server refused for good wait for the user (retry or dismiss on the Storage page). */
   deadChangesWaiting(): boolean;
+  /** The catalogue has not come down whole, or a pull of it was cut short. */
+  catalogPullUnfinished(orgId: string): Promise<boolean>;
   windowEvents: Pick<EventTarget, "addEventListener">;
   documentEvents: Pick<EventTarget, "addEventListener">;
   documentVisible(): boolean;
@@ -153,6 +159,15 @@ export function shouldRetryFailedRun(
   return env.lastRunFailed() && env.serverReachable() && !env.deadChangesWaiting();
 }
 
+async function catalogPullUnfinishedOrNot(env: SyncSchedulerEnv, orgId: string): Promise<boolean> {
+  try {
+    return await env.catalogPullUnfinished(orgId);
+  } catch {
+    // The minute ticks and the pull-only runs go on as ever.
+    return false;
+  }
+}
+
 function startRun(env: SyncSchedulerEnv, orgId: string, request?: SyncRunRequest): void {
   // Failures show in the sync status; the scheduler only decides when.
   void env.runSync(orgId, request).catch(() => undefined);
@@ -192,7 +207,9 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     const pending = await pendingOrNone(env, orgId);
     if (!options.allowSync || !env.browserOnline()) return;
     // The quiet time is for a program with nothing to send.
-    if (pending === 0 && (options.takeUp || env.now() < memory.quietUntil)) return;
+    if (pending === 0 && env.now() < memory.quietUntil) return;
+    const catalogueComing = pending === 0 && env.isDesktopShell() && (await catalogPullUnfinishedOrNot(env, orgId));
+    if (pending === 0 && options.takeUp && !catalogueComing) return;
     // Waiting changes go when the server answers: while it is away, its return
     // (found by the probe or any other request) pushes them.
     if (options.takeUp && !env.serverReachable()) return;
@@ -222,7 +239,7 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       return;
     }
     if (!env.isDesktopShell()) return;
-    if (now - lastPullOnlyAt(orgId) < SYNC_SCHEDULE.pullOnlyEveryMs) return;
+    if (!catalogueComing && now - lastPullOnlyAt(orgId) < SYNC_SCHEDULE.pullOnlyEveryMs) return;
     memory.lastPullOnlyAt = now;
     remember(orgId, { lastPullOnlyAt: now });
     startRun(env, orgId, { pullOnly: true });
