@@ -650,6 +650,31 @@ describe("paged pulls", () => {
     expect(pulls.map((request) => new URLSearchParams(request.query).getAll("inventoryId").length)).toEqual(pulls.map(() => 0));
   });
 
+  it("a pull-only run goes on with a catalogue repair cut short, though nothing changed since the cursor", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 1_100 });
+    await engine.pullFullCatalog(ORG);
+    // The Storage page's repair: the page goes at its second inventory page.
+    const cut: PullWatch = {
+      seen: [],
+      intercept: (seen) => {
+        if (seen.part === "inventory") throw new TypeError("Failed to fetch");
+      },
+    };
+    const pageBack = watchPulls(cut);
+    await expect(engine.pullFullCatalog(ORG)).rejects.toThrow();
+    pageBack();
+    const cutCursor = cut.seen.at(-1)?.asked;
+    expect((await db.getMeta(ORG))?.catalogPull).toMatchObject({ inventoryCursor: cutCursor });
+
+    const resumed: PullWatch = { seen: [] };
+    watchPulls(resumed);
+    await engine.runSync(ORG, { pullOnly: true, force: true });
+
+    expect(resumed.seen[0]).toMatchObject({ part: "inventory", asked: cutCursor });
+    expect((await db.getMeta(ORG))?.catalogPull ?? null).toBeNull();
+    expect(status()).toMatchObject({ connection: "online", lastError: null });
+  });
+
   it("asks items named by the hundred, and every one comes", async () => {
     const { itemIds } = addBulkShop(stub.server.state, ORG, { items: 250 });
     await engine.pullFullCatalog(ORG);
