@@ -4,16 +4,20 @@
 // shop comes down: a scanned item's line is on the bill, Save & print puts
 // the receipt on the printer (a private CUPS raw queue delivering to a
 // loopback listener), and the bill history opens with the new bill among its
-// first rows, the year's bills behind it.
+// first rows, the year's bills behind it. Meanwhile the whole catalogue comes
+// down to this computer, the page change cutting its pull short on the way,
+// and the first sync settles.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
-import { startStub, testSurface } from "./stub-process.mjs";
+import { COUNT_LOCAL_ROWS } from "./local-store.mjs";
+import { FIXTURE_ORG_ID, startStub, testSurface } from "./stub-process.mjs";
 
 const SIZE = "M";
 // Each step's bound: generous, as the whole shop is still coming down in the background.
 const STEP_MS = 150000;
+const CATALOGUE_MS = 300000;
 
 
 let stub;
@@ -58,9 +62,13 @@ after(async () => {
   printer.server.close();
 });
 
+const localItems = () => shell.run(COUNT_LOCAL_ROWS, "inventory", FIXTURE_ORG_ID);
+const chip = () =>
+  shell.run("const chip = document.querySelector('[data-testid=sync-status-chip]'); return { label: chip?.textContent ?? '', title: chip?.getAttribute('title') ?? '' };");
+
 const cartQty = () => shell.run("return [...document.querySelectorAll('[data-testid=cart-line-qty]')].reduce((sum, node) => sum + Number(node.textContent || 0), 0);");
 
-test("at 5,000 items and 20,000 bills: sign in, scan, Save & print and the history's first rows", { skip }, async () => {
+test("at 5,000 items and 20,000 bills: sign in, scan, Save & print, the history's first rows, and the whole catalogue down", { skip }, async () => {
   assert.deepEqual([seeded.items, seeded.bills], [5000, 20000]);
   shell = await startProgramOn(cups, { env: { VANTREL_HARDWARE_ACCELERATION: "never" } });
   console.log(`scale road: signed in at ${elapsed()}`);
@@ -85,6 +93,10 @@ test("at 5,000 items and 20,000 bills: sign in, scan, Save & print and the histo
   const billNumber = await poll("the saved bill's page", () =>
     shell.run("return location.href.includes('/invoices/_/') ? document.querySelector('[data-testid=bill-number]')?.textContent || undefined : undefined;"));
   console.log(`scale road: ${billNumber} printed (${bytes.length} bytes) at ${elapsed()}`);
+  // The bill's push brings the catalogue down behind it: the history opens
+  // while that pull is under way (its second page in), so the page change
+  // cuts it short and the next page must go on with it.
+  await poll("the catalogue coming down", async () => (await localItems()) >= 2000);
 
   await shell.navigate("shop/b/_/invoices/index.html");
   const rows = await poll("the bill history's first rows", async () => {
@@ -94,4 +106,15 @@ test("at 5,000 items and 20,000 bills: sign in, scan, Save & print and the histo
   // More rows than the fixture's own few bills, newest first: the year's first bill is not among them.
   assert.ok(!rows.includes(seeded.oldestBillNumber), `the newest bills first: ${rows.slice(0, 12).join(", ")}`);
   console.log(`scale road: the history's first ${rows.length} rows at ${elapsed()}`);
+
+  // Meanwhile the whole catalogue has come down to this computer, and the first sync settles.
+  let seen = "";
+  await poll("the whole catalogue on this computer and the sync settled", async () => {
+    const [count, shown] = [await localItems(), await chip()];
+    seen = `${count} items, the chip ${JSON.stringify(shown)}`;
+    return count >= seeded.items && shown.label.includes("Synced");
+  }, CATALOGUE_MS).catch((error) => {
+    throw new Error(`${error.message}; last seen: ${seen}`);
+  });
+  console.log(`scale road: the whole catalogue on this computer at ${elapsed()}`);
 });

@@ -6,7 +6,7 @@ import { needsSessionVerification, reverifySessionIfNeeded, useAuthStore } from 
 import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
 import { refreshOutboxSummary } from "@/lib/offline/outbox";
-import { runSync } from "@/lib/offline/sync-engine";
+import { catalogPullUnfinished, runSync } from "@/lib/offline/sync-engine";
 import { apiFetchResponse } from "@/lib/api/api-client";
 import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
 import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
@@ -43,6 +43,8 @@ function pageEnv(): SyncSchedulerEnv {
         if (state.serverReachable !== previous.serverReachable) callback(state.serverReachable);
       }),
     lastRunFailed: () => useSyncStore.getState().connection === "error",
+    deadChangesWaiting: () => useSyncStore.getState().deadCount > 0,
+    catalogPullUnfinished: (orgId) => catalogPullUnfinished(orgId),
     windowEvents: window,
     documentEvents: document,
     documentVisible: () => document.visibilityState === "visible",

@@ -616,6 +616,79 @@ describe("paged pulls", () => {
     expect(meta?.catalogPull ?? null).toBeNull();
   });
 
+  it("after a catalogue pull a page change cut short, the pull-only run finishes it and pulls what changed since, naming no item twice over", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 2_100 });
+    // The page goes at the second inventory page.
+    const cut: PullWatch = {
+      seen: [],
+      intercept: (seen) => {
+        if (seen.part === "inventory") throw new TypeError("Failed to fetch");
+      },
+    };
+    const pageBack = watchPulls(cut);
+    await expect(engine.pullFullCatalog(ORG)).rejects.toThrow();
+    pageBack();
+
+    // The next page's pull-only run: what changed since the old cursor is every item.
+    vi.resetModules();
+    (await import("../api/api-client")).setActiveOrganizationId(ORG);
+    engine = await import("./sync-engine");
+    syncStore = await import("./sync-store");
+    db = (await import("./local-db")).getLocalDb();
+    const pullsBefore = (await apiCalls("/api/v1/sync/pull")).length;
+    await engine.runSync(ORG, { pullOnly: true, force: true });
+
+    expect(status()).toMatchObject({ connection: "online", lastError: null });
+    const meta = await db.getMeta(ORG);
+    expect(meta?.catalogSynced).toBe(true);
+    expect(meta?.catalogPull ?? null).toBeNull();
+    // The cursor moved on past the catalogue's own, to the delta's.
+    expect(String(meta?.cursor) > String(cut.seen[0]?.answer?.cursor)).toBe(true);
+    expect(await storedIds("inventory")).toEqual(shopIdsOf("items"));
+    // Every pull the server was asked was answered, none naming items the catalogue brought.
+    const pulls = (await apiCalls("/api/v1/sync/pull")).slice(pullsBefore);
+    expect(pulls.map((request) => new URLSearchParams(request.query).getAll("inventoryId").length)).toEqual(pulls.map(() => 0));
+  });
+
+  it("a pull-only run goes on with a catalogue repair cut short, though nothing changed since the cursor", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 1_100 });
+    await engine.pullFullCatalog(ORG);
+    // The Storage page's repair: the page goes at its second inventory page.
+    const cut: PullWatch = {
+      seen: [],
+      intercept: (seen) => {
+        if (seen.part === "inventory") throw new TypeError("Failed to fetch");
+      },
+    };
+    const pageBack = watchPulls(cut);
+    await expect(engine.pullFullCatalog(ORG)).rejects.toThrow();
+    pageBack();
+    const cutCursor = cut.seen.at(-1)?.asked;
+    expect((await db.getMeta(ORG))?.catalogPull).toMatchObject({ inventoryCursor: cutCursor });
+
+    const resumed: PullWatch = { seen: [] };
+    watchPulls(resumed);
+    await engine.runSync(ORG, { pullOnly: true, force: true });
+
+    expect(resumed.seen[0]).toMatchObject({ part: "inventory", asked: cutCursor });
+    expect((await db.getMeta(ORG))?.catalogPull ?? null).toBeNull();
+    expect(status()).toMatchObject({ connection: "online", lastError: null });
+  });
+
+  it("asks items named by the hundred, and every one comes", async () => {
+    const { itemIds } = addBulkShop(stub.server.state, ORG, { items: 250 });
+    await engine.pullFullCatalog(ORG);
+    await db.putAll("inventory", itemIds.map((id) => ({ id, orgId: ORG, data: { id, quantity: -1 } })));
+    const pullsBefore = (await apiCalls("/api/v1/sync/pull")).length;
+
+    await engine.pullDelta(ORG, { affected: { inventoryIds: itemIds } });
+
+    const pulls = (await apiCalls("/api/v1/sync/pull")).slice(pullsBefore);
+    expect(pulls.map((request) => new URLSearchParams(request.query).getAll("inventoryId").length)).toEqual([100, 100, 50]);
+    const stored = await db.getAll<JsonObject>("inventory", ORG);
+    expect(stored.filter((row) => itemIds.includes(String(row.id)) && row.quantity === -1)).toEqual([]);
+  });
+
   it("starts the pull over when the server no longer knows the page it stopped at", async () => {
     const { currentFiscalYear } = await import("./local-bill-number");
     await db.setMeta({

@@ -56,6 +56,8 @@ export const SYNC_PULL_TIMEOUT_MS = 120_000;
  */
 export const SYNC_PUSH_TIMEOUT_MS = 120_000;
 export const FULL_CATALOG_PAGE_SIZE = 1000;
+/** Inventory items asked by name in one pull request at most, so that its address stays short. */
+export const SYNC_NAMED_ITEMS_PER_PULL = 100;
 /** Bills and other records asked per page of a pull (all record lists together). */
 export const SYNC_RECORDS_PAGE_SIZE = 1000;
 export const SYNC_WINDOW_DAYS = 3650;
@@ -460,6 +462,12 @@ function resumableCatalogPull(meta: ShopMeta | null): CatalogPullProgress | null
   return progress;
 }
 
+/** The catalogue has not come down whole yet, or a pull of it was cut short: the next pull-only run goes on with it. */
+export async function catalogPullUnfinished(orgId: string): Promise<boolean> {
+  const meta = await getLocalDb().getMeta(orgId);
+  return meta?.catalogSynced !== true || resumableCatalogPull(meta) !== null;
+}
+
 async function markCatalogSynced(orgId: string): Promise<void> {
   await metaUpdate(orgId, SYNC_WINDOW_DAYS, (current) => ({ ...current, catalogSynced: true }));
   syncStatus().setStockConflict(false);
@@ -505,6 +513,13 @@ export function pullFullCatalog(orgId: string): Promise<void> {
   return running;
 }
 
+/** In groups of at most `size`, in order. */
+function inGroups<T>(values: readonly T[], size: number): T[][] {
+  const groups: T[][] = [];
+  for (let start = 0; start < values.length; start += size) groups.push(values.slice(start, start + size));
+  return groups;
+}
+
 /**
  * Pulls the records changed since the cursor and the named inventory items,
  * page by page; the whole catalogue instead until it has been pulled once
@@ -512,6 +527,7 @@ export function pullFullCatalog(orgId: string): Promise<void> {
  */
 export async function pullDelta(orgId: string, request: PullDeltaRequest = {}): Promise<void> {
   let meta = await getLocalDb().getMeta(orgId);
+  let manifestIds = request.manifest?.inventoryIds ?? [];
   if (meta?.catalogSynced !== true || resumableCatalogPull(meta)) {
     const resumed = resumableCatalogPull(meta) !== null;
     await pullFullCatalog(orgId);
@@ -519,12 +535,26 @@ export async function pullDelta(orgId: string, request: PullDeltaRequest = {}): 
     // earlier page may have passed these items before they changed.
     if (!resumed) return;
     meta = await getLocalDb().getMeta(orgId);
+    // The manifest listed what changed since the cursor before the catalogue
+    // pull (on a new device, every item): the catalogue's pages, all asked
+    // after its new cursor, brought those, and the delta since that cursor
+    // brings what changed after them.
+    manifestIds = [];
   }
-  const inventoryIds = [
-    ...new Set([...(request.affected?.inventoryIds ?? []), ...(request.manifest?.inventoryIds ?? [])]),
-  ];
-  const pull: PagedPull = { orgId, since: meta?.cursor ?? null, fullCatalog: false, inventoryIds, keepsProgress: false };
-  await finishPull(orgId, await pullPages(pull, null, async () => undefined));
+  const named = [...new Set([...(request.affected?.inventoryIds ?? []), ...manifestIds])];
+  // Each named item lengthens the request's address; a server refuses one
+  // past its limit (a few thousand names), so they go a bounded group a request.
+  const [firstGroup = [], ...laterGroups] = inGroups(named, SYNC_NAMED_ITEMS_PER_PULL);
+  const since = meta?.cursor ?? null;
+  const pull: PagedPull = { orgId, since, fullCatalog: false, inventoryIds: firstGroup, keepsProgress: false };
+  const progress = await pullPages(pull, null, async () => undefined);
+  // The later groups ask since this pull's cursor: what changed meanwhile
+  // comes along, nothing older comes twice.
+  const groupSince = progress.cursor ?? since;
+  for (const inventoryIds of laterGroups) {
+    await pullPages({ orgId, since: groupSince, fullCatalog: false, inventoryIds, keepsProgress: false }, null, async () => undefined);
+  }
+  await finishPull(orgId, progress);
 }
 
 /** What changed on the server since the cursor. */
@@ -845,6 +875,9 @@ async function runOnce(orgId: string, options: RunSyncOptions): Promise<void> {
       return;
     }
     if (options.pullOnly) {
+      // A catalogue still coming down (a new device, or a pull an earlier
+      // page left) goes on first, whether or not anything changed since.
+      if (await catalogPullUnfinished(orgId)) await pullDelta(orgId);
       const changes = await fetchSyncChanges(orgId);
       if (changes.hasChanges) await pullDelta(orgId, { manifest: changes });
       finishRun(orgId);

@@ -24,6 +24,10 @@ interface Harness {
     serverUp: boolean;
     reachable: boolean;
     lastRunFailed: boolean;
+    /** Changes the server refused for good wait in the outbox. */
+    dead: boolean;
+    /** The catalogue has not come down whole yet. */
+    catalogueUnfinished: boolean;
   };
   /** Tells the scheduler what the last request found, as the API client does. */
   answered(reachable: boolean): void;
@@ -43,6 +47,8 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     serverUp: true,
     reachable: true,
     lastRunFailed: false,
+    dead: false,
+    catalogueUnfinished: false,
   };
   const listeners: Array<(reachable: boolean) => void> = [];
   const harness: Harness = {
@@ -93,6 +99,8 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     },
     onServerReachableChange: (callback) => void listeners.push(callback),
     lastRunFailed: () => state.lastRunFailed,
+    deadChangesWaiting: () => state.dead,
+    catalogPullUnfinished: async () => state.catalogueUnfinished,
     windowEvents: harness.windowEvents,
     documentEvents: harness.documentEvents,
     documentVisible: () => state.visible,
@@ -172,6 +180,28 @@ describe("the sync scheduler in the desktop shell", () => {
     // (16 + 60n s), so the pull runs at 496 s.
     await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.pullOnlyEveryMs);
     expect(seconds(second)).toEqual([{ s: 496, request: { pullOnly: true } }]);
+  });
+
+  it("goes on with a catalogue pull the last page left unfinished as soon as the next page takes the organisation up, not 8 minutes on", async () => {
+    const first = page({ shell: true });
+    first.state.catalogueUnfinished = true;
+    createSyncScheduler(first.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(seconds(first)).toEqual([{ s: 16, request: { pullOnly: true } }]);
+
+    // The page moves on at 20 s, its pull not done.
+    await vi.advanceTimersByTimeAsync(4_000);
+    leavePage();
+    const second = page({ shell: true, session: first.session });
+    second.state.catalogueUnfinished = true;
+    createSyncScheduler(second.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(seconds(second)).toEqual([{ s: 20, request: { pullOnly: true } }]);
+
+    // Once it is whole, the pull-only runs keep their 8 minutes again.
+    second.state.catalogueUnfinished = false;
+    await vi.advanceTimersByTimeAsync(4 * SYNC_SCHEDULE.tickIntervalMs);
+    expect(second.runs).toHaveLength(1);
   });
 
   it("is quiet for the first 16 s of the window, not of every page: pages 5 s apart with nothing to send pull once, at 16 s", async () => {
@@ -281,6 +311,27 @@ describe("the sync scheduler in the desktop shell", () => {
     shell.answered(true);
     await vi.advanceTimersByTimeAsync(0);
     expect(shell.runs).toHaveLength(1);
+  });
+
+  it("tries a run that failed while the server answered again at the next minute, push then pull, until one succeeds; dead changes alone wait for the user", async () => {
+    const shell = page({ shell: true });
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(seconds(shell)).toEqual([{ s: 16, request: { pullOnly: true } }]);
+    // That pull was refused (the server answered): "Sync failed", nothing waiting.
+    shell.state.lastRunFailed = true;
+    const tries = [{ force: true }, { force: true, pullOnly: true }];
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.tickIntervalMs);
+    // The minute ticks run from the take-up at 8 s.
+    expect(seconds(shell).slice(1)).toEqual(tries.map((request) => ({ s: 68, request })));
+    // Once a run went through, the minute ticks are quiet again.
+    await vi.advanceTimersByTimeAsync(3 * SYNC_SCHEDULE.tickIntervalMs);
+    expect(shell.runs).toHaveLength(3);
+
+    shell.state.lastRunFailed = true;
+    shell.state.dead = true;
+    await vi.advanceTimersByTimeAsync(3 * SYNC_SCHEDULE.tickIntervalMs);
+    expect(shell.runs).toHaveLength(3);
   });
 
   it("asks nothing while the system has no network", async () => {

@@ -20,6 +20,16 @@
 // other's) starts a run at once, so a bill made during the outage reaches the
 // server within a couple of seconds of its return, and a failed run's message
 // does not stand without a new try. Failing pushes are not repeated meanwhile.
+//
+// A run that failed while the server answered (a refused request, an answer
+// it could not read) is tried again at the next minute tick, push and pull
+// alike, until one succeeds: its "Sync failed" does not stand for the 8
+// minutes until the next pull-only run. Dead changes are not a failed run:
+// they wait for the user, and trying again cannot mend them.
+//
+// A catalogue still coming down when its page went (every page move ends the
+// page's run) goes on as soon as the next page takes the organisation up,
+// not at the next pull-only run 8 minutes on.
 import type { CarriedSyncMemory } from "../api/page-carry";
 
 export const SYNC_SCHEDULE = {
@@ -77,6 +87,10 @@ export interface SyncSchedulerEnv {
   onServerReachableChange(callback: (reachable: boolean) => void): void;
   /** The last run ended in an error the frame shows ("Sync failed"). */
   lastRunFailed(): boolean;
+  /** Changes the server refused for good wait for the user (retry or dismiss on the Storage page). */
+  deadChangesWaiting(): boolean;
+  /** The catalogue has not come down whole, or a pull of it was cut short. */
+  catalogPullUnfinished(orgId: string): Promise<boolean>;
   windowEvents: Pick<EventTarget, "addEventListener">;
   documentEvents: Pick<EventTarget, "addEventListener">;
   documentVisible(): boolean;
@@ -133,6 +147,27 @@ async function pendingOrNone(env: SyncSchedulerEnv, orgId: string): Promise<numb
   }
 }
 
+/**
+ * Whether a tick tries a failed run again: one that failed while the server
+ * answers, not for dead changes. A server away is tried by its return.
+ */
+export function shouldRetryFailedRun(
+  env: Pick<SyncSchedulerEnv, "lastRunFailed" | "serverReachable" | "deadChangesWaiting">,
+  options: Pick<SyncTickOptions, "takeUp" | "regained">,
+): boolean {
+  if (options.takeUp || options.regained) return false;
+  return env.lastRunFailed() && env.serverReachable() && !env.deadChangesWaiting();
+}
+
+async function catalogPullUnfinishedOrNot(env: SyncSchedulerEnv, orgId: string): Promise<boolean> {
+  try {
+    return await env.catalogPullUnfinished(orgId);
+  } catch {
+    // The minute ticks and the pull-only runs go on as ever.
+    return false;
+  }
+}
+
 function startRun(env: SyncSchedulerEnv, orgId: string, request?: SyncRunRequest): void {
   // Failures show in the sync status; the scheduler only decides when.
   void env.runSync(orgId, request).catch(() => undefined);
@@ -172,7 +207,9 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     const pending = await pendingOrNone(env, orgId);
     if (!options.allowSync || !env.browserOnline()) return;
     // The quiet time is for a program with nothing to send.
-    if (pending === 0 && (options.takeUp || env.now() < memory.quietUntil)) return;
+    if (pending === 0 && env.now() < memory.quietUntil) return;
+    const catalogueComing = pending === 0 && env.isDesktopShell() && (await catalogPullUnfinishedOrNot(env, orgId));
+    if (pending === 0 && options.takeUp && !catalogueComing) return;
     // Waiting changes go when the server answers: while it is away, its return
     // (found by the probe or any other request) pushes them.
     if (options.takeUp && !env.serverReachable()) return;
@@ -191,9 +228,18 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       startRun(env, orgId, { force: true });
       return;
     }
-    if (!env.isDesktopShell()) return;
     const now = env.now();
-    if (now - lastPullOnlyAt(orgId) < SYNC_SCHEDULE.pullOnlyEveryMs) return;
+    if (shouldRetryFailedRun(env, options)) {
+      // The failed step may have been the push's drain or the pull: both go again, one after the other.
+      startRun(env, orgId, { force: true });
+      if (!env.isDesktopShell()) return;
+      memory.lastPullOnlyAt = now;
+      remember(orgId, { lastPullOnlyAt: now });
+      startRun(env, orgId, { force: true, pullOnly: true });
+      return;
+    }
+    if (!env.isDesktopShell()) return;
+    if (!catalogueComing && now - lastPullOnlyAt(orgId) < SYNC_SCHEDULE.pullOnlyEveryMs) return;
     memory.lastPullOnlyAt = now;
     remember(orgId, { lastPullOnlyAt: now });
     startRun(env, orgId, { pullOnly: true });
