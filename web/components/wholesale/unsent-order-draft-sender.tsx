@@ -6,6 +6,7 @@ import { useEffect } from "react";
 
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { useAuthStore } from "@/lib/session/auth-store";
+import { markPageStep } from "@/lib/shell/page-marks";
 import { useBrowserOnline } from "@/lib/shell/use-browser-online";
 import { orderEntryDraftKey } from "@/lib/wholesale/order-editor";
 import { readOrderEntry } from "@/lib/wholesale/order-entry-store";
@@ -17,7 +18,7 @@ export function UnsentOrderDraftSender() {
   const serverReachable = useSyncStore((state) => state.serverReachable);
   // Read at start whatever the connection, so the frame can count a waiting edit.
   useEffect(() => {
-    if (orgId) void readOrderEntry(orderEntryDraftKey(orgId));
+    if (orgId) void readOrderEntry(orderEntryDraftKey(orgId)).finally(() => markPageStep("order-draft-read"));
   }, [orgId]);
   useEffect(() => {
     if (!orgId || !online || serverReachable === false) return;
