@@ -239,10 +239,10 @@ async function measure(label, binary) {
     }
 
     console.log(`Page changes in the program (${rows.length}), ms from the click; times after "unload" are from the new page's start`);
-    console.log("page                                  total unload  html  dcl load firstApi lastApi(n) shown calls repeats");
+    console.log("page                                  total unload  html  dcl load hydrated frame firstApi lastApi(n) shown calls repeats");
     for (const r of rows) {
       console.log(
-        `${r.href.padEnd(36)} ${fmt(r.total)}   ${fmt(r.unload)} ${fmt(r.html)} ${fmt(r.dcl)} ${fmt(r.loaded)}     ${fmt(r.apiStart)}    ${fmt(r.apiEnd)}(${r.apiBefore})  ${fmt(r.shown)}   ${String(r.calls).padStart(3)}     ${String(r.repeats).padStart(3)}`,
+        `${r.href.padEnd(36)} ${fmt(r.total)}   ${fmt(r.unload)} ${fmt(r.html)} ${fmt(r.dcl)} ${fmt(r.loaded)}     ${fmt(r.marks[`${PAGE_MARK_PREFIX}hydrated`] ?? -1)}  ${fmt(r.marks[`${PAGE_MARK_PREFIX}frame-shown`] ?? -1)}     ${fmt(r.apiStart)}    ${fmt(r.apiEnd)}(${r.apiBefore})  ${fmt(r.shown)}   ${String(r.calls).padStart(3)}     ${String(r.repeats).padStart(3)}`,
       );
     }
     const totals = rows.map((r) => r.total).sort((a, b) => a - b);

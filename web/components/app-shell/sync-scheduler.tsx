@@ -12,6 +12,7 @@ import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
 import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { browserIsOnline } from "@/lib/shell/browser-online";
+import { afterNextPaint } from "@/lib/shell/after-paint";
 import { markPageStep } from "@/lib/shell/page-marks";
 
 /**
@@ -83,8 +84,13 @@ export function SyncScheduler({ children }: { children: ReactNode }) {
     if (!shouldScheduleSync(facts) || activeOrganizationId === null) return;
     useSyncStore.getState().setSessionBlocked(false);
     const scheduler = pageScheduler();
-    scheduler.schedule(activeOrganizationId);
-    return () => scheduler.cancel();
+    // The outbox is counted once the page's content is on screen: the first
+    // picture does not need it, and every page change is a page start.
+    const cancelStart = afterNextPaint(() => scheduler.schedule(activeOrganizationId));
+    return () => {
+      cancelStart();
+      scheduler.cancel();
+    };
   }, [activeOrganizationId, sessionVerified, initialized, status]);
 
   return children;
