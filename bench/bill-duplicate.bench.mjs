@@ -6,6 +6,9 @@
 // page's web process spent on each print and on starting and signing in.
 // Prints the figures; passes or fails on nothing.
 //
+// The goal is a ratio of two figures of the same run, so that it holds on any
+// machine: Save & print's web-process CPU at most 1.5 times Duplicate's.
+//
 // Run with bench/bill-duplicate.sh. The program's compiled-in export must point
 // at the stub's origin (VANTREL_SERVER_ORIGIN, default http://127.0.0.1:8787).
 import { DUPLICATE_BUTTON, openBillInProgram } from "../tests/e2e/bill-page-shell.mjs";
@@ -22,6 +25,7 @@ const CPU_TAIL_MS = 1500;
 const SAVE_PRINT_BUTTON = "[data-testid=billing-save-print]";
 // How long a new bill is left after its last line before Save & print is pressed.
 const SETTLE_BEFORE_PRESS_MS = 1500;
+const GOAL_SAVE_PRINT_PER_DUPLICATE = 1.5;
 
 // RECEIPT_MATCH_PREVIEW=0: the receipt drawn from its layout rather than captured from the preview.
 const matchPreview = process.env.RECEIPT_MATCH_PREVIEW !== "0";
@@ -186,6 +190,7 @@ function report(title, runs) {
   console.log(`    runs: ${ms.map((time) => time.toFixed(0)).join(", ")} ms`);
   const steps = stepShares(runs);
   if (steps) console.log(`    in the page, each step's end from the press (medians): ${steps} ms`);
+  return median(runs.map((run) => run.cpu));
 }
 
 console.log(`Press to the last byte at the raw queue (${RUNS} runs each; receipt ${matchPreview ? "captured from the preview" : "drawn from its layout"}; CPU until ${CPU_TAIL_MS} ms after the last byte)`);
@@ -195,10 +200,15 @@ for (const paper of PAPERS) {
     const group = program.shell.driver.pid;
     console.log(`${paper === "A4" ? "A4 (silent PDF)" : `${paper} receipt`}:`);
     console.log(`  start, sign-in and the bill page: web process CPU ${webProcessCpuSeconds(group).toFixed(2)} s`);
-    report("Duplicate", await duplicateRuns(program, group));
+    const duplicateCpu = report("Duplicate", await duplicateRuns(program, group));
     const saved = await saveAndPrintRuns(program, group);
-    report("Save & print (new 3-line bill)", saved.runs);
+    const saveCpu = report("Save & print (new 3-line bill)", saved.runs);
     console.log(`  page change to the bill editor: web process CPU median ${saved.pageChangeCpu.toFixed(2)} s (until ${CPU_TAIL_MS} ms after it shows)`);
+    const share = saveCpu / duplicateCpu;
+    console.log(
+      `  goal: Save & print's web-process CPU ${saveCpu.toFixed(2)} s / Duplicate's ${duplicateCpu.toFixed(2)} s = ${share.toFixed(2)}x ` +
+        `${share <= GOAL_SAVE_PRINT_PER_DUPLICATE ? "(met)" : "(NOT met)"}, goal <= ${GOAL_SAVE_PRINT_PER_DUPLICATE}x`,
+    );
   } finally {
     await program.close();
   }

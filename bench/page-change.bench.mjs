@@ -3,16 +3,24 @@
 // to the next page's main content, the API calls the change made, and where
 // the time went. Prints figures; passes or fails on nothing.
 //
+// The goals are ratios of figures from the same run, so that they hold on any
+// machine: click to content against the page's own load event, the web
+// process's CPU per change against its start and sign-in, "Sign in" to content
+// against another build of the program (VANTREL_COMPARE_BINARY) run under the
+// same limits. Each program is run on all cores, pinned to 2 (PAGE_BENCH_CORES)
+// and, with BENCH_CPU_QUOTA, under a CPU quota (see bench/cpu-limit.mjs).
+//
 // Run with bench/page-change.sh (builds the stub server, starts Xvfb). The
 // program's compiled-in export must point at the stub's port (STUB_PORT).
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
+import { checkedLimit, describeLimit, limitedProgram } from "./cpu-limit.mjs";
 import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -29,6 +37,18 @@ const SETTLE_MS = Number(process.env.SETTLE_MS ?? 1500);
 // what a page does on its own after it shows (its first sync, its icons).
 const CPU_WINDOW_MS = Number(process.env.CPU_WINDOW_MS ?? 10000);
 const CPU_CHANGES = Number(process.env.CPU_CHANGES ?? 5);
+const COMPARE_BINARY = process.env.VANTREL_COMPARE_BINARY || null;
+// "Sign in" to content is timed this many times, each but the first in a program started afresh.
+const SIGN_INS = Number(process.env.SIGN_INS ?? 3);
+// The cores each program runs on, in turn ("all" or a count), and a quota on top of one of them.
+const CORE_COUNTS = (process.env.PAGE_BENCH_CORES ?? "all,2").split(",").filter(Boolean);
+const QUOTA_PERCENT = process.env.BENCH_CPU_QUOTA ? Number(String(process.env.BENCH_CPU_QUOTA).replace(/%$/, "")) : undefined;
+const QUOTA_CORES = Number(process.env.BENCH_CORES ?? 2);
+// The page's own marks of its start work ("page:…"), read back after the content showed.
+const PAGE_MARK_PREFIX = "page:";
+// Goals, as ratios of figures of one run.
+const GOAL_CONTENT_PER_LOAD = 1.5;
+const GOAL_CHANGE_CPU_SHARE = 0.06;
 
 const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
 
@@ -77,7 +97,15 @@ const CONTENT = `
     htmlEnd: nav ? nav.responseEnd : 0,
     domContentLoaded: nav ? nav.domContentLoadedEventEnd : 0,
     loaded: nav ? nav.loadEventEnd : 0,
+    marks: Object.fromEntries(
+      performance.getEntriesByType("mark").filter((m) => m.name.startsWith("page:")).map((m) => [m.name, m.startTime]),
+    ),
   };`;
+
+const MARKS = `
+  return Object.fromEntries(
+    performance.getEntriesByType("mark").filter((m) => m.name.startsWith("${PAGE_MARK_PREFIX}")).map((m) => [m.name, m.startTime]),
+  );`;
 
 function quantile(sorted, q) {
   if (sorted.length === 0) return NaN;
@@ -87,8 +115,7 @@ function quantile(sorted, q) {
 
 const fmt = (ms) => (ms < 0 || Number.isNaN(ms) ? "   -" : `${Math.round(ms)}`.padStart(4));
 
-async function main() {
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
+async function startStub() {
   const stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
     env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
     stdio: ["ignore", "pipe", "inherit"],
@@ -99,30 +126,51 @@ async function main() {
       if (line.startsWith("Stub server listening")) resolve();
     });
   });
-  const home = mkdtempSync(join(tmpdir(), "vantrel-page-bench-"));
-  let session = await ShellSession.start({ binary: BINARY, home });
-  // From `since` (wall clock, as the page's) to the signed-in landing page's main content.
-  const signedInContentAfter = async (since) => {
-    const until = Date.now() + 30000;
-    for (;;) {
-      if (signedInPage(await session.url().catch(() => ""))) {
-        const timing = await session.run(CONTENT, since, STUB_ORIGIN).catch(() => null);
-        if (timing && timing.shownAt >= 0) return timing.navigationStart + timing.shownAt - since;
-      }
-      if (Date.now() > until) throw new Error("the landing page's content did not show");
-      await new Promise((r) => setTimeout(r, 20));
+  return stub;
+}
+
+async function stopStub(stub) {
+  if (stub.exitCode !== null) return;
+  const gone = new Promise((resolve) => stub.once("exit", resolve));
+  stub.kill();
+  await gone;
+}
+
+// From `since` (wall clock, as the page's) to the signed-in landing page's main content.
+async function signedInContentAfter(session, since) {
+  const until = Date.now() + 30000;
+  for (;;) {
+    if (signedInPage(await session.url().catch(() => ""))) {
+      const timing = await session.run(CONTENT, since, STUB_ORIGIN).catch(() => null);
+      if (timing && timing.shownAt >= 0) return { ms: timing.navigationStart + timing.shownAt - since, timing };
     }
-  };
+    if (Date.now() > until) throw new Error("the landing page's content did not show");
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+/** Signs the owner in on a program's sign-in page: "Sign in" to the landing page's content. */
+async function signInOnce(session) {
+  await session.waitFor("return !!document.querySelector('input[name=email]');", 30000);
+  await session.type("input[name=email]", OWNER.email);
+  await session.type("input[name=password]", OWNER.password);
+  const at = Date.now();
+  await session.click("button[type=submit]");
+  return { at, ...(await signedInContentAfter(session, at)) };
+}
+
+/** One program under one limit: prints its table and returns its figures. */
+async function measure(label, binary) {
+  console.log(`\n=== ${label} ===`);
+  const stub = await startStub();
+  const home = mkdtempSync(join(tmpdir(), "vantrel-page-bench-"));
+  let session = await ShellSession.start({ binary, home });
   try {
-    await session.waitFor("return !!document.querySelector('input[name=email]');", 30000);
-    await session.type("input[name=email]", OWNER.email);
-    await session.type("input[name=password]", OWNER.password);
-    const signInAt = Date.now();
-    await session.click("button[type=submit]");
-    const signInMs = await signedInContentAfter(signInAt);
+    const signIn = await signInOnce(session);
     await session.waitFor("return !!document.querySelector('aside nav a[data-nav-key]') && !!document.querySelector('main h1');", 30000);
     // The first sync and the landing page's own calls are not page changes.
     await new Promise((r) => setTimeout(r, 4000));
+    const signInMarks = { ...((await session.run(MARKS).catch(() => null)) ?? {}), ...(signIn.timing.marks ?? {}) };
     const group = session.driver.pid;
     const signInCpu = webProcessCpuSeconds(group);
 
@@ -153,6 +201,8 @@ async function main() {
         throw new Error(`the content of ${href} did not show; the page: ${seen}`);
       }
       await new Promise((r) => setTimeout(r, SETTLE_MS));
+      // Marks made after the content showed (reads the page put off) are read once the change has settled.
+      const laterMarks = (await session.run(MARKS).catch(() => null)) ?? {};
       // Every page reads the session's tokens from the shell before its first
       // API call; timed here on its own, after the change has settled.
       const tokenLoad = await session.run(`
@@ -183,15 +233,16 @@ async function main() {
         shown: timing.shownAt,
         calls: calls.length,
         repeats: [...counts.values()].reduce((s, n) => s + (n > 1 ? n - 1 : 0), 0),
+        marks: { ...laterMarks, ...(timing.marks ?? {}) },
       });
       current = new URL(await session.url()).pathname;
     }
 
     console.log(`Page changes in the program (${rows.length}), ms from the click; times after "unload" are from the new page's start`);
-    console.log("page                                  total unload  html  dcl load firstApi lastApi(n) shown calls repeats");
+    console.log("page                                  total unload  html  dcl load hydrated frame firstApi lastApi(n) shown calls repeats");
     for (const r of rows) {
       console.log(
-        `${r.href.padEnd(36)} ${fmt(r.total)}   ${fmt(r.unload)} ${fmt(r.html)} ${fmt(r.dcl)} ${fmt(r.loaded)}     ${fmt(r.apiStart)}    ${fmt(r.apiEnd)}(${r.apiBefore})  ${fmt(r.shown)}   ${String(r.calls).padStart(3)}     ${String(r.repeats).padStart(3)}`,
+        `${r.href.padEnd(36)} ${fmt(r.total)}   ${fmt(r.unload)} ${fmt(r.html)} ${fmt(r.dcl)} ${fmt(r.loaded)}     ${fmt(r.marks[`${PAGE_MARK_PREFIX}hydrated`] ?? -1)}  ${fmt(r.marks[`${PAGE_MARK_PREFIX}frame-shown`] ?? -1)}     ${fmt(r.apiStart)}    ${fmt(r.apiEnd)}(${r.apiBefore})  ${fmt(r.shown)}   ${String(r.calls).padStart(3)}     ${String(r.repeats).padStart(3)}`,
       );
     }
     const totals = rows.map((r) => r.total).sort((a, b) => a - b);
@@ -212,6 +263,8 @@ async function main() {
     );
     console.log("calls by endpoint over all changes:");
     for (const [key, n] of [...perEndpoint].sort((a, b) => b[1] - a[1])) console.log(`  ${String(n).padStart(4)}  ${key}`);
+    printMarks("the page's start work after a page change", rows.map((r) => r.marks));
+    printMarks('the landing page after "Sign in"', [signInMarks]);
 
     // Web-process CPU: start and sign-in (to 4 s after the landing page
     // showed), then a few page changes each with the time after it.
@@ -237,14 +290,108 @@ async function main() {
     // The program started again, still signed in: from its start to the landing page's content.
     await session.close();
     const relaunchAt = Date.now();
-    session = await ShellSession.start({ binary: BINARY, home });
-    const relaunchMs = await signedInContentAfter(relaunchAt);
-    console.log(`"Sign in" to the landing page's content: ${Math.round(signInMs)} ms; program start (signed in) to it: ${Math.round(relaunchMs)} ms`);
+    session = await ShellSession.start({ binary, home });
+    const relaunchMs = (await signedInContentAfter(session, relaunchAt)).ms;
+    // More sign-ins, each in a program started afresh: one sign-in is too few to compare.
+    const signIns = [signIn];
+    while (signIns.length < SIGN_INS) {
+      const freshHome = mkdtempSync(join(tmpdir(), "vantrel-page-bench-"));
+      const fresh = await ShellSession.start({ binary, home: freshHome });
+      try {
+        signIns.push(await signInOnce(fresh));
+      } finally {
+        await fresh.close();
+        removeScratch(freshHome);
+      }
+    }
+    const signInMed = (key) => quantile(signIns.map(key).sort((a, b) => a - b), 0.5);
+    const signInMs = signInMed((s) => s.ms);
+    console.log(
+      `"Sign in" to the landing page's content: median ${Math.round(signInMs)} ms of ${signIns.length} (${signIns.map((s) => Math.round(s.ms)).join(", ")}; ` +
+        `medians: the sign-in page until the landing page's start ${Math.round(signInMed((s) => s.timing.navigationStart - s.at))} ms, ` +
+        `then its load event ${Math.round(signInMed((s) => s.timing.loaded))} ms, its content ${Math.round(signInMed((s) => s.timing.shownAt))} ms); ` +
+        `program start (signed in) to it: ${Math.round(relaunchMs)} ms`,
+    );
+    return {
+      label,
+      median: quantile(totals, 0.5),
+      p95: quantile(totals, 0.95),
+      loaded: med("loaded"),
+      shown: med("shown"),
+      unload: med("unload"),
+      changeCpu: quantile([...changeCpu].sort((a, b) => a - b), 0.5),
+      signInCpu,
+      signInMs,
+      relaunchMs,
+    };
   } finally {
     await session.close();
-    stub.kill();
+    await stopStub(stub);
     removeScratch(home);
   }
+}
+
+/** Medians of the page's own marks, in ms from the page's start, in the order they came. */
+function printMarks(what, markSets) {
+  const names = new Map();
+  for (const marks of markSets) for (const [name, at] of Object.entries(marks)) names.set(name, [...(names.get(name) ?? []), at]);
+  if (names.size === 0) return;
+  const medians = [...names].map(([name, ats]) => [name, quantile([...ats].sort((a, b) => a - b), 0.5), ats.length]);
+  medians.sort((a, b) => a[1] - b[1]);
+  console.log(`${what}, the page's marks (median ms from the page's start, pages that made the mark):`);
+  for (const [name, at, n] of medians) console.log(`  ${fmt(at)}  ${name.slice(PAGE_MARK_PREFIX.length)} (${n})`);
+}
+
+const ratio = (value, goal) => `${value.toFixed(2)}x ${value <= goal ? "(met)" : "(NOT met)"}`;
+const percent = (value, goal) => `${(value * 100).toFixed(1)} % ${value <= goal ? "(met)" : "(NOT met)"}`;
+
+/** The goals for each limit, as ratios of the run's own figures. */
+function printGoals(runs) {
+  console.log("\n=== Goals (ratios of figures from the same run) ===");
+  for (const { limit, ours, compare } of runs) {
+    console.log(`${limit}:`);
+    console.log(
+      `  click to content, median ${Math.round(ours.median)} ms (p95 ${Math.round(ours.p95)}) / the page's load event ${Math.round(ours.loaded)} ms` +
+        ` (+ ${Math.round(ours.unload)} ms before the page's start) = ${ratio(ours.median / ours.loaded, GOAL_CONTENT_PER_LOAD)}, goal <= ${GOAL_CONTENT_PER_LOAD}x`,
+    );
+    console.log(
+      `  web-process CPU per page change ${ours.changeCpu.toFixed(2)} s / start and sign-in ${ours.signInCpu.toFixed(2)} s = ` +
+        `${percent(ours.changeCpu / ours.signInCpu, GOAL_CHANGE_CPU_SHARE)}, goal <= ${GOAL_CHANGE_CPU_SHARE * 100} %`,
+    );
+    if (compare) {
+      console.log(
+        `  "Sign in" to content ${Math.round(ours.signInMs)} ms; the compared build ${Math.round(compare.signInMs)} ms = ` +
+          `${ratio(ours.signInMs / compare.signInMs, 1)}, goal <= 1x (program start signed in: ${Math.round(ours.relaunchMs)} / ${Math.round(compare.relaunchMs)} ms)`,
+      );
+      console.log(
+        `  the compared build: click to content ${Math.round(compare.median)} ms (p95 ${Math.round(compare.p95)}), load event ${Math.round(compare.loaded)} ms, ` +
+          `CPU per change ${compare.changeCpu.toFixed(2)} s, start and sign-in ${compare.signInCpu.toFixed(2)} s`,
+      );
+    } else {
+      console.log(`  "Sign in" to content ${Math.round(ours.signInMs)} ms (no build to compare: set VANTREL_COMPARE_BINARY)`);
+    }
+  }
+}
+
+async function main() {
+  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
+  const limits = CORE_COUNTS.map((count) => checkedLimit({ cores: count === "all" ? cpus().length : Number(count) }));
+  if (QUOTA_PERCENT !== undefined) limits.push(checkedLimit({ cores: QUOTA_CORES, quotaPercent: QUOTA_PERCENT }));
+  const runs = [];
+  for (const limit of limits) {
+    const run = { limit: describeLimit(limit) };
+    for (const [key, binary] of [["ours", BINARY], ["compare", COMPARE_BINARY]]) {
+      if (!binary) continue;
+      const limited = limitedProgram(binary, limit);
+      try {
+        run[key] = await measure(`${key === "ours" ? binary : `compared: ${binary}`}; ${run.limit} (${limited.how})`, limited.binary);
+      } finally {
+        limited.remove();
+      }
+    }
+    runs.push(run);
+  }
+  printGoals(runs);
 }
 
 main().catch((error) => {

@@ -13,10 +13,13 @@
 #   SCALE_OFFLINE_BILLS_LIMIT_S, SCALE_SYNC_LIMIT_S
 #                           the bounds after which a figure prints as "over N s", or a series stops and says how far it got
 #                           (default 180, 900, 120, 900, 900, 900, 600)
+#   BENCH_CORES, BENCH_CPU_QUOTA   run again with the program pinned to N cores and under a CPU quota
+#                           in percent of them (see bench/cpu-limit.mjs), e.g. BENCH_CORES=2 BENCH_CPU_QUOTA=40
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for size in "$@"; do
   case "$size" in S | M | L) ;; *) echo "scale.sh: sizes are S, M and L, not \"$size\"" >&2; exit 2 ;; esac
 done
 export VANTREL_BINARY="${VANTREL_BINARY:-$PWD/build/src/lib/vantrel}"
-exec xvfb-run -a -s "-screen 0 1600x1000x24" node bench/scale.bench.mjs "$@"
+source bench/limits.sh
+run_unlimited_and_limited xvfb-run -a -s "-screen 0 1600x1000x24" node bench/scale.bench.mjs "$@"

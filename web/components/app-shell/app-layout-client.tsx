@@ -1,7 +1,7 @@
 "use client";
 
 import dynamic from "next/dynamic";
-import { useEffect, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, type ReactNode } from "react";
 
 import { CashierBanner, CashierGate, useCashierMode } from "@/components/cashier";
 import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
@@ -11,6 +11,7 @@ import { isSessionUsable, useAuthStore } from "@/lib/session/auth-store";
 import { noteBooksEntry, swapFrameLastPath } from "@/lib/frame/books-sidebar";
 import { windowSessionStorage } from "@/lib/shell/local-storage";
 import { routePath } from "@/lib/shell/in-app-path";
+import { markPageStep } from "@/lib/shell/page-marks";
 import { useSidebarStore } from "@/lib/frame/sidebar-store";
 import { cn } from "@/lib/utils";
 import { usesWarehouseShell } from "@/lib/access/warehouse-access";
@@ -67,6 +68,7 @@ function useFrameDocumentEffects(pathname: string): void {
 
 /** Banners, the scheduler and the three route gates around the page. */
 function FrameMain({ children }: { children: ReactNode }) {
+  useLayoutEffect(() => markPageStep("frame-shown"), []);
   return (
     <>
       <BulkDeleteBanner />

@@ -12,6 +12,8 @@ import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
 import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { browserIsOnline } from "@/lib/shell/browser-online";
+import { afterNextPaint } from "@/lib/shell/after-paint";
+import { markPageStep } from "@/lib/shell/page-marks";
 
 /**
  * The server's smallest answer (its clock), asked while it is away to learn of
@@ -24,9 +26,12 @@ const SERVER_PROBE_TIMEOUT_MS = 1_500;
 function pageEnv(): SyncSchedulerEnv {
   return {
     isSyncHub: shouldRunLocalOutboxSync,
-    refreshOutboxSummary: (orgId) => refreshOutboxSummary(orgId),
+    refreshOutboxSummary: (orgId) => refreshOutboxSummary(orgId).finally(() => markPageStep("outbox-counted")),
     pendingCount: (orgId) => getLocalDb().pendingCount(orgId),
-    runSync: (orgId, request) => runSync(orgId, request ?? {}),
+    runSync: (orgId, request) => {
+      markPageStep("sync-started");
+      return runSync(orgId, request ?? {});
+    },
     browserOnline: browserIsOnline,
     needsSessionVerification: () => needsSessionVerification(),
     startSessionVerification: () => void reverifySessionIfNeeded()?.catch(() => undefined),
@@ -81,8 +86,13 @@ export function SyncScheduler({ children }: { children: ReactNode }) {
     if (!shouldScheduleSync(facts) || activeOrganizationId === null) return;
     useSyncStore.getState().setSessionBlocked(false);
     const scheduler = pageScheduler();
-    scheduler.schedule(activeOrganizationId);
-    return () => scheduler.cancel();
+    // The outbox is counted once the page's content is on screen: the first
+    // picture does not need it, and every page change is a page start.
+    const cancelStart = afterNextPaint(() => scheduler.schedule(activeOrganizationId));
+    return () => {
+      cancelStart();
+      scheduler.cancel();
+    };
   }, [activeOrganizationId, sessionVerified, initialized, status]);
 
   return children;

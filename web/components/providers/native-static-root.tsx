@@ -1,9 +1,10 @@
 "use client";
 
 import { NextIntlClientProvider } from "next-intl";
-import { useState, type ReactNode } from "react";
+import { useLayoutEffect, useState, type ReactNode } from "react";
 
 import { APP_LOCALE, APP_TIME_ZONE, appMessages } from "@/lib/frame/messages";
+import { markPageStep } from "@/lib/shell/page-marks";
 import { installStaticExportFetch } from "@/lib/shell/static-export-fetch";
 
 import { Providers } from "./providers";
@@ -15,6 +16,7 @@ import { Providers } from "./providers";
  */
 export function NativeStaticRoot({ children }: { children: ReactNode }) {
   useState(installStaticExportFetch);
+  useLayoutEffect(() => markPageStep("hydrated"), []);
   return (
     <Providers session={null}>
       <NextIntlClientProvider locale={APP_LOCALE} timeZone={APP_TIME_ZONE} messages={appMessages}>

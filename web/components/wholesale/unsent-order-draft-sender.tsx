@@ -1,11 +1,13 @@
 "use client";
 // Mounted by the frame on every page: an office slip the device still holds
-// unsent goes to the server as soon as the page starts with the server in
-// reach, and again when the server comes back.
+// unsent goes to the server as soon as the page has shown its content with the
+// server in reach, and again when the server comes back.
 import { useEffect } from "react";
 
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { useAuthStore } from "@/lib/session/auth-store";
+import { afterNextPaint } from "@/lib/shell/after-paint";
+import { markPageStep } from "@/lib/shell/page-marks";
 import { useBrowserOnline } from "@/lib/shell/use-browser-online";
 import { orderEntryDraftKey } from "@/lib/wholesale/order-editor";
 import { readOrderEntry } from "@/lib/wholesale/order-entry-store";
@@ -15,13 +17,15 @@ export function UnsentOrderDraftSender() {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const online = useBrowserOnline();
   const serverReachable = useSyncStore((state) => state.serverReachable);
-  // Read at start whatever the connection, so the frame can count a waiting edit.
+  // Read at start whatever the connection, so the frame can count a waiting
+  // edit; both wait for the page's first picture, which needs neither.
   useEffect(() => {
-    if (orgId) void readOrderEntry(orderEntryDraftKey(orgId));
+    if (!orgId) return;
+    return afterNextPaint(() => void readOrderEntry(orderEntryDraftKey(orgId)).finally(() => markPageStep("order-draft-read")));
   }, [orgId]);
   useEffect(() => {
     if (!orgId || !online || serverReachable === false) return;
-    void sendUnsentOrderDraft(orgId);
+    return afterNextPaint(() => void sendUnsentOrderDraft(orgId));
   }, [orgId, online, serverReachable]);
   return null;
 }

@@ -161,6 +161,27 @@ describe("the sync scheduler in the desktop shell", () => {
     ]);
   });
 
+  it("counts the outbox once on a later page, whose take-up is at once; the first page's take-up, seconds later, counts again", async () => {
+    const first = page({ shell: true });
+    const firstCounts = vi.spyOn(first.env, "refreshOutboxSummary");
+    createSyncScheduler(first.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.startDelayMs);
+    expect(firstCounts).toHaveBeenCalledTimes(2);
+
+    await vi.advanceTimersByTimeAsync(30_000);
+    leavePage();
+    const later = page({ shell: true, session: first.session });
+    later.state.pending = 2;
+    const laterCounts = vi.spyOn(later.env, "refreshOutboxSummary");
+    const pendingAsked = vi.spyOn(later.env, "pendingCount");
+    createSyncScheduler(later.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(laterCounts).toHaveBeenCalledTimes(1);
+    // What waits is still read afresh, and pushed at once.
+    expect(pendingAsked).toHaveBeenCalled();
+    expect(later.runs).toHaveLength(1);
+  });
+
   it("keeps pull-only runs 480 s apart across page loads of the same window", async () => {
     const first = page({ shell: true });
     createSyncScheduler(first.env).schedule(ORG);

@@ -55,6 +55,8 @@ export interface SyncTickOptions {
   regained?: boolean;
   /** The organisation was just taken up: push what waits, nothing else. */
   takeUp?: boolean;
+  /** The outbox's count this page made a moment ago, which the tick takes instead of counting again. */
+  counted?: Promise<unknown>;
 }
 
 export interface SyncRunRequest {
@@ -133,9 +135,9 @@ export function shouldScheduleSync(facts: SyncScheduleFacts): boolean {
   );
 }
 
-async function pendingOrNone(env: SyncSchedulerEnv, orgId: string): Promise<number> {
+async function pendingOrNone(env: SyncSchedulerEnv, orgId: string, counted?: Promise<unknown>): Promise<number> {
   try {
-    await env.refreshOutboxSummary(orgId);
+    await (counted ?? env.refreshOutboxSummary(orgId));
   } catch {
     // Counted as nothing pending; the next tick asks again.
   }
@@ -204,7 +206,7 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
   async function tick(options: SyncTickOptions): Promise<void> {
     const orgId = memory.orgId;
     if (!orgId || !env.isSyncHub()) return;
-    const pending = await pendingOrNone(env, orgId);
+    const pending = await pendingOrNone(env, orgId, options.counted);
     if (!options.allowSync || !env.browserOnline()) return;
     // The quiet time is for a program with nothing to send.
     if (pending === 0 && env.now() < memory.quietUntil) return;
@@ -315,12 +317,12 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
   }
 
   /** Starts the scheduler on the organisation; changes already waiting are pushed now. */
-  function takeUp(orgId: string, takenUpAt: number): void {
+  function takeUp(orgId: string, takenUpAt: number, counted?: Promise<unknown>): void {
     waiting = null;
     memory.orgId = orgId;
     if (!memory.installed) install(orgId, takenUpAt);
     env.setConnection(connectionNow());
-    void tick({ allowSync: true, takeUp: true });
+    void tick({ allowSync: true, takeUp: true, counted });
   }
 
   return {
@@ -341,7 +343,9 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
         remember(orgId, { takenUpAt });
       }
       const delay = Math.max(0, takenUpAt + SYNC_SCHEDULE.startDelayMs - env.now());
-      waiting = setTimeout(() => takeUp(orgId, takenUpAt), delay);
+      // A take-up at once (a later page) uses the count just made: the outbox
+      // is counted once per page, not twice within the same moment.
+      waiting = setTimeout(() => takeUp(orgId, takenUpAt, delay === 0 ? (counted ?? undefined) : undefined), delay);
       if (delay === 0 || counted === null) return;
       // Changes waiting from before (a restart, a page change) do not wait for the delay.
       void counted
@@ -350,7 +354,7 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
         .then((pending) => {
           if (!(pending > 0) || scheduled !== generation || waiting === null) return;
           clearTimeout(waiting);
-          takeUp(orgId, takenUpAt);
+          takeUp(orgId, takenUpAt, counted);
         });
     },
     cancel() {

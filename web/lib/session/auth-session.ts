@@ -314,3 +314,32 @@ export function decideBootstrapFailure(facts: BootstrapFailureFacts): BootstrapF
   }
   return { kind: "error", defaultMessage: AUTH_TEXTS.loadFailed };
 }
+
+/** Whether two values read from JSON (or built like them) hold the same data. */
+export function sameData(left: unknown, right: unknown): boolean {
+  if (Object.is(left, right)) return true;
+  if (typeof left !== "object" || typeof right !== "object" || left === null || right === null) return false;
+  if (Array.isArray(left) !== Array.isArray(right)) return false;
+  if (Array.isArray(left) && Array.isArray(right)) {
+    return left.length === right.length && left.every((item, index) => sameData(item, right[index]));
+  }
+  const leftRecord = left as Record<string, unknown>;
+  const rightRecord = right as Record<string, unknown>;
+  const leftKeys = Object.keys(leftRecord).filter((key) => leftRecord[key] !== undefined);
+  const rightKeys = Object.keys(rightRecord).filter((key) => rightRecord[key] !== undefined);
+  return leftKeys.length === rightKeys.length && leftKeys.every((key) => sameData(leftRecord[key], rightRecord[key]));
+}
+
+/**
+ * `next` with each field that holds the same data as in `current` taken from
+ * `current`: a bootstrap that confirms what the page already shows (started
+ * from the display cache, or a page before's answers) then changes no value a
+ * component selects, and the page is not rendered again for it.
+ */
+export function keepUnchangedFields<T extends object>(current: Readonly<Partial<T>>, next: T): T {
+  const kept = { ...next };
+  for (const key of Object.keys(next) as (keyof T)[]) {
+    if (key in current && sameData(current[key], next[key])) kept[key] = current[key] as T[keyof T];
+  }
+  return kept;
+}

@@ -144,6 +144,38 @@ describe("bootstrap", () => {
     expect(await asked()).toEqual([3, 3]);
   });
 
+  it("confirms what a page started from the display cache shows without replacing it, so only what changed renders again", async () => {
+    await storeTokens();
+    await auth.useAuthStore.getState().bootstrap();
+    // The next page starts from the display cache, as the session gate does before its first paint.
+    vi.resetModules();
+    [auth, client] = await Promise.all([import("./auth-store"), import("../api/api-client")]);
+    await installFreshHandoffs();
+    const started = auth.offlineStartState();
+    expect(started).not.toBeNull();
+    auth.useAuthStore.setState(started as AuthState);
+    const shown = auth.useAuthStore.getState();
+
+    await auth.useAuthStore.getState().bootstrap();
+    const confirmed = auth.useAuthStore.getState();
+    expect(confirmed).toMatchObject({ status: "authenticated", sessionVerified: true, activeOrganizationId: FIXTURE_IDS.testTraders });
+    for (const field of ["activeOrgSettings", "enabledModules", "linkedStaffAccess", "memberOrganizationIds"] as const) {
+      expect(confirmed[field], field).toBe(shown[field]);
+    }
+    // The display cache knows the user's name only; the server's full answer replaces it.
+    expect(confirmed.user).not.toBe(shown.user);
+    expect(confirmed.user?.id).toBe(FIXTURE_IDS.owner);
+
+    // A later bootstrap of the same page with the same answers changes no field at all.
+    const changed: string[] = [];
+    const stop = auth.useAuthStore.subscribe((next, previous) => {
+      for (const key of Object.keys(next) as (keyof AuthState)[]) if (next[key] !== previous[key]) changed.push(key);
+    });
+    await auth.useAuthStore.getState().bootstrap();
+    stop();
+    expect(changed).toEqual([]);
+  });
+
   it("runs once for callers that ask while it runs", async () => {
     await storeTokens();
     const first = auth.useAuthStore.getState().bootstrap();

@@ -24,6 +24,7 @@ import {
 import { ApiClientError, isNetworkFailureMessage } from "../api/api-errors";
 import { clearSharedReads, sharedRead } from "../api/shared-reads";
 import { confirmCarryOwner } from "../api/page-carry";
+import { markPageStep } from "../shell/page-marks";
 import {
   activeOrgFieldsFor,
   AUTH_TEXTS,
@@ -31,6 +32,7 @@ import {
   decideBootstrapFailure,
   emptyActiveOrgFields,
   initialAuthState,
+  keepUnchangedFields,
   memberOrganizationIdsOf,
   organizationListFromMemberships,
   pickActiveOrganizationId,
@@ -539,6 +541,7 @@ async function runBootstrap(epoch: number, useKept: boolean): Promise<void> {
   const offlineStart = offlineStartState();
   let hadToken = false;
   if (nativeHost) hadToken = (await waitForAccessToken(1000)) !== null;
+  markPageStep("token-read");
   if (stale()) return;
 
   if (wasReady || signingIn) store.setState({ error: null });
@@ -577,17 +580,22 @@ async function runBootstrap(epoch: number, useKept: boolean): Promise<void> {
     setActiveOrganizationId(activeId);
     confirmCarryOwner(user.id, activeId);
     clearAuthHandoff();
-    store.setState({
-      ...fields,
-      user,
-      memberOrganizationIds,
-      isPlatformAdmin: user.isPlatformAdmin,
-      sessionVerified: true,
-      status: "authenticated",
-      initialized: true,
-      error: null,
-    });
+    // What the page already shows (its start from the display cache, an
+    // earlier bootstrap) keeps its objects, so only what changed renders again.
+    store.setState(
+      keepUnchangedFields<AuthState>(store.getState(), {
+        ...fields,
+        user,
+        memberOrganizationIds,
+        isPlatformAdmin: user.isPlatformAdmin,
+        sessionVerified: true,
+        status: "authenticated",
+        initialized: true,
+        error: null,
+      }),
+    );
 
+    markPageStep("session-confirmed");
     page.hooks.resetSyncSession?.();
     syncWebHubLocalFirstFromOrgSettings(shopSettingsOf(fields.activeOrgSettings));
     if (activeId) {
