@@ -970,6 +970,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const db = await this.openConnection(factory, () => {
       created = true;
     });
+    // A database created anew holds no list to drop yet, but may get one left by nobody else.
+    if (created) this.listsDropped.clear();
     if (created && this.openedBefore && this.recreationListeners.size > 0) {
       db.close();
       for (const listener of this.recreationListeners) listener();
