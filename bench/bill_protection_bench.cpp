@@ -3,8 +3,9 @@
 // whole-shop save every bill used to make, against appending the bill's
 // change set to the journal (median and worst of 200 bills, measured to the
 // command's answer), the fold that now and then lays the journal into the
-// snapshot after an answer, and a load of the shop with the journal laid
-// over it. Real data protection, real files. Prints figures only.
+// snapshot after an answer, a load of the shop with the journal laid over
+// it, and the load a restart makes when its store already holds the copy.
+// Real data protection, real files. Prints figures only.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -101,8 +102,8 @@ int main(int argc, char** argv) {
   // these snapshots are smaller than a real shop's of the same counts.
   const Size sizes[] = {{"S", 1000, 500}, {"L", 100000, 20000}};
   constexpr int kBills = 200;
-  std::printf("%-4s %9s %14s %14s %14s %10s %12s %10s\n", "size", "shop MB", "whole save ms",
-              "bill median ms", "bill worst ms", "fold ms", "bills/fold", "load ms");
+  std::printf("%-4s %9s %14s %14s %14s %10s %12s %10s %14s\n", "size", "shop MB", "whole save ms",
+              "bill median ms", "bill worst ms", "fold ms", "bills/fold", "load ms", "restart ms");
   for (const auto& size : sizes) {
     vantrel::bench::BenchShop bench(argc, argv);
     const std::string whole = shop(size.bills, size.items);
@@ -143,15 +144,21 @@ int main(int argc, char** argv) {
     bench.call("load_shop_db", {{"orgId", kOrg}});
     const double load_ms =
         std::chrono::duration<double, std::milli>(Clock::now() - load_start).count();
+    // A restart whose store holds every revision the copy does: no records.
+    const auto restart_start = Clock::now();
+    bench.call("load_shop_db",
+               {{"orgId", kOrg}, {"holdsRevision", size.bills + size.items + kBills + 50}});
+    const double restart_ms =
+        std::chrono::duration<double, std::milli>(Clock::now() - restart_start).count();
     std::vector<double> sorted = answers;
     std::sort(sorted.begin(), sorted.end());
     const double bill_bytes = static_cast<double>(bill_changes(size.bills, 0).size());
     const double bills_per_fold =
         std::max(1024.0 * 1024.0, static_cast<double>(whole.size()) / 4.0) / (bill_bytes * 1.0);
-    std::printf("%-4s %9.1f %14.1f %14.2f %14.2f %10s %12.0f %10.1f\n", size.label,
+    std::printf("%-4s %9.1f %14.1f %14.2f %14.2f %10s %12.0f %10.1f %14.2f\n", size.label,
                 static_cast<double>(whole.size()) / 1e6, saved, vantrel::bench::median(answers),
                 sorted.back(), std::to_string(static_cast<int>(fold_ms)).c_str(), bills_per_fold,
-                load_ms);
+                load_ms, restart_ms);
   }
   return 0;
 }

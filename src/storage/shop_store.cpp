@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/json.h"
 #include "platform/base64.h"
 #include "storage/base64.h"
 #include "storage/data_folder.h"
@@ -125,14 +126,50 @@ Status save_org_snapshot(sqlite3* db, std::string_view protected_bytes) {
   return run_to_completion(db, statement->get());
 }
 
+// Runs `sql` with ?1 bound to `value`.
+Status execute_with(sqlite3* db, std::string_view sql, long long value) {
+  auto statement = prepare(db, sql);
+  if (!statement) return statement.error();
+  if (sqlite3_bind_int64(statement->get(), 1, value) != SQLITE_OK) return sql_error_text(db);
+  return run_to_completion(db, statement->get());
+}
+
+Result<bool> table_exists(sqlite3* db, std::string_view table) {
+  auto statement = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+  if (!statement) return statement.error();
+  if (sqlite3_bind_text(statement->get(), 1, table.data(), static_cast<int>(table.size()),
+                        SQLITE_STATIC) != SQLITE_OK) {
+    return sql_error_text(db);
+  }
+  const int rc = sqlite3_step(statement->get());
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) return sql_error_text(db);
+  return true;
+}
+
+// The revision the copy is known to hold (see kCreateCopyRevisionTable);
+// nothing when it is not known, a database without the table included.
+Result<std::optional<long long>> read_copy_revision(sqlite3* db) {
+  using Known = std::optional<long long>;
+  auto exists = table_exists(db, "copy_revision");
+  if (!exists) return exists.error();
+  if (!*exists) return Known();
+  auto statement = prepare(db, kReadCopyRevision);
+  if (!statement) return statement.error();
+  const int rc = sqlite3_step(statement->get());
+  if (rc == SQLITE_DONE) return Known();
+  if (rc != SQLITE_ROW) return sql_error_text(db);
+  return Known(sqlite3_column_int64(statement->get(), 0));
+}
+
 // Opens shop.sqlite for a write, with the format's settings and every table.
 Result<Connection> open_for_write(const fs::path& sqlite_path) {
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
   if (auto tuned = execute_batch(db->get(), kSaveTuning); !tuned) return tuned.error();
   if (auto set_up = execute_batch(db->get(), kSavePragmas); !set_up) return set_up.error();
-  for (auto table :
-       {kCreateOrgSnapshotTable, kCreateOfflineSaleQueueTable, kCreateSnapshotChangesTable}) {
+  for (auto table : {kCreateOrgSnapshotTable, kCreateOfflineSaleQueueTable,
+                     kCreateSnapshotChangesTable, kCreateCopyRevisionTable}) {
     if (auto created = execute(db->get(), table); !created) return created.error();
   }
   return db;
@@ -160,7 +197,10 @@ Result<long long> count_folded(sqlite3* db, long long last_seq) {
 // Commits the row and answers the still open connection: closing it copies
 // the write-ahead log into the database (a checkpoint, with two syncs), and
 // the caller has work of its own to do first.
+// `revision` is what the stored snapshot names: a whole save's copy holds
+// exactly that (nothing known when it names none); a fold's at least that.
 Result<Connection> store_in_database(const fs::path& sqlite_path, std::string_view protected_bytes,
+                                     std::optional<long long> revision,
                                      std::optional<FoldedThrough> folded = std::nullopt) {
   auto db = open_for_write(sqlite_path);
   if (!db) return db.error();
@@ -179,6 +219,9 @@ Result<Connection> store_in_database(const fs::path& sqlite_path, std::string_vi
   // it again. A fold drops only the rows it read; later ones stay.
   if (!folded) {
     if (auto dropped = execute(db->get(), kDropAllChanges); !dropped) return dropped.error();
+    auto noted = revision ? execute_with(db->get(), kSetCopyRevision, *revision)
+                          : execute(db->get(), kForgetCopyRevision);
+    if (!noted) return noted.error();
   } else {
     auto statement = prepare(db->get(), kDropFoldedChanges);
     if (!statement) return statement.error();
@@ -187,6 +230,11 @@ Result<Connection> store_in_database(const fs::path& sqlite_path, std::string_vi
     }
     if (auto dropped = run_to_completion(db->get(), statement->get()); !dropped) {
       return dropped.error();
+    }
+    if (revision) {
+      if (auto raised = execute_with(db->get(), kRaiseCopyRevision, *revision); !raised) {
+        return raised.error();
+      }
     }
   }
   if (auto committed = transaction->commit(); !committed) return committed.error();
@@ -307,6 +355,22 @@ Result<std::span<char>> decode_for_protection(std::string& data_base64) {
   data_base64.resize(plain_size + kStoredOverhead);
   std::memmove(data_base64.data() + kStoredFront, data_base64.data(), plain_size);
   return std::span(data_base64);
+}
+
+// shop.sqlite of the organisation, checked for a write: SQLite opens the file
+// and its side files itself and would follow a link or wait on a pipe.
+struct SqliteFile {
+  fs::path file;
+  bool present = false;
+};
+
+Result<SqliteFile> usable_sqlite_path(const fs::path& data_folder, std::string_view org_id) {
+  auto sqlite_path = shop_sqlite_path(data_folder, org_id);
+  if (!sqlite_path) return sqlite_path.error();
+  auto present = regular_file_exists(*sqlite_path);
+  if (!present) return present.error();
+  if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
+  return SqliteFile{std::move(*sqlite_path), *present};
 }
 
 // The journal's size and the snapshot row's, read without reading either.
@@ -430,16 +494,37 @@ Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
 Result<long long> pending_changes(const fs::path& sqlite_path) {
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
-  auto exists = prepare(db->get(),
-                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-                        "'snapshot_changes'");
+  auto exists = table_exists(db->get(), "snapshot_changes");
   if (!exists) return exists.error();
-  const int rc = sqlite3_step(exists->get());
-  if (rc == SQLITE_DONE) return 0LL;
-  if (rc != SQLITE_ROW) return sql_error_text(db->get());
+  if (!*exists) return 0LL;
   auto shape = journal_shape(db->get());
   if (!shape) return shape.error();
   return shape->changes;
+}
+
+// The copy as the journal makes it: the snapshot with every change set laid
+// over it, and the journal rows that took (all of them, read in one read
+// transaction on a connection of its own, closed before the merge).
+struct MergedCopy {
+  std::string plain;
+  long long last_seq = 0;
+  long long read = 0;
+};
+
+Result<MergedCopy> read_merged_copy(const platform::KnownFolders& folders,
+                                    const platform::DataProtection& protection,
+                                    std::string_view org_id, const fs::path& sqlite_path) {
+  StoredCopy copy;
+  {
+    auto db = open_connection(sqlite_path);
+    if (!db) return db.error();
+    auto read = read_stored_copy(folders, protection, org_id, db->get());
+    if (!read) return read.error();
+    copy = std::move(*read);
+  }
+  auto merged = merge_snapshot_changes(copy.snapshot, copy.changes);
+  if (!merged) return merged.error();
+  return MergedCopy{std::move(*merged), copy.last_seq, copy.read};
 }
 
 // The whole shop as load answers it when the journal holds change sets.
@@ -448,15 +533,29 @@ Result<std::optional<std::string>> read_merged_snapshot(const platform::KnownFol
                                                         std::string_view org_id,
                                                         const fs::path& sqlite_path) {
   using Reply = std::optional<std::string>;
-  auto db = open_connection(sqlite_path);
-  if (!db) return db.error();
-  auto copy = read_stored_copy(folders, protection, org_id, db->get());
-  if (!copy) return copy.error();
-  db->reset();
-  auto merged = merge_snapshot_changes(copy->snapshot, copy->changes);
+  auto merged = read_merged_copy(folders, protection, org_id, sqlite_path);
   if (!merged) return merged.error();
-  if (merged->empty()) return Reply();
-  return Reply(platform::encode_base64(std::string_view(*merged)));
+  if (merged->plain.empty()) return Reply();
+  return Reply(platform::encode_base64(std::string_view(merged->plain)));
+}
+
+// What load answers a store that holds every revision the copy is known to:
+// a snapshot of no records at the copy's revision.
+std::string base64_of_empty_snapshot(std::string_view org_id, long long revision) {
+  const std::string text = "{\"version\":1,\"orgId\":" + Json(std::string(org_id)).dump() +
+                           ",\"exportedAt\":\"\",\"revision\":" + std::to_string(revision) +
+                           ",\"lastWriteAt\":null,\"meta\":null,\"outbox\":[],\"kv\":{}}";
+  return platform::encode_base64(std::string_view(text));
+}
+
+// The revision the copy in the usable database is known to hold; nothing
+// when it is not known or cannot be read (the whole copy is then answered,
+// with whatever error reading it meets).
+std::optional<long long> known_copy_revision(const fs::path& sqlite_path) {
+  auto db = open_connection(sqlite_path);
+  if (!db) return std::nullopt;
+  auto known = read_copy_revision(db->get());
+  return known ? *known : std::nullopt;
 }
 
 }  // namespace
@@ -483,16 +582,18 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   // bytes, then blob A in place, then (opened again) blob B in place.
   auto stored = decode_for_protection(data_base64);
   if (!stored) return stored.error();
+  // The snapshot is opaque here: one that names no revision (or is no JSON)
+  // leaves the copy's revision unknown.
+  const auto plain = stored->subspan(kStoredFront, stored->size() - kStoredOverhead);
+  auto named = snapshot_revision(std::string_view(plain.data(), plain.size()));
+  const std::optional<long long> revision = named ? *named : std::nullopt;
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
   if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
-  auto sqlite_path = shop_sqlite_path(*data_folder, org_id);
+  auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
-  // SQLite opens the file and its side files itself and would follow a link
-  // or wait on a pipe.
-  if (auto usable = regular_file_exists(*sqlite_path); !usable) return usable.error();
-  if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
-  auto db = store_in_database(*sqlite_path, std::string_view(stored->data(), stored->size()));
+  auto db = store_in_database(sqlite_path->file, std::string_view(stored->data(), stored->size()),
+                              revision);
   if (!db) return db.error();
   // Closing the connection runs its checkpoint (the log copied into the
   // database, with two syncs), which is mostly waiting for the disk: it runs
@@ -525,17 +626,16 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   auto stored = decode_for_protection(data_base64);
   if (!stored) return stored.error();
   const auto plain = stored->subspan(kStoredFront, stored->size() - kStoredOverhead);
-  if (auto checked = check_change_set(std::string_view(plain.data(), plain.size())); !checked) {
-    return checked.error();
-  }
+  auto revision = check_change_set(std::string_view(plain.data(), plain.size()));
+  if (!revision) return revision.error();
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
   if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
-  auto sqlite_path = shop_sqlite_path(*data_folder, org_id);
+  auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
-  if (auto usable = regular_file_exists(*sqlite_path); !usable) return usable.error();
-  if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
-  auto db = open_for_write(*sqlite_path);
+  auto file_copy = regular_file_exists(*db_path);
+  if (!file_copy) return file_copy.error();
+  auto db = open_for_write(sqlite_path->file);
   if (!db) return db.error();
   auto transaction = SaveTransaction::begin(db->get(), kBeginJournalWrite);
   if (!transaction) return transaction.error();
@@ -551,6 +651,19 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
     return appended.error();
   }
   statement->reset();
+  if (*revision) {
+    // The copy holds the change set's revision now. Where its revision was
+    // not known, only a copy that held nothing before is known to hold no
+    // later one.
+    auto known = read_copy_revision(db->get());
+    if (!known) return known.error();
+    const bool empty_before = before->changes == 0 && before->snapshot_bytes == 0 && !*file_copy;
+    if (*known || empty_before) {
+      if (auto raised = execute_with(db->get(), kRaiseCopyRevision, **revision); !raised) {
+        return raised.error();
+      }
+    }
+  }
   if (auto committed = transaction->commit(); !committed) return committed.error();
   const std::size_t after = before->journal_bytes + stored->size();
   return AppendedChanges{std::move(*db_path),
@@ -563,28 +676,20 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   if (!db_path) return db_path.error();
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
-  auto sqlite_path = shop_sqlite_path(*data_folder, org_id);
+  auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
-  auto present = regular_file_exists(*sqlite_path);
-  if (!present) return present.error();
-  if (!*present) return ok_status();
-  if (auto usable = check_database_side_files(*sqlite_path); !usable) return usable.error();
+  if (!sqlite_path->present) return ok_status();
   // Nothing to fold before the first append has made the journal.
-  auto waiting = pending_changes(*sqlite_path);
+  auto waiting = pending_changes(sqlite_path->file);
   if (!waiting) return waiting.error();
   if (*waiting == 0) return ok_status();
-  StoredCopy copy;
-  {
-    auto db = open_connection(*sqlite_path);
-    if (!db) return db.error();
-    auto read = read_stored_copy(folders, protection, org_id, db->get());
-    if (!read) return read.error();
-    copy = std::move(*read);
-  }
-  if (copy.last_seq == 0) return ok_status();
-  auto merged = merge_snapshot_changes(copy.snapshot, copy.changes);
-  if (!merged) return merged.error();
+  auto copy = read_merged_copy(folders, protection, org_id, sqlite_path->file);
+  if (!copy) return copy.error();
+  if (copy->last_seq == 0) return ok_status();
+  std::string* merged = &copy->plain;
   if (merged->size() > kMaxSnapshotBytes) return error(std::string(kSnapshotTooLarge));
+  auto named = snapshot_revision(*merged);
+  if (!named) return named.error();
   const std::size_t plain_size = merged->size();
   // Laid out for protection in place, as a save does.
   merged->resize(plain_size + kStoredOverhead);
@@ -593,8 +698,8 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
   // Only the rows read above are dropped: a change set appended meanwhile
   // stays in the journal and is laid over the new row.
-  auto db = store_in_database(*sqlite_path, std::string_view(stored.data(), stored.size()),
-                              FoldedThrough{copy.last_seq, copy.read});
+  auto db = store_in_database(sqlite_path->file, std::string_view(stored.data(), stored.size()),
+                              *named, FoldedThrough{copy->last_seq, copy->read});
   if (!db) {
     // The whole save's snapshot stands; it holds everything this fold had.
     if (db.error_text() == kFoldOvertaken) return ok_status();
@@ -608,7 +713,8 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
 
 Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& folders,
                                                 const platform::DataProtection& protection,
-                                                std::string_view org_id) {
+                                                std::string_view org_id,
+                                                std::optional<long long> holds_revision) {
   if (auto checked = check_org_id(org_id); !checked) return checked.error();
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
@@ -622,6 +728,12 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
   } else if (*present) {
     if (auto usable = check_database_side_files(*sqlite_path); !usable) {
       database_error = usable.error();
+    }
+  }
+  if (!database_error && *present && holds_revision) {
+    const auto known = known_copy_revision(*sqlite_path);
+    if (known && *known <= *holds_revision) {
+      return std::optional<std::string>(base64_of_empty_snapshot(org_id, *known));
     }
   }
   if (!database_error && *present) {

@@ -84,6 +84,28 @@ inline constexpr std::string_view kDropAllChanges = "DELETE FROM snapshot_change
 inline constexpr std::string_view kCountFoldedChanges =
     "SELECT count(*) FROM snapshot_changes WHERE seq <= ?1";
 
+// The highest write revision the copy (the snapshot row with the journal) is
+// known to hold; no row where that is not known (a database of an older
+// build, a copy whose snapshot names none). Every append raises it to its
+// change set's revision once it is known, a fold to the folded snapshot's, a
+// whole save sets it to its snapshot's: it never names a revision the copy
+// lacks. What it buys: a page whose store already holds that revision need
+// not be sent the whole copy again (see load_shop_db).
+inline constexpr std::string_view kCreateCopyRevisionTable =
+    "CREATE TABLE IF NOT EXISTS copy_revision (\n"
+    "            id INTEGER PRIMARY KEY CHECK (id = 1),\n"
+    "            revision INTEGER NOT NULL\n"
+    "        )";
+inline constexpr std::string_view kRaiseCopyRevision =
+    "INSERT INTO copy_revision (id, revision) VALUES (1, ?1)\n"
+    "         ON CONFLICT(id) DO UPDATE SET revision = max(revision, excluded.revision)";
+inline constexpr std::string_view kSetCopyRevision =
+    "INSERT INTO copy_revision (id, revision) VALUES (1, ?1)\n"
+    "         ON CONFLICT(id) DO UPDATE SET revision = excluded.revision";
+inline constexpr std::string_view kForgetCopyRevision = "DELETE FROM copy_revision";
+inline constexpr std::string_view kReadCopyRevision =
+    "SELECT revision FROM copy_revision WHERE id = 1";
+
 // The journal is folded once its bytes pass this share of the snapshot row
 // (and at least kFoldMinBytes), so the fold's cost, which is the shop's size,
 // is spread over writes that together are a fixed share of it. A fold that
@@ -133,9 +155,13 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
                          const platform::DataProtection& protection, std::string_view org_id);
 
 // The stored snapshot, with the journal laid over it, as padded Base64, or
-// nothing when none is stored.
+// nothing when none is stored. With `holds_revision` (the write revision the
+// asking store holds), a copy known to hold no later revision answers a
+// snapshot of no records at its own revision instead: the store has all of
+// it, and the page is spared reading the whole shop.
 Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& folders,
                                                 const platform::DataProtection& protection,
-                                                std::string_view org_id);
+                                                std::string_view org_id,
+                                                std::optional<long long> holds_revision = {});
 
 }  // namespace vantrel::storage

@@ -304,10 +304,26 @@ std::optional<long long> integer_at(const Scanner& scan, const Member& member) {
 
 }  // namespace
 
-Status check_change_set(std::string_view change_set) {
+Result<std::optional<long long>> check_change_set(std::string_view change_set) {
   auto parsed = parse_change_set(change_set);
   if (!parsed) return parsed.error();
-  return ok_status();
+  const Json& set = *parsed;
+  if (set.contains("revision") && set["revision"].is_number_integer()) {
+    return std::optional<long long>(set["revision"].get<long long>());
+  }
+  return std::optional<long long>();
+}
+
+Result<std::optional<long long>> snapshot_revision(std::string_view snapshot) {
+  const Scanner scan(snapshot);
+  const std::size_t start = scan.skip_space(0);
+  if (start == snapshot.size()) return std::optional<long long>();
+  std::optional<long long> revision;
+  auto walked = for_each_member(scan, start, [&](const Member& member) {
+    if (member.key == "revision") revision = integer_at(scan, member);
+  });
+  if (!walked) return walked.error();
+  return revision;
 }
 
 Result<std::string> merge_snapshot_changes(std::string_view base,

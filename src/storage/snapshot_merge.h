@@ -6,6 +6,7 @@
 // values: it runs to hundreds of megabytes, while the change sets are small.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,13 @@ inline constexpr std::string_view kChangesNotAnObject =
 inline constexpr std::string_view kSnapshotNotJson = "Stored shop snapshot is not valid JSON";
 
 // Checks one change set as it arrives, so that the journal never holds one
-// that a later merge could not read.
-Status check_change_set(std::string_view change_set);
+// that a later merge could not read; answers the write revision it brings
+// the copy to, when it names one.
+Result<std::optional<long long>> check_change_set(std::string_view change_set);
+
+// The write revision a whole snapshot names (its top-level "revision"), found
+// by a scan of its members; nothing when it names none or is empty.
+Result<std::optional<long long>> snapshot_revision(std::string_view snapshot);
 
 // `base` (empty when the shell holds no snapshot yet) with every change set
 // laid over it in order: a record of a change set replaces the record of the

@@ -45,6 +45,20 @@ async function poll(what, fn, timeoutMs) {
   }
 }
 
+/** The write revision of the page's store for `orgId` (0 before any write), as `shell.run(WRITE_REVISION, orgId)`. */
+const WRITE_REVISION = `
+  const [orgId] = args;
+  return await new Promise((resolve) => {
+    const open = indexedDB.open("tovani-local-shop");
+    open.onerror = () => resolve(0);
+    open.onsuccess = () => {
+      const db = open.result;
+      const request = db.transaction("meta").objectStore("meta").get([orgId, "write-clock"]);
+      request.onsuccess = () => { db.close(); resolve(request.result?.revision ?? 0); };
+      request.onerror = () => { db.close(); resolve(0); };
+    };
+  });`;
+
 test("sign in, land in the frame, restart signed in, and get the shop back from the shell", async () => {
   const first = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
   let landed;
@@ -69,6 +83,25 @@ test("sign in, land in the frame, restart signed in, and get the shop back from 
     orgId = orgs[0];
   } finally {
     await first.close();
+  }
+
+  // Started again with its storage kept: the shell tells a store that holds
+  // its copy's revision that it lacks nothing, rather than sending the shop.
+  const kept = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
+  try {
+    await kept.waitForUrl(signedInPage, 20000);
+    // Read while the page may still be saving a write: asked again until the store and the copy stand still.
+    const answer = await poll("the shell's answer to a store that holds its copy", async () => {
+      const revision = await kept.run(WRITE_REVISION, orgId);
+      if (!(revision > 0)) return undefined;
+      const loaded = await kept.invoke("load_shop_db", { orgId, holdsRevision: revision });
+      const copy = JSON.parse(Buffer.from(String(loaded.value), "base64").toString("utf8"));
+      return copy.revision <= revision && Object.keys(copy.kv).length === 0 ? copy : undefined;
+    }, 30000);
+    assert.deepEqual({ orgId: answer.orgId, meta: answer.meta, outbox: answer.outbox }, { orgId, meta: null, outbox: [] });
+    assert.ok((await kept.run(COUNT_LOCAL_ROWS, "meta", orgId)) > 0);
+  } finally {
+    await kept.close();
   }
 
   // Lose the webview's own storage: the shop must come back from the shell's copy.

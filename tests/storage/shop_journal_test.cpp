@@ -198,6 +198,62 @@ TEST_F(ShopJournalTest, AppendedBillsLoadWithTheSnapshotAndAWholeSaveReplacesThe
   EXPECT_EQ(loaded(), shop_of(base.dump()));
 }
 
+// A load told the revision the page's store holds answers no records when
+// the copy is known to hold nothing later; whenever that is not known (an
+// older database, a whole snapshot naming none) or the copy is ahead, the
+// whole copy.
+TEST_F(ShopJournalTest, ALoadForAStoreThatHoldsTheCopyAnswersNoRecords) {
+  auto load_holding = [&](long long holds) -> Json {
+    auto answer = invoke("load_shop_db", {{"orgId", "org1"}, {"holdsRevision", holds}});
+    EXPECT_TRUE(answer) << answer.error_text();
+    if (!answer || !answer->is_string()) return nullptr;
+    auto plain = base64_decode_lenient(answer->get<std::string>());
+    return plain ? Json::parse(*plain) : Json(nullptr);
+  };
+  auto holds_no_records = [](const Json& snapshot, long long revision) {
+    return snapshot["orgId"] == "org1" && snapshot["revision"] == revision &&
+           snapshot["meta"].is_null() && snapshot["outbox"].empty() && snapshot["kv"].empty();
+  };
+  // A copy made by appends alone: its revision is known from the first.
+  ASSERT_TRUE(append(change_set(3, {sale("b1", 1)})));
+  ASSERT_TRUE(append(change_set(4, {sale("b2", 2)})));
+  EXPECT_TRUE(holds_no_records(load_holding(4), 4));
+  EXPECT_TRUE(holds_no_records(load_holding(9), 4));
+  EXPECT_EQ(shop_of(load_holding(3).dump()), loaded()) << "the copy is ahead: all of it";
+  EXPECT_EQ(loaded().kv["sales"].size(), 2u);
+
+  // A fold keeps it; a whole save sets it to its snapshot's.
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1"));
+  EXPECT_TRUE(holds_no_records(load_holding(4), 4));
+  const Json whole = change_set(20, {sale("only", 1)});
+  ASSERT_TRUE(invoke("save_shop_db",
+                     {{"orgId", "org1"}, {"dataBase64", platform::encode_base64(whole.dump())}}));
+  EXPECT_EQ(shop_of(load_holding(19).dump()), shop_of(whole.dump()));
+  EXPECT_TRUE(holds_no_records(load_holding(20), 20));
+
+  // A whole snapshot naming no revision leaves it unknown, and so do appends
+  // over it, until a fold finds it in the folded copy.
+  Json unnamed = whole;
+  unnamed.erase("revision");
+  ASSERT_TRUE(invoke("save_shop_db",
+                     {{"orgId", "org1"}, {"dataBase64", platform::encode_base64(unnamed.dump())}}));
+  ASSERT_TRUE(append(change_set(21, {sale("b3", 3)})));
+  EXPECT_EQ(load_holding(100)["kv"]["sales"].size(), 2u);
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1"));
+  EXPECT_TRUE(holds_no_records(load_holding(21), 21));
+
+  // A database of an older build, without the record: the whole copy.
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(sqlite_file().c_str(), &db);
+    sqlite3_exec(db, "DROP TABLE copy_revision", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(load_holding(100)["kv"]["sales"].size(), 2u);
+  ASSERT_TRUE(append(change_set(22, {sale("b4", 4)})));
+  EXPECT_EQ(load_holding(100)["kv"]["sales"].size(), 3u);
+}
+
 TEST_F(ShopJournalTest, RefusesWhatCannotBeAChangeSetAndWritesNothing) {
   struct Case {
     Json args;

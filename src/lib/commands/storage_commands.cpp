@@ -68,8 +68,15 @@ Result<Json> append_shop_changes(Json args, CommandContext& ctx) {
 Result<Json> load_shop_db(const Json& args, CommandContext& ctx) {
   auto org_id = read_string_arg(args, "load_shop_db", "orgId");
   if (!org_id) return org_id.error();
-  auto snapshot =
-      storage::load_shop_db(ctx.services.folders, ctx.services.data_protection, *org_id);
+  // The revision the page's store already holds, when it says: anything
+  // but a whole number is taken as not said, and the whole copy answers.
+  std::optional<long long> holds_revision;
+  if (args.is_object() && args.contains("holdsRevision") &&
+      args["holdsRevision"].is_number_integer()) {
+    holds_revision = args["holdsRevision"].get<long long>();
+  }
+  auto snapshot = storage::load_shop_db(ctx.services.folders, ctx.services.data_protection, *org_id,
+                                        holds_revision);
   if (!snapshot) return snapshot.error();
   if (!*snapshot) return Json(nullptr);
   return Json(std::move(**snapshot));

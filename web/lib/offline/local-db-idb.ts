@@ -41,6 +41,7 @@ import {
 } from "./local-db-types";
 import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
 import {
+  dropList,
   forgetListed,
   listCopyMissing,
   listImport,
@@ -420,12 +421,21 @@ export interface IndexedDbShopStoreOptions {
   name?: string;
   /** This page's life id (see page-life); by default the page's own. */
   pageLifeId?: () => string;
+  /**
+   * Whether a shell keeps a copy of the store, and so the list of what that
+   * copy lacks must be kept with every write (see local-db-shell-changes);
+   * by default it is. Without a shell nothing ever empties the list.
+   */
+  listsShellChanges?: boolean;
 }
 
 export class IndexedDbShopStore implements ShopLocalDb {
   private readonly factoryOverride: IDBFactory | undefined;
   private readonly name: string;
   private readonly pageLifeId: () => string;
+  private readonly listsShellChanges: boolean;
+  /** Organisations whose list this store (keeping none) has dropped since it was made. */
+  private readonly listsDropped = new Set<string>();
   private repairInProgress: Promise<void> | null = null;
   private rescuedRowsPending: RescuedRows | null = null;
   private readonly repairListeners = new Set<(report: LocalDbRepairReport) => void>();
@@ -436,6 +446,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     this.factoryOverride = options.factory;
     this.name = options.name ?? LOCAL_DB_NAME;
     this.pageLifeId = options.pageLifeId ?? currentPageLifeId;
+    this.listsShellChanges = options.listsShellChanges ?? true;
   }
 
   /** Called after the database had to be rebuilt; the answer unsubscribes. */
@@ -1174,9 +1185,17 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const current = await this.readWriteClock(tx, orgId);
       const next: WriteClockRow = { id: writeClockKey(orgId), orgId, revision: current.revision + 1, lastWriteAt };
       tx.objectStore("meta").put(next);
-      await listWrite(tx, orgId, current.revision, next.revision, changed);
+      if (this.listsShellChanges) {
+        await listWrite(tx, orgId, current.revision, next.revision, changed);
+      } else if (!this.listsDropped.has(orgId)) {
+        await dropList(tx, orgId, this.keyOrder);
+        this.listsDropped.add(orgId);
+      }
     }
   }
+
+  /** The factory's key order, for walks that have no key range. */
+  private readonly keyOrder = (left: IDBValidKey, right: IDBValidKey): number => this.factory().cmp(left, right);
 
   /**
    * What the shell's copy of the organisation lacks (see `ShopChanges`), read
@@ -1185,7 +1204,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async exportShopChanges(orgId: string): Promise<ShopChanges> {
     const listed = await this.read(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
       const clock = await this.readWriteClock(tx, orgId);
-      return { clock, changes: await readListedChanges(tx, orgId, clock) };
+      return { clock, changes: await readListedChanges(tx, orgId, clock, this.keyOrder) };
     });
     if (listed.changes !== null) {
       const changes = isEmptySnapshot(listed.changes) ? null : listed.changes;
@@ -1203,7 +1222,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   /** The shell's copy now holds every write up to `revision` (not a write of the shop: the clock stays). */
   async forgetShopChanges(orgId: string, revision: number): Promise<void> {
-    await this.write(["meta"], (tx) => forgetListed(tx, orgId, revision));
+    await this.write(["meta"], (tx) => forgetListed(tx, orgId, revision, this.keyOrder));
   }
 
   private read<T>(stores: readonly LocalStoreName[], work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
@@ -1256,6 +1275,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const db = await this.openConnection(factory, () => {
       created = true;
     });
+    // A database created anew holds no list to drop yet, but may get one left by nobody else.
+    if (created) this.listsDropped.clear();
     if (created && this.openedBefore && this.recreationListeners.size > 0) {
       db.close();
       for (const listener of this.recreationListeners) listener();

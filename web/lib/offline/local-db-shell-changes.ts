@@ -61,14 +61,53 @@ function headKey(orgId: string): ShellChangesHead["id"] {
 }
 
 /**
- * Whether a meta row is one of the organisation's change rows. The meta store
- * holds a few rows per organisation besides them, so its rows are read whole
- * rather than by a key range (which would need the page's IDBKeyRange, not
- * the store's factory).
+ * The bounds of the organisation's change rows in the meta store's key order:
+ * after the head ([orgId, tag] sorts before every longer key it begins) and
+ * before [orgId, tag, []] (an array sorts after every string).
  */
-function isChangeOf(orgId: string, row: unknown): row is ShellChangeRow {
-  const id = (row as { id?: unknown } | null)?.id;
-  return Array.isArray(id) && id.length === 4 && id[0] === orgId && id[1] === SHELL_CHANGES_TAG;
+function listBounds(orgId: string): { lower: IDBValidKey; upper: IDBValidKey } {
+  return { lower: headKey(orgId), upper: [orgId, SHELL_CHANGES_TAG, []] };
+}
+
+/** Compares two keys in the store's order (the factory's `cmp`). */
+export type KeyOrder = (left: IDBValidKey, right: IDBValidKey) => number;
+
+/**
+ * Visits the organisation's change rows, and no other row of the meta store,
+ * by a cursor over their key range (positioned by `order` where the page has
+ * no IDBKeyRange). `visit` may delete the row under the cursor.
+ */
+function walkList(meta: IDBObjectStore, orgId: string, order: KeyOrder, visit: (cursor: IDBCursorWithValue) => void): Promise<void> {
+  const { lower, upper } = listBounds(orgId);
+  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+  return new Promise((resolve, reject) => {
+    const request = keyRange ? meta.openCursor(keyRange.bound(lower, upper, true, true)) : meta.openCursor();
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return resolve();
+      if (!keyRange) {
+        const fromLower = order(cursor.key, lower);
+        if (fromLower < 0) return cursor.continue(lower);
+        if (fromLower === 0) return cursor.continue();
+        if (order(cursor.key, upper) >= 0) return resolve();
+      }
+      visit(cursor);
+      cursor.continue();
+    };
+    request.onerror = () => reject(request.error);
+  });
+}
+
+/** The organisation's change rows, read by their key range. */
+async function readList(meta: IDBObjectStore, orgId: string, order: KeyOrder): Promise<ShellChangeRow[]> {
+  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+  if (keyRange) {
+    const { lower, upper } = listBounds(orgId);
+    return (await result(meta.getAll(keyRange.bound(lower, upper, true, true)))) as ShellChangeRow[];
+  }
+  const rows: ShellChangeRow[] = [];
+  await walkList(meta, orgId, order, (cursor) => rows.push(cursor.value as ShellChangeRow));
+  return rows;
 }
 
 function result<T>(request: IDBRequest<T>): Promise<T> {
@@ -113,10 +152,11 @@ export async function readListedChanges(
   tx: IDBTransaction,
   orgId: string,
   clock: { revision: number; lastWriteAt: string | null },
+  order: KeyOrder,
 ): Promise<ShopSnapshot | null> {
   const head = await readHead(tx, orgId);
   if (head === null || !head.complete) return null;
-  const listed = (await result(tx.objectStore("meta").getAll())).filter((row) => isChangeOf(orgId, row));
+  const listed = await readList(tx.objectStore("meta"), orgId, order);
   const snapshotStores = new Set<string>(SNAPSHOT_STORES);
   const kv = emptySnapshotKv();
   const outbox: OutboxItem[] = [];
@@ -151,22 +191,32 @@ export async function readListedChanges(
  * The shell's copy now holds every write up to `revision`: those records
  * leave the list (later writes stay), and the list is complete from now on.
  */
-export async function forgetListed(tx: IDBTransaction, orgId: string, revision: number): Promise<void> {
+export async function forgetListed(tx: IDBTransaction, orgId: string, revision: number, order: KeyOrder): Promise<void> {
   const meta = tx.objectStore("meta");
   const before = await readHead(tx, orgId);
   const head: ShellChangesHead = { id: headKey(orgId), complete: true, through: Math.max(before?.through ?? 0, revision) };
   meta.put(head);
-  await new Promise<void>((resolve, reject) => {
-    const request = meta.openCursor();
-    request.onsuccess = () => {
-      const cursor = request.result;
-      if (!cursor) return resolve();
-      const row: unknown = cursor.value;
-      if (isChangeOf(orgId, row) && row.revision <= revision) cursor.delete();
-      cursor.continue();
-    };
-    request.onerror = () => reject(request.error);
+  await walkList(meta, orgId, order, (cursor) => {
+    if ((cursor.value as ShellChangeRow).revision <= revision) cursor.delete();
   });
+}
+
+/**
+ * Where no shell keeps a copy (a browser), no list is kept: the head and any
+ * rows an earlier build left go, in one request over their key range, so the
+ * meta store does not grow with every write. A head left behind could only
+ * claim a list complete that is not.
+ */
+export async function dropList(tx: IDBTransaction, orgId: string, order: KeyOrder): Promise<void> {
+  const meta = tx.objectStore("meta");
+  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+  meta.delete(headKey(orgId));
+  if (keyRange) {
+    const { lower, upper } = listBounds(orgId);
+    meta.delete(keyRange.bound(lower, upper, true, true));
+    return;
+  }
+  await walkList(meta, orgId, order, (cursor) => cursor.delete());
 }
 
 /**

@@ -26,7 +26,7 @@ import {
   SNAPSHOT_SAVE_MAX_WAIT_MS,
   ShellBackedShopStore,
 } from "./local-db-shell";
-import { parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
+import { emptySnapshotKv, parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
 import { LOCAL_DB_ERROR_EVENT, getLocalDbStatus } from "./local-db-status";
 import {
   LOCAL_DB_NAME,
@@ -60,6 +60,11 @@ class FakeShell {
         if (this.loadFailure !== null) throw this.loadFailure;
         const copy = this.copies.get(orgId);
         if (copy === undefined) return null;
+        // A store that holds the copy's revision is answered no records, as the shell does.
+        const revision = this.snapshotOf(orgId)?.revision ?? 0;
+        if (typeof args.holdsRevision === "number" && revision > 0 && revision <= args.holdsRevision) {
+          return snapshotToBase64({ ...(this.snapshotOf(orgId) as ShopSnapshot), meta: null, outbox: [], kv: emptySnapshotKv() });
+        }
         return this.answerLoadsAsJson ? snapshotTextFromShellAnswer(copy) : copy;
       }
       case "append_shop_changes": {
@@ -520,6 +525,41 @@ describe("the shell's copy against the local store", () => {
         expect(shell.callsOf("append_shop_changes")).toHaveLength(saves);
       } finally {
         nextPage.dispose();
+      }
+    });
+
+    // The program started again: a new window, its session's marks gone.
+    it.each([
+      { name: "a store that holds the copy is sent no records", lostWrites: false },
+      { name: "a store that lost writes the copy holds gets the copy", lostWrites: true },
+    ])("after a restart, $name", async ({ lostWrites }) => {
+      await firstPageSaved();
+      await adapter.whenSavesSettled();
+      if (lostWrites) {
+        // The webview's last writes never reached its disk; the shell's copy has them.
+        const copy = shell.snapshotOf(ORG_A) as ShopSnapshot;
+        shell.copies.set(ORG_A, snapshotToBase64({ ...copy, revision: (copy.revision ?? 0) + 5, kv: { ...copy.kv, sales: [...copy.kv.sales, saleRow(ORG_A, "bill-lost")] } }));
+      }
+      window.sessionStorage.clear();
+      const loads = shell.callsOf("load_shop_db").length;
+      const { revision } = await store.writeClock(ORG_A);
+
+      const restarted = new ShellBackedShopStore(store);
+      try {
+        const sales = (await restarted.getAll<{ id?: string }>("sales", ORG_A)).length;
+        expect(shell.callsOf("load_shop_db").slice(loads)).toEqual([{ orgId: ORG_A, holdsRevision: revision }]);
+        expect(sales).toBe(lostWrites ? 2 : 1);
+        const loadAt = vi.mocked(shellInvoke).mock.calls.findLastIndex(([command]) => command === "load_shop_db");
+        const answered = parseShopSnapshot(snapshotTextFromShellAnswer(String(await vi.mocked(shellInvoke).mock.results[loadAt]?.value)));
+        expect(answered?.kv.sales.length).toBe(lostWrites ? 2 : 0);
+        // Either way the window now knows the store holds the copy: the next page asks nothing.
+        restarted.dispose();
+        const nextPage = new ShellBackedShopStore(store);
+        await nextPage.getMeta(ORG_A);
+        nextPage.dispose();
+        expect(shell.callsOf("load_shop_db")).toHaveLength(loads + 1);
+      } finally {
+        restarted.dispose();
       }
     });
 

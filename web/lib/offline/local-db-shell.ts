@@ -504,7 +504,11 @@ export class ShellBackedShopStore implements ShopLocalDb {
       // The load that finds the database created again is itself what puts
       // the copy back: it simply goes on.
       if (await this.retryOnRecreated(() => this.holdsShellCopy(orgId))) return;
-      const answer = await shellInvoke("load_shop_db", { orgId });
+      // A new window (the program started again) tells the shell the revision
+      // its store holds: a copy known to hold nothing later answers no records,
+      // so a restart does not read the whole shop in again.
+      const { revision } = await this.retryOnRecreated(() => this.store.writeClock(orgId));
+      const answer = await shellInvoke("load_shop_db", revision > 0 ? { orgId, holdsRevision: revision } : { orgId });
       const text = typeof answer === "string" ? snapshotTextFromShellAnswer(answer) : null;
       const outcome = text === null ? null : await this.retryOnRecreated(() => this.store.importShopSnapshot(text));
       if (outcome === null) await this.retryOnRecreated(() => this.store.noteShellCopyMissing(orgId));

@@ -59,7 +59,15 @@ let pageLocalDb: PageLocalDb | null = null;
 
 function page(): PageLocalDb {
   if (pageLocalDb) return pageLocalDb;
-  const indexedDb = new IndexedDbShopStore();
+  // Only a shell keeps a copy of the store, and only it needs the list of what
+  // that copy lacks; a host whose detection fails gets IndexedDB alone (below).
+  let shellKeepsCopy = false;
+  try {
+    shellKeepsCopy = isShellRuntime();
+  } catch {
+    shellKeepsCopy = false;
+  }
+  const indexedDb = new IndexedDbShopStore({ listsShellChanges: shellKeepsCopy });
   indexedDb.onRepaired((report) => {
     if (report.unreadableStores.length > 0) {
       reportLocalDbError(null, LOCAL_DB_TEXTS.rebuiltWithLoss(report.unreadableStores));

@@ -22,7 +22,7 @@ import { localPickerProductsPage, localShopProducts, searchLocalInventoryForBill
 import { categoryLookup, productListEntry, productListPage, productListQueryOf } from "../inventory/product-list";
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
-import { LOCAL_DB_NAME, LOCAL_STORE_NAMES, type JsonObject, type LocalRow, type OutboxItem } from "./local-db-types";
+import { LOCAL_DB_NAME, LOCAL_STORE_NAMES, type JsonObject, type LocalRow, type OutboxItem, type ShopMeta } from "./local-db-types";
 import { EXTRA_INDEXES, storedRow } from "./local-db-indexes";
 import { categoryWord, headKeysOf, productKeyOfRow, quickWord } from "./product-heads";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
@@ -132,6 +132,34 @@ async function seedShopOfSize(scale: number): Promise<void> {
     ...[bills - 20, bills - 5, bills].map((pending) => ({ ...doneItem(pending), id: `sale-${String(pending).padStart(6, "0")}`, status: "PENDING" as const })),
   ];
   await getLocalDb().commitWrite(SHOP_ORG, { reads: [], writes: ["outbox"], decide: () => ({ outbox, result: null }) });
+  // As the shell sees it: its copy holds this shop, while a second
+  // organisation on the PC has as many writes its copy still lacks, each a
+  // row on that organisation's list.
+  const listing = new IndexedDbShopStore();
+  await listing.forgetShopChanges(SHOP_ORG, (await listing.writeClock(SHOP_ORG)).revision);
+  await listing.putAll("sales", Array.from({ length: bills }, (_, index) => ({ id: `other-${index}`, orgId: OTHER_ORG, data: { id: `other-${index}` } })));
+}
+
+const OTHER_ORG = "org-other";
+
+/** A bill written through a store that keeps the shell's list, what the shell lacks exported, then taken off the list. */
+async function billSavedToTheShell(): Promise<boolean> {
+  const listing = new IndexedDbShopStore();
+  await listing.commitWrite(SHOP_ORG, {
+    reads: [{ store: "meta", id: SHOP_ORG }],
+    writes: ["sales", "outbox", "meta"],
+    decide: (found) => ({
+      meta: found.get<ShopMeta>("meta", SHOP_ORG) ?? undefined,
+      rows: [{ store: "sales", row: { id: "shell-bill", orgId: SHOP_ORG, data: sale(999_999) } }],
+      outbox: [{ ...doneItem(999_999), id: "shell-bill", status: "PENDING" }],
+      result: null,
+    }),
+  });
+  const pending = await listing.exportShopChanges(SHOP_ORG);
+  expect(pending.whole).toBe(false);
+  expect(pending.changes?.kv.sales.map((row) => row.id)).toEqual(["shell-bill"]);
+  await listing.forgetShopChanges(SHOP_ORG, pending.revision);
+  return true;
 }
 
 beforeEach(() => {
@@ -189,6 +217,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
     ["the outbox of a sync run", () => Promise.all([getLocalDb().pendingOutbox(SHOP_ORG), getLocalDb().listOutbox(SHOP_ORG), getLocalDb().outboxSummary(SHOP_ORG)])],
     ["the pending bills a sync run holds stock for", () => getLocalDb().readRows("sales", SHOP_ORG, { by: "pending" })],
     ["the repair of pending writes", () => repairOrphanedLocalWrites(SHOP_ORG)],
+    ["a bill's save to the shell's copy", billSavedToTheShell],
     ["an offline bill for a known phone", () =>
       createOfflineSale(SHOP_ORG, { clientId: "new-bill", customerPhone: "9800000025", items: [saleLine("item-000001", 1, 100)], totalRupees: 100 })],
   ];
@@ -220,6 +249,36 @@ describe("hot paths read the same records in a shop six times the size", () => {
     // The large shop has six times the bills, items, customers and done outbox items.
     expect(reads[1]).toBe(reads[0]);
     expect(reads[0]).toBeLessThan(100);
+  });
+
+  it("a store with no shell keeps no list of what a shell lacks: its meta store holds the same rows at both sizes", async () => {
+    const metaRows: number[] = [];
+    for (const scale of [2, 12]) {
+      await seedShopOfSize(scale);
+      // A bill made in the browser.
+      await createOfflineSale(SHOP_ORG, { clientId: `browser-bill-${scale}`, items: [saleLine("item-000001", 1, 100)], totalRupees: 100 });
+      const rows = await new Promise<unknown[]>((resolve, reject) => {
+        const open = (globalThis as { indexedDB: IDBFactory }).indexedDB.open(LOCAL_DB_NAME);
+        open.onsuccess = () => {
+          const request = open.result.transaction("meta").objectStore("meta").getAll();
+          request.onsuccess = () => (open.result.close(), resolve(request.result));
+          request.onerror = () => reject(request.error);
+        };
+        open.onerror = () => reject(open.error);
+      });
+      const ofThisShop = rows.filter((row) => {
+        const id = (row as { id: unknown }).id;
+        return id === SHOP_ORG || (Array.isArray(id) && id[0] === SHOP_ORG);
+      });
+      metaRows.push(ofThisShop.length);
+      // The head the seed's shell-side store left may stay; no row per write is added.
+      const listRows = ofThisShop.filter((row) => {
+        const id = (row as { id: unknown }).id;
+        return Array.isArray(id) && id.length === 4 && id[1] === "shell-changes";
+      });
+      expect(listRows).toEqual([]);
+    }
+    expect(metaRows[1]).toBe(metaRows[0]);
   });
 
   it("a search with few matches looks at a bounded number of bills per page and goes on from there", async () => {
