@@ -735,7 +735,7 @@ beforeEach(async () => {
   // Ravi carries an attendance badge, which the device pulls with the staff.
   for (const member of stub.server.state.data.staff) if (member.id === FIXTURE_IDS.cashierStaff) member.attendanceBarcode = RAVI_BADGE;
   const { engine } = await installSyncedShellPage(stub, SHELL_PAGE);
-  settle = () => engine.runSync(FIXTURE_IDS.testTraders);
+  settle = () => engine.syncRunsSettled(FIXTURE_IDS.testTraders);
   pullLocalWholesale = () => engine.pullWholesaleCatalog(FIXTURE_IDS.testTraders);
   // The owner's session, as sign-in leaves it: whose rights an offline scan is checked against.
   await (await import("@/lib/session/auth-store")).useAuthStore.getState().bootstrap();

@@ -210,6 +210,23 @@ describe("pushing the outbox", () => {
     expect((await apiCalls("/api/v1/sync/wholesale/pull")).length).toBe(2);
   });
 
+  it("is settled once the forced run queued behind the current one has ended, not when the current one has", async () => {
+    await db.enqueue(outboxItem("exp-a"));
+    await stub.fault({ method: "POST", path: "/api/v1/sync/push", delayMs: 300, times: 1 });
+    void engine.runSync(ORG, { force: true });
+    await vi.waitFor(async () => expect(await apiCalls("/api/v1/sync/push")).toHaveLength(1));
+    // A bill made while the first push is on its way: its forced run waits behind that run.
+    await db.enqueue(outboxItem("exp-b"));
+    void engine.runSync(ORG, { force: true });
+    const settled = engine.syncRunsSettled(ORG);
+
+    await engine.runSync(ORG);
+    expect(syncRecordsOf(stub.server.state, ORG).expenses.map((expense) => expense.id)).toEqual(["exp-a"]);
+    await settled;
+    expect(syncRecordsOf(stub.server.state, ORG).expenses.map((expense) => expense.id).sort()).toEqual(["exp-a", "exp-b"]);
+    expect((await outboxEntry("exp-b"))?.status).toBe("DONE");
+  });
+
   it("never sends an item twice when two forced runs start together", async () => {
     for (const id of ["exp-a", "exp-b"]) await db.enqueue(outboxItem(id));
 

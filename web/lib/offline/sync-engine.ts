@@ -976,3 +976,14 @@ export function runSync(orgId: string, options: RunSyncOptions = {}): Promise<vo
   runs.queued.push({ mode, done, start });
   return done;
 }
+
+/**
+ * Resolves once the organisation has no run going and none queued: a forced
+ * call queues a run behind the current one, which joining only the current
+ * run would miss.
+ */
+export async function syncRunsSettled(orgId: string): Promise<void> {
+  for (let runs = orgRuns.get(orgId); runs; runs = orgRuns.get(orgId)) {
+    await Promise.all([runs.current, ...runs.queued.map((queued) => queued.done)]);
+  }
+}
