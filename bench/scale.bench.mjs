@@ -218,7 +218,12 @@ function kib(pid, file, key) {
 function programMemory(session) {
   const processes = programProcesses(session).map(({ pid, name }) => ({ name, pss: kib(pid, "smaps_rollup", "Pss") / 1024 }));
   const web = processes.filter((entry) => entry.name.startsWith("WebKitWebProces")).map((entry) => entry.pss);
-  return { total: processes.reduce((sum, entry) => sum + entry.pss, 0), web: web.length ? Math.max(...web) : 0 };
+  const own = processes.filter((entry) => !entry.name.startsWith("WebKit")).map((entry) => entry.pss);
+  return {
+    total: processes.reduce((sum, entry) => sum + entry.pss, 0),
+    web: web.length ? Math.max(...web) : 0,
+    shell: own.reduce((sum, pss) => sum + pss, 0),
+  };
 }
 
 function largestWebRssMb(session) {
@@ -557,6 +562,7 @@ async function runSize(context, size, figures) {
       return memory.total;
     });
     if (memory) await track("  of it the largest web process", "MB", async () => memory.web);
+    if (memory) await track("  of it the program's own process", "MB", async () => memory.shell);
     if (changes < PAGE_CHANGES) await track("  page changes within the bound", "", async () => `${changes} of ${PAGE_CHANGES} in ${LIMIT.pageChanges / 1000} s`);
 
     // A restart to a usable counter, the shop now printing A4.
