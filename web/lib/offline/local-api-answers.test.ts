@@ -36,6 +36,8 @@ describe("the device's dashboard profit", () => {
 // A printed bill's barcode, scanned at the counter while the device answers.
 describe("a bill found by its printed barcode", () => {
   const sales = [
+    // An older tax bill of another series whose number ends in the same digits: the newer one is meant.
+    { id: "s-tax-older", billNumber: "XT/26-27/0002", invoiceKind: "TAX", status: "COMPLETED", createdAt: "2026-05-01T10:00:00Z", items: [] },
     { id: "s-tax", billNumber: "TT/26-27/0002", invoiceKind: "TAX", status: "COMPLETED", createdAt: "2026-06-01T10:00:00Z", items: [] },
     { id: "s-retail", billNumber: "RTL/26-27/0002", invoiceKind: "RETAIL", status: "COMPLETED", createdAt: "2026-06-01T11:00:00Z", items: [] },
   ];
@@ -51,7 +53,8 @@ describe("a bill found by its printed barcode", () => {
   ])("the lookup of $text", async ({ text, found, error }) => {
     const reads = {
       byNumber: async (number: string) => sales.find((sale) => sale.billNumber.toLowerCase() === number.toLowerCase()),
-      newestWhere: async (accept: (sale: JsonObject) => boolean) => sales.find(accept),
+      // As the index answers: every kind and series that shares the ten digits, in store order.
+      byBarcode: async (code: string) => sales.filter((sale) => sale.billNumber.replace(/\D/g, "").slice(-10).padStart(10, "0") === code.slice(2)),
     };
     if (error) await expect(saleForLookup(reads, text)).rejects.toThrow(error);
     else expect((await saleForLookup(reads, text)).id).toBe(found);
@@ -59,7 +62,8 @@ describe("a bill found by its printed barcode", () => {
 
   it("finds the bill in the history search by its barcode", () => {
     const found = (q: string) => filterInvoiceRows(sales, { kind: null, branchId: null, customerId: null, q }).map((row) => row.id);
-    expect(found("100026270002")).toEqual(["s-tax"]);
+    // Both tax bills whose numbers end in the digits, newest first.
+    expect(found("100026270002")).toEqual(["s-tax", "s-tax-older"]);
     expect(found("010026270002")).toEqual(["s-retail"]);
     expect(found("100026270009")).toEqual([]);
   });

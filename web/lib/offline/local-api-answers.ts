@@ -172,11 +172,11 @@ function isBarcodeScan(text: string): boolean {
   return /^\d{12}$/.test(text);
 }
 
-/** How the lookup reads the device's bills: by number through the index, else a newest-first walk. */
+/** How the lookup reads the device's bills: through their indexes, never a walk of every bill. */
 export interface SaleLookupReads {
   byNumber(billNumber: string): Promise<JsonObject | undefined>;
-  /** The newest sale the predicate holds for. */
-  newestWhere(accept: (sale: JsonObject) => boolean): Promise<JsonObject | undefined>;
+  /** The sales whose number ends in the digits the scanned barcode carries (any kind). */
+  byBarcode(code: string): Promise<JsonObject[]>;
 }
 
 /**
@@ -190,9 +190,11 @@ export async function saleForLookup(reads: SaleLookupReads, text: string): Promi
   if (byNumber) return byNumber;
   if (!isBarcodeScan(wanted)) throw new Error(SALE_LOOKUP_TEXTS.noInvoiceForBill);
   if (!isBillBarcodeValue(wanted)) throw new Error(SALE_LOOKUP_TEXTS.invalidBillBarcode);
-  // The barcode holds only the number's last ten digits, not the number the
-  // index is keyed by; a printed bill is most often a recent one.
-  const byBarcode = await reads.newestWhere((sale) => billBarcodeNamesBill(wanted, sale.billNumber, invoiceKindOf(sale)));
+  // The barcode holds only the number's last ten digits: of the bills that
+  // share them (other series, other years), the newest of the scanned kind.
+  const [byBarcode] = (await reads.byBarcode(wanted))
+    .filter((sale) => billBarcodeNamesBill(wanted, sale.billNumber, invoiceKindOf(sale)))
+    .sort(newestFirst);
   if (!byBarcode) throw new Error(SALE_LOOKUP_TEXTS.noInvoiceForBillBarcode);
   return byBarcode;
 }

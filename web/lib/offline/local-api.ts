@@ -623,7 +623,7 @@ const ROUTES: readonly LocalRoute[] = [
     const sale = await saleForLookup(
       {
         byNumber: async (billNumber) => (await db().readRows<JsonObject>("sales", orgId, { by: "bill", billNumber }))[0],
-        newestWhere: async (accept) => (await db().readRows<JsonObject>("sales", orgId, { by: "newest", limit: 1, accept }))[0],
+        byBarcode: (code) => db().readRows<JsonObject>("sales", orgId, { by: "billBarcode", code }),
       },
       query.get("bill") ?? "",
     );

@@ -531,6 +531,10 @@ export class IndexedDbShopStore implements ShopLocalDb {
           const bill = billNumberKey(read.billNumber);
           return bill === "" ? [] : matching("bill", [orgId, bill]);
         }
+        case "billBarcode": {
+          const digits = read.code.trim();
+          return /^\d{12}$/.test(digits) ? matching("barcode", [orgId, digits.slice(2)]) : [];
+        }
         case "word": {
           const index = objectStore.index("words");
           const prefix = await this.rarestPrefix(index, orgId, read.prefixes, read.limit);

@@ -7,7 +7,7 @@
 // carries) is {id, orgId, data} as before. A key that does not apply is left
 // out, so the row is simply not in that index.
 
-import { stripStorePrefix } from "@/lib/printing/barcode-values";
+import { billBarcodeNumberDigits, stripStorePrefix } from "@/lib/printing/barcode-values";
 import { indianLocalMobileDigits, normalizeGstin } from "@/lib/vocabulary/validation";
 
 import type { LocalRow, LocalStoreName } from "./local-db-types";
@@ -40,6 +40,8 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
     { name: "newest", keyPath: ["orgId", "ixTime", "id"] },
     { name: "customer", keyPath: "ixCustomer" },
     { name: "bill", keyPath: "ixBill" },
+    // Sales by the ten digits of their number a printed bill's barcode carries.
+    { name: "barcode", keyPath: "ixBarcode" },
   ],
   returns: [PENDING, { name: "sale", keyPath: "ixSale" }],
   inventory: [
@@ -76,7 +78,7 @@ const PENDING_STORES: ReadonlySet<LocalStoreName> = new Set(
 );
 
 /** The fields a stored row may carry beyond {id, orgId, data}. */
-const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixHead", "ixHeadWords", "ixPhone", "ixGstin"] as const;
+const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixBarcode", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixHead", "ixHeadWords", "ixPhone", "ixGstin"] as const;
 
 export interface StoredRow {
   id: string;
@@ -86,6 +88,7 @@ export interface StoredRow {
   ixTime?: number;
   ixCustomer?: [string, string];
   ixBill?: [string, string];
+  ixBarcode?: [string, string];
   ixSale?: [string, string];
   ixCodes?: Array<[string, string]>;
   ixWords?: Array<[string, string]>;
@@ -139,6 +142,8 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
     if (customerId !== "") stored.ixCustomer = [row.orgId, customerId];
     const bill = billNumberKey(data.billNumber);
     if (bill !== "") stored.ixBill = [row.orgId, bill];
+    const barcode = billBarcodeNumberDigits(data.billNumber);
+    if (barcode !== "") stored.ixBarcode = [row.orgId, barcode];
   } else if (store === "returns") {
     const saleId = textField(data.shopSaleId) || textField(data.saleId);
     if (saleId !== "") stored.ixSale = [row.orgId, saleId];

@@ -21,7 +21,8 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // beside the write clock.
 // 6 added the stock list's product heads and its running catalogue figures.
 // 7 added the heads by their product's words and quick filters.
-export const LOCAL_DB_VERSION = 7;
+// 8 added sales by the digits of their number a bill barcode carries.
+export const LOCAL_DB_VERSION = 8;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -287,6 +288,8 @@ export interface LocalWritePlan<TResult> {
  * - "sale": returns of the bill `saleId`;
  * - "customer": sales of the customer `customerId`;
  * - "bill": sales whose bill number is `billNumber` (trimmed, case ignored);
+ * - "billBarcode": sales whose number ends in the ten digits the scanned bill
+ *   barcode `code` carries (see `billBarcodeNumberDigits`), the kind unchecked;
  * - "word": inventory items one of whose search words starts with one of
  *   `prefixes` (lower case): the prefix with the fewest index entries
  *   (found from runs of its keys, not its rows) is read, at most `limit` entries of it;
@@ -332,6 +335,7 @@ export type RowRead<TData = unknown> =
   | { by: "sale"; saleId: string }
   | { by: "customer"; customerId: string }
   | { by: "bill"; billNumber: string }
+  | { by: "billBarcode"; code: string }
   | { by: "word"; prefixes: readonly string[]; limit: number }
   | { by: "price"; paise: bigint; limit: number }
   | { by: "ids"; ids: readonly string[] }

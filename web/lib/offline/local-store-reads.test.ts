@@ -538,6 +538,9 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("sales", ORG, { by: "newest", limit: 5 })).toEqual([sales[1]?.data, sales[0]?.data]);
     expect(await store.readRows("sales", ORG, { by: "customer", customerId: "c-1" })).toEqual([sales[1]?.data]);
     expect(await store.readRows("sales", ORG, { by: "bill", billNumber: " a/1 " })).toEqual([sales[0]?.data]);
+    // A printed bill's barcode: its number's last ten digits after the kind's two.
+    expect(await store.readRows("sales", ORG, { by: "billBarcode", code: "100000000002" })).toEqual([sales[1]?.data]);
+    expect(await store.readRows("sales", ORG, { by: "billBarcode", code: "10000000002" })).toEqual([]);
     expect(await store.readRows("inventory", ORG, { by: "code", code: "old-code" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("inventory", ORG, { by: "code", code: "ZZ8900000000017" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);

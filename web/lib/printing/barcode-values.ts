@@ -78,12 +78,17 @@ function seriesDigitOf(value: number): number {
   return Math.min(9, Math.max(0, Math.trunc(value)));
 }
 
+/** The ten digits a bill's barcode carries of its number: the last ten of its digits, zero-padded; "" when it has none. */
+export function billBarcodeNumberDigits(billNumber: unknown): string {
+  const digits = recordText(billNumber).replace(/\D/g, "");
+  return digits === "" ? "" : digits.slice(-10).padStart(10, "0");
+}
+
 /** "<d>0" + 10 digits for a tax bill, "0<d>" + 10 digits for a retail bill. */
 export function billBarcodeValue(billNumber: unknown, invoiceKind: BillKind = "TAX", seriesDigit: number = DEFAULT_SERIES_DIGIT): string {
   const digit = seriesDigitOf(seriesDigit);
   const prefix = invoiceKind === "RETAIL" ? `0${digit}` : `${digit}0`;
-  const digits = recordText(billNumber).replace(/\D/g, "");
-  return prefix + digits.slice(-10).padStart(10, "0");
+  return prefix + (billBarcodeNumberDigits(billNumber) || "0".repeat(10));
 }
 
 export function isBillBarcodeValue(text: unknown): boolean {
@@ -101,8 +106,8 @@ export function billBarcodeNamesBill(code: unknown, billNumber: unknown, invoice
   const scanned = recordText(code).trim();
   if (!/^\d{12}$/.test(scanned) || !isBillBarcodeValue(scanned)) return false;
   const kindFits = invoiceKind === "RETAIL" ? scanned[0] === "0" : scanned[1] === "0";
-  const digits = recordText(billNumber).replace(/\D/g, "");
-  return kindFits && digits !== "" && digits.slice(-10).padStart(10, "0") === scanned.slice(2);
+  const digits = billBarcodeNumberDigits(billNumber);
+  return kindFits && digits !== "" && digits === scanned.slice(2);
 }
 
 /** The organisation settings' `shop` part. */
