@@ -20,8 +20,9 @@
 // the server, a reopened bill no longer offers it, and once the server is back
 // it hears of the resume exactly once.
 //
-// Exchange: from a cold start without the server, engine oil comes back from
-// INV-0041 in the bill editor and a set of brake pads goes out; the bill
+// Exchange: from a cold start without the server, a scanned barcode of a bill
+// the device lacks is told so, then engine oil comes back from INV-0041
+// (found by its printed barcode) in the bill editor and a set of brake pads goes out; the bill
 // preview (what the receipt is drawn from) names what came back and what went
 // out and the ₹719 paid (the oil back at the ₹531 it was billed at, tax
 // included), the receipt prints, and each piece moves stock once
@@ -462,8 +463,17 @@ test("an exchange made in the editor without the server prints what came back an
   const [brakeHere, oilHere] = await deviceStock();
 
   await clickButton("Exchange");
-  await setField('[data-testid=exchange-dialog] input[aria-label="Bill prefix"]', "INV-");
-  await setField('[data-testid=exchange-dialog] input[aria-label="Bill number"]', "0041");
+  // A printed bill's barcode scanned into the number field: one of a bill
+  // this device does not hold is told so (read through the bills' barcode
+  // index, never a walk of every bill), then INV-0041's own is found.
+  const numberField = '[data-testid=exchange-dialog] input[aria-label="Bill number"]';
+  await setField(numberField, "100000009999");
+  await clickButton("Find bill", "[data-testid=exchange-dialog]");
+  await poll("the unknown bill barcode told", async () => {
+    const text = await shell.run("return document.querySelector('[data-testid=exchange-dialog]')?.textContent ?? '';");
+    return text.includes("Could not find that bill") ? true : { error: text.slice(0, 300) };
+  }, 20000);
+  await setField(numberField, "100000000041");
   await clickButton("Find bill", "[data-testid=exchange-dialog]");
   await setField('[data-testid=exchange-dialog] input[aria-label="Qty back Engine Oil 1L"]', "1");
   await clickButton("Add to invoice", "[data-testid=exchange-dialog]");
