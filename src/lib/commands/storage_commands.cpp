@@ -7,8 +7,25 @@
 #include "storage/shop_store.h"
 #include "storage/token_file.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace vantrel::commands {
 namespace {
+
+// A change set this large is a bulk save (a first sign-in's pull), not a bill.
+constexpr std::size_t kBulkChangeSetBytes = std::size_t{1} << 20;
+
+// Parsing a bulk change set or folding the whole shop frees many small
+// blocks that the allocator would otherwise keep for the rest of a session
+// that lasts all day (at a large shop, hundreds of megabytes): they are
+// handed back to the system.
+void release_freed_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 // PathReply: {"path":"..."}; the page gets any path, so bytes that are not
 // UTF-8 are replaced rather than refused.
@@ -45,8 +62,10 @@ Result<Json> append_shop_changes(Json args, CommandContext& ctx) {
   if (!org_id) return org_id.error();
   auto data_base64 = take_string_arg(args, "append_shop_changes", "dataBase64");
   if (!data_base64) return data_base64.error();
+  const bool bulk = data_base64->size() > kBulkChangeSetBytes;
   auto appended = storage::append_shop_changes(ctx.services.folders, ctx.services.data_protection,
                                                *org_id, std::move(*data_base64));
+  if (bulk) release_freed_memory();
   if (!appended) return appended.error();
   if (appended->fold_due) {
     // Not on the save's path: the change set is already safe in the
@@ -55,6 +74,7 @@ Result<Json> append_shop_changes(Json args, CommandContext& ctx) {
     // save made meanwhile) leaves the journal to a later one.
     auto fold = [&services = ctx.services, org = *org_id] {
       (void)storage::fold_shop_changes(services.folders, services.data_protection, org);
+      release_freed_memory();
     };
     if (ctx.background != nullptr) {
       ctx.background->post("fold " + *org_id, std::move(fold));
