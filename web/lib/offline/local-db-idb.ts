@@ -41,6 +41,7 @@ import {
 } from "./local-db-types";
 import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
 import {
+  compareKeys,
   dropList,
   forgetListed,
   listCopyMissing,
@@ -1198,8 +1199,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
     }
   }
 
-  /** The factory's key order, for walks that have no key range. */
-  private readonly keyOrder = (left: IDBValidKey, right: IDBValidKey): number => this.factory().cmp(left, right);
+  /** IndexedDB's key order, for walks that have no key range. */
+  private readonly keyOrder = compareKeys;
 
   /**
    * What the shell's copy of the organisation lacks (see `ShopChanges`), read

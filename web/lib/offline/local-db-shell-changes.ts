@@ -72,6 +72,48 @@ function listBounds(orgId: string): { lower: IDBValidKey; upper: IDBValidKey } {
 /** Compares two keys in the store's order (the factory's `cmp`). */
 export type KeyOrder = (left: IDBValidKey, right: IDBValidKey) => number;
 
+/** A key's type in IndexedDB's order: numbers < dates < strings < binary < arrays. */
+function keyRank(key: IDBValidKey): number {
+  if (Array.isArray(key)) return 4;
+  if (key instanceof ArrayBuffer || ArrayBuffer.isView(key)) return 3;
+  if (typeof key === "string") return 2;
+  if (key instanceof Date) return 1;
+  return 0;
+}
+
+function bytesOf(key: ArrayBuffer | ArrayBufferView): Uint8Array {
+  return key instanceof ArrayBuffer ? new Uint8Array(key) : new Uint8Array(key.buffer, key.byteOffset, key.byteLength);
+}
+
+/**
+ * IndexedDB's key order (what a factory's `cmp` answers), worked out here so
+ * that a walk in flight does not depend on the page still having a factory:
+ * a page whose IndexedDB went away mid-walk must end its walk, not throw in
+ * the cursor's handler.
+ */
+export const compareKeys: KeyOrder = (left, right) => {
+  const rank = keyRank(left) - keyRank(right);
+  if (rank !== 0) return Math.sign(rank);
+  if (Array.isArray(left) && Array.isArray(right)) {
+    const shared = Math.min(left.length, right.length);
+    for (let index = 0; index < shared; index += 1) {
+      const order = compareKeys(left[index], right[index]);
+      if (order !== 0) return order;
+    }
+    return Math.sign(left.length - right.length);
+  }
+  if (typeof left === "string" && typeof right === "string") return left < right ? -1 : left > right ? 1 : 0;
+  if (left instanceof Date && right instanceof Date) return Math.sign(left.getTime() - right.getTime());
+  if (typeof left === "number" && typeof right === "number") return Math.sign(left - right);
+  const leftBytes = bytesOf(left as ArrayBuffer | ArrayBufferView);
+  const rightBytes = bytesOf(right as ArrayBuffer | ArrayBufferView);
+  const shared = Math.min(leftBytes.length, rightBytes.length);
+  for (let index = 0; index < shared; index += 1) {
+    if (leftBytes[index] !== rightBytes[index]) return Math.sign(leftBytes[index] - rightBytes[index]);
+  }
+  return Math.sign(leftBytes.length - rightBytes.length);
+};
+
 /**
  * Visits the organisation's change rows, and no other row of the meta store,
  * by a cursor over their key range (positioned by `order` where the page has
