@@ -294,6 +294,18 @@ export function markItemChanged(state: StubState, organizationId: string, itemId
   noteItemChanged(orgSyncState(state, organizationId), itemId, new Date(state.now()).toISOString());
 }
 
+/** A stored bill changed by a route outside the sync (an edit): the next delta hands it again. */
+export function markSaleChanged(state: StubState, organizationId: string, saleId: string): void {
+  const orgState = orgSyncState(state, organizationId);
+  orgState.saleSeenAt.set(saleId, new Date(state.now()).toISOString());
+  noteSaleChanged(orgState, saleId);
+}
+
+/** A customer changed by a route outside the sync (an edit): the next delta hands it again. */
+export function markCustomerChanged(state: StubState, organizationId: string, customerId: string): void {
+  noteCustomerChanged(orgSyncState(state, organizationId), customerId, new Date(state.now()).toISOString());
+}
+
 // ---------------------------------------------------------------------------
 // Reading payloads
 
@@ -498,6 +510,8 @@ function applySale(scope: PushScope, recordId: string, payload: Record<string, u
     },
   };
   scope.state.data.sales.push(sale);
+  // Stored now: a delta from any cursor before this push hands it.
+  scope.orgState.saleSeenAt.set(recordId, scope.now);
   storeRecord(scope, "sales", recordId, {
     ...payload,
     branchId: branch.id,
