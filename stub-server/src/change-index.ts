@@ -115,3 +115,39 @@ export class ChangeJournal {
     return low;
   }
 }
+
+/**
+ * Records of an array found by a key they carry (a bill number, a device's
+ * id for a bill), kept as records are appended, like `ArrayIdIndex`. A key
+ * must not change once its record is stored; a record found is checked by
+ * the caller's test, so one that no longer carries the key is not answered.
+ */
+export class ArrayKeyIndex<Row> {
+  private array: readonly Row[] | null = null;
+  private byKey = new Map<string, Row[]>();
+  private indexed = 0;
+
+  constructor(
+    private readonly read: () => readonly Row[],
+    private readonly keysOf: (row: Row) => readonly string[],
+  ) {}
+
+  find(key: string, stillMatches: (row: Row) => boolean): Row | undefined {
+    const array = this.read();
+    if (array !== this.array || array.length < this.indexed) {
+      this.array = array;
+      this.byKey = new Map();
+      this.indexed = 0;
+    }
+    for (; this.indexed < array.length; this.indexed += 1) {
+      const row = array[this.indexed];
+      if (row === undefined) continue;
+      for (const rowKey of this.keysOf(row)) {
+        const rows = this.byKey.get(rowKey);
+        if (rows) rows.push(row);
+        else this.byKey.set(rowKey, [row]);
+      }
+    }
+    return this.byKey.get(key)?.find(stillMatches);
+  }
+}

@@ -24,7 +24,7 @@ import {
 } from "../../../web/lib/contract/server-contract.js";
 import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipProgram, StubOrganization, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
-import { ArrayIdIndex, ChangeJournal } from "../change-index.js";
+import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../change-index.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
@@ -203,7 +203,11 @@ interface ShopIndexes {
   items: ArrayIdIndex<StubItem>;
   customers: ArrayIdIndex<StubCustomer>;
   sales: ArrayIdIndex<StubSale>;
+  /** Bills by the organisation and the device id they were posted with. */
+  salesByClientId: ArrayKeyIndex<StubSale>;
 }
+
+const clientKey = (organizationId: string, clientId: string) => `${organizationId}\n${clientId}`;
 
 const shopIndexes = new WeakMap<FixtureData, ShopIndexes>();
 
@@ -231,6 +235,10 @@ function indexesOf(state: StubState): ShopIndexes {
           orgState.saleSeenAt.set(sale.id, new Date(state.now()).toISOString());
           noteSaleChanged(orgState, sale.id);
         },
+      ),
+      salesByClientId: new ArrayKeyIndex(
+        () => data.sales,
+        (sale) => (sale.clientId ? [clientKey(sale.organizationId, sale.clientId)] : []),
       ),
     };
     shopIndexes.set(data, indexes);
@@ -359,7 +367,8 @@ interface PushScope {
 }
 
 function findItem(scope: PushScope, itemId: string): StubItem | null {
-  return scope.state.data.items.find((item) => item.id === itemId && item.organizationId === scope.organizationId) ?? null;
+  const item = indexesOf(scope.state).items.get(itemId);
+  return item && item.organizationId === scope.organizationId ? item : null;
 }
 
 function touchItem(scope: PushScope, item: StubItem): void {
@@ -447,7 +456,10 @@ function applySale(scope: PushScope, recordId: string, payload: Record<string, u
   const existing = scope.orgState.records.sales.get(recordId);
   if (existing) return { status: "duplicate", billNumber: String(existing.billNumber) };
   // The same bill posted straight to the server earlier is that bill, not a second one.
-  const posted = scope.state.data.sales.find((sale) => sale.organizationId === scope.organizationId && sale.clientId === recordId);
+  const posted = indexesOf(scope.state).salesByClientId.find(
+    clientKey(scope.organizationId, recordId),
+    (sale) => sale.organizationId === scope.organizationId && sale.clientId === recordId,
+  );
   if (posted) return { status: "duplicate", billNumber: posted.billNumber };
   if (!mayBill(scope.state, scope.orgScope)) throw new ItemRefused("FORBIDDEN", BILL_STORE_TEXTS.notAllowed);
   const lines = pushedLines(payload);
