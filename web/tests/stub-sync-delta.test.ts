@@ -2,7 +2,8 @@
 // by a device's push or by a route of the server's own (a bill posted or
 // edited, a stock count, a customer made or edited), a delta from the cursor
 // before it hands exactly what that write changed and nothing of the rest of
-// the shop. Also the change journal they read, on its own.
+// the shop; so does the wholesale pull's catalogue. Also the change journal
+// they read, on its own.
 import { describe, expect, it } from "vitest";
 
 import { ChangeJournal } from "../../stub-server/src/change-index";
@@ -32,13 +33,17 @@ async function call<Data>(method: string, path: string, body?: unknown): Promise
   return reply.body.data;
 }
 
-/** The ids of every list a delta from `since` hands, and of the change manifest from the same cursor. */
+/** The ids of every list a delta from `since` hands, of the change manifest and of the wholesale pull (its catalogue profiles) from the same cursor. */
 async function delta(since: string | null): Promise<{ pulled: Lists; manifest: Lists & { hasChanges: boolean }; cursor: string }> {
   const query = `windowDays=3650&inventoryLimit=1000&recordsLimit=1000${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
   const answer = syncPullResultSchema.parse(await call("GET", `/api/v1/sync/pull?${query}`));
   const changes = syncChangesSchema.parse(await call("GET", `/api/v1/sync/changes?windowDays=3650${since === null ? "" : `&since=${encodeURIComponent(since)}`}`));
+  const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }> }>(
+    "GET",
+    `/api/v1/sync/wholesale/pull${since === null ? "" : `?since=${encodeURIComponent(since)}`}`,
+  );
   const ids = (rows: ReadonlyArray<{ id?: unknown }>) => rows.map((row) => String(row.id)).sort();
-  const pulled: Lists = { inventory: ids(answer.inventory) };
+  const pulled: Lists = { inventory: ids(answer.inventory), profiles: wholesale.profiles.map((profile) => profile.inventoryItemId).sort() };
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = ids(answer[list] as Array<{ id?: unknown }>);
   const manifest = {
     hasChanges: changes.hasChanges,
@@ -51,7 +56,7 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: L
 }
 
 function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Lists & { hasChanges: boolean } } {
-  const pulled: Lists = { inventory: [...(changed.inventory ?? [])].sort() };
+  const pulled: Lists = { inventory: [...(changed.inventory ?? [])].sort(), profiles: [...(changed.inventory ?? [])].sort() };
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = [...(changed[list] ?? [])].sort();
   const manifest = {
     hasChanges: pulled.inventory.length + pulled.sales.length + pulled.returns.length + pulled.customers.length > 0,

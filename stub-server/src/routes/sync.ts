@@ -22,7 +22,7 @@ import {
   type SyncPullRecordList,
   type syncPullResultSchema,
 } from "../../../web/lib/contract/server-contract.js";
-import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipProgram, StubOrganization, StubSale } from "../fixture.js";
+import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipProgram, StubOrganization, StubProduct, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../change-index.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
@@ -34,7 +34,7 @@ import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberF
 import { staffMemberView } from "./staff.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
-import { catalogProfiles } from "./wholesale-catalog.js";
+import { catalogProfile, catalogProfiles } from "./wholesale-catalog.js";
 
 export { nextServerBillNumber } from "./sales-store.js";
 
@@ -201,6 +201,7 @@ function noteRecordBytes(orgState: OrgSyncState, kind: RecordKind, id: string, b
 /** The shop's stored items, customers and bills by id, followed as they are added (one set per fixture data, as the sync states). */
 interface ShopIndexes {
   items: ArrayIdIndex<StubItem>;
+  products: ArrayIdIndex<StubProduct>;
   customers: ArrayIdIndex<StubCustomer>;
   sales: ArrayIdIndex<StubSale>;
   /** Bills by the organisation and the device id they were posted with. */
@@ -217,6 +218,7 @@ function indexesOf(state: StubState): ShopIndexes {
   if (!indexes) {
     indexes = {
       items: new ArrayIdIndex(() => data.items),
+      products: new ArrayIdIndex(() => data.products),
       // A customer stored by any route counts as changed when it was made, until a change says otherwise.
       customers: new ArrayIdIndex(
         () => data.customers,
@@ -938,19 +940,27 @@ function inventoryPage(context: ReturnType<typeof pullContext>): InventoryPage {
  */
 export function wholesaleProfilesSince(state: StubState, organizationId: string, since: number | null): Record<string, unknown>[] {
   const orgState = orgSyncState(state, organizationId);
-  const changed = new Set(
-    (
-      itemsChangedSince(state, orgState, organizationId, since) ??
-      organizationItems(state, organizationId).filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
-    ).map((item) => item.id),
-  );
-  return catalogProfiles(state, organizationId)
-    .filter((profile) => changed.has(profile.inventoryItem.id))
-    .map((profile) => ({
-      ...profile,
-      inventoryItemId: profile.inventoryItem.id,
-      stockVersion: orgState.itemVersions.get(profile.inventoryItem.id) ?? 0,
-    }));
+  const withVersion = (profile: ReturnType<typeof catalogProfile>) => ({
+    ...profile,
+    inventoryItemId: profile.inventoryItem.id,
+    stockVersion: orgState.itemVersions.get(profile.inventoryItem.id) ?? 0,
+  });
+  const changedItems = itemsChangedSince(state, orgState, organizationId, since);
+  if (changedItems === null) {
+    const changed = new Set(
+      organizationItems(state, organizationId)
+        .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
+        .map((item) => item.id),
+    );
+    return catalogProfiles(state, organizationId)
+      .filter((profile) => changed.has(profile.inventoryItem.id))
+      .map(withVersion);
+  }
+  // What changed only, in the catalogue's order.
+  const { items, products } = indexesOf(state);
+  return changedItems
+    .sort(byStoredOrder(items))
+    .map((item) => withVersion(catalogProfile(item, item.productId ? products.get(item.productId) : undefined)));
 }
 
 function pullContext(context: RouteContext) {
