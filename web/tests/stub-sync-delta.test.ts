@@ -17,6 +17,14 @@ const CLOCK_STEP_MS = 1_000;
 
 type Lists = Record<string, string[]>;
 
+interface Manifest {
+  hasChanges: boolean;
+  inventoryIds: string[];
+  saleIds: string[];
+  returnIds: string[];
+  customerIds: string[];
+}
+
 interface Seeded {
   sampleItems: Array<{ id: string; name: string; sellPaise: number }>;
 }
@@ -34,36 +42,40 @@ async function call<Data>(method: string, path: string, body?: unknown): Promise
 }
 
 /** The ids of every list a delta from `since` hands, of the change manifest and of the wholesale pull (its catalogue profiles) from the same cursor. */
-async function delta(since: string | null): Promise<{ pulled: Lists; manifest: Lists & { hasChanges: boolean }; cursor: string }> {
+async function delta(since: string | null): Promise<{ pulled: Lists; manifest: Manifest; cursor: string }> {
   const query = `windowDays=3650&inventoryLimit=1000&recordsLimit=1000${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
   const answer = syncPullResultSchema.parse(await call("GET", `/api/v1/sync/pull?${query}`));
-  const changes = syncChangesSchema.parse(await call("GET", `/api/v1/sync/changes?windowDays=3650${since === null ? "" : `&since=${encodeURIComponent(since)}`}`));
+  const changesPath = `/api/v1/sync/changes?windowDays=3650${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
+  const changes = await call<Manifest & { cursor: string }>("GET", changesPath);
+  expect(syncChangesSchema.safeParse(changes).error).toBeUndefined();
   const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }> }>(
     "GET",
     `/api/v1/sync/wholesale/pull${since === null ? "" : `?since=${encodeURIComponent(since)}`}`,
   );
   const ids = (rows: ReadonlyArray<{ id?: unknown }>) => rows.map((row) => String(row.id)).sort();
   const pulled: Lists = { inventory: ids(answer.inventory), profiles: wholesale.profiles.map((profile) => profile.inventoryItemId).sort() };
-  for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = ids(answer[list] as Array<{ id?: unknown }>);
-  const manifest = {
+  for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = ids(answer[list] ?? []);
+  const manifest: Manifest = {
     hasChanges: changes.hasChanges,
     inventoryIds: [...changes.inventoryIds].sort(),
     saleIds: [...changes.saleIds].sort(),
     returnIds: [...changes.returnIds].sort(),
     customerIds: [...changes.customerIds].sort(),
   };
+  if (answer.cursor === null) throw new Error("a pull without a cursor");
   return { pulled, manifest, cursor: answer.cursor };
 }
 
-function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Lists & { hasChanges: boolean } } {
+function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Manifest } {
   const pulled: Lists = { inventory: [...(changed.inventory ?? [])].sort(), profiles: [...(changed.inventory ?? [])].sort() };
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = [...(changed[list] ?? [])].sort();
-  const manifest = {
-    hasChanges: pulled.inventory.length + pulled.sales.length + pulled.returns.length + pulled.customers.length > 0,
-    inventoryIds: pulled.inventory,
-    saleIds: pulled.sales,
-    returnIds: pulled.returns,
-    customerIds: pulled.customers,
+  const at = (list: string) => pulled[list] ?? [];
+  const manifest: Manifest = {
+    hasChanges: ["inventory", "sales", "returns", "customers"].some((list) => at(list).length > 0),
+    inventoryIds: at("inventory"),
+    saleIds: at("sales"),
+    returnIds: at("returns"),
+    customerIds: at("customers"),
   };
   return { pulled, manifest };
 }
