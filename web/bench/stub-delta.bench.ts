@@ -1,7 +1,9 @@
 // What the stub server spends on one bill's sync, at size S and at size L:
 // the push of one bill, then the delta pull from the cursor before it (the
 // bill's item named, as a device asks after a push), the change manifest
-// from that cursor and the wholesale pull that ends the device's sync run. A delta costs what changed, not the shop, so L should be
+// from that cursor and the wholesale pull that ends the device's sync run;
+// apart from the bill to bill sum, the books status a device reads after
+// each run. A delta costs what changed, not the shop, so L should be
 // about S. The stub runs in this process; the times are whole HTTP requests.
 // Prints the median per size and L/S; asserts nothing.
 //
@@ -17,7 +19,7 @@ const SIZES = ["S", "L"] as const;
 type Size = (typeof SIZES)[number];
 const BILLS = 20;
 const WARM_UPS = 3;
-const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill"] as const;
+const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status"] as const;
 type Step = (typeof STEPS)[number];
 
 interface SeedSummary {
@@ -53,7 +55,7 @@ async function measure(size: Size): Promise<Record<Step, number>> {
     // The device's first pull: every bill is known to the server's sync from here.
     let cursor = (await call(stub, accessToken, "GET", "/api/v1/sync/pull?windowDays=3650&inventoryLimit=1&recordsLimit=1")).cursor ?? "";
     let wholesaleCursor = (await call(stub, accessToken, "GET", "/api/v1/sync/wholesale/pull")).cursor ?? "";
-    const timings: Record<Step, number[]> = { push: [], "delta pull": [], changes: [], "wholesale pull": [], "bill to bill": [] };
+    const timings: Record<Step, number[]> = { push: [], "delta pull": [], changes: [], "wholesale pull": [], "bill to bill": [], "books status": [] };
     for (let bill = 0; bill < WARM_UPS + BILLS; bill += 1) {
       const item = summary.sampleItems[bill % summary.sampleItems.length];
       if (!item) throw new Error("the seeded shop has no sample item");
@@ -75,6 +77,8 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const changed = performance.now();
       const wholesale = await call(stub, accessToken, "GET", `/api/v1/sync/wholesale/pull?since=${encodeURIComponent(wholesaleCursor)}`);
       const done = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/books/status");
+      const statusRead = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -83,6 +87,7 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings.changes.push(changed - pulled);
       timings["wholesale pull"].push(done - changed);
       timings["bill to bill"].push(done - started);
+      timings["books status"].push(statusRead - done);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {
