@@ -6,7 +6,7 @@
 // they read, on its own.
 import { describe, expect, it } from "vitest";
 
-import { ChangeJournal } from "../../stub-server/src/change-index";
+import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../../stub-server/src/change-index";
 import { SYNC_PULL_RECORD_LISTS, syncChangesSchema, syncPullResultSchema } from "../lib/contract/server-contract";
 
 import { counterBillBody } from "./support/counter-bill";
@@ -176,7 +176,7 @@ describe("a delta from the stub at a seeded size", () => {
   });
 });
 
-describe("the change journal", () => {
+describe("the indexes a delta reads", () => {
   it("finds the records whose last change is at or after a time, whatever order the changes came in", () => {
     const journal = new ChangeJournal();
     const changes: Array<[string, number]> = [
@@ -199,5 +199,33 @@ describe("the change journal", () => {
       [41, []],
     ];
     expect(cases.map(([since]) => [since, journal.since(since).sort()])).toEqual(cases);
+  });
+
+  it("follows an array of records as routes change it: appended, removed by a filtered copy, moved in place", () => {
+    const store = { rows: [{ id: "a", key: "k1" }, { id: "b", key: "k2" }] };
+    const appended: string[] = [];
+    const byId = new ArrayIdIndex(() => store.rows, (row) => appended.push(row.id));
+    const byKey = new ArrayKeyIndex(() => store.rows, (row) => [row.key]);
+    const found = () => ["a", "b", "c"].map((id) => [id, byId.positionOf(id)]);
+    expect(found()).toEqual([["a", 0], ["b", 1], ["c", -1]]);
+    store.rows.push({ id: "c", key: "k3" });
+    expect(found()).toEqual([["a", 0], ["b", 1], ["c", 2]]);
+    expect(byKey.find("k3", (row) => row.key === "k3")?.id).toBe("c");
+    // A removal replaces the array: the index starts over and never answers the removed record.
+    store.rows = store.rows.filter((row) => row.id !== "a");
+    expect(found()).toEqual([["a", -1], ["b", 0], ["c", 1]]);
+    expect(byKey.find("k1", (row) => row.key === "k1")).toBeUndefined();
+    // A record moved in place is looked up afresh.
+    store.rows.reverse();
+    expect(found()).toEqual([["a", -1], ["b", 1], ["c", 0]]);
+    expect(appended).toEqual(["a", "b", "c", "b", "c", "c", "b"]);
+  });
+
+  it("drops stale entries once they outnumber the records, answering the same", () => {
+    const journal = new ChangeJournal();
+    for (let round = 0; round < 5; round += 1) for (let record = 0; record < 600; record += 1) journal.note(`r${record}`, round * 1_000 + record);
+    expect(journal.since(4_000).length).toBe(600);
+    expect(journal.since(4_300)).toEqual(Array.from({ length: 300 }, (_, index) => `r${300 + index}`));
+    expect(journal.since(5_000)).toEqual([]);
   });
 });
