@@ -21,6 +21,7 @@ import type { StubState } from "../state.js";
 import { billingBranch, branchSaleById } from "./bill-holds-sales.js";
 import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, billNumberTaken, customerForBill, mayBill, nextServerBillNumber, postedSaleView, saleLinesOf } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
+import { markItemChanged, markSaleChanged } from "./sync.js";
 
 export const SALES_CREATE_TEXTS = {
   notAllowed: BILL_STORE_TEXTS.notAllowed,
@@ -218,7 +219,10 @@ function createSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
   } else {
     billNumber = nextServerBillNumber(state, organizationId, scope.organization.name);
   }
-  for (const [item, qty] of moves) item.quantity = roundQty(item.quantity - qty);
+  for (const [item, qty] of moves) {
+    item.quantity = roundQty(item.quantity - qty);
+    markItemChanged(state, organizationId, item.id);
+  }
 
   const now = new Date(state.now()).toISOString();
   const customer = customerForBill(state, organizationId, body, now);
@@ -258,6 +262,7 @@ function createSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
     },
   };
   state.data.sales.push(sale);
+  markSaleChanged(state, organizationId, sale.id);
   return ok(postedSaleView(sale), 201);
 }
 
@@ -288,6 +293,9 @@ function editSale(context: RouteContext, kind: StubSale["invoiceKind"]) {
   refuseShortStock(moves, givenBack);
   for (const [item, qty] of givenBack) item.quantity = roundQty(item.quantity + qty);
   for (const [item, qty] of moves) item.quantity = roundQty(item.quantity - qty);
+  // A device's delta brings the edited bill and the stock it moved.
+  for (const item of new Set([...givenBack.keys(), ...moves.keys()])) markItemChanged(state, sale.organizationId, item.id);
+  markSaleChanged(state, sale.organizationId, sale.id);
 
   const isRetail = kind === "RETAIL";
   Object.assign(sale, {

@@ -10,6 +10,7 @@ import { randomUUID } from "node:crypto";
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import type { FixtureData, StubBranch, StubCustomer, StubSale, StubSaleLine } from "../fixture.js";
 import { ApiFailure } from "../http.js";
+import { ArrayKeyIndex } from "../change-index.js";
 import { scopeOf, type OrganizationScope, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
@@ -62,12 +63,28 @@ function numbersOf(sale: StubSale): string[] {
   return [sale.billNumber, ...(Array.isArray(printed) ? printed.filter((entry): entry is string => typeof entry === "string") : [])];
 }
 
+const numberKey = (organizationId: string, number: string) => `${organizationId}\n${number}`;
+
+// Every bill's numbers, looked up per bill saved instead of walking a year of bills.
+const billNumberIndexes = new WeakMap<FixtureData, ArrayKeyIndex<StubSale>>();
+
 /** Whether a bill of the organisation already has (or was printed with) this number. */
 export function billNumberTaken(state: StubState, organizationId: string, billNumber: string): boolean {
   const wanted = billNumber.trim().toLowerCase();
-  return state.data.sales.some(
+  const data = state.data;
+  let index = billNumberIndexes.get(data);
+  if (!index) {
+    index = new ArrayKeyIndex(
+      () => data.sales,
+      (sale) => numbersOf(sale).map((number) => numberKey(sale.organizationId, number.toLowerCase())),
+    );
+    billNumberIndexes.set(data, index);
+  }
+  const found = index.find(
+    numberKey(organizationId, wanted),
     (sale) => sale.organizationId === organizationId && numbersOf(sale).some((number) => number.toLowerCase() === wanted),
   );
+  return found !== undefined;
 }
 
 /** Every number a bill is known by: its own and those it was printed with before. */

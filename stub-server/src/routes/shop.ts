@@ -10,6 +10,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { membershipStatus } from "./engagement.js";
 import { paiseOf } from "../paise.js";
+import { markCustomerChanged } from "./sync.js";
 
 const customerCreateSchema = z.object({
   name: z.string().trim().min(2, "Customer name must be at least 2 characters"),
@@ -301,6 +302,7 @@ export const shopRoutes: Route[] = [
       row.customer.name = body.name;
       if (body.phone !== undefined) row.customer.phone = body.phone === null || body.phone === "" ? null : body.phone;
       if (body.gstin !== undefined) row.customer.gstin = body.gstin === null || body.gstin === "" ? null : body.gstin;
+      markCustomerChanged(context.state, row.customer.organizationId, row.customer.id);
       return ok(customerRowView(row));
     },
   },

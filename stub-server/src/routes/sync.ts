@@ -22,8 +22,9 @@ import {
   type SyncPullRecordList,
   type syncPullResultSchema,
 } from "../../../web/lib/contract/server-contract.js";
-import type { FixtureData, StubBranch, StubItem, StubMembershipProgram, StubOrganization, StubSale } from "../fixture.js";
+import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipProgram, StubOrganization, StubProduct, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
+import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../change-index.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
@@ -33,7 +34,7 @@ import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberF
 import { staffMemberView } from "./staff.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
-import { catalogProfiles } from "./wholesale-catalog.js";
+import { catalogProfile, catalogProfiles } from "./wholesale-catalog.js";
 
 export { nextServerBillNumber } from "./sales-store.js";
 
@@ -76,6 +77,7 @@ const DAY_MS = 24 * 3600 * 1000;
 const STORAGE_QUOTA_BYTES = 1024 ** 3;
 /** Records the fixture starts with count as changed at this time. */
 const FIXTURE_CHANGED_AT = "2025-01-06T04:30:00.000Z";
+const FIXTURE_CHANGED_MS = Date.parse(FIXTURE_CHANGED_AT);
 
 type SyncRecord = Record<string, unknown> & { id: string; updatedAt: string; createdAt: string };
 
@@ -104,6 +106,19 @@ interface OrgSyncState {
   customerChangedAt: Map<string, string>;
   /** When a pull first found each of the organisation's stored bills: a bill counts as changed from then. */
   saleSeenAt: Map<string, string>;
+  /**
+   * What a delta reads instead of the whole shop: when each item, customer,
+   * bill and record last changed, written by every write the sync sees (a
+   * push, a stock edit, a record the server keeps, a bill or customer found
+   * stored since the last look).
+   */
+  journals: { items: ChangeJournal; customers: ChangeJournal; sales: ChangeJournal; records: Record<RecordKind, ChangeJournal> };
+  /** The order each record first entered its list, which a pull without pages answers in. */
+  recordOrder: Record<RecordKind, Map<string, number>>;
+  recordsAdded: number;
+  /** JSON bytes of each record, and of every list as stored, for the storage figure. */
+  recordBytes: Map<RecordKind, Map<string, number>>;
+  storedBytes: number;
   /** Highest local tax-bill sequence seen on pushed sales; answered as billSeq. */
   localBillSeq: number;
   undrained: number;
@@ -125,6 +140,17 @@ function newOrgSyncState(): OrgSyncState {
     itemChangedAt: new Map(),
     customerChangedAt: new Map(),
     saleSeenAt: new Map(),
+    journals: {
+      items: new ChangeJournal(),
+      customers: new ChangeJournal(),
+      sales: new ChangeJournal(),
+      records: Object.fromEntries(RECORD_KINDS.map((kind) => [kind, new ChangeJournal()])) as Record<RecordKind, ChangeJournal>,
+    },
+    recordOrder: Object.fromEntries(RECORD_KINDS.map((kind) => [kind, new Map<string, number>()])) as Record<RecordKind, Map<string, number>>,
+    recordsAdded: 0,
+    recordBytes: new Map(RECORD_KINDS.map((kind) => [kind, new Map<string, number>()])),
+    // Each list stored empty is "[]".
+    storedBytes: 2 * RECORD_KINDS.length,
     localBillSeq: 0,
     undrained: 0,
   };
@@ -144,6 +170,103 @@ function orgSyncState(state: StubState, organizationId: string): OrgSyncState {
   return orgState;
 }
 
+/** Stores a record of the sync's own lists, noting its change, its place and its bytes. */
+function putRecord(orgState: OrgSyncState, kind: RecordKind, record: SyncRecord): void {
+  const list = orgState.records[kind];
+  if (!list.has(record.id)) orgState.recordOrder[kind].set(record.id, (orgState.recordsAdded += 1));
+  list.set(record.id, record);
+  orgState.journals.records[kind].note(record.id, Date.parse(record.updatedAt));
+  noteRecordBytes(orgState, kind, record.id, Buffer.byteLength(JSON.stringify(record)));
+}
+
+function deleteRecord(orgState: OrgSyncState, kind: RecordKind, id: string): boolean {
+  if (!orgState.records[kind].delete(id)) return false;
+  orgState.recordOrder[kind].delete(id);
+  noteRecordBytes(orgState, kind, id, null);
+  return true;
+}
+
+/** A list's JSON is "[" + its records joined by "," + "]": the bytes move with the record's, and a comma with each record past the first. */
+function noteRecordBytes(orgState: OrgSyncState, kind: RecordKind, id: string, bytes: number | null): void {
+  const sizes = orgState.recordBytes.get(kind);
+  if (!sizes) return;
+  const before = sizes.get(id);
+  if (before !== undefined) orgState.storedBytes -= before + (sizes.size > 1 ? 1 : 0);
+  sizes.delete(id);
+  if (bytes === null) return;
+  orgState.storedBytes += bytes + (sizes.size > 0 ? 1 : 0);
+  sizes.set(id, bytes);
+}
+
+/** The shop's stored items, customers and bills by id, followed as they are added (one set per fixture data, as the sync states). */
+interface ShopIndexes {
+  items: ArrayIdIndex<StubItem>;
+  products: ArrayIdIndex<StubProduct>;
+  customers: ArrayIdIndex<StubCustomer>;
+  sales: ArrayIdIndex<StubSale>;
+  /** Bills by the organisation and the device id they were posted with. */
+  salesByClientId: ArrayKeyIndex<StubSale>;
+}
+
+const clientKey = (organizationId: string, clientId: string) => `${organizationId}\n${clientId}`;
+
+const shopIndexes = new WeakMap<FixtureData, ShopIndexes>();
+
+function indexesOf(state: StubState): ShopIndexes {
+  const data = state.data;
+  let indexes = shopIndexes.get(data);
+  if (!indexes) {
+    indexes = {
+      items: new ArrayIdIndex(() => data.items),
+      products: new ArrayIdIndex(() => data.products),
+      // A customer stored by any route counts as changed when it was made, until a change says otherwise.
+      customers: new ArrayIdIndex(
+        () => data.customers,
+        (customer) => {
+          const orgState = orgSyncState(state, customer.organizationId);
+          if (orgState.journals.customers.changedAt(customer.id) !== undefined) return;
+          orgState.journals.customers.note(customer.id, Date.parse(orgState.customerChangedAt.get(customer.id) ?? customer.createdAt));
+        },
+      ),
+      // A bill stored by any route counts as changed when the sync first finds it (its date may be earlier than that).
+      sales: new ArrayIdIndex(
+        () => data.sales,
+        (sale) => {
+          const orgState = orgSyncState(state, sale.organizationId);
+          if (orgState.saleSeenAt.has(sale.id)) return;
+          orgState.saleSeenAt.set(sale.id, new Date(state.now()).toISOString());
+          noteSaleChanged(orgState, sale.id);
+        },
+      ),
+      salesByClientId: new ArrayKeyIndex(
+        () => data.sales,
+        (sale) => (sale.clientId ? [clientKey(sale.organizationId, sale.clientId)] : []),
+      ),
+    };
+    shopIndexes.set(data, indexes);
+  }
+  return indexes;
+}
+
+/** A bill changed when it was first found or when a device pushed it again, whichever is later. */
+function noteSaleChanged(orgState: OrgSyncState, saleId: string): void {
+  const seen = orgState.saleSeenAt.get(saleId);
+  if (seen === undefined) return;
+  const pushed = orgState.records.sales.get(saleId)?.updatedAt ?? "";
+  orgState.journals.sales.note(saleId, Date.parse(pushed > seen ? pushed : seen));
+}
+
+function noteCustomerChanged(orgState: OrgSyncState, customerId: string, at: string): void {
+  orgState.customerChangedAt.set(customerId, at);
+  orgState.journals.customers.note(customerId, Date.parse(at));
+}
+
+function noteItemChanged(orgState: OrgSyncState, itemId: string, at: string): void {
+  orgState.itemVersions.set(itemId, (orgState.itemVersions.get(itemId) ?? 0) + 1);
+  orgState.itemChangedAt.set(itemId, at);
+  orgState.journals.items.note(itemId, Date.parse(at));
+}
+
 /** For tests in the same process: the records the sync routes hold for an organisation. */
 export function syncRecordsOf(state: StubState, organizationId: string): Record<RecordKind, SyncRecord[]> {
   const { records } = orgSyncState(state, organizationId);
@@ -159,12 +282,12 @@ export function syncRecordsOf(state: StubState, organizationId: string): Record<
  */
 export function recordServerExpense(state: StubState, organizationId: string, id: string, fields: Record<string, unknown>): void {
   const now = new Date(state.now()).toISOString();
-  orgSyncState(state, organizationId).records.expenses.set(id, { ...fields, id, organizationId, createdAt: now, updatedAt: now });
+  putRecord(orgSyncState(state, organizationId), "expenses", { ...fields, id, organizationId, createdAt: now, updatedAt: now });
 }
 
 /** Withdraws a server-recorded expense (a payment reopened); true when it was there. */
 export function withdrawServerExpense(state: StubState, organizationId: string, id: string): boolean {
-  return orgSyncState(state, organizationId).records.expenses.delete(id);
+  return deleteRecord(orgSyncState(state, organizationId), "expenses", id);
 }
 
 /** For tests in the same process: the stock version of an item. */
@@ -178,9 +301,19 @@ export function stockVersionOf(state: StubState, organizationId: string, itemId:
  * against the old stock is refused instead of overwriting it.
  */
 export function markItemChanged(state: StubState, organizationId: string, itemId: string): void {
+  noteItemChanged(orgSyncState(state, organizationId), itemId, new Date(state.now()).toISOString());
+}
+
+/** A stored bill changed by a route outside the sync (an edit): the next delta hands it again. */
+export function markSaleChanged(state: StubState, organizationId: string, saleId: string): void {
   const orgState = orgSyncState(state, organizationId);
-  orgState.itemVersions.set(itemId, (orgState.itemVersions.get(itemId) ?? 0) + 1);
-  orgState.itemChangedAt.set(itemId, new Date(state.now()).toISOString());
+  orgState.saleSeenAt.set(saleId, new Date(state.now()).toISOString());
+  noteSaleChanged(orgState, saleId);
+}
+
+/** A customer changed by a route outside the sync (an edit): the next delta hands it again. */
+export function markCustomerChanged(state: StubState, organizationId: string, customerId: string): void {
+  noteCustomerChanged(orgSyncState(state, organizationId), customerId, new Date(state.now()).toISOString());
 }
 
 // ---------------------------------------------------------------------------
@@ -236,12 +369,12 @@ interface PushScope {
 }
 
 function findItem(scope: PushScope, itemId: string): StubItem | null {
-  return scope.state.data.items.find((item) => item.id === itemId && item.organizationId === scope.organizationId) ?? null;
+  const item = indexesOf(scope.state).items.get(itemId);
+  return item && item.organizationId === scope.organizationId ? item : null;
 }
 
 function touchItem(scope: PushScope, item: StubItem): void {
-  scope.orgState.itemVersions.set(item.id, (scope.orgState.itemVersions.get(item.id) ?? 0) + 1);
-  scope.orgState.itemChangedAt.set(item.id, scope.now);
+  noteItemChanged(scope.orgState, item.id, scope.now);
 }
 
 /** Quantities per item of stock lines; refuses unknown items and bad quantities before anything moves. */
@@ -281,7 +414,8 @@ function storeRecord(scope: PushScope, kind: RecordKind, id: string, fields: Rec
     createdAt: existing?.createdAt ?? text(fields.clientCreatedAt) ?? text(fields.createdAt) ?? scope.now,
     updatedAt: scope.now,
   };
-  scope.orgState.records[kind].set(id, record);
+  putRecord(scope.orgState, kind, record);
+  if (kind === "sales") noteSaleChanged(scope.orgState, id);
   return record;
 }
 
@@ -324,7 +458,10 @@ function applySale(scope: PushScope, recordId: string, payload: Record<string, u
   const existing = scope.orgState.records.sales.get(recordId);
   if (existing) return { status: "duplicate", billNumber: String(existing.billNumber) };
   // The same bill posted straight to the server earlier is that bill, not a second one.
-  const posted = scope.state.data.sales.find((sale) => sale.organizationId === scope.organizationId && sale.clientId === recordId);
+  const posted = indexesOf(scope.state).salesByClientId.find(
+    clientKey(scope.organizationId, recordId),
+    (sale) => sale.organizationId === scope.organizationId && sale.clientId === recordId,
+  );
   if (posted) return { status: "duplicate", billNumber: posted.billNumber };
   if (!mayBill(scope.state, scope.orgScope)) throw new ItemRefused("FORBIDDEN", BILL_STORE_TEXTS.notAllowed);
   const lines = pushedLines(payload);
@@ -351,7 +488,7 @@ function applySale(scope: PushScope, recordId: string, payload: Record<string, u
     { customerId: text(payload.customerId), customerName: text(payload.customerName), customerPhone: text(payload.customerPhone), customerGstin: text(payload.customerGstin) },
     scope.now,
   );
-  if (customer) scope.orgState.customerChangedAt.set(customer.id, scope.now);
+  if (customer) noteCustomerChanged(scope.orgState, customer.id, scope.now);
   const createdAt = text(payload.clientCreatedAt) ?? text(payload.createdAt) ?? scope.now;
   const isRetail = invoiceKind === "RETAIL";
   const extras = Object.fromEntries(Object.entries(payload).filter(([key]) => !PUSHED_SALE_COLUMNS.has(key)));
@@ -387,6 +524,8 @@ function applySale(scope: PushScope, recordId: string, payload: Record<string, u
     },
   };
   scope.state.data.sales.push(sale);
+  // Stored now: a delta from any cursor before this push hands it.
+  scope.orgState.saleSeenAt.set(recordId, scope.now);
   storeRecord(scope, "sales", recordId, {
     ...payload,
     branchId: branch.id,
@@ -467,7 +606,7 @@ function applyCustomer(scope: PushScope, recordId: string, payload: Record<strin
   };
   if (index === -1) customers.push(customer);
   else customers[index] = customer;
-  scope.orgState.customerChangedAt.set(recordId, scope.now);
+  noteCustomerChanged(scope.orgState, recordId, scope.now);
   return { status: "applied", recordIds: { customerIds: [recordId] } };
 }
 
@@ -568,9 +707,38 @@ function organizationItems(state: StubState, organizationId: string): StubItem[]
 }
 
 function recordsSince(orgState: OrgSyncState, kind: RecordKind, since: number | null, windowStart: number): SyncRecord[] {
-  return [...orgState.records[kind].values()].filter(
-    (record) => changedSince(record.updatedAt, since) && Date.parse(record.createdAt) >= windowStart,
-  );
+  const inWindow = (record: SyncRecord) => Date.parse(record.createdAt) >= windowStart;
+  if (since === null) return [...orgState.records[kind].values()].filter(inWindow);
+  const order = orgState.recordOrder[kind];
+  return orgState.journals.records[kind]
+    .since(since)
+    .map((id) => orgState.records[kind].get(id))
+    .filter((record): record is SyncRecord => record !== undefined && inWindow(record))
+    .sort((left, right) => (order.get(left.id) ?? 0) - (order.get(right.id) ?? 0));
+}
+
+/** The organisation's items changed since `since`, by id; null for a pull from before the fixture, which is the whole catalogue. */
+function itemsChangedSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null): StubItem[] | null {
+  if (since === null || since <= FIXTURE_CHANGED_MS) return null;
+  const index = indexesOf(state).items;
+  return orgState.journals.items
+    .since(since)
+    .map((id) => index.get(id))
+    .filter((item): item is StubItem => item !== undefined && item.organizationId === organizationId);
+}
+
+/** The organisation's customers changed since `since`, in the order they are stored. */
+function customersSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null): StubCustomer[] {
+  const index = indexesOf(state).customers;
+  const customers = index.catchUp();
+  if (since === null) return customers.filter((customer) => customer.organizationId === organizationId);
+  return orgState.journals.customers
+    .since(since)
+    .map((id) => index.positionOf(id))
+    .filter((position) => position >= 0)
+    .sort((left, right) => left - right)
+    .map((position) => customers[position])
+    .filter((customer): customer is StubCustomer => customer !== undefined && customer.organizationId === organizationId);
 }
 
 /**
@@ -611,18 +779,18 @@ function withMembershipProgram(invoice: Record<string, unknown>, program: StubMe
  * the moment it was stored) or when a device pushed it again.
  */
 function salesSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null, windowStart: number): StubSale[] {
-  const now = new Date(state.now()).toISOString();
-  return state.data.sales
-    .filter((sale) => sale.organizationId === organizationId && Date.parse(sale.createdAt) >= windowStart)
-    .filter((sale) => {
-      let seen = orgState.saleSeenAt.get(sale.id);
-      if (seen === undefined) {
-        seen = now;
-        orgState.saleSeenAt.set(sale.id, seen);
-      }
-      const pushed = orgState.records.sales.get(sale.id)?.updatedAt ?? "";
-      return changedSince(pushed > seen ? pushed : seen, since);
-    });
+  const index = indexesOf(state).sales;
+  const sales = index.catchUp();
+  const wanted = (sale: StubSale | undefined): sale is StubSale =>
+    sale !== undefined && sale.organizationId === organizationId && Date.parse(sale.createdAt) >= windowStart;
+  if (since === null) return sales.filter(wanted);
+  return orgState.journals.sales
+    .since(since)
+    .map((id) => index.positionOf(id))
+    .filter((position) => position >= 0)
+    .sort((left, right) => left - right)
+    .map((position) => sales[position])
+    .filter(wanted);
 }
 
 /** One record a pull may hand: its id (what a records page is ordered and cut by) and its answer row, made only when handed. */
@@ -639,6 +807,11 @@ function byId(left: { id: string }, right: { id: string }): number {
   return left.id < right.id ? -1 : left.id > right.id ? 1 : 0;
 }
 
+/** Records in the order their array stores them, as a filter of the array would answer them. */
+function byStoredOrder<Row extends { id: string }>(index: ArrayIdIndex<Row>): (left: Row, right: Row) => number {
+  return (left, right) => index.positionOf(left.id) - index.positionOf(right.id);
+}
+
 /** The records changed since the pull's `since`, list by list; each list is read only when a page reaches it. */
 function pullSources(context: ReturnType<typeof pullContext>): PullSources {
   const { state, organization, orgState, since, windowStart } = context;
@@ -649,10 +822,7 @@ function pullSources(context: ReturnType<typeof pullContext>): PullSources {
       salesSince(state, orgState, organization.id, since, windowStart).map((sale) => ({ id: sale.id, row: () => ({ ...postedSaleView(sale), id: sale.id }) })),
     returns: records("returns"),
     customers: () =>
-      state.data.customers
-        .filter((customer) => customer.organizationId === organization.id)
-        .filter((customer) => changedSince(orgState.customerChangedAt.get(customer.id) ?? customer.createdAt, since))
-        .map((customer) => ({ id: customer.id, row: () => ({ ...customer }) })),
+      customersSince(state, orgState, organization.id, since).map((customer) => ({ id: customer.id, row: () => ({ ...customer }) })),
     credits: records("credits"),
     creditEntries: records("creditEntries"),
     purchases: records("purchases"),
@@ -731,11 +901,23 @@ function inventoryPage(context: ReturnType<typeof pullContext>): InventoryPage {
   const namedIds = new Set(request.query.getAll("inventoryId"));
   const limitParam = request.query.get("inventoryLimit");
   // Ordered by id, which is also what the page cursor compares.
-  let inventory = organizationItems(state, organization.id).sort(byId);
-  if (!fullCatalog) {
-    inventory = inventory.filter(
-      (item) => namedIds.has(item.id) || changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since),
-    );
+  const changed = fullCatalog ? null : itemsChangedSince(state, orgState, organization.id, since);
+  let inventory: StubItem[];
+  if (changed === null) {
+    inventory = organizationItems(state, organization.id).sort(byId);
+    if (!fullCatalog) {
+      inventory = inventory.filter(
+        (item) => namedIds.has(item.id) || changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since),
+      );
+    }
+  } else {
+    const index = indexesOf(state).items;
+    const byItemId = new Map(changed.map((item) => [item.id, item]));
+    for (const id of namedIds) {
+      const item = index.get(id);
+      if (item && item.organizationId === organization.id) byItemId.set(id, item);
+    }
+    inventory = [...byItemId.values()].sort(byId);
   }
   let hasMore = false;
   let nextCursor: string | null = null;
@@ -758,18 +940,27 @@ function inventoryPage(context: ReturnType<typeof pullContext>): InventoryPage {
  */
 export function wholesaleProfilesSince(state: StubState, organizationId: string, since: number | null): Record<string, unknown>[] {
   const orgState = orgSyncState(state, organizationId);
-  const changed = new Set(
-    organizationItems(state, organizationId)
-      .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
-      .map((item) => item.id),
-  );
-  return catalogProfiles(state, organizationId)
-    .filter((profile) => changed.has(profile.inventoryItem.id))
-    .map((profile) => ({
-      ...profile,
-      inventoryItemId: profile.inventoryItem.id,
-      stockVersion: orgState.itemVersions.get(profile.inventoryItem.id) ?? 0,
-    }));
+  const withVersion = (profile: ReturnType<typeof catalogProfile>) => ({
+    ...profile,
+    inventoryItemId: profile.inventoryItem.id,
+    stockVersion: orgState.itemVersions.get(profile.inventoryItem.id) ?? 0,
+  });
+  const changedItems = itemsChangedSince(state, orgState, organizationId, since);
+  if (changedItems === null) {
+    const changed = new Set(
+      organizationItems(state, organizationId)
+        .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
+        .map((item) => item.id),
+    );
+    return catalogProfiles(state, organizationId)
+      .filter((profile) => changed.has(profile.inventoryItem.id))
+      .map(withVersion);
+  }
+  // What changed only, in the catalogue's order.
+  const { items, products } = indexesOf(state);
+  return changedItems
+    .sort(byStoredOrder(items))
+    .map((item) => withVersion(catalogProfile(item, item.productId ? products.get(item.productId) : undefined)));
 }
 
 function pullContext(context: RouteContext) {
@@ -834,8 +1025,9 @@ export function syncStatusOf(state: StubState, organizationId: string) {
   };
 }
 
+/** The JSON bytes of every list the sync keeps, kept up to date by each record stored rather than counted per request. */
 function usedBytesOf(orgState: OrgSyncState): number {
-  return RECORD_KINDS.reduce((total, kind) => total + Buffer.byteLength(JSON.stringify([...orgState.records[kind].values()])), 0);
+  return orgState.storedBytes;
 }
 
 export const syncRoutes: Route[] = [
@@ -939,15 +1131,15 @@ export const syncRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const { state, organization, orgState, since, windowStart } = pullContext(context);
-      const inventoryIds = organizationItems(state, organization.id)
-        .filter((item) => changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since))
-        .map((item) => item.id);
+      const inventoryIds = (
+        itemsChangedSince(state, orgState, organization.id, since)?.sort(byStoredOrder(indexesOf(state).items)) ??
+        organizationItems(state, organization.id).filter((item) =>
+          changedSince(orgState.itemChangedAt.get(item.id) ?? FIXTURE_CHANGED_AT, since),
+        )
+      ).map((item) => item.id);
       const saleIds = salesSince(state, orgState, organization.id, since, windowStart).map((sale) => sale.id);
       const returnIds = recordsSince(orgState, "returns", since, windowStart).map((record) => record.id);
-      const customerIds = state.data.customers
-        .filter((customer) => customer.organizationId === organization.id)
-        .filter((customer) => changedSince(orgState.customerChangedAt.get(customer.id) ?? customer.createdAt, since))
-        .map((customer) => customer.id);
+      const customerIds = customersSince(state, orgState, organization.id, since).map((customer) => customer.id);
       return ok({
         hasChanges: inventoryIds.length + saleIds.length + returnIds.length + customerIds.length > 0,
         inventoryIds,

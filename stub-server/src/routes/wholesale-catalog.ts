@@ -1,6 +1,6 @@
 // The wholesale catalogue, one profile per stock item: what the order slip
 // and the bundle page read, and what a device pulls to answer them offline.
-import type { StubItem } from "../fixture.js";
+import type { StubItem, StubProduct } from "../fixture.js";
 import type { StubState } from "../state.js";
 
 function bundleQtyOf(item: StubItem): number | null {
@@ -13,20 +13,22 @@ export function catalogProfiles(state: StubState, organizationId: string) {
   const products = new Map(state.data.products.map((product) => [product.id, product]));
   return state.data.items
     .filter((item) => item.organizationId === organizationId)
-    .map((item) => {
-      const product = item.productId ? products.get(item.productId) : undefined;
-      return {
-        productId: item.productId ?? null,
-        productName: product?.name ?? item.productName ?? item.name,
-        categoryKey: item.categoryKey ?? product?.categoryKey ?? null,
-        subCategoryKey: item.subCategoryKey ?? product?.subCategoryKey ?? null,
-        brand: item.brand ?? product?.brand ?? null,
-        supplierName: product?.supplierName ?? null,
-        variantLabel: item.variantLabel ?? null,
-        partNumber: (item.attributes?.partNumber ?? item.sku ?? "").trim().toUpperCase() || null,
-        genericCode: item.attributes?.genericCode ?? null,
-        defaultBundleQty: bundleQtyOf(item),
-        inventoryItem: { id: item.id, name: item.name, quantity: item.quantity, unit: item.unit, sellPaise: item.sellPaise },
-      };
-    });
+    .map((item) => catalogProfile(item, item.productId ? products.get(item.productId) : undefined));
+}
+
+/** One item's profile, with the product it is a variant of. */
+export function catalogProfile(item: StubItem, product: StubProduct | undefined) {
+  return {
+    productId: item.productId ?? null,
+    productName: product?.name ?? item.productName ?? item.name,
+    categoryKey: item.categoryKey ?? product?.categoryKey ?? null,
+    subCategoryKey: item.subCategoryKey ?? product?.subCategoryKey ?? null,
+    brand: item.brand ?? product?.brand ?? null,
+    supplierName: product?.supplierName ?? null,
+    variantLabel: item.variantLabel ?? null,
+    partNumber: (item.attributes?.partNumber ?? item.sku ?? "").trim().toUpperCase() || null,
+    genericCode: item.attributes?.genericCode ?? null,
+    defaultBundleQty: bundleQtyOf(item),
+    inventoryItem: { id: item.id, name: item.name, quantity: item.quantity, unit: item.unit, sellPaise: item.sellPaise },
+  };
 }

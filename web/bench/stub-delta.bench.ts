@@ -1,0 +1,112 @@
+// What the stub server spends on one bill's sync, at size S and at size L:
+// the push of one bill, then the delta pull from the cursor before it (the
+// bill's item named, as a device asks after a push), the change manifest
+// from that cursor and the wholesale pull that ends the device's sync run;
+// apart from the bill to bill sum, the books status a device reads after
+// each run. A delta costs what changed, not the shop, so L should be
+// about S. The stub runs in this process; the times are whole HTTP requests.
+// Prints the median per size and L/S; asserts nothing.
+//
+// Run: cd web && npx vitest bench --run bench/stub-delta.bench.ts
+
+import { bench, describe } from "vitest";
+
+import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+
+import { medianOf } from "./timings";
+
+const SIZES = ["S", "L"] as const;
+type Size = (typeof SIZES)[number];
+const BILLS = 20;
+const WARM_UPS = 3;
+const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status"] as const;
+type Step = (typeof STEPS)[number];
+
+interface SeedSummary {
+  sampleItems: Array<{ id: string; name: string; sellPaise: number }>;
+}
+
+async function call(stub: RunningStub, token: string, method: string, path: string, body?: unknown): Promise<{ cursor?: string }> {
+  const response = await fetch(`${stub.origin}${path}`, {
+    method,
+    headers: {
+      Authorization: `Bearer ${token}`,
+      "Content-Type": "application/json",
+      "X-Organization-Id": FIXTURE_IDS.testTraders,
+      "X-Branch-Id": FIXTURE_IDS.mainBranch,
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = (await response.json()) as { data: { cursor?: string } };
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(envelope)}`);
+  return envelope.data;
+}
+
+async function measure(size: Size): Promise<Record<Step, number>> {
+  const stub = await startStub();
+  try {
+    const seeded = await fetch(`${stub.origin}/__test/scale`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ size }),
+    });
+    const summary = ((await seeded.json()) as { data: SeedSummary }).data;
+    const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+    // The device's first pull: every bill is known to the server's sync from here.
+    let cursor = (await call(stub, accessToken, "GET", "/api/v1/sync/pull?windowDays=3650&inventoryLimit=1&recordsLimit=1")).cursor ?? "";
+    let wholesaleCursor = (await call(stub, accessToken, "GET", "/api/v1/sync/wholesale/pull")).cursor ?? "";
+    const timings: Record<Step, number[]> = { push: [], "delta pull": [], changes: [], "wholesale pull": [], "bill to bill": [], "books status": [] };
+    for (let bill = 0; bill < WARM_UPS + BILLS; bill += 1) {
+      const item = summary.sampleItems[bill % summary.sampleItems.length];
+      if (!item) throw new Error("the seeded shop has no sample item");
+      const id = `bench-bill-${size}-${bill}`;
+      const started = performance.now();
+      await call(stub, accessToken, "POST", "/api/v1/sync/push", {
+        items: [{ id, kind: "sale.create", payload: { clientId: id, invoiceKind: "RETAIL", items: [{ inventoryItemId: item.id, name: item.name, qty: 1, priceRupees: item.sellPaise / 100 }] } }],
+      });
+      const pushed = performance.now();
+      const since = encodeURIComponent(cursor);
+      const pull = await call(
+        stub,
+        accessToken,
+        "GET",
+        `/api/v1/sync/pull?since=${since}&windowDays=3650&inventoryLimit=1000&recordsLimit=1000&inventoryId=${item.id}`,
+      );
+      const pulled = performance.now();
+      await call(stub, accessToken, "GET", `/api/v1/sync/changes?since=${since}&windowDays=3650`);
+      const changed = performance.now();
+      const wholesale = await call(stub, accessToken, "GET", `/api/v1/sync/wholesale/pull?since=${encodeURIComponent(wholesaleCursor)}`);
+      const done = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/books/status");
+      const statusRead = performance.now();
+      cursor = pull.cursor ?? cursor;
+      wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
+      if (bill < WARM_UPS) continue;
+      timings.push.push(pushed - started);
+      timings["delta pull"].push(pulled - pushed);
+      timings.changes.push(changed - pulled);
+      timings["wholesale pull"].push(done - changed);
+      timings["bill to bill"].push(done - started);
+      timings["books status"].push(statusRead - done);
+    }
+    return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
+  } finally {
+    await stub.close();
+  }
+}
+
+describe("stub server: one bill's sync at size", () => {
+  bench(
+    "S and L",
+    async () => {
+      const figures = new Map<Size, Record<Step, number>>();
+      for (const size of SIZES) figures.set(size, await measure(size));
+      for (const step of STEPS) {
+        const small = figures.get("S")?.[step] ?? Number.NaN;
+        const large = figures.get("L")?.[step] ?? Number.NaN;
+        console.log(`${step}: S ${small.toFixed(2)} ms, L ${large.toFixed(2)} ms, L/S ${(large / small).toFixed(2)} (median of ${BILLS} bills)`);
+      }
+    },
+    { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0, throws: true },
+  );
+});

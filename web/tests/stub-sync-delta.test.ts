@@ -1,0 +1,231 @@
+// The stub's delta pull and change manifest at a seeded size: after one write,
+// by a device's push or by a route of the server's own (a bill posted or
+// edited, a stock count, a customer made or edited), a delta from the cursor
+// before it hands exactly what that write changed and nothing of the rest of
+// the shop; so does the wholesale pull's catalogue. Also the change journal
+// they read, on its own.
+import { describe, expect, it } from "vitest";
+
+import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../../stub-server/src/change-index";
+import { SYNC_PULL_RECORD_LISTS, syncChangesSchema, syncPullResultSchema } from "../lib/contract/server-contract";
+
+import { counterBillBody } from "./support/counter-bill";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
+
+const stub = useStub();
+const CLOCK_STEP_MS = 1_000;
+
+type Lists = Record<string, string[]>;
+
+interface Manifest {
+  hasChanges: boolean;
+  inventoryIds: string[];
+  saleIds: string[];
+  returnIds: string[];
+  customerIds: string[];
+}
+
+interface Seeded {
+  sampleItems: Array<{ id: string; name: string; sellPaise: number }>;
+}
+
+async function call<Data>(method: string, path: string, body?: unknown): Promise<Data> {
+  const reply = await callAs<{ data: Data; error?: { message: string } }>(stub, {
+    method,
+    path,
+    body,
+    email: FIXTURE_EMAILS.owner,
+    branchId: FIXTURE_IDS.mainBranch,
+  });
+  if (reply.status >= 300) throw new Error(`${method} ${path}: ${reply.status} ${reply.body.error?.message ?? ""}`);
+  return reply.body.data;
+}
+
+/** The ids of every list a delta from `since` hands, of the change manifest and of the wholesale pull (its catalogue profiles) from the same cursor. */
+async function delta(since: string | null): Promise<{ pulled: Lists; manifest: Manifest; cursor: string }> {
+  const query = `windowDays=3650&inventoryLimit=1000&recordsLimit=1000${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
+  const answer = syncPullResultSchema.parse(await call("GET", `/api/v1/sync/pull?${query}`));
+  const changesPath = `/api/v1/sync/changes?windowDays=3650${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
+  const changes = await call<Manifest & { cursor: string }>("GET", changesPath);
+  expect(syncChangesSchema.safeParse(changes).error).toBeUndefined();
+  const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }> }>(
+    "GET",
+    `/api/v1/sync/wholesale/pull${since === null ? "" : `?since=${encodeURIComponent(since)}`}`,
+  );
+  const ids = (rows: ReadonlyArray<{ id?: unknown }>) => rows.map((row) => String(row.id)).sort();
+  const pulled: Lists = { inventory: ids(answer.inventory), profiles: wholesale.profiles.map((profile) => profile.inventoryItemId).sort() };
+  for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = ids(answer[list] ?? []);
+  const manifest: Manifest = {
+    hasChanges: changes.hasChanges,
+    inventoryIds: [...changes.inventoryIds].sort(),
+    saleIds: [...changes.saleIds].sort(),
+    returnIds: [...changes.returnIds].sort(),
+    customerIds: [...changes.customerIds].sort(),
+  };
+  if (answer.cursor === null) throw new Error("a pull without a cursor");
+  return { pulled, manifest, cursor: answer.cursor };
+}
+
+function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Manifest } {
+  const pulled: Lists = { inventory: [...(changed.inventory ?? [])].sort(), profiles: [...(changed.inventory ?? [])].sort() };
+  for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = [...(changed[list] ?? [])].sort();
+  const at = (list: string) => pulled[list] ?? [];
+  const manifest: Manifest = {
+    hasChanges: ["inventory", "sales", "returns", "customers"].some((list) => at(list).length > 0),
+    inventoryIds: at("inventory"),
+    saleIds: at("sales"),
+    returnIds: at("returns"),
+    customerIds: at("customers"),
+  };
+  return { pulled, manifest };
+}
+
+const saleIdsNow = () => new Set(stub.server.state.data.sales.map((sale) => sale.id));
+const customerIdsNow = () => new Set(stub.server.state.data.customers.map((customer) => customer.id));
+const added = (before: Set<string>, after: Set<string>) => [...after].filter((id) => !before.has(id));
+
+describe("a delta from the stub at a seeded size", () => {
+  it("hands after each write exactly what it changed, whichever route made it", async () => {
+    const response = await fetch(`${stub.origin}/__test/scale`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ size: "S" }),
+    });
+    const seeded = ((await response.json()) as { data: Seeded }).data;
+    const [first, second, third, fourth] = seeded.sampleItems;
+    if (!first || !second || !third || !fourth) throw new Error("the seeded shop has too few sample items");
+    const seededCustomer = stub.server.state.data.customers.find((customer) => customer.id.startsWith("5ca1e0c3"));
+    if (!seededCustomer) throw new Error("the seeded shop has no customer");
+    await postTestSurface(stub, "/organization", { settings: { shop: { invoiceAdminPolicy: { allowEdit: true, editWindow: "all" } } } });
+
+    // The device's first pull, and one more for the bills it found first then: from here nothing has changed.
+    const full = await delta(null);
+    expect(full.pulled.inventory.length).toBeGreaterThan(500);
+    await stub.advanceClock(CLOCK_STEP_MS);
+    let cursor = (await delta(full.cursor)).cursor;
+    await stub.advanceClock(CLOCK_STEP_MS);
+    expect(await delta(cursor)).toMatchObject(onlyChanged({}));
+
+    let postedBill = "";
+    const line = (item: { id: string; name: string; sellPaise: number }, qty: number) => ({ inventoryItemId: item.id, name: item.name, qty, priceRupees: item.sellPaise / 100 });
+    const writes: Array<{ name: string; write: () => Promise<Partial<Lists>> }> = [
+      {
+        name: "a bill pushed by a device, for a new customer",
+        write: async () => {
+          const customersBefore = customerIdsNow();
+          const payload = { clientId: "delta-bill-1", invoiceKind: "RETAIL", customerName: "Delta Buyer", customerPhone: "9000011111", items: [line(first, 1)] };
+          await call("POST", "/api/v1/sync/push", { items: [{ id: "delta-bill-1", kind: "sale.create", payload }] });
+          return { inventory: [first.id], sales: ["delta-bill-1"], customers: added(customersBefore, customerIdsNow()) };
+        },
+      },
+      {
+        name: "a bill posted straight to the server",
+        write: async () => {
+          const salesBefore = saleIdsNow();
+          await call("POST", "/api/v1/shop/tax-invoices", counterBillBody("delta-bill-2", { items: [line(second, 2)], totalRupees: (2 * second.sellPaise) / 100 }));
+          [postedBill = ""] = added(salesBefore, saleIdsNow());
+          return { inventory: [second.id], sales: [postedBill] };
+        },
+      },
+      {
+        name: "that bill edited to another item",
+        write: async () => {
+          await call("PATCH", `/api/v1/shop/tax-invoices/${postedBill}`, counterBillBody("delta-bill-2", { items: [line(third, 1)], totalRupees: third.sellPaise / 100 }));
+          return { inventory: [second.id, third.id], sales: [postedBill] };
+        },
+      },
+      {
+        name: "a stock count on the stock list",
+        write: async () => {
+          await call("PATCH", "/api/v1/shop/inventory", { itemId: fourth.id, quantity: 7 });
+          return { inventory: [fourth.id] };
+        },
+      },
+      {
+        name: "a customer edited on the customers page",
+        write: async () => {
+          await call("PATCH", `/api/v1/shop/customers/${seededCustomer.id}`, { name: "Renamed Buyer" });
+          return { customers: [seededCustomer.id] };
+        },
+      },
+      {
+        name: "a customer made on the customers page",
+        write: async () => {
+          const made = await call<{ id: string }>("POST", "/api/v1/shop/customers", { name: "Walk-in Buyer", phone: "9000022222" });
+          return { customers: [made.id] };
+        },
+      },
+      {
+        name: "an expense pushed by a device",
+        write: async () => {
+          await call("POST", "/api/v1/sync/push", { items: [{ id: "delta-expense-1", kind: "expense.create", payload: { clientId: "delta-expense-1", amountRupees: 120, category: "Tea" } }] });
+          return { expenses: ["delta-expense-1"] };
+        },
+      },
+    ];
+    for (const { name, write } of writes) {
+      const changed = await write();
+      await stub.advanceClock(CLOCK_STEP_MS);
+      const answer = await delta(cursor);
+      expect({ name, ...answer }).toMatchObject({ name, ...onlyChanged(changed) });
+      cursor = answer.cursor;
+      await stub.advanceClock(CLOCK_STEP_MS);
+    }
+    // And once more with nothing written.
+    expect(await delta(cursor)).toMatchObject(onlyChanged({}));
+  });
+});
+
+describe("the indexes a delta reads", () => {
+  it("finds the records whose last change is at or after a time, whatever order the changes came in", () => {
+    const journal = new ChangeJournal();
+    const changes: Array<[string, number]> = [
+      ["a", 10],
+      ["b", 20],
+      ["c", 30],
+      // A clock set back: an earlier time after later ones.
+      ["d", 15],
+      // A record changed again counts at its last change only, also when that is earlier.
+      ["a", 40],
+      ["c", 5],
+      ["e", Number.NaN],
+    ];
+    for (const [id, at] of changes) journal.note(id, at);
+    const cases: Array<[number, string[]]> = [
+      [0, ["a", "b", "c", "d"]],
+      [15, ["a", "b", "d"]],
+      [16, ["a", "b"]],
+      [40, ["a"]],
+      [41, []],
+    ];
+    expect(cases.map(([since]) => [since, journal.since(since).sort()])).toEqual(cases);
+  });
+
+  it("follows an array of records as routes change it: appended, removed by a filtered copy, moved in place", () => {
+    const store = { rows: [{ id: "a", key: "k1" }, { id: "b", key: "k2" }] };
+    const appended: string[] = [];
+    const byId = new ArrayIdIndex(() => store.rows, (row) => appended.push(row.id));
+    const byKey = new ArrayKeyIndex(() => store.rows, (row) => [row.key]);
+    const found = () => ["a", "b", "c"].map((id) => [id, byId.positionOf(id)]);
+    expect(found()).toEqual([["a", 0], ["b", 1], ["c", -1]]);
+    store.rows.push({ id: "c", key: "k3" });
+    expect(found()).toEqual([["a", 0], ["b", 1], ["c", 2]]);
+    expect(byKey.find("k3", (row) => row.key === "k3")?.id).toBe("c");
+    // A removal replaces the array: the index starts over and never answers the removed record.
+    store.rows = store.rows.filter((row) => row.id !== "a");
+    expect(found()).toEqual([["a", -1], ["b", 0], ["c", 1]]);
+    expect(byKey.find("k1", (row) => row.key === "k1")).toBeUndefined();
+    // A record moved in place is looked up afresh.
+    store.rows.reverse();
+    expect(found()).toEqual([["a", -1], ["b", 1], ["c", 0]]);
+    expect(appended).toEqual(["a", "b", "c", "b", "c", "c", "b"]);
+  });
+
+  it("drops stale entries once they outnumber the records, answering the same", () => {
+    const journal = new ChangeJournal();
+    for (let round = 0; round < 5; round += 1) for (let record = 0; record < 600; record += 1) journal.note(`r${record}`, round * 1_000 + record);
+    expect(journal.since(4_000).length).toBe(600);
+    expect(journal.since(4_300)).toEqual(Array.from({ length: 300 }, (_, index) => `r${300 + index}`));
+    expect(journal.since(5_000)).toEqual([]);
+  });
+});
