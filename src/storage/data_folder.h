@@ -36,13 +36,23 @@ inline constexpr std::string_view kReservedOrgId =
 inline constexpr std::array<std::string_view, 4> kDataFolderFileNames = {
     kTokenFileName, "native-session.tmp", platform::kKeyFileName, platform::kVaultMarkerFileName};
 
-// Nothing the shell reads is ever bigger than this: a snapshot of more than
-// 256 MiB is refused when saved, so a bigger file can only be damage or
-// something planted, and reading it whole would take memory without bound.
+// What the page may send in one whole save: a snapshot of more than 256 MiB
+// is refused when saved.
 inline constexpr std::size_t kMaxSnapshotBytes = std::size_t{256} << 20;
 inline constexpr std::string_view kMaxSnapshotSizeText = "256 MiB";
-// Room for the header and the protection around the largest snapshot.
-inline constexpr std::size_t kMaxStoredFileBytes = kMaxSnapshotBytes + 64;
+// What the shell's own copy may grow to. Bills reach it through the journal,
+// a change set at a time, and a fold makes the snapshot row whatever size
+// the shop has, so the copy outgrows a whole save's bound with the shop and
+// must go on being folded and loaded. The bound is what one copy can take:
+// the stored row stays under SQLite's largest value (1,000,000,000 bytes),
+// and the Base64 a load answers stays under the 2^31 characters of one text
+// on the page. Nothing the shell reads is ever bigger: a bigger file can only
+// be damage or something planted, and reading it whole would take memory
+// without bound.
+inline constexpr std::size_t kMaxStoredSnapshotBytes = std::size_t{768} << 20;
+inline constexpr std::string_view kMaxStoredSnapshotSizeText = "768 MiB";
+// Room for the header and the protection around the largest stored snapshot.
+inline constexpr std::size_t kMaxStoredFileBytes = kMaxStoredSnapshotBytes + 64;
 
 // "Not a regular file: {path}": a link, pipe, device or socket where the
 // shell keeps a file of its own; it is neither followed nor opened for reading.
@@ -185,6 +195,6 @@ class ReadableFile {
 // bigger than `max_bytes`.
 Result<std::optional<std::string>> read_file_if_present(
     const std::filesystem::path& file, std::size_t max_bytes = kMaxStoredFileBytes,
-    std::string_view limit_text = kMaxSnapshotSizeText);
+    std::string_view limit_text = kMaxStoredSnapshotSizeText);
 
 }  // namespace vantrel::storage

@@ -278,7 +278,8 @@ class InPlaceReply {
 // row or it holds nothing. The row is read straight into the reply buffer
 // (SQLite's incremental blob I/O) instead of through a copy SQLite makes.
 Result<std::optional<std::string>> read_database_snapshot(
-    const fs::path& sqlite_path, const platform::DataProtection& protection) {
+    const fs::path& sqlite_path, const platform::DataProtection& protection,
+    const ShopLimits& limits) {
   using Reply = std::optional<std::string>;
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
@@ -302,7 +303,9 @@ Result<std::optional<std::string>> read_database_snapshot(
   Blob blob(raw);
   if (opened != SQLITE_OK) return sql_error_text(db->get());
   const auto size = static_cast<std::size_t>(sqlite3_blob_bytes(blob.get()));
-  if (size > kMaxStoredFileBytes) return error(stored_snapshot_too_large_text(sqlite_path));
+  if (size > limits.stored_bytes + kStoredOverhead) {
+    return error(stored_snapshot_too_large_text(sqlite_path, limits.stored_text));
+  }
   InPlaceReply reply(size);
   if (sqlite3_blob_read(blob.get(), reply.stored().data(), static_cast<int>(size), 0) !=
       SQLITE_OK) {
@@ -318,11 +321,13 @@ Result<std::optional<std::string>> read_database_snapshot(
 // empty; read, opened and encoded in one buffer like the database row.
 Result<std::optional<std::string>> read_file_snapshot(const platform::KnownFolders& folders,
                                                       const platform::DataProtection& protection,
-                                                      std::string_view org_id) {
+                                                      std::string_view org_id,
+                                                      const ShopLimits& limits) {
   using Reply = std::optional<std::string>;
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
-  auto opened = ReadableFile::open_if_present(*db_path, kMaxStoredFileBytes, kMaxSnapshotSizeText);
+  auto opened = ReadableFile::open_if_present(*db_path, limits.stored_bytes + kStoredOverhead,
+                                              limits.stored_text);
   if (!opened) return opened.error();
   if (!*opened || (*opened)->size() == 0) return Reply();
   ReadableFile& file = **opened;
@@ -346,11 +351,11 @@ Result<std::optional<std::string>> read_file_snapshot(const platform::KnownFolde
 // argument's own buffer, then moved up to leave room for the header and the
 // blob's nonce before it and the tag after it. Answers the stored value's
 // span (the plain bytes still in the middle).
-Result<std::span<char>> decode_for_protection(std::string& data_base64) {
+Result<std::span<char>> decode_for_protection(std::string& data_base64, const ShopLimits& limits) {
   auto decoded = base64_decode_lenient_into(data_base64, data_base64.data());
   if (!decoded) return decoded.error();
   const std::size_t plain_size = *decoded;
-  if (plain_size > kMaxSnapshotBytes) return error(std::string(kSnapshotTooLarge));
+  if (plain_size > limits.save_bytes) return error(snapshot_too_large_text(limits.save_text));
   // Shrinking keeps the allocation; only a tiny text needs a larger one.
   data_base64.resize(plain_size + kStoredOverhead);
   std::memmove(data_base64.data() + kStoredFront, data_base64.data(), plain_size);
@@ -392,13 +397,20 @@ Result<JournalShape> journal_shape(sqlite3* db) {
 // Whether the journal, grown from `before` to `after` bytes, should be folded
 // now (see kFoldMinBytes). Past the threshold every append tries until a fold
 // succeeds, since a program closed right after the append that crossed it
-// never folded; but when the journal and the snapshot together pass the
-// snapshot limit a fold would likely fail after reading the whole shop, so it
-// is tried only each time the journal has doubled.
-bool fold_due(std::size_t before, std::size_t after, std::size_t snapshot_bytes) {
-  const std::size_t threshold = std::max(kFoldMinBytes, snapshot_bytes / kFoldShareOfSnapshot);
+// never folded. Near the stored bound the journal is folded once it has
+// taken half the room the snapshot leaves (at least the fold minimum): appends
+// are refused once the two pass the bound, and a fold gives back the room
+// the journal's replaced records and headers take. When the two together
+// pass the bound a fold would likely fail after reading the whole shop, so
+// it is tried only each time the journal has doubled.
+bool fold_due(std::size_t before, std::size_t after, std::size_t snapshot_bytes,
+              const ShopLimits& limits) {
+  const std::size_t room =
+      limits.stored_bytes > snapshot_bytes ? limits.stored_bytes - snapshot_bytes : 0;
+  const std::size_t threshold =
+      std::max(limits.fold_min_bytes, std::min(snapshot_bytes / kFoldShareOfSnapshot, room / 2));
   if (after < threshold) return false;
-  if (snapshot_bytes + after <= kMaxStoredFileBytes) return true;
+  if (snapshot_bytes + after <= limits.stored_bytes + kStoredOverhead) return true;
   auto level = [&](std::size_t bytes) {
     int doublings = -1;
     for (std::size_t mark = threshold; bytes >= mark && mark != 0; mark <<= 1) ++doublings;
@@ -409,7 +421,8 @@ bool fold_due(std::size_t before, std::size_t after, std::size_t snapshot_bytes)
 
 // The snapshot row's plain bytes; nothing when there is no row or it is empty.
 Result<std::optional<std::string>> read_row_plain(sqlite3* db,
-                                                  const platform::DataProtection& protection) {
+                                                  const platform::DataProtection& protection,
+                                                  const ShopLimits& limits) {
   using Plain = std::optional<std::string>;
   auto statement = prepare(db, kReadSnapshot);
   if (!statement) return statement.error();
@@ -421,6 +434,10 @@ Result<std::optional<std::string>> read_row_plain(sqlite3* db,
   }
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 0));
   if (size == 0) return Plain();
+  if (size > limits.stored_bytes + kStoredOverhead) {
+    return error(
+        stored_snapshot_too_large_text(sqlite3_db_filename(db, "main"), limits.stored_text));
+  }
   const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 0));
   auto plain = decode_stored_snapshot(protection, std::string_view(bytes, size));
   if (!plain) return plain.error();
@@ -431,11 +448,13 @@ Result<std::optional<std::string>> read_row_plain(sqlite3* db,
 // shop.db's plain bytes; nothing when it is missing or empty.
 Result<std::optional<std::string>> read_file_plain(const platform::KnownFolders& folders,
                                                    const platform::DataProtection& protection,
-                                                   std::string_view org_id) {
+                                                   std::string_view org_id,
+                                                   const ShopLimits& limits) {
   using Plain = std::optional<std::string>;
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
-  auto stored = read_file_if_present(*db_path);
+  auto stored =
+      read_file_if_present(*db_path, limits.stored_bytes + kStoredOverhead, limits.stored_text);
   if (!stored) return stored.error();
   if (!*stored || (*stored)->empty()) return Plain();
   auto plain = dpapi_unprotect(protection, **stored);
@@ -455,7 +474,8 @@ struct StoredCopy {
 
 Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
                                     const platform::DataProtection& protection,
-                                    std::string_view org_id, sqlite3* db) {
+                                    std::string_view org_id, sqlite3* db,
+                                    const ShopLimits& limits) {
   if (auto begun = execute(db, "BEGIN"); !begun) return begun.error();
   // Ends the read transaction on every path; nothing was written.
   struct EndRead {
@@ -463,12 +483,12 @@ Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
     ~EndRead() { (void)execute(db, kRollbackSave); }
   } end_read{db};
   StoredCopy copy;
-  auto row = read_row_plain(db, protection);
+  auto row = read_row_plain(db, protection, limits);
   if (!row) return row.error();
   if (*row) {
     copy.snapshot = std::move(**row);
   } else {
-    auto file = read_file_plain(folders, protection, org_id);
+    auto file = read_file_plain(folders, protection, org_id, limits);
     if (!file) return file.error();
     if (*file) copy.snapshot = std::move(**file);
   }
@@ -513,12 +533,13 @@ struct MergedCopy {
 
 Result<MergedCopy> read_merged_copy(const platform::KnownFolders& folders,
                                     const platform::DataProtection& protection,
-                                    std::string_view org_id, const fs::path& sqlite_path) {
+                                    std::string_view org_id, const fs::path& sqlite_path,
+                                    const ShopLimits& limits) {
   StoredCopy copy;
   {
     auto db = open_connection(sqlite_path);
     if (!db) return db.error();
-    auto read = read_stored_copy(folders, protection, org_id, db->get());
+    auto read = read_stored_copy(folders, protection, org_id, db->get(), limits);
     if (!read) return read.error();
     copy = std::move(*read);
   }
@@ -531,9 +552,10 @@ Result<MergedCopy> read_merged_copy(const platform::KnownFolders& folders,
 Result<std::optional<std::string>> read_merged_snapshot(const platform::KnownFolders& folders,
                                                         const platform::DataProtection& protection,
                                                         std::string_view org_id,
-                                                        const fs::path& sqlite_path) {
+                                                        const fs::path& sqlite_path,
+                                                        const ShopLimits& limits) {
   using Reply = std::optional<std::string>;
-  auto merged = read_merged_copy(folders, protection, org_id, sqlite_path);
+  auto merged = read_merged_copy(folders, protection, org_id, sqlite_path, limits);
   if (!merged) return merged.error();
   if (merged->plain.empty()) return Reply();
   return Reply(platform::encode_base64(std::string_view(merged->plain)));
@@ -560,9 +582,17 @@ std::optional<long long> known_copy_revision(const fs::path& sqlite_path) {
 
 }  // namespace
 
-std::string stored_snapshot_too_large_text(const fs::path& file) {
-  return "Stored snapshot is larger than the " + std::string(kMaxSnapshotSizeText) +
+std::string snapshot_too_large_text(std::string_view limit_text) {
+  return "Snapshot is larger than the " + std::string(limit_text) + " limit";
+}
+
+std::string stored_snapshot_too_large_text(const fs::path& file, std::string_view limit_text) {
+  return "Stored snapshot is larger than the " + std::string(limit_text) +
          " limit: " + file.string();
+}
+
+std::string copy_too_large_text(std::string_view limit_text) {
+  return "The shop's protected copy would be larger than the " + std::string(limit_text) + " limit";
 }
 
 std::string changed_while_read_text(const fs::path& file) {
@@ -575,12 +605,12 @@ Result<fs::path> persist_shop_db(const platform::KnownFolders& folders, std::str
 
 Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
                               const platform::DataProtection& protection, std::string_view org_id,
-                              std::string data_base64) {
+                              std::string data_base64, const ShopLimits& limits) {
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
   // One buffer for the whole save: the argument's text becomes the plain
   // bytes, then blob A in place, then (opened again) blob B in place.
-  auto stored = decode_for_protection(data_base64);
+  auto stored = decode_for_protection(data_base64, limits);
   if (!stored) return stored.error();
   // The snapshot is opaque here: one that names no revision (or is no JSON)
   // leaves the copy's revision unknown.
@@ -620,10 +650,11 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
 
 Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folders,
                                             const platform::DataProtection& protection,
-                                            std::string_view org_id, std::string data_base64) {
+                                            std::string_view org_id, std::string data_base64,
+                                            const ShopLimits& limits) {
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
-  auto stored = decode_for_protection(data_base64);
+  auto stored = decode_for_protection(data_base64, limits);
   if (!stored) return stored.error();
   const auto plain = stored->subspan(kStoredFront, stored->size() - kStoredOverhead);
   auto revision = check_change_set(std::string_view(plain.data(), plain.size()));
@@ -641,6 +672,13 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   if (!transaction) return transaction.error();
   auto before = journal_shape(db->get());
   if (!before) return before.error();
+  // The merged copy is never larger than the row and the change sets
+  // together: keeping those under the stored bound keeps every fold and load
+  // of the copy within it. The page keeps what it could not hand over.
+  if (before->snapshot_bytes + before->journal_bytes + stored->size() >
+      limits.stored_bytes + kStoredOverhead) {
+    return error(copy_too_large_text(limits.stored_text));
+  }
   auto statement = prepare(db->get(), kAppendChanges);
   if (!statement) return statement.error();
   if (sqlite3_bind_blob64(statement->get(), 1, stored->data(), stored->size(), SQLITE_STATIC) !=
@@ -667,11 +705,12 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   if (auto committed = transaction->commit(); !committed) return committed.error();
   const std::size_t after = before->journal_bytes + stored->size();
   return AppendedChanges{std::move(*db_path),
-                         fold_due(before->journal_bytes, after, before->snapshot_bytes)};
+                         fold_due(before->journal_bytes, after, before->snapshot_bytes, limits)};
 }
 
 Status fold_shop_changes(const platform::KnownFolders& folders,
-                         const platform::DataProtection& protection, std::string_view org_id) {
+                         const platform::DataProtection& protection, std::string_view org_id,
+                         const ShopLimits& limits) {
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
   auto data_folder = app_data_dir(folders);
@@ -683,11 +722,11 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   auto waiting = pending_changes(sqlite_path->file);
   if (!waiting) return waiting.error();
   if (*waiting == 0) return ok_status();
-  auto copy = read_merged_copy(folders, protection, org_id, sqlite_path->file);
+  auto copy = read_merged_copy(folders, protection, org_id, sqlite_path->file, limits);
   if (!copy) return copy.error();
   if (copy->last_seq == 0) return ok_status();
   std::string* merged = &copy->plain;
-  if (merged->size() > kMaxSnapshotBytes) return error(std::string(kSnapshotTooLarge));
+  if (merged->size() > limits.stored_bytes) return error(copy_too_large_text(limits.stored_text));
   auto named = snapshot_revision(*merged);
   if (!named) return named.error();
   const std::size_t plain_size = merged->size();
@@ -714,7 +753,8 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
 Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& folders,
                                                 const platform::DataProtection& protection,
                                                 std::string_view org_id,
-                                                std::optional<long long> holds_revision) {
+                                                std::optional<long long> holds_revision,
+                                                const ShopLimits& limits) {
   if (auto checked = check_org_id(org_id); !checked) return checked.error();
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
@@ -743,13 +783,13 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
     if (!waiting) {
       database_error = waiting.error();
     } else if (*waiting > 0) {
-      auto merged = read_merged_snapshot(folders, protection, org_id, *sqlite_path);
+      auto merged = read_merged_snapshot(folders, protection, org_id, *sqlite_path, limits);
       if (merged) return merged;
       database_error = merged.error();
     }
   }
   if (!database_error && *present) {
-    auto from_database = read_database_snapshot(*sqlite_path, protection);
+    auto from_database = read_database_snapshot(*sqlite_path, protection, limits);
     if (!from_database) {
       database_error = from_database.error();
     } else if (*from_database) {
@@ -757,7 +797,7 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
     }
   }
 
-  auto from_file = read_file_snapshot(folders, protection, org_id);
+  auto from_file = read_file_snapshot(folders, protection, org_id, limits);
   if (database_error) {
     // A database that cannot be read does not hide a good file copy; with no
     // usable copy the database's own error is what the user needs to see.

@@ -12,6 +12,7 @@
 #include "lib/result.h"
 #include "platform/data_protection.h"
 #include "platform/known_folders.h"
+#include "storage/data_folder.h"
 
 namespace vantrel::storage {
 
@@ -108,15 +109,35 @@ inline constexpr std::string_view kReadCopyRevision =
 
 // The journal is folded once its bytes pass this share of the snapshot row
 // (and at least kFoldMinBytes), so the fold's cost, which is the shop's size,
-// is spread over writes that together are a fixed share of it. A fold that
-// could not fit the snapshot limit is tried only each time the journal has
-// doubled.
+// is spread over writes that together are a fixed share of it. Near the
+// stored copy's bound it is folded once it takes half the room left, so the
+// room the journal takes is had back before appends are refused. A fold that
+// would not fit the stored bound anyway is tried only each time the journal
+// has doubled.
 inline constexpr std::size_t kFoldMinBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kFoldShareOfSnapshot = 4;
 
+// The bounds a store works to: what one whole save (or one change set) may
+// send, and what the stored copy (the snapshot row, shop.db, a fold's result,
+// the journal beside the row) may grow to. The real ones are the defaults.
+struct ShopLimits {
+  std::size_t save_bytes = kMaxSnapshotBytes;
+  std::string_view save_text = kMaxSnapshotSizeText;
+  std::size_t stored_bytes = kMaxStoredSnapshotBytes;
+  std::string_view stored_text = kMaxStoredSnapshotSizeText;
+  std::size_t fold_min_bytes = kFoldMinBytes;
+};
+
 inline constexpr std::string_view kSnapshotTooLarge = "Snapshot is larger than the 256 MiB limit";
-// "Stored snapshot is larger than the 256 MiB limit: {path}"
-std::string stored_snapshot_too_large_text(const std::filesystem::path& file);
+// "Snapshot is larger than the {save limit} limit" (kSnapshotTooLarge).
+std::string snapshot_too_large_text(std::string_view limit_text = kMaxSnapshotSizeText);
+// "Stored snapshot is larger than the {stored limit} limit: {path}"
+std::string stored_snapshot_too_large_text(
+    const std::filesystem::path& file, std::string_view limit_text = kMaxStoredSnapshotSizeText);
+// "The shop's protected copy would be larger than the {stored limit} limit":
+// a fold whose result would pass the stored bound, and an append that would
+// take the copy past it (the page keeps what it could not hand over).
+std::string copy_too_large_text(std::string_view limit_text = kMaxStoredSnapshotSizeText);
 // "File changed while it was read: {path}"
 std::string changed_while_read_text(const std::filesystem::path& file);
 
@@ -129,7 +150,8 @@ Result<std::filesystem::path> persist_shop_db(const platform::KnownFolders& fold
 // used for the work, so a large snapshot is not copied.
 Result<std::filesystem::path> save_shop_db(const platform::KnownFolders& folders,
                                            const platform::DataProtection& protection,
-                                           std::string_view org_id, std::string data_base64);
+                                           std::string_view org_id, std::string data_base64,
+                                           const ShopLimits& limits = {});
 
 // What an append left behind: the path of shop.db and whether the journal
 // has grown enough to be folded (see kFoldMinBytes).
@@ -140,10 +162,13 @@ struct AppendedChanges {
 
 // Decodes `data_base64` (a change set), checks it, protects it and appends it
 // to the journal in shop.sqlite, in one transaction. Nothing else is read or
-// written, so the cost is the change set's, whatever the shop's size.
+// written, so the cost is the change set's, whatever the shop's size. The
+// snapshot row and the journal with it may not pass the stored bound: the
+// copy would then be one no fold could write (copy_too_large_text).
 Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folders,
                                             const platform::DataProtection& protection,
-                                            std::string_view org_id, std::string data_base64);
+                                            std::string_view org_id, std::string data_base64,
+                                            const ShopLimits& limits = {});
 
 // Lays the journal over the snapshot and stores the result as the snapshot
 // row (the folded journal rows dropped in the same transaction), then as
@@ -152,7 +177,8 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
 // connection): appends made meanwhile stay in the journal, and a whole save
 // made meanwhile (which drops the journal) makes the fold write nothing.
 Status fold_shop_changes(const platform::KnownFolders& folders,
-                         const platform::DataProtection& protection, std::string_view org_id);
+                         const platform::DataProtection& protection, std::string_view org_id,
+                         const ShopLimits& limits = {});
 
 // The stored snapshot, with the journal laid over it, as padded Base64, or
 // nothing when none is stored. With `holds_revision` (the write revision the
@@ -162,6 +188,7 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
 Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& folders,
                                                 const platform::DataProtection& protection,
                                                 std::string_view org_id,
-                                                std::optional<long long> holds_revision = {});
+                                                std::optional<long long> holds_revision = {},
+                                                const ShopLimits& limits = {});
 
 }  // namespace vantrel::storage

@@ -221,7 +221,7 @@ TEST_F(HostileFilesTest, OversizedFilesAreRefusedBeforeTheyAreRead) {
   const fs::path tokens = data_folder() / "native-session.dat";
   const std::vector<Case> cases = {
       {"shop.db", shop_db, kMaxStoredFileBytes + 1, "load_shop_db",
-       file_too_large_text(shop_db, "256 MiB")},
+       file_too_large_text(shop_db, "768 MiB")},
       {"tokens", tokens, kMaxTokenBytes + kStoredOverhead + 1, "load_native_tokens",
        file_too_large_text(tokens, "1 MiB")},
   };

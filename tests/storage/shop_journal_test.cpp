@@ -429,5 +429,133 @@ TEST_F(ShopJournalTest, AFoldOvertakenByAWholeSaveWritesNothing) {
             whole.dump());
 }
 
+// The bounds of the stored copy, small enough to pass here: a bill of about
+// 8 KiB, a whole save of at most 16 KiB, a copy of at most 256 KiB.
+class ShopLimitsTest : public ShopJournalTest {
+ protected:
+  static constexpr ShopLimits kLimits{16 * 1024, "16 KiB", 256 * 1024, "256 KiB"};
+  // A bill of `bill_bytes`; with `stock_bytes`, the bill also writes the
+  // shop's one stock record again (which a fold keeps once).
+  Result<AppendedChanges> append_bill(int n, const ShopLimits& limits = kLimits,
+                                      std::size_t bill_bytes = 8 * 1024,
+                                      std::size_t stock_bytes = 0) {
+    Json row = sale("b" + std::to_string(n), n);
+    row["data"]["note"] = std::string(bill_bytes, 'x');
+    std::vector<Json> rows = {row};
+    if (stock_bytes != 0) {
+      Json stock = sale("stock", n);
+      stock["data"]["note"] = std::string(stock_bytes, 'y');
+      rows.push_back(stock);
+    }
+    auto appended = append_shop_changes(
+        folders_, protection_, "org1", platform::encode_base64(change_set(n, rows).dump()), limits);
+    if (appended) {
+      for (const auto& written : rows) {
+        expected_.kv["sales"][written["id"].get<std::string>()] = written;
+      }
+      expected_.revision = n;
+    }
+    return appended;
+  }
+  Shop loaded_within(const ShopLimits& limits) {
+    auto answer = load_shop_db(folders_, protection_, "org1", std::nullopt, limits);
+    EXPECT_TRUE(answer) << answer.error_text();
+    if (!answer || !*answer) return {};
+    auto plain = base64_decode_lenient(**answer);
+    EXPECT_TRUE(plain);
+    return shop_of(*plain);
+  }
+  Shop expected_;
+};
+
+// A shop grows past what one whole save may send, a bill at a time; folding
+// and loading it goes on, from the database and from shop.db alone.
+TEST_F(ShopLimitsTest, ACopyPastTheSaveLimitFoldsAndLoadsWhole) {
+  for (int n = 1; n <= 12; ++n) ASSERT_TRUE(append_bill(n));
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", kLimits));
+  EXPECT_EQ(journal_rows(), 0);
+  EXPECT_GT(fs::file_size(org_folder("org1") / "shop.db"), kLimits.save_bytes * 5);
+  for (int n = 13; n <= 15; ++n) ASSERT_TRUE(append_bill(n));
+  EXPECT_EQ(loaded_within(kLimits), expected_) << "the row with the journal over it";
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", kLimits));
+  EXPECT_EQ(loaded_within(kLimits), expected_) << "the folded row";
+  fs::remove(sqlite_file());
+  EXPECT_EQ(loaded_within(kLimits), expected_) << "shop.db alone";
+
+  // What one save may send is bounded still, with its own text, and a
+  // refused save leaves the copy as it was.
+  const std::string too_big = platform::encode_base64(std::string(kLimits.save_bytes + 1, 'x'));
+  auto saved = save_shop_db(folders_, protection_, "org1", too_big, kLimits);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error_text(), "Snapshot is larger than the 16 KiB limit");
+  EXPECT_EQ(snapshot_too_large_text(), kSnapshotTooLarge);
+  EXPECT_EQ(loaded_within(kLimits), expected_);
+}
+
+// Past the stored bound nothing grows without a word: the append that would
+// take the copy past it is refused (the page keeps its bill and shows the
+// error), a fold that would not fit is refused with the journal kept, and a
+// row bigger than the bound is not read.
+TEST_F(ShopLimitsTest, TheStoredBoundRefusesWhatWouldPassItAndKeepsTheCopy) {
+  int n = 0;
+  Result<AppendedChanges> appended = AppendedChanges{};
+  while (appended) {
+    ASSERT_LT(++n, 40) << "never refused";
+    appended = append_bill(n);
+  }
+  EXPECT_EQ(appended.error_text(), copy_too_large_text("256 KiB"));
+  EXPECT_GT(n, 25) << "the copy took bills up to its bound";
+  EXPECT_EQ(journal_rows(), n - 1);
+  EXPECT_EQ(loaded_within(kLimits), expected_);
+
+  ShopLimits smaller = kLimits;
+  smaller.stored_bytes = 64 * 1024;
+  smaller.stored_text = "64 KiB";
+  auto folded = fold_shop_changes(folders_, protection_, "org1", smaller);
+  ASSERT_FALSE(folded);
+  EXPECT_EQ(folded.error_text(), copy_too_large_text("64 KiB"));
+  EXPECT_EQ(journal_rows(), n - 1);
+  EXPECT_EQ(loaded_within(kLimits), expected_);
+
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", kLimits));
+  EXPECT_EQ(journal_rows(), 0);
+  EXPECT_EQ(loaded_within(kLimits), expected_);
+  auto over = load_shop_db(folders_, protection_, "org1", std::nullopt, smaller);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error_text(), stored_snapshot_too_large_text(sqlite_file(), "64 KiB"));
+}
+
+// Bills appended as the command does, folding when the append says so, each
+// writing the stock record again: the copy takes bills until it is close to
+// its bound, since folds come often enough near it to give back the room the
+// journal's repeated records take before appends are refused.
+TEST_F(ShopLimitsTest, FoldsNearTheBoundComeBeforeAppendsAreRefused) {
+  ShopLimits limits = kLimits;
+  limits.fold_min_bytes = 16 * 1024;
+  int n = 0;
+  int folds = 0;
+  for (;;) {
+    ASSERT_LT(++n, 400) << "never refused";
+    auto appended = append_bill(n, limits, 1024, 6 * 1024);
+    if (!appended) {
+      EXPECT_EQ(appended.error_text(), copy_too_large_text("256 KiB"));
+      break;
+    }
+    if (appended->fold_due) {
+      ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", limits));
+      ++folds;
+    }
+  }
+  EXPECT_GE(folds, 3);
+  auto answer = load_shop_db(folders_, protection_, "org1", std::nullopt, limits);
+  ASSERT_TRUE(answer && *answer);
+  auto plain = base64_decode_lenient(**answer);
+  ASSERT_TRUE(plain);
+  // Folding at a quarter of the snapshot alone left a sixth of the room to
+  // the journal's repeats when appends began to be refused.
+  EXPECT_GT(plain->size(), limits.stored_bytes * 88 / 100);
+  EXPECT_EQ(shop_of(*plain), expected_);
+}
+
 }  // namespace
 }  // namespace vantrel::storage

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 
 #include "lib/background_work.h"
@@ -71,9 +72,17 @@ Result<Json> append_shop_changes(Json args, CommandContext& ctx) {
     // Not on the save's path: the change set is already safe in the
     // journal, and neither this answer nor the next bill's append may wait
     // for a rewrite of the whole shop. A fold that fails (or finds a whole
-    // save made meanwhile) leaves the journal to a later one.
+    // save made meanwhile) leaves the journal to a later one; the failure is
+    // written to the log, since no answer is waiting for it. A journal that
+    // cannot be folded does not grow past the stored bound: appends are then
+    // refused, and the page shows their error.
     auto fold = [&services = ctx.services, org = *org_id] {
-      (void)storage::fold_shop_changes(services.folders, services.data_protection, org);
+      if (auto folded = storage::fold_shop_changes(services.folders, services.data_protection, org);
+          !folded) {
+        std::fprintf(stderr, "Could not fold the shop's journal (%s): %s\n", org.c_str(),
+                     folded.error_text().c_str());
+        std::fflush(stderr);
+      }
       release_freed_memory();
     };
     if (ctx.background != nullptr) {
