@@ -1,7 +1,7 @@
 "use client";
 // Mounted by the frame on every page: an office slip the device still holds
-// unsent goes to the server as soon as the page has shown its content with the
-// server in reach, and again when the server comes back.
+// unsent goes to the server as soon as the page starts with the server in
+// reach, and again when the server comes back.
 import { useEffect } from "react";
 
 import { useSyncStore } from "@/lib/offline/sync-store";
@@ -18,14 +18,16 @@ export function UnsentOrderDraftSender() {
   const online = useBrowserOnline();
   const serverReachable = useSyncStore((state) => state.serverReachable);
   // Read at start whatever the connection, so the frame can count a waiting
-  // edit; both wait for the page's first picture, which needs neither.
+  // edit; the read waits for the page's first picture, which does not need it.
   useEffect(() => {
     if (!orgId) return;
     return afterNextPaint(() => void readOrderEntry(orderEntryDraftKey(orgId)).finally(() => markPageStep("order-draft-read")));
   }, [orgId]);
   useEffect(() => {
     if (!orgId || !online || serverReachable === false) return;
-    return afterNextPaint(() => void sendUnsentOrderDraft(orgId));
+    // Not put off until the first picture: the sooner the send starts, the
+    // less often the next page change cuts it short.
+    void sendUnsentOrderDraft(orgId);
   }, [orgId, online, serverReachable]);
   return null;
 }
