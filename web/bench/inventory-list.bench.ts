@@ -12,7 +12,6 @@
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
-import { setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import {
   categoryLookup,
   NO_PRODUCT_QUERY,
@@ -29,8 +28,8 @@ import { localShopProducts } from "@/lib/offline/local-api-inventory";
 import { getLocalDb } from "@/lib/offline/local-db";
 import type { JsonObject, LocalRow } from "@/lib/offline/local-db-types";
 import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
-import { installLocalApiHandoffs } from "@/lib/session/app-handoffs";
 
+import { installOfflineBenchPage } from "./offline-shop";
 import { medianOf, timeAsyncRuns } from "./timings";
 
 const SIZES = [
@@ -141,12 +140,7 @@ describe("the stock list's first page at S and L", () => {
   bench(
     "S and L, median ms",
     async () => {
-      installLocalApiHandoffs();
-      Object.defineProperty(globalThis, "navigator", { configurable: true, value: { onLine: false, userAgent: "bench" } });
-      // Key ranges, as every browser has them: paged reads take rows in batches.
-      Object.defineProperty(globalThis, "IDBKeyRange", { configurable: true, writable: true, value: IDBKeyRange });
-      setActiveOrganizationId(SHOP_ORG);
-      setActiveBranchId(MAIN_BRANCH);
+      installOfflineBenchPage(IDBKeyRange);
       const medians = new Map<string, number[]>();
       for (const size of SIZES as readonly Size[]) {
         const rows = catalogue(size.items);

@@ -9,15 +9,14 @@
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
-import { setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { handleLocalApi, mergePendingLocalSalesIntoListPage } from "@/lib/offline/local-api";
 import { searchLocalInventoryForBilling } from "@/lib/offline/local-api-inventory";
 import { IndexedDbShopStore, getLocalDb } from "@/lib/offline/local-db";
 import type { JsonObject, LocalRow, OutboxItem } from "@/lib/offline/local-db-types";
 import { repairOrphanedLocalWrites } from "@/lib/offline/local-write-repair";
 import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
-import { installLocalApiHandoffs } from "@/lib/session/app-handoffs";
 
+import { installOfflineBenchPage } from "./offline-shop";
 import { medianOf, timeAsyncRuns } from "./timings";
 
 interface ShopSize {
@@ -213,12 +212,7 @@ describe("the local store's hot paths at S and L", () => {
   bench(
     "S and L, median ms",
     async () => {
-      installLocalApiHandoffs();
-      Object.defineProperty(globalThis, "navigator", { configurable: true, value: { onLine: false, userAgent: "bench" } });
-      // Key ranges, as every browser has them: paged reads take rows in batches.
-      Object.defineProperty(globalThis, "IDBKeyRange", { configurable: true, writable: true, value: IDBKeyRange });
-      setActiveOrganizationId(SHOP_ORG);
-      setActiveBranchId(MAIN_BRANCH);
+      installOfflineBenchPage(IDBKeyRange);
       const medians = new Map<string, number[]>();
       for (const size of SIZES) {
         const seeding = performance.now();

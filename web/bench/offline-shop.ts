@@ -86,3 +86,16 @@ export function seedOfflineShop(): Promise<void> {
   fixture ??= buildFixture();
   return fixture;
 }
+
+/**
+ * The page an offline benchmark runs in: the local API's hand-offs, no
+ * network, key ranges as every browser has them (paged reads take rows in
+ * batches), and the fixture shop's organisation and branch active.
+ */
+export function installOfflineBenchPage(keyRange: unknown): void {
+  installLocalApiHandoffs();
+  Object.defineProperty(globalThis, "navigator", { configurable: true, value: { onLine: false, userAgent: "bench" } });
+  Object.defineProperty(globalThis, "IDBKeyRange", { configurable: true, writable: true, value: keyRange });
+  setActiveOrganizationId(SHOP_ORG);
+  setActiveBranchId(MAIN_BRANCH);
+}
