@@ -6,7 +6,8 @@
 // web process's peak memory), the device store's and the shell's protected
 // copy's size, scan to line, name search to results, Save & print to the
 // last byte at the printer (80 mm, and A4 after a restart), bill to bill
-// over 20 bills, page changes, the bill history's search, the memory of all
+// over 20 bills (with the API calls a bill made and the stub's time on
+// each), page changes, the bill history's search, the memory of all
 // the program's processes after 100 page changes, and a restart to a usable
 // counter; at L (or with SCALE_OFFLINE=1) also a cold start without the
 // server, bills made offline and the sync of 50 of them once it is back.
@@ -171,6 +172,30 @@ function countingRelay(targetPort) {
     },
   };
   return relay;
+}
+
+/** A request's route: the path with its record ids (anything holding a digit, past a few characters) as ":id". */
+const routeOf = (method, path) => `${method} ${path.replace(/\/[^/]*\d[^/]{4,}/g, "/:id")}`;
+
+/**
+ * The API calls the stub logged since its log was cleared, per bill: how many
+ * of each route and the stub's time on them (working out and writing the
+ * answer), the costliest first.
+ */
+async function stubCallsPerBill(stub, bills) {
+  const { requests } = await surface(stub, "GET", "/requests");
+  const byRoute = new Map();
+  for (const request of requests) {
+    const key = routeOf(request.method, request.path);
+    const times = byRoute.get(key) ?? [];
+    times.push(request.handledMs ?? 0);
+    byRoute.set(key, times);
+  }
+  const rows = [...byRoute].map(([key, times]) => ({ key, times, total: times.reduce((sum, ms) => sum + ms, 0) })).sort((a, b) => b.total - a.total);
+  const lines = rows.map(({ key, times, total }) =>
+    `    ${key.padEnd(58)} ${(times.length / bills).toFixed(1).padStart(5)} a bill, median ${median(times).toFixed(2).padStart(8)} ms, ${(total / bills).toFixed(2).padStart(8)} ms a bill`);
+  const totalMs = rows.reduce((sum, row) => sum + row.total, 0) / bills;
+  return { totalMs, count: requests.length / bills, lines };
 }
 
 // ---------------------------------------------------------------------------
@@ -521,6 +546,8 @@ async function runSize(context, size, figures) {
     await track("Save & print 80 mm to last byte", "ms", () => saveAndPrint(program));
 
     // Bill to bill: a new bill, two scans, Save & print, until the receipt is out.
+    await surface(stub, "DELETE", "/requests");
+    let billsMade = 0;
     await track(`bill to bill (median of ${BILLS})`, "ms", async () => {
       const times = [];
       const end = Date.now() + LIMIT.bills;
@@ -531,10 +558,18 @@ async function runSize(context, size, figures) {
         await scan(program, sample().barcode);
         await saveAndPrint(program);
         times.push(Date.now() - started - SETTLE_BEFORE_PRESS_MS);
+        billsMade += 1;
       }
       if (times.length < BILLS) console.log(`    (${times.length} of ${BILLS} bills within ${LIMIT.bills / 1000} s)`);
       return median(times);
     });
+
+    if (billsMade > 0) {
+      const calls = await stubCallsPerBill(stub, billsMade);
+      figures.set("  of it the stub's answers per bill", { value: calls.totalMs, unit: "ms" });
+      figures.set("  API calls per bill", { value: Number(calls.count.toFixed(1)), unit: "" });
+      console.log(calls.lines.join("\n"));
+    }
 
     // Page changes, twice round, and the history's search for the year's first bill.
     for (const page of PAGES) {

@@ -59,7 +59,7 @@ import { warehouseBundleRoutes, warehouseBundleTestRoutes } from "./routes/wareh
 import { warehousePackRoutes } from "./routes/warehouse-pack.js";
 import { warehouseTraceRoutes } from "./routes/warehouse-trace.js";
 import { warehouseFloorRoutes, warehouseFloorTestRoutes } from "./routes/warehouse-floor.js";
-import { StubState, type Fault } from "./state.js";
+import { StubState, type Fault, type LoggedRequest } from "./state.js";
 import { serveStatic } from "./static-files.js";
 
 export { StubState };
@@ -308,8 +308,9 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
     }
 
     let fault: Fault | null = null;
+    let logged: LoggedRequest | null = null;
     if (isApi) {
-      state.logRequest({
+      logged = state.logRequest({
         method,
         path: url.pathname,
         query: url.search,
@@ -321,6 +322,7 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
     }
 
     let answer: Answer;
+    const started = performance.now();
     try {
       answer = dispatch(isApi ? API_ROUTES : TEST_ROUTES, parsed);
     } catch (error) {
@@ -330,6 +332,8 @@ export function createStubServer(options: StubServerOptions = {}): StubServer {
     if (fault?.afterHandling && (await applyFault(fault, response, cors))) return;
     if (response.destroyed) return;
     writeAnswer(response, answer, cors);
+    // The answer's JSON counts: a large answer costs the server its writing too.
+    if (logged) logged.handledMs = performance.now() - started;
   }
 
   const server: Server = createServer((request, response) => {

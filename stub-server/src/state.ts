@@ -51,6 +51,8 @@ export interface LoggedRequest {
   query: string;
   headers: Record<string, string>;
   body: unknown;
+  /** How long the stub took to work out the answer (ms), once it has; benchmarks read it. */
+  handledMs?: number;
 }
 
 export interface AppVersions {
@@ -262,7 +264,9 @@ export class StubState {
     return fault;
   }
 
-  logRequest(entry: Omit<LoggedRequest, "seq" | "at">): void {
-    this.requestLog.push({ ...entry, body: redact(redactForPath(entry.path, entry.body)), seq: this.nextLogSeq++, at: new Date(this.now()).toISOString() });
+  logRequest(entry: Omit<LoggedRequest, "seq" | "at">): LoggedRequest {
+    const logged = { ...entry, body: redact(redactForPath(entry.path, entry.body)), seq: this.nextLogSeq++, at: new Date(this.now()).toISOString() };
+    this.requestLog.push(logged);
+    return logged;
   }
 }
