@@ -6,10 +6,12 @@ import ExcelJS from "exceljs";
 import { describe, expect, it } from "vitest";
 
 import { createFixture } from "../../stub-server/src/fixture";
+import { returnsWithoutNote, unpostedSources } from "../../stub-server/src/routes/books";
 import { addJournal, balanceSheet, checkedLines, ledgerOf, profitAndLoss, trialBalance } from "../../stub-server/src/routes/books-ledger";
+import { counterBillBody } from "./support/counter-bill";
 import { parseCsv } from "./support/csv-parse";
 import { readPdf } from "./support/pdf-reader";
-import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
 const stub = useStub();
 
@@ -139,6 +141,100 @@ describe("the stub ledger", () => {
     const rival = await stub.tokens(FIXTURE_EMAILS.rivalOwner);
     const response = await fetch(`${stub.origin}/api/v1/books/reports?report=pnl`, { headers: { Authorization: `Bearer ${rival.accessToken}`, "X-Organization-Id": FIXTURE_IDS.rivalWholesale } });
     expect(response.status).toBe(403);
+  });
+});
+
+describe("the books status's running figures", () => {
+  const KINDS = ["sale", "purchase", "expense"] as const;
+  type Figures = { unposted: Record<string, number>; posted: Record<string, number>; returnsWithoutNote: number };
+  const owner = <Data,>(method: string, path: string, body?: unknown) =>
+    callAs<{ data: Data }>(stub, { method, path, email: FIXTURE_EMAILS.owner, body, branchId: FIXTURE_IDS.mainBranch });
+  const push = (id: string, kind: string, payload: Record<string, unknown>) => owner("POST", "/api/v1/sync/push", { items: [{ id, kind, payload: { clientId: id, ...payload } }] });
+  const pricedBill = (id: string, rupees: number, pricing = true) =>
+    push(id, "sale.create", {
+      invoiceKind: "TAX",
+      paymentMethod: "CASH",
+      totalRupees: rupees,
+      items: [{ name: "Brake Pad Set", qty: 1, priceRupees: rupees, inventoryItemId: FIXTURE_IDS.brakePadItem }],
+      ...(pricing ? { pricingJson: { subtotalRupees: rupees, taxableRupees: rupees, cgstRupees: 0, sgstRupees: 0, roundOffRupees: 0 } } : {}),
+    });
+
+  /** The figures counted the long way: every record of the shop against the books. */
+  function counted(): Figures {
+    const { state } = stub.server;
+    const unposted = unpostedSources(state, FIXTURE_IDS.testTraders);
+    const posted = [...ledgerOf(state.data, FIXTURE_IDS.testTraders).postedSources];
+    return {
+      unposted: Object.fromEntries(KINDS.map((kind) => [kind, unposted.filter((source) => source.kind === kind).length])),
+      posted: Object.fromEntries(KINDS.map((kind) => [kind, posted.filter((key) => key.startsWith(`${kind}:`)).length])),
+      returnsWithoutNote: returnsWithoutNote(state, FIXTURE_IDS.testTraders).length,
+    };
+  }
+
+  /** The figures as the status and the fix queue show them. */
+  async function shown(): Promise<Figures> {
+    type Status = { unpostedBooks: Record<string, number>; booksBackfill: Record<string, number>; postingQueue: { unpostedTotal: number } };
+    const status = (await owner<Status>("GET", "/api/v1/books/status")).body.data;
+    const queue = (await owner<{ items: { id: string; title: string }[] }>("GET", "/api/v1/books/fix-queue")).body.data.items;
+    const names = { sale: "Sales", purchase: "Purchases", expense: "Expenses" } as const;
+    const unposted = Object.fromEntries(KINDS.map((kind) => [kind, status.unpostedBooks[`unposted${names[kind]}`] ?? -1]));
+    expect(status.postingQueue.unpostedTotal).toBe(Object.values(unposted).reduce((sum, count) => sum + count, 0));
+    return {
+      unposted,
+      posted: Object.fromEntries(KINDS.map((kind) => [kind, status.booksBackfill[`${names[kind].toLowerCase()}Posted`] ?? -1])),
+      returnsWithoutNote: Number(/^(\d+) return/.exec(queue.find((item) => item.id === "return_note")?.title ?? "0")?.[1] ?? 0),
+    };
+  }
+
+  it("agree with a count of the shop after every kind of write", async () => {
+    await postTestSurface(stub, "/organization", { settings: { shop: { invoiceAdminPolicy: { allowEdit: true, editWindow: "all" } } } });
+    let counterBill = "";
+    const billOf = (clientId: string) => stub.server.state.data.sales.find((sale) => sale.clientId === clientId)!;
+    const writes: Array<[string, () => Promise<unknown>]> = [
+      ["nothing written yet", async () => undefined],
+      ["two bills pushed with their pricing and one without", async () => {
+        await pricedBill("tally-bill-1", 500);
+        await pricedBill("tally-bill-2", 700);
+        await pricedBill("tally-bill-3", 900, false);
+      }],
+      ["a purchase and an expense pushed", async () => {
+        await push("tally-purchase-1", "purchase.create", { totalRupees: 4000, supplierName: "Mehta & Sons" });
+        await push("tally-expense-1", "expense.create", { amountRupees: 120, category: "Tea" });
+      }],
+      ["a bill posted at the counter without its pricing", async () => {
+        const { pricingJson: _none, ...body } = counterBillBody("tally-counter-1");
+        counterBill = (await owner<{ id: string }>("POST", "/api/v1/shop/tax-invoices", body)).body.data.id;
+      }],
+      ["that bill edited, now with its pricing", () => owner("PATCH", `/api/v1/shop/tax-invoices/${counterBill}`, counterBillBody("tally-counter-1"))],
+      ["a return of a pushed bill", async () => {
+        const sale = billOf("tally-bill-1");
+        await owner("POST", "/api/v1/shop/returns", { shopSaleId: sale.id, type: "RETURN", refundMethod: "CASH", lines: [{ lineKey: sale.items[0]!.lineKey, returnQty: 1 }] });
+      }],
+      ["the shop's records imported to the books", () => owner("POST", "/api/v1/books/posting-queue", { action: "sync-unposted" })],
+      ["the return's credit note", () => owner("POST", "/api/v1/books/returns/credit-notes/backfill", {})],
+      ["a bill pushed after the import", () => pricedBill("tally-bill-4", 300)],
+      ["that bill deleted for good", () => owner("POST", "/api/v1/shop/tax-invoices/bulk-delete", { ids: [billOf("tally-bill-4").id] })],
+    ];
+    const seen: Array<[string, Figures]> = [];
+    for (const [name, write] of writes) {
+      await write();
+      const figures = await shown();
+      expect([name, figures]).toEqual([name, counted()]);
+      seen.push([name, figures]);
+    }
+    // The writes moved every figure: two priced bills, then the counter bill, waited; the import posted them and the books' own.
+    expect(seen.map(([name, figures]) => [name, figures.unposted.sale, figures.returnsWithoutNote])).toEqual([
+      ["nothing written yet", 0, 0],
+      ["two bills pushed with their pricing and one without", 2, 0],
+      ["a purchase and an expense pushed", 2, 0],
+      ["a bill posted at the counter without its pricing", 2, 0],
+      ["that bill edited, now with its pricing", 3, 0],
+      ["a return of a pushed bill", 3, 1],
+      ["the shop's records imported to the books", 0, 1],
+      ["the return's credit note", 0, 0],
+      ["a bill pushed after the import", 1, 0],
+      ["that bill deleted for good", 0, 0],
+    ]);
   });
 });
 

@@ -10,7 +10,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route, RouteContext } from "../router.js";
 import { booksControls } from "./books-controls.js";
 import { addJournal, ledgerOf, type LedgerLine } from "./books-ledger.js";
-import { guarded, importUnpostedBills, monthRange, saleJournalLines, unpostedSources } from "./books.js";
+import { guarded, importUnpostedBills, markSourcePosted, monthRange, saleJournalLines, unpostedSources } from "./books.js";
 
 export const BOOKS_QUEUE_TEXTS = {
   notFound: "Outbox item not found",
@@ -152,7 +152,7 @@ export const booksQueueRoutes: Route[] = [
       const range = monthRange(body.gstPeriod);
       const latest = Math.max(...sources.map((source) => Date.parse(source.createdAt)).filter(Number.isFinite), range.from as number);
       const journal = addJournal(ledger, { entryDate: new Date(latest).toISOString(), narration: BOOKS_QUEUE_TEXTS.summaryNarration(body.gstPeriod), sourceType: "SALE", sourceId: null, lines: summary.lines });
-      for (const source of sources) ledger.postedSources.add(source.key);
+      for (const source of sources) markSourcePosted(context.state, organization.id, source.key);
       return ok({ journalId: journal.id, salesCount: sources.length, totalPaise: summary.totalPaise.toString() }, 201);
     },
   },

@@ -37,7 +37,8 @@ import {
 } from "./books-ledger.js";
 import { holdForApproval } from "./books-controls.js";
 import { saleTaxLine } from "./sales-store.js";
-import { syncRecordsOf } from "./sync.js";
+import { syncedRecordIds, syncRecordsOf } from "./sync.js";
+import { booksTallyOf, saleIsBooksSource, type BooksCounts } from "../books-tally.js";
 
 export const BOOKS_STUB_TEXTS = {
   moduleOff: "Books are not enabled for this organization",
@@ -165,7 +166,7 @@ function shopSources(state: StubState, organizationId: string): ShopSource[] {
   const synced = syncRecordsOf(state, organizationId);
   const sources: ShopSource[] = [];
   for (const sale of state.data.sales) {
-    if (sale.organizationId !== organizationId || sale.status !== "COMPLETED" || !isRecord(sale.posted?.pricingJson)) continue;
+    if (sale.organizationId !== organizationId || !saleIsBooksSource(sale)) continue;
     sources.push({
       key: `sale:${sale.id}`,
       kind: "sale",
@@ -183,6 +184,19 @@ function shopSources(state: StubState, organizationId: string): ShopSource[] {
 export function unpostedSources(state: StubState, organizationId: string): ShopSource[] {
   const ledger = ledgerOf(state.data, organizationId);
   return shopSources(state, organizationId).filter((source) => !ledger.postedSources.has(source.key));
+}
+
+/** Posts a shop record's key to the books once; the books' running figures follow. */
+export function markSourcePosted(state: StubState, organizationId: string, key: string): void {
+  const ledger = ledgerOf(state.data, organizationId);
+  if (ledger.postedSources.has(key)) return;
+  ledger.postedSources.add(key);
+  booksTallyOf(state.data).sourcePosted(organizationId, key);
+}
+
+/** What waits for the books and what they hold, from the running figures (not a walk of the shop). */
+function booksCountsOf(state: StubState, organizationId: string): BooksCounts {
+  return booksTallyOf(state.data).countsOf(organizationId, (list) => syncedRecordIds(state, organizationId, list));
 }
 
 const BANK_METHODS: ReadonlySet<string> = new Set(["UPI", "CARD", "BANK", "BANK_TRANSFER", "CHEQUE", "NEFT", "RTGS", "IMPS"]);
@@ -309,7 +323,7 @@ export function importShopBills(state: StubState, organizationId: string) {
       errors.push(`${source.label}: ${failure instanceof Error ? failure.message : String(failure)}`);
       continue;
     }
-    ledger.postedSources.add(source.key);
+    markSourcePosted(state, organizationId, source.key);
     posted[source.kind] += 1;
   }
   return { salesPosted: posted.sale, purchasesPosted: posted.purchase, expensesPosted: posted.expense, errors };
@@ -426,6 +440,7 @@ export function createCreditNotes(state: StubState, organizationId: string): { c
       continue;
     }
     ledger.creditNotes.add(receipt.id);
+    booksTallyOf(state.data).creditNoteBooked(organizationId, receipt.id);
     created += 1;
   }
   return { created, errors };
@@ -443,8 +458,8 @@ export function gstinOf(organization: StubOrganization): string | null {
 
 export function fixQueueOf(state: StubState, organization: StubOrganization) {
   const items: { id: string; title: string; detail: string; severity: string; actionHref: string | null; actionLabel: string | null }[] = [];
-  const unposted = unpostedSources(state, organization.id);
-  const sales = unposted.filter((source) => source.kind === "sale").length;
+  const counts = booksCountsOf(state, organization.id);
+  const sales = counts.unposted.sale;
   if (sales > 0) {
     items.push({
       id: "unposted_sales",
@@ -455,7 +470,7 @@ export function fixQueueOf(state: StubState, organization: StubOrganization) {
       actionLabel: "Open Accounts check",
     });
   }
-  const returns = returnsWithoutNote(state, organization.id).length;
+  const returns = counts.returnsWithoutNote;
   if (returns > 0) {
     items.push({
       id: "return_note",
@@ -481,15 +496,12 @@ export function fixQueueOf(state: StubState, organization: StubOrganization) {
 
 /** The status's figures that come from the ledger: what waits to be posted and what needs fixing. */
 export function booksStatusFigures(state: StubState, organization: StubOrganization) {
-  const unposted = unpostedSources(state, organization.id);
-  const count = (kind: ShopSource["kind"]) => unposted.filter((source) => source.kind === kind).length;
-  const ledger = ledgerOf(state.data, organization.id);
-  const posted = (kind: string) => [...ledger.postedSources].filter((key) => key.startsWith(`${kind}:`)).length;
+  const { unposted, posted } = booksCountsOf(state, organization.id);
   return {
-    unpostedBooks: { unpostedSales: count("sale"), unpostedPurchases: count("purchase"), unpostedExpenses: count("expense") },
-    unpostedTotal: unposted.length,
+    unpostedBooks: { unpostedSales: unposted.sale, unpostedPurchases: unposted.purchase, unpostedExpenses: unposted.expense },
+    unpostedTotal: unposted.sale + unposted.purchase + unposted.expense,
     fixQueueCount: accountsOn(organization) ? fixQueueOf(state, organization).count : 0,
-    booksBackfill: { salesPosted: posted("sale"), purchasesPosted: posted("purchase"), expensesPosted: posted("expense") },
+    booksBackfill: { salesPosted: posted.sale, purchasesPosted: posted.purchase, expensesPosted: posted.expense },
   };
 }
 

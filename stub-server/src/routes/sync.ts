@@ -24,6 +24,7 @@ import {
 } from "../../../web/lib/contract/server-contract.js";
 import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipProgram, StubOrganization, StubProduct, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
+import { booksTallyOf, type SyncedSourceKind } from "../books-tally.js";
 import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../change-index.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -170,19 +171,24 @@ function orgSyncState(state: StubState, organizationId: string): OrgSyncState {
   return orgState;
 }
 
-/** Stores a record of the sync's own lists, noting its change, its place and its bytes. */
-function putRecord(orgState: OrgSyncState, kind: RecordKind, record: SyncRecord): void {
+/** The synced lists the books post from. */
+const isBooksList = (kind: RecordKind): kind is SyncedSourceKind => kind === "purchases" || kind === "expenses";
+
+/** Stores a record of the sync's own lists, noting its change, its place, its bytes and, for the books, that it waits to be posted. */
+function putRecord(state: StubState, orgState: OrgSyncState, kind: RecordKind, record: SyncRecord): void {
   const list = orgState.records[kind];
   if (!list.has(record.id)) orgState.recordOrder[kind].set(record.id, (orgState.recordsAdded += 1));
   list.set(record.id, record);
   orgState.journals.records[kind].note(record.id, Date.parse(record.updatedAt));
   noteRecordBytes(orgState, kind, record.id, Buffer.byteLength(JSON.stringify(record)));
+  if (isBooksList(kind)) booksTallyOf(state.data).recordStored(String(record.organizationId), kind, record.id);
 }
 
-function deleteRecord(orgState: OrgSyncState, kind: RecordKind, id: string): boolean {
+function deleteRecord(state: StubState, orgState: OrgSyncState, organizationId: string, kind: RecordKind, id: string): boolean {
   if (!orgState.records[kind].delete(id)) return false;
   orgState.recordOrder[kind].delete(id);
   noteRecordBytes(orgState, kind, id, null);
+  if (isBooksList(kind)) booksTallyOf(state.data).recordRemoved(organizationId, kind, id);
   return true;
 }
 
@@ -276,18 +282,23 @@ export function syncRecordsOf(state: StubState, organizationId: string): Record<
   >;
 }
 
+/** For the books' running figures, counted once: the ids of the organisation's synced purchases or expenses. */
+export function syncedRecordIds(state: StubState, organizationId: string, kind: "purchases" | "expenses"): Iterable<string> {
+  return orgSyncState(state, organizationId).records[kind].keys();
+}
+
 /**
  * A shop expense the server records itself (a salary paid, a cash advance to
  * staff), kept with the expenses devices push so the shop and its books see it.
  */
 export function recordServerExpense(state: StubState, organizationId: string, id: string, fields: Record<string, unknown>): void {
   const now = new Date(state.now()).toISOString();
-  putRecord(orgSyncState(state, organizationId), "expenses", { ...fields, id, organizationId, createdAt: now, updatedAt: now });
+  putRecord(state, orgSyncState(state, organizationId), "expenses", { ...fields, id, organizationId, createdAt: now, updatedAt: now });
 }
 
 /** Withdraws a server-recorded expense (a payment reopened); true when it was there. */
 export function withdrawServerExpense(state: StubState, organizationId: string, id: string): boolean {
-  return deleteRecord(orgSyncState(state, organizationId), "expenses", id);
+  return deleteRecord(state, orgSyncState(state, organizationId), organizationId, "expenses", id);
 }
 
 /** For tests in the same process: the stock version of an item. */
@@ -304,11 +315,12 @@ export function markItemChanged(state: StubState, organizationId: string, itemId
   noteItemChanged(orgSyncState(state, organizationId), itemId, new Date(state.now()).toISOString());
 }
 
-/** A stored bill changed by a route outside the sync (an edit): the next delta hands it again. */
+/** A stored bill changed by a route outside the sync (an edit): the next delta hands it again, and the books count it afresh. */
 export function markSaleChanged(state: StubState, organizationId: string, saleId: string): void {
   const orgState = orgSyncState(state, organizationId);
   orgState.saleSeenAt.set(saleId, new Date(state.now()).toISOString());
   noteSaleChanged(orgState, saleId);
+  booksTallyOf(state.data).saleEdited(organizationId, saleId);
 }
 
 /** A customer changed by a route outside the sync (an edit): the next delta hands it again. */
@@ -414,7 +426,7 @@ function storeRecord(scope: PushScope, kind: RecordKind, id: string, fields: Rec
     createdAt: existing?.createdAt ?? text(fields.clientCreatedAt) ?? text(fields.createdAt) ?? scope.now,
     updatedAt: scope.now,
   };
-  putRecord(scope.orgState, kind, record);
+  putRecord(scope.state, scope.orgState, kind, record);
   if (kind === "sales") noteSaleChanged(scope.orgState, id);
   return record;
 }
