@@ -1,9 +1,10 @@
 // The stub's delta pull and change manifest at a seeded size: after one write,
 // by a device's push or by a route of the server's own (a bill posted or
-// edited, a stock count, a customer made or edited), a delta from the cursor
-// before it hands exactly what that write changed and nothing of the rest of
-// the shop; so does the wholesale pull's catalogue. Also the change journal
-// they read, on its own.
+// edited, a stock count, a customer made or edited, a staff member added or
+// changed), a delta from the cursor before it hands exactly what that write
+// changed and nothing of the rest of the shop; so do the wholesale pull's
+// catalogue and the staff of a catalogue repair. Also the change journal they
+// read, on its own.
 import { describe, expect, it } from "vitest";
 
 import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../../stub-server/src/change-index";
@@ -23,6 +24,7 @@ interface Manifest {
   saleIds: string[];
   returnIds: string[];
   customerIds: string[];
+  staffIds: string[];
 }
 
 interface Seeded {
@@ -52,8 +54,14 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: M
     "GET",
     `/api/v1/sync/wholesale/pull${since === null ? "" : `?since=${encodeURIComponent(since)}`}`,
   );
+  // A catalogue repair asks the whole catalogue again, and the records since the cursor with it.
+  const repair = syncPullResultSchema.parse(await call("GET", `/api/v1/sync/pull?${query.replace("inventoryLimit=1000", "inventoryLimit=1")}&fullCatalog=1`));
   const ids = (rows: ReadonlyArray<{ id?: unknown }>) => rows.map((row) => String(row.id)).sort();
-  const pulled: Lists = { inventory: ids(answer.inventory), profiles: wholesale.profiles.map((profile) => profile.inventoryItemId).sort() };
+  const pulled: Lists = {
+    inventory: ids(answer.inventory),
+    profiles: wholesale.profiles.map((profile) => profile.inventoryItemId).sort(),
+    repairStaff: ids(repair.staff ?? []),
+  };
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = ids(answer[list] ?? []);
   const manifest: Manifest = {
     hasChanges: changes.hasChanges,
@@ -61,21 +69,27 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: M
     saleIds: [...changes.saleIds].sort(),
     returnIds: [...changes.returnIds].sort(),
     customerIds: [...changes.customerIds].sort(),
+    staffIds: [...changes.staffIds].sort(),
   };
   if (answer.cursor === null) throw new Error("a pull without a cursor");
   return { pulled, manifest, cursor: answer.cursor };
 }
 
 function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Manifest } {
-  const pulled: Lists = { inventory: [...(changed.inventory ?? [])].sort(), profiles: [...(changed.inventory ?? [])].sort() };
+  const pulled: Lists = {
+    inventory: [...(changed.inventory ?? [])].sort(),
+    profiles: [...(changed.inventory ?? [])].sort(),
+    repairStaff: [...(changed.staff ?? [])].sort(),
+  };
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = [...(changed[list] ?? [])].sort();
   const at = (list: string) => pulled[list] ?? [];
   const manifest: Manifest = {
-    hasChanges: ["inventory", "sales", "returns", "customers"].some((list) => at(list).length > 0),
+    hasChanges: ["inventory", "sales", "returns", "customers", "staff"].some((list) => at(list).length > 0),
     inventoryIds: at("inventory"),
     saleIds: at("sales"),
     returnIds: at("returns"),
     customerIds: at("customers"),
+    staffIds: at("staff"),
   };
   return { pulled, manifest };
 }
@@ -153,6 +167,35 @@ describe("a delta from the stub at a seeded size", () => {
         write: async () => {
           const made = await call<{ id: string }>("POST", "/api/v1/shop/customers", { name: "Walk-in Buyer", phone: "9000022222" });
           return { customers: [made.id] };
+        },
+      },
+      {
+        name: "a staff member added on the staff page",
+        write: async () => {
+          const made = await call<{ id: string }>("POST", "/api/v1/staff", {
+            name: "Delta Helper",
+            roleKey: "SALES_STAFF",
+            roleTitle: "Sales staff",
+            wagePeriod: "MONTHLY",
+            paymentFrequency: "MONTHLY",
+            commissionType: "NONE",
+          });
+          return { staff: [made.id] };
+        },
+      },
+      {
+        name: "a staff member who left",
+        write: async () => {
+          await call("PATCH", `/api/v1/staff/${FIXTURE_IDS.clerkStaff}`, { status: "LEFT" });
+          return { staff: [FIXTURE_IDS.clerkStaff] };
+        },
+      },
+      {
+        name: "badges issued to the staff without one",
+        write: async () => {
+          const without = stub.server.state.data.staff.filter((member) => member.organizationId === FIXTURE_IDS.testTraders && member.status === "ACTIVE" && !member.attendanceBarcode);
+          await call("POST", "/api/v1/staff/attendance-barcode/bulk", {});
+          return { staff: without.map((member) => member.id) };
         },
       },
       {

@@ -2,6 +2,7 @@
 // were made: the fixture's bills, a bill posted at another till before the
 // device was prepared and one posted after it. Offline, the device's bill
 // history, bill page and dashboard then show the shop's bills, not only its own.
+// A staff change made on the server reaches it the same way.
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { pulledSaleSchema } from "../lib/contract/local-routes-contract";
@@ -108,5 +109,27 @@ describe("the shop's stored bills in a device's pull", () => {
       lines: { inventoryItemId: string; remainingQty: number }[];
     };
     expect(returnable.lines.map((line) => [line.inventoryItemId, line.remainingQty])).toEqual([[BRAKE_PADS, 1]]);
+  });
+});
+
+describe("a staff change in a device's pull", () => {
+  it("a staff member who left, changed on the server after the device was prepared, leaves the device's counter with the next sync", async () => {
+    await prepareDevice();
+    const billingStaff = async () => ((await localApi.handleLocalApi("/api/v1/shop/billing-staff")) as { id: string }[]).map((member) => member.id);
+    expect(await billingStaff()).toContain(FIXTURE_IDS.clerkStaff);
+
+    const left = await callAs(stub, {
+      method: "PATCH",
+      path: `/api/v1/staff/${FIXTURE_IDS.clerkStaff}`,
+      email: FIXTURE_EMAILS.owner,
+      branchId: FIXTURE_IDS.mainBranch,
+      body: { status: "LEFT" },
+    });
+    expect(left.status).toBe(200);
+    // Nothing else changed: the change list alone tells the run to pull.
+    await engine.runSync(ORG, { force: true, pullOnly: true });
+    expect(await billingStaff()).not.toContain(FIXTURE_IDS.clerkStaff);
+    const listed = (await localApi.handleLocalApi("/api/v1/staff")) as { id: string; status: string }[];
+    expect(listed.find((member) => member.id === FIXTURE_IDS.clerkStaff)?.status).toBe("LEFT");
   });
 });

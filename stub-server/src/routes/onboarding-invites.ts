@@ -29,6 +29,7 @@ import { scopeOf, sessionOf, type Route, type RouteContext } from "../router.js"
 import type { StubState } from "../state.js";
 import { membershipsOf, organizationListEntryView } from "../views.js";
 import { MAX_ORGANIZATIONS_PER_USER } from "./organizations.js";
+import { markStaffChanged } from "./sync.js";
 
 export const ONBOARDING_TEXTS = {
   registered: "Check your email to verify your account before logging in.",
@@ -284,6 +285,7 @@ function addLinkedStaff(state: StubState, organizationId: string, user: StubUser
     ...blankStaffProfile(),
   };
   state.data.staff.push(staff);
+  markStaffChanged(state, organizationId, staff.id);
   return staff;
 }
 

@@ -17,6 +17,8 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { optionalPaiseOf } from "../paise.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { staffMemberView } from "./staff-view.js";
+import { markStaffChanged } from "./sync.js";
 
 export const STAFF_TEXTS = {
   notFound: "Staff member not found",
@@ -124,35 +126,6 @@ function performanceOf(state: StubState, organization: StubOrganization, staff: 
   else if (staff.commissionType === "FIXED_PER_ITEM") commissionPaise = amount * items;
   else if (staff.commissionType === "FIXED_MONTHLY") commissionPaise = amount;
   return { eligibleSalesPaise, invoiceCount: sales.length, commissionPaise };
-}
-
-/** The record in the shape of the app's `StaffMember`; also the sync pull's staff row. */
-export function staffMemberView(staff: StubStaff): Record<string, unknown> {
-  const blank = blankStaffProfile();
-  return {
-    id: staff.id,
-    name: staff.name,
-    phone: staff.phone ?? null,
-    email: staff.email ?? blank.email,
-    roleKey: staff.roleKey ?? blank.roleKey,
-    roleTitle: staff.role,
-    cashierCode: staff.cashierCode ?? null,
-    packerCode: staff.packerCode ?? null,
-    branchId: staff.branchId ?? null,
-    wagePaise: staff.wagePaise ?? null,
-    wagePeriod: staff.wagePeriod ?? blank.wagePeriod,
-    paymentFrequency: staff.paymentFrequency ?? blank.paymentFrequency,
-    overtimeRatePaise: staff.overtimeRatePaise ?? null,
-    commissionType: staff.commissionType ?? blank.commissionType,
-    commissionPercent: staff.commissionPercent ?? null,
-    commissionAmountPaise: staff.commissionAmountPaise ?? null,
-    joinedAt: staff.joinedAt ?? null,
-    status: staff.status,
-    notes: staff.notes ?? null,
-    imageUrl: staff.imageUrl ?? null,
-    attendanceBarcode: staff.attendanceBarcode ?? null,
-    accessJson: staff.access ?? null,
-  };
 }
 
 function findStaff(context: RouteContext, organizationId: string): StubStaff {
@@ -277,6 +250,7 @@ export const staffRoutes: Route[] = [
         const barcode = newBarcode(used);
         used.add(barcode);
         member.attendanceBarcode = barcode;
+        markStaffChanged(context.state, scope.organization.id, member.id);
       }
       return ok({ count: targets.length });
     },
@@ -325,6 +299,7 @@ export const staffRoutes: Route[] = [
       applySave(context.state, organization, staff, body);
       staff.joinedAt ??= new Intl.DateTimeFormat("en-CA", { timeZone: organization.timezone }).format(new Date(context.state.now()));
       context.state.data.staff.push(staff);
+      markStaffChanged(context.state, organization.id, staff.id);
       const loginInvite = loginInviteOf(staff, null);
       return ok({ ...staffMemberView(staff), ...(loginInvite ? { loginInvite } : {}) }, 201);
     },
@@ -340,6 +315,7 @@ export const staffRoutes: Route[] = [
       const hadEmail = staff.email ?? null;
       if ("name" in body) applySave(context.state, organization, staff, body);
       if (body.status) staff.status = body.status;
+      markStaffChanged(context.state, organization.id, staff.id);
       const loginInvite = loginInviteOf(staff, hadEmail);
       return ok({ ...staffMemberView(staff), ...(loginInvite ? { loginInvite } : {}) });
     },

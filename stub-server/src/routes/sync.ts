@@ -22,7 +22,7 @@ import {
   type SyncPullRecordList,
   type syncPullResultSchema,
 } from "../../../web/lib/contract/server-contract.js";
-import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipProgram, StubOrganization, StubProduct, StubSale } from "../fixture.js";
+import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipProgram, StubOrganization, StubProduct, StubSale, StubStaff } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { booksTallyOf, type SyncedSourceKind } from "../books-tally.js";
 import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../change-index.js";
@@ -32,7 +32,7 @@ import { paiseOf } from "../paise.js";
 import { mayProcessReturns, receiptView, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
 import { storeCodeFromSettings } from "../../../web/lib/vocabulary/bill-number-template.js";
 import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, postedSaleView, saleLinesOf, type BillLineInput } from "./sales-store.js";
-import { staffMemberView } from "./staff.js";
+import { staffMemberView } from "./staff-view.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
 import { catalogProfile, catalogProfiles } from "./wholesale-catalog.js";
@@ -109,11 +109,17 @@ interface OrgSyncState {
   saleSeenAt: Map<string, string>;
   /**
    * What a delta reads instead of the whole shop: when each item, customer,
-   * bill and record last changed, written by every write the sync sees (a
-   * push, a stock edit, a record the server keeps, a bill or customer found
-   * stored since the last look).
+   * bill, staff member and record last changed, written by every write the
+   * sync sees (a push, a stock edit, a staff edit, a record the server keeps,
+   * a bill, customer or staff member found stored since the last look).
    */
-  journals: { items: ChangeJournal; customers: ChangeJournal; sales: ChangeJournal; records: Record<RecordKind, ChangeJournal> };
+  journals: {
+    items: ChangeJournal;
+    customers: ChangeJournal;
+    sales: ChangeJournal;
+    staff: ChangeJournal;
+    records: Record<RecordKind, ChangeJournal>;
+  };
   /** The order each record first entered its list, which a pull without pages answers in. */
   recordOrder: Record<RecordKind, Map<string, number>>;
   recordsAdded: number;
@@ -145,6 +151,7 @@ function newOrgSyncState(): OrgSyncState {
       items: new ChangeJournal(),
       customers: new ChangeJournal(),
       sales: new ChangeJournal(),
+      staff: new ChangeJournal(),
       records: Object.fromEntries(RECORD_KINDS.map((kind) => [kind, new ChangeJournal()])) as Record<RecordKind, ChangeJournal>,
     },
     recordOrder: Object.fromEntries(RECORD_KINDS.map((kind) => [kind, new Map<string, number>()])) as Record<RecordKind, Map<string, number>>,
@@ -210,6 +217,7 @@ interface ShopIndexes {
   products: ArrayIdIndex<StubProduct>;
   customers: ArrayIdIndex<StubCustomer>;
   sales: ArrayIdIndex<StubSale>;
+  staff: ArrayIdIndex<StubStaff>;
   /** Bills by the organisation and the device id they were posted with. */
   salesByClientId: ArrayKeyIndex<StubSale>;
 }
@@ -242,6 +250,14 @@ function indexesOf(state: StubState): ShopIndexes {
           if (orgState.saleSeenAt.has(sale.id)) return;
           orgState.saleSeenAt.set(sale.id, new Date(state.now()).toISOString());
           noteSaleChanged(orgState, sale.id);
+        },
+      ),
+      // A staff member stored by any route counts as changed when the sync first finds them.
+      staff: new ArrayIdIndex(
+        () => data.staff,
+        (member) => {
+          const journal = orgSyncState(state, member.organizationId).journals.staff;
+          if (journal.changedAt(member.id) === undefined) journal.note(member.id, state.now());
         },
       ),
       salesByClientId: new ArrayKeyIndex(
@@ -321,6 +337,11 @@ export function markSaleChanged(state: StubState, organizationId: string, saleId
   orgState.saleSeenAt.set(saleId, new Date(state.now()).toISOString());
   noteSaleChanged(orgState, saleId);
   booksTallyOf(state.data).saleEdited(organizationId, saleId);
+}
+
+/** A staff member added or changed (their profile, status, codes or access): the next delta hands them again. */
+export function markStaffChanged(state: StubState, organizationId: string, staffId: string): void {
+  orgSyncState(state, organizationId).journals.staff.note(staffId, state.now());
 }
 
 /** A customer changed by a route outside the sync (an edit): the next delta hands it again. */
@@ -753,6 +774,20 @@ function customersSince(state: StubState, orgState: OrgSyncState, organizationId
     .filter((customer): customer is StubCustomer => customer !== undefined && customer.organizationId === organizationId);
 }
 
+/** The organisation's staff changed since `since` (all of them from no time), in the order they are stored. */
+function staffSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null): StubStaff[] {
+  const index = indexesOf(state).staff;
+  const staff = index.catchUp();
+  if (since === null) return staff.filter((member) => member.organizationId === organizationId);
+  return orgState.journals.staff
+    .since(since)
+    .map((id) => index.positionOf(id))
+    .filter((position) => position >= 0)
+    .sort((left, right) => left - right)
+    .map((position) => staff[position])
+    .filter((member): member is StubStaff => member !== undefined && member.organizationId === organizationId);
+}
+
 /**
  * The shop's membership programme travels with the invoice settings a device
  * pulls, so that it can sell, renew and price memberships while offline.
@@ -840,11 +875,10 @@ function pullSources(context: ReturnType<typeof pullContext>): PullSources {
     purchases: records("purchases"),
     expenses: records("expenses"),
     staff: () =>
-      since === null
-        ? state.data.staff
-            .filter((member) => member.organizationId === organization.id)
-            .map((member) => ({ id: member.id, row: () => ({ ...staffMemberView(member), id: member.id, organizationId: member.organizationId }) }))
-        : [],
+      staffSince(state, orgState, organization.id, since).map((member) => ({
+        id: member.id,
+        row: () => ({ ...staffMemberView(member), id: member.id, organizationId: member.organizationId }),
+      })),
     attendance: records("attendance"),
   };
 }
@@ -1152,12 +1186,14 @@ export const syncRoutes: Route[] = [
       const saleIds = salesSince(state, orgState, organization.id, since, windowStart).map((sale) => sale.id);
       const returnIds = recordsSince(orgState, "returns", since, windowStart).map((record) => record.id);
       const customerIds = customersSince(state, orgState, organization.id, since).map((customer) => customer.id);
+      const staffIds = staffSince(state, orgState, organization.id, since).map((member) => member.id);
       return ok({
-        hasChanges: inventoryIds.length + saleIds.length + returnIds.length + customerIds.length > 0,
+        hasChanges: inventoryIds.length + saleIds.length + returnIds.length + customerIds.length + staffIds.length > 0,
         inventoryIds,
         saleIds,
         returnIds,
         customerIds,
+        staffIds,
         cursor: new Date(state.now()).toISOString(),
       });
     },

@@ -12,7 +12,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route } from "../router.js";
 import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type ScaleSize } from "../scale-seed.js";
 import { totpCode } from "../totp.js";
-import { stockVersionOf, syncRecordsOf } from "./sync.js";
+import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
 
 export const TEST_SURFACE_PREFIX = "/__test";
 
@@ -92,6 +92,8 @@ export const testSurfaceRoutes: Route[] = [
       upsert<StubItem>(state.data.items, seed.items ?? []);
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
+      // A seeded member may replace one in place, which the sync cannot see by itself.
+      for (const member of seed.staff ?? []) if (typeof member.id === "string") markStaffChanged(state, String(member.organizationId ?? FIXTURE_IDS.testTraders), member.id);
       const attendance = seedAttendance(state, seed.attendance ?? [], FIXTURE_IDS.testTraders);
       return ok({ items: state.data.items.length, customers: state.data.customers.length, staff: state.data.staff.length, attendance });
     },

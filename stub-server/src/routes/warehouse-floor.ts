@@ -36,7 +36,7 @@ import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, sessionOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { findReceiveUnit, receiveSummaryOf } from "./shop-stock.js";
-import { markItemChanged } from "./sync.js";
+import { markItemChanged, markStaffChanged } from "./sync.js";
 import { organizationBundles, organizationSuppliers, packerCodesOf, type StubBundle } from "./warehouse-bundles.js";
 import { mayDoWarehouseWork } from "./warehouse-rights.js";
 import { hashReturnPin, pinMatchesHash, returnPinConfigured, returnPinMatches } from "./wholesale-office.js";
@@ -364,6 +364,7 @@ function setPackCode(context: RouteContext): Answer {
   } else codes.delete(staff.id);
   // The staff record shows the same code as the labels print.
   staff.packerCode = checked.code;
+  markStaffChanged(context.state, scope.organization.id, staff.id);
   return ok({ id: staff.id, packerCode: checked.code });
 }
 
