@@ -1,7 +1,8 @@
 // What lets the sync routes answer a delta in proportion to what changed, as
 // a server with indexes would, instead of walking the whole shop per request:
-// an index of a record array by id that follows the array as it grows, and a
-// journal of change times that finds what changed at or after a time.
+// an index of a record array by id that follows the array as it grows, a
+// journal of change times that finds what changed at or after a time, and the
+// ids in order, which a pull from nothing pages through.
 
 /**
  * The position of each record of an array by id, kept as records are
@@ -150,4 +151,68 @@ export class ArrayKeyIndex<Row> {
     }
     return this.byKey.get(key)?.find(stillMatches);
   }
+}
+
+/**
+ * The ids of an array's records in id order, per organisation, kept as
+ * records are appended (a replaced or shortened array is ordered afresh), so
+ * that a page of records by id after a cursor is found without sorting the
+ * whole array for every page.
+ */
+export class OrderedIdIndex<Row extends { id: string; organizationId: string }> {
+  private array: readonly Row[] | null = null;
+  private indexed = 0;
+  private byOrg = new Map<string, string[]>();
+
+  constructor(private readonly read: () => readonly Row[]) {}
+
+  /** Ids of the organisation's records after `afterId` (from the first when null), in id order. */
+  *idsAfter(organizationId: string, afterId: string | null): Generator<string> {
+    this.catchUp();
+    const ids = this.byOrg.get(organizationId) ?? [];
+    for (let index = afterId === null ? 0 : firstAbove(ids, afterId); index < ids.length; index += 1) {
+      const id = ids[index];
+      if (id !== undefined) yield id;
+    }
+  }
+
+  private catchUp(): void {
+    const array = this.read();
+    if (array !== this.array || array.length < this.indexed) {
+      this.array = array;
+      this.byOrg = new Map();
+      for (const row of array) this.idsOf(row.organizationId).push(row.id);
+      for (const ids of this.byOrg.values()) ids.sort(compareIds);
+      this.indexed = array.length;
+      return;
+    }
+    for (; this.indexed < array.length; this.indexed += 1) {
+      const row = array[this.indexed];
+      if (!row) continue;
+      const ids = this.idsOf(row.organizationId);
+      ids.splice(firstAbove(ids, row.id), 0, row.id);
+    }
+  }
+
+  private idsOf(organizationId: string): string[] {
+    let ids = this.byOrg.get(organizationId);
+    if (!ids) this.byOrg.set(organizationId, (ids = []));
+    return ids;
+  }
+}
+
+function compareIds(left: string, right: string): number {
+  return left < right ? -1 : left > right ? 1 : 0;
+}
+
+/** The position of the first id above `id` in ids sorted by `compareIds`. */
+function firstAbove(ids: readonly string[], id: string): number {
+  let low = 0;
+  let high = ids.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if ((ids[middle] ?? "") <= id) low = middle + 1;
+    else high = middle;
+  }
+  return low;
 }

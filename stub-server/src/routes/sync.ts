@@ -25,7 +25,7 @@ import {
 import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipProgram, StubOrganization, StubProduct, StubSale, StubStaff } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { booksTallyOf, type SyncedSourceKind } from "../books-tally.js";
-import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../change-index.js";
+import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal, OrderedIdIndex } from "../change-index.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
@@ -218,6 +218,9 @@ interface ShopIndexes {
   customers: ArrayIdIndex<StubCustomer>;
   sales: ArrayIdIndex<StubSale>;
   staff: ArrayIdIndex<StubStaff>;
+  /** Bills and customers by organisation in id order, which the pages of a pull from nothing go through. */
+  salesInIdOrder: OrderedIdIndex<StubSale>;
+  customersInIdOrder: OrderedIdIndex<StubCustomer>;
   /** Bills by the organisation and the device id they were posted with. */
   salesByClientId: ArrayKeyIndex<StubSale>;
 }
@@ -260,6 +263,8 @@ function indexesOf(state: StubState): ShopIndexes {
           if (journal.changedAt(member.id) === undefined) journal.note(member.id, state.now());
         },
       ),
+      salesInIdOrder: new OrderedIdIndex(() => data.sales),
+      customersInIdOrder: new OrderedIdIndex(() => data.customers),
       salesByClientId: new ArrayKeyIndex(
         () => data.sales,
         (sale) => (sale.clientId ? [clientKey(sale.organizationId, sale.clientId)] : []),
@@ -848,7 +853,42 @@ interface PullSource {
 
 type PulledRow = Record<string, unknown> & { id: string };
 
-type PullSources = Record<SyncPullRecordList, () => PullSource[]>;
+/**
+ * One list of a pull: every record it hands, in the order the list stores
+ * them (a pull without pages), and, for pages, up to `count` of them with ids
+ * after `afterId` (from the first when null), in id order.
+ */
+interface PullList {
+  all: () => PullSource[];
+  inIdOrder: (afterId: string | null, count: number) => PullSource[];
+}
+
+type PullSources = Record<SyncPullRecordList, PullList>;
+
+/** A list whose records are few (what changed since a cursor, or a small list): its page is cut from all of them. */
+function smallList(all: () => PullSource[]): PullList {
+  return {
+    all,
+    inIdOrder: (afterId, count) =>
+      all()
+        .filter((source) => afterId === null || source.id > afterId)
+        .sort(byId)
+        .slice(0, count),
+  };
+}
+
+/** Up to `count` of the rows an ordered index names after `afterId` that `row` hands (skipping those it does not). */
+function pageInIdOrder<Row>(ids: Iterable<string>, count: number, row: (id: string) => Row | null): Row[] {
+  const page: Row[] = [];
+  if (count <= 0) return page;
+  for (const id of ids) {
+    const found = row(id);
+    if (found === null) continue;
+    page.push(found);
+    if (page.length >= count) break;
+  }
+  return page;
+}
 
 function byId(left: { id: string }, right: { id: string }): number {
   return left.id < right.id ? -1 : left.id > right.id ? 1 : 0;
@@ -862,23 +902,49 @@ function byStoredOrder<Row extends { id: string }>(index: ArrayIdIndex<Row>): (l
 /** The records changed since the pull's `since`, list by list; each list is read only when a page reaches it. */
 function pullSources(context: ReturnType<typeof pullContext>): PullSources {
   const { state, organization, orgState, since, windowStart } = context;
-  const records = (kind: RecordKind) => () =>
-    recordsSince(orgState, kind, since, windowStart).map((record) => ({ id: record.id, row: () => record }));
+  const records = (kind: RecordKind) =>
+    smallList(() => recordsSince(orgState, kind, since, windowStart).map((record) => ({ id: record.id, row: () => record })));
+  const saleSource = (sale: StubSale): PullSource => ({ id: sale.id, row: () => ({ ...postedSaleView(sale), id: sale.id }) });
+  const customerSource = (customer: StubCustomer): PullSource => ({ id: customer.id, row: () => ({ ...customer }) });
+  const sales = smallList(() => salesSince(state, orgState, organization.id, since, windowStart).map(saleSource));
+  const customers = smallList(() => customersSince(state, orgState, organization.id, since).map(customerSource));
+  const indexes = indexesOf(state);
   return {
-    sales: () =>
-      salesSince(state, orgState, organization.id, since, windowStart).map((sale) => ({ id: sale.id, row: () => ({ ...postedSaleView(sale), id: sale.id }) })),
+    // From nothing, a year of bills and every customer: each page goes
+    // through the ids in order from its cursor, not through the whole shop.
+    sales:
+      since === null
+        ? {
+            all: sales.all,
+            inIdOrder: (afterId, count) =>
+              pageInIdOrder(indexes.salesInIdOrder.idsAfter(organization.id, afterId), count, (id) => {
+                const sale = indexes.sales.get(id);
+                return sale && sale.organizationId === organization.id && Date.parse(sale.createdAt) >= windowStart ? saleSource(sale) : null;
+              }),
+          }
+        : sales,
     returns: records("returns"),
-    customers: () =>
-      customersSince(state, orgState, organization.id, since).map((customer) => ({ id: customer.id, row: () => ({ ...customer }) })),
+    customers:
+      since === null
+        ? {
+            all: customers.all,
+            inIdOrder: (afterId, count) =>
+              pageInIdOrder(indexes.customersInIdOrder.idsAfter(organization.id, afterId), count, (id) => {
+                const customer = indexes.customers.get(id);
+                return customer && customer.organizationId === organization.id ? customerSource(customer) : null;
+              }),
+          }
+        : customers,
     credits: records("credits"),
     creditEntries: records("creditEntries"),
     purchases: records("purchases"),
     expenses: records("expenses"),
-    staff: () =>
+    staff: smallList(() =>
       staffSince(state, orgState, organization.id, since).map((member) => ({
         id: member.id,
         row: () => ({ ...staffMemberView(member), id: member.id, organizationId: member.organizationId }),
       })),
+    ),
     attendance: records("attendance"),
   };
 }
@@ -919,11 +985,14 @@ function recordsPage(sources: PullSources, cursor: string | null, limit: number 
   let last: string | null = null;
   for (const [index, list] of SYNC_PULL_RECORD_LISTS.entries()) {
     if (start && index < start.index) continue;
-    let candidates = sources[list]();
-    if (start && index === start.index) candidates = candidates.filter((source) => source.id > start.id);
+    const afterId = start && index === start.index ? start.id : null;
+    // One record more than the page holds tells whether the list goes on.
+    const candidates =
+      limit === null
+        ? sources[list].all().filter((source) => afterId === null || source.id > afterId)
+        : sources[list].inIdOrder(afterId, room + 1);
     if (candidates.length === 0) continue;
     if (room === 0) return { lists, nextCursor: last, hasMore: true };
-    if (limit !== null) candidates.sort(byId);
     const taken = candidates.slice(0, room);
     lists[list] = taken.map((source) => source.row());
     room -= taken.length;
