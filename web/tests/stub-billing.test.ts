@@ -1,12 +1,15 @@
 // The bill editor's reads against the stub server: the branch's billing
-// inventory with its meta, a barcode looked up exactly as scanned (URL-encoded
+// inventory with its meta (a catalogue over the counter's limit in search
+// mode, no items handed), a barcode looked up exactly as scanned (URL-encoded
 // codes with "&", "#", "/" and "?"), the product picker's pages and variants,
 // "All branches" refused, and the offers preview and quote as scripted.
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { barcodeLookupPath } from "../lib/billing/scan-to-cart";
+import { BILLING_FULL_CATALOG_MAX_ITEMS, billingInventoryAnswerSchema } from "../lib/contract/local-routes-contract";
 
-import { callAs, FIXTURE_EMAILS, postTestSurface, useStub } from "./support/stub-server";
+import { addBulkShop } from "./support/stub-bulk";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 const stub = useStub();
@@ -44,6 +47,18 @@ describe("billing reads", () => {
       400,
       "Select a single branch from the header — billing is disabled while viewing All branches.",
     ]);
+  });
+
+  it("bills a catalogue over the counter's limit in search mode: no items handed, a scan and a name still found", async () => {
+    // The fixture's two items and the two seeded above are in the branch already: the catalogue at the limit, then one over.
+    addBulkShop(stub.server.state, FIXTURE_IDS.testTraders, { items: BILLING_FULL_CATALOG_MAX_ITEMS - 4 });
+    expect((await call("GET", "/api/v1/shop/inventory?for=billing")).body.meta).toEqual({ searchMode: false, totalCount: BILLING_FULL_CATALOG_MAX_ITEMS });
+    stub.server.state.data.items.push({ ...stub.server.state.data.items.at(-1)!, id: "one-over" });
+
+    const over = await call("GET", "/api/v1/shop/inventory?for=billing");
+    expect(billingInventoryAnswerSchema.parse(over.body)).toEqual({ data: [], meta: { totalCount: 0, searchMode: true } });
+    expect(((await call("GET", barcodeLookupPath("A&B"))).body.data as { id?: string }).id).toBe("tee-m");
+    expect((await call("GET", "/api/v1/shop/inventory?q=tee%20m")).body.data).toEqual([expect.objectContaining({ id: "tee-m" })]);
   });
 
   it("looks up exactly the scanned code, aliases included", async () => {

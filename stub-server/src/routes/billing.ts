@@ -6,7 +6,7 @@ import { z } from "zod";
 
 import type { FixtureData, StubItem } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
-import { toBillingItem } from "../../../web/lib/contract/local-routes-contract.js";
+import { BILLING_FULL_CATALOG_MAX_ITEMS, toBillingItem } from "../../../web/lib/contract/local-routes-contract.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { customCategoriesOf } from "./shop-stock.js";
@@ -45,14 +45,27 @@ function scriptOf(state: StubState): BillingScript {
 
 type BillingItem = StubItem & Record<string, unknown>;
 
-/** The items of the branch in the headers; billing needs exactly one branch. */
-function branchItems(context: RouteContext): BillingItem[] {
+/** Whether an item is of the branch in the headers; billing needs exactly one branch. */
+function inBranchScope(context: RouteContext): (item: StubItem) => boolean {
   const scope = scopeOf(context);
   if (scope.branch === "all") throw new ApiFailure(400, "INVALID_BRANCH", TEXTS.singleBranch);
   const branchId = scope.branch?.id ?? null;
-  return context.state.data.items.filter(
-    (item) => item.organizationId === scope.organization.id && (branchId === null || item.branchId === branchId),
-  ) as BillingItem[];
+  return (item) => item.organizationId === scope.organization.id && (branchId === null || item.branchId === branchId);
+}
+
+/** The items of the branch in the headers. */
+function branchItems(context: RouteContext): BillingItem[] {
+  return context.state.data.items.filter(inBranchScope(context)) as BillingItem[];
+}
+
+/** Whether the branch has more items than `count`, found without reading past the one over it. */
+function branchHasMoreItems(context: RouteContext, count: number): boolean {
+  const inScope = inBranchScope(context);
+  let found = 0;
+  for (const item of context.state.data.items) {
+    if (inScope(item) && (found += 1) > count) return true;
+  }
+  return false;
 }
 
 function textOf(value: unknown): string {
@@ -117,15 +130,19 @@ export const billingRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const query = context.request.query;
-      const items = branchItems(context);
       const q = (query.get("q") ?? "").trim().toLowerCase();
+      const productId = query.get("productId");
+      const forBilling = query.get("for") === "billing";
+      // A large catalogue bills in search mode, as the device's own store answers it: no items handed over.
+      if (forBilling && !q && productId === null && branchHasMoreItems(context, BILLING_FULL_CATALOG_MAX_ITEMS)) {
+        return okWithMeta([], { totalCount: 0, searchMode: true });
+      }
+      const items = branchItems(context);
       if (q) {
         const found = items.filter((item) => matchesSearch(item, q)).map(itemView);
         const page = pageOf(found, query.get("cursor"), pageLimit(query.get("limit"), MAX_INVENTORY_SEARCH_PAGE, DEFAULT_INVENTORY_PAGE));
         return okWithMeta(page.items, { nextCursor: page.nextCursor, hasMore: page.hasMore });
       }
-      const productId = query.get("productId");
-      const forBilling = query.get("for") === "billing";
       if (forBilling && productId !== null) return ok(items.filter((item) => productIdOf(item) === productId).map(itemView));
       if (forBilling) return okWithMeta(items.map(itemView), { totalCount: items.length, searchMode: false });
       if (query.get("paginated") === "1") {

@@ -51,8 +51,16 @@ export function toBillingItem<Item extends object>(
 }
 
 /**
+ * A catalogue this large is not handed to the bill editor whole, by the
+ * server or by the device: it bills in search mode, where each scan looks its
+ * code up and each name is searched.
+ */
+export const BILLING_FULL_CATALOG_MAX_ITEMS = 2000;
+
+/**
  * GET inventory?for=billing: the branch's whole catalogue in the counter's
- * order. An envelope answer: callers read it with `apiFetchEnvelope`.
+ * order, or, over `BILLING_FULL_CATALOG_MAX_ITEMS`, no items and search mode.
+ * An envelope answer: callers read it with `apiFetchEnvelope`.
  */
 export const billingInventoryAnswerSchema = z.object({
   data: z.array(billingItemSchema),

@@ -99,7 +99,7 @@ import {
   upsertCustomerOffline,
 } from "./offline-writes";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
-import { attendanceRead, monthOfDayKey, toBillingItem } from "../contract/local-routes-contract";
+import { attendanceRead, BILLING_FULL_CATALOG_MAX_ITEMS, monthOfDayKey, toBillingItem } from "../contract/local-routes-contract";
 import { activeOrganizationName, attendanceScannerOf, mayCustomizeBillNumbering, organizationTimeZone } from "./session-handoffs";
 import { indianLocalMobileDigits } from "../vocabulary/validation";
 import { browserIsOffline } from "../shell/browser-online";
@@ -313,12 +313,7 @@ async function itemInScope(orgId: string, id: string): Promise<JsonObject | null
   return inBranchScope(await inventoryBranch(orgId))(item) ? item : null;
 }
 
-/**
- * A catalogue this large is not handed to the bill editor whole: it bills in
- * search mode, where each scan looks its code up (by index) and each name is
- * searched, as the server does for a large shop.
- */
-export const BILLING_FULL_CATALOG_MAX_ITEMS = 2000;
+export { BILLING_FULL_CATALOG_MAX_ITEMS };
 
 /**
  * Index entries a name search reads at most per key (word and price): the
