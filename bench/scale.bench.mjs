@@ -1,9 +1,9 @@
 // The real program against a shop at size: the stub seeded with a year of a
 // wholesaler's trade (S, M or L; its /__test/scale call), the program signed
 // in on a new computer, then the day's work timed. For each size it prints:
-// first sign-in to a usable counter and to the whole catalogue on the device
+// first sign-in to a usable counter, to the whole catalogue on the device
 // (time, CPU of all the program's processes, bytes the program pulled, the
-// web process's peak memory), the device store's and the shell's protected
+// web process's peak memory) and to the year's bills on it, the device store's and the shell's protected
 // copy's size, scan to line, name search to results, Save & print to the
 // last byte at the printer (80 mm, and A4 after a restart), bill to bill
 // over 20 bills (with the API calls a bill made and the stub's time on
@@ -174,8 +174,11 @@ function countingRelay(targetPort) {
   return relay;
 }
 
-/** A request's route: the path with its record ids (anything holding a digit, past a few characters) as ":id". */
-const routeOf = (method, path) => `${method} ${path.replace(/\/[^/]*\d[^/]{4,}/g, "/:id")}`;
+/** A request's route: the path with its record ids (anything holding a digit, past a few characters) as ":id", and the names it asked with. */
+function routeOf(method, path, query) {
+  const names = [...new Set([...new URLSearchParams(query ?? "").keys()])].sort();
+  return `${method} ${path.replace(/\/[^/]*\d[^/]{4,}/g, "/:id")}${names.length > 0 ? `?${names.join("&")}` : ""}`;
+}
 
 /**
  * The API calls the stub logged since its log was cleared, per bill: how many
@@ -186,14 +189,14 @@ async function stubCallsPerBill(stub, bills) {
   const { requests } = await surface(stub, "GET", "/requests");
   const byRoute = new Map();
   for (const request of requests) {
-    const key = routeOf(request.method, request.path);
+    const key = routeOf(request.method, request.path, request.query);
     const times = byRoute.get(key) ?? [];
     times.push(request.handledMs ?? 0);
     byRoute.set(key, times);
   }
   const rows = [...byRoute].map(([key, times]) => ({ key, times, total: times.reduce((sum, ms) => sum + ms, 0) })).sort((a, b) => b.total - a.total);
   const lines = rows.map(({ key, times, total }) =>
-    `    ${key.padEnd(58)} ${(times.length / bills).toFixed(1).padStart(5)} a bill, median ${median(times).toFixed(2).padStart(8)} ms, ${(total / bills).toFixed(2).padStart(8)} ms a bill`);
+    `    ${key.slice(0, 78).padEnd(78)} ${(times.length / bills).toFixed(1).padStart(5)} a bill, median ${median(times).toFixed(2).padStart(8)} ms, ${(total / bills).toFixed(2).padStart(8)} ms a bill`);
   const totalMs = rows.reduce((sum, row) => sum + row.total, 0) / bills;
   return { totalMs, count: requests.length / bills, lines };
 }
@@ -510,6 +513,13 @@ async function runSize(context, size, figures) {
     figures.set("first sign-in: bytes pulled", { value: context.relay.received / 1024 / 1024, unit: "MB" });
     figures.set("first sign-in: web process peak RSS", { value: peakWebMb, unit: "MB" });
     for (const name of ["first sign-in: CPU of the program", "first sign-in: bytes pulled", "first sign-in: web process peak RSS"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+    // The year's bills come down after the catalogue, page by page, while the
+    // counter is usable; the counter's figures below are taken once they are
+    // in, so that they measure a bill, not a bill beside the first pull.
+    await track("first sign-in: the year's bills on the device", "ms", async () => {
+      await sinceSignIn("the year's bills", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "sales", ORG_ID)) >= seeded.bills);
+      return Date.now() - signInAt;
+    });
 
     // The stores, once the shell's copy holds the shop and has settled (no change over 10 s).
     const protectedCopy = join(home, "data", "Tovani");

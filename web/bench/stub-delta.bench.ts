@@ -3,8 +3,11 @@
 // bill's item named, as a device asks after a push), the change manifest
 // from that cursor and the wholesale pull that ends the device's sync run;
 // apart from the bill to bill sum, the books status a device reads after
-// each run. A delta costs what changed, not the shop, so L should be
-// about S. The stub runs in this process; the times are whole HTTP requests.
+// each run, a records page of a first pull still coming down meanwhile (from
+// halfway through the bills) and the bill editor's catalogue read as each
+// bill starts. Each costs what changed or what it hands, not the shop, so L
+// should be about S. The stub runs in this process; the times are whole HTTP
+// requests.
 // Prints the median per size and L/S; asserts nothing.
 //
 // Run: cd web && npx vitest bench --run bench/stub-delta.bench.ts
@@ -19,7 +22,7 @@ const SIZES = ["S", "L"] as const;
 type Size = (typeof SIZES)[number];
 const BILLS = 20;
 const WARM_UPS = 3;
-const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status"] as const;
+const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status", "records page from nothing", "billing catalogue"] as const;
 type Step = (typeof STEPS)[number];
 
 interface SeedSummary {
@@ -54,8 +57,11 @@ async function measure(size: Size): Promise<Record<Step, number>> {
     const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
     // The device's first pull: every bill is known to the server's sync from here.
     let cursor = (await call(stub, accessToken, "GET", "/api/v1/sync/pull?windowDays=3650&inventoryLimit=1&recordsLimit=1")).cursor ?? "";
+    // Halfway through the bills, where a device's first pull may stand while it bills.
+    const billIds = stub.server.state.data.sales.filter((sale) => sale.organizationId === FIXTURE_IDS.testTraders).map((sale) => sale.id).sort();
+    const halfway = `sales:${billIds[Math.floor(billIds.length / 2)] ?? ""}`;
     let wholesaleCursor = (await call(stub, accessToken, "GET", "/api/v1/sync/wholesale/pull")).cursor ?? "";
-    const timings: Record<Step, number[]> = { push: [], "delta pull": [], changes: [], "wholesale pull": [], "bill to bill": [], "books status": [] };
+    const timings = Object.fromEntries(STEPS.map((step) => [step, [] as number[]])) as Record<Step, number[]>;
     for (let bill = 0; bill < WARM_UPS + BILLS; bill += 1) {
       const item = summary.sampleItems[bill % summary.sampleItems.length];
       if (!item) throw new Error("the seeded shop has no sample item");
@@ -79,6 +85,10 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const done = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/books/status");
       const statusRead = performance.now();
+      await call(stub, accessToken, "GET", `/api/v1/sync/pull?windowDays=3650&recordsLimit=1000&recordsCursor=${encodeURIComponent(halfway)}`);
+      const recordsPaged = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/inventory?for=billing");
+      const catalogueRead = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -88,6 +98,8 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["wholesale pull"].push(done - changed);
       timings["bill to bill"].push(done - started);
       timings["books status"].push(statusRead - done);
+      timings["records page from nothing"].push(recordsPaged - statusRead);
+      timings["billing catalogue"].push(catalogueRead - recordsPaged);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {
