@@ -10,6 +10,7 @@ import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import type { FixtureData, OrgRole, StubBranch, StubSale } from "../fixture.js";
+import { ArrayIdIndex } from "../change-index.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -97,22 +98,39 @@ function isCashier(scope: OrganizationScope): boolean {
 }
 
 /** The bills the caller may see: the branches in view, and for a cashier only the bills they ran. */
-function visibleSales(context: RouteContext, kind: Kind | null): StubSale[] {
+/** Whether the member sees a bill: the organisation's, of a branch in view, of the kind asked, a cashier's own. */
+function visibility(context: RouteContext, kind: Kind | null): (sale: StubSale) => boolean {
   const scope = scopeOf(context);
   const branchIds = new Set(branchesInView(context).map((branch) => branch.id));
   const userId = sessionOf(context).user.id;
-  return context.state.data.sales.filter(
-    (sale) =>
-      sale.organizationId === scope.organization.id &&
-      branchIds.has(sale.branchId) &&
-      (kind === null || sale.invoiceKind === kind) &&
-      (!isCashier(scope) || sale.createdByUserId === userId),
-  );
+  return (sale) =>
+    sale.organizationId === scope.organization.id &&
+    branchIds.has(sale.branchId) &&
+    (kind === null || sale.invoiceKind === kind) &&
+    (!isCashier(scope) || sale.createdByUserId === userId);
+}
+
+function visibleSales(context: RouteContext, kind: Kind | null): StubSale[] {
+  return context.state.data.sales.filter(visibility(context, kind));
+}
+
+// The stored bills by id (one index per fixture data, which a reset replaces):
+// a bill's page reads one bill, not the shop's year of them.
+const salesById = new WeakMap<FixtureData, ArrayIdIndex<StubSale>>();
+
+function storedSale(state: StubState, id: string): StubSale | undefined {
+  const data = state.data;
+  let index = salesById.get(data);
+  if (!index) {
+    index = new ArrayIdIndex(() => data.sales);
+    salesById.set(data, index);
+  }
+  return index.get(id);
 }
 
 function findSale(context: RouteContext, kind: Kind | null, id: string): StubSale {
-  const sale = visibleSales(context, kind).find((candidate) => candidate.id === id);
-  if (!sale) throw new ApiFailure(404, "NOT_FOUND", INVOICE_HISTORY_TEXTS.invoiceNotFound);
+  const sale = storedSale(context.state, id);
+  if (!sale || !visibility(context, kind)(sale)) throw new ApiFailure(404, "NOT_FOUND", INVOICE_HISTORY_TEXTS.invoiceNotFound);
   return sale;
 }
 
@@ -297,7 +315,8 @@ function bulkDelete(context: RouteContext, kind: Kind) {
   const errors: Array<{ id: string; message: string }> = [];
   let deleted = 0;
   for (const id of new Set(ids)) {
-    const sale = visibleSales(context, kind).find((candidate) => candidate.id === id);
+    const found = storedSale(context.state, id);
+    const sale = found && visibility(context, kind)(found) ? found : undefined;
     if (!sale) {
       errors.push({ id, message: INVOICE_HISTORY_TEXTS.notFoundOne(id) });
       continue;
