@@ -3,8 +3,8 @@
 // in on a new computer, then the day's work timed. For each size it prints:
 // first sign-in to a usable counter, to the whole catalogue on the device
 // (time, CPU of all the program's processes, bytes the program pulled, the
-// web process's peak memory) and to the year's bills on it, the device store's and the shell's protected
-// copy's size, scan to line, name search to results, Save & print to the
+// web process's peak memory) and to the year's bills on it, the device
+// store's and the shell's protected copy's size, scan to line, name search to results, Save & print to the
 // last byte at the printer (80 mm, and A4 after a restart), bill to bill
 // over 20 bills (with the API calls a bill made and the stub's time on
 // each), page changes, the bill history's search, the memory of all
@@ -20,7 +20,6 @@
 // to the stub.
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
-import { createConnection, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
@@ -28,6 +27,7 @@ import { fileURLToPath } from "node:url";
 
 import { ensureStubBuilt } from "../stub-server/scripts/build-if-stale.mjs";
 import { listener, schedulerMissing, startCupsd } from "../tests/e2e/private-printers.mjs";
+import { relay as passingRelay } from "../tests/e2e/relay.mjs";
 import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
 import { OWNER } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
@@ -120,58 +120,6 @@ async function surface(stub, method, path, body) {
   const envelope = await response.json();
   if (!response.ok) throw new Error(`${method} /__test${path}: ${JSON.stringify(envelope)}`);
   return envelope.data;
-}
-
-/** A relay on the program's origin to `targetPort`; `received` counts the bytes the program got; closed, it refuses. */
-function countingRelay(targetPort) {
-  const sockets = new Set();
-  let server = null;
-  const relay = {
-    received: 0,
-    async open() {
-      if (server) return;
-      // The port may be held a moment longer after a close: tried again for a while.
-      for (let attempt = 0; ; attempt += 1) {
-        try {
-          await relay.listen();
-          return;
-        } catch (error) {
-          server = null;
-          if (error.code !== "EADDRINUSE" || attempt >= 60) throw error;
-          await sleep(500);
-        }
-      }
-    },
-    async listen() {
-      server = createServer((client) => {
-        const upstream = createConnection(targetPort, "127.0.0.1");
-        for (const socket of [client, upstream]) {
-          sockets.add(socket);
-          socket.on("close", () => sockets.delete(socket));
-          socket.on("error", () => {
-            client.destroy();
-            upstream.destroy();
-          });
-        }
-        upstream.on("data", (chunk) => {
-          relay.received += chunk.length;
-        });
-        client.pipe(upstream).pipe(client);
-      });
-      await new Promise((resolve, reject) => {
-        server.once("error", reject);
-        server.listen(Number(new URL(ORIGIN).port), "127.0.0.1", resolve);
-      });
-    },
-    async close() {
-      if (!server) return;
-      const closing = new Promise((resolve) => server.close(resolve));
-      for (const socket of sockets) socket.destroy();
-      await closing;
-      server = null;
-    },
-  };
-  return relay;
 }
 
 /** A request's route: the path with its record ids (anything holding a digit, past a few characters) as ":id", and the names it asked with. */
@@ -684,7 +632,7 @@ async function main() {
   cups.addRawQueue("Counter", await printer.start());
   cups.setDefault("Counter");
   const stub = await startStub();
-  const relay = countingRelay(Number(new URL(stub.origin).port));
+  const relay = passingRelay(Number(new URL(stub.origin).port));
   await relay.open();
   const context = { cups, printer, stub, relay };
   const results = new Map();
