@@ -7,7 +7,7 @@
 // read, on its own.
 import { describe, expect, it } from "vitest";
 
-import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal } from "../../stub-server/src/change-index";
+import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal, OrderedIdIndex } from "../../stub-server/src/change-index";
 import { SYNC_PULL_RECORD_LISTS, syncChangesSchema, syncPullResultSchema } from "../lib/contract/server-contract";
 
 import { counterBillBody } from "./support/counter-bill";
@@ -262,6 +262,26 @@ describe("the indexes a delta reads", () => {
     store.rows.reverse();
     expect(found()).toEqual([["a", -1], ["b", 1], ["c", 0]]);
     expect(appended).toEqual(["a", "b", "c", "b", "c", "c", "b"]);
+  });
+
+  it("hands an organisation's ids in order after a cursor, however the records were added or removed", () => {
+    const store = { rows: ["m", "c", "x", "a"].map((id) => ({ id, organizationId: "one" })) };
+    store.rows.push({ id: "b", organizationId: "two" });
+    const ordered = new OrderedIdIndex(() => store.rows);
+    const after = (organizationId: string, cursor: string | null) => [...ordered.idsAfter(organizationId, cursor)];
+    expect([after("one", null), after("one", "c"), after("one", "cc"), after("one", "x"), after("two", null)]).toEqual([
+      ["a", "c", "m", "x"],
+      ["m", "x"],
+      ["m", "x"],
+      [],
+      ["b"],
+    ]);
+    // Appended out of order, each lands in its place.
+    store.rows.push({ id: "d", organizationId: "one" }, { id: "0", organizationId: "one" });
+    expect(after("one", null)).toEqual(["0", "a", "c", "d", "m", "x"]);
+    // A removal replaces the array: ordered afresh.
+    store.rows = store.rows.filter((row) => row.id !== "c");
+    expect(after("one", "a")).toEqual(["d", "m", "x"]);
   });
 
   it("drops stale entries once they outnumber the records, answering the same", () => {
