@@ -68,6 +68,10 @@ describe("billing reads", () => {
     expect(await found("old-7")).toBe("tee-m");
     const missing = await call("GET", barcodeLookupPath("A"));
     expect([missing.status, missing.body.error?.message]).toEqual([404, "No product for this barcode"]);
+    // A code edited after it was looked up: the new code finds the item, the old one no longer does.
+    const tee = stub.server.state.data.items.find((item) => item.id === "tee-s")!;
+    tee.barcode = "NEW-1";
+    expect([await found("new-1"), await found("A&B#1/2?x")]).toEqual(["tee-s", undefined]);
   });
 
   it("pages picker products and lists a product's variants", async () => {

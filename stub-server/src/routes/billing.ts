@@ -5,6 +5,7 @@
 import { z } from "zod";
 
 import type { FixtureData, StubItem } from "../fixture.js";
+import { ArrayKeyIndex } from "../change-index.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { BILLING_FULL_CATALOG_MAX_ITEMS, toBillingItem } from "../../../web/lib/contract/local-routes-contract.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
@@ -112,6 +113,39 @@ function sameCode(left: unknown, right: string): boolean {
   return typeof left === "string" && left.trim().toLowerCase() === right.trim().toLowerCase();
 }
 
+const codeKey = (code: string) => code.trim().toLowerCase();
+
+function carriesCode(item: StubItem, code: string): boolean {
+  const aliases = (item as BillingItem).barcodeAliases;
+  return sameCode(item.barcode, code) || (Array.isArray(aliases) && aliases.some((alias) => sameCode(alias, code)));
+}
+
+// The items by the codes they carried when first seen (one index per fixture
+// data, which a reset replaces), so that a scan does not read the catalogue.
+const itemsByCode = new WeakMap<FixtureData, ArrayKeyIndex<StubItem>>();
+
+/**
+ * The first item of the branch carrying the scanned code: found by its code,
+ * or, when no item indexed under it carries it still (a code edited since),
+ * by reading the items, as before the index.
+ */
+function itemWithCode(context: RouteContext, code: string): StubItem | undefined {
+  const data = context.state.data;
+  let index = itemsByCode.get(data);
+  if (!index) {
+    index = new ArrayKeyIndex(
+      () => data.items,
+      (item) => [item.barcode, ...(Array.isArray((item as BillingItem).barcodeAliases) ? ((item as BillingItem).barcodeAliases as unknown[]) : [])]
+        .filter((value): value is string => typeof value === "string")
+        .map(codeKey),
+    );
+    itemsByCode.set(data, index);
+  }
+  const inScope = inBranchScope(context);
+  const matches = (item: StubItem) => inScope(item) && carriesCode(item, code);
+  return index.find(codeKey(code), matches) ?? data.items.find(matches);
+}
+
 function limitOf(raw: string | null): number {
   const limit = Number.parseInt(raw ?? "", 10);
   if (!Number.isFinite(limit) || limit < 1) return DEFAULT_PICKER_LIMIT;
@@ -159,13 +193,9 @@ export const billingRoutes: Route[] = [
     handle: (context) => {
       const barcode = context.request.query.get("barcode") ?? "";
       if (barcode.trim() === "") throw new ApiFailure(400, "VALIDATION_ERROR", TEXTS.barcodeRequired);
-      const item = branchItems(context).find(
-        (candidate) =>
-          sameCode(candidate.barcode, barcode) ||
-          (Array.isArray(candidate.barcodeAliases) && candidate.barcodeAliases.some((alias) => sameCode(alias, barcode))),
-      );
+      const item = itemWithCode(context, barcode);
       if (!item) throw new ApiFailure(404, "NOT_FOUND", TEXTS.noProduct);
-      return ok(itemView(item));
+      return ok(itemView(item as BillingItem));
     },
   },
   {
