@@ -4,8 +4,8 @@
 // from that cursor and the wholesale pull that ends the device's sync run;
 // apart from the bill to bill sum, the books status a device reads after
 // each run, a records page of a first pull still coming down meanwhile (from
-// halfway through the bills) and the bill editor's catalogue read as each
-// bill starts. Each costs what changed or what it hands, not the shop, so L
+// halfway through the bills), the bill editor's catalogue read as each
+// bill starts and a scanned code looked up. Each costs what changed or what it hands, not the shop, so L
 // should be about S. The stub runs in this process; the times are whole HTTP
 // requests.
 // Prints the median per size and L/S; asserts nothing.
@@ -22,11 +22,11 @@ const SIZES = ["S", "L"] as const;
 type Size = (typeof SIZES)[number];
 const BILLS = 20;
 const WARM_UPS = 3;
-const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status", "records page from nothing", "billing catalogue"] as const;
+const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status", "records page from nothing", "billing catalogue", "scanned code"] as const;
 type Step = (typeof STEPS)[number];
 
 interface SeedSummary {
-  sampleItems: Array<{ id: string; name: string; sellPaise: number }>;
+  sampleItems: Array<{ id: string; name: string; sellPaise: number; barcode: string }>;
 }
 
 async function call(stub: RunningStub, token: string, method: string, path: string, body?: unknown): Promise<{ cursor?: string }> {
@@ -89,6 +89,8 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const recordsPaged = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/shop/inventory?for=billing");
       const catalogueRead = performance.now();
+      await call(stub, accessToken, "GET", `/api/v1/shop/inventory/lookup?barcode=${encodeURIComponent(item.barcode)}`);
+      const scanned = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -100,6 +102,7 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["books status"].push(statusRead - done);
       timings["records page from nothing"].push(recordsPaged - statusRead);
       timings["billing catalogue"].push(catalogueRead - recordsPaged);
+      timings["scanned code"].push(scanned - catalogueRead);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {
