@@ -2,7 +2,9 @@
 // 20,000 items (L), about three in ten products with two to four variants.
 // Prints the median milliseconds at both sizes and the ratio L/S (goal:
 // within 1.25) of the device's answer from its local store (fake-indexeddb):
-// the first page, two searches, a quick filter, a category and the next page;
+// the first page, two searches, a quick filter, a category and the next page
+// (where S has fewer matches than a page, also asked for a page that both
+// sizes fill, so that the two compare the same work);
 // the server's page from the ordered list it keeps between writes; and, for
 // comparison, of the whole list built, filtered and paged at once (what the
 // server did per request, and what the page once did on every answer). It
@@ -119,9 +121,13 @@ const FIGURES: readonly Figure[] = [
   ["device: first page (50 products, counters, chips)", () => list("limit=50")],
   // One product in sixty: at S the whole answer is five products, at L a full page of fifty.
   ["device: search, a brand and a kind", () => list("limit=50&q=gripwell%20oil")],
+  // The same search asked for five: the same answer at both sizes, so the figures compare like with like.
+  ["device: search, a brand and a kind, first five", () => list("limit=5&q=gripwell%20oil")],
   // One product in four: a full page at both sizes.
   ["device: search, one common word", () => list("limit=50&q=oil")],
+  // One product in thirteen runs low: at S the whole answer is twenty-three products, at L a full page.
   ["device: quick filter, low stock", () => list("limit=50&quick=low")],
+  ["device: quick filter, low stock, first twenty", () => list("limit=20&quick=low")],
   ["device: a category", () => list("limit=50&category=tyres")],
   [
     "device: the next page",

@@ -125,7 +125,7 @@ describe("the wholesale stock list", () => {
 });
 
 describe("a catalogue at size", () => {
-  it("shows the first page with the whole list's counters, searches once typing pauses and loads the next page when scrolled", async () => {
+  it("shows the first page with the whole list's counters, searches once typing pauses and loads the next page when scrolled, online and from the device", async () => {
     const seeded = await postToStub<{ products: number }>(origin, "/__test/scale", { size: "S" });
     const page = await openInventory(OWNER_EMAIL);
     const counters = page.getByTestId("stock-counters");
@@ -165,6 +165,27 @@ describe("a catalogue at size", () => {
     // The last of the matches is on screen.
     const last = await page.getByTestId("product-row").last().getAttribute("data-product");
     expect(last?.toLowerCase()).toContain("oil");
+
+    // With the server away, the device's store answers the same search a page at a time, read by its indexes.
+    await pullCatalogIntoLocalStore(page, origin);
+    await postToStub(origin, "/__test/faults", { path: "/api/*", drop: true });
+    await page.goto(`${origin}/shop/b/_/inventory/`);
+    await counters.getByText(`Showing ${total} of ${total} products`).waitFor();
+    await chrome.context?.setOffline(true);
+    await page.getByLabel("Search products").fill("oil");
+    await counters.getByText(`Showing ${matched} of ${total} products`).waitFor();
+    await loadMore.waitFor();
+    for (let step = 0; step < 40 && (await loadMore.count()) > 0; step += 1) {
+      await page.getByTestId("product-row").last().evaluate((row) => row.closest(".overflow-auto")?.scrollBy(0, 2000));
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    expect(await loadMore.count()).toBe(0);
+    const offline = await page.getByTestId("product-row").evaluateAll((rows) => rows.map((element) => element.getAttribute("data-product") ?? ""));
+    expect(offline.length).toBeGreaterThan(0);
+    for (const name of offline) expect(name.toLowerCase()).toContain("oil");
+    await counters.getByText(`Showing ${matched} of ${total} products`).waitFor();
+    await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+    await chrome.context?.setOffline(false);
   });
 });
 

@@ -9,7 +9,7 @@ import { Input } from "@/components/ui/input";
 import { apiFetch, withQueryParams } from "@/lib/api/api-client";
 import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
 import { LOCAL_ROUTE_PATHS, type PickerProductsPage } from "@/lib/contract/local-routes-contract";
-import { type ProductGroup, groupVariantsByProduct, searchProductGroups, variantsOfProduct } from "@/lib/billing/product-groups";
+import { type ProductGroup, productGroupIndex, searchProductGroupIndex, variantsOfProduct } from "@/lib/billing/product-groups";
 import type { ScanItem } from "@/lib/billing/scan-to-cart";
 
 import { InventorySearchList } from "./inventory-search-list";
@@ -59,7 +59,7 @@ export function BillingNameSearch({ initialQuery, inventory, onAdd, onMessage, o
   const [query, setQuery] = useState(initialQuery);
   const [serverGroups, setServerGroups] = useState<ProductGroup[]>([]);
   const [variants, setVariants] = useState<Item[] | null>(null);
-  const localGroups = useMemo(() => groupVariantsByProduct(inventory), [inventory]);
+  const localGroups = useMemo(() => productGroupIndex(inventory), [inventory]);
 
   useEffect(() => {
     const text = query.trim();
@@ -81,7 +81,7 @@ export function BillingNameSearch({ initialQuery, inventory, onAdd, onMessage, o
   }, [query]);
 
   const groups = useMemo(() => {
-    const found = searchProductGroups(localGroups, query);
+    const found = searchProductGroupIndex(localGroups, query);
     const known = new Set(found.map((group) => group.productId));
     return [...found, ...serverGroups.filter((group) => !known.has(group.productId))];
   }, [localGroups, query, serverGroups]);

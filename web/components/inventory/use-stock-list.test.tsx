@@ -98,3 +98,26 @@ describe("after the page's writes", () => {
     }
   });
 });
+
+describe("the count beside the list", () => {
+  it("is never below the rows listed, when the answer's count is an estimate from below", async () => {
+    const summary = { products: 9, variants: 9, lowStock: 0, missingBarcode: 0, brands: [], suppliers: [], categories: [], subCategories: [] };
+    const second = { ...PRODUCTS[0], key: "p2", id: "p2", name: "Kurta Long" };
+    apiFetch.mockImplementation(async (path: string) =>
+      path.includes("cursor=p1")
+        ? { items: [second], nextCursor: null, hasMore: false, matched: 1, summary }
+        : path.startsWith("/api/v1/shop/products?")
+          ? { items: PRODUCTS, nextCursor: "p1", hasMore: true, matched: 1, summary }
+          : answer(path),
+    );
+    await act(async () => {
+      await client.resetQueries();
+    });
+    expect(hook.matched).toBe(1);
+    await act(async () => {
+      await hook.products.fetchNextPage();
+    });
+    await vi.waitFor(() => expect(hook.rows.map((row) => row.key)).toEqual(["p1", "p2"]));
+    expect(hook.matched).toBe(2);
+  });
+});

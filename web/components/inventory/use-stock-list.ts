@@ -170,7 +170,8 @@ export function useStockList(wholesale: boolean, query: ProductListQuery) {
     orgId,
     products,
     rows,
-    matched: firstAnswer?.matched ?? 0,
+    // The device may count a common search's matches only up to a bound: never fewer than the rows listed.
+    matched: Math.max(firstAnswer?.matched ?? 0, rows.length),
     summary: firstAnswer?.summary ?? null,
     categories: categories.data ?? NO_CATEGORIES,
     receiveCounts: receiveSummary.data?.items ?? NO_RECEIVE_COUNTS,

@@ -35,8 +35,8 @@ export function productKeyOf(item: GroupableItem): string {
   return `name:${productNameOf(item).toLowerCase()}`;
 }
 
-/** One group per product with its variant count, by product name. */
-export function groupVariantsByProduct(items: readonly GroupableItem[]): ProductGroup[] {
+/** One group per product with its variant count, in the order of the items' first appearance. */
+function groupsInItemOrder(items: readonly GroupableItem[]): ProductGroup[] {
   const groups = new Map<string, ProductGroup>();
   for (const item of items) {
     const key = productKeyOf(item);
@@ -44,7 +44,20 @@ export function groupVariantsByProduct(items: readonly GroupableItem[]): Product
     if (group) group.variantCount += 1;
     else groups.set(key, { productId: key, productName: productNameOf(item).trim(), variantCount: 1 });
   }
-  return [...groups.values()].sort((left, right) => left.productName.localeCompare(right.productName));
+  return [...groups.values()];
+}
+
+function byProductName(groups: ProductGroup[]): ProductGroup[] {
+  return groups.sort((left, right) => left.productName.localeCompare(right.productName));
+}
+
+/** One group per product with its variant count, by product name. */
+export function groupVariantsByProduct(items: readonly GroupableItem[]): ProductGroup[] {
+  return byProductName(groupsInItemOrder(items));
+}
+
+function queryWords(query: string): string[] {
+  return query.toLowerCase().split(/\s+/).filter(Boolean);
 }
 
 /** Groups whose name holds every word of the query; none for an empty query. */
@@ -53,7 +66,7 @@ export function searchProductGroups(
   query: string,
   maximum: number = PRODUCT_GROUP_SEARCH_LIMIT,
 ): ProductGroup[] {
-  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  const words = queryWords(query);
   if (words.length === 0) return [];
   const found: ProductGroup[] = [];
   for (const group of groups) {
@@ -62,6 +75,33 @@ export function searchProductGroups(
     if (found.length >= maximum) break;
   }
   return found;
+}
+
+/**
+ * A catalogue's groups made ready for many searches: grouped once, not
+ * sorted, each name in lower case. A search answers what `searchProductGroups`
+ * answers over `groupVariantsByProduct`, sorting only the groups it finds, so
+ * a shop of twenty thousand items does not sort its whole catalogue each time
+ * the name search opens.
+ */
+export interface ProductGroupIndex {
+  groups: readonly ProductGroup[];
+  names: readonly string[];
+}
+
+export function productGroupIndex(items: readonly GroupableItem[]): ProductGroupIndex {
+  const groups = groupsInItemOrder(items);
+  return { groups, names: groups.map((group) => group.productName.toLowerCase()) };
+}
+
+export function searchProductGroupIndex(index: ProductGroupIndex, query: string, maximum: number = PRODUCT_GROUP_SEARCH_LIMIT): ProductGroup[] {
+  const words = queryWords(query);
+  if (words.length === 0) return [];
+  const found = index.groups.filter((_group, at) => {
+    const name = index.names[at] ?? "";
+    return words.every((word) => name.includes(word));
+  });
+  return byProductName(found).slice(0, Math.max(0, maximum));
 }
 
 export function variantsOfProduct<Item extends GroupableItem>(items: readonly Item[], productKey: string): Item[] {

@@ -11,7 +11,7 @@ import {
   barcodeLookupPath,
   createScanToCart,
 } from "./scan-to-cart";
-import { groupVariantsByProduct, productKeyOf, searchProductGroups, variantsOfProduct } from "./product-groups";
+import { groupVariantsByProduct, productGroupIndex, productKeyOf, searchProductGroupIndex, searchProductGroups, variantsOfProduct } from "./product-groups";
 
 const item = (id: string, barcode: string, extra: Partial<ScanItem> = {}): ScanItem => ({
   id,
@@ -156,6 +156,43 @@ describe("product groups", () => {
     expect(searchProductGroups(groups, "e", 2)).toHaveLength(2);
     expect(variantsOfProduct(items, "p2")).toHaveLength(2);
     expect(productKeyOf({ name: "Loose Tea" })).toBe("name:loose tea");
+  });
+
+  // A catalogue with names equal but for case, a product whose items disagree on its name, and more matches than asked for.
+  const catalogue = [
+    ...items,
+    { productId: "p3", productName: "shirt" },
+    { productId: "p4", productName: "Shirt " },
+    { productId: "p5", productName: "Denim Shirt" },
+    { productId: "p5", productName: "Denim Shirt (old name)" },
+    { productId: "p6", productName: "Éclair Shirt" },
+    ...Array.from({ length: 40 }, (_, index) => ({ productId: `t${index}`, productName: `Tea ${40 - index}` })),
+  ];
+
+  it.each([["shirt"], ["SHIRT"], ["  blue   jeans "], ["tea"], ["tea 1"], ["old"], ["nothing"], [""]])(
+    "a prepared catalogue finds for %j what grouping and sorting it whole finds",
+    (query) => {
+      for (const maximum of [150, 3]) {
+        expect(searchProductGroupIndex(productGroupIndex(catalogue), query, maximum)).toEqual(searchProductGroups(groupVariantsByProduct(catalogue), query, maximum));
+      }
+    },
+  );
+
+  it("a prepared catalogue sorts only what a search finds, never the whole catalogue", () => {
+    const large = Array.from({ length: 2_000 }, (_, index) => ({ productId: `p${index}`, productName: `Part ${index}` }));
+    const compare = vi.spyOn(String.prototype, "localeCompare");
+    try {
+      // Made each time the name search opens.
+      const index = productGroupIndex(large);
+      expect(searchProductGroupIndex(index, "part 1999").map((group) => group.productId)).toEqual(["p1999"]);
+      // Every word anywhere in the name: "19" is in Part 19, 119, 190-199, 1019, 1119 and so on.
+      const matches = large.filter((item) => item.productName.slice(5).includes("19")).length;
+      expect(searchProductGroupIndex(index, "part 19")).toHaveLength(matches);
+      // Its 139 matches sorted: far fewer comparisons than sorting the 2,000 products takes.
+      expect(compare.mock.calls.length).toBeLessThan(1_500);
+    } finally {
+      compare.mockRestore();
+    }
   });
 });
 

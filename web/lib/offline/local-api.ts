@@ -723,8 +723,8 @@ const ROUTES: readonly LocalRoute[] = [
     return localProductsPage(
       {
         heads: (after, limit, walk) => db().readRows<JsonObject>("inventory", orgId, { by: "heads", scope, after, limit, ...walk }),
-        members: async (productKey) => (await db().readRows<JsonObject>("inventory", orgId, { by: "product", productKey })).filter(inBranch),
-        headWords: (prefix, most) => db().headWordsOf(orgId, scope, prefix, most),
+        members: async (productKeys) => (await db().readRows<JsonObject>("inventory", orgId, { by: "products", productKeys })).filter(inBranch),
+        headWords: (prefix, most, countMax) => db().headWordsOf(orgId, scope, prefix, most, countMax),
         figures: await db().catalogFigures(orgId, scope),
       },
       productListQueryOf(query),

@@ -37,6 +37,7 @@ import {
   type SnapshotImportOutcome,
   type StockTotals,
   type CatalogTally,
+  type HeadWordCount,
   isJsonObject,
 } from "./local-db-types";
 import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
@@ -399,6 +400,8 @@ const ROW_STORE_SET: ReadonlySet<string> = new Set(ROW_STORES);
 
 /** The rows the first request of a paged index read takes at most, and any request. */
 const PAGE_BATCH_FIRST = 64;
+/** Keys of another search word one batch of heads fetches over its stretch before its heads are read instead (see `walkHeadKeys`). */
+const STRETCH_KEYS_PER_HEAD = 4;
 const PAGE_BATCH_MAX = 512;
 
 /** What goes into a store: row-store records with their index keys, others as they are. */
@@ -547,6 +550,10 @@ export class IndexedDbShopStore implements ShopLocalDb {
         }
         case "product":
           return matching("product", [orgId, read.productKey]);
+        case "products": {
+          const lists = await Promise.all([...new Set(read.productKeys)].map((productKey) => matching("product", [orgId, productKey])));
+          return lists.flat();
+        }
         case "ids": {
           const rows = await Promise.all([...new Set(read.ids)].map((id) => requestResult(objectStore.get(id))));
           return rows.filter((row): row is StoredRow => isStoredRow(row) && row.orgId === orgId).map((row) => row.data as TData);
@@ -566,27 +573,34 @@ export class IndexedDbShopStore implements ShopLocalDb {
     });
   }
 
-  async headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null> {
+  async headWordsOf(orgId: string, scope: string, prefix: string, most: number, countMax: number): Promise<HeadWordCount | null> {
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
     if (!keyRange || prefix === "") return null;
     return this.read(["inventory"], async (tx) => {
       const index = tx.objectStore("inventory").index("headWords");
       const range = keyRange.bound([orgId, scope, prefix], [orgId, scope, `${prefix}\uffff`]);
-      // Word by word: each step jumps past the rest of a word's entries.
-      const words = await new Promise<string[] | null>((resolve, reject) => {
-        const found: string[] = [];
-        const request = index.openKeyCursor(range);
-        request.onsuccess = () => {
-          const cursor = request.result;
-          if (!cursor) return resolve(found);
-          const word = String((cursor.key as IDBValidKey[])[2]);
-          found.push(word);
-          if (found.length > most) return resolve(null);
-          cursor.continue([orgId, scope, word, []]);
-        };
-        request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
-      });
-      return words === null ? null : { words, entries: await requestResult(index.count(range)) };
+      // Word by word: each step opens the index again past the last word's
+      // entries, a seek wherever the engine keeps the index in order (a
+      // cursor's continue to a key may instead step over every entry).
+      const upper: IDBValidKey = [orgId, scope, `${prefix}\uffff`];
+      let words: string[] | null = [];
+      let next = keyRange.bound([orgId, scope, prefix], upper);
+      for (;;) {
+        const cursor = await requestResult(index.openKeyCursor(next));
+        if (!cursor) break;
+        const word = String((cursor.key as IDBValidKey[])[2]);
+        words.push(word);
+        if (words.length > most) {
+          words = null;
+          break;
+        }
+        next = keyRange.bound([orgId, scope, word, []], upper, true, false);
+      }
+      if (words === null) return null;
+      // Counted from at most one key past the bound: a word every product has costs what a rare one does.
+      const bound = Math.max(0, Math.trunc(countMax));
+      const keys = await requestResult(index.getAllKeys(range, bound + 1));
+      return { words, entries: Math.min(keys.length, bound), exact: keys.length <= bound };
     });
   }
 
@@ -717,7 +731,10 @@ export class IndexedDbShopStore implements ShopLocalDb {
    * `having`, one of its words, in the list's order from after `after`: the
    * word's run is taken by its keys a batch at a time, each other word's
    * keys over the same stretch of the order are matched against it, and only
-   * the heads found in all are read.
+   * the heads found in all are read. A common other word may have far more
+   * keys over that stretch than the batch has heads: past a few times the
+   * batch, the batch's heads are read and their own words checked instead,
+   * so a batch costs about its size whichever words the search has.
    */
   private async walkHeadKeys(
     objectStore: IDBObjectStore,
@@ -731,6 +748,10 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const { orgId, scope, word } = of;
     // A prefix that stands for the walked word itself holds for every head of the run.
     const having = of.having.filter((words) => !words.includes(word));
+    const hasAll = (row: StoredRow): boolean => {
+      const own = new Set((row.ixHeadWords ?? []).filter((key) => key[0] === orgId && key[1] === scope).map((key) => key[2]));
+      return having.every((words) => words.some((other) => own.has(other)));
+    };
     const index = objectStore.index("headWords");
     const upper: IDBValidKey = [orgId, scope, word, []];
     let from: IDBValidKey[] = of.after ?? [];
@@ -744,18 +765,23 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const last = lastId === undefined ? undefined : await rowOf(lastId);
       if (!last) return;
       const to = last.ixHeadWords?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [];
+      const most = ids.length * STRETCH_KEYS_PER_HEAD;
       const sets = await Promise.all(
         having.map(async (words) => {
           const found = new Set<IDBValidKey>();
           for (const other of words) {
             const range = keyRange.bound([orgId, scope, other, ...from], [orgId, scope, other, ...to], open, false);
-            for (const id of await requestResult(index.getAllKeys(range))) found.add(id);
+            const keys = await requestResult(index.getAllKeys(range, most + 1 - found.size));
+            for (const id of keys) found.add(id);
+            if (found.size > most) return null;
           }
           return found;
         }),
       );
-      const matching = ids.filter((id) => sets.every((set) => set.has(id)));
-      const rows = new Map(await Promise.all(matching.map(async (id) => [id, id === lastId ? last : await rowOf(id)] as const)));
+      const byKeys = sets.every((set) => set !== null);
+      const matching = byKeys ? ids.filter((id) => sets.every((set) => set?.has(id))) : ids;
+      const read = await Promise.all(matching.map(async (id) => [id, id === lastId ? last : await rowOf(id)] as const));
+      const rows = new Map(read.filter(([, row]) => byKeys || (row !== undefined && hasAll(row))));
       for (const id of ids) {
         if (walked(id)) return;
         visited += 1;

@@ -20,6 +20,7 @@ import type {
   RowRead,
   StockTotals,
   CatalogTally,
+  HeadWordCount,
   RowStoreName,
   ShopLocalDb,
   ShopMeta,
@@ -220,8 +221,8 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.withOrgsLoaded([orgId], () => this.store.catalogFigures(orgId, scope));
   }
 
-  headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null> {
-    return this.withOrgsLoaded([orgId], () => this.store.headWordsOf(orgId, scope, prefix, most));
+  headWordsOf(orgId: string, scope: string, prefix: string, most: number, countMax: number): Promise<HeadWordCount | null> {
+    return this.withOrgsLoaded([orgId], () => this.store.headWordsOf(orgId, scope, prefix, most, countMax));
   }
 
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null> {

@@ -296,6 +296,7 @@ export interface LocalWritePlan<TResult> {
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
  * - "ids": the rows of these ids that belong to the organisation;
  * - "product": inventory items whose product key (`productKeyOf`) is `productKey`;
+ * - "products": the same for each of `productKeys`, all in one transaction;
  * - "heads": one inventory item per product of the scope (a branch id, or "*"
  *   for every branch), in the stock list's order (see product-heads), from
  *   after the head item `after`, likewise; with `words`, only the heads of
@@ -339,7 +340,16 @@ export type RowRead<TData = unknown> =
   | { by: "word"; prefixes: readonly string[]; limit: number }
   | { by: "price"; paise: bigint; limit: number }
   | { by: "ids"; ids: readonly string[] }
-  | { by: "product"; productKey: string };
+  | { by: "product"; productKey: string }
+  /** The items of several products at once, in one transaction: a page's products. */
+  | { by: "products"; productKeys: readonly string[] };
+
+/** Head words of a prefix and their entries, counted up to a bound (see `headWordsOf`). */
+export interface HeadWordCount {
+  words: string[];
+  entries: number;
+  exact: boolean;
+}
 
 /** The stock figures of the items a branch sees (every item of the organisation for null). */
 export interface StockTotals {
@@ -382,10 +392,11 @@ export interface ShopLocalDb {
   /**
    * The head words (see product-heads) of a scope that start with `prefix`,
    * and how many head word entries they have, from the index's keys (no item
-   * is read); null when more than `most` words start with it, or when this
-   * store cannot count a range.
+   * is read), counted up to `countMax`: `exact` is false when there are more;
+   * null when more than `most` words start with it, or when this store cannot
+   * count a range.
    */
-  headWordsOf(orgId: string, scope: string, prefix: string, most: number): Promise<{ words: string[]; entries: number } | null>;
+  headWordsOf(orgId: string, scope: string, prefix: string, most: number, countMax: number): Promise<HeadWordCount | null>;
   /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */

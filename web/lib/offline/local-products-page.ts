@@ -2,10 +2,11 @@
 // walks product heads (one item per product, in the list's order) from after
 // the cursor and reads only the products it looks at: every product's heads,
 // or, for a search or a quick filter, the heads of the products that have its
-// rarest word or pass the filter (counted from the index's keys first), so a
-// page costs about what it shows however large the catalogue is. The figures
-// beside the list come from the running catalogue tallies, so no answer reads
-// the whole catalogue.
+// rarest word or pass the filter (counted from the index's keys first, up to
+// a bound), so a page costs about what it shows however large the catalogue
+// is. The figures beside the list come from the running catalogue tallies,
+// so no answer reads the whole catalogue; a search's count of matches is
+// exact only where the index gives it within that bound.
 
 import { productKeyOf } from "@/lib/billing/product-groups";
 import {
@@ -23,7 +24,7 @@ import {
 import { localShopProducts } from "./local-api-inventory";
 import { searchWords } from "./item-search-words";
 import { categoryWord, quickWord } from "./product-heads";
-import type { CatalogTally, JsonObject } from "./local-db-types";
+import type { CatalogTally, HeadWordCount, JsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
 
 /** Products one page looks at, at most, when the filters leave few of them; the page then says there is more. */
@@ -31,6 +32,14 @@ export const PRODUCT_PAGE_SCAN_LIMIT = 1000;
 
 /** The most head words one word of a search may stand for before the search walks every product instead. */
 export const SEARCH_RUNS_MAX = 16;
+
+/**
+ * How many pages' worth of one search word's entries are counted, at most.
+ * A word more products share counts as "at least this many": the rarest word
+ * is still found, and the count beside the list becomes an estimate, rather
+ * than a common word costing in proportion to the products that have it.
+ */
+export const SEARCH_COUNT_PAGES = 4;
 
 /**
  * Which heads a page walks: those of products with one of `words` (head
@@ -52,19 +61,31 @@ export interface ProductPageReads {
    * walked past or taken, by id, and ends the walk where it holds.
    */
   heads(after: string | null, limit: number, walk: HeadWalk & { walked: (id: string) => boolean }): Promise<JsonObject[]>;
-  /** The scope's items of one product. */
-  members(productKey: string): Promise<JsonObject[]>;
-  /** The scope's head words starting with `prefix` and their entries; null when too many or not countable. */
-  headWords(prefix: string, most: number): Promise<{ words: string[]; entries: number } | null>;
+  /** The scope's items of these products, read together. */
+  members(productKeys: readonly string[]): Promise<JsonObject[]>;
+  /** The scope's head words starting with `prefix` and their entries counted up to `countMax`; null when too many or not countable. */
+  headWords(prefix: string, most: number, countMax: number): Promise<HeadWordCount | null>;
   figures: CatalogTally;
 }
 
 // Stored items carry no shop category list; labels are the built-in ones or the key.
 const LOOKUP = categoryLookup([]);
 
-function entryOf(members: readonly JsonObject[]): ProductListEntry | null {
-  const product = localShopProducts(members)[0];
+function entryOf(members: readonly JsonObject[] | undefined): ProductListEntry | null {
+  const product = members ? localShopProducts(members)[0] : undefined;
   return product ? productListEntry(product, LOOKUP) : null;
+}
+
+/** Each product's entry from the items of several products read together, by product key. */
+async function entriesOf(reads: ProductPageReads, productKeys: readonly string[]): Promise<Map<string, ProductListEntry | null>> {
+  const byProduct = new Map<string, JsonObject[]>();
+  for (const member of productKeys.length === 0 ? [] : await reads.members(productKeys)) {
+    const key = productKeyOf(member);
+    const list = byProduct.get(key);
+    if (list) list.push(member);
+    else byProduct.set(key, [member]);
+  }
+  return new Map(productKeys.map((key) => [key, entryOf(byProduct.get(key))]));
 }
 
 function counts(record: Readonly<Record<string, number>>): Array<{ key: string; count: number }> {
@@ -121,11 +142,23 @@ export function matchedFromFigures(figures: CatalogTally, query: ProductListQuer
   return Math.min(...bounds);
 }
 
-/** A walk, how many heads it may give (its entries) and whether it walks one category's alone. */
+/** A walk, how many heads it may give (its entries, or at least that many when not exact) and whether it walks one category's alone. */
 interface WalkPlan {
   walk: HeadWalk;
   entries: number;
   inCategory: boolean;
+}
+
+interface Run {
+  words: string[];
+  entries: number;
+  exact: boolean;
+  inCategory?: boolean;
+}
+
+/** The run with the fewest entries; between equal counts, an exact one (the other may have more). */
+function narrowestRun(runs: readonly Run[]): Run | null {
+  return runs.reduce<Run | null>((best, run) => (best === null || run.entries < best.entries || (run.entries === best.entries && run.exact && !best.exact) ? run : best), null);
 }
 
 const NUMBER = /^\d+$/;
@@ -145,11 +178,11 @@ const QUICK_FIGURES: Record<Exclude<QuickFilter, "all">, keyof Pick<CatalogTally
  * then only narrows through the other words.
  */
 async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promise<WalkPlan | null> {
-  const runs: Array<{ words: string[]; entries: number; inCategory?: boolean }> = [];
+  const runs: Run[] = [];
   const having: string[] = [];
   const havingWords: Array<string[] | null> = [];
   const words = [...new Set(searchWords(query.q).map(({ word }) => word))];
-  const counted = await Promise.all(words.map(async (word) => ({ word, found: await reads.headWords(word, SEARCH_RUNS_MAX) })));
+  const counted = await Promise.all(words.map(async (word) => ({ word, found: await reads.headWords(word, SEARCH_RUNS_MAX, SEARCH_COUNT_PAGES * query.limit) })));
   for (const { word, found } of counted) {
     if (found !== null && found.entries === 0) {
       if (NUMBER.test(word)) continue;
@@ -162,9 +195,9 @@ async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promi
     if (found !== null) runs.push(found);
   }
   const { figures } = reads;
-  if (query.quick !== "all") runs.push({ words: [quickWord(query.quick)], entries: figures[QUICK_FIGURES[query.quick]] });
-  if (query.category !== null) runs.push({ words: [categoryWord(query.category)], entries: figures.categories[query.category] ?? 0, inCategory: true });
-  const narrowest = runs.reduce<(typeof runs)[number] | null>((best, run) => (best === null || run.entries < best.entries ? run : best), null);
+  if (query.quick !== "all") runs.push({ words: [quickWord(query.quick)], entries: figures[QUICK_FIGURES[query.quick]], exact: true });
+  if (query.category !== null) runs.push({ words: [categoryWord(query.category)], entries: figures.categories[query.category] ?? 0, exact: true, inCategory: true });
+  const narrowest = narrowestRun(runs);
   if (narrowest === null || narrowest.entries >= figures.products) return { walk: { having }, entries: figures.products, inCategory: false };
   const known = havingWords.every((list) => list !== null) ? (havingWords as string[][]) : undefined;
   return { walk: { words: narrowest.words, having, havingWords: known }, entries: narrowest.entries, inCategory: narrowest.inCategory === true };
@@ -201,9 +234,9 @@ export async function localProductsPage(reads: ProductPageReads, query: ProductL
     };
     const heads = await reads.heads(after, asked, { ...plan.walk, walked: stop });
     looked += walked;
-    const entries = await Promise.all(heads.map(async (head) => entryOf(await reads.members(productKeyOf(head)))));
-    heads.forEach((head, at) => {
-      const entry = entries[at];
+    const entries = await entriesOf(reads, heads.map((head) => productKeyOf(head)));
+    heads.forEach((head) => {
+      const entry = entries.get(productKeyOf(head));
       if (!entry || !passesBaseFilters(entry, query)) return;
       base.push(entry);
       if (kept.length <= query.limit && passesCategoryFilters(entry, query)) kept.push({ entry, head: textField(head.id) });
@@ -225,7 +258,9 @@ export async function localProductsPage(reads: ProductPageReads, query: ProductL
   if (sawAll) matched = items.length;
   else if (query.q.trim() === "") matched = matchedFromFigures(reads.figures, query);
   else {
-    // A search's count is estimated from the share of the walk's heads that matched.
+    // A search's count is estimated from the share of the walk's heads that
+    // matched, out of its run's entries; a run counted only up to its bound
+    // makes it an estimate from below, never fewer than the matches found.
     const estimate = looked === 0 ? plan.entries : Math.round((plan.entries * kept.length) / looked);
     matched = Math.max(kept.length, Math.min(estimate, matchedFromFigures(reads.figures, query)));
   }

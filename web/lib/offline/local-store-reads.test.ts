@@ -69,6 +69,28 @@ function countEveryRead(): void {
       return countResults(this, openCursor.apply(this, args), (result) => (result instanceof IDBCursor ? 1 : 0));
     });
   }
+  // Keys are cheaper than records but still cost per entry: a count or a run of keys that grows with the shop shows here.
+  const getAllKeys = IDBIndex.prototype.getAllKeys;
+  vi.spyOn(IDBIndex.prototype, "getAllKeys").mockImplementation(function (this: IDBIndex, ...args: Parameters<IDBIndex["getAllKeys"]>) {
+    return countKeys(getAllKeys.apply(this, args), (result) => (Array.isArray(result) ? result.length : 0));
+  });
+  const openKeyCursor = IDBIndex.prototype.openKeyCursor;
+  vi.spyOn(IDBIndex.prototype, "openKeyCursor").mockImplementation(function (this: IDBIndex, ...args: Parameters<IDBIndex["openKeyCursor"]>) {
+    return countKeys(openKeyCursor.apply(this, args), (result) => (result instanceof IDBCursor ? 1 : 0));
+  });
+  const count = IDBIndex.prototype.count;
+  vi.spyOn(IDBIndex.prototype, "count").mockImplementation(function (this: IDBIndex, ...args: Parameters<IDBIndex["count"]>) {
+    return countKeys(count.apply(this, args), (result) => (typeof result === "number" ? result : 0));
+  });
+}
+
+let keysRead = 0;
+
+function countKeys<R extends IDBRequest>(request: R, count: (result: unknown) => number): R {
+  request.addEventListener("success", () => {
+    keysRead += count(request.result);
+  });
+  return request;
 }
 
 async function readsOf(work: () => Promise<unknown>): Promise<number> {
@@ -200,9 +222,13 @@ describe("hot paths read the same records in a shop six times the size", () => {
       const first = (await handleLocalApi("/api/v1/shop/products?limit=15")) as { nextCursor: string };
       return handleLocalApi(`/api/v1/shop/products?limit=15&cursor=${encodeURIComponent(first.nextCursor)}`);
     }],
-    // "7" starts the words of the same eleven products at both sizes; "item" is every product's.
-    ["a stock list search", () => handleLocalApi("/api/v1/shop/products?q=item%207&limit=25")],
-    ["a stock list search with its rarest word last", () => handleLocalApi("/api/v1/shop/products?q=ite%2070&limit=25")],
+    // "7" starts the words of the same eleven products at both sizes; "item" is every product's. A page
+    // counts a word's products up to four pages' worth, fewer than the small shop has.
+    ["a stock list search", () => handleLocalApi("/api/v1/shop/products?q=item%207&limit=15")],
+    ["a stock list search with its rarest word last", () => handleLocalApi("/api/v1/shop/products?q=ite%2070&limit=15")],
+    ["a stock list search on a word every product has", () => handleLocalApi("/api/v1/shop/products?q=item&limit=15")],
+    // Item 79 sorts after nearly every other: checking "item" on the walk of "79" must not take the keys of all before it.
+    ["a stock list search whose rare word sorts last", () => handleLocalApi("/api/v1/shop/products?q=item%2079&limit=15")],
     // Three products run low at both sizes: only they are read, not the products walked past.
     ["the stock list's low stock", () => handleLocalApi("/api/v1/shop/products?quick=low&limit=25")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
@@ -234,21 +260,25 @@ describe("hot paths read the same records in a shop six times the size", () => {
   it.each(cases)("%s", async (_name, work, stores, ranges) => {
     if (ranges) vi.stubGlobal("IDBKeyRange", IDBKeyRange);
     const reads: number[] = [];
+    const keys: number[] = [];
     for (const scale of [2, 12]) {
       await seedShopOfSize(scale);
       // The once-a-page repair of pending writes is its own row of the table.
       await refreshOutboxSummary(SHOP_ORG);
       countEveryRead();
       recordsRead = 0;
+      keysRead = 0;
       readsByStore.clear();
       const answer = await work(scale);
       reads.push(stores ? stores.reduce((sum, store) => sum + (readsByStore.get(store) ?? 0), 0) : recordsRead);
+      keys.push(keysRead);
       vi.restoreAllMocks();
       expect(answer).toBeDefined();
     }
     // The large shop has six times the bills, items, customers and done outbox items.
     expect(reads[1]).toBe(reads[0]);
     expect(reads[0]).toBeLessThan(100);
+    expect(keys[1]).toBe(keys[0]);
   });
 
   it("a store with no shell keeps no list of what a shell lacks: its meta store holds the same rows at both sizes", async () => {
@@ -551,7 +581,7 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [quickWord("low")] })).toEqual([inventory[0]?.data]);
     // Words are counted through key ranges, which every browser has.
     vi.stubGlobal("IDBKeyRange", IDBKeyRange);
-    expect(await store.headWordsOf(ORG, "*", "bra", 16)).toEqual({ words: ["brass"], entries: 1 });
+    expect(await store.headWordsOf(ORG, "*", "bra", 16, 10)).toEqual({ words: ["brass"], entries: 1, exact: true });
     expect((await store.listOutbox(ORG)).map((item) => item.id)).toEqual(["o-pending"]);
     // The snapshot carries the rows as they were written, without the index keys.
     const snapshot = await store.exportShopSnapshot(ORG);
@@ -591,7 +621,7 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([mug.data, lamp.data]);
     expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [quickWord("low")] })).toEqual([lamp.data]);
     expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [categoryWord("kitchen")] })).toEqual([mug.data]);
-    expect(await store.headWordsOf(ORG, "*", "ste", 16)).toEqual({ words: ["steel"], entries: 1 });
+    expect(await store.headWordsOf(ORG, "*", "ste", 16, 10)).toEqual({ words: ["steel"], entries: 1, exact: true });
     expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 2, lowStock: 1, categories: { decor: 1, kitchen: 1 } });
   });
 
