@@ -1,13 +1,15 @@
 // @vitest-environment jsdom
-// Checkout from the bill editor: a double press posts once, a failed post is
-// retried under the same key and the next bill gets a new one, the TCS
-// question is asked and a declined one saves nothing, an edit is PATCHed
-// without a key, and a failed exchange link keeps the saved bill.
+// Checkout from the bill editor: a double press posts once, a printed bill goes
+// out before its sync run and refreshes, a failed post is retried under the
+// same key and the next bill gets a new one, the TCS question is asked and a
+// declined one saves nothing, an edit is PATCHed without a key, and a failed
+// exchange link keeps the saved bill.
 import { QueryClient } from "@tanstack/react-query";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { billDraftKey } from "@/lib/billing/bill-draft";
+import { whenWriteSyncsFree } from "@/lib/offline/write-sync-hold";
 import { clearPageStorage, openTestShop, scriptApi, TestRoot, typeInto } from "@/tests/support/test-root";
 
 const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
@@ -172,6 +174,28 @@ describe("checkout from the bill editor", () => {
     // No cash tender prints with a UPI bill.
     expect(onSaved.mock.calls[0]![2]).toBeNull();
     expect(onSaved.mock.calls[0]![3]).toMatchObject({ print: true });
+  });
+
+  it("prints a saved bill before its sync run and the refreshes, which follow once the print is handed over", async () => {
+    let handOver: () => void = () => undefined;
+    onSaved.mockImplementation(() => new Promise<void>((resolve) => (handOver = resolve)));
+    const refreshed = vi.spyOn(client, "invalidateQueries");
+    const families = () => refreshed.mock.calls.map(([filters]) => String(filters?.queryKey?.[3]));
+    await render();
+    await settle();
+    refreshed.mockClear();
+    let syncsFree = false;
+    await act(async () => button("billing-save-print").click());
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    void whenWriteSyncsFree().then(() => (syncsFree = true));
+    await settle();
+    // Only the next bill's number is asked while the bill prints.
+    expect(families()).toEqual(["invoice-counter"]);
+    expect(syncsFree).toBe(false);
+
+    await act(async () => handOver());
+    await vi.waitFor(() => expect(syncsFree).toBe(true));
+    expect(families()).toEqual(expect.arrayContaining(["invoices", "sales", "inventory", "engagement"]));
   });
 
   it("keeps the key through a failed post and shows the failure", async () => {

@@ -118,10 +118,10 @@ export interface BillingFormProps {
   editId?: string | null;
   /** The card machine's server calls; the API's unless a test supplies others. */
   terminalPort?: TerminalPort;
-  /** A bill was saved (`print`: Save & print was pressed). */
-  onSaved?: (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => void;
-  /** A bill was saved in the counter view. */
-  onCounterSaved?: (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => void;
+  /** A bill was saved (`print`: Save & print was pressed); answers its print, if it started one. */
+  onSaved?: (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => Promise<void> | void;
+  /** A bill was saved in the counter view; answers its print, if it started one. */
+  onCounterSaved?: (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => Promise<void> | void;
 }
 
 

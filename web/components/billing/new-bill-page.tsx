@@ -51,17 +51,19 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   const onSaved = useCallback(
     (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => {
       if (view !== "full" || !options.print) return;
-      void printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) }).then(() => {
+      const printed = printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) });
+      void printed.then(() => {
         if (typeof sale.id !== "string" || sale.id === "") return;
         pushRoute(shopPath(`/invoices/${encodeURIComponent(sale.id)}`));
       });
+      return printed;
     },
     [view, printInvoice, pushRoute, shopPath],
   );
   // The counter view prints without the tender and stays on the next bill.
   const onCounterSaved = useCallback(
     (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => {
-      if (options.print) void printInvoice({ invoice: doc, cashTender: null, clientId: printIdOf(sale) });
+      if (options.print) return printInvoice({ invoice: doc, cashTender: null, clientId: printIdOf(sale) });
     },
     [printInvoice],
   );

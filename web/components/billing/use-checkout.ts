@@ -14,6 +14,7 @@ import { type KotTicket, type SavedSale, createRefreshOnce } from "@/lib/billing
 import { CHECKOUT_TEXTS, checkoutVerdict, withErrorText } from "@/lib/billing/checkout-checks";
 import { exchangeLinkBody } from "@/lib/billing/sale-payload";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { holdWriteSyncs } from "@/lib/offline/write-sync-hold";
 import { indianLocalMobileDigits } from "@/lib/vocabulary/validation";
 
 import { type CheckoutSnapshot, saveCheckedBill } from "./checkout-run";
@@ -41,8 +42,9 @@ export interface CheckoutOptions {
   setMessage: (message: string | null) => void;
   showNotice: (title: string, detail?: string | null) => void;
   openOfferChooser: (suggestedOfferId: string | null) => void;
-  onSaved?: (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => void;
-  onCounterSaved?: (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => void;
+  /** Each answers its print, if it started one: what waits for the print's hand-over waits for it. */
+  onSaved?: (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => Promise<void> | void;
+  onCounterSaved?: (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => Promise<void> | void;
   /** Prints a kitchen ticket on the next frame. */
   printKitchenTicket?: (ticket: KotTicket) => void;
   /** The TCS question; the browser's confirm dialog unless a test supplies another. */
@@ -128,6 +130,10 @@ export function useCheckout(options: CheckoutOptions): Checkout {
       running.current = true;
       setSaving(true);
       current.setMessage(null);
+      // A bill that prints goes out before the sync run its save asks for and
+      // before the editor's refreshes: both wait until the print is handed
+      // over (see write-sync-hold), as nothing on this screen needs them first.
+      let releaseSyncs: (() => void) | null = printAfterSave ? holdWriteSyncs() : null;
       try {
         const isNew = !current.editId;
         const result = await saveCheckedBill({
@@ -147,17 +153,21 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         const { sale, doc, kot } = result;
         refreshOrg.current = snap.orgId;
         const mobile = indianLocalMobileDigits(snap.payload.customer.phone);
-        refresh.current([
-          "invoices",
-          "sales",
-          "dashboard",
-          "inventory",
-          "customerRegistry",
-          "notifications",
-          "counter",
-          "engagement",
-          ...(mobile ? [`customerByPhone\u0000${mobile}`] : []),
-        ]);
+        // The next bill's number is asked at once, whatever prints: the editor
+        // shows it as soon as it is cleared.
+        refresh.current(["counter"]);
+        const refreshSaved = () =>
+          refresh.current([
+            "invoices",
+            "sales",
+            "dashboard",
+            "inventory",
+            "customerRegistry",
+            "notifications",
+            "engagement",
+            ...(mobile ? [`customerByPhone\u0000${mobile}`] : []),
+          ]);
+        if (!printAfterSave) refreshSaved();
 
         // The returned goods are linked before the bill is printed: the full
         // view opens the saved bill once it has printed, and a link still on
@@ -183,8 +193,18 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           }
         }
 
-        current.onSaved?.(sale, doc, snap.cashTender, { print: printAfterSave, kot });
-        if (current.view === "counter") current.onCounterSaved?.(sale, doc, { print: printAfterSave });
+        const prints = [
+          current.onSaved?.(sale, doc, snap.cashTender, { print: printAfterSave, kot }),
+          current.view === "counter" ? current.onCounterSaved?.(sale, doc, { print: printAfterSave }) : undefined,
+        ];
+        if (printAfterSave) {
+          const release = releaseSyncs;
+          releaseSyncs = null;
+          void Promise.allSettled(prints).then(() => {
+            release?.();
+            refreshSaved();
+          });
+        }
 
         // The bill is saved: its card-machine payment is no longer the editor's to guard.
         current.terminal.forgetAfterSave();
@@ -203,6 +223,8 @@ export function useCheckout(options: CheckoutOptions): Checkout {
       } catch (error) {
         current.setMessage(withErrorText(CHECKOUT_TEXTS.saveFailed, error));
       } finally {
+        // Not saved (refused, declined, failed): nothing prints, so nothing waits.
+        releaseSyncs?.();
         running.current = false;
         setSaving(false);
       }

@@ -37,6 +37,7 @@ import {
   invoicePagePath,
   invoiceRecordPath,
   newBillPagePath,
+  isBillOnServer,
   paymentStatusBadge,
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
@@ -143,6 +144,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const billNumber = doc.billNumber ?? null;
   const courier = courierRows(record);
   const payment = paymentStatusBadge(record.paymentStatus);
+  const onServer = isBillOnServer(record);
   const gstA4 = invoicePreviewChoice(doc, template) === "gst-a4";
 
   const act = async (name: string, work: () => Promise<void>, failure: string) => {
@@ -301,13 +303,14 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               </CardContent>
             </Card>
           ) : null}
-          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} />
+          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} onServer={onServer} />
           <SalesStaffCard
             organizationId={organizationId}
             saleId={id}
             salesBoyName={record.salesBoyName ?? null}
             correctedAt={record.staffCorrection?.correctedAt ?? null}
             canReassign={record.canReassignStaff === true}
+            onServer={onServer}
             onChanged={() => {
               void queryClient.invalidateQueries({ queryKey: detailKey });
               refreshInvoiceLists(queryClient, organizationId);

@@ -44,9 +44,9 @@ async function localReturns(organizationId: string, saleId: string): Promise<Ret
   return listLocalReturnsPage(kept, new Map(), { shopSaleId: saleId, limit: 100 }).items as unknown as ReturnItem[];
 }
 
-async function returnsOfBill(organizationId: string, saleId: string): Promise<ReturnItem[]> {
+async function returnsOfBill(organizationId: string, saleId: string, onServer: boolean): Promise<ReturnItem[]> {
   const [server, local] = await Promise.all([
-    apiFetch<{ items?: ReturnItem[] }>(`/api/v1/shop/returns?shopSaleId=${encodeURIComponent(saleId)}`),
+    onServer ? apiFetch<{ items?: ReturnItem[] }>(`/api/v1/shop/returns?shopSaleId=${encodeURIComponent(saleId)}`) : { items: [] },
     localReturns(organizationId, saleId).catch(() => []),
   ]);
   const serverItems = server.items ?? [];
@@ -55,10 +55,11 @@ async function returnsOfBill(organizationId: string, saleId: string): Promise<Re
 }
 
 /** Each return is shown whole here, on its bill: there is no page of its own to go to. */
-export function InvoiceReturnsPanel({ organizationId, saleId }: { organizationId: string; saleId: string }) {
+/** `onServer` false: the bill is only on this device, so only its returns made here can exist. */
+export function InvoiceReturnsPanel({ organizationId, saleId, onServer }: { organizationId: string; saleId: string; onServer: boolean }) {
   const returns = useQuery({
-    queryKey: queryKeys.modules.shop.returns(organizationId, { sale: saleId }),
-    queryFn: () => returnsOfBill(organizationId, saleId),
+    queryKey: queryKeys.modules.shop.returns(organizationId, { sale: saleId, server: onServer }),
+    queryFn: () => returnsOfBill(organizationId, saleId, onServer),
     enabled: Boolean(saleId),
   });
   const timeZone = useAuthStore((state) => state.timezone) || DEFAULT_ORG_TIME_ZONE;

@@ -49,10 +49,12 @@ export interface SalesStaffCardProps {
   salesBoyName: string | null;
   correctedAt: string | null;
   canReassign: boolean;
+  /** False while the bill is only on this device: the server has no history of it to ask for. */
+  onServer: boolean;
   onChanged: () => void;
 }
 
-export function SalesStaffCard({ organizationId, saleId, salesBoyName, correctedAt, canReassign, onChanged }: SalesStaffCardProps) {
+export function SalesStaffCard({ organizationId, saleId, salesBoyName, correctedAt, canReassign, onServer, onChanged }: SalesStaffCardProps) {
   const timeZone = useAuthStore((state) => state.timezone);
   // A time that cannot be read shows as nothing here, as before.
   const when = (iso: string | undefined) => (Number.isNaN(Date.parse(iso ?? "")) ? "" : billTimeText(iso, timeZone));
@@ -66,7 +68,7 @@ export function SalesStaffCard({ organizationId, saleId, salesBoyName, corrected
   const history = useQuery({
     queryKey: historyKey,
     queryFn: () => apiFetch<StaffAnswer>(`/api/v1/shop/sales/${encodeURIComponent(saleId)}/staff`),
-    enabled: Boolean(saleId),
+    enabled: Boolean(saleId) && onServer,
   });
   const staff = useQuery({
     queryKey: queryKeys.modules.shop.invoices(organizationId, { activeStaff: true }),

@@ -9,6 +9,18 @@ import { recordOf } from "@/lib/money/loose-numbers";
 
 export type InvoicePageKind = "TAX" | "RETAIL";
 
+/**
+ * Whether the server can know the bill yet: one made on this device is answered
+ * from the local store, marked pending, until its sync push is through. Until
+ * then what only the server keeps of it (the staff history, the returns made
+ * elsewhere) is not asked for: the server would answer "not found" and the
+ * query would try again. The push marks the bill's answers stale and asks them
+ * again, so the page asks the server once the bill is there.
+ */
+export function isBillOnServer(record: Readonly<Record<string, unknown>>): boolean {
+  return record._pendingSync !== true;
+}
+
 /** The word a user types before bills are removed for good. */
 export const DELETE_CONFIRM_WORD = "confirm";
 

@@ -33,6 +33,7 @@ import {
   peekLocalBillNumber,
 } from "./offline-writes";
 import { runSync } from "./sync-engine";
+import { WRITE_SYNC_HOLD_MAX_MS, holdWriteSyncs } from "./write-sync-hold";
 
 const CLIENT_ID = "0f6b1c1e-3d1a-4c55-9d1e-7f1f6f0a0001";
 
@@ -88,6 +89,24 @@ describe("an offline sale", () => {
     expect(item?.payload).toMatchObject({ clientId: CLIENT_ID, billNumber: `MAIN/${FISCAL_YEAR}/0001`, branchId: MAIN_BRANCH });
     expect(item?.payload.clientCreatedAt).toBe(sale.createdAt);
     expect(runSync).toHaveBeenCalledWith(SHOP_ORG, { force: true });
+  });
+
+  it("is stored and queued while a print holds its sync run, which starts when released or, at the latest, at the hold's limit", async () => {
+    const release = holdWriteSyncs();
+    await createOfflineSale(SHOP_ORG, shirtSale());
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(runSync).not.toHaveBeenCalled();
+    expect(await outbox()).toHaveLength(1);
+    release();
+    await vi.waitFor(() => expect(runSync).toHaveBeenCalledWith(SHOP_ORG, { force: true }));
+
+    vi.mocked(runSync).mockClear();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    holdWriteSyncs();
+    await createOfflineSale(SHOP_ORG, shirtSale({ clientId: "0f6b1c1e-3d1a-4c55-9d1e-7f1f6f0a0002" }));
+    expect(runSync).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(WRITE_SYNC_HOLD_MAX_MS);
+    expect(runSync).toHaveBeenCalledTimes(1);
   });
 
   it.each([

@@ -42,6 +42,7 @@ import { newOutboxItem } from "./outbox";
 import { ALL_BRANCHES_ID } from "../contract/server-contract";
 import { refreshOutboxSummary, runSync } from "./sync-engine";
 import { withShopMetaLock } from "./shop-meta-lock";
+import { whenWriteSyncsFree } from "./write-sync-hold";
 import { indianLocalMobileDigits, normalizeGstin } from "../vocabulary/validation";
 import { browserIsOnline } from "../shell/browser-online";
 
@@ -95,7 +96,9 @@ function newId(): string {
 
 function startSync(orgId: string, force: boolean): void {
   if (!browserIsOnline()) return;
-  void runSync(orgId, { force }).catch(() => undefined);
+  void whenWriteSyncsFree()
+    .then(() => runSync(orgId, { force }))
+    .catch(() => undefined);
 }
 
 function nullableText(value: unknown): string | null {

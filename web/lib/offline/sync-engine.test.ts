@@ -288,6 +288,29 @@ describe("bills reaching the server", () => {
     expect(await carry.carriedRead(ORG, books, async () => "after the push", options)).toBe("after the push");
   });
 
+  it("asks the page's shown bill again once the push has confirmed it, no longer pending", async () => {
+    const { QueryObserver } = await import("@tanstack/react-query");
+    const { createQueryClient } = await import("../api/query-client");
+    await offlineSale("sale-1", [{ inventoryItemId: ENGINE_OIL, qty: 1 }]);
+    const shown = new QueryObserver(createQueryClient(), {
+      queryKey: ["org", ORG, "shop", "invoices", { detail: "sale-1" }],
+      queryFn: async () => (await db.getById<JsonObject>("sales", "sale-1")) ?? {},
+    });
+    const answers: JsonObject[] = [];
+    const stop = shown.subscribe((result) => {
+      if (result.data && !result.isFetching) answers.push(result.data);
+    });
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    expect(answers[0]).toMatchObject({ _pendingSync: true });
+
+    await engine.pushOutbox(ORG);
+
+    await vi.waitFor(() => expect(answers.length).toBeGreaterThan(1));
+    await vi.waitFor(() => expect(shown.getCurrentResult().isFetching).toBe(false));
+    stop();
+    expect(answers.at(-1)).not.toMatchObject({ _pendingSync: true });
+  });
+
   it("recording the same change twice keeps the first item", async () => {
     await offlineSale("sale-1", [{ inventoryItemId: ENGINE_OIL, qty: 1 }]);
     await engine.runSync(ORG, { force: true });

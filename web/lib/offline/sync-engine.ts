@@ -708,8 +708,6 @@ async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
     throw error;
   }
 
-  markPushedItems(orgId, batch);
-
   // Each batch item is settled by the first result that names it; results for
   // items that were not sent are ignored.
   const batchById = new Map(batch.map((item) => [item.id, item]));
@@ -725,12 +723,21 @@ async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
   // Successes first, so that the stock rule for failed adjustments below sees
   // which sales of this same batch have already reached the server.
   const wholesaleOrders: OutboxItem[] = [];
-  for (const [item, result] of settled) {
-    // The sale takes the server's number before its item is DONE: a page that
-    // closes in between sends the item again and gets "duplicate" back.
-    if (item.kind === "sale.create") await confirmLocalSale(orgId, item, result);
-    await db.markOutbox(item.id, "DONE", null, item.attempts);
-    if (WHOLESALE_ORDER_KINDS.has(item.kind)) wholesaleOrders.push(item);
+  try {
+    for (const [item, result] of settled) {
+      // The sale takes the server's number before its item is DONE: a page that
+      // closes in between sends the item again and gets "duplicate" back.
+      if (item.kind === "sale.create") await confirmLocalSale(orgId, item, result);
+      await db.markOutbox(item.id, "DONE", null, item.attempts);
+      if (WHOLESALE_ORDER_KINDS.has(item.kind)) wholesaleOrders.push(item);
+    }
+  } finally {
+    // The page's shown answers are asked again once the bills hold the
+    // server's numbers and are no longer pending: asked as the answer came,
+    // they raced the confirmation, and the saved bill's page showed the bill
+    // as pending (its local number, nothing asked of the server) until it
+    // was opened again.
+    markPushedItems(orgId, batch);
   }
   if (wholesaleOrders.length > 0) {
     try {

@@ -1,0 +1,59 @@
+// @vitest-environment jsdom
+// A bill saved on this device and not yet pushed is unknown to the server: the
+// saved bill's page (opened at once by Save & print) must not ask the server
+// for its staff history or returns, which would answer "not found" and be
+// tried again; once the bill is on the server both are asked, once each.
+import { QueryClient } from "@tanstack/react-query";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { ToastProvider } from "@/components/providers/toast-provider";
+import { isBillOnServer } from "@/lib/invoices/invoice-history-rules";
+import { TestRoot } from "@/tests/support/test-root";
+
+const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
+vi.mock("@/lib/api/api-client", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
+  apiFetch,
+}));
+// The page helpers the staff card shares bring the router along; nothing here navigates.
+vi.mock("next/navigation", () => ({ useRouter: () => ({}), usePathname: () => "/", useSearchParams: () => new URLSearchParams() }));
+
+const { SalesStaffCard } = await import("./sales-staff-card");
+const { InvoiceReturnsPanel } = await import("./invoice-returns-panel");
+
+const SALE = "local-sale-1";
+let root: TestRoot | null = null;
+
+afterEach(async () => {
+  await root?.unmount();
+  root = null;
+  apiFetch.mockReset();
+});
+
+async function showBill(client: QueryClient, record: Record<string, unknown>) {
+  const onServer = isBillOnServer(record);
+  await root!.render(
+    <ToastProvider>
+      <InvoiceReturnsPanel organizationId="org-1" saleId={SALE} onServer={onServer} />
+      <SalesStaffCard organizationId="org-1" saleId={SALE} salesBoyName="Ravi" correctedAt={null} canReassign={false} onServer={onServer} onChanged={() => undefined} />
+    </ToastProvider>,
+    client,
+  );
+}
+
+const asked = () => apiFetch.mock.calls.map(([path]) => path);
+
+describe("the saved bill's page before and after its push", () => {
+  it("asks the server nothing of a pending bill, and each read once when it is on the server", async () => {
+    apiFetch.mockImplementation(async (path) => (path.startsWith("/api/v1/shop/returns") ? { items: [] } : { salesBoyName: "Ravi", staffId: null, history: [] }));
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    root = new TestRoot();
+    await showBill(client, { id: SALE, _pendingSync: true });
+    expect(asked()).toEqual([]);
+    expect(root.container.textContent).toContain("Ravi");
+
+    await showBill(client, { id: SALE });
+    await vi.waitFor(() => expect(asked()).toHaveLength(2));
+    expect(asked().sort()).toEqual([`/api/v1/shop/returns?shopSaleId=${SALE}`, `/api/v1/shop/sales/${SALE}/staff`]);
+  });
+});
