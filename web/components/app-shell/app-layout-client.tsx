@@ -1,7 +1,8 @@
 "use client";
 
 import dynamic from "next/dynamic";
-import { useEffect, useLayoutEffect, type ReactNode } from "react";
+import { useSearchParams } from "next/navigation";
+import { Suspense, useEffect, useLayoutEffect, type ReactNode } from "react";
 
 import { CashierBanner, CashierGate, useCashierMode } from "@/components/cashier";
 import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
@@ -121,8 +122,8 @@ function NormalFrame({ children }: { children: ReactNode }) {
   );
 }
 
-/** The frame of every signed-in page. */
-export function AppLayoutClient({ children }: { children: ReactNode }) {
+/** The frame around the page, or its outline while the session is not usable yet. */
+function SignedInFrame({ children }: { children: ReactNode }) {
   const guard = useAuthGuard();
   const pathname = usePageRoute();
   const status = useAuthStore((state) => state.status);
@@ -145,5 +146,35 @@ export function AppLayoutClient({ children }: { children: ReactNode }) {
         <NormalFrame>{main}</NormalFrame>
       )}
     </UnsavedChangesProvider>
+  );
+}
+
+/**
+ * Asks for the address's query, which the export cannot know: the export's
+ * HTML stops at the nearest Suspense boundary and holds its fallback, and the
+ * page draws what is inside in its own first render.
+ */
+function DrawnInPage({ children }: { children: ReactNode }) {
+  useSearchParams();
+  return children;
+}
+
+/**
+ * The frame of every signed-in page. The export has no session, so its HTML
+ * holds the frame's outline; hydrating that outline only to replace it with
+ * the frame at once cost a second render of the whole frame, and that render,
+ * set off from a layout effect, also ran every effect of the frame and the
+ * page before the first paint. Drawn in the page instead, the frame and the
+ * page's first content come in the render after hydration, from the session
+ * the page carried in (see NativeSessionGate), and their effects run after
+ * the paint.
+ */
+export function AppLayoutClient({ children }: { children: ReactNode }) {
+  return (
+    <Suspense fallback={<AppShellSkeleton />}>
+      <DrawnInPage>
+        <SignedInFrame>{children}</SignedInFrame>
+      </DrawnInPage>
+    </Suspense>
   );
 }

@@ -12,6 +12,22 @@ import { isDesktopScaled, shouldBootstrapHandoff, showsSigningInScreen } from "@
 const DESKTOP_SCALED_ATTRIBUTE = "data-desktop-scaled";
 
 /**
+ * In a native shell, the session this device may show before the server's
+ * word (the offline ticket and the display cache the last page life kept),
+ * put in the store during the page's first render: what is drawn in the page
+ * (the signed-in frame) then starts from it in the render after hydration.
+ * The parts that hydrate still render what the export holds, since the store
+ * answers hydration with the state it was made with.
+ */
+export function startFromCarriedSession(): void {
+  if (typeof window === "undefined" || !isNativeShell()) return;
+  const state = useAuthStore.getState();
+  if (state.initialized && state.sessionVerified) return;
+  const offlineState = offlineStartState();
+  if (offlineState) useAuthStore.setState(offlineState);
+}
+
+/**
  * Starts the session. In the native shells a device that may work offline
  * shows its cached session from the first paint, a finished sign-in is handed
  * to the bootstrap, and the page waits under the signing-in screen until that
@@ -26,15 +42,13 @@ export function NativeSessionGate({ children }: { children: ReactNode }) {
   const [native, setNative] = useState(false);
 
   useBootstrapOnce();
+  // After the bootstrap's question above, which must still see the store as
+  // the page found it, so that the server confirms a session started offline.
+  useState(startFromCarriedSession);
 
   useLayoutEffect(() => {
     if (!isNativeShell()) return;
     setNative(true);
-    const state = useAuthStore.getState();
-    if (!state.initialized || !state.sessionVerified) {
-      const offlineState = offlineStartState();
-      if (offlineState) useAuthStore.setState(offlineState);
-    }
     if (isShellRuntime() && isDesktopScaled(window.devicePixelRatio)) {
       document.documentElement.setAttribute(DESKTOP_SCALED_ATTRIBUTE, "true");
     }
