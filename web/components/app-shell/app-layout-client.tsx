@@ -1,10 +1,10 @@
 "use client";
 
 import dynamic from "next/dynamic";
-import { useSearchParams } from "next/navigation";
-import { Suspense, useEffect, useLayoutEffect, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, type ReactNode } from "react";
 
 import { CashierBanner, CashierGate, useCashierMode } from "@/components/cashier";
+import { DrawnInPage } from "@/components/providers/drawn-in-page";
 import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
 import { useShortcutPreferences } from "@/components/shortcuts";
 import { AppShellSkeleton } from "@/components/ui/app-shell-skeleton";
@@ -13,6 +13,7 @@ import { noteBooksEntry, swapFrameLastPath } from "@/lib/frame/books-sidebar";
 import { windowSessionStorage } from "@/lib/shell/local-storage";
 import { routePath } from "@/lib/shell/in-app-path";
 import { markPageStep } from "@/lib/shell/page-marks";
+import { useAfterFirstPaint } from "@/lib/shell/use-after-first-paint";
 import { useSidebarStore } from "@/lib/frame/sidebar-store";
 import { cn } from "@/lib/utils";
 import { usesWarehouseShell } from "@/lib/access/warehouse-access";
@@ -31,7 +32,7 @@ import { useBooksFixQueueCount, useNavigationGroups } from "./use-navigation-gro
 import { usePageRoute } from "./use-page-route";
 import { WarehouseFrame } from "./warehouse-frame";
 
-// The overlays are loaded on demand and only in the page.
+// The overlays are loaded on demand, in the page, once its content is on screen.
 const CommandPalette = dynamic(() => import("@/components/shortcuts").then((module) => module.CommandPalette), { ssr: false });
 const ShortcutsDialog = dynamic(() => import("@/components/shortcuts").then((module) => module.ShortcutsDialog), { ssr: false });
 const GlobalShortcuts = dynamic(() => import("@/components/shortcuts").then((module) => module.GlobalShortcuts), { ssr: false });
@@ -97,6 +98,7 @@ function NormalFrame({ children }: { children: ReactNode }) {
   const businessType = useAuthStore((state) => state.activeBusinessType);
   const collapsed = useSidebarStore((state) => state.collapsed);
   const booksFixQueueCount = useBooksFixQueueCount();
+  const painted = useAfterFirstPaint();
   return (
     <div className="min-h-screen">
       <AppSidebar
@@ -111,13 +113,17 @@ function NormalFrame({ children }: { children: ReactNode }) {
         <main className="flex-1 pb-20 md:pb-0 print:pb-0!">{children}</main>
       </div>
       <MobileBottomNav groups={groups} cashierModeActive={cashier.active} />
-      <CommandPalette />
-      <ShortcutsDialog />
-      <GlobalShortcuts />
-      <DevModeDialog />
-      <OrgProductTour />
-      {/* The Android back button has no counterpart in the desktop shell or a browser. */}
-      <NotificationToasts />
+      {painted ? (
+        <>
+          <CommandPalette />
+          <ShortcutsDialog />
+          <GlobalShortcuts />
+          <DevModeDialog />
+          <OrgProductTour />
+          {/* The Android back button has no counterpart in the desktop shell or a browser. */}
+          <NotificationToasts />
+        </>
+      ) : null}
     </div>
   );
 }
@@ -150,31 +156,18 @@ function SignedInFrame({ children }: { children: ReactNode }) {
 }
 
 /**
- * Asks for the address's query, which the export cannot know: the export's
- * HTML stops at the nearest Suspense boundary and holds its fallback, and the
- * page draws what is inside in its own first render.
- */
-function DrawnInPage({ children }: { children: ReactNode }) {
-  useSearchParams();
-  return children;
-}
-
-/**
  * The frame of every signed-in page. The export has no session, so its HTML
  * holds the frame's outline; hydrating that outline only to replace it with
- * the frame at once cost a second render of the whole frame, and that render,
- * set off from a layout effect, also ran every effect of the frame and the
- * page before the first paint. Drawn in the page instead, the frame and the
- * page's first content come in the render after hydration, from the session
- * the page carried in (see NativeSessionGate), and their effects run after
- * the paint.
+ * the frame at once cost a second render of the whole frame before the first
+ * paint, with every effect of the frame and the page. Drawn in the page, the
+ * frame and the page's first content come in the render after hydration, from
+ * the session the page carried in (see NativeSessionGate), and their effects
+ * run after the paint.
  */
 export function AppLayoutClient({ children }: { children: ReactNode }) {
   return (
-    <Suspense fallback={<AppShellSkeleton />}>
-      <DrawnInPage>
-        <SignedInFrame>{children}</SignedInFrame>
-      </DrawnInPage>
-    </Suspense>
+    <DrawnInPage fallback={<AppShellSkeleton />}>
+      <SignedInFrame>{children}</SignedInFrame>
+    </DrawnInPage>
   );
 }

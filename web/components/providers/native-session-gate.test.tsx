@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { SHELL_USER_AGENT } from "@/tests/support/page-host";
 
-vi.mock("next/navigation", () => ({ usePathname: () => "/dashboard/index.html" }));
+vi.mock("next/navigation", () => ({ usePathname: () => "/dashboard/index.html", useSearchParams: () => new URLSearchParams() }));
 // The server's confirmation is not what these cases look at.
 vi.mock("@/hooks/use-bootstrap-once", () => ({ useBootstrapOnce: () => undefined }));
 

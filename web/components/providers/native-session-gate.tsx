@@ -4,6 +4,7 @@ import { usePathname } from "next/navigation";
 import { useEffect, useLayoutEffect, useState, type ReactNode } from "react";
 
 import { SigningInScreen } from "@/components/signing-in-screen";
+import { DrawnInPage } from "./drawn-in-page";
 import { useBootstrapOnce } from "@/hooks/use-bootstrap-once";
 import { isAuthHandoff, isSessionUsable, offlineStartState, useAuthStore } from "@/lib/session/auth-store";
 import { isNativeShell, isShellRuntime } from "@/lib/shell/native-bridge";
@@ -27,32 +28,13 @@ export function startFromCarriedSession(): void {
   if (offlineState) useAuthStore.setState(offlineState);
 }
 
-/**
- * Starts the session. In the native shells a device that may work offline
- * shows its cached session from the first paint, a finished sign-in is handed
- * to the bootstrap, and the page waits under the signing-in screen until that
- * hand-over settles. In a browser the page passes straight through.
- */
-export function NativeSessionGate({ children }: { children: ReactNode }) {
+/** The signing-in screen over the page while a sign-in or its hand-over runs; drawn in the page only. */
+function SigningInWait() {
   const pathname = usePathname() ?? "/";
   const status = useAuthStore((state) => state.status);
   const sessionVerified = useAuthStore((state) => state.sessionVerified);
   const initialized = useAuthStore((state) => state.initialized);
-  // Known only in the page, so the server render and hydration see false.
-  const [native, setNative] = useState(false);
-
-  useBootstrapOnce();
-  // After the bootstrap's question above, which must still see the store as
-  // the page found it, so that the server confirms a session started offline.
-  useState(startFromCarriedSession);
-
-  useLayoutEffect(() => {
-    if (!isNativeShell()) return;
-    setNative(true);
-    if (isShellRuntime() && isDesktopScaled(window.devicePixelRatio)) {
-      document.documentElement.setAttribute(DESKTOP_SCALED_ATTRIBUTE, "true");
-    }
-  }, []);
+  const [native] = useState(isNativeShell);
 
   useEffect(() => {
     if (!native) return;
@@ -68,10 +50,35 @@ export function NativeSessionGate({ children }: { children: ReactNode }) {
   }, [native, pathname, status, sessionVerified, initialized]);
 
   const waiting = native && showsSigningInScreen({ native, path: pathname, status, handoff: isAuthHandoff() });
+  return waiting ? <SigningInScreen onRetry={() => useAuthStore.getState().cancelAuthenticating()} /> : null;
+}
+
+/**
+ * Starts the session. In the native shells a device that may work offline
+ * shows its cached session from the first paint, a finished sign-in is handed
+ * to the bootstrap, and the page waits under the signing-in screen until that
+ * hand-over settles. In a browser the page passes straight through. What
+ * follows the session is drawn in the page (see DrawnInPage): the gate itself
+ * hydrates, and reads nothing that the carried session changes.
+ */
+export function NativeSessionGate({ children }: { children: ReactNode }) {
+  useBootstrapOnce();
+  // After the bootstrap's question above, which must still see the store as
+  // the page found it, so that the server confirms a session started offline.
+  useState(startFromCarriedSession);
+
+  useLayoutEffect(() => {
+    if (isShellRuntime() && isDesktopScaled(window.devicePixelRatio)) {
+      document.documentElement.setAttribute(DESKTOP_SCALED_ATTRIBUTE, "true");
+    }
+  }, []);
+
   return (
     <>
       {children}
-      {waiting ? <SigningInScreen onRetry={() => useAuthStore.getState().cancelAuthenticating()} /> : null}
+      <DrawnInPage>
+        <SigningInWait />
+      </DrawnInPage>
     </>
   );
 }
