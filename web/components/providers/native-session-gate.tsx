@@ -4,7 +4,6 @@ import { usePathname } from "next/navigation";
 import { useEffect, useLayoutEffect, useState, type ReactNode } from "react";
 
 import { SigningInScreen } from "@/components/signing-in-screen";
-import { DrawnInPage } from "./drawn-in-page";
 import { useBootstrapOnce } from "@/hooks/use-bootstrap-once";
 import { isAuthHandoff, isSessionUsable, offlineStartState, useAuthStore } from "@/lib/session/auth-store";
 import { isNativeShell, isShellRuntime } from "@/lib/shell/native-bridge";
@@ -28,7 +27,7 @@ export function startFromCarriedSession(): void {
   if (offlineState) useAuthStore.setState(offlineState);
 }
 
-/** The signing-in screen over the page while a sign-in or its hand-over runs; drawn in the page only. */
+/** The signing-in screen over the page while a sign-in or its hand-over runs; mounted after hydration only. */
 function SigningInWait() {
   const pathname = usePathname() ?? "/";
   const status = useAuthStore((state) => state.status);
@@ -58,8 +57,8 @@ function SigningInWait() {
  * shows its cached session from the first paint, a finished sign-in is handed
  * to the bootstrap, and the page waits under the signing-in screen until that
  * hand-over settles. In a browser the page passes straight through. What
- * follows the session is drawn in the page (see DrawnInPage): the gate itself
- * hydrates, and reads nothing that the carried session changes.
+ * follows the session mounts after hydration: the gate itself hydrates, and
+ * reads nothing that the carried session changes.
  */
 export function NativeSessionGate({ children }: { children: ReactNode }) {
   useBootstrapOnce();
@@ -73,12 +72,15 @@ export function NativeSessionGate({ children }: { children: ReactNode }) {
     }
   }, []);
 
+  // Mounted by an effect rather than hydrated: it follows the session, which
+  // the carried session has changed by then (see startFromCarriedSession).
+  const [mounted, setMounted] = useState(false);
+  useEffect(() => setMounted(true), []);
+
   return (
     <>
       {children}
-      <DrawnInPage>
-        <SigningInWait />
-      </DrawnInPage>
+      {mounted ? <SigningInWait /> : null}
     </>
   );
 }
