@@ -258,5 +258,17 @@ describe("summaries", () => {
       ["Engine Oil 1L", 5],
       ["Brake Pad Set", 2],
     ]);
+    // Insights kept between requests follow a bill posted since and the clock moving on.
+    expect((await call("POST", "/api/v1/shop/tax-invoices", { body: counterBillBody("insights-bill") })).status).toBe(201);
+    const sellers = async () =>
+      ((await call("GET", "/api/v1/shop/inventory/analytics?days=30")).data as { topSellers: Array<{ label: string; qtySold: number }> }).topSellers.map(
+        (seller) => [seller.label, seller.qtySold],
+      );
+    expect(await sellers()).toEqual([
+      ["Engine Oil 1L", 5],
+      ["Brake Pad Set", 4],
+    ]);
+    await postTestSurface(stub, "/clock", { now: "2025-04-20T06:00:00.000Z" });
+    expect(await sellers()).toEqual([]);
   });
 });

@@ -18,29 +18,42 @@ export const inventoryAnalyticsRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const { organization, branch } = scopeOf(context);
-      const inBranch = (branchId: string) => branch === null || branch === "all" || branchId === branch.id;
-      const items = (context.state.data.items as AnalyticsItem[]).filter((item) => item.organizationId === organization.id && inBranch(item.branchId));
-      const lines: AnalyticsSoldLine[] = context.state.data.sales
-        .filter((sale) => sale.organizationId === organization.id && sale.status === "COMPLETED" && inBranch(sale.branchId))
-        .flatMap((sale) =>
-          sale.items
-            .filter((line) => line.inventoryItemId)
-            .map((line) => ({
-              inventoryItemId: line.inventoryItemId ?? "",
-              qty: line.qty,
-              amountRupees: line.qty * line.priceRupees,
-              soldAt: Date.parse(sale.createdAt),
-            })),
-        );
-      const stock = items.map((item) => ({
-        id: item.id,
-        label: item.displayName ?? item.name,
-        quantity: item.quantity,
-        sellPaise: item.sellPaise,
-        barcode: item.barcode,
-        reorderLevel: item.reorderLevel ?? 0,
-      }));
-      return ok(computeInventoryAnalytics(stock, lines, analyticsWindowOf(context.request.query.get("days")), context.state.now()));
+      const window = analyticsWindowOf(context.request.query.get("days"));
+      const now = context.state.now();
+      // The insights read every bill of the window: kept until the next write
+      // (and at most a minute, as the window moves with the clock), so that
+      // going back and forth to the stock page does not read a year of bills each time.
+      const branchKey = branch === null ? "" : branch === "all" ? "all" : branch.id;
+      const key = ["inventory-analytics", organization.id, branchKey, String(window), String(Math.floor(now / 60_000))].join("\u0000");
+      return ok(
+        context.state.kept(key, () => {
+          const inBranch = (branchId: string) => branch === null || branch === "all" || branchId === branch.id;
+          const items = (context.state.data.items as AnalyticsItem[]).filter(
+            (item) => item.organizationId === organization.id && inBranch(item.branchId),
+          );
+          const lines: AnalyticsSoldLine[] = context.state.data.sales
+            .filter((sale) => sale.organizationId === organization.id && sale.status === "COMPLETED" && inBranch(sale.branchId))
+            .flatMap((sale) =>
+              sale.items
+                .filter((line) => line.inventoryItemId)
+                .map((line) => ({
+                  inventoryItemId: line.inventoryItemId ?? "",
+                  qty: line.qty,
+                  amountRupees: line.qty * line.priceRupees,
+                  soldAt: Date.parse(sale.createdAt),
+                })),
+            );
+          const stock = items.map((item) => ({
+            id: item.id,
+            label: item.displayName ?? item.name,
+            quantity: item.quantity,
+            sellPaise: item.sellPaise,
+            barcode: item.barcode,
+            reorderLevel: item.reorderLevel ?? 0,
+          }));
+          return computeInventoryAnalytics(stock, lines, window, now);
+        }),
+      );
     },
   },
 ];
