@@ -734,9 +734,9 @@ async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
   } finally {
     // The page's shown answers are asked again once the bills hold the
     // server's numbers and are no longer pending: asked as the answer came,
-    // they raced the confirmation, and the saved bill's page showed the bill
-    // as pending (its local number, nothing asked of the server) until it
-    // was opened again.
+    // they raced the confirmation, and the saved bill's page went on showing
+    // the bill as pending, asking the server nothing of it, until it was
+    // opened again.
     markPushedItems(orgId, batch);
   }
   if (wholesaleOrders.length > 0) {
