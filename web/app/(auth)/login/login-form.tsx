@@ -98,7 +98,10 @@ export function LoginForm() {
     if (cleaned !== null) window.history.replaceState(window.history.state, "", cleaned);
     const query = readPageQuery();
     setCallbackUrl(query.callbackUrl);
-    setEmail(emailInputChars(query.search.get("email")));
+    // Only an address the link carries: this runs after the first paint, and
+    // what was typed by then stays.
+    const linkedEmail = query.search.get("email");
+    if (linkedEmail) setEmail(emailInputChars(linkedEmail));
     setWarehouseMode(applyWarehouseAppModeFromQuery(query.search));
     setNative(isNativeShell());
 

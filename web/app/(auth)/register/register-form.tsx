@@ -66,7 +66,9 @@ export function RegisterForm() {
     if (!query) return;
     applyWarehouseAppModeFromQuery(query);
     setInviteToken(query.get("invite"));
-    setEmail(emailInputChars(query.get("email")));
+    // Only an address the link carries: what was typed before this ran stays.
+    const linkedEmail = query.get("email");
+    if (linkedEmail) setEmail(emailInputChars(linkedEmail));
     setLegal({ terms: legalHref(TERMS_PATH), privacy: legalHref(PRIVACY_PATH) });
   }, [query]);
 

@@ -35,7 +35,9 @@ export function VerifyEmailView() {
   useEffect(() => {
     if (!query || started.current) return;
     started.current = true;
-    setEmail(emailInputChars(query.get("email")));
+    // Only an address the link carries: what was typed before this ran stays.
+    const linkedEmail = query.get("email");
+    if (linkedEmail) setEmail(emailInputChars(linkedEmail));
     if (token !== "") void verifyEmail(token).then(setVerification);
   }, [query, token]);
 
