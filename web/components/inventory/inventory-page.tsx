@@ -112,7 +112,9 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
     await stock.refresh();
   };
   const { fetchNextPage } = stock.products;
-  const loadMore = useCallback(() => void fetchNextPage(), [fetchNextPage]);
+  // A page already on its way is waited for, not asked again: the list may ask
+  // twice before it has drawn that the next page is loading.
+  const loadMore = useCallback(() => void fetchNextPage({ cancelRefetch: false }), [fetchNextPage]);
   const failureText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
   const onStock = (itemId: string, quantity: number) => {
     setAlert(null);
