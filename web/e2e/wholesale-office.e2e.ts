@@ -158,7 +158,8 @@ describe("warehouse settings", () => {
     await page.getByText("Org return PIN is set.").waitFor();
     expect(await page.inputValue("#return-pin")).toBe("");
     const kept = await page.evaluate(() => JSON.stringify([{ ...localStorage }, { ...sessionStorage }, document.body.innerHTML]));
-    expect(kept).not.toContain("9081");
+    // The PIN as a number of its own: a timestamp kept there may hold its digits inside a longer number.
+    expect(kept).not.toMatch(/(^|\D)9081(\D|$)/);
   });
 });
 
