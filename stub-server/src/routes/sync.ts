@@ -765,32 +765,30 @@ function itemsChangedSince(state: StubState, orgState: OrgSyncState, organizatio
     .filter((item): item is StubItem => item !== undefined && item.organizationId === organizationId);
 }
 
-/** The organisation's customers changed since `since`, in the order they are stored. */
-function customersSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null): StubCustomer[] {
-  const index = indexesOf(state).customers;
-  const customers = index.catchUp();
-  if (since === null) return customers.filter((customer) => customer.organizationId === organizationId);
-  return orgState.journals.customers
+/** The organisation's rows of one array changed since `since` (all of them from no time), in the order they are stored. */
+function rowsSince<Row extends { id: string; organizationId: string }>(
+  index: ArrayIdIndex<Row>,
+  journal: ChangeJournal,
+  organizationId: string,
+  since: number | null,
+): Row[] {
+  const rows = index.catchUp();
+  if (since === null) return rows.filter((row) => row.organizationId === organizationId);
+  return journal
     .since(since)
     .map((id) => index.positionOf(id))
     .filter((position) => position >= 0)
     .sort((left, right) => left - right)
-    .map((position) => customers[position])
-    .filter((customer): customer is StubCustomer => customer !== undefined && customer.organizationId === organizationId);
+    .map((position) => rows[position])
+    .filter((row): row is Row => row !== undefined && row.organizationId === organizationId);
 }
 
-/** The organisation's staff changed since `since` (all of them from no time), in the order they are stored. */
+function customersSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null): StubCustomer[] {
+  return rowsSince(indexesOf(state).customers, orgState.journals.customers, organizationId, since);
+}
+
 function staffSince(state: StubState, orgState: OrgSyncState, organizationId: string, since: number | null): StubStaff[] {
-  const index = indexesOf(state).staff;
-  const staff = index.catchUp();
-  if (since === null) return staff.filter((member) => member.organizationId === organizationId);
-  return orgState.journals.staff
-    .since(since)
-    .map((id) => index.positionOf(id))
-    .filter((position) => position >= 0)
-    .sort((left, right) => left - right)
-    .map((position) => staff[position])
-    .filter((member): member is StubStaff => member !== undefined && member.organizationId === organizationId);
+  return rowsSince(indexesOf(state).staff, orgState.journals.staff, organizationId, since);
 }
 
 /**
