@@ -33,6 +33,7 @@ import { pdfFileName } from "@/lib/printing/print-browser";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 
 import { errorText, WhatsAppStatusBadge } from "./invoice-pages-common";
+import { useChatIntegration } from "./use-chat-integration";
 
 interface DeliveryAnswer {
   log: { status?: string | null; errorMessage?: string | null } | null;
@@ -49,14 +50,6 @@ export interface InvoiceChatActionProps {
 /** Opens an outside address in a new window: the user's browser in the desktop program. */
 export function openOutside(address: string): void {
   window.open(address, "_blank", "noopener,noreferrer");
-}
-
-export function useChatIntegration(organizationId: string) {
-  return useQuery({
-    queryKey: queryKeys.modules.shop.engagement(organizationId, "whatsapp-config"),
-    queryFn: () => apiFetch<{ enabled?: boolean; configured?: boolean; autoSendInvoices?: boolean }>("/api/v1/shop/whatsapp/config"),
-    enabled: Boolean(organizationId),
-  });
 }
 
 export function InvoiceChatAction({ kind, saleId, invoice, shopName, organizationId }: InvoiceChatActionProps & { organizationId: string }) {

@@ -48,6 +48,7 @@ import { invoiceAdminPolicyOf } from "@/lib/settings/shop-checkout-settings";
 
 import { errorText, TypedDeleteDialog, useGoTo, useInvoicePageKind, WhatsAppStatusBadge } from "./invoice-pages-common";
 import { pendingInvoiceDeletes, refreshInvoiceLists, showPendingDeleteBanner } from "./pending-invoice-deletes";
+import { useChatIntegration } from "./use-chat-integration";
 
 export interface InvoiceRow {
   id: string;
@@ -66,12 +67,6 @@ export interface InvoiceRow {
   whatsappErrorMessage?: string | null;
   staffCorrection?: { correctedAt?: string } | null;
   _pendingSync?: boolean;
-}
-
-interface WhatsAppConfig {
-  configured?: boolean;
-  enabled?: boolean;
-  autoSendInvoices?: boolean;
 }
 
 interface CashierSummary {
@@ -188,11 +183,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
     enabled: Boolean(organizationId) && salesOn && !retailBlocked,
   });
 
-  const whatsapp = useQuery({
-    queryKey: queryKeys.modules.shop.engagement(organizationId, "whatsapp-config"),
-    queryFn: () => apiFetch<WhatsAppConfig>("/api/v1/shop/whatsapp/config"),
-    enabled: Boolean(organizationId) && salesOn && !staffView,
-  });
+  const whatsapp = useChatIntegration(organizationId, salesOn && !staffView);
   const showWhatsApp = Boolean(whatsapp.data?.enabled && whatsapp.data.autoSendInvoices);
 
   const today = useQuery({

@@ -45,6 +45,7 @@ const dashboard = queryKeys.modules.shop.dashboard(ORG, { today: "TAX" });
 const staffList = queryKeys.staff.list(ORG, "active");
 const unread = queryKeys.notificationsUnread(ORG);
 const booksStatus = queryKeys.modules.books.status(ORG);
+const chatIntegration = queryKeys.modules.shop.chatIntegration(ORG);
 
 beforeEach(() => {
   sessionStorage.clear();
@@ -59,6 +60,7 @@ describe("what a page carries to the next", () => {
     { case: "another organisation's answer", key: queryKeys.modules.shop.invoices(OTHER_ORG), age: 1_000, carried: false, stale: true },
     { case: "checkout settings (may hold keys)", key: queryKeys.modules.shop.checkoutSettings(ORG), age: 1_000, carried: false, stale: true },
     { case: "a messaging config", key: queryKeys.modules.shop.engagement(ORG, "whatsapp-config"), age: 1_000, carried: false, stale: true },
+    { case: "the chat integration's state (no token in it)", key: chatIntegration, age: 1_000, carried: true, stale: false },
   ])("$case: carried $carried", async ({ key, age, carried, stale }) => {
     const leaveAt = T0 + 60_000;
     await pageThatAnswered([{ key, data: { rows: [1, 2] }, at: leaveAt - age }], leaveAt);
@@ -117,16 +119,17 @@ describe("a reload", () => {
 
 describe("what a write marks stale for later pages", () => {
   it.each([
-    { write: "POST /api/v1/shop/tax-invoices (a bill)", path: "/api/v1/shop/tax-invoices", gone: [invoices, dashboard, unread, booksStatus], kept: [staffList] },
+    { write: "POST /api/v1/shop/tax-invoices (a bill)", path: "/api/v1/shop/tax-invoices", gone: [invoices, dashboard, unread, booksStatus], kept: [staffList, chatIntegration] },
     { write: "POST /api/v1/shop/sales?x=1 (an offline bill on the local API)", path: "/api/v1/shop/sales?x=1", gone: [invoices, dashboard], kept: [staffList] },
     { write: "PATCH /api/v1/shop/held-bills/7", path: "/api/v1/shop/held-bills/7", gone: [], kept: [invoices, dashboard, staffList] },
     { write: "POST /api/v1/staff/attendance/scan", path: "/api/v1/staff/attendance/scan", gone: [staffList], kept: [invoices, dashboard] },
     { write: "POST /api/v1/auth/refresh (no data)", path: "/api/v1/auth/refresh", gone: [], kept: [invoices, dashboard, staffList] },
     { write: "POST /api/v1/shop/invoices/quote (a read sent as a POST)", path: "/api/v1/shop/invoices/quote", gone: [], kept: [invoices, dashboard, staffList] },
     { write: "POST to a path the table does not know", path: "/api/v1/shop/something-new", gone: [invoices, dashboard, staffList], kept: [] },
+    { write: "a change of the chat integration", path: "/api/v1/shop/whatsapp/config", gone: [chatIntegration], kept: [] },
   ])("$write", async ({ path, gone, kept }) => {
     const leaveAt = T0 + 10_000;
-    const answers = [invoices, dashboard, staffList, unread, booksStatus].map((key) => ({ key, data: ["old"], at: T0 }));
+    const answers = [invoices, dashboard, staffList, unread, booksStatus, chatIntegration].map((key) => ({ key, data: ["old"], at: T0 }));
     const carry = await nextPage();
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
@@ -155,6 +158,7 @@ describe("what a write marks stale for later pages", () => {
     const touched = (kinds: string[], key: readonly unknown[]) => outboxKindFamilies(kinds).some((family) => keyInFamily(key, family));
     expect(touched(["sale.create"], invoices)).toBe(true);
     expect(touched(["sale.create"], staffList)).toBe(false);
+    expect(touched(["sale.create"], chatIntegration)).toBe(false);
     expect(touched(["attendance.check_in"], staffList)).toBe(true);
     expect(touched(["wholesale.order.create"], staffList)).toBe(true);
     expect(touched([], invoices)).toBe(false);

@@ -90,6 +90,11 @@ export const queryKeys = {
       customerByPhone: (orgId: string, phone: string) => shopKey(orgId, "customer-by-phone", phone),
       customerRegistry: (orgId: string, filter?: KeyFilter) => shopKey(orgId, "customer-registry", filterPart(filter)),
       engagement: (orgId: string, filter?: KeyFilter) => shopKey(orgId, "engagement", filterPart(filter)),
+      // Whether the shop's chat integration sends bills (enabled, configured,
+      // auto-send). Apart from the customers' engagement, whose answers every
+      // sale changes: a sale changes none of this. The owner's answer holds no
+      // sender token, so it is carried between pages like any other answer.
+      chatIntegration: (orgId: string) => shopKey(orgId, "chat-integration"),
       membershipPreview: (orgId: string, filter?: KeyFilter) =>
         shopKey(orgId, "membership-preview", filterPart(filter)),
       purchases: (orgId: string, filter?: KeyFilter) => shopKey(orgId, "purchases", filterPart(filter)),
