@@ -360,7 +360,6 @@ export interface StockTotals {
 }
 
 /** The stock list's figures of one scope (a branch, or "*" for every branch), kept with each inventory write. */
-/** One scope's figures. */
 export interface CatalogTally {
   products: number;
   variants: number;

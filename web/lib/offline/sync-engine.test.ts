@@ -540,6 +540,29 @@ describe("paged pulls", () => {
     return () => vi.stubGlobal("fetch", pageFetch);
   }
 
+  /** A whole catalogue pull that the page's going cuts at its second inventory page; answers what it saw. */
+  async function pullCutAtInventory(): Promise<PullWatch> {
+    const cut: PullWatch = {
+      seen: [],
+      intercept: (seen) => {
+        if (seen.part === "inventory") throw new TypeError("Failed to fetch");
+      },
+    };
+    const pageBack = watchPulls(cut);
+    await expect(engine.pullFullCatalog(ORG)).rejects.toThrow();
+    pageBack();
+    return cut;
+  }
+
+  /** The next page life on the same store: the modules load afresh, as a new document loads them. */
+  async function nextPageLife(): Promise<void> {
+    vi.resetModules();
+    (await import("../api/api-client")).setActiveOrganizationId(ORG);
+    engine = await import("./sync-engine");
+    syncStore = await import("./sync-store");
+    db = (await import("./local-db")).getLocalDb();
+  }
+
   function idsIn(seen: readonly PullSeen[], list: string): string[] {
     return seen.flatMap((entry) => ((entry.answer?.[list] as Array<{ id: string }> | undefined) ?? []).map((row) => String(row.id)));
   }
@@ -639,10 +662,7 @@ describe("paged pulls", () => {
 
     // The program starts again on the same store.
     connectionBack();
-    vi.resetModules();
-    (await import("../api/api-client")).setActiveOrganizationId(ORG);
-    engine = await import("./sync-engine");
-    db = (await import("./local-db")).getLocalDb();
+    await nextPageLife();
     const resumed: PullWatch = { seen: [] };
     watchPulls(resumed);
     await engine.pullFullCatalog(ORG);
@@ -658,23 +678,10 @@ describe("paged pulls", () => {
 
   it("after a catalogue pull a page change cut short, the pull-only run finishes it and pulls what changed since, naming no item twice over", async () => {
     addBulkShop(stub.server.state, ORG, { items: 2_100 });
-    // The page goes at the second inventory page.
-    const cut: PullWatch = {
-      seen: [],
-      intercept: (seen) => {
-        if (seen.part === "inventory") throw new TypeError("Failed to fetch");
-      },
-    };
-    const pageBack = watchPulls(cut);
-    await expect(engine.pullFullCatalog(ORG)).rejects.toThrow();
-    pageBack();
+    const cut = await pullCutAtInventory();
 
     // The next page's pull-only run: what changed since the old cursor is every item.
-    vi.resetModules();
-    (await import("../api/api-client")).setActiveOrganizationId(ORG);
-    engine = await import("./sync-engine");
-    syncStore = await import("./sync-store");
-    db = (await import("./local-db")).getLocalDb();
+    await nextPageLife();
     const pullsBefore = (await apiCalls("/api/v1/sync/pull")).length;
     await engine.runSync(ORG, { pullOnly: true, force: true });
 
@@ -694,15 +701,7 @@ describe("paged pulls", () => {
     addBulkShop(stub.server.state, ORG, { items: 1_100 });
     await engine.pullFullCatalog(ORG);
     // The Storage page's repair: the page goes at its second inventory page.
-    const cut: PullWatch = {
-      seen: [],
-      intercept: (seen) => {
-        if (seen.part === "inventory") throw new TypeError("Failed to fetch");
-      },
-    };
-    const pageBack = watchPulls(cut);
-    await expect(engine.pullFullCatalog(ORG)).rejects.toThrow();
-    pageBack();
+    const cut = await pullCutAtInventory();
     const cutCursor = cut.seen.at(-1)?.asked;
     expect((await db.getMeta(ORG))?.catalogPull).toMatchObject({ inventoryCursor: cutCursor });
 
