@@ -14,7 +14,7 @@
 
 import { bench, describe } from "vitest";
 
-import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
 
 import { medianOf } from "./timings";
 
@@ -29,20 +29,18 @@ interface SeedSummary {
   sampleItems: Array<{ id: string; name: string; sellPaise: number; barcode: string }>;
 }
 
+/** One route, with the owner's token kept from the start: the answer's data, or an error naming the refusal. */
 async function call(stub: RunningStub, token: string, method: string, path: string, body?: unknown): Promise<{ cursor?: string }> {
-  const response = await fetch(`${stub.origin}${path}`, {
+  const answer = await callAs<{ data: { cursor?: string } }>(stub, {
     method,
-    headers: {
-      Authorization: `Bearer ${token}`,
-      "Content-Type": "application/json",
-      "X-Organization-Id": FIXTURE_IDS.testTraders,
-      "X-Branch-Id": FIXTURE_IDS.mainBranch,
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
+    path,
+    body,
+    email: FIXTURE_EMAILS.owner,
+    accessToken: token,
+    branchId: FIXTURE_IDS.mainBranch,
   });
-  const envelope = (await response.json()) as { data: { cursor?: string } };
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(envelope)}`);
-  return envelope.data;
+  if (answer.status >= 400) throw new Error(`${method} ${path}: ${answer.status} ${JSON.stringify(answer.body)}`);
+  return answer.body.data;
 }
 
 async function measure(size: Size): Promise<Record<Step, number>> {

@@ -112,13 +112,15 @@ export function useStub(): RunningStub {
 
 /**
  * A JSON call to the stub signed in as a fixture account, in Test Traders (on
- * the branch, when one is given): the status and the answer's body.
+ * the branch, when one is given): the status and the answer's body. With
+ * `accessToken` the call goes with it instead of asking the stub for one, so
+ * that a timed call is the route alone.
  */
 export async function callAs<Body>(
   stub: RunningStub,
-  request: { method: string; path: string; body?: unknown; email: string; branchId?: string; headers?: Record<string, string> },
+  request: { method: string; path: string; body?: unknown; email: string; accessToken?: string; branchId?: string; headers?: Record<string, string> },
 ): Promise<{ status: number; body: Body }> {
-  const { accessToken } = await stub.tokens(request.email);
+  const accessToken = request.accessToken ?? (await stub.tokens(request.email)).accessToken;
   const response = await fetch(`${stub.origin}${request.path}`, {
     method: request.method,
     headers: {
