@@ -4,6 +4,8 @@
 // keep it free of browser and Node APIs and of path aliases.
 import { z } from "zod";
 
+import { lazySchema } from "./lazy-schema.ts";
+
 export const CASHIER_EXIT_PIN_PATH = "/api/v1/shop/cashier-mode/exit-pin";
 export const SEARCH_PATH = "/api/v1/search";
 export const TOUR_DISMISS_PATH = "/api/v1/organizations/onboarding/tour-dismiss";
@@ -17,23 +19,23 @@ export function isValidExitPin(pin: string): boolean {
 }
 
 /** GET exit-pin. */
-export const exitPinStatusSchema = z.object({ configured: z.boolean() });
+export const exitPinStatusSchema = lazySchema(() => z.object({ configured: z.boolean() }));
 export type ExitPinStatus = z.infer<typeof exitPinStatusSchema>;
 
 /** POST exit-pin: check the PIN before leaving cashier mode. */
-export const exitPinVerifyRequestSchema = z.object({ pin: z.string() });
+export const exitPinVerifyRequestSchema = lazySchema(() => z.object({ pin: z.string() }));
 
 /**
  * PUT exit-pin: set the PIN. Replacing a PIN that exists needs the account's
  * login password, so a PIN cannot be taken over from an unattended counter.
  */
-export const exitPinSetRequestSchema = z.object({
+export const exitPinSetRequestSchema = lazySchema(() => z.object({
   pin: z.string(),
   loginPassword: z.string().optional(),
-});
+}));
 export type ExitPinSetRequest = z.infer<typeof exitPinSetRequestSchema>;
 
-export const exitPinResultSchema = z.object({ ok: z.literal(true) });
+export const exitPinResultSchema = lazySchema(() => z.object({ ok: z.literal(true) }));
 
 /** Error codes of the exit-PIN routes the client tells apart. */
 export const EXIT_PIN_ERROR_CODES = {
@@ -43,16 +45,16 @@ export const EXIT_PIN_ERROR_CODES = {
   wrongLoginPassword: "INVALID_LOGIN_PASSWORD",
 } as const;
 
-const searchHitSchema = z.object({ id: z.string(), name: z.string() });
+const searchHitSchema = lazySchema(() => z.object({ id: z.string(), name: z.string() }));
 
 /** GET search?q=: the organisation's projects and vendors whose name matches. */
-export const searchAnswerSchema = z.object({
+export const searchAnswerSchema = lazySchema(() => z.object({
   projects: z.array(searchHitSchema).default([]),
   vendors: z.array(searchHitSchema).default([]),
-});
+}));
 export type SearchAnswer = z.infer<typeof searchAnswerSchema>;
 
 /** POST tour-dismiss: the organisation settings after the change, when the server sends them. */
-export const tourDismissAnswerSchema = z.object({
+export const tourDismissAnswerSchema = lazySchema(() => z.object({
   settings: z.record(z.string(), z.unknown()).nullable().optional(),
-});
+}));

@@ -5,6 +5,8 @@
 // aliases.
 import { z } from "zod";
 
+import { lazySchema } from "./lazy-schema.ts";
+
 export const LOCAL_ROUTE_PATHS = {
   inventory: "/api/v1/shop/inventory",
   barcodeLookup: "/api/v1/shop/inventory/lookup",
@@ -17,13 +19,13 @@ export const LOCAL_ROUTE_PATHS = {
 } as const;
 
 /** Whole paise as text: a price never travels as a float. */
-const paiseText = z.string().regex(/^-?\d+$/);
+const paiseText = lazySchema(() => z.string().regex(/^-?\d+$/));
 
 /**
  * One catalogue item as the counter reads it. Prices are paise texts on both
  * sides; the rest of the stored record travels along for the bill's line.
  */
-export const billingItemSchema = z.looseObject({
+export const billingItemSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   name: z.string(),
   barcode: z.string().nullable().optional(),
@@ -31,7 +33,7 @@ export const billingItemSchema = z.looseObject({
   sellPaise: paiseText.nullable(),
   costPaise: paiseText.nullable().optional(),
   quantity: z.number().optional(),
-});
+}));
 export type BillingItem = z.infer<typeof billingItemSchema>;
 
 /** An item's paise figure as the counter's answers carry it: text, or null. */
@@ -62,27 +64,27 @@ export const BILLING_FULL_CATALOG_MAX_ITEMS = 2000;
  * order, or, over `BILLING_FULL_CATALOG_MAX_ITEMS`, no items and search mode.
  * An envelope answer: callers read it with `apiFetchEnvelope`.
  */
-export const billingInventoryAnswerSchema = z.object({
+export const billingInventoryAnswerSchema = lazySchema(() => z.object({
   data: z.array(billingItemSchema),
   meta: z.object({ totalCount: z.number().int().min(0), searchMode: z.boolean() }),
-});
+}));
 export type BillingInventoryAnswer = z.infer<typeof billingInventoryAnswerSchema>;
 
 /** GET inventory?q=: the items a typed name, code or price finds, a page at a time. An envelope answer. */
-export const inventorySearchAnswerSchema = z.object({
+export const inventorySearchAnswerSchema = lazySchema(() => z.object({
   data: z.array(billingItemSchema),
   meta: z.object({ nextCursor: z.string().nullable(), hasMore: z.boolean() }),
-});
+}));
 export type InventorySearchAnswer = z.infer<typeof inventorySearchAnswerSchema>;
 
 /** GET inventory?for=billing&productId=: the product's variants (the envelope's data). */
-export const productBillingVariantsSchema = z.array(billingItemSchema);
+export const productBillingVariantsSchema = lazySchema(() => z.array(billingItemSchema));
 
 /** GET inventory/lookup?barcode=: the item itself (the envelope's data). */
 export const barcodeLookupAnswerSchema = billingItemSchema;
 
 /** GET picker/products: one cursor page of products. */
-export const pickerProductsPageSchema = z.object({
+export const pickerProductsPageSchema = lazySchema(() => z.object({
   items: z.array(
     z.object({
       id: z.string().min(1),
@@ -94,20 +96,20 @@ export const pickerProductsPageSchema = z.object({
   ),
   nextCursor: z.string().nullable(),
   hasMore: z.boolean(),
-});
+}));
 export type PickerProductsPage = z.infer<typeof pickerProductsPageSchema>;
 
 /** GET picker/products/<id>/variants: the product's variants. */
-export const pickerProductVariantsSchema = z.array(billingItemSchema);
+export const pickerProductVariantsSchema = lazySchema(() => z.array(billingItemSchema));
 
 /** GET picker/variants/<id>: one picker row again by its item. */
-export const pickerVariantAnswerSchema = z.object({
+export const pickerVariantAnswerSchema = lazySchema(() => z.object({
   productId: z.string().nullable(),
   variant: billingItemSchema,
-});
+}));
 
 /** GET categories: the catalogue's categories with their subcategories. */
-export const catalogCategoriesAnswerSchema = z.object({
+export const catalogCategoriesAnswerSchema = lazySchema(() => z.object({
   categories: z.array(
     z.looseObject({
       key: z.string().min(1),
@@ -115,16 +117,16 @@ export const catalogCategoriesAnswerSchema = z.object({
       subcategories: z.array(z.looseObject({ key: z.string(), label: z.string() })),
     }),
   ),
-});
+}));
 
 /** GET billing-staff: the active staff a bill may name. */
-export const billingStaffAnswerSchema = z.array(
+export const billingStaffAnswerSchema = lazySchema(() => z.array(
   z.object({ id: z.string().min(1), name: z.string(), roleTitle: z.string() }),
-);
+));
 export type BillingStaffOption = z.infer<typeof billingStaffAnswerSchema>[number];
 
 /** GET customers/lookup?phone=: the customer with that mobile number, or null. */
-export const customerLookupAnswerSchema = z
+export const customerLookupAnswerSchema = lazySchema(() => z
   .object({
     id: z.string().min(1),
     name: z.string(),
@@ -132,7 +134,7 @@ export const customerLookupAnswerSchema = z
     gstin: z.string().nullable(),
     lastBillingAddress: z.string().nullable(),
   })
-  .nullable();
+  .nullable());
 
 // ---------------------------------------------------------------------------
 // The shop's other routes the local API answers: lists, reports and writes.
@@ -143,12 +145,12 @@ const listPage = <Item extends z.ZodType>(item: Item) =>
   z.object({ items: z.array(item), nextCursor: z.string().nullable(), hasMore: z.boolean() });
 
 /** GET branches (and ?config=1): the branches this session may bill in. */
-export const shopBranchesAnswerSchema = z.looseObject({
+export const shopBranchesAnswerSchema = lazySchema(() => z.looseObject({
   branches: z.array(z.looseObject({ id: z.string().min(1), code: z.string(), name: z.string(), isDefault: z.boolean() })),
-});
+}));
 
 /** GET dashboard: the period's figures; money as paise texts, stock value in rupees. */
-export const shopDashboardAnswerSchema = z.looseObject({
+export const shopDashboardAnswerSchema = lazySchema(() => z.looseObject({
   period: z.string(),
   salesPaise: paiseText,
   invoiceCount: z.number().int().min(0),
@@ -161,10 +163,10 @@ export const shopDashboardAnswerSchema = z.looseObject({
   stockValueRupees: z.number(),
   recentReturnsCount: z.number().int().min(0),
   paymentSplit: z.record(z.string(), z.number()),
-});
+}));
 
 /** GET books/status: what the books of this organisation can do now. */
-export const booksStatusAnswerSchema = z.looseObject({
+export const booksStatusAnswerSchema = lazySchema(() => z.looseObject({
   plan: z.string(),
   books: z.boolean(),
   gstReturnJson: z.boolean(),
@@ -173,26 +175,26 @@ export const booksStatusAnswerSchema = z.looseObject({
   ewayBill: z.boolean(),
   currentPeriod: z.string(),
   gstinConfigured: z.boolean(),
-});
+}));
 
 /** One customer as the registry and the profile read it. */
-export const customerRowSchema = z.looseObject({
+export const customerRowSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   name: z.string(),
   phone: z.string().nullable(),
   gstin: z.string().nullable().optional(),
   lastSaleAt: z.string().nullable(),
   _count: z.object({ sales: z.number().int().min(0) }),
-});
+}));
 
 /** GET customers: one cursor page of the registry. */
-export const customersPageSchema = listPage(customerRowSchema.extend({ totalSpendPaise: paiseText, activeMembership: z.unknown() }));
+export const customersPageSchema = lazySchema(() => listPage(customerRowSchema.extend({ totalSpendPaise: paiseText, activeMembership: z.unknown() })));
 
 /** GET customers/<id>: the customer's profile. */
 export const customerProfileSchema = customerRowSchema;
 
 /** GET customers/<id>/engagement: membership, points, wallet and gift cards. */
-export const customerEngagementSchema = z.looseObject({
+export const customerEngagementSchema = lazySchema(() => z.looseObject({
   membership: z.looseObject({
     status: z.string(),
     membershipId: z.string().nullable(),
@@ -204,27 +206,27 @@ export const customerEngagementSchema = z.looseObject({
   loyalty: z.looseObject({ enabled: z.boolean(), balancePoints: z.number(), redeemValueRupees: z.number() }),
   wallet: z.looseObject({ enabled: z.boolean(), isActive: z.boolean(), balancePaise: paiseText, balanceRupees: z.number() }),
   giftCards: z.array(z.looseObject({})),
-});
+}));
 
 /** GET engagement/loyalty/customers/<id>/ledger: the customer's point movements. */
-export const loyaltyLedgerSchema = z.array(z.looseObject({ id: z.string() }));
+export const loyaltyLedgerSchema = lazySchema(() => z.array(z.looseObject({ id: z.string() })));
 
 /** POST engagement/membership/sell: the bill that sold the membership, and the membership. */
-export const membershipSoldSchema = z.looseObject({
+export const membershipSoldSchema = lazySchema(() => z.looseObject({
   sale: z.looseObject({ id: z.string().min(1), billNumber: z.string(), invoiceKind: z.enum(["TAX", "RETAIL"]) }),
   membershipNumber: z.string().nullable(),
   billNumber: z.string(),
-});
+}));
 export type MembershipSoldAnswer = z.infer<typeof membershipSoldSchema>;
 
 /** GET engagement/membership/preview: the membership discount a bill's lines would get. */
-export const membershipPreviewSchema = z.object({
+export const membershipPreviewSchema = lazySchema(() => z.object({
   membershipDiscountRupees: z.number(),
   lineDiscountRupees: z.array(z.number()),
-});
+}));
 
 /** One product of the stock list, with its variants. */
-export const shopProductSchema = z.looseObject({
+export const shopProductSchema = lazySchema(() => z.looseObject({
   key: z.string().min(1),
   // Empty for items stored without a product (older imports).
   id: z.string(),
@@ -234,17 +236,17 @@ export const shopProductSchema = z.looseObject({
   totalQuantity: z.number(),
   lowStockCount: z.number().int().min(0),
   variants: z.array(billingItemSchema.omit({ name: true }).extend({ name: z.string().optional() })),
-});
+}));
 
 /** How many products of the list have a category key ("" for none), narrowed by every filter but the category ones. */
-const productCountSchema = z.object({ key: z.string(), count: z.number().int().min(0) });
+const productCountSchema = lazySchema(() => z.object({ key: z.string(), count: z.number().int().min(0) }));
 
 /**
  * What the stock list shows beside its rows: the catalogue's own figures (all
  * products of the branch, whatever the filters), the brands and suppliers to
  * pick from, and the category chips with what each would show.
  */
-export const productListSummarySchema = z.object({
+export const productListSummarySchema = lazySchema(() => z.object({
   products: z.number().int().min(0),
   variants: z.number().int().min(0),
   lowStock: z.number().int().min(0),
@@ -254,7 +256,7 @@ export const productListSummarySchema = z.object({
   categories: z.array(productCountSchema),
   /** The subcategories of the chosen category (none without one). */
   subCategories: z.array(productCountSchema),
-});
+}));
 export type ProductListSummary = z.infer<typeof productListSummarySchema>;
 
 /**
@@ -262,24 +264,24 @@ export type ProductListSummary = z.infer<typeof productListSummarySchema>;
  * category, subCategory, brand, supplier, sort). `matched` counts the
  * products every filter leaves; the cursor is the last product's key.
  */
-export const shopProductsPageSchema = z.object({
+export const shopProductsPageSchema = lazySchema(() => z.object({
   items: z.array(shopProductSchema),
   nextCursor: z.string().nullable(),
   hasMore: z.boolean(),
   matched: z.number().int().min(0),
   summary: productListSummarySchema,
-});
+}));
 export type ShopProductsPageAnswer = z.infer<typeof shopProductsPageSchema>;
 
 /** GET inventory/analytics: stock figures and the best and worst sellers. */
-const sellerRowSchema = z.looseObject({
+const sellerRowSchema = lazySchema(() => z.looseObject({
   itemId: z.string().min(1),
   label: z.string(),
   qtySold: z.number(),
   revenueRupees: z.number(),
   stockQty: z.number(),
-});
-export const inventoryAnalyticsSchema = z.object({
+}));
+export const inventoryAnalyticsSchema = lazySchema(() => z.object({
   snapshot: z.object({
     skuCount: z.number().int().min(0),
     totalUnits: z.number(),
@@ -289,55 +291,55 @@ export const inventoryAnalyticsSchema = z.object({
   }),
   topSellers: z.array(sellerRowSchema),
   bottomSellers: z.array(sellerRowSchema),
-});
+}));
 
 /** GET inventory/<id>/history: the item, its product and its stock movements. */
-export const inventoryHistorySchema = z.looseObject({
+export const inventoryHistorySchema = lazySchema(() => z.looseObject({
   item: z.looseObject({ quantity: z.number(), unit: z.string().nullable(), barcode: z.string().nullable(), sku: z.string().nullable() }),
   product: z.looseObject({}).nullable(),
   receiveLabels: z.looseObject({ enabled: z.boolean(), counts: z.object({ pending: z.number(), received: z.number() }) }),
   stockMovements: z.array(z.looseObject({})),
-});
+}));
 
 /** GET returns: one cursor page of return receipts. */
-export const returnsPageSchema = listPage(z.looseObject({ id: z.string().min(1) }));
+export const returnsPageSchema = lazySchema(() => listPage(z.looseObject({ id: z.string().min(1) })));
 
 /** GET /staff: the organisation's staff members. */
-export const staffMemberSchema = z.looseObject({
+export const staffMemberSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   name: z.string(),
   roleKey: z.string(),
   roleTitle: z.string(),
   branchId: z.string().nullable(),
   status: z.string(),
-});
-export const staffListSchema = z.array(staffMemberSchema);
+}));
+export const staffListSchema = lazySchema(() => z.array(staffMemberSchema));
 
 /** A member as the attendance answers carry them. */
-const attendanceStaffSchema = z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() });
+const attendanceStaffSchema = lazySchema(() => z.looseObject({ id: z.string().min(1), name: z.string(), roleTitle: z.string(), status: z.string() }));
 /** A day's record as kept, or null for a day without one. */
-const attendanceRecordSchema = z.looseObject({}).nullable();
-const attendanceDayRowSchema = z.object({ staff: attendanceStaffSchema, attendance: attendanceRecordSchema });
+const attendanceRecordSchema = lazySchema(() => z.looseObject({}).nullable());
+const attendanceDayRowSchema = lazySchema(() => z.object({ staff: attendanceStaffSchema, attendance: attendanceRecordSchema }));
 
 /** GET /staff/attendance?date=: each member with the day's record, or null. */
-export const attendanceDaySchema = z.array(attendanceDayRowSchema);
+export const attendanceDaySchema = lazySchema(() => z.array(attendanceDayRowSchema));
 
 /** GET /staff/attendance?board=today&date=: the day's rows, each with its session and clock labels; one answer serves the day list and the today board. */
-export const attendanceBoardSchema = z.array(
+export const attendanceBoardSchema = lazySchema(() => z.array(
   attendanceDayRowSchema.extend({
     sessionStatus: z.enum(["OPEN", "COMPLETED", "ABSENT"]),
     checkInLabel: z.string().nullable(),
     checkOutLabel: z.string().nullable(),
     durationLabel: z.string().nullable(),
   }),
-);
+));
 
 /**
  * GET /staff/attendance?year=&month=: every day of the month as "YYYY-MM-DD"
  * and, per member, each of those days with its record or null, in the same
  * order, so a grid reads one column per day key.
  */
-export const attendanceMonthSchema = z
+export const attendanceMonthSchema = lazySchema(() => z
   .object({
     dayKeys: z
       .array(z.string().regex(/^\d{4}-\d{2}-\d{2}$/))
@@ -350,14 +352,14 @@ export const attendanceMonthSchema = z
       }),
     ),
   })
-  .refine((month) => month.rows.every((row) => row.days.map((day) => day.date).join() === month.dayKeys.join()), "every row has one entry per day key");
+  .refine((month) => month.rows.every((row) => row.days.map((day) => day.date).join() === month.dayKeys.join()), "every row has one entry per day key"));
 
 /**
  * GET /staff/attendance?board=today&date=&include=month: the day's board and
  * the month of that day in one answer, so the hub's Attendance tab fills its
  * list, board and month grid with one read.
  */
-export const attendanceBoardWithMonthSchema = z.object({ board: attendanceBoardSchema, month: attendanceMonthSchema });
+export const attendanceBoardWithMonthSchema = lazySchema(() => z.object({ board: attendanceBoardSchema, month: attendanceMonthSchema }));
 
 /** The query that asks the board for its month too (`include=month`). */
 export const ATTENDANCE_MONTH_OPT_IN = { name: "include", value: "month" } as const;
@@ -411,7 +413,7 @@ export function monthOfDayKey(day: string): { year: number; month: number } {
 }
 
 /** POST sales / tax-invoices / retail-invoices: the bill as kept. */
-export const createdSaleSchema = z.looseObject({
+export const createdSaleSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   invoiceKind: z.enum(["TAX", "RETAIL"]),
   billNumber: z.string().min(1),
@@ -419,35 +421,35 @@ export const createdSaleSchema = z.looseObject({
   totalRupees: z.number(),
   paymentMethod: z.string(),
   items: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), qty: z.number(), priceRupees: z.number() })),
-});
+}));
 
 /** POST customers: the customer as kept. */
-export const createdCustomerSchema = z.looseObject({
+export const createdCustomerSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   name: z.string(),
   phone: z.string().nullable(),
   createdAt: z.string(),
-});
+}));
 
 /** PATCH customers/<id>: the customer as now kept. */
-export const updatedCustomerSchema = z.looseObject({
+export const updatedCustomerSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   name: z.string(),
   phone: z.string().nullable(),
   gstin: z.string().nullable(),
-});
+}));
 
 /** PATCH inventory {itemId, quantity}: the item with its new count, in the counter's item shape. */
-export const stockSetAnswerSchema = z.looseObject({
+export const stockSetAnswerSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   barcode: z.string().nullable(),
   sellPaise: paiseText.nullable(),
   costPaise: paiseText.nullable(),
   quantity: z.number(),
-});
+}));
 
 /** One wholesale order as its lists and its page read it. */
-const wholesaleOrderSchema = z.looseObject({
+const wholesaleOrderSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   orderNumber: z.string().min(1),
   partyName: z.string(),
@@ -455,30 +457,30 @@ const wholesaleOrderSchema = z.looseObject({
   isUrgent: z.boolean(),
   lines: z.array(z.looseObject({})),
   createdAt: z.string(),
-});
+}));
 
 /** POST wholesale/orders/draft: the draft order. */
-export const wholesaleDraftAnswerSchema = z.object({ order: wholesaleOrderSchema.extend({ requiredQtyPcs: z.number() }) });
+export const wholesaleDraftAnswerSchema = lazySchema(() => z.object({ order: wholesaleOrderSchema.extend({ requiredQtyPcs: z.number() }) }));
 
 /** GET wholesale/orders: the organisation's orders, newest first. */
-export const wholesaleOrdersAnswerSchema = z.object({ orders: z.array(wholesaleOrderSchema) });
+export const wholesaleOrdersAnswerSchema = lazySchema(() => z.object({ orders: z.array(wholesaleOrderSchema) }));
 
 /**
  * What a bill keeps of how it was paid, inside its pricing snapshot: the parts
  * of a split payment and the UPI account its payment QR pays, so that every
  * copy prints what the first print did.
  */
-const keptPaymentSchema = z.looseObject({
+const keptPaymentSchema = lazySchema(() => z.looseObject({
   splitPayments: z.array(z.object({ method: z.enum(["CASH", "UPI"]), amountRupees: z.number() })).optional(),
   showUpiQrOnInvoice: z.boolean().optional(),
   upiVpa: z.string().optional(),
   upiPayeeName: z.string().nullable().optional(),
   upiQrLabel: z.string().nullable().optional(),
   staffUpiId: z.string().optional(),
-});
+}));
 
 /** GET sales|tax-invoices|retail-invoices/<id>: one bill with its lines. */
-export const saleDetailAnswerSchema = z.object({
+export const saleDetailAnswerSchema = lazySchema(() => z.object({
   sale: z.looseObject({
     id: z.string().min(1),
     billNumber: z.string().min(1),
@@ -488,11 +490,11 @@ export const saleDetailAnswerSchema = z.object({
     items: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), qty: z.number(), priceRupees: z.number() })),
     pricingJson: z.union([keptPaymentSchema, z.string()]).nullable().optional(),
   }),
-});
+}));
 export type SaleDetailAnswer = z.infer<typeof saleDetailAnswerSchema>;
 
 /** GET sales|tax-invoices|retail-invoices: one cursor page of the bill history. */
-export const invoiceListPageSchema = listPage(
+export const invoiceListPageSchema = lazySchema(() => listPage(
   z.looseObject({
     id: z.string().min(1),
     billNumber: z.string().min(1),
@@ -502,19 +504,19 @@ export const invoiceListPageSchema = listPage(
     paymentMethod: z.string(),
     createdAt: z.string(),
   }),
-);
+));
 
 /** GET sales/lookup?bill=: the bill a return starts from. */
-export const saleLookupAnswerSchema = z.object({
+export const saleLookupAnswerSchema = lazySchema(() => z.object({
   id: z.string().min(1),
   billNumber: z.string().min(1),
   customerName: z.string().nullable(),
   staffId: z.string().nullable(),
   status: z.string(),
-});
+}));
 
 /** GET returns/returnable/<saleId>: the bill's lines with what may still come back. */
-export const returnableLinesSchema = z.looseObject({
+export const returnableLinesSchema = lazySchema(() => z.looseObject({
   saleId: z.string().min(1),
   billNumber: z.string().min(1),
   lines: z.array(
@@ -528,33 +530,33 @@ export const returnableLinesSchema = z.looseObject({
       unitPriceRupees: z.number(),
     }),
   ),
-});
+}));
 export type ReturnableLinesAnswer = z.infer<typeof returnableLinesSchema>;
 
 /** POST returns: the return as kept, its values as paise texts. */
-export const createdReturnSchema = z.looseObject({
+export const createdReturnSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   shopSaleId: z.string().min(1),
   type: z.enum(["RETURN", "EXCHANGE"]),
   refundMethod: z.string().nullable(),
   returnValuePaise: paiseText,
   refundAmountPaise: paiseText,
-});
+}));
 
 /** GET returns/<id>: one return receipt with its bill and lines. */
-export const returnReceiptSchema = z.looseObject({
+export const returnReceiptSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   type: z.enum(["RETURN", "EXCHANGE"]),
   returnValuePaise: paiseText,
   lines: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), returnQty: z.number() })),
-});
+}));
 
 // ---------------------------------------------------------------------------
 // The back office's routes: activity, purchases, expenses, credit payments,
 // memberships, single-item stock, wholesale catalogue and attendance scans.
 
 /** One entry of the activity log; both sides build it from the bills, returns, purchases and expenses they hold. */
-export const activityEntrySchema = z.object({
+export const activityEntrySchema = lazySchema(() => z.object({
   id: z.string().min(1),
   userName: z.string(),
   userRole: z.string(),
@@ -564,17 +566,17 @@ export const activityEntrySchema = z.object({
   entityType: z.string().min(1),
   entityId: z.string().min(1),
   createdAt: z.string(),
-});
+}));
 export type ActivityEntry = z.infer<typeof activityEntrySchema>;
 
 /** GET activity: one cursor page of the log, newest first. */
-export const activityPageSchema = listPage(activityEntrySchema);
+export const activityPageSchema = lazySchema(() => listPage(activityEntrySchema));
 
 /** GET activity?actors=1: the names the log's entries carry. */
-export const activityActorsSchema = z.array(z.object({ id: z.string().min(1), name: z.string().min(1) }));
+export const activityActorsSchema = lazySchema(() => z.array(z.object({ id: z.string().min(1), name: z.string().min(1) })));
 
 /** GET activity/<id>: one entry with its details. */
-export const activityDetailSchema = z.object({
+export const activityDetailSchema = lazySchema(() => z.object({
   id: z.string().min(1),
   description: z.string(),
   actor: z.object({ id: z.string(), name: z.string(), role: z.string() }),
@@ -583,10 +585,10 @@ export const activityDetailSchema = z.object({
   corrupt: z.boolean(),
   entityType: z.string().min(1),
   entityId: z.string().min(1),
-});
+}));
 
 /** One purchase as the purchase list and its page read it; the total as a paise text. */
-export const purchaseRowSchema = z.looseObject({
+export const purchaseRowSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   purchaseNumber: z.string().nullable(),
   purchaseDate: z.string().min(1),
@@ -597,10 +599,10 @@ export const purchaseRowSchema = z.looseObject({
   supplier: z.object({ id: z.string().nullable(), name: z.string() }),
   createdBy: z.object({ name: z.string() }),
   _count: z.object({ items: z.number().int().min(0) }),
-});
+}));
 
 /** GET purchases: one cursor page, newest purchase date first. */
-export const purchasesPageSchema = listPage(purchaseRowSchema);
+export const purchasesPageSchema = lazySchema(() => listPage(purchaseRowSchema));
 
 /** A purchase bill as a device or the purchase page sends it: the total follows from its lines. */
 export interface PurchaseInput {
@@ -661,18 +663,18 @@ export function toPurchaseRow(purchase: PurchaseInput, nowIso: string, createdBy
 }
 
 /** POST purchases / expenses / udhaar/payments: the record as kept, under the clientId it was sent with. */
-export const createdRecordSchema = z.looseObject({ id: z.string().min(1), createdAt: z.string().min(1) });
+export const createdRecordSchema = lazySchema(() => z.looseObject({ id: z.string().min(1), createdAt: z.string().min(1) }));
 
 /** GET sync/status: what waits to be posted and when the last change arrived. */
-export const syncStatusAnswerSchema = z.object({
+export const syncStatusAnswerSchema = lazySchema(() => z.object({
   pendingServerOutbox: z.number().int().min(0),
   lastAppliedAt: z.string().nullable(),
   cloudEnabled: z.boolean(),
   storage: z.object({ usedBytes: z.number().min(0), quotaBytes: z.number().min(0), cloudEnabled: z.boolean() }).nullable(),
-});
+}));
 
 /** GET engagement/membership/program: the shop's membership tiers, fees in paise and in rupees. */
-export const membershipProgramAnswerSchema = z.looseObject({
+export const membershipProgramAnswerSchema = lazySchema(() => z.looseObject({
   enabled: z.boolean(),
   yearlyName: z.string().nullable(),
   lifetimeName: z.string().nullable(),
@@ -682,11 +684,11 @@ export const membershipProgramAnswerSchema = z.looseObject({
   renewFeeRupees: z.number().min(0).nullable(),
   lifetimeFeeRupees: z.number().min(0).nullable(),
   settings: z.object({ physicalCard: z.object({ enabled: z.boolean(), required: z.boolean() }) }),
-});
+}));
 export type MembershipProgramAnswer = z.infer<typeof membershipProgramAnswerSchema>;
 
 /** GET engagement/membership/customers/<id>: the customer's membership, or null for none. */
-export const customerMembershipAnswerSchema = z
+export const customerMembershipAnswerSchema = lazySchema(() => z
   .object({
     id: z.string().min(1),
     customerId: z.string().min(1),
@@ -696,10 +698,10 @@ export const customerMembershipAnswerSchema = z
     status: z.string().min(1),
     expiresAt: z.string().nullable(),
   })
-  .nullable();
+  .nullable());
 
 /** POST engagement/membership/sell, /enroll and /<id>/renew: the fee's bill and the membership it started or extended. */
-export const membershipSoldAnswerSchema = z.object({
+export const membershipSoldAnswerSchema = lazySchema(() => z.object({
   sale: z.looseObject({ id: z.string().min(1), billNumber: z.string().min(1) }),
   membership: z.looseObject({
     id: z.string().min(1),
@@ -709,13 +711,13 @@ export const membershipSoldAnswerSchema = z.object({
   }),
   membershipNumber: z.string().min(1),
   billNumber: z.string().min(1),
-});
+}));
 
 /** PATCH inventory/<id> {quantity}: the item with its new count, in the counter's item shape. */
 export const itemStockSetAnswerSchema = stockSetAnswerSchema;
 
 /** One wholesale catalogue row: the product's texts with its stock item. */
-export const wholesaleProfileSchema = z.looseObject({
+export const wholesaleProfileSchema = lazySchema(() => z.looseObject({
   productId: z.string().nullable(),
   productName: z.string(),
   variantLabel: z.string().nullable(),
@@ -729,37 +731,37 @@ export const wholesaleProfileSchema = z.looseObject({
     unit: z.string().nullable(),
     sellPaise: z.number().nullable(),
   }),
-});
+}));
 export type WholesaleProfile = z.infer<typeof wholesaleProfileSchema>;
 
 /** GET wholesale/inventory/profile: the organisation's wholesale catalogue. */
-export const wholesaleProfilesAnswerSchema = z.object({ profiles: z.array(wholesaleProfileSchema) });
+export const wholesaleProfilesAnswerSchema = lazySchema(() => z.object({ profiles: z.array(wholesaleProfileSchema) }));
 
 /** POST wholesale/orders: the open order with its lines. */
-export const wholesaleOrderCreatedSchema = z.object({
+export const wholesaleOrderCreatedSchema = lazySchema(() => z.object({
   order: wholesaleOrderSchema.extend({
     status: z.literal("OPEN"),
     requiredQtyPcs: z.number(),
     lines: z.array(z.looseObject({ inventoryItemId: z.string().nullable(), productName: z.string(), requiredQtyPcs: z.number() })),
   }),
-});
+}));
 
 /** POST staff/attendance/scan: what the badge did. */
-export const attendanceScanAnswerSchema = z.looseObject({
+export const attendanceScanAnswerSchema = lazySchema(() => z.looseObject({
   action: z.enum(["CHECKED_IN", "CHECKED_OUT", "NEEDS_CHECKOUT_CONFIRM"]),
   staffId: z.string().min(1),
   staffName: z.string(),
   checkInAt: z.string().nullable().optional(),
-});
+}));
 
 /**
  * One bill of a sync pull: the bill as the server hands it out, wherever it
  * was made (a till, a device's push, a membership sale). The device stores it
  * as it comes and answers its bill history, dashboard and returns from it.
  */
-export const pulledSaleSchema = saleDetailAnswerSchema.shape.sale.extend({
+export const pulledSaleSchema = lazySchema(() => saleDetailAnswerSchema.shape.sale.extend({
   branchId: z.string().min(1),
   totalPaise: paiseText,
   paymentMethod: z.string(),
   createdAt: z.string().min(1),
-});
+}));

@@ -2,6 +2,8 @@
 // stub server (which compiles this file, so it imports nothing but zod).
 import { z } from "zod";
 
+import { lazySchema } from "./lazy-schema.ts";
+
 export const NOTIFICATION_PATHS = {
   list: "/api/v1/notifications",
   markRead: "/api/v1/notifications",
@@ -10,7 +12,7 @@ export const NOTIFICATION_PATHS = {
 } as const;
 
 /** One notification as the server sends it; readAt null means unread. */
-export const notificationSchema = z.looseObject({
+export const notificationSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   type: z.string(),
   title: z.string(),
@@ -18,20 +20,20 @@ export const notificationSchema = z.looseObject({
   metadata: z.record(z.string(), z.unknown()).nullable().optional(),
   readAt: z.string().nullable(),
   createdAt: z.string(),
-});
+}));
 export type AppNotification = z.infer<typeof notificationSchema>;
 
 /** Data of GET /api/v1/notifications, newest first. */
-export const notificationListAnswerSchema = z.array(notificationSchema);
+export const notificationListAnswerSchema = lazySchema(() => z.array(notificationSchema));
 
 /** Data of GET /api/v1/notifications/unread-count. */
-export const unreadCountAnswerSchema = z.looseObject({ count: z.number().int().nonnegative() });
+export const unreadCountAnswerSchema = lazySchema(() => z.looseObject({ count: z.number().int().nonnegative() }));
 
 /** Body of PATCH /api/v1/notifications: marks one notification read. */
-export const markNotificationReadRequestSchema = z.object({ id: z.string().min(1) });
+export const markNotificationReadRequestSchema = lazySchema(() => z.object({ id: z.string().min(1) }));
 
 /** Body of POST /api/v1/notifications/push-token (the Android app's push registration). */
-export const pushTokenRequestSchema = z.object({
+export const pushTokenRequestSchema = lazySchema(() => z.object({
   token: z.string().min(1),
   platform: z.literal("android"),
-});
+}));

@@ -8,6 +8,8 @@
 // and Node APIs and of path aliases: both sides compile it.
 import { z } from "zod";
 
+import { lazySchema } from "./lazy-schema.ts";
+
 /** Every server route of the JSON API lives under this prefix. */
 export const API_PATH_PREFIX = "/api/v1/";
 
@@ -93,7 +95,7 @@ export const API_ERROR_CODES = {
 export type ApiErrorCode = keyof typeof API_ERROR_CODES;
 
 /** One issue of a VALIDATION_ERROR's details, as the server reports it. */
-export const validationIssueSchema = z.looseObject({
+export const validationIssueSchema = lazySchema(() => z.looseObject({
   code: z.string(),
   path: z.array(z.union([z.string(), z.number()])),
   message: z.string(),
@@ -104,21 +106,21 @@ export const validationIssueSchema = z.looseObject({
   type: z.string().optional(),
   origin: z.string().optional(),
   format: z.string().optional(),
-});
+}));
 export type ValidationIssue = z.infer<typeof validationIssueSchema>;
 
-export const apiErrorSchema = z.object({
+export const apiErrorSchema = lazySchema(() => z.object({
   code: z.string(),
   message: z.string(),
   details: z.unknown().optional(),
-});
+}));
 export type ApiError = z.infer<typeof apiErrorSchema>;
 
 /** Details of a RATE_LIMITED answer. */
-export const rateLimitDetailsSchema = z.looseObject({ retryAfterSec: z.number().nonnegative() });
+export const rateLimitDetailsSchema = lazySchema(() => z.looseObject({ retryAfterSec: z.number().nonnegative() }));
 
 /** A failed answer: a 4xx or 5xx status with this body. */
-export const apiFailureEnvelopeSchema = z.looseObject({ error: apiErrorSchema });
+export const apiFailureEnvelopeSchema = lazySchema(() => z.looseObject({ error: apiErrorSchema }));
 
 /**
  * A successful answer: a 2xx status with the payload under data; any other
@@ -152,37 +154,37 @@ export function isSessionInvalidStatus(status: number): boolean {
 // Sign-in and session
 
 export const ORG_ROLES = ["OWNER", "PARTNER", "ACCOUNTANT", "VIEWER", "CASHIER", "LABEL_PRINTER"] as const;
-export const orgRoleSchema = z.enum(ORG_ROLES);
+export const orgRoleSchema = lazySchema(() => z.enum(ORG_ROLES));
 
-export const passwordLoginRequestSchema = z.object({
+export const passwordLoginRequestSchema = lazySchema(() => z.object({
   email: z.string().trim().min(1),
   password: z.string().min(1),
   /** A browser asks first whether the account needs an authenticator code. */
   probe: z.boolean().optional(),
-});
+}));
 
-export const authenticatorCodeLoginRequestSchema = z.object({
+export const authenticatorCodeLoginRequestSchema = lazySchema(() => z.object({
   mfaToken: z.string().min(1),
   totpCode: z.string().min(1),
-});
+}));
 
-export const loginRequestSchema = z.union([authenticatorCodeLoginRequestSchema, passwordLoginRequestSchema]);
+export const loginRequestSchema = lazySchema(() => z.union([authenticatorCodeLoginRequestSchema, passwordLoginRequestSchema]));
 export type LoginRequest = z.infer<typeof loginRequestSchema>;
 
 /** Bearer tokens for native hosts (`data.native` of a sign-in, data of a refresh). */
-export const nativeTokensSchema = z.looseObject({
+export const nativeTokensSchema = lazySchema(() => z.looseObject({
   accessToken: z.string().min(1),
   refreshToken: z.string().min(1),
   /** Seconds the access token stays valid from the moment of the answer. */
   accessExpiresIn: z.number().positive(),
-});
+}));
 export type NativeTokens = z.infer<typeof nativeTokensSchema>;
 
-export const refreshRequestSchema = z.object({ refreshToken: z.string().min(1) });
+export const refreshRequestSchema = lazySchema(() => z.object({ refreshToken: z.string().min(1) }));
 export const refreshAnswerSchema = nativeTokensSchema;
 
 /** The organisation as a membership or list entry describes it. */
-export const organizationSummarySchema = z.looseObject({
+export const organizationSummarySchema = lazySchema(() => z.looseObject({
   id: z.string(),
   name: z.string(),
   businessType: z.string(),
@@ -191,50 +193,50 @@ export const organizationSummarySchema = z.looseObject({
   enabledModules: z.record(z.string(), z.boolean()),
   settings: z.record(z.string(), z.unknown()).nullable(),
   timezone: z.string(),
-});
+}));
 
-export const linkedStaffSchema = z.looseObject({
+export const linkedStaffSchema = lazySchema(() => z.looseObject({
   id: z.string(),
   name: z.string(),
   access: z.record(z.string(), z.unknown()).nullable(),
-});
+}));
 
-export const organizationMembershipSchema = z.looseObject({
+export const organizationMembershipSchema = lazySchema(() => z.looseObject({
   organizationId: z.string(),
   role: orgRoleSchema,
   organization: organizationSummarySchema,
   linkedStaff: linkedStaffSchema.nullable(),
-});
+}));
 
 /** Data of GET /api/v1/auth/me, and the user of a completed sign-in. */
-export const sessionUserSchema = z.looseObject({
+export const sessionUserSchema = lazySchema(() => z.looseObject({
   id: z.string(),
   email: z.string(),
   name: z.string(),
   phone: z.string().nullable(),
   isPlatformAdmin: z.boolean(),
   organizationMembers: z.array(organizationMembershipSchema),
-});
+}));
 export type SessionUser = z.infer<typeof sessionUserSchema>;
 
 /** The password was right and the account asks for its authenticator code next. */
-export const loginCodeStepAnswerSchema = z.object({
+export const loginCodeStepAnswerSchema = lazySchema(() => z.object({
   requiresTotp: z.literal(true),
   mfaToken: z.string().min(1),
-});
+}));
 
-export const loginSignedInAnswerSchema = z.looseObject({
+export const loginSignedInAnswerSchema = lazySchema(() => z.looseObject({
   user: sessionUserSchema,
   native: nativeTokensSchema.optional(),
-});
+}));
 
-export const loginAnswerSchema = z.union([loginCodeStepAnswerSchema, loginSignedInAnswerSchema]);
+export const loginAnswerSchema = lazySchema(() => z.union([loginCodeStepAnswerSchema, loginSignedInAnswerSchema]));
 export type LoginAnswer = z.infer<typeof loginAnswerSchema>;
 
 // ---------------------------------------------------------------------------
 // Organisations
 
-export const organizationListEntrySchema = z.looseObject({
+export const organizationListEntrySchema = lazySchema(() => z.looseObject({
   id: z.string(),
   name: z.string(),
   role: orgRoleSchema,
@@ -248,27 +250,27 @@ export const organizationListEntrySchema = z.looseObject({
   canDelete: z.boolean(),
   canCancelScheduledDeletion: z.boolean(),
   scheduledDeletionAt: z.string().nullable(),
-});
+}));
 export type OrganizationListEntry = z.infer<typeof organizationListEntrySchema>;
 
 /** Data of GET /api/v1/organizations/list. */
-export const organizationListAnswerSchema = z.looseObject({
+export const organizationListAnswerSchema = lazySchema(() => z.looseObject({
   organizations: z.array(organizationListEntrySchema),
   activeOrganizationId: z.string().nullable(),
   canCreateMore: z.boolean(),
   maxOrganizations: z.number().int().positive(),
-});
+}));
 
-export const organizationSwitchRequestSchema = z.object({
+export const organizationSwitchRequestSchema = lazySchema(() => z.object({
   organizationId: z.string().min(1),
   returnTo: z.string().optional(),
-});
+}));
 
 /** Data of POST /api/v1/organizations/switch. */
-export const organizationSwitchAnswerSchema = z.looseObject({
+export const organizationSwitchAnswerSchema = lazySchema(() => z.looseObject({
   redirectTo: z.string(),
   organization: organizationListEntrySchema,
-});
+}));
 
 // ---------------------------------------------------------------------------
 // Branches and books status
@@ -276,36 +278,36 @@ export const organizationSwitchAnswerSchema = z.looseObject({
 export const BRANCH_SCOPES = ["SHARED", "ISOLATED"] as const;
 
 /** How branches share customers, stock and credit. */
-export const branchSharingSettingsSchema = z.looseObject({
+export const branchSharingSettingsSchema = lazySchema(() => z.looseObject({
   enabled: z.boolean(),
   preset: z.string(),
   customers: z.enum(BRANCH_SCOPES),
   inventory: z.enum(BRANCH_SCOPES),
   udhaar: z.enum(BRANCH_SCOPES),
-});
+}));
 
-export const shopBranchSchema = z.looseObject({
+export const shopBranchSchema = lazySchema(() => z.looseObject({
   id: z.string(),
   code: z.string(),
   name: z.string().optional(),
   isDefault: z.boolean(),
-});
+}));
 
 /**
  * Data of GET /api/v1/shop/branches: the organisation's branches; with
  * config=1 also the member's locked branch, whether the member may view all
  * branches, and the sharing settings.
  */
-export const shopBranchListAnswerSchema = z.looseObject({ branches: z.array(shopBranchSchema) });
-export const shopBranchConfigAnswerSchema = z.looseObject({
+export const shopBranchListAnswerSchema = lazySchema(() => z.looseObject({ branches: z.array(shopBranchSchema) }));
+export const shopBranchConfigAnswerSchema = lazySchema(() => z.looseObject({
   branches: z.array(shopBranchSchema),
   lockedBranchId: z.string().nullable(),
   canViewAllBranches: z.boolean(),
   settings: branchSharingSettingsSchema,
-});
+}));
 
 /** Data of GET /api/v1/books/status; the client keeps it as received. */
-export const booksStatusSchema = z.looseObject({
+export const booksStatusSchema = lazySchema(() => z.looseObject({
   currentPeriod: z.string(),
   gstinConfigured: z.boolean(),
   gstin: z.string().nullable().optional(),
@@ -322,25 +324,25 @@ export const booksStatusSchema = z.looseObject({
     unpostedTotal: z.number(),
   }),
   booksHealth: z.looseObject({ unpostedTotal: z.number() }).nullable().optional(),
-});
+}));
 
 // ---------------------------------------------------------------------------
 // Health and versions
 
 /** Data of GET /api/v1/health: the server's clock, as an ISO time. */
-export const healthAnswerSchema = z.looseObject({ timestamp: z.string() });
+export const healthAnswerSchema = lazySchema(() => z.looseObject({ timestamp: z.string() }));
 
-export const versionInfoSchema = z.looseObject({
+export const versionInfoSchema = lazySchema(() => z.looseObject({
   latest: z.string(),
   minRequired: z.string(),
   notes: z.string().optional(),
-});
+}));
 
 /** GET /api/v1/app/version answers this, bare or under data. */
-export const appVersionAnswerSchema = z.looseObject({
+export const appVersionAnswerSchema = lazySchema(() => z.looseObject({
   desktop: versionInfoSchema,
   android: versionInfoSchema,
-});
+}));
 
 // ---------------------------------------------------------------------------
 // Idempotent writes
@@ -367,10 +369,10 @@ export const OUTBOX_KINDS = [
   "wholesale.order.create",
   "wholesale.order.draft",
 ] as const;
-export const outboxKindSchema = z.enum(OUTBOX_KINDS);
+export const outboxKindSchema = lazySchema(() => z.enum(OUTBOX_KINDS));
 
 /** Body of POST /api/v1/sync/push. */
-export const syncPushRequestSchema = z.object({
+export const syncPushRequestSchema = lazySchema(() => z.object({
   deviceId: z.string().nullable(),
   items: z.array(
     z.object({
@@ -379,33 +381,33 @@ export const syncPushRequestSchema = z.object({
       payload: z.record(z.string(), z.unknown()),
     }),
   ),
-});
+}));
 
 /** "applied" and "duplicate" settle an item; any other status is a failure. */
 export const SYNC_PUSH_SETTLED_STATUSES = ["applied", "duplicate"] as const;
 
-export const syncPushResultSchema = z.looseObject({
+export const syncPushResultSchema = lazySchema(() => z.looseObject({
   id: z.string(),
   status: z.string(),
   billNumber: z.string().optional(),
   code: z.string().optional(),
   error: z.string().optional(),
-});
+}));
 
 /** Data of POST /api/v1/sync/push. */
-export const syncPushAnswerSchema = z.looseObject({
+export const syncPushAnswerSchema = lazySchema(() => z.looseObject({
   results: z.array(syncPushResultSchema),
   /** Ids of changed records by record type, for the delta pull. */
   affected: z.record(z.string(), z.array(z.string())).optional(),
-});
+}));
 
-export const syncStorageSchema = z.looseObject({
+export const syncStorageSchema = lazySchema(() => z.looseObject({
   usedBytes: z.number().nonnegative(),
   quotaBytes: z.number().nonnegative(),
   cloudEnabled: z.boolean(),
-});
+}));
 
-const syncRows = z.array(z.looseObject({ id: z.union([z.string(), z.number()]) }));
+const syncRows = lazySchema(() => z.array(z.looseObject({ id: z.union([z.string(), z.number()]) })));
 
 /**
  * The record lists of a pull answer besides the inventory, in the order a
@@ -437,7 +439,7 @@ export type SyncPullRecordList = (typeof SYNC_PULL_RECORD_LISTS)[number];
  * and the shop's settings are in every answer; the first answer's cursor is
  * where the next pull starts once every page is in.
  */
-export const syncPullResultSchema = z.looseObject({
+export const syncPullResultSchema = lazySchema(() => z.looseObject({
   sales: syncRows,
   returns: syncRows,
   inventory: syncRows,
@@ -458,20 +460,20 @@ export const syncPullResultSchema = z.looseObject({
   inventoryHasMore: z.boolean(),
   recordsNextCursor: z.string().nullable().optional(),
   recordsHasMore: z.boolean().optional(),
-});
+}));
 
 /** Data of GET /api/v1/sync/changes, the manifest of a delta pull. */
-export const syncChangesSchema = z.looseObject({
+export const syncChangesSchema = lazySchema(() => z.looseObject({
   hasChanges: z.boolean(),
   inventoryIds: z.array(z.string()).optional(),
-});
+}));
 
 /** Data of GET /api/v1/sync/wholesale/pull. */
-export const wholesalePullResultSchema = z.looseObject({
+export const wholesalePullResultSchema = lazySchema(() => z.looseObject({
   orders: syncRows,
   profiles: z.array(z.looseObject({})),
   cursor: z.string().nullable(),
-});
+}));
 
 // ---------------------------------------------------------------------------
 // Desktop updates
@@ -483,13 +485,13 @@ export const wholesalePullResultSchema = z.looseObject({
 
 export const DESKTOP_UPDATE_PATH_TEMPLATE = "/api/desktop-updates/{{target}}/{{arch}}/{{current_version}}";
 
-export const desktopUpdateManifestSchema = z.object({
+export const desktopUpdateManifestSchema = lazySchema(() => z.object({
   version: z.string().min(1),
   notes: z.string().optional(),
   pub_date: z.string().optional(),
   url: z.string().min(1),
   signature: z.string().min(1),
-});
+}));
 export type DesktopUpdateManifest = z.infer<typeof desktopUpdateManifestSchema>;
 
 // ---------------------------------------------------------------------------
@@ -498,39 +500,39 @@ export type DesktopUpdateManifest = z.infer<typeof desktopUpdateManifestSchema>;
 // The password and name rules repeat the client's input rules, so that a
 // request which skipped the form is refused the same way.
 
-const accountPasswordSchema = z
+const accountPasswordSchema = lazySchema(() => z
   .string()
   .min(8, "Password must be at least 8 characters")
   .max(128, "Password must be at most 128 characters")
   .regex(/^\S+$/, "Password cannot contain spaces")
   .regex(/[a-z]/, "Password must include a lowercase letter")
   .regex(/[A-Z]/, "Password must include an uppercase letter")
-  .regex(/[0-9]/, "Password must include a number");
+  .regex(/[0-9]/, "Password must include a number"));
 
 /** Body of POST /api/v1/auth/register. */
-export const registerRequestSchema = z.object({
+export const registerRequestSchema = lazySchema(() => z.object({
   name: z.string().trim().min(2).max(100),
   email: z.string().trim().min(1).max(160),
   password: accountPasswordSchema,
   phone: z.string().trim().max(20).optional(),
   inviteToken: z.string().trim().min(1).optional(),
-});
+}));
 
 /** Data of the account routes that only report what happened (register, forgot, verify, resend). */
-export const accountMessageAnswerSchema = z.looseObject({ message: z.string().optional() });
+export const accountMessageAnswerSchema = lazySchema(() => z.looseObject({ message: z.string().optional() }));
 
 /** Body of POST /api/v1/auth/forgot-password and POST /api/v1/auth/resend-verification. */
-export const accountEmailRequestSchema = z.object({ email: z.string().trim().min(1).max(160) });
+export const accountEmailRequestSchema = lazySchema(() => z.object({ email: z.string().trim().min(1).max(160) }));
 
 /** Body of POST /api/v1/auth/reset-password. */
-export const resetPasswordRequestSchema = z.object({
+export const resetPasswordRequestSchema = lazySchema(() => z.object({
   token: z.string().min(1),
   email: z.string().trim().min(1).max(160),
   password: accountPasswordSchema,
-});
+}));
 
 /** Body of POST /api/v1/auth/verify-email. */
-export const verifyEmailRequestSchema = z.object({ token: z.string().min(1) });
+export const verifyEmailRequestSchema = lazySchema(() => z.object({ token: z.string().min(1) }));
 
 // ---------------------------------------------------------------------------
 // Invitations
@@ -539,7 +541,7 @@ export const verifyEmailRequestSchema = z.object({ token: z.string().min(1) });
 export const STAFF_LOGIN_INVITATION_PURPOSE = "staff_login";
 
 /** Data of GET /api/v1/invite/:token/accept. */
-export const invitationSchema = z.looseObject({
+export const invitationSchema = lazySchema(() => z.looseObject({
   email: z.string(),
   organizationId: z.string(),
   organizationName: z.string(),
@@ -547,19 +549,19 @@ export const invitationSchema = z.looseObject({
   purpose: z.string().nullable(),
   shop: z.looseObject({ name: z.string() }).nullable(),
   invitedByName: z.string().nullable(),
-});
+}));
 export type Invitation = z.infer<typeof invitationSchema>;
 
 /** Data of POST /api/v1/invite/:token/accept. */
-export const invitationAcceptAnswerSchema = z.looseObject({
+export const invitationAcceptAnswerSchema = lazySchema(() => z.looseObject({
   organizationId: z.string(),
   organizationName: z.string(),
   /** Where the new member starts; the client checks it like any target from outside. */
   landingPath: z.string().nullable(),
-});
+}));
 
 /** One member of GET /api/v1/organizations/{orgId}/members. */
-export const organizationMemberSchema = z.looseObject({
+export const organizationMemberSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   userId: z.string().min(1),
   user: z.looseObject({ name: z.string().nullable(), email: z.string().nullable() }),
@@ -569,7 +571,7 @@ export const organizationMemberSchema = z.looseObject({
   inventoryBranchScope: z.enum(["ALL", "SINGLE"]).optional(),
   inventoryBranchId: z.string().nullable().optional(),
   canViewAllBranches: z.boolean().optional(),
-});
+}));
 export type OrganizationMember = z.infer<typeof organizationMemberSchema>;
 
 /**
@@ -577,13 +579,13 @@ export type OrganizationMember = z.infer<typeof organizationMemberSchema>;
  * expired. Its id names it on the list only; the token that accepts it never
  * leaves the mail.
  */
-export const pendingInvitationSchema = z.looseObject({
+export const pendingInvitationSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
   email: z.string().min(1),
   role: orgRoleSchema,
   /** Null for an invitation without a time limit. */
   expiresAt: z.string().nullable(),
-});
+}));
 export type PendingInvitation = z.infer<typeof pendingInvitationSchema>;
 
 /**
@@ -591,17 +593,17 @@ export type PendingInvitation = z.infer<typeof pendingInvitationSchema>;
  * as its data and the pending invitations beside them, so that a caller
  * reading only the data keeps working (a server that lists none sends none).
  */
-export const membersAnswerSchema = apiSuccessEnvelopeSchema(z.array(organizationMemberSchema)).extend({
+export const membersAnswerSchema = lazySchema(() => apiSuccessEnvelopeSchema(z.array(organizationMemberSchema)).extend({
   invitations: z.array(pendingInvitationSchema).optional(),
-});
+}));
 
 export const PROJECT_INVITE_STATUSES = ["joined", "pending_approval"] as const;
 
 /** Data of POST /api/v1/project-invite/:token/accept. */
-export const projectInviteAcceptAnswerSchema = z.looseObject({
+export const projectInviteAcceptAnswerSchema = lazySchema(() => z.looseObject({
   status: z.enum(PROJECT_INVITE_STATUSES),
   redirectTo: z.string().nullable(),
-});
+}));
 
 // ---------------------------------------------------------------------------
 // Creating an organisation, joining a warehouse, Developer Mode
@@ -609,7 +611,7 @@ export const projectInviteAcceptAnswerSchema = z.looseObject({
 export const GST_REGISTRATION_TYPES = ["regular", "unregistered"] as const;
 
 /** Body of POST /api/v1/organizations. */
-export const organizationCreateRequestSchema = z.object({
+export const organizationCreateRequestSchema = lazySchema(() => z.object({
   name: z.string().trim().min(2).max(100),
   businessType: z.string().min(1),
   shopSector: z.string().nullable(),
@@ -628,32 +630,32 @@ export const organizationCreateRequestSchema = z.object({
       }),
     }),
   }),
-});
+}));
 export type OrganizationCreateRequest = z.infer<typeof organizationCreateRequestSchema>;
 
 /** Data of POST /api/v1/organizations: the new organisation as the list shows it. */
 export const organizationCreateAnswerSchema = organizationListEntrySchema;
 
 /** Body of POST /api/v1/wholesale/warehouse/join. */
-export const warehouseJoinRequestSchema = z.object({ code: z.string().trim().min(4).max(32) });
+export const warehouseJoinRequestSchema = lazySchema(() => z.object({ code: z.string().trim().min(4).max(32) }));
 
 /** Data of POST /api/v1/wholesale/warehouse/join. */
-export const warehouseJoinAnswerSchema = z.looseObject({
+export const warehouseJoinAnswerSchema = lazySchema(() => z.looseObject({
   organizationId: z.string(),
   landingPath: z.string().nullable(),
-});
+}));
 
 /** Body of POST /api/v1/shop/retail-unlock: the Developer Mode code, sent under the name the server reads. */
-export const retailUnlockRequestSchema = z.object({ password: z.string().min(1).max(32) });
+export const retailUnlockRequestSchema = lazySchema(() => z.object({ password: z.string().min(1).max(32) }));
 
 /** Data of POST /api/v1/shop/retail-unlock. */
-export const retailUnlockAnswerSchema = z.looseObject({ ok: z.boolean() });
+export const retailUnlockAnswerSchema = lazySchema(() => z.looseObject({ ok: z.boolean() }));
 
 // ---------------------------------------------------------------------------
 // Google sign-in in native hosts
 
 /** Body of POST /api/v1/auth/google/native/exchange: the one-time code of the return link. */
-export const googleNativeExchangeRequestSchema = z.object({ code: z.string().min(1) });
+export const googleNativeExchangeRequestSchema = lazySchema(() => z.object({ code: z.string().min(1) }));
 
 /** Data of POST /api/v1/auth/google/native/exchange; without native tokens no session was made. */
-export const googleNativeExchangeAnswerSchema = z.looseObject({ native: nativeTokensSchema.optional() });
+export const googleNativeExchangeAnswerSchema = lazySchema(() => z.looseObject({ native: nativeTokensSchema.optional() }));

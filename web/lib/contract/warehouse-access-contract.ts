@@ -3,6 +3,8 @@
 // the refusal a worker meets after too many wrong codes.
 import { z } from "zod";
 
+import { lazySchema } from "./lazy-schema.ts";
+
 export const WAREHOUSE_ACCESS_PATHS = {
   allowlist: "/api/v1/wholesale/warehouse/access/allowlist",
   joinCode: "/api/v1/wholesale/warehouse/access/join-code",
@@ -19,32 +21,32 @@ export const WAREHOUSE_ACCESS_STATUSES = ["ACTIVE", "REVOKED"] as const;
 export const WAREHOUSE_ALLOWLIST_EMAIL_MAX = 254;
 export const WAREHOUSE_ALLOWLIST_NAME_MAX = 120;
 
-export const warehouseAccessEntrySchema = z.looseObject({
+export const warehouseAccessEntrySchema = lazySchema(() => z.looseObject({
   id: z.string(),
   emailNormalized: z.string(),
   displayName: z.string().nullable(),
   role: z.enum(WAREHOUSE_ACCESS_ROLES),
   status: z.enum(WAREHOUSE_ACCESS_STATUSES),
   joinedAt: z.string().nullable(),
-});
+}));
 export type WarehouseAccessEntry = z.infer<typeof warehouseAccessEntrySchema>;
 
 /** Data of GET allowlist. */
-export const warehouseAllowlistAnswerSchema = z.looseObject({ allowlist: z.array(warehouseAccessEntrySchema) });
+export const warehouseAllowlistAnswerSchema = lazySchema(() => z.looseObject({ allowlist: z.array(warehouseAccessEntrySchema) }));
 
 /** Body of POST allowlist. */
-export const warehouseAllowlistAddSchema = z.object({
+export const warehouseAllowlistAddSchema = lazySchema(() => z.object({
   email: z.string().trim().min(1).max(WAREHOUSE_ALLOWLIST_EMAIL_MAX),
   displayName: z.string().trim().max(WAREHOUSE_ALLOWLIST_NAME_MAX).nullable().optional(),
   role: z.enum(WAREHOUSE_ACCESS_ROLES),
-});
+}));
 export type WarehouseAllowlistAdd = z.infer<typeof warehouseAllowlistAddSchema>;
 
 /** Data of GET join-code: only ever the last four characters. */
-export const warehouseJoinCodeSchema = z.looseObject({ codeLast4: z.string().nullable() });
+export const warehouseJoinCodeSchema = lazySchema(() => z.looseObject({ codeLast4: z.string().nullable() }));
 
 /** Data of POST join-code (a new code): the plain code, this once. */
-export const warehouseJoinCodeRotatedSchema = z.looseObject({ codeLast4: z.string(), plainCode: z.string() });
+export const warehouseJoinCodeRotatedSchema = lazySchema(() => z.looseObject({ codeLast4: z.string(), plainCode: z.string() }));
 
 /** How many wrong codes a user may try before joining is paused, and for how long. */
 export const JOIN_CODE_MAX_WRONG_TRIES = 5;

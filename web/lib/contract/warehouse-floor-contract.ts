@@ -3,6 +3,8 @@
 // refusal a user meets after too many wrong return PINs.
 import { z } from "zod";
 
+import { lazySchema } from "./lazy-schema.ts";
+
 export const WAREHOUSE_FLOOR_PATHS = {
   receive: "/api/v1/wholesale/warehouse/receive",
   verifyPin: "/api/v1/wholesale/returns/supplier/verify-pin",
@@ -16,14 +18,14 @@ export const RECEIVE_BATCH_MAX = 200;
 
 export const RECEIVE_REASONS = ["RECEIVED", "ALREADY_RECEIVED", "BARCODE_CANCELLED", "NOT_FOUND"] as const;
 
-export const receiveBodySchema = z.union([
+export const receiveBodySchema = lazySchema(() => z.union([
   z.object({ barcode: z.string().min(1).max(200) }).strict(),
   z.object({ barcodes: z.array(z.string().min(1).max(200)).min(1).max(RECEIVE_BATCH_MAX) }).strict(),
-]);
+]));
 
-const counts = z.looseObject({ printed: z.number(), received: z.number(), pending: z.number() });
+const counts = lazySchema(() => z.looseObject({ printed: z.number(), received: z.number(), pending: z.number() }));
 
-export const receiveResultSchema = z.looseObject({
+export const receiveResultSchema = lazySchema(() => z.looseObject({
   success: z.boolean(),
   reason: z.string(),
   barcode: z.string(),
@@ -41,11 +43,11 @@ export const receiveResultSchema = z.looseObject({
       receivedByName: z.string().nullable(),
     })
     .nullable(),
-});
+}));
 export type ReceiveResult = z.infer<typeof receiveResultSchema>;
 
 /** One code answers a result; several answer {results} in the order sent. */
-export const receiveAnswerSchema = z.union([z.looseObject({ results: z.array(receiveResultSchema) }), receiveResultSchema]);
+export const receiveAnswerSchema = lazySchema(() => z.union([z.looseObject({ results: z.array(receiveResultSchema) }), receiveResultSchema]));
 
 // ---- return to supplier ------------------------------------------------------
 
@@ -68,17 +70,17 @@ export const SUPPLIER_RETURN_EVENT_ID = /^supplier-return:\d{1,15}:[0-9a-z]{8}$/
 export const SUPPLIER_RETURN_NOTE_MIN = 2;
 export const SUPPLIER_RETURN_NOTE_MAX = 500;
 
-export const supplierReturnBodySchema = z.object({
+export const supplierReturnBodySchema = lazySchema(() => z.object({
   bundleCode: z.string().trim().min(1).max(200),
   supplierId: z.string().min(1).nullable(),
   reason: z.enum(SUPPLIER_RETURN_REASONS),
   note: z.string().trim().min(SUPPLIER_RETURN_NOTE_MIN).max(SUPPLIER_RETURN_NOTE_MAX).nullable(),
   eventId: z.string().regex(SUPPLIER_RETURN_EVENT_ID),
   supervisorPin: z.string().regex(RETURN_PIN_DIGITS),
-});
+}));
 export type SupplierReturnRequest = z.infer<typeof supplierReturnBodySchema>;
 
-export const supplierReturnResultSchema = z.looseObject({
+export const supplierReturnResultSchema = lazySchema(() => z.looseObject({
   success: z.boolean(),
   reason: z.string(),
   message: z.string(),
@@ -86,11 +88,11 @@ export const supplierReturnResultSchema = z.looseObject({
   supplierName: z.string().nullable(),
   qtyPcs: z.number().nullable(),
   currentStock: z.number().nullable(),
-});
+}));
 export type SupplierReturnResult = z.infer<typeof supplierReturnResultSchema>;
 
-export const verifyPinStatusSchema = z.looseObject({ configured: z.boolean(), orgPinConfigured: z.boolean() });
-export const verifyPinAnswerSchema = z.looseObject({ ok: z.boolean() });
+export const verifyPinStatusSchema = lazySchema(() => z.looseObject({ configured: z.boolean(), orgPinConfigured: z.boolean() }));
+export const verifyPinAnswerSchema = lazySchema(() => z.looseObject({ ok: z.boolean() }));
 
 // ---- pack codes --------------------------------------------------------------
 
@@ -110,4 +112,4 @@ export function packCodeToSave(typed: string): { code: string | null } | { refus
   return { code };
 }
 
-export const packerCodeBodySchema = z.object({ packerCode: z.string().max(40).nullable() });
+export const packerCodeBodySchema = lazySchema(() => z.object({ packerCode: z.string().max(40).nullable() }));

@@ -3,6 +3,8 @@
 // imports this module, so it must stay free of browser and alias imports.
 import { z } from "zod";
 
+import { lazySchema } from "../contract/lazy-schema.ts";
+
 export const INVOICE_KINDS = ["TAX", "RETAIL"] as const;
 export type SettingsInvoiceKind = (typeof INVOICE_KINDS)[number];
 
@@ -42,10 +44,10 @@ export const UPI_VPA_PATTERN = /^[A-Za-z0-9._-]{2,256}@[A-Za-z0-9]{2,64}$/;
 // ---------------------------------------------------------------------------
 // Invoice settings
 
-const textOrNull = z.string().nullable().optional();
+const textOrNull = lazySchema(() => z.string().nullable().optional());
 
 /** PATCH base + "/settings": the whole form, or only the payment QR label. */
-export const invoiceSettingsPatchRequestSchema = z.looseObject({
+export const invoiceSettingsPatchRequestSchema = lazySchema(() => z.looseObject({
   invoice: z.record(z.string(), z.unknown()).optional(),
   billNumberScheme: textOrNull,
   billNumberCustomFormat: textOrNull,
@@ -56,19 +58,19 @@ export const invoiceSettingsPatchRequestSchema = z.looseObject({
   defaultInvoiceBillingView: textOrNull,
   billCashierCode: z.string().optional(),
   invoiceAdminPolicy: z.record(z.string(), z.unknown()).nullable().optional(),
-});
+}));
 export type InvoiceSettingsPatchRequest = z.infer<typeof invoiceSettingsPatchRequestSchema>;
 
-export const invoiceSettingsAnswerSchema = z.looseObject({ settings: z.record(z.string(), z.unknown()) });
+export const invoiceSettingsAnswerSchema = lazySchema(() => z.looseObject({ settings: z.record(z.string(), z.unknown()) }));
 
-export const counterSetRequestSchema = z.object({ nextNumber: z.number().int().min(1) });
-export const counterAnswerSchema = z.looseObject({ next: z.number().int(), previewNumber: z.string() });
+export const counterSetRequestSchema = lazySchema(() => z.object({ nextNumber: z.number().int().min(1) }));
+export const counterAnswerSchema = lazySchema(() => z.looseObject({ next: z.number().int(), previewNumber: z.string() }));
 export type InvoiceCounter = z.infer<typeof counterAnswerSchema>;
 
 // ---------------------------------------------------------------------------
 // Checkout, wholesale columns, branch UPI
 
-export const checkoutSettingsPatchRequestSchema = z.object({
+export const checkoutSettingsPatchRequestSchema = lazySchema(() => z.object({
   invoiceReviewBeforeSubmit: z.boolean(),
   counterInvoiceReviewBeforeSubmit: z.boolean(),
   requireCustomerPhone: z.boolean(),
@@ -77,7 +79,7 @@ export const checkoutSettingsPatchRequestSchema = z.object({
   requireCustomerAddress: z.boolean(),
   allowPerLineBillDiscount: z.boolean(),
   allowBlankManualItemName: z.boolean(),
-});
+}));
 export type CheckoutSettingsPatchRequest = z.infer<typeof checkoutSettingsPatchRequestSchema>;
 
 export const WHOLESALE_COLUMN_SOURCE_IDS = [
@@ -93,7 +95,7 @@ export const WHOLESALE_COLUMN_SOURCE_IDS = [
   "manual",
 ] as const;
 
-export const wholesaleColumnsPatchRequestSchema = z.object({
+export const wholesaleColumnsPatchRequestSchema = lazySchema(() => z.object({
   columns: z.array(
     z.object({
       id: z.string().trim().min(1),
@@ -108,17 +110,17 @@ export const wholesaleColumnsPatchRequestSchema = z.object({
   partNumberDisplay: z.enum(["partNumber", "accession", "none"]).optional(),
   partNumberColumnLabel: z.string().max(60).optional(),
   showMrpColumn: z.boolean().optional(),
-});
+}));
 export type WholesaleColumnsPatchRequest = z.infer<typeof wholesaleColumnsPatchRequestSchema>;
 
-export const branchUpiPatchRequestSchema = z.union([
+export const branchUpiPatchRequestSchema = lazySchema(() => z.union([
   z.object({ defaultUpiVpa: z.string().regex(UPI_VPA_PATTERN).nullable() }),
   z.object({ defaultShowUpiQrOnInvoice: z.boolean() }),
-]);
+]));
 export type BranchUpiPatchRequest = z.infer<typeof branchUpiPatchRequestSchema>;
 
 /** A branch as the settings page lists it: its head, UPI id and QR switch with it. */
-export const settingsBranchSchema = z.looseObject({
+export const settingsBranchSchema = lazySchema(() => z.looseObject({
   id: z.string(),
   code: z.string(),
   name: z.string().optional(),
@@ -126,97 +128,97 @@ export const settingsBranchSchema = z.looseObject({
   headStaffId: z.string().nullable().optional(),
   defaultUpiVpa: z.string().nullable().optional(),
   defaultShowUpiQrOnInvoice: z.boolean().optional(),
-});
+}));
 export type SettingsBranch = z.infer<typeof settingsBranchSchema>;
-export const settingsBranchListAnswerSchema = z.looseObject({ branches: z.array(settingsBranchSchema) });
+export const settingsBranchListAnswerSchema = lazySchema(() => z.looseObject({ branches: z.array(settingsBranchSchema) }));
 
 // ---------------------------------------------------------------------------
 // Staff UPI accounts
 
-export const staffUpiAccountSchema = z.looseObject({
+export const staffUpiAccountSchema = lazySchema(() => z.looseObject({
   id: z.string(),
   staffId: z.string(),
   branchId: z.string().nullable(),
   upiVpa: z.string(),
   label: z.string().nullable(),
   isDefault: z.boolean(),
-});
+}));
 export type StaffUpiAccount = z.infer<typeof staffUpiAccountSchema>;
-export const staffUpiListAnswerSchema = z.array(staffUpiAccountSchema);
+export const staffUpiListAnswerSchema = lazySchema(() => z.array(staffUpiAccountSchema));
 
 /**
  * The UPI account a bill's payment QR uses (`resolve=1`): the account asked
  * for by `staffUpiId`, else the staff member's default; `source` "STAFF" when
  * it is a staff account, with every account the staff member may use.
  */
-export const staffUpiResolvedSchema = z.looseObject({
+export const staffUpiResolvedSchema = lazySchema(() => z.looseObject({
   vpa: z.string().nullable(),
   payeeName: z.string().nullable(),
   upiQrLabel: z.string().nullable(),
   source: z.string(),
   options: z.array(staffUpiAccountSchema),
   defaultShowUpiQrOnInvoice: z.boolean(),
-});
+}));
 export type StaffUpiResolved = z.infer<typeof staffUpiResolvedSchema>;
 
 /** Adds an account, or with `id` makes that account the default. */
-export const staffUpiSaveRequestSchema = z.object({
+export const staffUpiSaveRequestSchema = lazySchema(() => z.object({
   id: z.string().min(1).optional(),
   staffId: z.string().min(1),
   branchId: z.string().min(1).nullable(),
   upiVpa: z.string().regex(UPI_VPA_PATTERN),
   label: z.string().max(STAFF_UPI_LABEL_MAX).nullable(),
   isDefault: z.boolean(),
-});
+}));
 export type StaffUpiSaveRequest = z.infer<typeof staffUpiSaveRequestSchema>;
 
-export const staffUpiDeleteRequestSchema = z.object({ id: z.string().min(1), staffId: z.string().min(1) });
+export const staffUpiDeleteRequestSchema = lazySchema(() => z.object({ id: z.string().min(1), staffId: z.string().min(1) }));
 export type StaffUpiDeleteRequest = z.infer<typeof staffUpiDeleteRequestSchema>;
 
 // ---------------------------------------------------------------------------
 // Messaging integration
 
-export const whatsappConfigSchema = z.looseObject({
+export const whatsappConfigSchema = lazySchema(() => z.looseObject({
   configured: z.boolean(),
   enabled: z.boolean(),
   templateName: z.string().nullable(),
   displaySenderLabel: z.string().nullable(),
   usage: z.looseObject({ used: z.number(), quota: z.number().nullable() }),
   autoSendInvoices: z.boolean(),
-});
+}));
 export type WhatsAppConfig = z.infer<typeof whatsappConfigSchema>;
 
-export const whatsappConfigPatchRequestSchema = z.object({ autoSendInvoices: z.boolean() });
+export const whatsappConfigPatchRequestSchema = lazySchema(() => z.object({ autoSendInvoices: z.boolean() }));
 
 // ---------------------------------------------------------------------------
 // Card machine: the connection test, pushing an amount, and polling its outcome
 
-export const paymentTerminalTestAnswerSchema = z.looseObject({ message: z.string() });
+export const paymentTerminalTestAnswerSchema = lazySchema(() => z.looseObject({ message: z.string() }));
 
 /** Whole paise as decimal digits, above 0. */
-export const paymentTerminalRequestSchema = z.object({ amountPaise: z.string().regex(/^[1-9][0-9]{0,14}$/) });
+export const paymentTerminalRequestSchema = lazySchema(() => z.object({ amountPaise: z.string().regex(/^[1-9][0-9]{0,14}$/) }));
 export type PaymentTerminalRequest = z.infer<typeof paymentTerminalRequestSchema>;
 
-export const paymentTerminalRequestAnswerSchema = z.looseObject({
+export const paymentTerminalRequestAnswerSchema = lazySchema(() => z.looseObject({
   displayHint: z.string(),
   externalId: z.string().min(1),
   txnDate: z.string(),
   merchantTxnId: z.string(),
   provider: z.string(),
-});
+}));
 export type PaymentTerminalRequestAnswer = z.infer<typeof paymentTerminalRequestAnswerSchema>;
 
-export const paymentTerminalStatusRequestSchema = z.object({
+export const paymentTerminalStatusRequestSchema = lazySchema(() => z.object({
   externalId: z.string().min(1),
   txnDate: z.string(),
   merchantTxnId: z.string(),
-});
+}));
 export type PaymentTerminalStatusRequest = z.infer<typeof paymentTerminalStatusRequestSchema>;
 
-export const paymentTerminalStatusAnswerSchema = z.looseObject({
+export const paymentTerminalStatusAnswerSchema = lazySchema(() => z.looseObject({
   status: z.string(),
   paymentMethod: z.string().nullable().optional(),
   reference: z.string().nullable().optional(),
   message: z.string().nullable().optional(),
-});
+}));
 export type PaymentTerminalStatusAnswer = z.infer<typeof paymentTerminalStatusAnswerSchema>;
