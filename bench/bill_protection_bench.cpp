@@ -23,6 +23,7 @@
 #include "lib/json.h"
 #include "platform/base64.h"
 #include "storage/shop_store.h"
+#include "storage/stored_frame.h"
 
 namespace {
 
@@ -183,9 +184,17 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(Clock::now() - restart_start).count();
     std::vector<double> sorted = answers;
     std::sort(sorted.begin(), sorted.end());
-    const double bill_bytes = static_cast<double>(bill_changes(size.bills, 0).size());
+    // How many bills the journal takes before a fold: its stored share of
+    // the stored snapshot, each counted as the store compresses it.
+    const vantrel::storage::FrameBounds unbounded{SIZE_MAX, "", SIZE_MAX, ""};
+    const auto stored_size = [&](const std::string& text) {
+      return static_cast<double>(
+          vantrel::storage::compress_to_frame(text, 0, 0, unbounded).value().size());
+    };
     const double bills_per_fold =
-        std::max(1024.0 * 1024.0, static_cast<double>(whole.size()) / 4.0) / (bill_bytes * 1.0);
+        std::max(static_cast<double>(vantrel::storage::kFoldMinBytes),
+                 stored_size(whole) / vantrel::storage::kFoldShareOfSnapshot) /
+        stored_size(bill_changes(size.bills, 0));
     std::printf("%-4s %9.1f %10.1f %14.1f %14.2f %14.2f %10s %12.0f %10.1f %14.2f\n", size.label,
                 static_cast<double>(whole.size()) / 1e6, stored_megabytes(bench.scratch()), saved,
                 vantrel::bench::median(answers), sorted.back(),

@@ -112,13 +112,17 @@ inline constexpr std::string_view kReadCopyRevision =
 
 // The journal is folded once its bytes pass this share of the snapshot row
 // (and at least kFoldMinBytes), so the fold's cost, which is the shop's size,
-// is spread over writes that together are a fixed share of it. Near the
-// stored copy's bound it is folded once it takes half the room left, so the
-// room the journal takes is had back before appends are refused. A fold that
-// would not fit the stored bound anyway is tried only each time the journal
-// has doubled.
+// is spread over writes that together are a fixed share of it. Both are
+// counted as stored, compressed: a bill's change set on its own compresses
+// about four times less than the whole shop does (0.96 of 4.45 KB against
+// 1 in 19 on a generated year of bills), so a journal as large as the row
+// holds about a quarter of the shop's text, as many bills per fold as before
+// the copy was compressed. Near the stored copy's bound it is folded once it
+// takes half the room left, so the room the journal takes is had back before
+// appends are refused. A fold that would not fit the stored bound anyway is
+// tried only each time the journal has doubled.
 inline constexpr std::size_t kFoldMinBytes = std::size_t{1} << 20;
-inline constexpr std::size_t kFoldShareOfSnapshot = 4;
+inline constexpr std::size_t kFoldShareOfSnapshot = 1;
 
 // The bounds a store works to: what one whole save (or one change set) may
 // send; what the stored copy (the snapshot row, shop.db, a fold's result,

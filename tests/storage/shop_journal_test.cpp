@@ -573,7 +573,7 @@ TEST_F(ShopLimitsTest, FoldsNearTheBoundComeBeforeAppendsAreRefused) {
   }
   EXPECT_GE(folds, 3);
   EXPECT_EQ(loaded_within(limits), expected_);
-  // Folding at a quarter of the snapshot alone left a sixth of the room to
+  // Folding at the snapshot's share alone left a large part of the room to
   // the journal's repeats when appends began to be refused.
   ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", limits));
   EXPECT_GT(stored_bytes(), static_cast<long long>(limits.stored_bytes * 88 / 100));
