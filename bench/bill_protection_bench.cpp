@@ -5,11 +5,15 @@
 // command's answer), the fold that now and then lays the journal into the
 // snapshot after an answer, a load of the shop with the journal laid over
 // it, the load a restart makes when its store already holds the copy, and
-// the room the copy takes on disk (shop.sqlite and shop.db).
+// the room the copy takes on disk (shop.sqlite and shop.db), and the memory
+// a fold of the 50 bills' journal and a load of the folded row take beyond
+// what the process held before each (its peak resident memory).
 // Real data protection, real files. Prints figures only.
 //
 // BILL_PROTECTION_SHOP=FILE takes the large shop's snapshot (JSON) from FILE
 // instead, for example a year of the scale benchmark's bills.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +117,28 @@ double stored_megabytes(const std::filesystem::path& scratch) {
   return static_cast<double>(bytes) / 1e6;
 }
 
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in MB.
+double status_megabytes(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field)) return std::stod(line.substr(field.size())) / 1024.0;
+  }
+  return 0;
+}
+
+// Runs `work` and answers how far the resident memory rose above what the
+// process held before it, freed memory handed back first.
+template <typename Work>
+double peak_megabytes_of(Work work) {
+  malloc_trim(0);
+  // Writing 5 sets the peak back to the memory held now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double before = status_megabytes("VmRSS:");
+  work();
+  return status_megabytes("VmHWM:") - before;
+}
+
 Json args_with(const std::string& text) {
   return {{"orgId", kOrg}, {"dataBase64", vantrel::platform::encode_base64(text)}};
 }
@@ -130,9 +156,9 @@ int main(int argc, char** argv) {
   // these snapshots are smaller than a real shop's of the same counts.
   const Size sizes[] = {{"S", 1000, 500}, {"L", 100000, 20000}};
   constexpr int kBills = 200;
-  std::printf("%-4s %9s %10s %14s %14s %14s %10s %12s %10s %14s\n", "size", "shop MB", "stored MB",
-              "whole save ms", "bill median ms", "bill worst ms", "fold ms", "bills/fold",
-              "load ms", "restart ms");
+  std::printf("%-4s %9s %10s %14s %14s %14s %10s %12s %10s %14s %13s %13s\n", "size", "shop MB",
+              "stored MB", "whole save ms", "bill median ms", "bill worst ms", "fold ms",
+              "bills/fold", "load ms", "restart ms", "fold peak MB", "load peak MB");
   const std::string from_file = shop_from_file();
   for (const auto& size : sizes) {
     vantrel::bench::BenchShop bench(argc, argv);
@@ -182,6 +208,16 @@ int main(int argc, char** argv) {
                {{"orgId", kOrg}, {"holdsRevision", size.bills + size.items + kBills + 50}});
     const double restart_ms =
         std::chrono::duration<double, std::milli>(Clock::now() - restart_start).count();
+    const double fold_peak = peak_megabytes_of([&] {
+      if (!vantrel::storage::fold_shop_changes(bench.services().folders,
+                                               bench.services().data_protection, kOrg)) {
+        std::fprintf(stderr, "fold failed\n");
+        std::exit(1);
+      }
+    });
+    const double load_peak = peak_megabytes_of([&] {
+      bench.call("load_shop_db", {{"orgId", kOrg}});
+    });
     std::vector<double> sorted = answers;
     std::sort(sorted.begin(), sorted.end());
     // How many bills the journal takes before a fold: its stored share of
@@ -195,11 +231,11 @@ int main(int argc, char** argv) {
         std::max(static_cast<double>(vantrel::storage::kFoldMinBytes),
                  stored_size(whole) / vantrel::storage::kFoldShareOfSnapshot) /
         stored_size(bill_changes(size.bills, 0));
-    std::printf("%-4s %9.1f %10.1f %14.1f %14.2f %14.2f %10s %12.0f %10.1f %14.2f\n", size.label,
-                static_cast<double>(whole.size()) / 1e6, stored_megabytes(bench.scratch()), saved,
-                vantrel::bench::median(answers), sorted.back(),
-                std::to_string(static_cast<int>(fold_ms)).c_str(), bills_per_fold, load_ms,
-                restart_ms);
+    std::printf("%-4s %9.1f %10.1f %14.1f %14.2f %14.2f %10s %12.0f %10.1f %14.2f %13.1f %13.1f\n",
+                size.label, static_cast<double>(whole.size()) / 1e6,
+                stored_megabytes(bench.scratch()), saved, vantrel::bench::median(answers),
+                sorted.back(), std::to_string(static_cast<int>(fold_ms)).c_str(), bills_per_fold,
+                load_ms, restart_ms, fold_peak, load_peak);
   }
   return 0;
 }
