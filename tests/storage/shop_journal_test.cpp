@@ -657,15 +657,24 @@ TEST_F(ShopJournalTest, CompressedValuesRoundTripAndTakeAFractionOfTheRoom) {
 
 // A frame whose stream is damaged, or that holds other than it declares, is
 // reported as damage wherever it stands (its protection was whole, so only
-// a writer with the key made it).
-TEST_F(ShopJournalTest, ADamagedFrameIsReportedAsDamage) {
+// a writer with the key made it); one declaring more text than a load may
+// hand over is refused by its head, before any memory is taken for it.
+TEST_F(ShopJournalTest, ADamagedFrameIsReportedAsDamageAndAnOversizedOneIsNotOpened) {
   const std::string good = *compress_to_frame("{\"version\":1,\"orgId\":\"org1\"}", 0, 0,
                                               FrameBounds{1 << 20, "", 1 << 20, ""});
   std::string longer = good;
   longer[kFrameMark.size()] = static_cast<char>(longer[kFrameMark.size()] + 1);
   std::string cut = good.substr(0, good.size() - 2);
   std::string garbage = good.substr(0, kFrameHead) + "not brotli";
-  for (const std::string& frame : {longer, cut, garbage}) {
+  std::string oversized = good;
+  oversized[kFrameHead - 1] = 0x40;  // 2^62 bytes of text
+  const std::string damage = modified_or_corrupted_text(kCouldNotDecompress);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {longer, damage},
+      {cut, damage},
+      {garbage, damage},
+      {oversized, copy_too_large_for_page_text()}};
+  for (const auto& [frame, expected] : cases) {
     for (const char* table : {"org_snapshot", "snapshot_changes"}) {
       fs::remove_all(org_folder("org1"));
       ASSERT_TRUE(append(change_set(1, {sale("b1", 1)})));
@@ -688,7 +697,7 @@ TEST_F(ShopJournalTest, ADamagedFrameIsReportedAsDamage) {
       fs::remove(org_folder("org1") / "shop.db");
       const auto answer = invoke("load_shop_db", {{"orgId", "org1"}});
       ASSERT_FALSE(answer) << table;
-      EXPECT_EQ(answer.error_text(), modified_or_corrupted_text(kCouldNotDecompress)) << table;
+      EXPECT_EQ(answer.error_text(), expected) << table;
       EXPECT_FALSE(fold_shop_changes(folders_, protection_, "org1")) << table;
     }
   }
