@@ -653,6 +653,8 @@ TEST_F(ShopJournalTest, CompressedValuesRoundTripAndTakeAFractionOfTheRoom) {
 
   ASSERT_TRUE(invoke("save_shop_db", {{"orgId", "org1"}, {"dataBase64", ""}}));
   EXPECT_EQ(invoke("load_shop_db", {{"orgId", "org1"}}).value(), Json(nullptr));
+  ASSERT_TRUE(append(change_set(12, {sale("after", 1)})));
+  EXPECT_EQ(loaded(), shop_of(change_set(12, {sale("after", 1)}).dump())) << "over nothing";
 }
 
 // A frame whose stream is damaged, or that holds other than it declares, is
