@@ -22,7 +22,9 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // 6 added the stock list's product heads and its running catalogue figures.
 // 7 added the heads by their product's words and quick filters.
 // 8 added sales by the digits of their number a bill barcode carries.
-export const LOCAL_DB_VERSION = 8;
+// 9 dropped the sales' organisation index: every sale is in "newest", whose
+// keys begin with the organisation, so one entry per bill is enough.
+export const LOCAL_DB_VERSION = 9;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
