@@ -753,6 +753,20 @@ export class IndexedDbShopStore implements ShopLocalDb {
     });
   }
 
+  async idsMaybeStored(store: RowStoreName, _orgId: string, ids: readonly string[]): Promise<string[]> {
+    const wanted = [...new Set(ids)].sort(compareKeys);
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    const least = wanted[0];
+    const greatest = wanted[wanted.length - 1];
+    if (!keyRange || least === undefined || greatest === undefined) return wanted;
+    // Twice the ids asked: a store whose other keys fall among them more thickly is not read past that.
+    const most = wanted.length * 2;
+    const keys = await this.read([store], (tx) => requestResult(tx.objectStore(store).getAllKeys(keyRange.bound(least, greatest), most + 1)));
+    if (keys.length > most) return wanted;
+    const held = new Set(keys);
+    return wanted.filter((id) => held.has(id));
+  }
+
   /**
    * Up to `limit` rows that `accept` takes, walking the index from after the
    * row `after`: the rows read are the page and the ones skipped on the way,

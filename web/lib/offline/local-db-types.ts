@@ -400,6 +400,13 @@ export interface ShopLocalDb {
   headWordsOf(orgId: string, scope: string, prefix: string, most: number, countMax: number): Promise<HeadWordCount | null>;
   /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
+  /**
+   * Of these ids, those the store may hold (any organisation's): exactly the
+   * ones it holds when the keys between the least and the greatest are few,
+   * read as keys in one request; every id otherwise. A page of a pull from
+   * nothing asks once instead of once per record.
+   */
+  idsMaybeStored(store: RowStoreName, orgId: string, ids: readonly string[]): Promise<string[]>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null>;
   putOne(store: RowStoreName, row: LocalRow): Promise<void>;

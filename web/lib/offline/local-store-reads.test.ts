@@ -685,3 +685,26 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("inventory", ORG, { by: "code", code: "222" })).toHaveLength(1);
   });
 });
+
+describe("which of a page's ids the store may hold", () => {
+  const ORG = "org-probe";
+  const row = (id: string): LocalRow => ({ id, orgId: ORG, data: { id, createdAt: "2025-01-01T00:00:00.000Z" } });
+  const ids = (from: number, count: number, prefix = "b") => Array.from({ length: count }, (_, index) => `${prefix}-${String(from + index).padStart(4, "0")}`);
+
+  // [what, ids stored before, ids asked, with key ranges, the answer]
+  const cases: Array<[string, string[], string[], boolean, string[]]> = [
+    ["none held: none read", [], ids(0, 50), true, []],
+    ["some held: exactly those", ids(10, 5), ids(0, 50), true, ids(10, 5)],
+    // "b-0001-0000" and the rest sort between "b-0001" and "b-0002".
+    ["other keys among them more than twice as thick: every id, to be read one by one", ids(0, 101, "b-0001"), ids(0, 50), true, ids(0, 50)],
+    ["other keys among them up to twice as thick: still exactly those held", [...ids(0, 99, "b-0001"), "b-0007"], ids(0, 50), true, ["b-0007"]],
+    ["without key ranges: every id", [], ids(0, 3), false, ids(0, 3)],
+  ];
+
+  it.each(cases)("%s", async (_name, held, asked, ranges, expected) => {
+    if (ranges) vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory: new IDBFactory() });
+    if (held.length > 0) await store.putAll("sales", held.map(row));
+    expect(await store.idsMaybeStored("sales", ORG, [...asked].reverse())).toEqual(expected);
+  });
+});
