@@ -271,6 +271,9 @@ async function putInventoryRows(tx: IDBTransaction, rows: readonly LocalRow[]): 
   }
 }
 
+/** Rows a write puts before it lets the page's other work run (see `putRows`). */
+export const PUT_SLICE_ROWS = 250;
+
 /** Puts rows of any row store, through `putInventoryRows` for inventory rows. */
 async function putRows(tx: IDBTransaction, store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
   if (store === "inventory") {
@@ -278,7 +281,14 @@ async function putRows(tx: IDBTransaction, store: RowStoreName, rows: readonly L
     return;
   }
   const objectStore = tx.objectStore(store);
-  for (const row of rows) objectStore.put(storedRow(store, row));
+  // Each put copies its row on the page's thread: a page of a pull puts its
+  // rows a slice at a time, the next slice once the last put of the one
+  // before is in, so a scan or a key press waits for a slice, not a page.
+  for (let start = 0; start < rows.length; start += PUT_SLICE_ROWS) {
+    let last: IDBRequest | null = null;
+    for (const row of rows.slice(start, start + PUT_SLICE_ROWS)) last = objectStore.put(storedRow(store, row));
+    if (last && start + PUT_SLICE_ROWS < rows.length) await requestResult(last);
+  }
 }
 
 /**
