@@ -623,22 +623,24 @@ describe("paged pulls", () => {
     const madeHere = [shop.billIds[10], shop.billIds[1_500]].map((id) => String(id));
     const madeAt = "2020-01-02T03:04:05.000Z";
     await db.putAll("sales", madeHere.map((id) => ({ id, orgId: ORG, data: { id, createdAt: madeAt } })));
+    // The requests for this shop's bills (a pull another test left running may still read the fixture's);
+    // of the reads, those a write makes before its puts: the saves to the shell's copy read what they send.
+    const ofThisShop = new Set(shop.billIds);
     const requests = { gets: 0, puts: 0 };
     const { get, put } = IDBObjectStore.prototype;
     vi.spyOn(IDBObjectStore.prototype, "get").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["get"]>) {
-      if (this.name === "sales") requests.gets += 1;
+      if (this.name === "sales" && this.transaction.mode === "readwrite" && ofThisShop.has(String(args[0]))) requests.gets += 1;
       return get.apply(this, args);
     });
     vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["put"]>) {
-      if (this.name === "sales") requests.puts += 1;
+      if (this.name === "sales" && ofThisShop.has(String((args[0] as { id?: unknown }).id))) requests.puts += 1;
       return put.apply(this, args);
     });
 
     await engine.pullFullCatalog(ORG);
 
-    const bills = shopIdsOf("sales");
-    expect(requests).toEqual({ gets: madeHere.length, puts: bills.length });
-    expect(await storedIds("sales")).toEqual(bills);
+    expect(requests).toEqual({ gets: madeHere.length, puts: shop.billIds.length });
+    expect(await storedIds("sales")).toEqual(shopIdsOf("sales"));
     const stored = await db.readRows<JsonObject>("sales", ORG, { by: "ids", ids: madeHere });
     expect(stored.map((sale) => sale.createdAt)).toEqual([madeAt, madeAt]);
   });
