@@ -181,6 +181,18 @@ function programCpuSeconds(session) {
   return ticks / 100;
 }
 
+/** The same by process kind: the program's own process, its web processes and its network process (which runs IndexedDB). */
+function programCpuByKind(session) {
+  const ticks = { own: 0, web: 0, network: 0 };
+  for (const { name, fields } of programProcesses(session)) {
+    const kind = name.startsWith("WebKitWebProces") ? "web" : name.startsWith("WebKitNetwork") ? "network" : name.startsWith("WebKit") ? null : "own";
+    if (kind === null) continue;
+    ticks[kind] += Number(fields[11]) + Number(fields[12]);
+    if (kind === "own") ticks[kind] += Number(fields[13]) + Number(fields[14]);
+  }
+  return { own: ticks.own / 100, web: ticks.web / 100, network: ticks.network / 100 };
+}
+
 function kib(pid, file, key) {
   try {
     const line = readFileSync(`/proc/${pid}/${file}`, "utf8").split("\n").find((entry) => entry.startsWith(`${key}:`));
@@ -212,6 +224,21 @@ function folderMb(path) {
     return Number(execFileSync("du", ["-sk", path], { stdio: ["ignore", "pipe", "ignore"] }).toString().split(/\s+/)[0]) / 1024;
   } catch {
     return NaN;
+  }
+}
+
+/** Files of at least 1 MB under a folder, largest first, named from the folder. */
+function largeFiles(path) {
+  try {
+    return execFileSync("find", [path, "-type", "f", "-size", "+1M", "-printf", "%s %P\\n"], { stdio: ["ignore", "pipe", "ignore"] })
+      .toString()
+      .trim()
+      .split("\n")
+      .filter((line) => line !== "")
+      .map((line) => ({ mb: Number(line.slice(0, line.indexOf(" "))) / 1024 / 1024, name: line.slice(line.indexOf(" ") + 1) }))
+      .sort((left, right) => right.mb - left.mb);
+  } catch {
+    return [];
   }
 }
 
@@ -436,6 +463,7 @@ async function runSize(context, size, figures) {
     await program.shell.type("input[name=email]", OWNER.email);
     await program.shell.type("input[name=password]", OWNER.password);
     const cpuBefore = programCpuSeconds(program.shell);
+    const cpuByKindBefore = programCpuByKind(program.shell);
     let peakWebMb = 0;
     const sampler = setInterval(() => {
       peakWebMb = Math.max(peakWebMb, largestWebRssMb(program.shell));
@@ -456,7 +484,6 @@ async function runSize(context, size, figures) {
       await sinceSignIn("the whole catalogue", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "inventory", ORG_ID)) >= seeded.items);
       return Date.now() - signInAt;
     });
-    clearInterval(sampler);
     figures.set("first sign-in: CPU of the program", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
     figures.set("first sign-in: bytes pulled", { value: context.relay.received / 1024 / 1024, unit: "MB" });
     figures.set("first sign-in: web process peak RSS", { value: peakWebMb, unit: "MB" });
@@ -485,9 +512,25 @@ async function runSize(context, size, figures) {
       last = now;
       return settled;
     }, LIMIT.step, 10000).catch(() => undefined);
+    clearInterval(sampler);
+    // The whole first pull, the year's bills and their protection included, by process.
+    const cpuByKind = programCpuByKind(program.shell);
+    const cpuNames = {
+      own: "  of it the program's own process (the protected copy)",
+      web: "  of it the web processes",
+      network: "  of it the network process (IndexedDB)",
+    };
+    figures.set("first sign-in to the year's bills protected: CPU", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
+    for (const [kind, name] of Object.entries(cpuNames)) figures.set(name, { value: cpuByKind[kind] - cpuByKindBefore[kind], unit: "s" });
+    figures.set("first sign-in to the year's bills: web process peak RSS", { value: peakWebMb, unit: "MB" });
+    for (const name of ["first sign-in to the year's bills protected: CPU", ...Object.values(cpuNames), "first sign-in to the year's bills: web process peak RSS"]) {
+      console.log(`  ${name}: ${show(figures.get(name))}`);
+    }
     figures.set("device store (webview storage)", { value: folderMb(join(home, "data", "com.tovani.shop")), unit: "MB" });
     figures.set("protected copy", { value: folderMb(protectedCopy), unit: "MB" });
     for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+    // Where the device store's bytes are: its database, the database's write-ahead log, the rest.
+    for (const file of largeFiles(join(home, "data", "com.tovani.shop"))) console.log(`    ${file.name}: ${file.mb.toFixed(1)} MB`);
 
     // The counter: scans, a name search, Save & print on 80 mm.
     await track("scan to line (median of 5)", "ms", async () => {

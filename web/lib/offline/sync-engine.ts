@@ -287,7 +287,8 @@ async function putPulledRecords(orgId: string, page: SyncPullResult): Promise<vo
   const db = getLocalDb();
   if (page.sales.length > 0) {
     const ids = page.sales.map((sale) => String(sale.id));
-    const local = await storedRowsById(orgId, "sales", ids);
+    // Only the bills the store may hold already are read (none, on a first pull).
+    const local = await storedRowsById(orgId, "sales", await db.idsMaybeStored("sales", orgId, ids));
     await db.putAll(
       "sales",
       page.sales.map((sale, index) => {
