@@ -4,7 +4,8 @@
 // first sign-in to a usable counter, to the whole catalogue on the device
 // (time, CPU of all the program's processes, bytes the program pulled, the
 // web process's peak memory) and to the year's bills on it, the device
-// store's and the shell's protected copy's size, scan to line, name search to results, Save & print to the
+// store's and the shell's protected copy's size, scan to line, name search to results (each search's time
+// split into typing and opening, the request for the names and the answer to the results), Save & print to the
 // last byte at the printer (80 mm, and A4 after a restart), bill to bill
 // over 20 bills (with the API calls a bill made and the stub's time on
 // each), page changes, the bill history's search, the memory of all
@@ -344,9 +345,26 @@ async function nameSearch(program, name) {
   await program.shell.type(SCAN_FIELD, `${name}\uE007`);
   // Listed, or (the one product of that name) put on the bill at once.
   const option = `return [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')].some((node) => node.textContent.startsWith(${JSON.stringify(name)})) || ${CART_QTY} > ${before};`;
-  const ms = (await whenInPage(program, `the results for ${name}`, option, LIMIT.step)) - started;
+  const listedAt = await whenInPage(program, `the results for ${name}`, option, LIMIT.step);
+  const request = await program.shell.run(NAMES_REQUEST, started).catch(() => null);
   await until(`${name} picked`, () => program.shell.run(PICK_LISTED, name, before), LIMIT.step, 300);
-  return ms;
+  return { ms: listedAt - started, request: request && { ...request, listedAt, started } };
+}
+
+// In the page: the first request for the names asked since args[0] (wall-clock
+// ms), when it left and when its answer was in; null when none was asked (the
+// names were found in the page).
+const NAMES_REQUEST = `
+  const [since] = args;
+  const entry = performance.getEntriesByType('resource')
+    .filter((item) => item.name.includes('/api/v1/shop/picker/products') && performance.timeOrigin + item.startTime >= since)[0];
+  return entry ? { sentAt: performance.timeOrigin + entry.startTime, answeredAt: performance.timeOrigin + entry.responseEnd } : null;`;
+
+/** Where a name search's time went: typed and opened, the request out and back, the answer to the results on screen. */
+function nameSearchParts({ request }) {
+  if (!request) return "found in the page, no request";
+  const { started, sentAt, answeredAt, listedAt } = request;
+  return `typed and opened ${Math.round(sentAt - started)} ms, the request ${Math.round(answeredAt - sentAt)} ms, answer to results ${Math.round(listedAt - answeredAt)} ms`;
 }
 
 /** Presses Save & print once the bill has settled; the time from the press to the job's last byte at the printer. */
@@ -540,9 +558,10 @@ async function runSize(context, size, figures) {
       return median(times);
     });
     await track("name search to results (median of 3)", "ms", async () => {
-      const times = [];
-      for (let index = 0; index < 3; index += 1) times.push(await nameSearch(program, sample().productName));
-      return median(times);
+      const searches = [];
+      for (let index = 0; index < 3; index += 1) searches.push(await nameSearch(program, sample().productName));
+      for (const search of searches) console.log(`    (${Math.round(search.ms)} ms: ${nameSearchParts(search)})`);
+      return median(searches.map((search) => search.ms));
     });
     await track("Save & print 80 mm to last byte", "ms", () => saveAndPrint(program));
 

@@ -18,7 +18,7 @@ import {
   handleLocalApi,
   mergePendingLocalSalesIntoListPage,
 } from "./local-api";
-import { localPickerProductsPage, localShopProducts, searchLocalInventoryForBilling } from "./local-api-inventory";
+import { localInventoryAnalytics, localPickerProductsPage, localShopProducts, searchLocalInventoryForBilling } from "./local-api-inventory";
 import { categoryLookup, productListEntry, productListPage, productListQueryOf } from "../inventory/product-list";
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
@@ -375,6 +375,28 @@ describe("hot paths read the same records in a shop six times the size", () => {
     expect(reads).toBeLessThanOrEqual(INVENTORY_SEARCH_READ_MAX + 10);
     expect(answer?.data).toHaveLength(50);
     expect(answer?.meta.hasMore).toBe(true);
+  });
+
+  it.each([7, 30])("the stock insights of %i days read the window's bills, not the year's, and answer as all bills would", async (days) => {
+    // Fifty days of bills, one an hour: the window holds days x 24 of them, and the read stops at the first older one.
+    await seedShopOfSize(12);
+    // A bill of today for a stocked item: a top seller to rank.
+    await createOfflineSale(SHOP_ORG, { clientId: `insights-${days}`, items: [saleLine("item-000004", 2, 100)], totalRupees: 200 });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    countEveryRead();
+    readsByStore.clear();
+    const answer = await handleLocalApi(`/api/v1/shop/inventory/analytics?days=${days}`);
+    expect(readsByStore.get("sales")).toBeLessThanOrEqual(days * 24 + 2);
+    vi.restoreAllMocks();
+    const db = getLocalDb();
+    const everything = localInventoryAnalytics(
+      (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH),
+      await db.getAll<JsonObject>("sales", SHOP_ORG),
+      MAIN_BRANCH,
+      String(days),
+    );
+    expect(answer).toEqual(everything);
+    expect((answer as { topSellers: Array<{ itemId: string }> }).topSellers.map((seller) => seller.itemId)).toEqual(["item-000004"]);
   });
 
   it("a catalogue over the limit bills in search mode, counted rather than read", async () => {
