@@ -72,11 +72,11 @@ function countsText(counts: BooksStatusCounts): string {
 
 /**
  * Whether the status must be read again now that the counts are `now`.
- * `seen` is what this page last saw; `carried`
- * the pending and stuck counts an earlier page of this window read the status
- * against. A page's first count is a change unless it finds just what the
- * carried status was read with: every page change is a page start, and its
- * first count would otherwise throw the carried status away each time.
+ * `seen` is what this page last saw; `carried` the pending and stuck counts
+ * an earlier page of this window read the status against. A page's first
+ * count is a change unless it finds just what the carried status was read
+ * with: every page change is a page start, and its first count would
+ * otherwise throw the carried status away each time.
  */
 export function booksStatusCountsChanged(seen: string, now: BooksStatusCounts, orgId: string, carried: string | null): boolean {
   if (seen === countsText(now)) return false;
@@ -101,7 +101,7 @@ export function useBooksStatus(orgId: string | null | undefined, enabled = true)
     const seen = countsSeen.current;
     countsSeen.current = countsText(counts);
     if (!orgId) return;
-    // What the page shows as it mounts is what the status is read with.
+    // The counts a hook mounts with are what its status is read with: no change.
     const changed = seen !== null && booksStatusCountsChanged(seen, counts, orgId, carriedStartFact(orgId, BOOKS_STATUS_COUNTS_FACT));
     if (countedFor === orgId) carryStartFact(orgId, BOOKS_STATUS_COUNTS_FACT, `${pending}:${stuck}`);
     if (changed && enabled) void queryClient.invalidateQueries({ queryKey: queryKeys.modules.books.status(orgId) });
