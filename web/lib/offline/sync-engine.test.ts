@@ -183,6 +183,21 @@ describe("pushing the outbox", () => {
     expect((await outboxEntry("exp-b"))?.status).toBe("DONE");
   });
 
+  it("counts the outbox without a write while no item is SYNCING, and puts back in line one a page that went left SYNCING", async () => {
+    const recover = vi.spyOn(db, "recoverStuckSyncing");
+    await db.enqueue(outboxItem("exp-a"));
+    await db.enqueue(outboxItem("exp-done", { status: "DONE" }));
+    expect(await outbox.refreshOutboxSummary(ORG)).toMatchObject({ pending: 1, stuck: 0, syncing: 0 });
+    expect(recover).not.toHaveBeenCalled();
+
+    // The page that pushed it went before the answer came.
+    await db.enqueue(outboxItem("exp-b", { status: "SYNCING", syncPageLife: "a-page-gone", syncStartedAt: new Date().toISOString() }));
+    expect(await outbox.refreshOutboxSummary(ORG)).toMatchObject({ pending: 2, stuck: 0, syncing: 0 });
+    expect(recover).toHaveBeenCalledTimes(1);
+    expect(await outboxEntry("exp-b")).toMatchObject({ status: "PENDING", lastError: "Recovered from stuck sync" });
+    expect(status()).toMatchObject({ pending: 2, stuckCount: 0 });
+  });
+
   it("puts the batch back when the push gets no answer", async () => {
     await db.enqueue(outboxItem("exp-a"));
     await stub.fault({ method: "POST", path: "/api/v1/sync/push", drop: true, times: 1 });
