@@ -7,6 +7,8 @@ import { CashierBanner, CashierGate, useCashierMode } from "@/components/cashier
 import { DrawnInPage } from "@/components/providers/drawn-in-page";
 import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
 import { useShortcutPreferences } from "@/components/shortcuts";
+import { GlobalShortcuts } from "@/components/shortcuts/global-shortcuts";
+import { CommandPaletteShortcut } from "@/components/shortcuts/palette-shortcut";
 import { AppShellSkeleton } from "@/components/ui/app-shell-skeleton";
 import { isSessionUsable, useAuthStore } from "@/lib/session/auth-store";
 import { noteBooksEntry, swapFrameLastPath } from "@/lib/frame/books-sidebar";
@@ -35,7 +37,6 @@ import { WarehouseFrame } from "./warehouse-frame";
 // The overlays are loaded on demand, in the page, once its content is on screen.
 const CommandPalette = dynamic(() => import("@/components/shortcuts").then((module) => module.CommandPalette), { ssr: false });
 const ShortcutsDialog = dynamic(() => import("@/components/shortcuts").then((module) => module.ShortcutsDialog), { ssr: false });
-const GlobalShortcuts = dynamic(() => import("@/components/shortcuts").then((module) => module.GlobalShortcuts), { ssr: false });
 const OrgProductTour = dynamic(() => import("@/components/shortcuts").then((module) => module.OrgProductTour), { ssr: false });
 const DevModeDialog = dynamic(() => import("@/components/dev-mode-dialog").then((module) => module.DevModeDialog), { ssr: false });
 
@@ -113,11 +114,18 @@ function NormalFrame({ children }: { children: ReactNode }) {
         <main className="flex-1 pb-20 md:pb-0 print:pb-0!">{children}</main>
       </div>
       <MobileBottomNav groups={groups} cashierModeActive={cashier.active} />
+      {/*
+        The window's key handlers mount with the frame. Mounted after the first
+        paint, each through a loading boundary of its own, a slow start
+        sometimes had its effect connected twice: the extra handler stayed and
+        sent the "g" then "i" typed into the scan field to the stock page.
+      */}
+      <GlobalShortcuts />
+      <CommandPaletteShortcut />
       {painted ? (
         <>
           <CommandPalette />
           <ShortcutsDialog />
-          <GlobalShortcuts />
           <DevModeDialog />
           <OrgProductTour />
           {/* The Android back button has no counterpart in the desktop shell or a browser. */}
