@@ -42,6 +42,8 @@ describe("a new account", () => {
     const page = await shellPage(`/login/?callbackUrl=${encodeURIComponent("/onboarding")}`);
     await Promise.all([page.waitForURL(`${origin}/onboarding/index.html`), signIn(page, "meera@example.test")]);
 
+    // The wizard's own heading comes from the message catalogue, which loads with this page alone.
+    await page.getByRole("heading", { name: "Set up your organization" }).waitFor();
     const next = page.getByRole("button", { name: "Next", exact: true });
     await next.click();
     await expect(page.locator("#onboarding-name-problem").textContent()).resolves.toBe("Please fill in organization name");

@@ -1,6 +1,6 @@
 "use client";
 
-import { useTranslations } from "next-intl";
+import { NextIntlClientProvider, useTranslations } from "next-intl";
 import { useRouter } from "next/navigation";
 import { useEffect, useRef, useState } from "react";
 
@@ -20,6 +20,7 @@ import { businessTypeConfig, type BusinessType } from "@/lib/vocabulary/business
 import { availableBusinessTypes, isWholesaleEdition } from "@/lib/vocabulary/edition";
 import { GSTIN_FORMAT_HINT } from "@/lib/vocabulary/input-limits";
 import { moduleLabel } from "@/lib/access/module-catalog";
+import { APP_LOCALE, APP_TIME_ZONE, appMessages } from "@/lib/frame/messages";
 import { isWarehouseAppMode } from "@/lib/shell/native-bridge";
 import {
   changeBusinessType,
@@ -93,7 +94,20 @@ function industrySummary(draft: OnboardingDraft): string {
   return labels.join(", ") || WIZARD_TEXTS.none;
 }
 
+/**
+ * The wizard is the one page that reads the message catalogue, so the
+ * translation provider (and its message formatter) comes with this page
+ * instead of with every page's root.
+ */
 export function OnboardingWizard() {
+  return (
+    <NextIntlClientProvider locale={APP_LOCALE} timeZone={APP_TIME_ZONE} messages={appMessages}>
+      <OnboardingSteps />
+    </NextIntlClientProvider>
+  );
+}
+
+function OnboardingSteps() {
   const t = useTranslations("onboarding");
   const router = useRouter();
   const query = usePageQuery();

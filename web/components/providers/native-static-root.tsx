@@ -1,9 +1,7 @@
 "use client";
 
-import { NextIntlClientProvider } from "next-intl";
 import { useLayoutEffect, useState, type ReactNode } from "react";
 
-import { APP_LOCALE, APP_TIME_ZONE, appMessages } from "@/lib/frame/messages";
 import { markPageStep } from "@/lib/shell/page-marks";
 import { installStaticExportFetch } from "@/lib/shell/static-export-fetch";
 
@@ -19,9 +17,7 @@ export function NativeStaticRoot({ children }: { children: ReactNode }) {
   useLayoutEffect(() => markPageStep("hydrated"), []);
   return (
     <Providers session={null}>
-      <NextIntlClientProvider locale={APP_LOCALE} timeZone={APP_TIME_ZONE} messages={appMessages}>
-        {children}
-      </NextIntlClientProvider>
+      {children}
     </Providers>
   );
 }
