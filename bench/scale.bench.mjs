@@ -4,7 +4,8 @@
 // first sign-in to a usable counter, to the whole catalogue on the device
 // (time, CPU of all the program's processes, bytes the program pulled, the
 // web process's peak memory) and to the year's bills on it, the device
-// store's and the shell's protected copy's size, scan to line, name search to results, Save & print to the
+// store's and the shell's protected copy's size, scan to line, name search to results (each search's time
+// split into typing and opening, the request for the names and the answer to the results), Save & print to the
 // last byte at the printer (80 mm, and A4 after a restart), bill to bill
 // over 20 bills (with the API calls a bill made and the stub's time on
 // each), page changes, the bill history's search, the memory of all
@@ -181,6 +182,18 @@ function programCpuSeconds(session) {
   return ticks / 100;
 }
 
+/** The same by process kind: the program's own process, its web processes and its network process (which runs IndexedDB). */
+function programCpuByKind(session) {
+  const ticks = { own: 0, web: 0, network: 0 };
+  for (const { name, fields } of programProcesses(session)) {
+    const kind = name.startsWith("WebKitWebProces") ? "web" : name.startsWith("WebKitNetwork") ? "network" : name.startsWith("WebKit") ? null : "own";
+    if (kind === null) continue;
+    ticks[kind] += Number(fields[11]) + Number(fields[12]);
+    if (kind === "own") ticks[kind] += Number(fields[13]) + Number(fields[14]);
+  }
+  return { own: ticks.own / 100, web: ticks.web / 100, network: ticks.network / 100 };
+}
+
 function kib(pid, file, key) {
   try {
     const line = readFileSync(`/proc/${pid}/${file}`, "utf8").split("\n").find((entry) => entry.startsWith(`${key}:`));
@@ -212,6 +225,21 @@ function folderMb(path) {
     return Number(execFileSync("du", ["-sk", path], { stdio: ["ignore", "pipe", "ignore"] }).toString().split(/\s+/)[0]) / 1024;
   } catch {
     return NaN;
+  }
+}
+
+/** Files of at least 1 MB under a folder, largest first, named from the folder. */
+function largeFiles(path) {
+  try {
+    return execFileSync("find", [path, "-type", "f", "-size", "+1M", "-printf", "%s %P\\n"], { stdio: ["ignore", "pipe", "ignore"] })
+      .toString()
+      .trim()
+      .split("\n")
+      .filter((line) => line !== "")
+      .map((line) => ({ mb: Number(line.slice(0, line.indexOf(" "))) / 1024 / 1024, name: line.slice(line.indexOf(" ") + 1) }))
+      .sort((left, right) => right.mb - left.mb);
+  } catch {
+    return [];
   }
 }
 
@@ -317,9 +345,26 @@ async function nameSearch(program, name) {
   await program.shell.type(SCAN_FIELD, `${name}\uE007`);
   // Listed, or (the one product of that name) put on the bill at once.
   const option = `return [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')].some((node) => node.textContent.startsWith(${JSON.stringify(name)})) || ${CART_QTY} > ${before};`;
-  const ms = (await whenInPage(program, `the results for ${name}`, option, LIMIT.step)) - started;
+  const listedAt = await whenInPage(program, `the results for ${name}`, option, LIMIT.step);
+  const request = await program.shell.run(NAMES_REQUEST, started).catch(() => null);
   await until(`${name} picked`, () => program.shell.run(PICK_LISTED, name, before), LIMIT.step, 300);
-  return ms;
+  return { ms: listedAt - started, request: request && { ...request, listedAt, started } };
+}
+
+// In the page: the first request for the names asked since args[0] (wall-clock
+// ms), when it left and when its answer was in; null when none was asked (the
+// names were found in the page).
+const NAMES_REQUEST = `
+  const [since] = args;
+  const entry = performance.getEntriesByType('resource')
+    .filter((item) => item.name.includes('/api/v1/shop/picker/products') && performance.timeOrigin + item.startTime >= since)[0];
+  return entry ? { sentAt: performance.timeOrigin + entry.startTime, answeredAt: performance.timeOrigin + entry.responseEnd } : null;`;
+
+/** Where a name search's time went: typed and opened, the request out and back, the answer to the results on screen. */
+function nameSearchParts({ request }) {
+  if (!request) return "found in the page, no request";
+  const { started, sentAt, answeredAt, listedAt } = request;
+  return `typed and opened ${Math.round(sentAt - started)} ms, the request ${Math.round(answeredAt - sentAt)} ms, answer to results ${Math.round(listedAt - answeredAt)} ms`;
 }
 
 /** Presses Save & print once the bill has settled; the time from the press to the job's last byte at the printer. */
@@ -436,6 +481,7 @@ async function runSize(context, size, figures) {
     await program.shell.type("input[name=email]", OWNER.email);
     await program.shell.type("input[name=password]", OWNER.password);
     const cpuBefore = programCpuSeconds(program.shell);
+    const cpuByKindBefore = programCpuByKind(program.shell);
     let peakWebMb = 0;
     const sampler = setInterval(() => {
       peakWebMb = Math.max(peakWebMb, largestWebRssMb(program.shell));
@@ -456,7 +502,6 @@ async function runSize(context, size, figures) {
       await sinceSignIn("the whole catalogue", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "inventory", ORG_ID)) >= seeded.items);
       return Date.now() - signInAt;
     });
-    clearInterval(sampler);
     figures.set("first sign-in: CPU of the program", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
     figures.set("first sign-in: bytes pulled", { value: context.relay.received / 1024 / 1024, unit: "MB" });
     figures.set("first sign-in: web process peak RSS", { value: peakWebMb, unit: "MB" });
@@ -485,9 +530,25 @@ async function runSize(context, size, figures) {
       last = now;
       return settled;
     }, LIMIT.step, 10000).catch(() => undefined);
+    clearInterval(sampler);
+    // The whole first pull, the year's bills and their protection included, by process.
+    const cpuByKind = programCpuByKind(program.shell);
+    const cpuNames = {
+      own: "  of it the program's own process (the protected copy)",
+      web: "  of it the web processes",
+      network: "  of it the network process (IndexedDB)",
+    };
+    figures.set("first sign-in to the year's bills protected: CPU", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
+    for (const [kind, name] of Object.entries(cpuNames)) figures.set(name, { value: cpuByKind[kind] - cpuByKindBefore[kind], unit: "s" });
+    figures.set("first sign-in to the year's bills: web process peak RSS", { value: peakWebMb, unit: "MB" });
+    for (const name of ["first sign-in to the year's bills protected: CPU", ...Object.values(cpuNames), "first sign-in to the year's bills: web process peak RSS"]) {
+      console.log(`  ${name}: ${show(figures.get(name))}`);
+    }
     figures.set("device store (webview storage)", { value: folderMb(join(home, "data", "com.tovani.shop")), unit: "MB" });
     figures.set("protected copy", { value: folderMb(protectedCopy), unit: "MB" });
     for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+    // Where the device store's bytes are: its database, the database's write-ahead log, the rest.
+    for (const file of largeFiles(join(home, "data", "com.tovani.shop"))) console.log(`    ${file.name}: ${file.mb.toFixed(1)} MB`);
 
     // The counter: scans, a name search, Save & print on 80 mm.
     await track("scan to line (median of 5)", "ms", async () => {
@@ -497,9 +558,10 @@ async function runSize(context, size, figures) {
       return median(times);
     });
     await track("name search to results (median of 3)", "ms", async () => {
-      const times = [];
-      for (let index = 0; index < 3; index += 1) times.push(await nameSearch(program, sample().productName));
-      return median(times);
+      const searches = [];
+      for (let index = 0; index < 3; index += 1) searches.push(await nameSearch(program, sample().productName));
+      for (const search of searches) console.log(`    (${Math.round(search.ms)} ms: ${nameSearchParts(search)})`);
+      return median(searches.map((search) => search.ms));
     });
     await track("Save & print 80 mm to last byte", "ms", () => saveAndPrint(program));
 

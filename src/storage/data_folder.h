@@ -40,17 +40,23 @@ inline constexpr std::array<std::string_view, 4> kDataFolderFileNames = {
 // is refused when saved.
 inline constexpr std::size_t kMaxSnapshotBytes = std::size_t{256} << 20;
 inline constexpr std::string_view kMaxSnapshotSizeText = "256 MiB";
-// What the shell's own copy may grow to. Bills reach it through the journal,
+// What the shell's own copy may grow to, in the bytes it stores (the copy is
+// kept compressed, see stored_frame.h). Bills reach it through the journal,
 // a change set at a time, and a fold makes the snapshot row whatever size
 // the shop has, so the copy outgrows a whole save's bound with the shop and
-// must go on being folded and loaded. The bound is what one copy can take:
-// the stored row stays under SQLite's largest value (1,000,000,000 bytes),
-// and the Base64 a load answers stays under the 2^31 characters of one text
-// on the page. Nothing the shell reads is ever bigger: a bigger file can only
-// be damage or something planted, and reading it whole would take memory
-// without bound.
+// must go on being folded and loaded. The stored row stays under SQLite's
+// largest value (1,000,000,000 bytes). Nothing the shell reads is ever
+// bigger: a bigger file can only be damage or something planted, and reading
+// it whole would take memory without bound.
 inline constexpr std::size_t kMaxStoredSnapshotBytes = std::size_t{768} << 20;
 inline constexpr std::string_view kMaxStoredSnapshotSizeText = "768 MiB";
+// What a load may hand the page, in the shop's own (uncompressed) bytes: the
+// Base64 of it, inside the reply, stays under the 2^31 - 1 characters of one
+// text on the page. A fold never makes a copy larger than this, and a copy
+// stored larger (a frame declaring more) is refused by size, before it is
+// opened.
+inline constexpr std::size_t kMaxLoadedSnapshotBytes = std::size_t{1535} << 20;
+inline constexpr std::string_view kMaxLoadedSnapshotSizeText = "1535 MiB";
 // Room for the header and the protection around the largest stored snapshot.
 inline constexpr std::size_t kMaxStoredFileBytes = kMaxStoredSnapshotBytes + 64;
 

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include "storage/large_buffer.h"
 #include "storage/protected_file.h"
 #include "storage/snapshot_merge.h"
+#include "storage/stored_frame.h"
 
 namespace vantrel::storage {
 namespace {
@@ -274,6 +274,54 @@ class InPlaceReply {
   std::size_t stored_at_;
 };
 
+// What a stored value's frame may hold and grow to (see ShopLimits).
+FrameBounds frame_bounds(const ShopLimits& limits) {
+  return FrameBounds{limits.stored_bytes, copy_too_large_text(limits.stored_text),
+                     limits.loaded_bytes, copy_too_large_for_page_text(limits.loaded_text)};
+}
+
+// The shop's text of a stored value's plain bytes (a frame decompressed). A
+// frame that does not decompress is damage, worded as a damaged value is.
+Result<std::string> open_text(std::string plain, const ShopLimits& limits) {
+  auto text = text_of_stored(std::move(plain), limits.loaded_bytes,
+                             copy_too_large_for_page_text(limits.loaded_text));
+  if (!text && text.error_text() == kCouldNotDecompress) {
+    return error(modified_or_corrupted_text(kCouldNotDecompress));
+  }
+  return text;
+}
+
+// What a load answers for a stored value opened in place in `reply`: the
+// Base64 of its text, or nothing when that is empty. A value written before
+// the copy was compressed is its text, encoded where it stands; a frame is
+// decompressed into a buffer of its own, sized by the frame's head, and
+// encoded there.
+Result<std::optional<std::string>> reply_of_opened(InPlaceReply reply, std::span<char> plain,
+                                                   const ShopLimits& limits) {
+  using Reply = std::optional<std::string>;
+  const std::string_view value(plain.data(), plain.size());
+  if (!is_frame(value)) {
+    if (plain.empty()) return Reply();
+    return Reply(std::move(reply).encode(plain));
+  }
+  auto size =
+      frame_text_size(value, limits.loaded_bytes, copy_too_large_for_page_text(limits.loaded_text));
+  if (!size) {
+    if (size.error_text() == kCouldNotDecompress) {
+      return error(modified_or_corrupted_text(kCouldNotDecompress));
+    }
+    return size.error();
+  }
+  if (*size == 0) return Reply();
+  std::string text = make_large_string(platform::encoded_base64_size(*size));
+  const std::size_t from = text.size() - *size;
+  if (!decompress_frame_into(value, std::span(text).subspan(from))) {
+    return error(modified_or_corrupted_text(kCouldNotDecompress));
+  }
+  text.resize(platform::encode_base64_in_place(text, from, *size));
+  return Reply(std::move(text));
+}
+
 // The Base64 of the database row's plain snapshot; nothing when there is no
 // row or it holds nothing. The row is read straight into the reply buffer
 // (SQLite's incremental blob I/O) instead of through a copy SQLite makes.
@@ -313,8 +361,7 @@ Result<std::optional<std::string>> read_database_snapshot(
   }
   auto plain = decode_stored_snapshot_in_place(protection, reply.stored());
   if (!plain) return plain.error();
-  if (plain->empty()) return Reply();
-  return Reply(std::move(reply).encode(*plain));
+  return reply_of_opened(std::move(reply), *plain, limits);
 }
 
 // The Base64 of shop.db's plain snapshot, or nothing when it is missing or
@@ -343,23 +390,22 @@ Result<std::optional<std::string>> read_file_snapshot(const platform::KnownFolde
   if (*got == 0) return Reply();
   auto plain = dpapi_unprotect_in_place(protection, reply.stored().first(*got));
   if (!plain) return plain.error();
-  if (plain->empty()) return Reply();
-  return Reply(std::move(reply).encode(*plain));
+  return reply_of_opened(std::move(reply), *plain, limits);
 }
 
-// Lays the decoded snapshot out for protection in place: decoded into the
-// argument's own buffer, then moved up to leave room for the header and the
-// blob's nonce before it and the tag after it. Answers the stored value's
-// span (the plain bytes still in the middle).
-Result<std::span<char>> decode_for_protection(std::string& data_base64, const ShopLimits& limits) {
+// Decodes the argument's text into its own buffer and answers the plain
+// bytes there, within what one save may send.
+Result<std::string_view> decode_plain(std::string& data_base64, const ShopLimits& limits) {
   auto decoded = base64_decode_lenient_into(data_base64, data_base64.data());
   if (!decoded) return decoded.error();
-  const std::size_t plain_size = *decoded;
-  if (plain_size > limits.save_bytes) return error(snapshot_too_large_text(limits.save_text));
-  // Shrinking keeps the allocation; only a tiny text needs a larger one.
-  data_base64.resize(plain_size + kStoredOverhead);
-  std::memmove(data_base64.data() + kStoredFront, data_base64.data(), plain_size);
-  return std::span(data_base64);
+  if (*decoded > limits.save_bytes) return error(snapshot_too_large_text(limits.save_text));
+  return std::string_view(data_base64.data(), *decoded);
+}
+
+// The stored value for `plain`, laid out for protection in place: its frame
+// with room for the header and the blob's nonce before it and the tag after.
+Result<std::string> frame_for_protection(std::string_view plain, const ShopLimits& limits) {
+  return compress_to_frame(plain, kStoredFront, kStoredBack, frame_bounds(limits));
 }
 
 // shop.sqlite of the organisation, checked for a write: SQLite opens the file
@@ -441,8 +487,11 @@ Result<std::optional<std::string>> read_row_plain(sqlite3* db,
   const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 0));
   auto plain = decode_stored_snapshot(protection, std::string_view(bytes, size));
   if (!plain) return plain.error();
-  if (plain->empty()) return Plain();
-  return Plain(std::move(*plain));
+  statement->reset();
+  auto text = open_text(std::move(*plain), limits);
+  if (!text) return text.error();
+  if (text->empty()) return Plain();
+  return Plain(std::move(*text));
 }
 
 // shop.db's plain bytes; nothing when it is missing or empty.
@@ -459,8 +508,11 @@ Result<std::optional<std::string>> read_file_plain(const platform::KnownFolders&
   if (!*stored || (*stored)->empty()) return Plain();
   auto plain = dpapi_unprotect(protection, **stored);
   if (!plain) return plain.error();
-  if (plain->empty()) return Plain();
-  return Plain(std::move(*plain));
+  stored->reset();
+  auto text = open_text(std::move(*plain), limits);
+  if (!text) return text.error();
+  if (text->empty()) return Plain();
+  return Plain(std::move(*text));
 }
 
 // The snapshot (the row, else shop.db) and the journal's change sets in the
@@ -504,7 +556,9 @@ Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 1));
     auto plain = decode_stored_snapshot(protection, std::string_view(bytes, size));
     if (!plain) return plain.error();
-    if (!plain->empty()) copy.changes.push_back(std::move(*plain));
+    auto text = open_text(std::move(*plain), limits);
+    if (!text) return text.error();
+    if (!text->empty()) copy.changes.push_back(std::move(*text));
   }
   return copy;
 }
@@ -522,43 +576,65 @@ Result<long long> pending_changes(const fs::path& sqlite_path) {
   return shape->changes;
 }
 
-// The copy as the journal makes it: the snapshot with every change set laid
-// over it, and the journal rows that took (all of them, read in one read
-// transaction on a connection of its own, closed before the merge).
-struct MergedCopy {
-  std::string plain;
-  long long last_seq = 0;
-  long long read = 0;
-};
-
-Result<MergedCopy> read_merged_copy(const platform::KnownFolders& folders,
-                                    const platform::DataProtection& protection,
-                                    std::string_view org_id, const fs::path& sqlite_path,
-                                    const ShopLimits& limits) {
-  StoredCopy copy;
-  {
-    auto db = open_connection(sqlite_path);
-    if (!db) return db.error();
-    auto read = read_stored_copy(folders, protection, org_id, db->get(), limits);
-    if (!read) return read.error();
-    copy = std::move(*read);
-  }
-  auto merged = merge_snapshot_changes(copy.snapshot, copy.changes);
-  if (!merged) return merged.error();
-  return MergedCopy{std::move(*merged), copy.last_seq, copy.read};
+// The stored copy (snapshot and journal) read in one read transaction on a
+// connection of its own, closed before anything is merged.
+Result<StoredCopy> read_copy(const platform::KnownFolders& folders,
+                             const platform::DataProtection& protection, std::string_view org_id,
+                             const fs::path& sqlite_path, const ShopLimits& limits) {
+  auto db = open_connection(sqlite_path);
+  if (!db) return db.error();
+  return read_stored_copy(folders, protection, org_id, db->get(), limits);
 }
 
-// The whole shop as load answers it when the journal holds change sets.
+// The Base64 of a text handed over in pieces, made as the pieces come, so
+// that the merged shop a load answers is never held as text beside its reply.
+class Base64Reply {
+ public:
+  Base64Reply(std::size_t expected_text, const ShopLimits& limits) : limits_(limits) {
+    reply_.reserve(platform::encoded_base64_size(expected_text));
+  }
+  Status write(std::string_view piece) {
+    if (piece.size() > limits_.loaded_bytes - text_size_) {
+      return error(copy_too_large_for_page_text(limits_.loaded_text));
+    }
+    text_size_ += piece.size();
+    // Whole groups of three bytes are encoded now; the rest waits for the
+    // next piece.
+    held_ += piece;
+    const std::size_t whole = held_.size() / 3 * 3;
+    reply_ += platform::encode_base64(std::string_view(held_).substr(0, whole));
+    held_.erase(0, whole);
+    return ok_status();
+  }
+  std::optional<std::string> finish() && {
+    if (text_size_ == 0) return std::nullopt;
+    reply_ += platform::encode_base64(std::string_view(held_));
+    return std::move(reply_);
+  }
+
+ private:
+  const ShopLimits& limits_;
+  std::string reply_;
+  std::string held_;
+  std::size_t text_size_ = 0;
+};
+
+// The whole shop as load answers it when the journal holds change sets: the
+// snapshot with every change set laid over it, encoded as it is merged.
 Result<std::optional<std::string>> read_merged_snapshot(const platform::KnownFolders& folders,
                                                         const platform::DataProtection& protection,
                                                         std::string_view org_id,
                                                         const fs::path& sqlite_path,
                                                         const ShopLimits& limits) {
-  using Reply = std::optional<std::string>;
-  auto merged = read_merged_copy(folders, protection, org_id, sqlite_path, limits);
+  auto copy = read_copy(folders, protection, org_id, sqlite_path, limits);
+  if (!copy) return copy.error();
+  std::size_t expected = copy->snapshot.size();
+  for (const auto& change : copy->changes) expected += change.size();
+  Base64Reply reply(expected, limits);
+  auto merged = merge_snapshot_changes_into(
+      copy->snapshot, copy->changes, [&](std::string_view piece) { return reply.write(piece); });
   if (!merged) return merged.error();
-  if (merged->plain.empty()) return Reply();
-  return Reply(platform::encode_base64(std::string_view(merged->plain)));
+  return std::move(reply).finish();
 }
 
 // What load answers a store that holds every revision the copy is known to:
@@ -595,6 +671,11 @@ std::string copy_too_large_text(std::string_view limit_text) {
   return "The shop's protected copy would be larger than the " + std::string(limit_text) + " limit";
 }
 
+std::string copy_too_large_for_page_text(std::string_view limit_text) {
+  return "The shop's protected copy holds more than the " + std::string(limit_text) +
+         " a load can hand to the page";
+}
+
 std::string changed_while_read_text(const fs::path& file) {
   return "File changed while it was read: " + file.string();
 }
@@ -608,21 +689,25 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
                               std::string data_base64, const ShopLimits& limits) {
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
-  // One buffer for the whole save: the argument's text becomes the plain
-  // bytes, then blob A in place, then (opened again) blob B in place.
-  auto stored = decode_for_protection(data_base64, limits);
-  if (!stored) return stored.error();
+  // The argument's text becomes the plain bytes in place; their frame is one
+  // buffer for the rest of the save: blob A in place, then (opened again)
+  // blob B in place.
+  auto plain = decode_plain(data_base64, limits);
+  if (!plain) return plain.error();
   // The snapshot is opaque here: one that names no revision (or is no JSON)
   // leaves the copy's revision unknown.
-  const auto plain = stored->subspan(kStoredFront, stored->size() - kStoredOverhead);
-  auto named = snapshot_revision(std::string_view(plain.data(), plain.size()));
+  auto named = snapshot_revision(*plain);
   const std::optional<long long> revision = named ? *named : std::nullopt;
+  auto framed = frame_for_protection(*plain, limits);
+  if (!framed) return framed.error();
+  std::string().swap(data_base64);
+  const std::span<char> stored(*framed);
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
-  if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
+  if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
   auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
-  auto db = store_in_database(sqlite_path->file, std::string_view(stored->data(), stored->size()),
+  auto db = store_in_database(sqlite_path->file, std::string_view(stored.data(), stored.size()),
                               revision);
   if (!db) return db.error();
   // Closing the connection runs its checkpoint (the log copied into the
@@ -638,10 +723,10 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   }
   // The file copy gets a blob of its own: the plain bytes are had back by
   // opening blob A where it lies, which costs less than keeping a copy.
-  if (!dpapi_unprotect_in_place(protection, *stored)) return error(std::string(kCouldNotEncrypt));
-  if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
+  if (!dpapi_unprotect_in_place(protection, stored)) return error(std::string(kCouldNotEncrypt));
+  if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
   auto file_copy = PendingReplacement::start(
-      *db_path, std::string_view(stored->data(), stored->size()), FolderLinks::kRefuse);
+      *db_path, std::string_view(stored.data(), stored.size()), FolderLinks::kRefuse);
   if (closing) closing->join();
   if (!file_copy) return file_copy.error();
   if (auto replaced = file_copy->finish(); !replaced) return replaced.error();
@@ -654,14 +739,17 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
                                             const ShopLimits& limits) {
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
-  auto stored = decode_for_protection(data_base64, limits);
-  if (!stored) return stored.error();
-  const auto plain = stored->subspan(kStoredFront, stored->size() - kStoredOverhead);
-  auto revision = check_change_set(std::string_view(plain.data(), plain.size()));
+  auto plain = decode_plain(data_base64, limits);
+  if (!plain) return plain.error();
+  auto revision = check_change_set(*plain);
   if (!revision) return revision.error();
+  auto framed = frame_for_protection(*plain, limits);
+  if (!framed) return framed.error();
+  std::string().swap(data_base64);
+  const std::span<char> stored(*framed);
   auto data_folder = app_data_dir(folders);
   if (!data_folder) return data_folder.error();
-  if (auto sealed = dpapi_protect_in_place(protection, *stored); !sealed) return sealed.error();
+  if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
   auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
   auto file_copy = regular_file_exists(*db_path);
@@ -675,13 +763,13 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   // The merged copy is never larger than the row and the change sets
   // together: keeping those under the stored bound keeps every fold and load
   // of the copy within it. The page keeps what it could not hand over.
-  if (before->snapshot_bytes + before->journal_bytes + stored->size() >
+  if (before->snapshot_bytes + before->journal_bytes + stored.size() >
       limits.stored_bytes + kStoredOverhead) {
     return error(copy_too_large_text(limits.stored_text));
   }
   auto statement = prepare(db->get(), kAppendChanges);
   if (!statement) return statement.error();
-  if (sqlite3_bind_blob64(statement->get(), 1, stored->data(), stored->size(), SQLITE_STATIC) !=
+  if (sqlite3_bind_blob64(statement->get(), 1, stored.data(), stored.size(), SQLITE_STATIC) !=
       SQLITE_OK) {
     return sql_error_text(db->get());
   }
@@ -703,7 +791,7 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
     }
   }
   if (auto committed = transaction->commit(); !committed) return committed.error();
-  const std::size_t after = before->journal_bytes + stored->size();
+  const std::size_t after = before->journal_bytes + stored.size();
   return AppendedChanges{std::move(*db_path),
                          fold_due(before->journal_bytes, after, before->snapshot_bytes, limits)};
 }
@@ -722,23 +810,34 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   auto waiting = pending_changes(sqlite_path->file);
   if (!waiting) return waiting.error();
   if (*waiting == 0) return ok_status();
-  auto copy = read_merged_copy(folders, protection, org_id, sqlite_path->file, limits);
-  if (!copy) return copy.error();
-  if (copy->last_seq == 0) return ok_status();
-  std::string* merged = &copy->plain;
-  if (merged->size() > limits.stored_bytes) return error(copy_too_large_text(limits.stored_text));
-  auto named = snapshot_revision(*merged);
-  if (!named) return named.error();
-  const std::size_t plain_size = merged->size();
-  // Laid out for protection in place, as a save does.
-  merged->resize(plain_size + kStoredOverhead);
-  std::memmove(merged->data() + kStoredFront, merged->data(), plain_size);
-  const std::span<char> stored(*merged);
+  std::string merged;
+  long long last_seq = 0;
+  long long read = 0;
+  std::optional<long long> named;
+  {
+    auto copy = read_copy(folders, protection, org_id, sqlite_path->file, limits);
+    if (!copy) return copy.error();
+    if (copy->last_seq == 0) return ok_status();
+    last_seq = copy->last_seq;
+    read = copy->read;
+    // The merged shop goes into its frame as it is made, laid out for
+    // protection in place as a save's: the shop is held once as text (the
+    // snapshot read), not twice.
+    FrameWriter writer(kStoredFront, frame_bounds(limits));
+    auto revision = merge_snapshot_changes_into(
+        copy->snapshot, copy->changes, [&](std::string_view piece) { return writer.write(piece); });
+    if (!revision) return revision.error();
+    named = *revision;
+    auto finished = writer.finish(kStoredBack);
+    if (!finished) return finished.error();
+    merged = std::move(*finished);
+  }
+  const std::span<char> stored(merged);
   if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
   // Only the rows read above are dropped: a change set appended meanwhile
   // stays in the journal and is laid over the new row.
   auto db = store_in_database(sqlite_path->file, std::string_view(stored.data(), stored.size()),
-                              *named, FoldedThrough{copy->last_seq, copy->read});
+                              named, FoldedThrough{last_seq, read});
   if (!db) {
     // The whole save's snapshot stands; it holds everything this fold had.
     if (db.error_text() == kFoldOvertaken) return ok_status();

@@ -1,6 +1,9 @@
 // Each organisation's protected shop snapshot, kept twice: as the one row of a
 // SQLite table (shop.sqlite) and as a plain protected file (shop.db). Loading
 // prefers the database; the file is the copy that survives a damaged one.
+// Every value is compressed before it is protected (stored_frame.h); values
+// written uncompressed by earlier builds are read, folded and appended to
+// as they stand.
 #pragma once
 
 #include <cstddef>
@@ -109,23 +112,32 @@ inline constexpr std::string_view kReadCopyRevision =
 
 // The journal is folded once its bytes pass this share of the snapshot row
 // (and at least kFoldMinBytes), so the fold's cost, which is the shop's size,
-// is spread over writes that together are a fixed share of it. Near the
-// stored copy's bound it is folded once it takes half the room left, so the
-// room the journal takes is had back before appends are refused. A fold that
-// would not fit the stored bound anyway is tried only each time the journal
-// has doubled.
+// is spread over writes that together are a fixed share of it. Both are
+// counted as stored, compressed: a bill's change set on its own compresses
+// about four times less than the whole shop does (0.96 of 4.45 KB against
+// 1 in 19 on a generated year of bills), so a journal as large as the row
+// holds about a quarter of the shop's text, as many bills per fold as before
+// the copy was compressed. Near the stored copy's bound it is folded once it
+// takes half the room left, so the room the journal takes is had back before
+// appends are refused. A fold that would not fit the stored bound anyway is
+// tried only each time the journal has doubled.
 inline constexpr std::size_t kFoldMinBytes = std::size_t{1} << 20;
-inline constexpr std::size_t kFoldShareOfSnapshot = 4;
+inline constexpr std::size_t kFoldShareOfSnapshot = 1;
 
 // The bounds a store works to: what one whole save (or one change set) may
-// send, and what the stored copy (the snapshot row, shop.db, a fold's result,
-// the journal beside the row) may grow to. The real ones are the defaults.
+// send; what the stored copy (the snapshot row, shop.db, a fold's result,
+// the journal beside the row) may grow to in the compressed bytes it is kept
+// in; and what a load may hand the page, in the shop's own bytes (which is
+// also the most a fold makes, and a stored value may declare). The real ones
+// are the defaults.
 struct ShopLimits {
   std::size_t save_bytes = kMaxSnapshotBytes;
   std::string_view save_text = kMaxSnapshotSizeText;
   std::size_t stored_bytes = kMaxStoredSnapshotBytes;
   std::string_view stored_text = kMaxStoredSnapshotSizeText;
   std::size_t fold_min_bytes = kFoldMinBytes;
+  std::size_t loaded_bytes = kMaxLoadedSnapshotBytes;
+  std::string_view loaded_text = kMaxLoadedSnapshotSizeText;
 };
 
 inline constexpr std::string_view kSnapshotTooLarge = "Snapshot is larger than the 256 MiB limit";
@@ -138,6 +150,10 @@ std::string stored_snapshot_too_large_text(
 // a fold whose result would pass the stored bound, and an append that would
 // take the copy past it (the page keeps what it could not hand over).
 std::string copy_too_large_text(std::string_view limit_text = kMaxStoredSnapshotSizeText);
+// "The shop's protected copy holds more than the {loaded limit} a load can
+// hand to the page": a fold or a load of a copy whose shop has outgrown what
+// the page can take at once (the stored copy itself is kept as it is).
+std::string copy_too_large_for_page_text(std::string_view limit_text = kMaxLoadedSnapshotSizeText);
 // "File changed while it was read: {path}"
 std::string changed_while_read_text(const std::filesystem::path& file);
 

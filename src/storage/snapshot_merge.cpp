@@ -41,6 +41,40 @@ struct Changes {
   std::map<std::string, RecordSet, std::less<>> kv;
 };
 
+// The merged text as it is made: kept whole, or handed to a sink a piece at
+// a time so that the whole shop is never held a second time. After a sink
+// fails, nothing more is written and the failure is what the merge answers.
+class MergeOut {
+ public:
+  MergeOut() = default;
+  explicit MergeOut(const MergeSink* sink) : sink_(sink) {}
+  MergeOut& operator+=(std::string_view piece) {
+    text_ += piece;
+    if (sink_ != nullptr && text_.size() >= kPiece) flush();
+    return *this;
+  }
+  MergeOut& operator+=(char c) { return *this += std::string_view(&c, 1); }
+  // What was written, for an output without a sink.
+  std::string take() { return std::move(text_); }
+  Status finish() {
+    flush();
+    if (failed_) return *failed_;
+    return ok_status();
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  void flush() {
+    if (!failed_ && !text_.empty()) {
+      if (auto written = (*sink_)(text_); !written) failed_ = written.error();
+    }
+    text_.clear();
+  }
+  const MergeSink* sink_ = nullptr;
+  std::string text_;
+  std::optional<Error> failed_;
+};
+
 Result<Json> parse_change_set(std::string_view text) {
   Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded() || !value.is_object() || !value.contains("orgId") ||
@@ -199,7 +233,7 @@ std::optional<std::string> record_id(const Scanner& scan, std::size_t from) {
 // The array at [from, to) without the records `changed` replaces, then the
 // changed records.
 Status merge_array(const Scanner& scan, std::size_t from, std::size_t to, const RecordSet& changed,
-                   std::string& out) {
+                   MergeOut& out) {
   if (scan.at(from) != '[') return error(std::string(kSnapshotNotJson));
   out += '[';
   bool first = true;
@@ -229,7 +263,7 @@ Status merge_array(const Scanner& scan, std::size_t from, std::size_t to, const 
   return ok_status();
 }
 
-void append_records(const RecordSet& records, std::string& out) {
+void append_records(const RecordSet& records, MergeOut& out) {
   out += '[';
   bool first = true;
   for (const auto& record : records.records()) {
@@ -240,7 +274,7 @@ void append_records(const RecordSet& records, std::string& out) {
   out += ']';
 }
 
-Status merge_kv(const Scanner& scan, std::size_t from, const Changes& changes, std::string& out) {
+Status merge_kv(const Scanner& scan, std::size_t from, const Changes& changes, MergeOut& out) {
   out += '{';
   bool first = true;
   std::set<std::string, std::less<>> seen;
@@ -275,10 +309,12 @@ Status merge_kv(const Scanner& scan, std::size_t from, const Changes& changes, s
   return ok_status();
 }
 
-std::string snapshot_from_changes(const Changes& changes) {
-  std::string out = "{\"version\":1,\"orgId\":" + Json(changes.org_id).dump();
+// The shop made of the change sets alone; answers the revision it names.
+long long snapshot_from_changes(const Changes& changes, MergeOut& out) {
+  const long long revision = changes.revision.value_or(0);
+  out += "{\"version\":1,\"orgId\":" + Json(changes.org_id).dump();
   out += ",\"exportedAt\":" + changes.exported_at.value_or(Json("")).dump();
-  out += ",\"revision\":" + std::to_string(changes.revision.value_or(0));
+  out += ",\"revision\":" + std::to_string(revision);
   out += ",\"lastWriteAt\":" + changes.last_write_at.value_or(Json(nullptr)).dump();
   out += ",\"meta\":" + changes.meta.value_or(Json(nullptr)).dump();
   out += ",\"outbox\":";
@@ -292,7 +328,7 @@ std::string snapshot_from_changes(const Changes& changes) {
     append_records(records, out);
   }
   out += "}}";
-  return out;
+  return revision;
 }
 
 std::optional<long long> integer_at(const Scanner& scan, const Member& member) {
@@ -326,18 +362,27 @@ Result<std::optional<long long>> snapshot_revision(std::string_view snapshot) {
   return revision;
 }
 
-Result<std::string> merge_snapshot_changes(std::string_view base,
-                                           const std::vector<std::string>& change_sets) {
-  if (change_sets.empty()) return std::string(base);
+namespace {
+
+// The merge proper; answers the revision the merged snapshot names.
+Result<std::optional<long long>> merge_into(std::string_view base,
+                                            const std::vector<std::string>& change_sets,
+                                            MergeOut& out) {
+  using Revision = std::optional<long long>;
+  if (change_sets.empty()) {
+    auto named = snapshot_revision(base);
+    if (!named) return named.error();
+    out += base;
+    return named;
+  }
   auto collected = collect_changes(change_sets);
   if (!collected) return collected.error();
   const Changes& changes = *collected;
   const Scanner scan(base);
   const std::size_t start = scan.skip_space(0);
-  if (start == base.size()) return snapshot_from_changes(changes);
+  if (start == base.size()) return Revision(snapshot_from_changes(changes, out));
 
-  std::string out;
-  out.reserve(base.size() + base.size() / 64 + 4096);
+  Revision revision;
   out += '{';
   bool first = true;
   std::set<std::string, std::less<>> seen;
@@ -355,10 +400,13 @@ Result<std::string> merge_snapshot_changes(std::string_view base,
     const auto raw_value = scan.slice(member.value_from, member.value_to);
     if (member.key == "meta" && changes.meta) {
       member_text(member.raw_key, changes.meta->dump());
-    } else if (member.key == "revision" && changes.revision) {
+    } else if (member.key == "revision") {
       const auto stored = integer_at(scan, member);
-      member_text(member.raw_key, std::to_string(stored ? std::max(*stored, *changes.revision)
-                                                        : *changes.revision));
+      revision = stored;
+      if (changes.revision)
+        revision = stored ? std::max(*stored, *changes.revision) : *changes.revision;
+      member_text(member.raw_key,
+                  changes.revision ? std::to_string(*revision) : std::string(raw_value));
     } else if (member.key == "lastWriteAt" && changes.last_write_at) {
       member_text(member.raw_key, changes.last_write_at->dump());
     } else if (member.key == "exportedAt" && changes.exported_at) {
@@ -388,6 +436,7 @@ Result<std::string> merge_snapshot_changes(std::string_view base,
   if (failed) return *failed;
   if (scan.skip_space(*walked) != base.size()) return error(std::string(kSnapshotNotJson));
   if (!seen.contains("revision") && changes.revision) {
+    revision = changes.revision;
     member_text("\"revision\"", std::to_string(*changes.revision));
   }
   if (!seen.contains("lastWriteAt") && changes.last_write_at) {
@@ -395,18 +444,37 @@ Result<std::string> merge_snapshot_changes(std::string_view base,
   }
   if (!seen.contains("meta") && changes.meta) member_text("\"meta\"", changes.meta->dump());
   if (!seen.contains("outbox")) {
-    std::string records;
+    MergeOut records;
     append_records(changes.outbox, records);
-    member_text("\"outbox\"", records);
+    member_text("\"outbox\"", records.take());
   }
   if (!seen.contains("kv")) {
-    std::string kv;
+    MergeOut kv;
     const Scanner empty("{}");
     if (auto merged = merge_kv(empty, 0, changes, kv); !merged) return merged.error();
-    member_text("\"kv\"", kv);
+    member_text("\"kv\"", kv.take());
   }
   out += '}';
-  return out;
+  return revision;
+}
+
+}  // namespace
+
+Result<std::string> merge_snapshot_changes(std::string_view base,
+                                           const std::vector<std::string>& change_sets) {
+  if (change_sets.empty()) return std::string(base);
+  MergeOut out;
+  auto merged = merge_into(base, change_sets, out);
+  if (!merged) return merged.error();
+  return out.take();
+}
+
+Result<std::optional<long long>> merge_snapshot_changes_into(
+    std::string_view base, const std::vector<std::string>& change_sets, const MergeSink& sink) {
+  MergeOut out(&sink);
+  auto merged = merge_into(base, change_sets, out);
+  if (auto finished = out.finish(); !finished) return finished.error();
+  return merged;
 }
 
 }  // namespace vantrel::storage

@@ -6,6 +6,7 @@
 // values: it runs to hundreds of megabytes, while the change sets are small.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +35,15 @@ Result<std::optional<long long>> snapshot_revision(std::string_view snapshot);
 // change set that carries them win. Nothing is ever removed.
 Result<std::string> merge_snapshot_changes(std::string_view base,
                                            const std::vector<std::string>& change_sets);
+
+// Takes each piece of a merged snapshot as it is made, in order.
+using MergeSink = std::function<Status(std::string_view)>;
+
+// The same merge handed to `sink` a piece at a time (of about a megabyte), so
+// that the merged shop is never held whole beside the snapshot it came from;
+// answers the write revision the merged snapshot names. A sink's failure
+// stops the writing and is the answer.
+Result<std::optional<long long>> merge_snapshot_changes_into(
+    std::string_view base, const std::vector<std::string>& change_sets, const MergeSink& sink);
 
 }  // namespace vantrel::storage

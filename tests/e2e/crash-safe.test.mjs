@@ -16,6 +16,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
+import { BY_ORG } from "./local-store.mjs";
 import { bundleProbe, webDir } from "./page-probe.mjs";
 import { OWNER, SERVER_ORIGIN, startStub } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
@@ -175,7 +176,7 @@ async function pushNow() {
 }
 
 // The device's local store, read straight from IndexedDB.
-const READ_DEVICE = `
+const READ_DEVICE = `${BY_ORG}
   const [orgId, itemId] = args;
   return await new Promise((resolve) => {
     const open = indexedDB.open("tovani-local-shop");
@@ -186,7 +187,8 @@ const READ_DEVICE = `
       if (stores.some((store) => !db.objectStoreNames.contains(store))) { db.close(); resolve(null); return; }
       const tx = db.transaction(stores);
       const all = (store) => new Promise((done) => {
-        const request = tx.objectStore(store).index("orgId").getAll(orgId);
+        const [index, query] = byOrg(tx.objectStore(store), orgId);
+        const request = index.getAll(query);
         request.onsuccess = () => done(request.result);
         request.onerror = () => done([]);
       });

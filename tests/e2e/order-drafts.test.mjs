@@ -14,7 +14,7 @@ import { after, before, test } from "node:test";
 
 import { relay } from "./relay.mjs";
 import { OWNER, signInAsOwner, startStub, testSurfaceAt } from "./stub-process.mjs";
-import { clickText, poll, removeScratch, setField, startProgram } from "./webdriver.mjs";
+import { clickText, poll, removeScratch, startProgram, typeField } from "./webdriver.mjs";
 
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const SAVED = "Saved to account — safe if you close this tab.";
@@ -76,17 +76,19 @@ async function openOrders(shell) {
 /** A new slip for `party` with 20 pieces of brake pads, saved to the account while the user types. */
 async function startSlip(shell, party) {
   await clickText(shell, "Add new order", EXACT);
-  await setField(shell, "#order-party-name", party);
+  await typeField(shell, "#order-party-name", party);
   const brake = await poll("the catalogue", () =>
     shell.run("return [...document.querySelectorAll('select[aria-label=Product] option')].find((option) => option.textContent.startsWith('Brake Pad Set'))?.value;"), 30000);
-  await setField(shell, "select[aria-label=Product]", brake);
-  await setField(shell, "input[aria-label=Pcs]", "20");
+  await typeField(shell, "select[aria-label=Product]", brake);
+  await typeField(shell, "input[aria-label=Pcs]", "20");
   await clickText(shell, "Add", { ...EXACT, within: "[role=dialog]" });
   await poll("the first save", async () => {
     const dialog = await shell.run(DIALOG_TEXT);
     if (dialog.includes(SAVED)) return true;
-    // On a time-out: what the dialog said and which order writes reached the server.
-    return { error: JSON.stringify({ dialog: dialog.slice(0, 400), writes: await orderWrites() }) };
+    // On a time-out: what the dialog said, the party it holds (a field's text
+    // is not in the dialog's) and which order writes reached the server.
+    const holds = await shell.run("return document.querySelector('#order-party-name')?.value ?? null;");
+    return { error: JSON.stringify({ dialog: dialog.slice(0, 400), party: holds, writes: await orderWrites() }) };
   }, 30000);
   await poll("the draft on the server", async () => (await serverOrders()).some((order) => order.partyName === party && order.lines[0]?.requiredQtyPcs === 20), 30000);
 }
@@ -99,8 +101,8 @@ test("an edit typed just before quitting reaches the server after a restart, as 
     await startSlip(first, PARTY);
 
     // The edit, and the program quits at once: no autosave timer runs out.
-    await setField(first, "table input[type=number]", "25");
-    await setField(first, "#order-party-site", "Plot 7, Transport Nagar");
+    await typeField(first, "table input[type=number]", "25");
+    await typeField(first, "#order-party-site", "Plot 7, Transport Nagar");
     await first.quit();
   } finally {
     await first.close();
@@ -144,7 +146,7 @@ test("a floor draft opens the packing board on its own slip", async () => {
     await openOrders(shell);
     await clickText(shell, "Add new order", EXACT);
     await clickText(shell, "Floor draft", { ...EXACT, within: "[role=dialog]" });
-    await setField(shell, "#order-party-name", "Floor Slip Co");
+    await typeField(shell, "#order-party-name", "Floor Slip Co");
     await clickText(shell, "Start slip & open Warehouse", { ...EXACT, within: "[role=dialog]" });
     await shell.waitForUrl((url) => url.includes("/warehouse"), 30000);
     await poll("the slip on the board", () =>
@@ -168,8 +170,8 @@ test("an edit made while the server is away waits through a start without it, an
     await openOrders(first);
     await startSlip(first, AWAY_PARTY);
     await server.close();
-    await setField(first, "table input[type=number]", "30");
-    await setField(first, "#order-party-site", "Shed 4, Grain Market");
+    await typeField(first, "table input[type=number]", "30");
+    await typeField(first, "#order-party-site", "Shed 4, Grain Market");
     await poll("the failed save", async () => {
       const dialog = await first.run(DIALOG_TEXT);
       return dialog.includes(COULD_NOT_SAVE) || { error: dialog.slice(0, 400) };
@@ -225,7 +227,7 @@ test("after a start without the server, the waiting edit is counted and its row 
     await openOrders(first);
     await startSlip(first, party);
     await server.close();
-    await setField(first, "table input[type=number]", "35");
+    await typeField(first, "table input[type=number]", "35");
     await poll("the failed save", async () => (await first.run(DIALOG_TEXT)).includes(COULD_NOT_SAVE) || { error: "not yet" }, 30000);
     await first.quit();
   } finally {

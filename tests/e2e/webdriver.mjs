@@ -335,3 +335,20 @@ export const SET_FIELD = `
 export async function setField(shell, css, value, timeoutMs = 20000) {
   await poll(`the field ${css}`, () => shell.run(SET_FIELD, css, value), timeoutMs);
 }
+
+const FIELD_SHOWS = "return document.querySelector(args[0])?.value === args[1];";
+
+/**
+ * Like `setField`, and types the text again until the field shows it. On a
+ * busy machine a field may drop what was typed (seen in a dialog's field typed
+ * into as the dialog appeared): it shows its old text again at once and the
+ * page never learns of the input, so a road that typed once waits for a save
+ * of nothing. A person sees the field empty and types it again; so does this.
+ */
+export async function typeField(shell, css, value, timeoutMs = 20000) {
+  await poll(
+    `the field ${css} showing ${JSON.stringify(value)}`,
+    async () => ((await shell.run(SET_FIELD, css, value)) && (await shell.run(FIELD_SHOWS, css, value))) || { error: `it shows ${JSON.stringify(await shell.run("return document.querySelector(args[0])?.value ?? null;", css))}` },
+    timeoutMs,
+  );
+}

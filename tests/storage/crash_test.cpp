@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "lib/json.h"
 #include "platform/base64.h"
 #include "scratch_folder.h"
+#include "stored_text.h"
 #include "storage/base64.h"
 #include "storage/data_folder.h"
 #include "storage/protected_file.h"
@@ -126,7 +128,7 @@ TEST_F(CrashTest, KilledSavesLeaveTheOldOrTheNewSnapshot) {
     const std::string file_copy = read_bytes(scratch_.path() / "Tovani" / kOrg / "shop.db");
     auto file_plain = dpapi_unprotect(protection_, file_copy);
     ASSERT_TRUE(file_plain) << file_plain.error_text();
-    const auto file_n = snapshot_number(*file_plain);
+    const auto file_n = snapshot_number(vantrel::testing::opened_text(*file_plain));
     ASSERT_TRUE(file_n) << "torn shop.db";
     ASSERT_LE(*file_n, *n);
     ASSERT_GE(*file_n, finished ? *finished : file_stored);
@@ -140,12 +142,15 @@ TEST_F(CrashTest, KilledSavesLeaveTheOldOrTheNewSnapshot) {
   EXPECT_GE(kills, 50);
 }
 
-// Change set n: bill "b<n>" (with a body large enough that the journal is
-// folded every fifty or so change sets) and the revision n.
+// Change set n: bill "b<n>" (with a body of letters that compresses poorly
+// enough that the journal is folded every fifty or so change sets) and the
+// revision n.
 std::string change_set(std::uint64_t n) {
-  const Json bill = {{"id", "b" + std::to_string(n)},
-                     {"orgId", kOrg},
-                     {"data", {{"n", n}, {"body", std::string(20000 + n % 1000, 'a' + n % 26)}}}};
+  std::string body(32000 + n % 1000, '\0');
+  std::mt19937_64 generator(n);
+  for (auto& c : body) c = static_cast<char>('a' + generator() % 26);
+  const Json bill = {
+      {"id", "b" + std::to_string(n)}, {"orgId", kOrg}, {"data", {{"n", n}, {"body", body}}}};
   return Json{{"version", 1}, {"orgId", kOrg}, {"revision", n}, {"kv", {{"sales", {bill}}}}}.dump();
 }
 
@@ -174,8 +179,23 @@ constexpr std::uint64_t kFoldStarts = ~std::uint64_t{0};
 TEST_F(CrashTest, KilledAppendsAndFoldsLoseNoBillThatWasAcknowledged) {
   // The first change set is in before the kills begin: a database killed while
   // its tables were first created answers SQLite's error until the next save.
+  // It stands as a build before compression wrote it, so the kills also meet
+  // folds of a copy in both forms.
   ASSERT_TRUE(
       append_shop_changes(folders_, protection_, kOrg, platform::encode_base64(change_set(1))));
+  {
+    const std::string earlier = dpapi_protect(protection_, change_set(1)).value();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((scratch_.path() / "Tovani" / kOrg / "shop.sqlite").c_str(), &db),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE snapshot_changes SET data = ?1", -1, &statement, nullptr);
+    sqlite3_bind_blob(statement, 1, earlier.data(), static_cast<int>(earlier.size()),
+                      SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
   std::uint64_t acknowledged = 1;  // every bill up to this one was answered
   int folds_started = 0;
   std::random_device seed_source;

@@ -20,12 +20,16 @@
 #include "storage/protected_file.h"
 #include "storage/shop_store.h"
 #include "storage/snapshot_merge.h"
+#include "storage/stored_frame.h"
 #include "storage_fixture.h"
+#include "stored_text.h"
 
 namespace vantrel::storage {
 namespace {
 
 namespace fs = std::filesystem;
+using vantrel::testing::incompressible_text;
+using vantrel::testing::opened_text;
 using vantrel::testing::read_bytes;
 using vantrel::testing::StorageTest;
 using vantrel::testing::write_bytes;
@@ -273,15 +277,15 @@ TEST_F(ShopJournalTest, RefusesWhatCannotBeAChangeSetAndWritesNothing) {
 }
 
 TEST_F(ShopJournalTest, FoldsAfterTheAnswerOnceTheJournalOutgrowsItsShareAndKeepsTheShop) {
-  // Bills of 64 KiB each pass the 1 MiB threshold after 16 of them.
-  const std::string padding(64 * 1024, 'x');
+  // Bills of 64 KiB each (about 48 KiB stored) pass the 1 MiB threshold
+  // after some 22 of them.
   Shop expected;
   int appended = 0;
   while (journal_rows() != 0 || appended == 0) {
     ++appended;
     ASSERT_LT(appended, 40) << "never folded";
     Json row = sale("b" + std::to_string(appended), appended);
-    row["data"]["note"] = padding;
+    row["data"]["note"] = incompressible_text(64 * 1024, appended);
     ASSERT_TRUE(append(change_set(appended, {row})));
     expected.kv["sales"][row["id"].get<std::string>()] = row;
   }
@@ -425,12 +429,14 @@ TEST_F(ShopJournalTest, AFoldOvertakenByAWholeSaveWritesNothing) {
   holding.release();
   folder.join();
   EXPECT_EQ(loaded(), shop_of(whole.dump()));
-  EXPECT_EQ(dpapi_unprotect(protection_, read_bytes(org_folder("org1") / "shop.db")).value(),
-            whole.dump());
+  EXPECT_EQ(
+      opened_text(dpapi_unprotect(protection_, read_bytes(org_folder("org1") / "shop.db")).value()),
+      whole.dump());
 }
 
 // The bounds of the stored copy, small enough to pass here: a bill of about
-// 8 KiB, a whole save of at most 16 KiB, a copy of at most 256 KiB.
+// 8 KiB (about 6 KiB stored), a whole save of at most 16 KiB, a copy of at
+// most 256 KiB stored.
 class ShopLimitsTest : public ShopJournalTest {
  protected:
   static constexpr ShopLimits kLimits{16 * 1024, "16 KiB", 256 * 1024, "256 KiB"};
@@ -440,11 +446,12 @@ class ShopLimitsTest : public ShopJournalTest {
                                       std::size_t bill_bytes = 8 * 1024,
                                       std::size_t stock_bytes = 0) {
     Json row = sale("b" + std::to_string(n), n);
-    row["data"]["note"] = std::string(bill_bytes, 'x');
+    row["data"]["note"] = compressible_ ? std::string(bill_bytes, 'x')
+                                        : incompressible_text(bill_bytes, static_cast<unsigned>(n));
     std::vector<Json> rows = {row};
     if (stock_bytes != 0) {
       Json stock = sale("stock", n);
-      stock["data"]["note"] = std::string(stock_bytes, 'y');
+      stock["data"]["note"] = incompressible_text(stock_bytes, static_cast<unsigned>(n) + 100000);
       rows.push_back(stock);
     }
     auto appended = append_shop_changes(
@@ -465,17 +472,33 @@ class ShopLimitsTest : public ShopJournalTest {
     EXPECT_TRUE(plain);
     return shop_of(*plain);
   }
+  // What the copy stores now: the snapshot row and the journal beside it.
+  long long stored_bytes() {
+    sqlite3* db = nullptr;
+    sqlite3_open(sqlite_file().c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT coalesce((SELECT sum(length(data)) FROM snapshot_changes), 0) + "
+                       "coalesce((SELECT length(data) FROM org_snapshot), 0)",
+                       -1, &statement, nullptr);
+    long long bytes =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return bytes;
+  }
   Shop expected_;
+  bool compressible_ = false;
 };
 
 // A shop grows past what one whole save may send, a bill at a time; folding
 // and loading it goes on, from the database and from shop.db alone.
 TEST_F(ShopLimitsTest, ACopyPastTheSaveLimitFoldsAndLoadsWhole) {
-  for (int n = 1; n <= 12; ++n) ASSERT_TRUE(append_bill(n));
+  for (int n = 1; n <= 16; ++n) ASSERT_TRUE(append_bill(n));
   ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", kLimits));
   EXPECT_EQ(journal_rows(), 0);
   EXPECT_GT(fs::file_size(org_folder("org1") / "shop.db"), kLimits.save_bytes * 5);
-  for (int n = 13; n <= 15; ++n) ASSERT_TRUE(append_bill(n));
+  for (int n = 17; n <= 19; ++n) ASSERT_TRUE(append_bill(n));
   EXPECT_EQ(loaded_within(kLimits), expected_) << "the row with the journal over it";
   ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", kLimits));
   EXPECT_EQ(loaded_within(kLimits), expected_) << "the folded row";
@@ -495,16 +518,18 @@ TEST_F(ShopLimitsTest, ACopyPastTheSaveLimitFoldsAndLoadsWhole) {
 // Past the stored bound nothing grows without a word: the append that would
 // take the copy past it is refused (the page keeps its bill and shows the
 // error), a fold that would not fit is refused with the journal kept, and a
-// row bigger than the bound is not read.
+// row bigger than the bound is not read. The bound is on the bytes stored:
+// even bills that compress poorly take the copy past its bound in text.
 TEST_F(ShopLimitsTest, TheStoredBoundRefusesWhatWouldPassItAndKeepsTheCopy) {
   int n = 0;
   Result<AppendedChanges> appended = AppendedChanges{};
   while (appended) {
-    ASSERT_LT(++n, 40) << "never refused";
+    ASSERT_LT(++n, 60) << "never refused";
     appended = append_bill(n);
   }
   EXPECT_EQ(appended.error_text(), copy_too_large_text("256 KiB"));
-  EXPECT_GT(n, 25) << "the copy took bills up to its bound";
+  EXPECT_GT(n, 36) << "the copy took more bills of text than its bound holds";
+  EXPECT_LE(stored_bytes(), static_cast<long long>(kLimits.stored_bytes + kStoredOverhead));
   EXPECT_EQ(journal_rows(), n - 1);
   EXPECT_EQ(loaded_within(kLimits), expected_);
 
@@ -547,14 +572,176 @@ TEST_F(ShopLimitsTest, FoldsNearTheBoundComeBeforeAppendsAreRefused) {
     }
   }
   EXPECT_GE(folds, 3);
-  auto answer = load_shop_db(folders_, protection_, "org1", std::nullopt, limits);
-  ASSERT_TRUE(answer && *answer);
-  auto plain = base64_decode_lenient(**answer);
-  ASSERT_TRUE(plain);
-  // Folding at a quarter of the snapshot alone left a sixth of the room to
+  EXPECT_EQ(loaded_within(limits), expected_);
+  // Folding at the snapshot's share alone left a large part of the room to
   // the journal's repeats when appends began to be refused.
-  EXPECT_GT(plain->size(), limits.stored_bytes * 88 / 100);
-  EXPECT_EQ(shop_of(*plain), expected_);
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", limits));
+  EXPECT_GT(stored_bytes(), static_cast<long long>(limits.stored_bytes * 88 / 100));
+}
+
+// A copy written before values were compressed (the row, shop.db and journal
+// rows holding their text) loads as it stands, takes compressed change sets
+// beside its own, and a fold turns it into the compressed form.
+TEST_F(ShopJournalTest, AnUncompressedCopyLoadsTakesAppendsAndFoldsCompressed) {
+  const Json base = change_set(5, {sale("b1", 1), sale("b2", 2)});
+  ASSERT_TRUE(append(change_set(1, {sale("seed", 1)})));  // makes the database
+  auto earlier = [&](std::string_view text) { return dpapi_protect(protection_, text).value(); };
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite_file().c_str(), &db), SQLITE_OK);
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"DELETE FROM snapshot_changes", ""},
+        {std::string(kUpsertSnapshot), earlier(base.dump())},
+        {std::string(kAppendChanges), earlier(change_set(6, {sale("b3", 3)}).dump())},
+        {std::string(kAppendChanges), earlier(change_set(7, {sale("b1", 9)}).dump())}};
+    for (const auto& [sql, value] : rows) {
+      sqlite3_stmt* statement = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
+      if (!value.empty()) {
+        sqlite3_bind_blob(statement, 1, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+      }
+      EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+  }
+  write_bytes(org_folder("org1") / "shop.db", earlier(base.dump()));
+  Shop expected = shop_of(base.dump());
+  expected.revision = 7;
+  expected.kv["sales"]["b3"] = sale("b3", 3);
+  expected.kv["sales"]["b1"] = sale("b1", 9);
+  EXPECT_EQ(loaded(), expected) << "the earlier row with earlier change sets over it";
+
+  ASSERT_TRUE(append(change_set(8, {sale("b4", 4)})));
+  expected.revision = 8;
+  expected.kv["sales"]["b4"] = sale("b4", 4);
+  EXPECT_EQ(loaded(), expected) << "earlier and compressed change sets together";
+
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1"));
+  EXPECT_EQ(journal_rows(), 0);
+  EXPECT_EQ(loaded(), expected) << "the folded, compressed row";
+  EXPECT_EQ(shop_of(opened_text(
+                dpapi_unprotect(protection_, read_bytes(org_folder("org1") / "shop.db")).value())),
+            expected)
+      << "shop.db compressed too";
+  fs::remove(sqlite_file());
+  EXPECT_EQ(loaded(), expected) << "shop.db alone";
+}
+
+// What is stored is a fraction of the text for a shop of many like bills,
+// and comes back byte for byte, whole saves and change sets alike; an empty
+// snapshot stays nothing to load.
+TEST_F(ShopJournalTest, CompressedValuesRoundTripAndTakeAFractionOfTheRoom) {
+  std::vector<Json> bills;
+  for (int n = 0; n < 2000; ++n) bills.push_back(sale("bill-" + std::to_string(n), n % 7));
+  const std::string whole = change_set(10, bills).dump(2);
+  ASSERT_TRUE(
+      invoke("save_shop_db", {{"orgId", "org1"}, {"dataBase64", platform::encode_base64(whole)}}));
+  EXPECT_LT(fs::file_size(org_folder("org1") / "shop.db"), whole.size() / 8);
+  auto answer = invoke("load_shop_db", {{"orgId", "org1"}});
+  ASSERT_TRUE(answer) << answer.error_text();
+  EXPECT_EQ(*answer, platform::encode_base64(whole)) << "the row, byte for byte";
+
+  ASSERT_TRUE(append(change_set(11, {sale("bill-1", 100)})));
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1"));
+  fs::remove(sqlite_file());
+  Shop expected = shop_of(whole);
+  expected.revision = 11;
+  expected.kv["sales"]["bill-1"] = sale("bill-1", 100);
+  EXPECT_EQ(loaded(), expected) << "the folded shop.db";
+
+  ASSERT_TRUE(invoke("save_shop_db", {{"orgId", "org1"}, {"dataBase64", ""}}));
+  EXPECT_EQ(invoke("load_shop_db", {{"orgId", "org1"}}).value(), Json(nullptr));
+  ASSERT_TRUE(append(change_set(12, {sale("after", 1)})));
+  EXPECT_EQ(loaded(), shop_of(change_set(12, {sale("after", 1)}).dump())) << "over nothing";
+}
+
+// A frame whose stream is damaged, or that holds other than it declares, is
+// reported as damage wherever it stands (its protection was whole, so only
+// a writer with the key made it); one declaring more text than a load may
+// hand over is refused by its head, before any memory is taken for it.
+TEST_F(ShopJournalTest, ADamagedFrameIsReportedAsDamageAndAnOversizedOneIsNotOpened) {
+  const std::string good = *compress_to_frame("{\"version\":1,\"orgId\":\"org1\"}", 0, 0,
+                                              FrameBounds{1 << 20, "", 1 << 20, ""});
+  std::string longer = good;
+  longer[kFrameMark.size()] = static_cast<char>(longer[kFrameMark.size()] + 1);
+  std::string cut = good.substr(0, good.size() - 2);
+  std::string garbage = good.substr(0, kFrameHead) + "not brotli";
+  std::string oversized = good;
+  oversized[kFrameHead - 1] = 0x40;  // 2^62 bytes of text
+  const std::string damage = modified_or_corrupted_text(kCouldNotDecompress);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {longer, damage},
+      {cut, damage},
+      {garbage, damage},
+      {oversized, copy_too_large_for_page_text()}};
+  for (const auto& [frame, expected] : cases) {
+    for (const char* table : {"org_snapshot", "snapshot_changes"}) {
+      fs::remove_all(org_folder("org1"));
+      ASSERT_TRUE(append(change_set(1, {sale("b1", 1)})));
+      ASSERT_TRUE(invoke(
+          "save_shop_db",
+          {{"orgId", "org1"}, {"dataBase64", platform::encode_base64(change_set(1, {}).dump())}}));
+      ASSERT_TRUE(append(change_set(2, {sale("b2", 2)})));
+      const std::string stored = dpapi_protect(protection_, frame).value();
+      sqlite3* db = nullptr;
+      sqlite3_open(sqlite_file().c_str(), &db);
+      sqlite3_stmt* statement = nullptr;
+      sqlite3_prepare_v2(db, ("UPDATE " + std::string(table) + " SET data = ?1").c_str(), -1,
+                         &statement, nullptr);
+      sqlite3_bind_blob(statement, 1, stored.data(), static_cast<int>(stored.size()),
+                        SQLITE_TRANSIENT);
+      EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+      sqlite3_finalize(statement);
+      sqlite3_close(db);
+      // Without the file copy, which a damaged database would fall back to.
+      fs::remove(org_folder("org1") / "shop.db");
+      const auto answer = invoke("load_shop_db", {{"orgId", "org1"}});
+      ASSERT_FALSE(answer) << table;
+      EXPECT_EQ(answer.error_text(), expected) << table;
+      EXPECT_FALSE(fold_shop_changes(folders_, protection_, "org1")) << table;
+    }
+  }
+}
+
+// A shop whose text is many times the stored bound is kept, folded and
+// loaded whole, as long as what it stores fits.
+TEST_F(ShopLimitsTest, TheBoundIsOnStoredBytesSoACompressibleShopOutgrowsItInText) {
+  compressible_ = true;
+  int n = 0;
+  while (static_cast<std::size_t>(n) * 8 * 1024 < kLimits.stored_bytes * 3) {
+    auto appended = append_bill(++n);
+    ASSERT_TRUE(appended) << n << ": " << appended.error_text();
+    if (appended->fold_due) ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", kLimits));
+  }
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", kLimits));
+  EXPECT_LT(stored_bytes(), static_cast<long long>(kLimits.stored_bytes / 4));
+  EXPECT_EQ(loaded_within(kLimits), expected_);
+}
+
+// What a load hands the page is bounded in the shop's own bytes: a copy that
+// has outgrown it is kept as stored (its journal unfolded), and a fold and a
+// load say why they cannot go on; within a larger bound it loads whole.
+TEST_F(ShopLimitsTest, ACopyPastWhatThePageCanTakeIsKeptAndSaysSo) {
+  compressible_ = true;
+  for (int n = 1; n <= 10; ++n) ASSERT_TRUE(append_bill(n));
+  ShopLimits page = kLimits;
+  page.loaded_bytes = 32 * 1024;
+  page.loaded_text = "32 KiB";
+  auto folded = fold_shop_changes(folders_, protection_, "org1", page);
+  ASSERT_FALSE(folded);
+  EXPECT_EQ(folded.error_text(), copy_too_large_for_page_text("32 KiB"));
+  EXPECT_EQ(journal_rows(), 10);
+  auto over = load_shop_db(folders_, protection_, "org1", std::nullopt, page);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error_text(), copy_too_large_for_page_text("32 KiB"));
+
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", kLimits));
+  over = load_shop_db(folders_, protection_, "org1", std::nullopt, page);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error_text(), copy_too_large_for_page_text("32 KiB")) << "the folded row";
+  EXPECT_EQ(loaded_within(kLimits), expected_);
 }
 
 }  // namespace

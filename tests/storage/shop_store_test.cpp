@@ -12,6 +12,7 @@
 #include "storage/data_folder.h"
 #include "storage/protected_file.h"
 #include "storage_fixture.h"
+#include "stored_text.h"
 
 namespace vantrel::storage {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(ShopStoreTest, SaveRepliesWithThePathOfShopDbAndWritesBothCopies) {
   EXPECT_TRUE(file_copy.starts_with(kSnapshotHeader));
   auto plain = dpapi_unprotect(protection_, file_copy);
   ASSERT_TRUE(plain);
-  EXPECT_EQ(*plain, "{\"a\":1}");
+  EXPECT_EQ(vantrel::testing::opened_text(*plain), "{\"a\":1}");
   EXPECT_FALSE(fs::exists(org_folder("org1") / "shop.tmp"));
 }
 
@@ -153,7 +154,7 @@ TEST_F(ShopStoreTest, TwoSavesLeaveOneRowHoldingTheSecond) {
   ASSERT_EQ(rows.size(), 1u);
   auto plain = decode_stored_snapshot(protection_, rows[0]);
   ASSERT_TRUE(plain);
-  EXPECT_EQ(*plain, "{\"n\":2}");
+  EXPECT_EQ(vantrel::testing::opened_text(*plain), "{\"n\":2}");
   const auto times = db.column(
       "SELECT updated_at FROM org_snapshot WHERE updated_at >= datetime('now', '-60 seconds')");
   EXPECT_EQ(times.size(), 1u);

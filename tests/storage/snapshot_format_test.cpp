@@ -1,7 +1,7 @@
 // Snapshots on users' disks were written by earlier versions, which built the
 // blob with the cipher's combined call and stored the row as a bound BLOB in
 // a database of 4 KiB pages. Those files must load, and what is written now
-// must read back the earlier way.
+// must open the earlier way (its text now compressed inside the protection).
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -19,6 +19,7 @@
 #include "platform/user_key.h"
 #include "scratch_folder.h"
 #include "storage/shop_store.h"
+#include "stored_text.h"
 #include "support/fake_services.h"
 
 namespace vantrel::storage {
@@ -174,8 +175,11 @@ TEST_F(SnapshotFormatTest, EarlierFilesLoadAndLaterSavesReadTheEarlierWay) {
       ASSERT_TRUE(invoke("save_shop_db",
                          {{"orgId", "org1"}, {"dataBase64", platform::encode_base64(plain)}}));
       Database db(org() / "shop.sqlite");
-      EXPECT_EQ(earlier_unprotect(key_, db.first(kReadSnapshot)), plain) << "fresh " << fresh;
-      EXPECT_EQ(earlier_unprotect(key_, read_bytes(org() / "shop.db")), plain);
+      const auto row = earlier_unprotect(key_, db.first(kReadSnapshot));
+      const auto file = earlier_unprotect(key_, read_bytes(org() / "shop.db"));
+      ASSERT_TRUE(row && file) << "fresh " << fresh;
+      EXPECT_EQ(vantrel::testing::opened_text(*row), plain) << "fresh " << fresh;
+      EXPECT_EQ(vantrel::testing::opened_text(*file), plain);
       EXPECT_EQ(db.first("SELECT CAST(page_size AS BLOB) FROM pragma_page_size"),
                 fresh ? "65536" : "4096");
     }

@@ -134,6 +134,11 @@ describe("a catalogue at size", () => {
     await counters.getByText(`Showing ${total} of ${total} products`).waitFor();
     const listed = () => stubRequests(origin).then((requests) => requests.filter((request) => request.path === "/api/v1/shop/products"));
     expect((await listed()).every((request) => new URLSearchParams(request.query).get("limit") === "50")).toBe(true);
+    // The insights read the window's bills: they are asked once the list's first rows are in, never ahead of them.
+    await page.getByText("SKUs", { exact: true }).waitFor();
+    const paths = (await stubRequests(origin)).map((request) => request.path);
+    expect(paths.indexOf("/api/v1/shop/inventory/analytics")).toBeGreaterThan(paths.indexOf("/api/v1/shop/products"));
+    expect(paths.indexOf("/api/v1/shop/products")).toBeGreaterThanOrEqual(0);
 
     // "oil" is in three of the sixteen kinds of part: more than a page of products.
     await page.getByLabel("Search products").fill("oil");

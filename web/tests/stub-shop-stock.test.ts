@@ -3,6 +3,7 @@
 // that never change stock.
 import { describe, expect, it } from "vitest";
 
+import { stockListBuiltLast } from "../../stub-server/src/routes/shop-stock";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -35,7 +36,7 @@ describe("the product list", () => {
 });
 
 describe("the product list kept between writes", () => {
-  type Page = { items: Array<{ name: string; totalQuantity: number }>; matched: number; summary: { lowStock: number } };
+  type Page = { items: Array<{ name: string; totalQuantity: number }>; matched: number; summary: { lowStock: number; products: number } };
   const page = async (query: string) => (await call<Page>("GET", `/api/v1/shop/products?${query}`)).body.data as Page;
 
   it("shows each write at once: a stock change, a rename and a removal", async () => {
@@ -49,6 +50,50 @@ describe("the product list kept between writes", () => {
     await call("DELETE", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`);
     expect((await page("q=disc")).items).toEqual([]);
   });
+
+  // A catalogue of `count` seeded items beside the fixture's, each a product of its own.
+  async function seedCatalogue(count: number): Promise<void> {
+    const items = Array.from({ length: count }, (_, index) => ({
+      id: `seeded-${index}`,
+      branchId: FIXTURE_IDS.mainBranch,
+      name: `Seeded ${index}`,
+      barcode: `77${String(index).padStart(11, "0")}`,
+      unit: "pcs",
+      sellPaise: 1_000 + ((index * 37) % 500),
+      costPaise: 500,
+      quantity: 10 + (index % 7),
+      reorderLevel: 3,
+    }));
+    expect((await fetch(`${stub.origin}/__test/seed`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ items }) })).status).toBe(200);
+  }
+
+  it.each([60, 720])(
+    "builds again only the products a write changed, in a catalogue of %i, and lists what a list built from nothing lists",
+    async (count) => {
+      await seedCatalogue(count);
+      const state = stub.server.state;
+      const built = () => stockListBuiltLast(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+      await page("limit=50");
+      expect(built()).toBe(count + 2);
+      // A sale's stock move through a route, and a price changed in place by no route at all
+      // (a write the list is not told of): the cheaper item moves to the top of the list.
+      expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: "seeded-5", quantity: 1 })).status).toBe(200);
+      const moved = state.data.items.find((item) => item.id === "seeded-9");
+      if (moved) moved.sellPaise = 1;
+      state.noteWrite();
+      const kept = await page("limit=50");
+      expect(built()).toBe(2);
+      expect(kept.items[0]).toMatchObject({ name: "Seeded 9" });
+      expect(kept.summary.lowStock).toBe(1);
+      // A write that changes no product (each call here first asks the stub for a token) builds none.
+      await page("limit=50&quick=low");
+      expect(built()).toBe(0);
+      // A new category label makes every product's search text again: the list built from nothing.
+      expect((await call("POST", "/api/v1/shop/categories", { label: "Seasonal" })).status).toBe(201);
+      expect(await page("limit=50")).toEqual(kept);
+      expect(built()).toBe(count + 2);
+    },
+  );
 
   it("works a kept read out once between writes, again after one and after a reset", () => {
     const state = stub.server.state;

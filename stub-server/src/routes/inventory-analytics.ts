@@ -2,6 +2,7 @@
 // sellers over 7, 30 or 90 days, from the stub's items and bills.
 import {
   analyticsWindowOf,
+  analyticsWindowStart,
   computeInventoryAnalytics,
   type AnalyticsSoldLine,
 } from "../../../web/lib/inventory/inventory-analytics.js";
@@ -31,18 +32,18 @@ export const inventoryAnalyticsRoutes: Route[] = [
           const items = (context.state.data.items as AnalyticsItem[]).filter(
             (item) => item.organizationId === organization.id && inBranch(item.branchId),
           );
-          const lines: AnalyticsSoldLine[] = context.state.data.sales
-            .filter((sale) => sale.organizationId === organization.id && sale.status === "COMPLETED" && inBranch(sale.branchId))
-            .flatMap((sale) =>
-              sale.items
-                .filter((line) => line.inventoryItemId)
-                .map((line) => ({
-                  inventoryItemId: line.inventoryItemId ?? "",
-                  qty: line.qty,
-                  amountRupees: line.qty * line.priceRupees,
-                  soldAt: Date.parse(sale.createdAt),
-                })),
-            );
+          // Only the window's bills give lines: a bill's time is read once, and a year of
+          // bills outside the window is passed over without a line of it copied.
+          const since = analyticsWindowStart(window, now);
+          const lines: AnalyticsSoldLine[] = [];
+          for (const sale of context.state.data.sales) {
+            if (sale.organizationId !== organization.id || sale.status !== "COMPLETED" || !inBranch(sale.branchId)) continue;
+            const soldAt = Date.parse(sale.createdAt);
+            if (!(soldAt >= since && soldAt <= now)) continue;
+            for (const line of sale.items) {
+              if (line.inventoryItemId) lines.push({ inventoryItemId: line.inventoryItemId, qty: line.qty, amountRupees: line.qty * line.priceRupees, soldAt });
+            }
+          }
           const stock = items.map((item) => ({
             id: item.id,
             label: item.displayName ?? item.name,

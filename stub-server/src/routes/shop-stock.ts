@@ -16,12 +16,16 @@ import { markItemChanged } from "./sync.js";
 import { optionalPaiseOf } from "../paise.js";
 import {
   categoryLookup,
+  hasActiveFilters,
+  pageOfEntries,
+  passesBaseFilters,
+  passesCategoryFilters,
   productListEntry,
-  productListPageInOrder,
   productListQueryOf,
-  sortEntries,
   type ShopProduct,
+  type ShopProductsPage,
 } from "../../../web/lib/inventory/product-list.js";
+import { KeptStockList } from "../kept-stock-list.js";
 
 export const SHOP_STOCK_TEXTS = {
   itemNotFound: "Inventory item not found",
@@ -173,57 +177,102 @@ function brandingOf(name: string, settings: Record<string, unknown>) {
   return { shopName: name, brandName: textSetting(shop, "brandName") ?? name, logoUrl: textSetting(shop, "logoUrl") };
 }
 
-/** The branch's items grouped under their products, as the stock list shows them. */
-function productsOf(context: RouteContext): ShopProduct[] {
+/** An organisation's items of a branch (null: of every branch) grouped under their products; an item without one is a product of its own. */
+function productGroupsOf(state: StubState, organizationId: string, branchId: string | null): Map<string, Item[]> {
   const byProduct = new Map<string, Item[]>();
-  for (const item of scopedItems(context)) {
+  for (const item of state.data.items as Item[]) {
+    if (item.organizationId !== organizationId || (branchId !== null && item.branchId !== branchId)) continue;
     const key = item.productId ?? `item:${item.id}`;
     const group = byProduct.get(key);
     if (group) group.push(item);
     else byProduct.set(key, [item]);
   }
-  const products = new Map(context.state.data.products.map((product) => [product.id, product]));
-  return [...byProduct.entries()].map(([key, variants]) => {
-    const product = products.get(key);
-    const first = variants[0] as Item;
-    const views = variants.map(variantView);
-    return {
-      key,
-      id: product?.id ?? "",
-      name: product?.name ?? first.productName ?? first.name,
-      brand: product?.brand ?? first.brand ?? null,
-      description: product?.description ?? null,
-      categoryKey: product?.categoryKey ?? first.categoryKey ?? null,
-      subCategoryKey: product?.subCategoryKey ?? first.subCategoryKey ?? null,
-      supplierName: product?.supplierName ?? null,
-      unit: product?.unit ?? first.unit,
-      hasVariants: product?.hasVariants ?? false,
-      variantAxis: product?.variantAxis ?? null,
-      isLegacy: product === undefined,
-      discountKind: (product?.discountKind as ShopProduct["discountKind"] | undefined) ?? null,
-      discountValue: product?.discountValue ?? null,
-      gstRatePercent: product?.defaultGstRatePercent ?? null,
-      totalQuantity: views.reduce((sum, view) => sum + (view.isUnlimited ? 0 : view.quantity), 0),
-      lowStockCount: views.filter((view) => view.isLowStock).length,
-      variants: views as ShopProduct["variants"],
-    };
+  return byProduct;
+}
+
+/** A product of the stock list from its items and its product record, as the list shows it. */
+function productView(key: string, variants: readonly Item[], product: StubProduct | undefined): ShopProduct {
+  const first = variants[0] as Item;
+  const views = variants.map(variantView);
+  return {
+    key,
+    id: product?.id ?? "",
+    name: product?.name ?? first.productName ?? first.name,
+    brand: product?.brand ?? first.brand ?? null,
+    description: product?.description ?? null,
+    categoryKey: product?.categoryKey ?? first.categoryKey ?? null,
+    subCategoryKey: product?.subCategoryKey ?? first.subCategoryKey ?? null,
+    supplierName: product?.supplierName ?? null,
+    unit: product?.unit ?? first.unit,
+    hasVariants: product?.hasVariants ?? false,
+    variantAxis: product?.variantAxis ?? null,
+    isLegacy: product === undefined,
+    discountKind: (product?.discountKind as ShopProduct["discountKind"] | undefined) ?? null,
+    discountValue: product?.discountValue ?? null,
+    gstRatePercent: product?.defaultGstRatePercent ?? null,
+    totalQuantity: views.reduce((sum, view) => sum + (view.isUnlimited ? 0 : view.quantity), 0),
+    lowStockCount: views.filter((view) => view.isLowStock).length,
+    variants: views as ShopProduct["variants"],
+  };
+}
+
+// Each organisation's and branch's stock list, kept for the fixture data it
+// was built from (a reset starts afresh).
+const keptLists = new WeakMap<FixtureData, Map<string, KeptStockList<Item, StubProduct>>>();
+
+/**
+ * An organisation's stock list of a branch (null: of every branch), its
+ * products in the list's order. Kept between requests: the first read after
+ * a write builds again only the products whose records it changed.
+ */
+function stockListOf(state: StubState, organizationId: string, branchId: string | null) {
+  const key = `${organizationId}\u0000${branchId ?? ""}`;
+  let lists = keptLists.get(state.data);
+  if (!lists) {
+    lists = new Map();
+    keptLists.set(state.data, lists);
+  }
+  let list = lists.get(key);
+  if (!list) {
+    list = new KeptStockList();
+    lists.set(key, list);
+  }
+  const kept = list;
+  const sorted = state.kept(`stock-list\u0000${key}`, () => {
+    const custom = customCategoriesOf(state, organizationId);
+    const lookup = categoryLookup(custom);
+    const products = new Map(state.data.products.map((product) => [product.id, product]));
+    return kept.read({
+      groups: productGroupsOf(state, organizationId, branchId),
+      productOf: (productKey) => products.get(productKey),
+      labels: JSON.stringify(custom),
+      build: (productKey, items, product) => productListEntry(productView(productKey, items, product), lookup),
+    });
   });
+  return { list: kept, sorted };
 }
 
 /**
- * One page of the stock list: filtered, ordered and paged here, with the
- * summary beside it. The branch's products in the list's order are kept
- * between writes, so a page filters and pages them without building them.
+ * Builds a branch's stock list ahead of its first read, as a server's index
+ * is there from the writes that made the shop: the scale seed writes a
+ * year's catalogue at once, and its first stock page should not build it.
  */
-function productsPage(context: RouteContext) {
+export function prepareStockList(state: StubState, organizationId: string, branchId: string): void {
+  stockListOf(state, organizationId, branchId);
+}
+
+/** For tests in the same process: how many products the last read of a branch's stock list built (null: none read yet). */
+export function stockListBuiltLast(state: StubState, organizationId: string, branchId: string | null): number | null {
+  return keptLists.get(state.data)?.get(`${organizationId}\u0000${branchId ?? ""}`)?.lastBuilt ?? null;
+}
+
+/** One page of the stock list: filtered, ordered and paged here, with the summary beside it. */
+function productsPage(context: RouteContext): ShopProductsPage {
   const query = productListQueryOf(context.request.query);
   const { organization, branch } = scopeOf(context);
-  const branchKey = branch === null || branch === "all" ? "all" : `branch:${branch.id}`;
-  const sorted = context.state.kept(`stock-list\u0000${organization.id}\u0000${branchKey}`, () => {
-    const lookup = categoryLookup(customCategoriesOf(context.state, organization.id));
-    return sortEntries(productsOf(context).map((product) => productListEntry(product, lookup)));
-  });
-  return productListPageInOrder(sorted, query);
+  const { list, sorted } = stockListOf(context.state, organization.id, branch === null || branch === "all" ? null : branch.id);
+  const matching = hasActiveFilters(query) ? sorted.filter((entry) => passesCategoryFilters(entry, query) && passesBaseFilters(entry, query)) : sorted;
+  return { ...pageOfEntries(matching, query, true), matched: matching.length, summary: list.summary(query) };
 }
 
 function touch(context: RouteContext, item: Item): void {

@@ -13,6 +13,7 @@ import type { Route } from "../router.js";
 import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type ScaleSize } from "../scale-seed.js";
 import { totpCode } from "../totp.js";
 import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
+import { prepareStockList } from "./shop-stock.js";
 
 export const TEST_SURFACE_PREFIX = "/__test";
 
@@ -106,7 +107,9 @@ export const testSurfaceRoutes: Route[] = [
     handle: ({ state, request }) => {
       const { size, seed } = parseBody(scaleSchema, request.body);
       if (isScaleSeeded(state.data)) throw new ApiFailure(409, "CONFLICT", SCALE_SEED_TEXTS.alreadySeeded);
-      return ok(seedScaleShop(state.data, size, state.now(), seed));
+      const seeded = seedScaleShop(state.data, size, state.now(), seed);
+      prepareStockList(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+      return ok(seeded);
     },
   },
   {

@@ -4,14 +4,18 @@ import dynamic from "next/dynamic";
 import { useEffect, useLayoutEffect, type ReactNode } from "react";
 
 import { CashierBanner, CashierGate, useCashierMode } from "@/components/cashier";
+import { DrawnInPage } from "@/components/providers/drawn-in-page";
 import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
 import { useShortcutPreferences } from "@/components/shortcuts";
+import { GlobalShortcuts } from "@/components/shortcuts/global-shortcuts";
+import { CommandPaletteShortcut } from "@/components/shortcuts/palette-shortcut";
 import { AppShellSkeleton } from "@/components/ui/app-shell-skeleton";
 import { isSessionUsable, useAuthStore } from "@/lib/session/auth-store";
 import { noteBooksEntry, swapFrameLastPath } from "@/lib/frame/books-sidebar";
 import { windowSessionStorage } from "@/lib/shell/local-storage";
 import { routePath } from "@/lib/shell/in-app-path";
 import { markPageStep } from "@/lib/shell/page-marks";
+import { useAfterFirstPaint } from "@/lib/shell/use-after-first-paint";
 import { useSidebarStore } from "@/lib/frame/sidebar-store";
 import { cn } from "@/lib/utils";
 import { usesWarehouseShell } from "@/lib/access/warehouse-access";
@@ -30,10 +34,9 @@ import { useBooksFixQueueCount, useNavigationGroups } from "./use-navigation-gro
 import { usePageRoute } from "./use-page-route";
 import { WarehouseFrame } from "./warehouse-frame";
 
-// The overlays are loaded on demand and only in the page.
+// The overlays are loaded on demand, in the page, once its content is on screen.
 const CommandPalette = dynamic(() => import("@/components/shortcuts").then((module) => module.CommandPalette), { ssr: false });
 const ShortcutsDialog = dynamic(() => import("@/components/shortcuts").then((module) => module.ShortcutsDialog), { ssr: false });
-const GlobalShortcuts = dynamic(() => import("@/components/shortcuts").then((module) => module.GlobalShortcuts), { ssr: false });
 const OrgProductTour = dynamic(() => import("@/components/shortcuts").then((module) => module.OrgProductTour), { ssr: false });
 const DevModeDialog = dynamic(() => import("@/components/dev-mode-dialog").then((module) => module.DevModeDialog), { ssr: false });
 
@@ -96,6 +99,7 @@ function NormalFrame({ children }: { children: ReactNode }) {
   const businessType = useAuthStore((state) => state.activeBusinessType);
   const collapsed = useSidebarStore((state) => state.collapsed);
   const booksFixQueueCount = useBooksFixQueueCount();
+  const painted = useAfterFirstPaint();
   return (
     <div className="min-h-screen">
       <AppSidebar
@@ -110,19 +114,30 @@ function NormalFrame({ children }: { children: ReactNode }) {
         <main className="flex-1 pb-20 md:pb-0 print:pb-0!">{children}</main>
       </div>
       <MobileBottomNav groups={groups} cashierModeActive={cashier.active} />
-      <CommandPalette />
-      <ShortcutsDialog />
+      {/*
+        The window's key handlers mount with the frame. Mounted after the first
+        paint, each through a loading boundary of its own, a slow start
+        sometimes had its effect connected twice: the extra handler stayed and
+        sent the "g" then "i" typed into the scan field to the stock page.
+      */}
       <GlobalShortcuts />
-      <DevModeDialog />
-      <OrgProductTour />
-      {/* The Android back button has no counterpart in the desktop shell or a browser. */}
-      <NotificationToasts />
+      <CommandPaletteShortcut />
+      {painted ? (
+        <>
+          <CommandPalette />
+          <ShortcutsDialog />
+          <DevModeDialog />
+          <OrgProductTour />
+          {/* The Android back button has no counterpart in the desktop shell or a browser. */}
+          <NotificationToasts />
+        </>
+      ) : null}
     </div>
   );
 }
 
-/** The frame of every signed-in page. */
-export function AppLayoutClient({ children }: { children: ReactNode }) {
+/** The frame around the page, or its outline while the session is not usable yet. */
+function SignedInFrame({ children }: { children: ReactNode }) {
   const guard = useAuthGuard();
   const pathname = usePageRoute();
   const status = useAuthStore((state) => state.status);
@@ -145,5 +160,22 @@ export function AppLayoutClient({ children }: { children: ReactNode }) {
         <NormalFrame>{main}</NormalFrame>
       )}
     </UnsavedChangesProvider>
+  );
+}
+
+/**
+ * The frame of every signed-in page. The export has no session, so its HTML
+ * holds the frame's outline; hydrating that outline only to replace it with
+ * the frame at once cost a second render of the whole frame before the first
+ * paint, with every effect of the frame and the page. Drawn in the page, the
+ * frame and the page's first content come in the render after hydration, from
+ * the session the page carried in (see NativeSessionGate), and their effects
+ * run after the paint.
+ */
+export function AppLayoutClient({ children }: { children: ReactNode }) {
+  return (
+    <DrawnInPage fallback={<AppShellSkeleton />}>
+      <SignedInFrame>{children}</SignedInFrame>
+    </DrawnInPage>
   );
 }

@@ -72,6 +72,10 @@ export function MobileBottomNav({ groups, cashierModeActive }: { groups: Navigat
   const { branchKey } = useShopBranchKey();
   const unread = useUnreadNotificationCount();
   const [sheetOpen, setSheetOpen] = useState(false);
+  // The sheet mounts when first opened: mounted closed, its dialog's
+  // animation helper alone would make the page run its effects before its
+  // first paint (see useAfterFirstPaint).
+  const [sheetUsed, setSheetUsed] = useState(false);
   const shown = withUnreadBadge(groups, unread);
   const layout = mobileNavLayout(shown, { role, businessType, cashierModeActive });
   const sheet = mobileSheetGroups(shown, layout.compact);
@@ -106,7 +110,10 @@ export function MobileBottomNav({ groups, cashierModeActive }: { groups: Navigat
         {layout.more ? (
           <button
             type="button"
-            onClick={() => setSheetOpen(true)}
+            onClick={() => {
+              setSheetUsed(true);
+              setSheetOpen(true);
+            }}
             className="flex flex-1 flex-col items-center justify-center gap-0.5 py-1.5 text-[11px] font-medium text-neutral-500"
           >
             <LayoutGrid className="size-5" aria-hidden />
@@ -114,37 +121,39 @@ export function MobileBottomNav({ groups, cashierModeActive }: { groups: Navigat
           </button>
         ) : null}
       </nav>
-      <Sheet open={sheetOpen} onOpenChange={setSheetOpen}>
-        <SheetContent>
-          <SheetHeader>
-            <SheetTitle>{layout.compact ? MOBILE_NAV_TEXTS.more : MOBILE_NAV_TEXTS.allFeatures}</SheetTitle>
-            <SheetDescription>{layout.compact ? MOBILE_NAV_TEXTS.compactMoreHint : MOBILE_NAV_TEXTS.allFeaturesHint}</SheetDescription>
-          </SheetHeader>
-          {shop ? (
-            <div className="grid grid-cols-2 gap-2">
-              <AppLink
-                href={shopHref("/shop/invoices/new", branchKey)}
-                onClick={() => setSheetOpen(false)}
-                className="flex items-center justify-center gap-2 rounded-lg bg-neutral-900 px-3 py-2 text-sm font-medium text-white dark:bg-white dark:text-neutral-900"
-              >
-                <ReceiptText className="size-4" aria-hidden />
-                {MOBILE_NAV_TEXTS.newBill}
-              </AppLink>
-              <AppLink
-                href={shopHref("/shop/scan", branchKey)}
-                onClick={() => setSheetOpen(false)}
-                className="flex items-center justify-center gap-2 rounded-lg border border-neutral-300 px-3 py-2 text-sm font-medium dark:border-neutral-700"
-              >
-                <ScanLine className="size-4" aria-hidden />
-                {MOBILE_NAV_TEXTS.scan}
-              </AppLink>
-            </div>
+      {sheetUsed ? (
+        <Sheet open={sheetOpen} onOpenChange={setSheetOpen}>
+          <SheetContent>
+            <SheetHeader>
+              <SheetTitle>{layout.compact ? MOBILE_NAV_TEXTS.more : MOBILE_NAV_TEXTS.allFeatures}</SheetTitle>
+              <SheetDescription>{layout.compact ? MOBILE_NAV_TEXTS.compactMoreHint : MOBILE_NAV_TEXTS.allFeaturesHint}</SheetDescription>
+            </SheetHeader>
+            {shop ? (
+              <div className="grid grid-cols-2 gap-2">
+                <AppLink
+                  href={shopHref("/shop/invoices/new", branchKey)}
+                  onClick={() => setSheetOpen(false)}
+                  className="flex items-center justify-center gap-2 rounded-lg bg-neutral-900 px-3 py-2 text-sm font-medium text-white dark:bg-white dark:text-neutral-900"
+                >
+                  <ReceiptText className="size-4" aria-hidden />
+                  {MOBILE_NAV_TEXTS.newBill}
+                </AppLink>
+                <AppLink
+                  href={shopHref("/shop/scan", branchKey)}
+                  onClick={() => setSheetOpen(false)}
+                  className="flex items-center justify-center gap-2 rounded-lg border border-neutral-300 px-3 py-2 text-sm font-medium dark:border-neutral-700"
+                >
+                  <ScanLine className="size-4" aria-hidden />
+                  {MOBILE_NAV_TEXTS.scan}
+                </AppLink>
+              </div>
           ) : null}
           <SheetGrid title={MOBILE_NAV_TEXTS.modules} items={sheet.modules} onPick={() => setSheetOpen(false)} />
           <SheetGrid title={MOBILE_NAV_TEXTS.toolsAndSettings} items={sheet.tools} onPick={() => setSheetOpen(false)} />
           <CashierModeToggle compact />
         </SheetContent>
       </Sheet>
+      ) : null}
     </>
   );
 }

@@ -9,22 +9,25 @@ import { Input } from "@/components/ui/input";
 import { apiFetch, withQueryParams } from "@/lib/api/api-client";
 import { BILL_EDITOR_TEXTS } from "@/lib/billing/bill-editor";
 import { LOCAL_ROUTE_PATHS, type PickerProductsPage } from "@/lib/contract/local-routes-contract";
-import { type ProductGroup, productGroupIndex, searchProductGroupIndex, variantsOfProduct } from "@/lib/billing/product-groups";
+import { type ProductGroup, nameSearchDelayMs, productGroupIndex, searchProductGroupIndex, variantsOfProduct } from "@/lib/billing/product-groups";
 import type { ScanItem } from "@/lib/billing/scan-to-cart";
 
 import { InventorySearchList } from "./inventory-search-list";
 import { useListKeyboardNav } from "./use-list-keyboard-nav";
 
-const SEARCH_DELAY_MS = 200;
 const MIN_QUERY_LENGTH = 2;
 const SERVER_PAGE_SIZE = 100;
 const SERVER_MAX_PAGES = 5;
 
 type Item = ScanItem & { [field: string]: unknown };
 
-
-/** Product groups the server finds for a name: pages of 100, at most 5. */
-async function serverProductGroups(query: string): Promise<ProductGroup[]> {
+/**
+ * Product groups the server finds for a name: pages of 100, at most 5. Each
+ * page is handed on as it comes (with those before it), so the first results
+ * show after one answer however many pages a common word fills; `onGroups`
+ * answers false once the search has moved on, and no further page is asked.
+ */
+async function serverProductGroups(query: string, onGroups: (groups: ProductGroup[]) => boolean): Promise<void> {
   const groups: ProductGroup[] = [];
   let cursor: string | null = null;
   for (let page = 0; page < SERVER_MAX_PAGES; page += 1) {
@@ -32,10 +35,10 @@ async function serverProductGroups(query: string): Promise<ProductGroup[]> {
       withQueryParams(LOCAL_ROUTE_PATHS.pickerProducts, { q: query, limit: SERVER_PAGE_SIZE }, cursor),
     );
     for (const item of answer.items) groups.push({ productId: item.id, productName: item.name, variantCount: item.variantCount });
+    if (!onGroups([...groups])) break;
     if (!answer.hasMore || !answer.nextCursor) break;
     cursor = answer.nextCursor;
   }
-  return groups;
 }
 
 async function billingVariants(productId: string): Promise<Item[]> {
@@ -57,6 +60,7 @@ export interface BillingNameSearchProps {
 
 export function BillingNameSearch({ initialQuery, inventory, onAdd, onMessage, onClose }: BillingNameSearchProps) {
   const [query, setQuery] = useState(initialQuery);
+  const [typed, setTyped] = useState(false);
   const [serverGroups, setServerGroups] = useState<ProductGroup[]>([]);
   const [variants, setVariants] = useState<Item[] | null>(null);
   const localGroups = useMemo(() => productGroupIndex(inventory), [inventory]);
@@ -68,17 +72,24 @@ export function BillingNameSearch({ initialQuery, inventory, onAdd, onMessage, o
       return;
     }
     let live = true;
-    const timer = setTimeout(() => {
-      serverProductGroups(text).then(
-        (groups) => live && setServerGroups(groups),
-        () => live && setServerGroups([]),
-      );
-    }, SEARCH_DELAY_MS);
+    let handed = false;
+    const ask = () =>
+      serverProductGroups(text, (groups) => {
+        handed = true;
+        if (live) setServerGroups(groups);
+        return live;
+      }).catch(() => {
+        // A later page that fails leaves the groups already shown.
+        if (live && !handed) setServerGroups([]);
+      });
+    const delay = nameSearchDelayMs(typed);
+    const timer = delay === 0 ? null : setTimeout(ask, delay);
+    if (timer === null) void ask();
     return () => {
       live = false;
-      clearTimeout(timer);
+      if (timer !== null) clearTimeout(timer);
     };
-  }, [query]);
+  }, [query, typed]);
 
   const groups = useMemo(() => {
     const found = searchProductGroupIndex(localGroups, query);
@@ -106,7 +117,10 @@ export function BillingNameSearch({ initialQuery, inventory, onAdd, onMessage, o
         aria-label={BILL_EDITOR_TEXTS.searchProducts}
         placeholder={BILL_EDITOR_TEXTS.searchProducts}
         value={query}
-        onChange={(event) => setQuery(event.target.value)}
+        onChange={(event) => {
+          setTyped(true);
+          setQuery(event.target.value);
+        }}
         onKeyDown={(event) => {
           if (event.key === "Enter" && nav.activeIndex < 0 && groups.length === 1 && groups[0]) {
             event.preventDefault();

@@ -1,6 +1,6 @@
 "use client";
 // Arrow keys, Enter and Escape over a list of choices.
-import { type KeyboardEvent, useCallback, useEffect, useRef, useState } from "react";
+import { type KeyboardEvent, useCallback, useRef, useState } from "react";
 
 import { nextActiveIndex } from "@/lib/billing/picker-lists";
 
@@ -21,9 +21,13 @@ export function useListKeyboardNav<Item>(
   const [activeIndex, setActiveIndex] = useState(-1);
   const elements = useRef(new Map<number, HTMLElement>());
 
-  useEffect(() => {
-    setActiveIndex(-1);
-  }, [resetKey, items.length]);
+  // New choices or words start with none active. Set while rendering, not in
+  // an effect: a list that grows (a search's next page) then commits once.
+  const [seen, setSeen] = useState({ resetKey, length: items.length });
+  if (seen.resetKey !== resetKey || seen.length !== items.length) {
+    setSeen({ resetKey, length: items.length });
+    if (activeIndex !== -1) setActiveIndex(-1);
+  }
 
   const itemRef = useCallback(
     (index: number) => (element: HTMLElement | null) => {

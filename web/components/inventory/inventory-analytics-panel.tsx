@@ -50,13 +50,18 @@ function SellerList({ sellers, withStock, testId }: { sellers: AnalyticsSeller[]
   );
 }
 
-export function InventoryAnalyticsPanel({ className }: { className?: string }) {
+/**
+ * `afterList`: the stock list beside it is still on its way. Insights read the
+ * window's bills, the list's first rows a page of products; the insights are
+ * asked once the rows are in, so they never hold the rows up.
+ */
+export function InventoryAnalyticsPanel({ className, afterList = false }: { className?: string; afterList?: boolean }) {
   const orgId = useAuthStore((state) => state.activeOrganizationId) ?? "";
   const [days, setDays] = useState<AnalyticsWindow>(DEFAULT_ANALYTICS_WINDOW);
   const insights = useQuery({
     queryKey: queryKeys.modules.shop.inventoryAnalytics(orgId, days),
     queryFn: () => apiFetch<InventoryAnalytics>(inventoryAnalyticsPath(days)),
-    enabled: orgId !== "",
+    enabled: orgId !== "" && !afterList,
     staleTime: INVENTORY_ANALYTICS_STALE_MS,
     ...LOCALLY_ANSWERED,
   });

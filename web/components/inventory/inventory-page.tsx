@@ -213,7 +213,7 @@ function InventoryList({ children }: { children?: React.ReactNode }) {
             <p className="text-sm text-neutral-500">{INVENTORY_PAGE_TEXTS.loading}</p>
           ) : null}
         </div>
-        <InventoryAnalyticsPanel />
+        <InventoryAnalyticsPanel afterList={stock.products.isPending} />
       </div>
       {wholesale ? (
         <CatalogFormDialog open={open} onOpenChange={setOpen} sectors={sectors} onSaved={(text) => void done(text)} />

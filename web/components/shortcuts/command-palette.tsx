@@ -1,5 +1,5 @@
 "use client";
-// The command palette (Ctrl+K, also from inside text fields): jump to any
+// The command palette (opened by CommandPaletteShortcut's Ctrl+K): jump to any
 // page of the navigation, a few actions and settings, and the server's
 // matching projects and vendors.
 import { Loader2, Search } from "lucide-react";
@@ -8,7 +8,6 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboa
 
 import { useGuardedNavigate } from "@/components/providers/unsaved-changes";
 import { DialogOverlay, DialogPortal } from "@/components/ui/dialog";
-import { useHydratedShortcutPreferences } from "@/components/shortcuts/use-shortcuts";
 import { apiFetch } from "@/lib/api/api-client";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { searchAnswerSchema } from "@/lib/contract/cashier-search-contract";
@@ -26,28 +25,11 @@ import {
   type PaletteEntry,
 } from "@/lib/frame/command-palette";
 import { useDevModeDialogStore } from "@/lib/session/dev-mode";
-import { useCommandPaletteStore, useShortcutPreferences } from "@/lib/frame/shortcut-stores";
-import { matchesShortcut } from "@/lib/frame/shortcuts";
+import { useCommandPaletteStore } from "@/lib/frame/shortcut-stores";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";
 
 import { usePaletteNavigation } from "./palette-navigation";
-
-/** Toggles the palette on its shortcut, wherever the focus is. */
-function usePaletteShortcut(): void {
-  useHydratedShortcutPreferences();
-  const toggle = useCommandPaletteStore((state) => state.toggle);
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      const { enabled, recordingId, customKeys } = useShortcutPreferences.getState();
-      if (!enabled || recordingId !== null || !matchesShortcut(event, "command_palette", customKeys)) return;
-      event.preventDefault();
-      toggle();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [toggle]);
-}
 
 interface ServerMatches {
   query: string;
@@ -184,8 +166,8 @@ function PaletteBody({ onClose }: { onClose: () => void }) {
   );
 }
 
+/** The palette's dialog; its key is `CommandPaletteShortcut`'s. */
 export function CommandPalette() {
-  usePaletteShortcut();
   const open = useCommandPaletteStore((state) => state.open);
   const setOpen = useCommandPaletteStore((state) => state.setOpen);
   return (

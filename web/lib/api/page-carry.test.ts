@@ -92,6 +92,19 @@ describe("what a page carries to the next", () => {
     expect(client.getQueryData(staffList)).toEqual(["Asha"]);
   });
 
+  it("start-work facts reach later pages of the organisation; one about another organisation is not kept and drops nothing", async () => {
+    const { carry, client } = await pageThatAnswered([{ key: staffList, data: ["Asha"], at: T0 }], T0 + 1_000);
+    carry.carryStartFact(ORG, "repaired", "done");
+    carry.carryStartFact(OTHER_ORG, "repaired", "done");
+    carry.saveCarriedQueries(client, ORG, T0 + 1_000);
+
+    const next = await nextPageClient(ORG, T0 + 2_000);
+    expect(next.carry.carriedStartFact(ORG, "repaired")).toBe("done");
+    expect(next.carry.carriedStartFact(ORG, "never-recorded")).toBeNull();
+    expect(next.carry.carriedStartFact(OTHER_ORG, "repaired")).toBeNull();
+    expect(next.client.getQueryData(staffList)).toEqual(["Asha"]);
+  });
+
   it("takes nothing up for another organisation than the one the answers are of", async () => {
     const leaveAt = T0;
     await pageThatAnswered([{ key: staffList, data: ["Asha"], at: leaveAt - 1_000 }], leaveAt);
@@ -229,6 +242,7 @@ describe("sign-in, sign-out and organisation switch", () => {
     carry.hydrateCarriedQueries(client, ORG, T0);
     client.setQueryData(staffList, ["Asha"], { updatedAt: T0 });
     carry.carrySyncMemory(ORG, { takenUpAt: T0, lastTickAt: T0, lastPullOnlyAt: T0 });
+    carry.carryStartFact(ORG, "repaired", "done");
     await carry.carriedRead(ORG, "books|status", async () => "status", { freshMs: 60_000, now: () => T0 });
     carry.saveCarriedQueries(client, ORG, T0 + 1_000);
     return client;
@@ -252,6 +266,7 @@ describe("sign-in, sign-out and organisation switch", () => {
     next.hydrateCarriedQueries(nextClient, ORG, T0 + 2_000);
     expect(nextClient.getQueryCache().getAll()).toHaveLength(0);
     expect(next.carriedSyncMemory(ORG, T0 + 2_000)).toEqual({ takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0 });
+    expect(next.carriedStartFact(ORG, "repaired")).toBeNull();
     let asked = false;
     await next.carriedRead(ORG, "books|status", async () => ((asked = true), "fresh"), { freshMs: 60_000, now: () => T0 + 2_000 });
     expect(asked).toBe(true);
@@ -265,10 +280,12 @@ describe("sign-in, sign-out and organisation switch", () => {
     const api = await import("./api-client");
     api.setActiveOrganizationId(ORG);
     expect(carry.carriedSyncMemory(ORG, T0 + 2_000).takenUpAt).toBe(T0);
+    expect(carry.carriedStartFact(ORG, "repaired")).toBe("done");
 
     const { clearSharedReads } = await import("./shared-reads");
     clearSharedReads();
     expect(carry.carriedSyncMemory(ORG, T0 + 2_000).takenUpAt).toBe(0);
+    expect(carry.carriedStartFact(ORG, "repaired")).toBeNull();
   });
 
   it("a change of branch leaves the answers read for the other branch behind; the same branch set again keeps them", async () => {
@@ -298,9 +315,11 @@ describe("sign-in, sign-out and organisation switch", () => {
     const nextClient = newClient();
     next.hydrateCarriedQueries(nextClient, ORG, T0 + 2_000);
     expect(nextClient.getQueryData(staffList)).toEqual(["Asha"]);
+    expect(next.carriedStartFact(ORG, "repaired")).toBe("done");
     next.confirmCarryOwner("user-2", ORG);
     expect(nextClient.getQueryData(staffList)).toBeUndefined();
     expect(next.carriedSyncMemory(ORG, T0 + 2_000).takenUpAt).toBe(0);
+    expect(next.carriedStartFact(ORG, "repaired")).toBeNull();
   });
 });
 
@@ -421,7 +440,7 @@ describe("a malformed carry", () => {
     const key = carry.carriedReadKey(["books"], "status");
     sessionStorage.setItem(
       carry.PAGE_CARRY_KEYS.state,
-      JSON.stringify({ v: 1, orgId: ORG, userId: "user-1", reads: { [key]: null, other: "text" }, marks: { books: "now", "": null }, sync: { [ORG]: [] } }),
+      JSON.stringify({ v: 1, orgId: ORG, userId: "user-1", reads: { [key]: null, other: "text" }, marks: { books: "now", "": null }, sync: { [ORG]: [] }, facts: { repaired: 1 } }),
     );
     sessionStorage.setItem(carry.PAGE_CARRY_KEYS.window, JSON.stringify({ v: 1, serverReachable: true, reachabilityAt: "x", reads: { "app-version": { at: T0 } } }));
     const next = await nextPage();
@@ -429,6 +448,7 @@ describe("a malformed carry", () => {
     expect(await next.carriedRead(ORG, key, async () => ({ asked: true }), options)).toEqual({ asked: true });
     expect(await next.carriedRead(null, "app-version", async () => "asked", options)).toBe("asked");
     expect(next.carriedSyncMemory(ORG, T0)).toEqual({ takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0 });
+    expect(next.carriedStartFact(ORG, "repaired")).toBeNull();
     // A write mark of the wrong shape marks nothing: a read after it is carried as usual.
     expect(await (await nextPage()).carriedRead(ORG, key, async () => ({ asked: "again" }), options)).toEqual({ asked: true });
   });

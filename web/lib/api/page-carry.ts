@@ -14,6 +14,9 @@
 // - answers read outside the query cache (`carriedRead`: the books status, the
 //   version document), each with its time;
 // - the sync scheduler's memory (`carriedSyncMemory`), per organisation;
+// - facts of the organisation's start work (`carriedStartFact`): a start-up
+//   repair or first pull already done in this window, the outbox counts the
+//   books status was last read against, so a later page does not redo them;
 // - whether the server answered the last request (`carriedServerReachable`),
 //   which is not the organisation's and survives a switch.
 //
@@ -232,6 +235,8 @@ interface CarryState {
   /** Family name -> time of the latest write touching it. */
   marks: Record<string, number>;
   sync: Record<string, CarriedSyncMemory>;
+  /** Start-work facts of the organisation (`carriedStartFact`), by name. */
+  facts: Record<string, string>;
 }
 
 interface WindowState {
@@ -243,7 +248,7 @@ interface WindowState {
 }
 
 function emptyState(): CarryState {
-  return { v: 1, orgId: null, userId: null, reads: {}, marks: {}, sync: {} };
+  return { v: 1, orgId: null, userId: null, reads: {}, marks: {}, sync: {}, facts: {} };
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {
@@ -307,6 +312,7 @@ function parseState(value: unknown): CarryState {
     marks: recordOf(value.marks, isFiniteTime),
     // Each time is checked where it is read (`carriedSyncMemory`).
     sync: recordOf(value.sync, isSyncMemoryRecord),
+    facts: recordOf(value.facts, (entry): entry is string => typeof entry === "string"),
   };
 }
 
@@ -578,6 +584,31 @@ export function carriedSyncMemory(orgId: string, now: number = Date.now()): Carr
 export function carrySyncMemory(orgId: string, changes: Partial<CarriedSyncMemory>): void {
   const carried = stateFor(orgId);
   carried.sync[orgId] = { ...NO_SYNC_MEMORY, ...carried.sync[orgId], ...changes };
+  saveState();
+}
+
+// ---------------------------------------------------------------------------
+// Facts of the organisation's start work
+
+/**
+ * What an earlier page of this window recorded under `name` for the
+ * organisation, or null. Recorded facts go with the rest of the carry at
+ * sign-in, sign-out and organisation switch, so a new session does its start
+ * work again.
+ */
+export function carriedStartFact(orgId: string, name: string): string | null {
+  const current = state();
+  if (current.orgId !== orgId) return null;
+  return Object.hasOwn(current.facts, name) ? current.facts[name] : null;
+}
+
+/** Records a start-work fact; one about an organisation other than the carried one is not kept (nor does it drop that one's carry). */
+export function carryStartFact(orgId: string, name: string, value: string): void {
+  const current = state();
+  if (current.orgId !== null && current.orgId !== orgId) return;
+  const carried = stateFor(orgId);
+  if (carried.facts[name] === value) return;
+  carried.facts[name] = value;
   saveState();
 }
 

@@ -19,6 +19,18 @@ export interface ProductGroup {
 
 export const PRODUCT_GROUP_SEARCH_LIMIT = 150;
 
+/** The pause in typing after which the name search asks for what was typed. */
+export const NAME_SEARCH_PAUSE_MS = 200;
+
+/**
+ * How long the name search waits after its words change: the words it opened
+ * with are finished (Enter in the scan field sent them), so they are asked at
+ * once; what is typed in the search afterwards is asked once typing pauses.
+ */
+export function nameSearchDelayMs(typedSinceOpen: boolean): number {
+  return typedSinceOpen ? NAME_SEARCH_PAUSE_MS : 0;
+}
+
 function productOf(item: GroupableItem): { id?: unknown; name?: unknown } {
   const product = item.product;
   return typeof product === "object" && product !== null && !Array.isArray(product) ? product : {};

@@ -46,6 +46,7 @@ beforeEach(() => {
 });
 afterEach(async () => {
   await act(async () => root.unmount());
+  sessionStorage.clear();
 });
 
 describe("the books status beside the outbox", () => {
@@ -70,5 +71,41 @@ describe("the books status beside the outbox", () => {
     outbox(0, 0);
     await settle();
     expect(reading.reads).toBe(reads);
+  });
+
+  it("a later page whose first count is the one the carried status was read with reads nothing again; other counts read it", async () => {
+    /** A new document of the same window, holding the status the last page carried; the outbox is counted after the first render. */
+    async function nextPage(pending: number) {
+      vi.resetModules();
+      const store = (await import("../offline/sync-store")).useSyncStore;
+      const { useBooksStatus: pageHook } = await import("./use-books-status");
+      const { queryKeys } = await import("../api/query-keys");
+      const client = new QueryClient();
+      client.setQueryData(queryKeys.modules.books.status("org-1"), { unpostedBooks: { unpostedSales: 2 } });
+      function Page() {
+        shown = pageHook("org-1").data?.unpostedBooks?.unpostedSales;
+        return null;
+      }
+      const pageRoot = createRoot(document.createElement("div"));
+      await act(async () => pageRoot.render(<QueryClientProvider client={client}><Page /></QueryClientProvider>));
+      reading.reads = 0;
+      act(() => store.getState().setOutboxSummary({ pending, error: 0, dead: 0, stuck: 0 }, "org-1"));
+      await settle();
+      await act(async () => pageRoot.unmount());
+    }
+
+    // The window's first page has no counts to compare with: its first count reads the status.
+    await nextPage(0);
+    expect(reading.reads).toBe(1);
+
+    await nextPage(0);
+    expect(reading.reads).toBe(0);
+    expect(shown).toBe(2);
+
+    // A bill waits now that did not when the status was read.
+    reading.unpostedSales = 3;
+    await nextPage(1);
+    expect(reading.reads).toBe(1);
+    expect(shown).toBe(3);
   });
 });

@@ -6,6 +6,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 
+import { carriedStartFact, carryStartFact } from "../api/page-carry";
 import { queryKeys } from "../api/query-keys";
 import { readBooksStatus, readBooksStatusCache, type BooksStatus } from "../offline/books-status";
 import { useSyncStore } from "../offline/sync-store";
@@ -52,21 +53,59 @@ export function booksStatusQueryOptions(orgId: string | null | undefined, enable
   } as const;
 }
 
+/** The outbox's counts as the books status reads them; a page's first count is one of these too. */
+export interface BooksStatusCounts {
+  /** The organisation the outbox was counted for in this page, null before its first count. */
+  countedFor: string | null;
+  pending: number;
+  stuck: number;
+  /** When a sync ended in this page, null before. */
+  lastSyncAt: string | null;
+}
+
+/** Under this name the counts the status was last read against are carried to the next page. */
+const BOOKS_STATUS_COUNTS_FACT = "booksStatusCounts";
+
+function countsText(counts: BooksStatusCounts): string {
+  return `${counts.countedFor ?? ""}:${counts.pending}:${counts.stuck}:${counts.lastSyncAt ?? ""}`;
+}
+
+/**
+ * Whether the status must be read again now that the counts are `now`.
+ * `seen` is what this page last saw; `carried` the pending and stuck counts
+ * an earlier page of this window read the status against. A page's first
+ * count is a change unless it finds just what the carried status was read
+ * with: every page change is a page start, and its first count would
+ * otherwise throw the carried status away each time.
+ */
+export function booksStatusCountsChanged(seen: string, now: BooksStatusCounts, orgId: string, carried: string | null): boolean {
+  if (seen === countsText(now)) return false;
+  if (now.countedFor !== orgId) return true;
+  const firstCount = !seen.startsWith(`${orgId}:`);
+  return !(firstCount && now.lastSyncAt === null && carried === `${now.pending}:${now.stuck}`);
+}
+
 export function useBooksStatus(orgId: string | null | undefined, enabled = true) {
   const queryClient = useQueryClient();
   // The status adds this device's unsent sales to the server's figures, so
   // once the outbox's counts move (a push settled, or a push cut off by a page
   // change was put back in line) or a sync ends (a sale in flight, counted by
   // neither side, has landed) the sum shown is out of date.
-  const outboxCounts = useSyncStore(
-    (state) => `${state.outboxCountedFor ?? ""}:${state.pending}:${state.stuckCount}:${state.lastSyncAt ?? ""}`,
-  );
-  const countsSeen = useRef(outboxCounts);
+  const countedFor = useSyncStore((state) => state.outboxCountedFor);
+  const pending = useSyncStore((state) => state.pending);
+  const stuck = useSyncStore((state) => state.stuckCount);
+  const lastSyncAt = useSyncStore((state) => state.lastSyncAt);
+  const countsSeen = useRef<string | null>(null);
   useEffect(() => {
-    if (countsSeen.current === outboxCounts) return;
-    countsSeen.current = outboxCounts;
-    if (orgId && enabled) void queryClient.invalidateQueries({ queryKey: queryKeys.modules.books.status(orgId) });
-  }, [outboxCounts, orgId, enabled, queryClient]);
+    const counts: BooksStatusCounts = { countedFor, pending, stuck, lastSyncAt };
+    const seen = countsSeen.current;
+    countsSeen.current = countsText(counts);
+    if (!orgId) return;
+    // The counts a hook mounts with are what its status is read with: no change.
+    const changed = seen !== null && booksStatusCountsChanged(seen, counts, orgId, carriedStartFact(orgId, BOOKS_STATUS_COUNTS_FACT));
+    if (countedFor === orgId) carryStartFact(orgId, BOOKS_STATUS_COUNTS_FACT, `${pending}:${stuck}`);
+    if (changed && enabled) void queryClient.invalidateQueries({ queryKey: queryKeys.modules.books.status(orgId) });
+  }, [countedFor, pending, stuck, lastSyncAt, orgId, enabled, queryClient]);
   return useQuery(booksStatusQueryOptions(orgId, enabled));
 }
 

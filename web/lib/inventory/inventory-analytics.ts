@@ -88,6 +88,29 @@ function round2(value: number): number {
   return Math.round(value * 100) / 100;
 }
 
+/** The first instant of the last `days` days before `now`: a line sold from then to `now` counts. */
+export function analyticsWindowStart(days: AnalyticsWindow, now: number): number {
+  return now - days * DAY_MS;
+}
+
+/**
+ * The first `count` of `rows` in `compare`'s order, as sorting them all and
+ * taking the head would give (`compare` is a total order): one pass that keeps
+ * the best `count` so far, so a catalogue of any size is not sorted for five rows.
+ */
+export function firstInOrder<Row>(rows: Iterable<Row>, count: number, compare: (left: Row, right: Row) => number): Row[] {
+  const kept: Row[] = [];
+  if (count <= 0) return kept;
+  for (const row of rows) {
+    if (kept.length === count && compare(row, kept[count - 1] as Row) >= 0) continue;
+    let at = kept.length === count ? count - 1 : kept.length;
+    while (at > 0 && compare(row, kept[at - 1] as Row) < 0) at -= 1;
+    kept.splice(at, 0, row);
+    if (kept.length > count) kept.pop();
+  }
+  return kept;
+}
+
 /** Snapshot of the stock and the best and slowest sellers of the last `days` days. */
 export function computeInventoryAnalytics(
   items: readonly AnalyticsStockItem[],
@@ -95,7 +118,7 @@ export function computeInventoryAnalytics(
   days: AnalyticsWindow,
   now: number,
 ): InventoryAnalytics {
-  const since = now - days * DAY_MS;
+  const since = analyticsWindowStart(days, now);
   const sold = new Map<string, { qty: number; revenue: number }>();
   for (const line of lines) {
     if (!(line.soldAt >= since && line.soldAt <= now) || !(line.qty > 0)) continue;
@@ -121,14 +144,16 @@ export function computeInventoryAnalytics(
       lowStockCount: items.filter((item) => item.reorderLevel > 0 && item.quantity <= item.reorderLevel).length,
       noBarcodeCount: items.filter((item) => !(item.barcode ?? "").trim()).length,
     },
-    topSellers: sellers
-      .filter((seller) => seller.qtySold > 0)
-      .sort((a, b) => b.qtySold - a.qtySold || b.revenueRupees - a.revenueRupees || byLabel(a, b))
-      .slice(0, ANALYTICS_LIST_SIZE),
-    bottomSellers: sellers
-      .filter((seller) => seller.stockQty > 0)
-      .sort((a, b) => a.qtySold - b.qtySold || b.stockQty - a.stockQty || byLabel(a, b))
-      .slice(0, ANALYTICS_LIST_SIZE),
+    topSellers: firstInOrder(
+      sellers.filter((seller) => seller.qtySold > 0),
+      ANALYTICS_LIST_SIZE,
+      (a, b) => b.qtySold - a.qtySold || b.revenueRupees - a.revenueRupees || byLabel(a, b),
+    ),
+    bottomSellers: firstInOrder(
+      sellers.filter((seller) => seller.stockQty > 0),
+      ANALYTICS_LIST_SIZE,
+      (a, b) => a.qtySold - b.qtySold || b.stockQty - a.stockQty || byLabel(a, b),
+    ),
   };
 }
 

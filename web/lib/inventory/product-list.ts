@@ -276,7 +276,8 @@ export function compareOrderKeys(left: ProductOrderKey, right: ProductOrderKey):
 /** A product with what the filters and the order read of it, worked out once. */
 export interface ProductListEntry {
   product: ShopProduct;
-  haystack: string;
+  /** Its search text, made at its first read: a list that is not searched never makes it. */
+  readonly haystack: string;
   categoryKey: string;
   subCategoryKey: string;
   brand: string;
@@ -310,9 +311,13 @@ function productHaystack(product: ShopProduct, lookup: CategoryLookup): string {
 /** The product as the list keeps it: variants in price order, its search text and the fields the filters read. */
 export function productListEntry(source: ShopProduct, lookup: CategoryLookup): ProductListEntry {
   const product = { ...source, variants: sortVariants(source.variants) };
+  let haystack: string | undefined;
   return {
     product,
-    haystack: productHaystack(product, lookup),
+    get haystack() {
+      haystack ??= productHaystack(product, lookup);
+      return haystack;
+    },
     categoryKey: product.categoryKey ?? UNCATEGORIZED_KEY,
     subCategoryKey: product.subCategoryKey ?? "",
     brand: (product.brand ?? "").trim(),

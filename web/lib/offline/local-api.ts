@@ -54,6 +54,7 @@ import { searchKeyWords, searchWords } from "./item-search-words";
 import { localProductsPage } from "./local-products-page";
 import { ALL_BRANCHES_SCOPE } from "./product-heads";
 import { productListQueryOf } from "../inventory/product-list";
+import { analyticsWindowOf, analyticsWindowStart } from "../inventory/inventory-analytics";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -707,9 +708,20 @@ const ROUTES: readonly LocalRoute[] = [
     if (!item) throw new Error(LOCAL_API_TEXTS.noProductForBarcode);
     return toBillingItem(item);
   }),
-  route("GET", "/api/v1/shop/inventory/analytics", async ({ orgId, query }) =>
-    localInventoryAnalytics(await inventoryInScope(orgId), await allOf(orgId, "sales"), activeBranchFilter(), query.get("days")),
-  ),
+  route("GET", "/api/v1/shop/inventory/analytics", async ({ orgId, query }) => {
+    // Only the window's bills: newest first, until one is older than it.
+    const now = Date.now();
+    const since = analyticsWindowStart(analyticsWindowOf(query.get("days")), now);
+    const sales = await db().readRows<JsonObject>("sales", orgId, {
+      by: "newest",
+      limit: Number.MAX_SAFE_INTEGER,
+      stop: (sale) => {
+        const time = Date.parse(textField(sale?.createdAt));
+        return !Number.isNaN(time) && time < since;
+      },
+    });
+    return localInventoryAnalytics(await inventoryInScope(orgId), sales, activeBranchFilter(), query.get("days"), now);
+  }),
   route("GET", `/api/v1/shop/inventory/${segment}/history`, async ({ orgId }, [id]) => {
     const item = await itemInScope(orgId, decodeSegment(id ?? ""));
     if (!item) throw new Error(LOCAL_API_TEXTS.inventoryItemNotFound);

@@ -40,7 +40,17 @@ import {
   type HeadWordCount,
   isJsonObject,
 } from "./local-db-types";
-import { EXTRA_INDEXES, billNumberKey, isStoredRow, lookupCodeKey, plainRow, saleTimeKey, storedRow, type StoredRow } from "./local-db-indexes";
+import {
+  EXTRA_INDEXES,
+  STORES_READ_BY_NEWEST,
+  billNumberKey,
+  isStoredRow,
+  lookupCodeKey,
+  plainRow,
+  saleTimeKey,
+  storedRow,
+  type StoredRow,
+} from "./local-db-indexes";
 import {
   compareKeys,
   dropList,
@@ -261,6 +271,9 @@ async function putInventoryRows(tx: IDBTransaction, rows: readonly LocalRow[]): 
   }
 }
 
+/** Rows a write puts before it lets the page's other work run (see `putRows`). */
+export const PUT_SLICE_ROWS = 250;
+
 /** Puts rows of any row store, through `putInventoryRows` for inventory rows. */
 async function putRows(tx: IDBTransaction, store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
   if (store === "inventory") {
@@ -268,7 +281,92 @@ async function putRows(tx: IDBTransaction, store: RowStoreName, rows: readonly L
     return;
   }
   const objectStore = tx.objectStore(store);
-  for (const row of rows) objectStore.put(storedRow(store, row));
+  // Each put copies its row on the page's thread: a page of a pull puts its
+  // rows a slice at a time, the next slice once the last put of the one
+  // before is in, so a scan or a key press waits for a slice, not a page.
+  for (let start = 0; start < rows.length; start += PUT_SLICE_ROWS) {
+    let last: IDBRequest | null = null;
+    for (const row of rows.slice(start, start + PUT_SLICE_ROWS)) last = objectStore.put(storedRow(store, row));
+    if (last && start + PUT_SLICE_ROWS < rows.length) await requestResult(last);
+  }
+}
+
+/**
+ * An organisation's entries of the "newest" index, which begin with it: its
+ * records, or (keys) their primary keys, at most `count`. By a key range
+ * where the page has one, else by a cursor positioned in the store's key order.
+ */
+function readNewestOf(index: IDBIndex, orgId: string, kind: "records" | "keys", count?: number): Promise<unknown[]> {
+  const lower: IDBValidKey = [orgId];
+  const upper: IDBValidKey = [orgId, []];
+  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+  if (keyRange) {
+    const range = keyRange.bound(lower, upper, true, true);
+    return requestResult(kind === "records" ? index.getAll(range, count) : index.getAllKeys(range, count));
+  }
+  return new Promise((resolve, reject) => {
+    const found: unknown[] = [];
+    const request = kind === "records" ? index.openCursor() : index.openKeyCursor();
+    let positioned = false;
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return resolve(found);
+      const fromLower = compareKeys(cursor.key, lower);
+      if (!positioned && fromLower < 0) {
+        positioned = true;
+        return cursor.continue(lower);
+      }
+      positioned = true;
+      if (fromLower <= 0) return cursor.continue();
+      if (compareKeys(cursor.key, upper) >= 0) return resolve(found);
+      found.push(kind === "records" ? (cursor as IDBCursorWithValue).value : cursor.primaryKey);
+      if (count !== undefined && found.length >= count) return resolve(found);
+      cursor.continue();
+    };
+    request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+  });
+}
+
+function byRecordId(left: unknown, right: unknown): number {
+  return compareKeys((left as StoredRecord).id, (right as StoredRecord).id);
+}
+
+/** The organisation's records of a store, in id order as its organisation index gives them. */
+async function orgRecords(objectStore: IDBObjectStore, orgId: string): Promise<unknown[]> {
+  if (!STORES_READ_BY_NEWEST.has(objectStore.name as LocalStoreName)) return requestResult(objectStore.index(ORG_INDEX).getAll(orgId));
+  return (await readNewestOf(objectStore.index("newest"), orgId, "records")).sort(byRecordId);
+}
+
+/** The primary keys of the organisation's records of a store (at most `count`), in no promised order. */
+async function orgKeys(objectStore: IDBObjectStore, orgId: string, count?: number): Promise<IDBValidKey[]> {
+  if (!STORES_READ_BY_NEWEST.has(objectStore.name as LocalStoreName)) return requestResult(objectStore.index(ORG_INDEX).getAllKeys(orgId, count));
+  return (await readNewestOf(objectStore.index("newest"), orgId, "keys", count)) as IDBValidKey[];
+}
+
+/**
+ * Drops the organisation index of a store read through "newest" (version 9).
+ * A row the store kept without a "newest" key (a sale whose data is not an
+ * object) would vanish from its organisation's reads: when the index holds
+ * fewer entries than the store has rows, those rows are written again with
+ * their key first. Otherwise nothing is read.
+ */
+function dropOrgIndex(objectStore: IDBObjectStore): void {
+  const countRows = objectStore.count();
+  const countIndexed = objectStore.index("newest").count();
+  countIndexed.onsuccess = () => {
+    if (countRows.result === countIndexed.result) return;
+    const walk = objectStore.openCursor();
+    walk.onsuccess = () => {
+      const cursor = walk.result;
+      if (!cursor) return;
+      const record = cursor.value as StoredRecord;
+      if (isStoredRow(record) && (record as StoredRow).ixTime === undefined) {
+        cursor.update(storedRow(objectStore.name as RowStoreName, plainRow(record)));
+      }
+      cursor.continue();
+    };
+  };
+  objectStore.deleteIndex(ORG_INDEX);
 }
 
 function isWriteClockRow(row: unknown): row is WriteClockRow {
@@ -504,7 +602,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   async getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]> {
     return this.read([store], async (tx) => {
-      const rows = await requestResult(tx.objectStore(store).index(ORG_INDEX).getAll(orgId));
+      const rows = await orgRecords(tx.objectStore(store), orgId);
       return rows.filter((row) => !isWriteClockRow(row)).map((row) => rowPayload(row) as TData);
     });
   }
@@ -660,9 +758,23 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean> {
     const wanted = Math.max(0, Math.trunc(count)) + 1;
     return this.read([store], async (tx) => {
-      const keys = await requestResult(tx.objectStore(store).index(ORG_INDEX).getAllKeys(orgId, wanted));
+      const keys = await orgKeys(tx.objectStore(store), orgId, wanted);
       return keys.length >= wanted;
     });
+  }
+
+  async idsMaybeStored(store: RowStoreName, _orgId: string, ids: readonly string[]): Promise<string[]> {
+    const wanted = [...new Set(ids)].sort(compareKeys);
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    const least = wanted[0];
+    const greatest = wanted[wanted.length - 1];
+    if (!keyRange || least === undefined || greatest === undefined) return wanted;
+    // Twice the ids asked: a store whose other keys fall among them more thickly is not read past that.
+    const most = wanted.length * 2;
+    const keys = await this.read([store], (tx) => requestResult(tx.objectStore(store).getAllKeys(keyRange.bound(least, greatest), most + 1)));
+    if (keys.length > most) return wanted;
+    const held = new Set(keys);
+    return wanted.filter((id) => held.has(id));
   }
 
   /**
@@ -697,9 +809,11 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const index = objectStore.index(read.by === "newest" ? "newest" : read.by === "heads" ? "heads" : "ordered");
     const takes = read.by === "heads" ? headWordFilter(orgId, scope, read.words ?? null, read.having ?? []) : () => true;
     const walked = read.by === "heads" ? read.walked : undefined;
+    // A sale whose data is not a bill is in "newest" only so that its organisation finds it (see storedRow).
+    const isRecord = read.by === "newest" ? (row: StoredRow) => isJsonObject(row.data) : () => true;
     const take = (row: StoredRow): boolean => {
       const data = row.data as TData;
-      if (takes(row) && (!read.accept || read.accept(data))) found.push(data);
+      if (isRecord(row) && takes(row) && (!read.accept || read.accept(data))) found.push(data);
       return found.length < limit;
     };
     const visit = (row: StoredRow): boolean => {
@@ -1082,7 +1196,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
         requestResult(metaStore.get(orgId)),
         this.readWriteClock(tx, orgId),
         requestResult(tx.objectStore("outbox").index(ORG_INDEX).getAll(orgId)),
-        ...SNAPSHOT_STORES.map((store) => requestResult(tx.objectStore(store).index(ORG_INDEX).getAll(orgId))),
+        ...SNAPSHOT_STORES.map((store) => orgRecords(tx.objectStore(store), orgId)),
       ]);
       const kv = emptySnapshotKv();
       SNAPSHOT_STORES.forEach((store, index) => {
@@ -1171,7 +1285,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     for (const record of records) {
       let keys = keysByOrg.get(record.orgId);
       if (!keys) {
-        keys = new Set(await requestResult(objectStore.index(ORG_INDEX).getAllKeys(record.orgId)));
+        keys = new Set(await orgKeys(objectStore, record.orgId));
         keysByOrg.set(record.orgId, keys);
       }
       if (!keys.has(record.id)) missing.push(record);
@@ -1448,16 +1562,19 @@ export class IndexedDbShopStore implements ShopLocalDb {
         const db = request.result;
         const upgrade = request.transaction;
         for (const store of LOCAL_STORE_NAMES) {
+          const byNewest = STORES_READ_BY_NEWEST.has(store);
           if (!db.objectStoreNames.contains(store)) {
             const created = db.createObjectStore(store, { keyPath: "id" });
-            created.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
+            if (!byNewest) created.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
             for (const index of EXTRA_INDEXES[store]) {
               created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
             }
           } else if (upgrade) {
             const existing = upgrade.objectStore(store);
-            if (!existing.indexNames.contains(ORG_INDEX)) existing.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
+            if (!byNewest && !existing.indexNames.contains(ORG_INDEX)) existing.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
+            // A store without "newest" gets it first, its rows written again with their keys.
             addMissingIndexes(existing, store);
+            if (byNewest && existing.indexNames.contains(ORG_INDEX)) dropOrgIndex(existing);
           }
         }
       };

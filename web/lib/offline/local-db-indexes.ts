@@ -73,6 +73,13 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
   wholesaleCatalog: [],
 };
 
+/**
+ * Stores without the "orgId" index: an organisation's sales are read through
+ * "newest", which holds every sale under keys that begin with its
+ * organisation (a year of bills would otherwise write one more entry each).
+ */
+export const STORES_READ_BY_NEWEST: ReadonlySet<LocalStoreName> = new Set(["sales"]);
+
 const PENDING_STORES: ReadonlySet<LocalStoreName> = new Set(
   (Object.keys(EXTRA_INDEXES) as LocalStoreName[]).filter((store) => EXTRA_INDEXES[store].includes(PENDING)),
 );
@@ -134,10 +141,11 @@ function codeKeys(orgId: string, item: Record<string, unknown>): Array<[string, 
 export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
   const stored: StoredRow = { id: row.id, orgId: row.orgId, data: row.data };
   const data = isJsonObject(row.data) ? row.data : null;
+  // Every sale, whatever its data, is in "newest": it is how its organisation finds it.
+  if (store === "sales") stored.ixTime = saleTimeKey(data?.createdAt);
   if (data === null || store === "meta" || store === "outbox") return stored;
   if (data._pendingSync === true && PENDING_STORES.has(store)) stored.ixPending = row.orgId;
   if (store === "sales") {
-    stored.ixTime = saleTimeKey(data.createdAt);
     const customerId = textField(data.customerId);
     if (customerId !== "") stored.ixCustomer = [row.orgId, customerId];
     const bill = billNumberKey(data.billNumber);

@@ -1,9 +1,11 @@
 // The list of what the desktop shell's protected copy lacks, kept in the
 // local store's meta store beside the write clock: one small row per record
 // written since the copy was last brought up to date (its store, id and the
-// revision of its latest write), written in the same transaction as the
-// record, so a write costs the same whatever the list holds, and a page
-// closed before its save still leaves the next page the list of what to send.
+// revision of its latest write), or one row for all the records of a store
+// that a large write puts at once (a page of a pull), written in the same
+// transaction as the records, so a write costs the same whatever the list
+// holds, and a page closed before its save still leaves the next page the
+// list of what to send.
 // The list's head says whether it is complete: it is not when writes were
 // made before it was kept (a store of an older build), when it may have been
 // lost (a store rebuilt from rescued rows), or when the copy turns out older
@@ -32,9 +34,31 @@ interface ShellChangesHead {
   through?: number;
 }
 
+/** One record written: its latest write's revision. */
 interface ShellChangeRow {
   id: [orgId: string, tag: typeof SHELL_CHANGES_TAG, store: string, recordId: string];
   revision: number;
+}
+
+/**
+ * The records of one store a large write put, under that write's revision: a
+ * row per record would cost a thousand-bill page of a pull a thousand more
+ * writes, reads and deletes. A number sorts before every store name, so these
+ * rows sit within the list's bounds ahead of the single ones.
+ */
+interface ShellChangeGroupRow {
+  id: [orgId: string, tag: typeof SHELL_CHANGES_TAG, revision: number, store: string];
+  revision: number;
+  ids: string[];
+}
+
+type ListRow = ShellChangeRow | ShellChangeGroupRow;
+
+/** A write listing more records of one store than this lists them in one row. */
+export const LIST_GROUP_MIN_RECORDS = 16;
+
+function isGroupRow(row: ListRow): row is ShellChangeGroupRow {
+  return typeof row.id[2] === "number";
 }
 
 /** A record a write touched: its organisation, store and id. */
@@ -141,14 +165,14 @@ function walkList(meta: IDBObjectStore, orgId: string, order: KeyOrder, visit: (
 }
 
 /** The organisation's change rows, read by their key range. */
-async function readList(meta: IDBObjectStore, orgId: string, order: KeyOrder): Promise<ShellChangeRow[]> {
+async function readList(meta: IDBObjectStore, orgId: string, order: KeyOrder): Promise<ListRow[]> {
   const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
   if (keyRange) {
     const { lower, upper } = listBounds(orgId);
-    return (await result(meta.getAll(keyRange.bound(lower, upper, true, true)))) as ShellChangeRow[];
+    return (await result(meta.getAll(keyRange.bound(lower, upper, true, true)))) as ListRow[];
   }
-  const rows: ShellChangeRow[] = [];
-  await walkList(meta, orgId, order, (cursor) => rows.push(cursor.value as ShellChangeRow));
+  const rows: ListRow[] = [];
+  await walkList(meta, orgId, order, (cursor) => rows.push(cursor.value as ListRow));
   return rows;
 }
 
@@ -178,10 +202,23 @@ export async function listWrite(
     const head: ShellChangesHead = { id: headKey(orgId), complete: revisionBefore === 0 };
     meta.put(head);
   }
+  const byStore = new Map<LocalStoreName, string[]>();
   for (const record of changed) {
     if (record.orgId !== orgId) continue;
-    const row: ShellChangeRow = { id: [orgId, SHELL_CHANGES_TAG, record.store, record.id], revision };
-    meta.put(row);
+    const ids = byStore.get(record.store);
+    if (ids) ids.push(record.id);
+    else byStore.set(record.store, [record.id]);
+  }
+  for (const [store, ids] of byStore) {
+    if (ids.length > LIST_GROUP_MIN_RECORDS) {
+      const group: ShellChangeGroupRow = { id: [orgId, SHELL_CHANGES_TAG, revision, store], revision, ids: [...new Set(ids)] };
+      meta.put(group);
+      continue;
+    }
+    for (const id of ids) {
+      const row: ShellChangeRow = { id: [orgId, SHELL_CHANGES_TAG, store, id], revision };
+      meta.put(row);
+    }
   }
 }
 
@@ -204,17 +241,25 @@ export async function readListedChanges(
   const outbox: OutboxItem[] = [];
   let meta: ShopMeta | null = null;
   const reads: Promise<void>[] = [];
-  const readInto = (store: string, id: string, take: (row: unknown) => void) => {
+  // A record on the list twice (in a group and on its own, or in two groups) is read once.
+  const seen = new Set<string>();
+  const readInto = (store: string, id: string) => {
+    const key = `${store}\u0000${id}`;
+    if (seen.has(key)) return;
+    seen.add(key);
+    let take: (row: unknown) => void;
+    if (store === "meta") take = (row) => (meta = row as ShopMeta);
+    else if (store === "outbox") take = (row) => outbox.push(row as OutboxItem);
+    else if (snapshotStores.has(store)) take = (row) => kv[store as SnapshotStoreName].push(plainRow(row));
+    else return;
     const read = result(tx.objectStore(store).get(id)).then((row: unknown) => {
       if (row !== undefined) take(row);
     });
     reads.push(read);
   };
-  for (const { id: key } of listed) {
-    const [, , store, id] = key;
-    if (store === "meta") readInto(store, id, (row) => (meta = row as ShopMeta));
-    else if (store === "outbox") readInto(store, id, (row) => outbox.push(row as OutboxItem));
-    else if (snapshotStores.has(store)) readInto(store, id, (row) => kv[store as SnapshotStoreName].push(plainRow(row)));
+  for (const row of listed) {
+    if (isGroupRow(row)) for (const id of row.ids) readInto(row.id[3], id);
+    else readInto(row.id[2], row.id[3]);
   }
   await Promise.all(reads);
   return {
@@ -238,9 +283,16 @@ export async function forgetListed(tx: IDBTransaction, orgId: string, revision: 
   const before = await readHead(tx, orgId);
   const head: ShellChangesHead = { id: headKey(orgId), complete: true, through: Math.max(before?.through ?? 0, revision) };
   meta.put(head);
-  await walkList(meta, orgId, order, (cursor) => {
-    if ((cursor.value as ShellChangeRow).revision <= revision) cursor.delete();
-  });
+  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+  if (!keyRange) {
+    await walkList(meta, orgId, order, (cursor) => {
+      if ((cursor.value as ListRow).revision <= revision) cursor.delete();
+    });
+    return;
+  }
+  // One read of the list and its deletes sent together: a cursor stepped
+  // over it waits on the database once per row.
+  for (const row of await readList(meta, orgId, order)) if (row.revision <= revision) meta.delete(row.id);
 }
 
 /**

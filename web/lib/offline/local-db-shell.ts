@@ -213,6 +213,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.withOrgsLoaded([orgId], () => this.store.hasMoreRows(store, orgId, count));
   }
 
+  idsMaybeStored(store: RowStoreName, orgId: string, ids: readonly string[]): Promise<string[]> {
+    return this.withOrgsLoaded([orgId], () => this.store.idsMaybeStored(store, orgId, ids));
+  }
+
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {
     return this.withOrgsLoaded([orgId], () => this.store.stockTotals(orgId, branchId));
   }

@@ -22,7 +22,9 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // 6 added the stock list's product heads and its running catalogue figures.
 // 7 added the heads by their product's words and quick filters.
 // 8 added sales by the digits of their number a bill barcode carries.
-export const LOCAL_DB_VERSION = 8;
+// 9 dropped the sales' organisation index: every sale is in "newest", whose
+// keys begin with the organisation, so one entry per bill is enough.
+export const LOCAL_DB_VERSION = 9;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -398,6 +400,13 @@ export interface ShopLocalDb {
   headWordsOf(orgId: string, scope: string, prefix: string, most: number, countMax: number): Promise<HeadWordCount | null>;
   /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */
   hasMoreRows(store: RowStoreName, orgId: string, count: number): Promise<boolean>;
+  /**
+   * Of these ids, those the store may hold (any organisation's): exactly the
+   * ones it holds when the keys between the least and the greatest are few,
+   * read as keys in one request; every id otherwise. A page of a pull from
+   * nothing asks once instead of once per record.
+   */
+  idsMaybeStored(store: RowStoreName, orgId: string, ids: readonly string[]): Promise<string[]>;
   /** The row's data, or the row itself when it has no data field (meta, outbox); null when missing. */
   getById<TData = unknown>(store: LocalStoreName, id: string): Promise<TData | null>;
   putOne(store: RowStoreName, row: LocalRow): Promise<void>;

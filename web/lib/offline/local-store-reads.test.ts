@@ -18,7 +18,7 @@ import {
   handleLocalApi,
   mergePendingLocalSalesIntoListPage,
 } from "./local-api";
-import { localPickerProductsPage, localShopProducts, searchLocalInventoryForBilling } from "./local-api-inventory";
+import { localInventoryAnalytics, localPickerProductsPage, localShopProducts, searchLocalInventoryForBilling } from "./local-api-inventory";
 import { categoryLookup, productListEntry, productListPage, productListQueryOf } from "../inventory/product-list";
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
@@ -377,6 +377,28 @@ describe("hot paths read the same records in a shop six times the size", () => {
     expect(answer?.meta.hasMore).toBe(true);
   });
 
+  it.each([7, 30])("the stock insights of %i days read the window's bills, not the year's, and answer as all bills would", async (days) => {
+    // Fifty days of bills, one an hour: the window holds days x 24 of them, and the read stops at the first older one.
+    await seedShopOfSize(12);
+    // A bill of today for a stocked item: a top seller to rank.
+    await createOfflineSale(SHOP_ORG, { clientId: `insights-${days}`, items: [saleLine("item-000004", 2, 100)], totalRupees: 200 });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    countEveryRead();
+    readsByStore.clear();
+    const answer = await handleLocalApi(`/api/v1/shop/inventory/analytics?days=${days}`);
+    expect(readsByStore.get("sales")).toBeLessThanOrEqual(days * 24 + 2);
+    vi.restoreAllMocks();
+    const db = getLocalDb();
+    const everything = localInventoryAnalytics(
+      (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH),
+      await db.getAll<JsonObject>("sales", SHOP_ORG),
+      MAIN_BRANCH,
+      String(days),
+    );
+    expect(answer).toEqual(everything);
+    expect((answer as { topSellers: Array<{ itemId: string }> }).topSellers.map((seller) => seller.itemId)).toEqual(["item-000004"]);
+  });
+
   it("a catalogue over the limit bills in search mode, counted rather than read", async () => {
     await seedShop({ inventory: Array.from({ length: BILLING_FULL_CATALOG_MAX_ITEMS + 1 }, (_, index) => item(index)) });
     countEveryRead();
@@ -625,6 +647,54 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 2, lowStock: 1, categories: { decor: 1, kitchen: 1 } });
   });
 
+  it("reads the sales of a store of version 8 through \"newest\" once their organisation index is dropped, every row kept", async () => {
+    const factory = new IDBFactory();
+    // Version 8: every store with its organisation index and the read indexes of today.
+    const old = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME, 8);
+      request.onupgradeneeded = () => {
+        for (const store of LOCAL_STORE_NAMES) {
+          const created = request.result.createObjectStore(store, { keyPath: "id" });
+          created.createIndex("orgId", "orgId", { unique: false });
+          for (const index of EXTRA_INDEXES[store]) created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const bill = (id: string, orgId = ORG): LocalRow => ({ id, orgId, data: { id, createdAt: `2025-0${id.slice(-1)}-01T10:00:00.000Z`, billNumber: `A/${id}` } });
+    const ours = [bill("s-3"), bill("s-1"), bill("s-2")];
+    // Version 8 wrote no date key for a sale whose data is not an object: it was in the organisation index alone.
+    const odd = { id: "s-0", orgId: ORG, data: "kept as it came" };
+    await putRows(old, "sales", [...ours.map((row) => storedRow("sales", row)), odd, storedRow("sales", bill("s-9", "org-next-door"))]);
+    old.close();
+
+    const store = new IndexedDbShopStore({ factory });
+    const byId = [odd, ...ours].sort((left, right) => (left.id < right.id ? -1 : 1));
+    expect(await store.getAll("sales", ORG)).toEqual(byId.map((row) => row.data));
+    expect((await store.exportShopSnapshot(ORG)).kv.sales).toEqual(byId);
+    expect(await store.hasMoreRows("sales", ORG, 3)).toBe(true);
+    expect(await store.hasMoreRows("sales", ORG, 4)).toBe(false);
+    expect(await store.readRows("sales", ORG, { by: "newest", limit: 2 })).toEqual([ours[0]?.data, ours[2]?.data]);
+    await store.putOne("sales", bill("s-4"));
+    expect((await store.getAll<JsonObject>("sales", ORG)).map((row) => (typeof row === "string" ? row : row.id))).toEqual(["kept as it came", "s-1", "s-2", "s-3", "s-4"]);
+    expect(await store.getAll("sales", "org-next-door")).toEqual([bill("s-9", "org-next-door").data]);
+    // The same through key ranges, which every browser has.
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    expect((await store.exportShopSnapshot(ORG)).kv.sales.map((row) => row.id)).toEqual(["s-0", "s-1", "s-2", "s-3", "s-4"]);
+    const indexNames = await new Promise<string[]>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME);
+      request.onsuccess = () => {
+        const names = [...request.result.transaction("sales").objectStore("sales").indexNames];
+        request.result.close();
+        resolve(names);
+      };
+      request.onerror = () => reject(request.error);
+    });
+    expect(indexNames).not.toContain("orgId");
+    expect(indexNames).toContain("newest");
+  });
+
   it("moves a row between index entries when it is written again", async () => {
     const store = new IndexedDbShopStore({ factory: new IDBFactory() });
     await store.putOne("sales", { id: "s-1", orgId: ORG, data: { id: "s-1", _pendingSync: true, createdAt: "2025-01-01T00:00:00.000Z" } });
@@ -635,5 +705,28 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.readRows("sales", ORG, { by: "pending" })).toEqual([]);
     expect(await store.readRows("inventory", ORG, { by: "code", code: "111" })).toEqual([]);
     expect(await store.readRows("inventory", ORG, { by: "code", code: "222" })).toHaveLength(1);
+  });
+});
+
+describe("which of a page's ids the store may hold", () => {
+  const ORG = "org-probe";
+  const row = (id: string): LocalRow => ({ id, orgId: ORG, data: { id, createdAt: "2025-01-01T00:00:00.000Z" } });
+  const ids = (from: number, count: number, prefix = "b") => Array.from({ length: count }, (_, index) => `${prefix}-${String(from + index).padStart(4, "0")}`);
+
+  // [what, ids stored before, ids asked, with key ranges, the answer]
+  const cases: Array<[string, string[], string[], boolean, string[]]> = [
+    ["none held: none read", [], ids(0, 50), true, []],
+    ["some held: exactly those", ids(10, 5), ids(0, 50), true, ids(10, 5)],
+    // "b-0001-0000" and the rest sort between "b-0001" and "b-0002".
+    ["other keys among them more than twice as thick: every id, to be read one by one", ids(0, 101, "b-0001"), ids(0, 50), true, ids(0, 50)],
+    ["other keys among them up to twice as thick: still exactly those held", [...ids(0, 99, "b-0001"), "b-0007"], ids(0, 50), true, ["b-0007"]],
+    ["without key ranges: every id", [], ids(0, 3), false, ids(0, 3)],
+  ];
+
+  it.each(cases)("%s", async (_name, held, asked, ranges, expected) => {
+    if (ranges) vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory: new IDBFactory() });
+    if (held.length > 0) await store.putAll("sales", held.map(row));
+    expect(await store.idsMaybeStored("sales", ORG, [...asked].reverse())).toEqual(expected);
   });
 });

@@ -57,6 +57,8 @@ beforeEach(async () => {
 
 afterEach(() => {
   vi.unstubAllGlobals();
+  // The carry lives in the window's session storage, which outlives a test.
+  sessionStorage.clear();
 });
 
 describe("the start-up repair", () => {
@@ -102,5 +104,31 @@ describe("the start-up repair", () => {
     const summary = await refreshOutboxSummary(SHOP_ORG);
     expect(summary.pending).toBe(3);
     expect((await getLocalDb().pendingOutbox(SHOP_ORG)).map((item) => item.id)).toContain("sale-orphan");
+  });
+
+  it("runs once in a window: a later page reads none of its stores, a new session repairs again", async () => {
+    /** A new document of the same window: the modules load afresh, session storage stays. */
+    async function nextPage() {
+      vi.resetModules();
+      const pageDb = (await import("./local-db")).getLocalDb();
+      const reads = vi.spyOn(pageDb, "readRows");
+      return { engine: await import("./sync-engine"), carry: await import("../api/page-carry"), reads };
+    }
+
+    const first = await nextPage();
+    expect((await first.engine.refreshOutboxSummary(SHOP_ORG)).pending).toBe(3);
+    expect(first.reads).toHaveBeenCalledTimes(6);
+
+    // An orphan as only an older version could leave it: a later page of the window leaves it.
+    await getLocalDb().putOne("sales", { id: "sale-late", orgId: SHOP_ORG, data: sale("sale-late") });
+    const later = await nextPage();
+    expect((await later.engine.refreshOutboxSummary(SHOP_ORG)).pending).toBe(3);
+    expect(later.reads).not.toHaveBeenCalled();
+
+    // Sign-out, sign-in and a switch drop the carry: the next session's first page repairs.
+    later.carry.clearPageCarry();
+    const signedIn = await nextPage();
+    expect((await signedIn.engine.refreshOutboxSummary(SHOP_ORG)).pending).toBe(4);
+    expect(signedIn.reads).toHaveBeenCalledTimes(6);
   });
 });

@@ -1,6 +1,6 @@
 // The sync engine against the stub server, from a page of the desktop shell
 // with its own empty IndexedDB.
-import { IDBFactory } from "fake-indexeddb";
+import { IDBFactory, IDBKeyRange, IDBObjectStore } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
@@ -181,6 +181,21 @@ describe("pushing the outbox", () => {
     const pushes = await apiCalls("/api/v1/sync/push");
     expect(pushes.map(pushedIds)).toEqual([["exp-a", "exp-b"], ["exp-b"]]);
     expect((await outboxEntry("exp-b"))?.status).toBe("DONE");
+  });
+
+  it("counts the outbox without a write while no item is SYNCING, and puts back in line one a page that went left SYNCING", async () => {
+    const recover = vi.spyOn(db, "recoverStuckSyncing");
+    await db.enqueue(outboxItem("exp-a"));
+    await db.enqueue(outboxItem("exp-done", { status: "DONE" }));
+    expect(await outbox.refreshOutboxSummary(ORG)).toMatchObject({ pending: 1, stuck: 0, syncing: 0 });
+    expect(recover).not.toHaveBeenCalled();
+
+    // The page that pushed it went before the answer came.
+    await db.enqueue(outboxItem("exp-b", { status: "SYNCING", syncPageLife: "a-page-gone", syncStartedAt: new Date().toISOString() }));
+    expect(await outbox.refreshOutboxSummary(ORG)).toMatchObject({ pending: 2, stuck: 0, syncing: 0 });
+    expect(recover).toHaveBeenCalledTimes(1);
+    expect(await outboxEntry("exp-b")).toMatchObject({ status: "PENDING", lastError: "Recovered from stuck sync" });
+    expect(status()).toMatchObject({ pending: 2, stuckCount: 0 });
   });
 
   it("puts the batch back when the push gets no answer", async () => {
@@ -614,6 +629,35 @@ describe("paged pulls", () => {
     expect(meta).toMatchObject({ catalogSynced: true, cursor: seen[0]?.answer?.cursor });
     expect(meta?.catalogPull ?? null).toBeNull();
     expect(status()).toMatchObject({ connection: "online", lastError: null, lastSyncAt: seen[0]?.answer?.cursor });
+  });
+
+  it("writes each pulled bill once and reads back only the bills the device already holds, keeping when those were made", async () => {
+    const shop = addBulkShop(stub.server.state, ORG, { bills: 2_300 });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    // Two of the shop's bills were made on this device, earlier than the server took them.
+    const madeHere = [shop.billIds[10], shop.billIds[1_500]].map((id) => String(id));
+    const madeAt = "2020-01-02T03:04:05.000Z";
+    await db.putAll("sales", madeHere.map((id) => ({ id, orgId: ORG, data: { id, createdAt: madeAt } })));
+    // The requests for this shop's bills (a pull another test left running may still read the fixture's);
+    // of the reads, those a write makes before its puts: the saves to the shell's copy read what they send.
+    const ofThisShop = new Set(shop.billIds);
+    const requests = { gets: 0, puts: 0 };
+    const { get, put } = IDBObjectStore.prototype;
+    vi.spyOn(IDBObjectStore.prototype, "get").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["get"]>) {
+      if (this.name === "sales" && this.transaction.mode === "readwrite" && ofThisShop.has(String(args[0]))) requests.gets += 1;
+      return get.apply(this, args);
+    });
+    vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["put"]>) {
+      if (this.name === "sales" && ofThisShop.has(String((args[0] as { id?: unknown }).id))) requests.puts += 1;
+      return put.apply(this, args);
+    });
+
+    await engine.pullFullCatalog(ORG);
+
+    expect(requests).toEqual({ gets: madeHere.length, puts: shop.billIds.length });
+    expect(await storedIds("sales")).toEqual(shopIdsOf("sales"));
+    const stored = await db.readRows<JsonObject>("sales", ORG, { by: "ids", ids: madeHere });
+    expect(stored.map((sale) => sale.createdAt)).toEqual([madeAt, madeAt]);
   });
 
   it.each([

@@ -8,7 +8,7 @@
 import type { z } from "zod";
 
 import { apiFetch, getActiveOrganizationId, withQueryParams, type QueryParamValue } from "../api/api-client";
-import { markCarriedFamilies, outboxKindFamilies } from "../api/page-carry";
+import { carriedStartFact, carryStartFact, markCarriedFamilies, outboxKindFamilies } from "../api/page-carry";
 import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isStockConflictError } from "../api/api-errors";
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
@@ -191,20 +191,27 @@ export async function saveLocalSale<Sale extends { id: string }>(orgId: string, 
 // ---------------------------------------------------------------------------
 // Outbox summary
 
-// Once per organisation and page life: records an older version stored
-// without their outbox item get it back before anything is counted or sent.
+// Once per organisation and window: records an older version stored without
+// their outbox item get it back before anything is counted or sent. Today's
+// writes store both in one transaction, so once the repair has run in this
+// window nothing is left for a later page to mend; in the desktop program
+// every page change is a page start, and each would read six stores again.
 const localWriteRepairs = new Map<string, Promise<void>>();
+const LOCAL_WRITES_REPAIRED_FACT = "localWritesRepaired";
 
 function repairLocalWritesOnce(orgId: string): Promise<void> {
   let repair = localWriteRepairs.get(orgId);
   if (!repair) {
-    repair = repairOrphanedLocalWrites(orgId).then(
-      () => undefined,
-      () => {
-        // Tried again with the next summary.
-        localWriteRepairs.delete(orgId);
-      },
-    );
+    repair =
+      carriedStartFact(orgId, LOCAL_WRITES_REPAIRED_FACT) !== null
+        ? Promise.resolve()
+        : repairOrphanedLocalWrites(orgId).then(
+            () => carryStartFact(orgId, LOCAL_WRITES_REPAIRED_FACT, "done"),
+            () => {
+              // Tried again with the next summary.
+              localWriteRepairs.delete(orgId);
+            },
+          );
     localWriteRepairs.set(orgId, repair);
   }
   return repair;
@@ -214,8 +221,9 @@ function repairLocalWritesOnce(orgId: string): Promise<void> {
 export async function refreshOutboxSummary(orgId: string): Promise<OutboxSummary> {
   const db = getLocalDb();
   await repairLocalWritesOnce(orgId);
-  await db.recoverStuckSyncing(orgId);
-  const summary = await db.outboxSummary(orgId);
+  let summary = await db.outboxSummary(orgId);
+  // Only an item left SYNCING can be stuck: with none, counting writes nothing.
+  if (summary.syncing > 0 && (await db.recoverStuckSyncing(orgId)) > 0) summary = await db.outboxSummary(orgId);
   syncStatus().setOutboxSummary(summary, orgId);
   return summary;
 }
@@ -287,7 +295,8 @@ async function putPulledRecords(orgId: string, page: SyncPullResult): Promise<vo
   const db = getLocalDb();
   if (page.sales.length > 0) {
     const ids = page.sales.map((sale) => String(sale.id));
-    const local = await storedRowsById(orgId, "sales", ids);
+    // Only the bills the store may hold already are read (none, on a first pull).
+    const local = await storedRowsById(orgId, "sales", await db.idsMaybeStored("sales", orgId, ids));
     await db.putAll(
       "sales",
       page.sales.map((sale, index) => {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { CarriedSyncMemory } from "../api/page-carry";
-import { createSyncScheduler, shouldScheduleSync, SYNC_SCHEDULE, type SyncRunRequest, type SyncSchedulerEnv } from "./sync-scheduler";
+import { countShowsNothingToSend, createSyncScheduler, shouldScheduleSync, SYNC_SCHEDULE, type SyncRunRequest, type SyncSchedulerEnv } from "./sync-scheduler";
 
 const ORG = "org-1";
 
@@ -69,7 +69,8 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
   };
   harness.env = {
     isSyncHub: () => true,
-    refreshOutboxSummary: async () => undefined,
+    // The page's count: what waits, what is to be tried again, and none left SYNCING by a page that went.
+    refreshOutboxSummary: async () => ({ pending: state.pending, error: 0, dead: 0, stuck: 0, syncing: 0 }),
     pendingCount: async () => state.pending,
     runSync: async (_orgId, request) => {
       harness.runs.push({ at: Date.now(), request });
@@ -180,6 +181,32 @@ describe("the sync scheduler in the desktop shell", () => {
     // What waits is still read afresh, and pushed at once.
     expect(pendingAsked).toHaveBeenCalled();
     expect(later.runs).toHaveLength(1);
+  });
+
+  it("a later page 2 s after a finished run, with nothing waiting, reads the outbox once and runs nothing until its minute; with a bill waiting it pushes at once", async () => {
+    const first = page({ shell: true });
+    createSyncScheduler(first.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(seconds(first)).toEqual([{ s: 16, request: { pullOnly: true } }]);
+
+    await vi.advanceTimersByTimeAsync(2_000);
+    leavePage();
+    const idle = page({ shell: true, session: first.session });
+    const idleCounts = vi.spyOn(idle.env, "refreshOutboxSummary");
+    const idlePending = vi.spyOn(idle.env, "pendingCount");
+    createSyncScheduler(idle.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.tickIntervalMs - 2_000 - 1);
+    expect(idle.runs).toEqual([]);
+    // The count made at the page's start is the take-up's: it shows nothing to send.
+    expect(idleCounts).toHaveBeenCalledTimes(1);
+    expect(idlePending).not.toHaveBeenCalled();
+
+    leavePage();
+    const waiting = page({ shell: true, session: first.session });
+    waiting.state.pending = 1;
+    createSyncScheduler(waiting.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(waiting.runs).toEqual([{ at: Date.now(), request: undefined }]);
   });
 
   it("keeps pull-only runs 480 s apart across page loads of the same window", async () => {
@@ -445,5 +472,20 @@ describe("shouldScheduleSync", () => {
     { case: "a session to verify", change: { needsSessionVerification: true }, expected: false },
   ])("$case: $expected", ({ change, expected }) => {
     expect(shouldScheduleSync({ ...ready, ...change })).toBe(expected);
+  });
+});
+
+describe("countShowsNothingToSend", () => {
+  const count = { pending: 0, error: 0, dead: 0, stuck: 0, syncing: 0 };
+  it.each([
+    { case: "nothing waiting", value: count, expected: true },
+    // Failed for good: they wait for the user, not for a push.
+    { case: "dead changes only", value: { ...count, dead: 2 }, expected: true },
+    { case: "a change waiting", value: { ...count, pending: 1 }, expected: false },
+    { case: "one a page that went left SYNCING", value: { ...count, stuck: 1 }, expected: false },
+    { case: "no count (it failed)", value: undefined, expected: false },
+    { case: "a count of another shape", value: { pending: "0", stuck: 0 }, expected: false },
+  ])("$case: $expected", ({ value, expected }) => {
+    expect(countShowsNothingToSend(value)).toBe(expected);
   });
 });

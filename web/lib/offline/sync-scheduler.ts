@@ -135,9 +135,20 @@ export function shouldScheduleSync(facts: SyncScheduleFacts): boolean {
   );
 }
 
+/**
+ * Whether an outbox count says nothing can be sent: no item waiting or to be
+ * tried again, and none left SYNCING by a page that went. What can be sent is
+ * a part of that, so the outbox need not be read a second time to know it.
+ */
+export function countShowsNothingToSend(count: unknown): boolean {
+  if (typeof count !== "object" || count === null) return false;
+  const { pending, stuck } = count as { pending?: unknown; stuck?: unknown };
+  return pending === 0 && stuck === 0;
+}
+
 async function pendingOrNone(env: SyncSchedulerEnv, orgId: string, counted?: Promise<unknown>): Promise<number> {
   try {
-    await (counted ?? env.refreshOutboxSummary(orgId));
+    if (countShowsNothingToSend(await (counted ?? env.refreshOutboxSummary(orgId)))) return 0;
   } catch {
     // Counted as nothing pending; the next tick asks again.
   }

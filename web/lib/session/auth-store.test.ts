@@ -499,6 +499,39 @@ describe("first catalogue pull", () => {
     expect(pull).toHaveBeenCalledWith(FIXTURE_IDS.testTraders);
   });
 
+  it("once it has found the catalogue on the device, later pages of the window schedule none; a new session pulls again", async () => {
+    await signedIn();
+    const org = FIXTURE_IDS.testTraders;
+    const { getLocalDb } = await import("../offline/local-db");
+    const { shopMetaOf } = await import("../offline/offline-fixtures");
+    // The pull brings the catalogue down whole.
+    const pull = vi.fn(async (orgId: string) => getLocalDb().setMeta(shopMetaOf({ orgId, wholesaleSynced: true })));
+    auth.registerSessionHooks({ pullWholesaleCatalog: pull });
+    auth.scheduleFirstCatalogPull(org);
+    await vi.advanceTimersByTimeAsync(8_000);
+    await vi.waitFor(() => expect(pull).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(auth.pendingFirstCatalogPulls()).toEqual([]));
+
+    // A page change: the modules load afresh, session storage stays.
+    vi.resetModules();
+    auth = await import("./auth-store");
+    await installFreshHandoffs();
+    await auth.useAuthStore.getState().bootstrap();
+    auth.registerSessionHooks({ pullWholesaleCatalog: pull });
+    auth.scheduleFirstCatalogPull(org);
+    expect(auth.pendingFirstCatalogPulls()).toEqual([]);
+
+    // Signed out and in again: a new session's start runs it.
+    auth.useAuthStore.getState().logout();
+    vi.useRealTimers();
+    await storeTokens();
+    vi.resetModules();
+    auth = await import("./auth-store");
+    await installFreshHandoffs();
+    await auth.useAuthStore.getState().bootstrap();
+    expect(auth.pendingFirstCatalogPulls()).toEqual([org]);
+  });
+
   it("does not run after sign-out", async () => {
     const pull = await signedIn();
     auth.scheduleFirstCatalogPull(FIXTURE_IDS.testTraders);

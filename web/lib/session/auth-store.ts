@@ -23,7 +23,7 @@ import {
 } from "../api/api-client";
 import { ApiClientError, isNetworkFailureMessage } from "../api/api-errors";
 import { clearSharedReads, sharedRead } from "../api/shared-reads";
-import { confirmCarryOwner } from "../api/page-carry";
+import { carriedStartFact, carryStartFact, confirmCarryOwner } from "../api/page-carry";
 import { markPageStep } from "../shell/page-marks";
 import {
   activeOrgFieldsFor,
@@ -724,6 +724,16 @@ function cancelFirstCatalogPulls(): void {
   page.catalogPulls.clear();
 }
 
+// The first pull belongs to the session's start, and in the desktop program
+// every page change is a page start: once it has found the catalogue on the
+// device, later pages of the window leave it (a new session runs it again).
+const FIRST_CATALOG_PULL_FACT = "firstCatalogPullDone";
+
+function markFirstCatalogPullDone(orgId: string): void {
+  markOfflinePrepared(orgId);
+  carryStartFact(orgId, FIRST_CATALOG_PULL_FACT, "done");
+}
+
 async function runFirstCatalogPull(orgId: string): Promise<void> {
   // The user may have signed out or switched accounts while this waited.
   if (!isOrganizationOfSignedInUser(orgId)) return;
@@ -740,13 +750,13 @@ async function runFirstCatalogPull(orgId: string): Promise<void> {
   try {
     const localDb = getLocalDb();
     if ((await localDb.getMeta(orgId))?.wholesaleSynced === true) {
-      markOfflinePrepared(orgId);
+      markFirstCatalogPullDone(orgId);
       return;
     }
     const pull = page.hooks.pullWholesaleCatalog;
     if (!pull || !isOrganizationOfSignedInUser(orgId)) return;
     await pull(orgId);
-    if ((await localDb.getMeta(orgId))?.wholesaleSynced === true) markOfflinePrepared(orgId);
+    if ((await localDb.getMeta(orgId))?.wholesaleSynced === true) markFirstCatalogPullDone(orgId);
   } catch {
     // The next session start tries again.
   }
@@ -759,6 +769,7 @@ async function runFirstCatalogPull(orgId: string): Promise<void> {
  */
 export function scheduleFirstCatalogPull(orgId: string, idleTimeout: number = FIRST_CATALOG_PULL_IDLE_MS): void {
   if (!isNativeShell() || !isLocalSyncHub() || !isOrganizationOfSignedInUser(orgId)) return;
+  if (carriedStartFact(orgId, FIRST_CATALOG_PULL_FACT) !== null) return;
   const waiting = page.catalogPulls.get(orgId);
   if (waiting) cancelPendingPull(waiting);
 
