@@ -541,7 +541,14 @@ async function runSize(context, size, figures) {
     figures.set("first sign-in to the year's bills protected: CPU", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
     for (const [kind, name] of Object.entries(cpuNames)) figures.set(name, { value: cpuByKind[kind] - cpuByKindBefore[kind], unit: "s" });
     figures.set("first sign-in to the year's bills: web process peak RSS", { value: peakWebMb, unit: "MB" });
-    for (const name of ["first sign-in to the year's bills protected: CPU", ...Object.values(cpuNames), "first sign-in to the year's bills: web process peak RSS"]) {
+    // Everything the first pull brought, weighed against the shop's own records written as JSON.
+    const pulledMb = context.relay.received / 1024 / 1024;
+    const ownMb = seeded.ownDataBytes / 1024 / 1024;
+    figures.set("first sign-in to the year's bills: bytes pulled", { value: pulledMb, unit: "MB" });
+    figures.set("  the shop's own data (its records as JSON)", { value: ownMb, unit: "MB" });
+    figures.set("  bytes pulled / the shop's own data", { value: Number((pulledMb / ownMb).toFixed(2)), unit: "" });
+    const pullNames = ["first sign-in to the year's bills: bytes pulled", "  the shop's own data (its records as JSON)", "  bytes pulled / the shop's own data"];
+    for (const name of ["first sign-in to the year's bills protected: CPU", ...Object.values(cpuNames), "first sign-in to the year's bills: web process peak RSS", ...pullNames]) {
       console.log(`  ${name}: ${show(figures.get(name))}`);
     }
     figures.set("device store (webview storage)", { value: folderMb(join(home, "data", "com.tovani.shop")), unit: "MB" });

@@ -33,6 +33,8 @@ export interface ScaleSeedSummary {
   customers: number;
   customersWithGstin: number;
   bills: number;
+  /** The seeded records written as JSON text: the shop's own data, against which a first pull's bytes are weighed. */
+  ownDataBytes: number;
   /** Items of the main branch with stock left, each as a scan or a search would find it. */
   sampleItems: Array<{ id: string; name: string; productName: string; barcode: string; sellPaise: number; quantity: number }>;
   /** The newest and the oldest seeded bill's number, and the oldest tax invoice's (the tax invoices' history lists only those). */
@@ -370,6 +372,7 @@ export function seedScaleShop(data: FixtureData, size: ScaleSize, now: number, s
     customers: customers.length,
     customersWithGstin: customers.filter((customer) => customer.gstin !== null).length,
     bills: bills.length,
+    ownDataBytes: [products, items.map((entry) => entry.item), customers, bills].reduce((sum, records) => sum + Buffer.byteLength(JSON.stringify(records)), 0),
     sampleItems: stocked
       .filter((_, index) => index % step === 0)
       .slice(0, SAMPLE_ITEMS)

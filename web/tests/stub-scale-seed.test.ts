@@ -33,11 +33,13 @@ function seeded(size: ScaleSize, seed?: number) {
 
 describe("the stub's shop at size", () => {
   function expectCounts(size: ScaleSize, shop: ReturnType<typeof seeded>) {
-    const { summary, items, customers, bills } = shop;
+    const { summary, products, items, customers, bills } = shop;
     expect([items.length, customers.length, bills.length]).toEqual([SCALE_SIZES[size].items, SCALE_SIZES[size].customers, SCALE_SIZES[size].bills]);
     expect(customers.filter((customer) => customer.gstin !== null).length).toBe(SCALE_SIZES[size].customers * 0.6);
     expect(summary).toMatchObject({ items: items.length, customers: customers.length, bills: bills.length, oldestBillNumber: "TT-S-000001" });
     expect(summary.sampleItems.length).toBe(20);
+    // The weight a first pull is measured against: exactly the seeded records as JSON.
+    expect(summary.ownDataBytes).toBe(new TextEncoder().encode(JSON.stringify(products) + JSON.stringify(items) + JSON.stringify(customers) + JSON.stringify(bills)).length);
   }
 
   it("has its counts, three customers in five with a GSTIN, and the same shop for the same seed", () => {
