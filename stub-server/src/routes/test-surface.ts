@@ -90,6 +90,9 @@ export const testSurfaceRoutes: Route[] = [
     access: "public",
     handle: ({ state, request }) => {
       const seed = parseBody(seedSchema, request.body);
+      // An item seeded in place of one is a new record where the old one stood:
+      // a new list, which the kept stock list reads afresh.
+      if ((seed.items ?? []).length > 0) state.data.items = [...state.data.items];
       upsert<StubItem>(state.data.items, seed.items ?? []);
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
