@@ -129,6 +129,38 @@ describe("the product list kept between writes", () => {
   });
 });
 
+describe("the category list", () => {
+  type Categories = { categories: Array<{ key: string; isCustom?: boolean }> };
+  const listed = async () => ((await call<Categories>("GET", "/api/v1/shop/categories")).body.data?.categories ?? []).filter((entry) => !entry.isCustom).map((entry) => entry.key);
+  // What the route named when it went through every item of the branch on each request.
+  const fromEveryItem = () => [
+    ...new Set(
+      stub.server.state.data.items
+        .filter((item) => item.organizationId === FIXTURE_IDS.testTraders && item.branchId === FIXTURE_IDS.mainBranch)
+        .map((item) => item.categoryKey || (item as { category?: string }).category || "")
+        .filter(Boolean),
+    ),
+  ];
+
+  // A category a write brings in is named after those named before it.
+  const sorted = (keys: string[]) => [...keys].sort();
+
+  it("names the branch's item categories after each write, looking only at what the write changed", async () => {
+    const looked = () => stockListLookedLast(stub.server.state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+    expect(await listed()).toEqual(fromEveryItem());
+    expect((await call("PATCH", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, { name: "Brake Pad Set", categoryKey: "brakes" })).status).toBe(200);
+    const renamed = await listed();
+    expect(renamed).toContain("brakes");
+    expect(sorted(renamed)).toEqual(sorted(fromEveryItem()));
+    expect(looked()).toBe(1);
+    expect((await call("POST", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, { variants: [{ size: "XL" }] })).status).toBe(201);
+    expect(await listed()).toEqual(renamed);
+    expect((await call("DELETE", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`)).status).toBe(200);
+    expect(await listed()).not.toContain("brakes");
+    expect(await listed()).toEqual(fromEveryItem());
+  });
+});
+
 describe("the kept list's parts", () => {
   interface Record {
     id: string;

@@ -235,6 +235,9 @@ interface StockListScope {
   groups: Map<string, Item[]>;
   /** The product key each item of the scope was grouped under, and the item, by id. */
   grouped: Map<string, { key: string; item: Item }>;
+  /** The category each item of the scope was counted under, and the items of each category in the order the categories first appeared. */
+  itemCategory: Map<string, string>;
+  categoryCounts: Map<string, number>;
   logAt: number;
 }
 
@@ -243,6 +246,28 @@ interface StockListScope {
 const keptLists = new WeakMap<FixtureData, Map<string, StockListScope>>();
 
 const productKeyOf = (item: Item) => item.productId ?? `item:${item.id}`;
+
+/** The item's category as the category list names it: its key, else the older free-text category. */
+function itemCategory(item: Item): string {
+  const record = item as Item & { category?: unknown };
+  if (typeof item.categoryKey === "string" && item.categoryKey !== "") return item.categoryKey;
+  return typeof record.category === "string" ? record.category : "";
+}
+
+/** Counts the item under `category` ("" or null: under none) instead of where it was counted. */
+function recount(scope: StockListScope, itemId: string, category: string | null): void {
+  const before = scope.itemCategory.get(itemId) ?? "";
+  const now = category ?? "";
+  if (before === now) return;
+  if (before !== "") scope.categoryCounts.set(before, (scope.categoryCounts.get(before) ?? 1) - 1);
+  if (now === "") {
+    scope.itemCategory.delete(itemId);
+    return;
+  }
+  // A category that empties keeps its place, so one that fills again is named where it was.
+  scope.categoryCounts.set(now, (scope.categoryCounts.get(now) ?? 0) + 1);
+  scope.itemCategory.set(itemId, now);
+}
 
 /** Every item of the scope grouped again: the list then looks at every product. */
 function groupAll(state: StubState, scope: StockListScope, organizationId: string, branchId: string | null): void {
@@ -254,6 +279,11 @@ function groupAll(state: StubState, scope: StockListScope, organizationId: strin
   scope.groups = productGroupsOf(state, organizationId, branchId);
   scope.grouped = new Map();
   for (const [key, items] of scope.groups) for (const item of items) scope.grouped.set(item.id, { key, item });
+  scope.itemCategory = new Map();
+  scope.categoryCounts = new Map();
+  for (const item of scope.items) {
+    if (scope.grouped.get(item.id)?.item === item) recount(scope, item.id, itemCategory(item));
+  }
 }
 
 /** Puts `item` under its product key now (copying the groups it leaves and joins, which the kept list compares by identity); both keys changed. */
@@ -267,6 +297,7 @@ function regroup(scope: StockListScope, item: Item, inScope: boolean, changed: S
     scope.grouped.delete(item.id);
     changed.add(was.key);
   }
+  recount(scope, item.id, key === null ? null : itemCategory(item));
   if (key === null) return;
   if (!scope.grouped.has(item.id)) {
     scope.groups.set(key, [...(scope.groups.get(key) ?? []), item]);
@@ -322,7 +353,19 @@ function stockListOf(state: StubState, organizationId: string, branchId: string 
   }
   let found = lists.get(key);
   if (!found) {
-    found = { list: new KeptStockList(), items: null, itemsSeen: 0, products: null, productsSeen: 0, productsById: new Map(), groups: new Map(), grouped: new Map(), logAt: 0 };
+    found = {
+      list: new KeptStockList(),
+      items: null,
+      itemsSeen: 0,
+      products: null,
+      productsSeen: 0,
+      productsById: new Map(),
+      groups: new Map(),
+      grouped: new Map(),
+      itemCategory: new Map(),
+      categoryCounts: new Map(),
+      logAt: 0,
+    };
     lists.set(key, found);
   }
   const scope = found;
@@ -340,7 +383,17 @@ function stockListOf(state: StubState, organizationId: string, branchId: string 
       changed,
     );
   });
-  return { list: scope.list, sorted };
+  return { list: scope.list, sorted, scope };
+}
+
+/**
+ * The categories of an organisation's items of a branch (null: of every
+ * branch), in the order they first appeared: counted as the stock list is
+ * kept, so a read after a bill does not go through the catalogue.
+ */
+export function itemCategoriesOf(state: StubState, organizationId: string, branchId: string | null): string[] {
+  const { scope } = stockListOf(state, organizationId, branchId);
+  return [...scope.categoryCounts].flatMap(([category, items]) => (items > 0 ? [category] : []));
 }
 
 /**
