@@ -7,6 +7,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { OrgRole } from "@/lib/access/org-permissions";
 import { reportBounds } from "@/lib/reports/report-dates";
 
+import { insightsBillsReadLast } from "../../stub-server/src/routes/inventory-analytics";
+import { markSaleChanged } from "../../stub-server/src/routes/sync";
 import { counterBillBody } from "./support/counter-bill";
 import { FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
@@ -270,5 +272,33 @@ describe("summaries", () => {
     ]);
     await postTestSurface(stub, "/clock", { now: "2025-04-20T06:00:00.000Z" });
     expect(await sellers()).toEqual([]);
+  });
+
+  it("reads only the window's bills for stock insights, and follows a bill whose date an edit moved", async () => {
+    await postTestSurface(stub, "/clock", { now: "2025-01-20T06:00:00.000Z" });
+    const state = stub.server.state;
+    const sellers = async (days: number) =>
+      ((await call("GET", `/api/v1/shop/inventory/analytics?days=${days}`)).data as { topSellers: Array<{ label: string; qtySold: number }> }).topSellers.map(
+        (seller) => [seller.label, seller.qtySold],
+      );
+    const within30 = await sellers(30);
+    const read30 = insightsBillsReadLast(state, FIXTURE_IDS.testTraders) ?? 0;
+    // A year of older bills beside them: none is read for a month's insights.
+    const model = state.data.sales.find((sale) => sale.organizationId === FIXTURE_IDS.testTraders) as (typeof state.data.sales)[number];
+    for (let day = 40; day < 400; day += 1) {
+      state.data.sales.push({ ...model, id: `old-${day}`, createdAt: new Date(Date.parse("2025-01-20T06:00:00.000Z") - day * 86_400_000).toISOString() });
+    }
+    expect((await call("POST", "/api/v1/shop/tax-invoices", { body: counterBillBody("window-bill") })).status).toBe(201);
+    const after = await sellers(30);
+    expect(insightsBillsReadLast(state, FIXTURE_IDS.testTraders)).toBe(read30 + 1);
+    expect(after).not.toEqual(within30);
+    // An edit moves the new bill's date a year back: it leaves the window.
+    const moved = state.data.sales.find((sale) => sale.posted && (sale as { clientId?: string }).clientId === "window-bill") ?? state.data.sales.at(-1);
+    if (!moved) throw new Error("the posted bill is not stored");
+    moved.createdAt = "2024-01-20T06:00:00.000Z";
+    markSaleChanged(state, FIXTURE_IDS.testTraders, moved.id);
+    state.noteWrite();
+    expect(await sellers(30)).toEqual(within30);
+    expect(insightsBillsReadLast(state, FIXTURE_IDS.testTraders)).toBe(read30);
   });
 });

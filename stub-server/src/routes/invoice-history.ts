@@ -21,7 +21,7 @@ import { startOfDayInZone } from "../day-clock.js";
 import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
 import { billNumbersOf, matchesReceiptBarcode } from "./sales-store.js";
-import { noteItemEdited } from "../item-edits.js";
+import { noteItemEdited } from "../record-edits.js";
 
 export const INVOICE_HISTORY_TEXTS = {
   invoiceNotFound: "Invoice not found",

@@ -13,7 +13,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import { billingBranch, branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
-import { noteItemEdited } from "../item-edits.js";
+import { noteItemEdited } from "../record-edits.js";
 
 export const RETURNS_TEXTS = {
   notAllowed: "Not allowed to process returns",

@@ -13,7 +13,7 @@ import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { generatedBarcode, mayManageInventory, PRODUCT_TEXTS, targetBranch } from "./products.js";
 import { markItemChanged } from "./sync.js";
-import { itemEditsSince, noteItemEdited } from "../item-edits.js";
+import { itemEditsSince, noteItemEdited } from "../record-edits.js";
 import { optionalPaiseOf } from "../paise.js";
 import {
   categoryLookup,

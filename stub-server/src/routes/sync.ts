@@ -26,7 +26,7 @@ import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipPro
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { booksTallyOf, type SyncedSourceKind } from "../books-tally.js";
 import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal, OrderedIdIndex } from "../change-index.js";
-import { noteItemEdited } from "../item-edits.js";
+import { noteItemEdited, noteSaleEdited } from "../record-edits.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
@@ -343,6 +343,7 @@ export function markSaleChanged(state: StubState, organizationId: string, saleId
   const orgState = orgSyncState(state, organizationId);
   orgState.saleSeenAt.set(saleId, new Date(state.now()).toISOString());
   noteSaleChanged(orgState, saleId);
+  noteSaleEdited(state, organizationId, saleId);
   booksTallyOf(state.data).saleEdited(organizationId, saleId);
 }
 

@@ -17,7 +17,7 @@ import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { changedSince, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
-import { noteItemEdited } from "../item-edits.js";
+import { noteItemEdited } from "../record-edits.js";
 import { catalogProfiles } from "./wholesale-catalog.js";
 import {
   orderStateOf,
