@@ -254,6 +254,15 @@ function windowOf(state: StubState, key: string, days: AnalyticsWindow, inBranch
   return found;
 }
 
+/**
+ * Orders an organisation's bills by time ahead of the first stock insights,
+ * as a server's index is there from the writes that made the shop: the scale
+ * seed writes a year of bills at once.
+ */
+export function prepareSalesByTime(state: StubState, organizationId: string): void {
+  salesByTimeOf(state, organizationId).catchUp(state);
+}
+
 /** For tests in the same process: how many bills the organisation's last stock insights read (null: none asked yet). */
 export function insightsBillsReadLast(state: StubState, organizationId: string): number | null {
   return salesByTime.get(state.data)?.get(organizationId)?.looked ?? null;

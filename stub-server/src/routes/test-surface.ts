@@ -13,6 +13,7 @@ import type { Route } from "../router.js";
 import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type ScaleSize } from "../scale-seed.js";
 import { totpCode } from "../totp.js";
 import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
+import { prepareSalesByTime } from "./inventory-analytics.js";
 import { prepareStockList } from "./shop-stock.js";
 
 export const TEST_SURFACE_PREFIX = "/__test";
@@ -112,6 +113,7 @@ export const testSurfaceRoutes: Route[] = [
       if (isScaleSeeded(state.data)) throw new ApiFailure(409, "CONFLICT", SCALE_SEED_TEXTS.alreadySeeded);
       const seeded = seedScaleShop(state.data, size, state.now(), seed);
       prepareStockList(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+      prepareSalesByTime(state, FIXTURE_IDS.testTraders);
       return ok(seeded);
     },
   },
