@@ -8,7 +8,8 @@
 // split into typing and opening, the request for the names and the answer to the results), Save & print to the
 // last byte at the printer (80 mm, and A4 after a restart), bill to bill
 // over 20 bills (with the API calls a bill made and the stub's time on
-// each), page changes, the bill history's search, the memory of all
+// each), page changes (the median of 5 to each page, with the stub's time
+// on each page's calls), the bill history's search, the memory of all
 // the program's processes after 100 page changes, and a restart to a usable
 // counter; at L (or with SCALE_OFFLINE=1) also a cold start without the
 // server, bills made offline and the sync of 50 of them once it is back.
@@ -52,6 +53,14 @@ const LIMIT = {
 const BILLS = Number(process.env.SCALE_BILLS ?? 20);
 const PAGE_CHANGES = Number(process.env.SCALE_PAGE_CHANGES ?? 100);
 const OFFLINE_BILLS = Number(process.env.SCALE_OFFLINE_BILLS ?? 50);
+// Changes to each page its figure is the median of: a page change is a few
+// hundred milliseconds, and one slow change of two moves a median of two.
+const PAGE_ROUNDS = Math.max(1, Number(process.env.SCALE_PAGE_ROUNDS ?? 5));
+// "pages": after the first sign-in only the bills (so the stub has seen
+// writes, as in a whole run) and the page changes.
+const ONLY = process.env.SCALE_ONLY ?? "";
+if (ONLY !== "" && ONLY !== "pages") throw new Error(`SCALE_ONLY is "pages" or unset, not "${ONLY}"`);
+const everything = ONLY === "";
 const withOffline = (size) => process.env.SCALE_OFFLINE === "1" || (process.env.SCALE_OFFLINE !== "0" && size === "L");
 // A cashier's bill settles (its offer preview answers) before Save & print is pressed.
 const SETTLE_BEFORE_PRESS_MS = 1500;
@@ -130,11 +139,11 @@ function routeOf(method, path, query) {
 }
 
 /**
- * The API calls the stub logged since its log was cleared, per bill: how many
- * of each route and the stub's time on them (working out and writing the
- * answer), the costliest first.
+ * The API calls the stub logged since its log was cleared, per bill (or per
+ * `each`, such as a page change): how many of each route and the stub's time
+ * on them (working out and writing the answer), the costliest first.
  */
-async function stubCallsPerBill(stub, bills) {
+async function stubCallsPerBill(stub, bills, each = "bill") {
   const { requests } = await surface(stub, "GET", "/requests");
   const byRoute = new Map();
   for (const request of requests) {
@@ -145,7 +154,7 @@ async function stubCallsPerBill(stub, bills) {
   }
   const rows = [...byRoute].map(([key, times]) => ({ key, times, total: times.reduce((sum, ms) => sum + ms, 0) })).sort((a, b) => b.total - a.total);
   const lines = rows.map(({ key, times, total }) =>
-    `    ${key.slice(0, 78).padEnd(78)} ${(times.length / bills).toFixed(1).padStart(5)} a bill, median ${median(times).toFixed(2).padStart(8)} ms, ${(total / bills).toFixed(2).padStart(8)} ms a bill`);
+    `    ${key.slice(0, 78).padEnd(78)} ${(times.length / bills).toFixed(1).padStart(5)} a ${each}, median ${median(times).toFixed(2).padStart(8)} ms, ${(total / bills).toFixed(2).padStart(8)} ms a ${each}`);
   const totalMs = rows.reduce((sum, row) => sum + row.total, 0) / bills;
   return { totalMs, count: requests.length / bills, lines };
 }
@@ -558,19 +567,19 @@ async function runSize(context, size, figures) {
     for (const file of largeFiles(join(home, "data", "com.tovani.shop"))) console.log(`    ${file.name}: ${file.mb.toFixed(1)} MB`);
 
     // The counter: scans, a name search, Save & print on 80 mm.
-    await track("scan to line (median of 5)", "ms", async () => {
+    if (everything) await track("scan to line (median of 5)", "ms", async () => {
       await openEditor(program);
       const times = [];
       for (let index = 0; index < 5; index += 1) times.push(await scan(program, sample().barcode));
       return median(times);
     });
-    await track("name search to results (median of 3)", "ms", async () => {
+    if (everything) await track("name search to results (median of 3)", "ms", async () => {
       const searches = [];
       for (let index = 0; index < 3; index += 1) searches.push(await nameSearch(program, sample().productName));
       for (const search of searches) console.log(`    (${Math.round(search.ms)} ms: ${nameSearchParts(search)})`);
       return median(searches.map((search) => search.ms));
     });
-    await track("Save & print 80 mm to last byte", "ms", () => saveAndPrint(program));
+    if (everything) await track("Save & print 80 mm to last byte", "ms", () => saveAndPrint(program));
 
     // Bill to bill: a new bill, two scans, Save & print, until the receipt is out.
     await surface(stub, "DELETE", "/requests");
@@ -598,9 +607,25 @@ async function runSize(context, size, figures) {
       console.log(calls.lines.join("\n"));
     }
 
-    // Page changes, twice round, and the history's search for the year's first bill.
+    // Page changes, PAGE_ROUNDS to each page, with the stub's answers to each
+    // page's calls; then the history's search for the year's first bill.
     for (const page of PAGES) {
-      await track(`page change: ${page[0]} (median of 2)`, "ms", async () => median([await changePage(program, page), await changePage(program, page)]));
+      await surface(stub, "DELETE", "/requests");
+      let changed = 0;
+      await track(`page change: ${page[0]} (median of ${PAGE_ROUNDS})`, "ms", async () => {
+        const times = [];
+        for (let round = 0; round < PAGE_ROUNDS; round += 1) {
+          times.push(await changePage(program, page));
+          changed += 1;
+        }
+        console.log(`    (${times.map((ms) => Math.round(ms)).join(", ")} ms)`);
+        return median(times);
+      });
+      if (changed > 0) console.log((await stubCallsPerBill(stub, changed, "change")).lines.join("\n"));
+    }
+    if (!everything) {
+      figures.set("pages that said \"Something went wrong\"", { value: program.failedPages, unit: "" });
+      return figures;
     }
     await track("bill history search (the year's first tax invoice)", "ms", async () => {
       await changePage(program, PAGES[2]);

@@ -9,6 +9,9 @@
 #                           a relay there counts the bytes and passes to the stub
 #   SCALE_OFFLINE           1: also the cold start without the server and the offline bills at every size; 0: never (default: at L)
 #   SCALE_BILLS, SCALE_PAGE_CHANGES, SCALE_OFFLINE_BILLS   how many (default 20, 100, 50)
+#   SCALE_PAGE_ROUNDS       changes to each page, a page change's figure the median of them (default 5)
+#   SCALE_ONLY=pages        after the first sign-in only the bills and the page changes (with the stub's
+#                           time on each page's calls); SCALE_BILLS=0 leaves the bills out too
 #   SCALE_USABLE_LIMIT_S, SCALE_CATALOGUE_LIMIT_S, SCALE_STEP_LIMIT_S, SCALE_BILLS_LIMIT_S, SCALE_PAGE_CHANGES_LIMIT_S,
 #   SCALE_OFFLINE_BILLS_LIMIT_S, SCALE_SYNC_LIMIT_S
 #                           the bounds after which a figure prints as "over N s", or a series stops and says how far it got

@@ -216,3 +216,40 @@ function firstAbove(ids: readonly string[], id: string): number {
   }
   return low;
 }
+
+/** Ids a change log holds before it forgets them all: a reader that far behind reads everything again. */
+const CHANGE_LOG_MOST = 65_536;
+
+/**
+ * The ids of records as they change, in order, read from a position on: what
+ * a kept answer needs to bring itself up to date by what changed since its
+ * last read, without a clock (a test may move the stub's clock back). The log
+ * holds a bounded number of ids; a reader whose position it no longer holds
+ * is told so and reads everything again.
+ */
+export class ChangeLog {
+  private ids: string[] = [];
+  /** The position of `ids[0]`. */
+  private start = 0;
+
+  constructor(private readonly most = CHANGE_LOG_MOST) {}
+
+  note(id: string): void {
+    if (this.ids.length >= this.most) {
+      this.start += this.ids.length;
+      this.ids = [];
+    }
+    this.ids.push(id);
+  }
+
+  /** The position after the last id noted. */
+  get end(): number {
+    return this.start + this.ids.length;
+  }
+
+  /** Ids noted from `position` on (an id may repeat), or null when the log no longer holds them all. */
+  since(position: number): string[] | null {
+    if (position < this.start || position > this.end) return null;
+    return this.ids.slice(position - this.start);
+  }
+}

@@ -3,15 +3,18 @@
 // products would: after a bill only the products of the bill's items are
 // built again, not a catalogue of 20,000 items.
 //
-// Routes change items and products in place (a bill lowers quantities, an
-// edit sets fields) and through several paths, so what changed is not told:
-// it is found by comparing each record's own fields with a copy taken when
-// its product was last built. That look costs a comparison per field and
-// copies nothing; building a product (its variants sorted, its search text)
-// costs far more, and the order is kept by putting each changed product back
-// in its place rather than sorting the list again.
+// The caller names the products whose records may have changed (those of the
+// items a write touched); whether one did is found by comparing each of its
+// records' own fields with a copy taken when the product was last built. That
+// look costs a comparison per field and copies nothing; building a product
+// (its variants sorted, its search text) costs far more, and the order is
+// kept by putting each changed product back in its place rather than sorting
+// the list again. The figures beside the unfiltered list (what the stock page
+// opens with) are kept as running counts, changed by the products that change.
 import {
   compareOrderKeys,
+  compareText,
+  hasActiveFilters,
   productListSummary,
   productOrderKey,
   sortEntries,
@@ -69,6 +72,48 @@ interface KeptProduct {
   entry: ProductListEntry;
 }
 
+function count(counts: Map<string, number>, key: string, by: number): void {
+  const next = (counts.get(key) ?? 0) + by;
+  if (next === 0) counts.delete(key);
+  else counts.set(key, next);
+}
+
+/** The summary of the list without filters, counted as products come and go: what `productListSummary` answers for it. */
+class SummaryTally {
+  private products = 0;
+  private variants = 0;
+  private lowStock = 0;
+  private missingBarcode = 0;
+  private readonly brands = new Map<string, number>();
+  private readonly suppliers = new Map<string, number>();
+  private readonly categories = new Map<string, number>();
+
+  /** Counts `entry` in (1) or out (-1). */
+  add(entry: ProductListEntry, by: 1 | -1): void {
+    this.products += by;
+    this.variants += by * entry.product.variants.length;
+    if (entry.product.lowStockCount > 0) this.lowStock += by;
+    if (entry.missingBarcode) this.missingBarcode += by;
+    count(this.brands, entry.brand, by);
+    count(this.suppliers, entry.supplier, by);
+    count(this.categories, entry.categoryKey, by);
+  }
+
+  summary(): ProductListSummary {
+    const names = (counts: Map<string, number>) => [...counts.keys()].filter((key) => key !== "").sort((left, right) => left.localeCompare(right));
+    return {
+      products: this.products,
+      variants: this.variants,
+      lowStock: this.lowStock,
+      missingBarcode: this.missingBarcode,
+      brands: names(this.brands),
+      suppliers: names(this.suppliers),
+      categories: [...this.categories].map(([key, total]) => ({ key, count: total })).sort((left, right) => compareText(left.key, right.key)),
+      subCategories: [],
+    };
+  }
+}
+
 /** Summaries kept for as many queries at most. */
 const KEPT_SUMMARIES = 64;
 
@@ -110,21 +155,41 @@ export class KeptStockList<Item extends object, Product extends object> {
   private sorted: ProductListEntry[] = [];
   private labels: string | null = null;
   private readonly summaries = new Map<string, ProductListSummary>();
-  /** Products built by the last read, for tests: how much a change cost. */
+  private tally = new SummaryTally();
+  /** Products built by the last read, and those it looked at, for tests: how much a change cost. */
   lastBuilt = 0;
+  lastLooked = 0;
 
   /** Every product of the list in the list's order, built again only where its records changed. */
   read(source: StockListSource<Item, Product>): readonly ProductListEntry[] {
+    return this.readSome(source, null);
+  }
+
+  /**
+   * As `read`, where only the products of `keys` may have changed since the
+   * last read (null: any may have): only those are looked at, so a read after
+   * a bill costs the bill's products, not the catalogue.
+   */
+  readSome(source: StockListSource<Item, Product>, keys: Iterable<string> | null): readonly ProductListEntry[] {
+    let candidates = keys;
     if (source.labels !== this.labels) {
       this.kept.clear();
       this.labels = source.labels;
+      candidates = null;
     }
     const changed: string[] = [];
-    for (const [key, items] of source.groups) {
+    const gone: string[] = [];
+    const looked = candidates === null ? new Set([...source.groups.keys(), ...this.kept.keys()]) : new Set(candidates);
+    this.lastLooked = looked.size;
+    for (const key of looked) {
+      const items = source.groups.get(key);
       const kept = this.kept.get(key);
-      if (!kept || !holds(kept, items, source.productOf(key))) changed.push(key);
+      if (items === undefined || items.length === 0) {
+        if (kept) gone.push(key);
+      } else if (!kept || !holds(kept, items, source.productOf(key))) {
+        changed.push(key);
+      }
     }
-    const gone = [...this.kept.keys()].filter((key) => !source.groups.has(key));
     this.lastBuilt = changed.length;
     if (changed.length === 0 && gone.length === 0) return this.sorted;
     this.summaries.clear();
@@ -133,6 +198,7 @@ export class KeptStockList<Item extends object, Product extends object> {
       const old = this.kept.get(key);
       this.kept.delete(key);
       if (!old || whole) continue;
+      this.tally.add(old.entry, -1);
       const at = placeOf(this.sorted, old.entry);
       const index = this.sorted[at] === old.entry ? at : this.sorted.indexOf(old.entry);
       if (index >= 0) this.sorted.splice(index, 1);
@@ -142,9 +208,16 @@ export class KeptStockList<Item extends object, Product extends object> {
       const product = source.productOf(key);
       const entry = source.build(key, items, product);
       this.kept.set(key, { items, itemSnapshots: items.map(snapshotOf), product, productSnapshot: product ? snapshotOf(product) : null, entry });
-      if (!whole) this.sorted.splice(placeOf(this.sorted, entry), 0, entry);
+      if (!whole) {
+        this.sorted.splice(placeOf(this.sorted, entry), 0, entry);
+        this.tally.add(entry, 1);
+      }
     }
-    if (whole) this.sorted = sortEntries([...this.kept.values()].map((kept) => kept.entry));
+    if (whole) {
+      this.sorted = sortEntries([...this.kept.values()].map((kept) => kept.entry));
+      this.tally = new SummaryTally();
+      for (const entry of this.sorted) this.tally.add(entry, 1);
+    }
     return this.sorted;
   }
 
@@ -153,7 +226,7 @@ export class KeptStockList<Item extends object, Product extends object> {
     const key = summaryKey(query);
     let summary = this.summaries.get(key);
     if (!summary) {
-      summary = productListSummary(this.sorted, query);
+      summary = hasActiveFilters(query) ? productListSummary(this.sorted, query) : this.tally.summary();
       // Each search keeps its own; a long run of them between writes starts the store again.
       if (this.summaries.size >= KEPT_SUMMARIES) this.summaries.clear();
       this.summaries.set(key, summary);

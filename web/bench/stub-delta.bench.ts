@@ -5,7 +5,9 @@
 // apart from the bill to bill sum, the books status a device reads after
 // each run, a records page of a first pull still coming down meanwhile (from
 // halfway through the bills), the bill editor's catalogue read as each
-// bill starts and a scanned code looked up. Each costs what changed or what it hands, not the shop, so L
+// bill starts and a scanned code looked up, and the stock page's calls as a
+// visit after the bill makes them (the list's first page, the categories, the
+// 30 days' insights). Each costs what changed or what it hands, not the shop, so L
 // should be about S. The stub runs in this process; the times are whole HTTP
 // requests.
 // Prints the median per size and L/S; asserts nothing.
@@ -22,7 +24,20 @@ const SIZES = ["S", "L"] as const;
 type Size = (typeof SIZES)[number];
 const BILLS = 20;
 const WARM_UPS = 3;
-const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status", "records page from nothing", "billing catalogue", "scanned code"] as const;
+const STEPS = [
+  "push",
+  "delta pull",
+  "changes",
+  "wholesale pull",
+  "bill to bill",
+  "books status",
+  "records page from nothing",
+  "billing catalogue",
+  "scanned code",
+  "stock page: products",
+  "stock page: categories",
+  "stock page: insights",
+] as const;
 type Step = (typeof STEPS)[number];
 
 interface SeedSummary {
@@ -89,6 +104,12 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const catalogueRead = performance.now();
       await call(stub, accessToken, "GET", `/api/v1/shop/inventory/lookup?barcode=${encodeURIComponent(item.barcode)}`);
       const scanned = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/products?limit=50");
+      const stockListed = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/categories");
+      const categoriesRead = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/inventory/analytics?days=30");
+      const insightsRead = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -101,6 +122,9 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["records page from nothing"].push(recordsPaged - statusRead);
       timings["billing catalogue"].push(catalogueRead - recordsPaged);
       timings["scanned code"].push(scanned - catalogueRead);
+      timings["stock page: products"].push(stockListed - scanned);
+      timings["stock page: categories"].push(categoriesRead - stockListed);
+      timings["stock page: insights"].push(insightsRead - categoriesRead);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {

@@ -7,6 +7,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { OrgRole } from "@/lib/access/org-permissions";
 import { reportBounds } from "@/lib/reports/report-dates";
 
+import { insightsBillsReadLast } from "../../stub-server/src/routes/inventory-analytics";
+import { markSaleChanged } from "../../stub-server/src/routes/sync";
 import { counterBillBody } from "./support/counter-bill";
 import { FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
@@ -271,4 +273,57 @@ describe("summaries", () => {
     await postTestSurface(stub, "/clock", { now: "2025-04-20T06:00:00.000Z" });
     expect(await sellers()).toEqual([]);
   });
+
+  it("counts stock insights by the bills that came, changed or left the window, never the year's bills", async () => {
+    const clock = Date.parse("2025-01-20T06:00:00.000Z");
+    await postTestSurface(stub, "/clock", { now: new Date(clock).toISOString() });
+    const state = stub.server.state;
+    const looked = () => insightsBillsReadLast(state, FIXTURE_IDS.testTraders);
+    const sellers = async (days: number) =>
+      ((await call("GET", `/api/v1/shop/inventory/analytics?days=${days}`)).data as { topSellers: Array<{ label: string; qtySold: number }> }).topSellers.map(
+        (seller) => [seller.label, seller.qtySold],
+      );
+    // A year of older bills beside the fixture's: a month's insights read none of them.
+    const model = state.data.sales.find((sale) => sale.organizationId === FIXTURE_IDS.testTraders) as (typeof state.data.sales)[number];
+    for (let day = 40; day < 400; day += 1) state.data.sales.push({ ...model, id: `old-${day}`, createdAt: new Date(clock - day * 86_400_000).toISOString() });
+    state.noteWrite();
+    const month = await sellers(30);
+    const inMonth = looked() ?? 0;
+    expect(inMonth).toBeLessThan(10);
+    // A new bill: the answer after it looks at that bill alone.
+    expect((await call("POST", "/api/v1/shop/tax-invoices", { body: counterBillBody("window-bill") })).status).toBe(201);
+    const withBill = await sellers(30);
+    expect(looked()).toBe(1);
+    expect(withBill).not.toEqual(month);
+    // An edit moves the bill's date a year back: it leaves the window, and only it is looked at.
+    const moved = state.data.sales.at(-1);
+    if (!moved) throw new Error("the posted bill is not stored");
+    moved.createdAt = new Date(clock - 365 * 86_400_000).toISOString();
+    markSaleChanged(state, FIXTURE_IDS.testTraders, moved.id);
+    state.noteWrite();
+    expect(await sellers(30)).toEqual(month);
+    expect(looked()).toBe(1);
+    // Ninety days take in the old bills of the last quarter, the same as counted afresh; the clock moving a
+    // month on lets the month's bills go.
+    expect(await sellers(90)).toEqual(await sellersAfresh(90));
+    await postTestSurface(stub, "/clock", { now: new Date(clock + 30 * 86_400_000).toISOString() });
+    expect(await sellers(90)).toEqual(await sellersAfresh(90));
+  });
 });
+
+/** The insights' top sellers counted from every bill of the window at once, as the route once did on each request. */
+async function sellersAfresh(days: number): Promise<Array<[string, number]>> {
+  const { computeInventoryAnalytics } = await import("@/lib/inventory/inventory-analytics");
+  const state = stub.server.state;
+  const now = state.now();
+  const items = state.data.items.filter((item) => item.organizationId === FIXTURE_IDS.testTraders && item.branchId === FIXTURE_IDS.mainBranch);
+  const lines = state.data.sales
+    .filter((sale) => sale.organizationId === FIXTURE_IDS.testTraders && sale.status === "COMPLETED" && sale.branchId === FIXTURE_IDS.mainBranch)
+    .flatMap((sale) =>
+      sale.items.flatMap((line) =>
+        line.inventoryItemId ? [{ inventoryItemId: line.inventoryItemId, qty: line.qty, amountRupees: line.qty * line.priceRupees, soldAt: Date.parse(sale.createdAt) }] : [],
+      ),
+    );
+  const stock = items.map((item) => ({ id: item.id, label: (item as { displayName?: string }).displayName ?? item.name, quantity: item.quantity, sellPaise: item.sellPaise, barcode: item.barcode, reorderLevel: (item as { reorderLevel?: number }).reorderLevel ?? 0 }));
+  return computeInventoryAnalytics(stock, lines, days as 7 | 30 | 90, now).topSellers.map((seller) => [seller.label, seller.qtySold]);
+}

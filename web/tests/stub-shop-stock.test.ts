@@ -3,7 +3,10 @@
 // that never change stock.
 import { describe, expect, it } from "vitest";
 
-import { stockListBuiltLast } from "../../stub-server/src/routes/shop-stock";
+import { ChangeLog } from "../../stub-server/src/change-index";
+import { KeptStockList } from "../../stub-server/src/kept-stock-list";
+import { stockListBuiltLast, stockListLookedLast } from "../../stub-server/src/routes/shop-stock";
+import { categoryLookup, NO_PRODUCT_QUERY, productListEntry, productListSummary, type ShopProduct } from "@/lib/inventory/product-list";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -73,27 +76,43 @@ describe("the product list kept between writes", () => {
       await seedCatalogue(count);
       const state = stub.server.state;
       const built = () => stockListBuiltLast(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+      const looked = () => stockListLookedLast(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
       await page("limit=50");
       expect(built()).toBe(count + 2);
-      // A sale's stock move through a route, and a price changed in place by no route at all
-      // (a write the list is not told of): the cheaper item moves to the top of the list.
+      // A stock move and a price edit: the cheaper item moves to the top of the
+      // list, and the read looks at those two products only, not the catalogue.
       expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: "seeded-5", quantity: 1 })).status).toBe(200);
-      const moved = state.data.items.find((item) => item.id === "seeded-9");
-      if (moved) moved.sellPaise = 1;
-      state.noteWrite();
+      expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: "seeded-9", sellRupees: 0.01 })).status).toBe(200);
       const kept = await page("limit=50");
-      expect(built()).toBe(2);
+      expect([built(), looked()]).toEqual([2, 2]);
       expect(kept.items[0]).toMatchObject({ name: "Seeded 9" });
       expect(kept.summary.lowStock).toBe(1);
-      // A write that changes no product (each call here first asks the stub for a token) builds none.
+      // A write that changes no product (each call here first asks the stub for a token) builds none and looks at none.
       await page("limit=50&quick=low");
-      expect(built()).toBe(0);
+      expect([built(), looked()]).toEqual([0, 0]);
       // A new category label makes every product's search text again: the list built from nothing.
       expect((await call("POST", "/api/v1/shop/categories", { label: "Seasonal" })).status).toBe(201);
       expect(await page("limit=50")).toEqual(kept);
       expect(built()).toBe(count + 2);
     },
   );
+
+  it("shows stock that comes back from a return or a deleted bill, and an item seeded in place of another", async () => {
+    const oil = "d0000000-0000-4000-8000-000000000002";
+    const oilStock = async () => (await page("q=oil")).items[0]?.totalQuantity;
+    const before = await oilStock();
+    const lineKey = `inv:${oil}:450`;
+    expect((await call("POST", "/api/v1/shop/returns", { shopSaleId: FIXTURE_IDS.storedBill, type: "RETURN", lines: [{ lineKey, returnQty: 1 }] })).status).toBe(201);
+    expect(await oilStock()).toBe((before ?? 0) + 1);
+    expect((await call("PATCH", "/api/v1/shop/tax-invoices/settings", { invoiceAdminPolicy: { allowEdit: true, editWindow: "all" } })).status).toBe(200);
+    expect((await call("POST", "/api/v1/shop/tax-invoices/bulk-delete", { ids: [FIXTURE_IDS.storedBill] })).body.data).toEqual({ deleted: 1, errors: [] });
+    // What was still out with the customer comes back.
+    expect(stockOf(oil)).toBeGreaterThan((before ?? 0) + 1);
+    expect(await oilStock()).toBe(stockOf(oil));
+    const seeded = { id: oil, branchId: FIXTURE_IDS.mainBranch, name: "Gear Oil", unit: "pcs", sellPaise: 45_000, costPaise: 100, quantity: 7 };
+    expect((await fetch(`${stub.origin}/__test/seed`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ items: [seeded] }) })).status).toBe(200);
+    expect((await page("q=gear")).items).toMatchObject([{ name: "Gear Oil", totalQuantity: 7 }]);
+  });
 
   it("works a kept read out once between writes, again after one and after a reset", () => {
     const state = stub.server.state;
@@ -107,6 +126,110 @@ describe("the product list kept between writes", () => {
     state.reset();
     read();
     expect(built).toBe(3);
+  });
+});
+
+describe("the category list", () => {
+  type Categories = { categories: Array<{ key: string; isCustom?: boolean }> };
+  const listed = async () => ((await call<Categories>("GET", "/api/v1/shop/categories")).body.data?.categories ?? []).filter((entry) => !entry.isCustom).map((entry) => entry.key);
+  // What the route named when it went through every item of the branch on each request.
+  const fromEveryItem = () => [
+    ...new Set(
+      stub.server.state.data.items
+        .filter((item) => item.organizationId === FIXTURE_IDS.testTraders && item.branchId === FIXTURE_IDS.mainBranch)
+        .map((item) => item.categoryKey || (item as { category?: string }).category || "")
+        .filter(Boolean),
+    ),
+  ];
+
+  // A category a write brings in is named after those named before it.
+  const sorted = (keys: string[]) => [...keys].sort();
+
+  it("names the branch's item categories after each write, looking only at what the write changed", async () => {
+    const looked = () => stockListLookedLast(stub.server.state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+    expect(await listed()).toEqual(fromEveryItem());
+    expect((await call("PATCH", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, { name: "Brake Pad Set", categoryKey: "brakes" })).status).toBe(200);
+    const renamed = await listed();
+    expect(renamed).toContain("brakes");
+    expect(sorted(renamed)).toEqual(sorted(fromEveryItem()));
+    expect(looked()).toBe(1);
+    expect((await call("POST", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`, { variants: [{ size: "XL" }] })).status).toBe(201);
+    expect(await listed()).toEqual(renamed);
+    expect((await call("DELETE", `/api/v1/shop/products/${FIXTURE_IDS.brakePadProduct}`)).status).toBe(200);
+    expect(await listed()).not.toContain("brakes");
+    expect(await listed()).toEqual(fromEveryItem());
+  });
+});
+
+describe("the kept list's parts", () => {
+  interface Record {
+    id: string;
+    brand: string;
+    category: string | null;
+    quantity: number;
+    barcode: string;
+  }
+  const build = (key: string, items: readonly Record[]) =>
+    productListEntry(
+      {
+        key,
+        id: key,
+        name: key,
+        brand: items[0]?.brand ?? null,
+        description: null,
+        categoryKey: items[0]?.category ?? null,
+        subCategoryKey: null,
+        supplierName: null,
+        unit: "pcs",
+        hasVariants: items.length > 1,
+        variantAxis: null,
+        isLegacy: false,
+        discountKind: null,
+        discountValue: null,
+        gstRatePercent: null,
+        totalQuantity: items.reduce((sum, item) => sum + item.quantity, 0),
+        lowStockCount: items.filter((item) => item.quantity < 3).length,
+        variants: items.map((item) => ({ id: item.id, size: null, color: null, variantLabel: null, sku: null, barcode: item.barcode || null, unit: "pcs", sellPaise: "100", costPaise: null, quantity: item.quantity, reorderLevel: 3 })),
+      } satisfies ShopProduct,
+      categoryLookup([]),
+    );
+
+  it("keeps the unfiltered list's figures equal to figures counted afresh as products change, come and go", () => {
+    const groups = new Map<string, Record[]>();
+    for (let index = 0; index < 40; index += 1) {
+      groups.set(`p${index}`, [{ id: `i${index}`, brand: index % 3 === 0 ? "Acme" : "Zen", category: index % 4 === 0 ? null : `c${index % 4}`, quantity: 10, barcode: `b${index}` }]);
+    }
+    const list = new KeptStockList<Record, object>();
+    const source = { groups, productOf: () => undefined, labels: "", build };
+    const sameAsAfresh = () => expect(list.summary(NO_PRODUCT_QUERY)).toEqual(productListSummary(list.readSome(source, []), NO_PRODUCT_QUERY));
+    list.read(source);
+    sameAsAfresh();
+    const changes: Array<[string, Record[] | null]> = [
+      ["p1", [{ id: "i1", brand: "Zen", category: "c1", quantity: 1, barcode: "" }]],
+      ["p0", null],
+      ["p40", [{ id: "i40", brand: "Only", category: "c9", quantity: 5, barcode: "b40" }, { id: "i41", brand: "Only", category: "c9", quantity: 2, barcode: "b41" }]],
+      ["p40", null],
+      ["p3", [{ id: "i3", brand: "Acme", category: null, quantity: 0, barcode: "b3" }]],
+    ];
+    for (const [key, items] of changes) {
+      if (items) groups.set(key, items);
+      else groups.delete(key);
+      list.readSome(source, [key]);
+      sameAsAfresh();
+    }
+  });
+
+  it.each([
+    ["the ids since a position, repeats kept", 4, [["a", "b", "a"], 0], ["a", "b", "a"]],
+    ["none past the end", 4, [["a"], 1], []],
+    ["a position the log dropped: read everything again", 2, [["a", "b", "c"], 1], null],
+    ["a position before the drop's start", 2, [["a", "b", "c"], 0], null],
+    ["the ids after a drop, from its start", 2, [["a", "b", "c"], 2], ["c"]],
+  ] as const)("a change log: %s", (_, most, [ids, from], expected) => {
+    const log = new ChangeLog(most);
+    for (const id of ids) log.note(id);
+    expect(log.since(from)).toEqual(expected);
+    expect(log.end).toBe(ids.length);
   });
 });
 

@@ -129,6 +129,11 @@ describe("bills and balance orders", () => {
   it("bills the packed pieces and moves the rest to a balance order", async () => {
     const order = await openOrder();
     await progress(order.id, [{ inventoryItemId: BRAKE, packedQtyPcs: 4 }]);
+    // The stock list, kept between requests, shows the billed pieces gone.
+    const listedBrake = async () =>
+      (await call<{ items: Array<{ name: string; totalQuantity: number }> }>("GET", "/api/v1/shop/products?q=brake")).body.data!.items.find((product) => product.name === "Brake Pad Set")
+        ?.totalQuantity;
+    const before = await listedBrake();
     const bill = await call<{ partial: boolean; remainderOrderNumber: string; invoicePath: string }>(
       "POST",
       `${ORDERS}/${order.id}/bill`,
@@ -139,6 +144,7 @@ describe("bills and balance orders", () => {
     const result = bill.body.data!;
     expect(result.partial).toBe(true);
     expect(result.invoicePath).toMatch(/^\/shop\/b\/main\/invoices\/[0-9a-f-]{36}$/);
+    expect(await listedBrake()).toBe((before ?? 0) - 4);
 
     const list = (await call<{ orders: OrderView[] }>("GET", ORDERS)).body.data!.orders;
     const balance = list.find((candidate) => candidate.orderNumber === result.remainderOrderNumber)!;

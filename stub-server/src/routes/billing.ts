@@ -10,7 +10,7 @@ import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { BILLING_FULL_CATALOG_MAX_ITEMS, toBillingItem } from "../../../web/lib/contract/local-routes-contract.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
-import { customCategoriesOf } from "./shop-stock.js";
+import { customCategoriesOf, itemCategoriesOf } from "./shop-stock.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 
 const TEXTS = {
@@ -243,8 +243,10 @@ export const billingRoutes: Route[] = [
     path: "/api/v1/shop/categories",
     access: "organization",
     handle: (context) => {
-      const categories = [...new Set(branchItems(context).map((item) => textOf(item.categoryKey) || textOf(item.category)).filter(Boolean))];
-      const custom = customCategoriesOf(context.state, scopeOf(context).organization.id)
+      const scope = scopeOf(context);
+      if (scope.branch === "all") throw new ApiFailure(400, "INVALID_BRANCH", TEXTS.singleBranch);
+      const categories = itemCategoriesOf(context.state, scope.organization.id, scope.branch?.id ?? null);
+      const custom = customCategoriesOf(context.state, scope.organization.id)
         .filter((category) => !categories.includes(category.key))
         .map((category) => ({ key: category.key, name: category.label, label: category.label, isCustom: true, subcategories: [] }));
       return ok({ categories: [...categories.map((name) => ({ key: name, name, label: name, subcategories: [] })), ...custom] });

@@ -3,14 +3,270 @@
 import {
   analyticsWindowOf,
   analyticsWindowStart,
+  type AnalyticsWindow,
   computeInventoryAnalytics,
   type AnalyticsSoldLine,
 } from "../../../web/lib/inventory/inventory-analytics.js";
-import type { StubItem } from "../fixture.js";
+import type { FixtureData, StubItem, StubSale } from "../fixture.js";
+import { ChangeLog } from "../change-index.js";
 import { ok } from "../http.js";
+import { saleEditsSince } from "../record-edits.js";
 import { scopeOf, type Route } from "../router.js";
+import type { StubState } from "../state.js";
 
 type AnalyticsItem = StubItem & { reorderLevel?: number; displayName?: string };
+
+interface TimedSale {
+  at: number;
+  sale: StubSale;
+}
+
+/** A bill's time; one without a readable time sorts after every other. */
+function timeOf(sale: StubSale): number {
+  const at = Date.parse(sale.createdAt);
+  return Number.isNaN(at) ? Number.POSITIVE_INFINITY : at;
+}
+
+/**
+ * An organisation's bills in the order of their time, kept as bills are
+ * appended and brought up to date by the bills changed in place (an edit may
+ * move a bill's date), so that a window's bills are found by their time
+ * instead of reading a year of bills for a week of them. A replaced or
+ * shortened array, or a log that no longer holds the last read's position,
+ * orders every bill again (a new generation). The bills appended or changed
+ * since are kept in a log of their own, which the windows below read.
+ */
+class SalesByTime {
+  private array: readonly StubSale[] | null = null;
+  private indexed = 0;
+  private logAt = 0;
+  private sorted: TimedSale[] = [];
+  private readonly bySale = new Map<string, TimedSale>();
+  /** Bills appended or changed since this generation began. */
+  private touched = new ChangeLog();
+  generation = 0;
+  /** Bills the last answer looked at, for tests: what an answer cost. */
+  looked = 0;
+
+  constructor(private readonly organizationId: string) {}
+
+  /** The organisation's bills from `since` to `until` (both counted), oldest first. */
+  between(since: number, until: number): StubSale[] {
+    const found: StubSale[] = [];
+    for (let index = this.firstAtOrAfter(since); index < this.sorted.length; index += 1) {
+      const entry = this.sorted[index] as TimedSale;
+      if (entry.at > until) break;
+      found.push(entry.sale);
+    }
+    return found;
+  }
+
+  saleOf(id: string): StubSale | undefined {
+    return this.bySale.get(id)?.sale;
+  }
+
+  /** Ids of the bills appended or changed from `position` on, and the position after them; null ids when this generation's log no longer holds them. */
+  touchedSince(position: number): { ids: string[] | null; end: number } {
+    return { ids: this.touched.since(position), end: this.touched.end };
+  }
+
+  catchUp(state: StubState): void {
+    const array = state.data.sales;
+    const edits = saleEditsSince(state, this.organizationId, this.logAt);
+    this.logAt = edits.end;
+    const afresh = array !== this.array || array.length < this.indexed || edits.ids === null;
+    if (afresh) {
+      this.array = array;
+      this.indexed = 0;
+      this.sorted = [];
+      this.bySale.clear();
+      this.touched = new ChangeLog();
+      this.generation += 1;
+    }
+    for (; this.indexed < array.length; this.indexed += 1) {
+      const sale = array[this.indexed] as StubSale;
+      if (sale.organizationId !== this.organizationId) continue;
+      const entry = { at: timeOf(sale), sale };
+      this.bySale.set(sale.id, entry);
+      if (afresh) {
+        this.sorted.push(entry);
+        continue;
+      }
+      this.insert(entry);
+      this.touched.note(sale.id);
+    }
+    if (afresh) {
+      this.sorted.sort((left, right) => left.at - right.at);
+      return;
+    }
+    for (const id of edits.ids ?? []) {
+      const entry = this.bySale.get(id);
+      if (!entry) continue;
+      this.touched.note(id);
+      const at = timeOf(entry.sale);
+      if (at === entry.at) continue;
+      const index = this.sorted.indexOf(entry, this.firstAtOrAfter(entry.at));
+      if (index >= 0) this.sorted.splice(index, 1);
+      entry.at = at;
+      this.insert(entry);
+    }
+  }
+
+  private insert(entry: TimedSale): void {
+    this.sorted.splice(this.firstAtOrAfter(entry.at + 1), 0, entry);
+  }
+
+  /** The first position whose time is at or after `at`. */
+  private firstAtOrAfter(at: number): number {
+    let low = 0;
+    let high = this.sorted.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      const time = (this.sorted[middle] as TimedSale).at;
+      if (time < at) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  }
+}
+
+interface CountedLine {
+  itemId: string;
+  qty: number;
+  amount: number;
+}
+
+/**
+ * What each item sold over a window that moves with the clock, for one
+ * branch scope: counted as bills come into the window, change, and leave it,
+ * so that an answer after a bill costs the bill and the bills the clock moved
+ * past, not the window's bills. Each bill's lines are kept as counted, so
+ * that a bill leaving or changed takes away exactly what it added. The clock
+ * moving back, or a new generation of the bills' order, counts the window
+ * afresh.
+ */
+class WindowSold {
+  private readonly counted = new Map<string, CountedLine[]>();
+  private readonly sold = new Map<string, { qty: number; revenue: number; lines: number }>();
+  private since = Number.NaN;
+  private until = Number.NaN;
+  private generation = -1;
+  private touchedAt = 0;
+  /** The bills the last read looked at. */
+  examined = new Set<string>();
+
+  constructor(
+    private readonly days: AnalyticsWindow,
+    private readonly inBranch: (branchId: string) => boolean,
+  ) {}
+
+  /** One sold line per item sold in the window ending `now`, its quantities and takings summed. */
+  read(bills: SalesByTime, now: number): AnalyticsSoldLine[] {
+    const since = analyticsWindowStart(this.days, now);
+    const touched = bills.touchedSince(this.touchedAt);
+    this.touchedAt = touched.end;
+    this.examined = new Set();
+    if (bills.generation !== this.generation || touched.ids === null || !(now >= this.until && since >= this.since)) {
+      this.counted.clear();
+      this.sold.clear();
+      this.generation = bills.generation;
+      for (const sale of bills.between(since, now)) this.count(sale, since, now);
+    } else {
+      // Bills the window's start moved past, bills its end reached, and bills appended or changed.
+      for (const sale of bills.between(this.since, since - 1)) this.uncount(sale.id);
+      for (const sale of bills.between(this.until + 1, now)) this.count(sale, since, now);
+      for (const id of touched.ids) {
+        this.uncount(id);
+        const sale = bills.saleOf(id);
+        if (sale) this.count(sale, since, now);
+      }
+    }
+    this.since = since;
+    this.until = now;
+    return [...this.sold].map(([inventoryItemId, total]) => ({ inventoryItemId, qty: total.qty, amountRupees: total.revenue, soldAt: now }));
+  }
+
+  private count(sale: StubSale, since: number, now: number): void {
+    this.examined.add(sale.id);
+    if (this.counted.has(sale.id) || sale.status !== "COMPLETED" || !this.inBranch(sale.branchId)) return;
+    const soldAt = Date.parse(sale.createdAt);
+    if (!(soldAt >= since && soldAt <= now)) return;
+    const lines: CountedLine[] = [];
+    for (const line of sale.items) {
+      if (!line.inventoryItemId || !(line.qty > 0)) continue;
+      lines.push({ itemId: line.inventoryItemId, qty: line.qty, amount: line.qty * line.priceRupees });
+    }
+    this.counted.set(sale.id, lines);
+    for (const line of lines) this.add(line, 1);
+  }
+
+  private uncount(saleId: string): void {
+    this.examined.add(saleId);
+    const lines = this.counted.get(saleId);
+    if (!lines) return;
+    this.counted.delete(saleId);
+    for (const line of lines) this.add(line, -1);
+  }
+
+  private add(line: CountedLine, by: 1 | -1): void {
+    const total = this.sold.get(line.itemId) ?? { qty: 0, revenue: 0, lines: 0 };
+    total.lines += by;
+    // An item whose last line left sells nothing, exactly (no sum of adds and takes left over).
+    if (total.lines === 0) {
+      this.sold.delete(line.itemId);
+      return;
+    }
+    total.qty += by * line.qty;
+    total.revenue += by * line.amount;
+    this.sold.set(line.itemId, total);
+  }
+}
+
+// Each organisation's bills by time and each scope's windows, kept for the fixture data they were counted from.
+const salesByTime = new WeakMap<FixtureData, Map<string, SalesByTime>>();
+const windows = new WeakMap<FixtureData, Map<string, WindowSold>>();
+
+function salesByTimeOf(state: StubState, organizationId: string): SalesByTime {
+  let byOrg = salesByTime.get(state.data);
+  if (!byOrg) {
+    byOrg = new Map();
+    salesByTime.set(state.data, byOrg);
+  }
+  let found = byOrg.get(organizationId);
+  if (!found) {
+    found = new SalesByTime(organizationId);
+    byOrg.set(organizationId, found);
+  }
+  return found;
+}
+
+function windowOf(state: StubState, key: string, days: AnalyticsWindow, inBranch: (branchId: string) => boolean): WindowSold {
+  let byKey = windows.get(state.data);
+  if (!byKey) {
+    byKey = new Map();
+    windows.set(state.data, byKey);
+  }
+  let found = byKey.get(key);
+  if (!found) {
+    found = new WindowSold(days, inBranch);
+    byKey.set(key, found);
+  }
+  return found;
+}
+
+/**
+ * Orders an organisation's bills by time ahead of the first stock insights,
+ * as a server's index is there from the writes that made the shop: the scale
+ * seed writes a year of bills at once.
+ */
+export function prepareSalesByTime(state: StubState, organizationId: string): void {
+  salesByTimeOf(state, organizationId).catchUp(state);
+}
+
+/** For tests in the same process: how many bills the organisation's last stock insights read (null: none asked yet). */
+export function insightsBillsReadLast(state: StubState, organizationId: string): number | null {
+  return salesByTime.get(state.data)?.get(organizationId)?.looked ?? null;
+}
 
 export const inventoryAnalyticsRoutes: Route[] = [
   {
@@ -21,9 +277,9 @@ export const inventoryAnalyticsRoutes: Route[] = [
       const { organization, branch } = scopeOf(context);
       const window = analyticsWindowOf(context.request.query.get("days"));
       const now = context.state.now();
-      // The insights read every bill of the window: kept until the next write
-      // (and at most a minute, as the window moves with the clock), so that
-      // going back and forth to the stock page does not read a year of bills each time.
+      // The answer is kept until the next write (and at most a minute, as the
+      // window moves with the clock); worked out again, it reads the bills that
+      // came, changed or left the window since, and the branch's items.
       const branchKey = branch === null ? "" : branch === "all" ? "all" : branch.id;
       const key = ["inventory-analytics", organization.id, branchKey, String(window), String(Math.floor(now / 60_000))].join("\u0000");
       return ok(
@@ -32,18 +288,13 @@ export const inventoryAnalyticsRoutes: Route[] = [
           const items = (context.state.data.items as AnalyticsItem[]).filter(
             (item) => item.organizationId === organization.id && inBranch(item.branchId),
           );
-          // Only the window's bills give lines: a bill's time is read once, and a year of
-          // bills outside the window is passed over without a line of it copied.
-          const since = analyticsWindowStart(window, now);
-          const lines: AnalyticsSoldLine[] = [];
-          for (const sale of context.state.data.sales) {
-            if (sale.organizationId !== organization.id || sale.status !== "COMPLETED" || !inBranch(sale.branchId)) continue;
-            const soldAt = Date.parse(sale.createdAt);
-            if (!(soldAt >= since && soldAt <= now)) continue;
-            for (const line of sale.items) {
-              if (line.inventoryItemId) lines.push({ inventoryItemId: line.inventoryItemId, qty: line.qty, amountRupees: line.qty * line.priceRupees, soldAt });
-            }
-          }
+          // What each item sold in the window, counted as bills come and go: an
+          // answer after a bill reads that bill, not the window's bills.
+          const bills = salesByTimeOf(context.state, organization.id);
+          bills.catchUp(context.state);
+          const sold = windowOf(context.state, [organization.id, branchKey, String(window)].join("\u0000"), window, inBranch);
+          const lines = sold.read(bills, now);
+          bills.looked = sold.examined.size;
           const stock = items.map((item) => ({
             id: item.id,
             label: item.displayName ?? item.name,

@@ -13,6 +13,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import { billingBranch, branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
+import { noteItemEdited } from "../record-edits.js";
 
 export const RETURNS_TEXTS = {
   notAllowed: "Not allowed to process returns",
@@ -200,9 +201,15 @@ export function recordReturn(context: RouteContext, branch: StubBranch, sale: St
   for (const { line, qty } of taken) {
     state.data.saleReturns.push({ organizationId: sale.organizationId, saleId: sale.id, lineKey: line.lineKey, qty });
     const item = line.inventoryItemId ? stockItem(context, sale.organizationId, line.inventoryItemId) : null;
-    if (item) item.quantity = roundQty(item.quantity + qty);
+    if (item) {
+      item.quantity = roundQty(item.quantity + qty);
+      noteItemEdited(state, item.organizationId, item.id);
+    }
   }
-  for (const [item, qty] of outgoing) item.quantity = roundQty(item.quantity - qty);
+  for (const [item, qty] of outgoing) {
+    item.quantity = roundQty(item.quantity - qty);
+    noteItemEdited(state, item.organizationId, item.id);
+  }
 
   const receipt: StubReturnReceipt = {
     id,

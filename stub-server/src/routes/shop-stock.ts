@@ -13,6 +13,7 @@ import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { generatedBarcode, mayManageInventory, PRODUCT_TEXTS, targetBranch } from "./products.js";
 import { markItemChanged } from "./sync.js";
+import { itemEditsSince, noteItemEdited } from "../record-edits.js";
 import { optionalPaiseOf } from "../paise.js";
 import {
   categoryLookup,
@@ -216,14 +217,132 @@ function productView(key: string, variants: readonly Item[], product: StubProduc
   };
 }
 
+/**
+ * One organisation's and branch's stock list with what it was built from: the
+ * items grouped by product as they stood, and how far into the item and
+ * product arrays and the organisation's log of item changes it has read. A
+ * read after a write looks only at the products of items appended or changed
+ * since; an array replaced or shortened (a deletion), or a log that no longer
+ * holds the last read's position, groups every item again.
+ */
+interface StockListScope {
+  list: KeptStockList<Item, StubProduct>;
+  items: readonly Item[] | null;
+  itemsSeen: number;
+  products: readonly StubProduct[] | null;
+  productsSeen: number;
+  productsById: Map<string, StubProduct>;
+  groups: Map<string, Item[]>;
+  /** The product key each item of the scope was grouped under, and the item, by id. */
+  grouped: Map<string, { key: string; item: Item }>;
+  /** The category each item of the scope was counted under, and the items of each category in the order the categories first appeared. */
+  itemCategory: Map<string, string>;
+  categoryCounts: Map<string, number>;
+  logAt: number;
+}
+
 // Each organisation's and branch's stock list, kept for the fixture data it
 // was built from (a reset starts afresh).
-const keptLists = new WeakMap<FixtureData, Map<string, KeptStockList<Item, StubProduct>>>();
+const keptLists = new WeakMap<FixtureData, Map<string, StockListScope>>();
+
+const productKeyOf = (item: Item) => item.productId ?? `item:${item.id}`;
+
+/** The item's category as the category list names it: its key, else the older free-text category. */
+function itemCategory(item: Item): string {
+  const record = item as Item & { category?: unknown };
+  if (typeof item.categoryKey === "string" && item.categoryKey !== "") return item.categoryKey;
+  return typeof record.category === "string" ? record.category : "";
+}
+
+/** Counts the item under `category` ("" or null: under none) instead of where it was counted. */
+function recount(scope: StockListScope, itemId: string, category: string | null): void {
+  const before = scope.itemCategory.get(itemId) ?? "";
+  const now = category ?? "";
+  if (before === now) return;
+  if (before !== "") scope.categoryCounts.set(before, (scope.categoryCounts.get(before) ?? 1) - 1);
+  if (now === "") {
+    scope.itemCategory.delete(itemId);
+    return;
+  }
+  // A category that empties keeps its place, so one that fills again is named where it was.
+  scope.categoryCounts.set(now, (scope.categoryCounts.get(now) ?? 0) + 1);
+  scope.itemCategory.set(itemId, now);
+}
+
+/** Every item of the scope grouped again: the list then looks at every product. */
+function groupAll(state: StubState, scope: StockListScope, organizationId: string, branchId: string | null): void {
+  scope.items = state.data.items as Item[];
+  scope.itemsSeen = scope.items.length;
+  scope.products = state.data.products;
+  scope.productsSeen = scope.products.length;
+  scope.productsById = new Map(scope.products.map((product) => [product.id, product]));
+  scope.groups = productGroupsOf(state, organizationId, branchId);
+  scope.grouped = new Map();
+  for (const [key, items] of scope.groups) for (const item of items) scope.grouped.set(item.id, { key, item });
+  scope.itemCategory = new Map();
+  scope.categoryCounts = new Map();
+  for (const item of scope.items) {
+    if (scope.grouped.get(item.id)?.item === item) recount(scope, item.id, itemCategory(item));
+  }
+}
+
+/** Puts `item` under its product key now (copying the groups it leaves and joins, which the kept list compares by identity); both keys changed. */
+function regroup(scope: StockListScope, item: Item, inScope: boolean, changed: Set<string>): void {
+  const was = scope.grouped.get(item.id);
+  const key = inScope ? productKeyOf(item) : null;
+  if (was && (was.key !== key || was.item !== item)) {
+    const left = (scope.groups.get(was.key) ?? []).filter((entry) => entry !== was.item);
+    if (left.length > 0) scope.groups.set(was.key, left);
+    else scope.groups.delete(was.key);
+    scope.grouped.delete(item.id);
+    changed.add(was.key);
+  }
+  recount(scope, item.id, key === null ? null : itemCategory(item));
+  if (key === null) return;
+  if (!scope.grouped.has(item.id)) {
+    scope.groups.set(key, [...(scope.groups.get(key) ?? []), item]);
+    scope.grouped.set(item.id, { key, item });
+  }
+  changed.add(key);
+}
+
+/**
+ * The products whose records may have changed since the scope's last read,
+ * with the groups brought up to date; null when every item was grouped again.
+ */
+function changedProducts(state: StubState, scope: StockListScope, organizationId: string, branchId: string | null): Set<string> | null {
+  const items = state.data.items as Item[];
+  const products = state.data.products;
+  const edits = itemEditsSince(state, organizationId, scope.logAt);
+  scope.logAt = edits.end;
+  if (scope.items !== items || items.length < scope.itemsSeen || scope.products !== products || products.length < scope.productsSeen || edits.ids === null) {
+    groupAll(state, scope, organizationId, branchId);
+    return null;
+  }
+  const changed = new Set<string>();
+  const inScope = (item: Item) => item.organizationId === organizationId && (branchId === null || item.branchId === branchId);
+  for (; scope.productsSeen < products.length; scope.productsSeen += 1) {
+    const product = products[scope.productsSeen] as StubProduct;
+    scope.productsById.set(product.id, product);
+    changed.add(product.id);
+  }
+  for (; scope.itemsSeen < items.length; scope.itemsSeen += 1) {
+    const item = items[scope.itemsSeen] as Item;
+    if (inScope(item) || scope.grouped.has(item.id)) regroup(scope, item, inScope(item), changed);
+  }
+  for (const id of edits.ids) {
+    const was = scope.grouped.get(id);
+    if (was) regroup(scope, was.item, inScope(was.item), changed);
+  }
+  return changed;
+}
 
 /**
  * An organisation's stock list of a branch (null: of every branch), its
  * products in the list's order. Kept between requests: the first read after
- * a write builds again only the products whose records it changed.
+ * a write builds again only the products whose records it changed, found by
+ * the items appended and the organisation's log of item changes, so that it
+ * costs what the write changed, not the catalogue.
  */
 function stockListOf(state: StubState, organizationId: string, branchId: string | null) {
   const key = `${organizationId}\u0000${branchId ?? ""}`;
@@ -232,24 +351,49 @@ function stockListOf(state: StubState, organizationId: string, branchId: string 
     lists = new Map();
     keptLists.set(state.data, lists);
   }
-  let list = lists.get(key);
-  if (!list) {
-    list = new KeptStockList();
-    lists.set(key, list);
+  let found = lists.get(key);
+  if (!found) {
+    found = {
+      list: new KeptStockList(),
+      items: null,
+      itemsSeen: 0,
+      products: null,
+      productsSeen: 0,
+      productsById: new Map(),
+      groups: new Map(),
+      grouped: new Map(),
+      itemCategory: new Map(),
+      categoryCounts: new Map(),
+      logAt: 0,
+    };
+    lists.set(key, found);
   }
-  const kept = list;
+  const scope = found;
   const sorted = state.kept(`stock-list\u0000${key}`, () => {
     const custom = customCategoriesOf(state, organizationId);
     const lookup = categoryLookup(custom);
-    const products = new Map(state.data.products.map((product) => [product.id, product]));
-    return kept.read({
-      groups: productGroupsOf(state, organizationId, branchId),
-      productOf: (productKey) => products.get(productKey),
-      labels: JSON.stringify(custom),
-      build: (productKey, items, product) => productListEntry(productView(productKey, items, product), lookup),
-    });
+    const changed = changedProducts(state, scope, organizationId, branchId);
+    return scope.list.readSome(
+      {
+        groups: scope.groups,
+        productOf: (productKey) => scope.productsById.get(productKey),
+        labels: JSON.stringify(custom),
+        build: (productKey, items, product) => productListEntry(productView(productKey, items, product), lookup),
+      },
+      changed,
+    );
   });
-  return { list: kept, sorted };
+  return { list: scope.list, sorted, scope };
+}
+
+/**
+ * The categories of an organisation's items of a branch (null: of every
+ * branch), in the order they first appeared: counted as the stock list is
+ * kept, so a read after a bill does not go through the catalogue.
+ */
+export function itemCategoriesOf(state: StubState, organizationId: string, branchId: string | null): string[] {
+  const { scope } = stockListOf(state, organizationId, branchId);
+  return [...scope.categoryCounts].flatMap(([category, items]) => (items > 0 ? [category] : []));
 }
 
 /**
@@ -263,7 +407,12 @@ export function prepareStockList(state: StubState, organizationId: string, branc
 
 /** For tests in the same process: how many products the last read of a branch's stock list built (null: none read yet). */
 export function stockListBuiltLast(state: StubState, organizationId: string, branchId: string | null): number | null {
-  return keptLists.get(state.data)?.get(`${organizationId}\u0000${branchId ?? ""}`)?.lastBuilt ?? null;
+  return keptLists.get(state.data)?.get(`${organizationId}\u0000${branchId ?? ""}`)?.list.lastBuilt ?? null;
+}
+
+/** For tests in the same process: how many products the last read of a branch's stock list looked at (null: none read yet). */
+export function stockListLookedLast(state: StubState, organizationId: string, branchId: string | null): number | null {
+  return keptLists.get(state.data)?.get(`${organizationId}\u0000${branchId ?? ""}`)?.list.lastLooked ?? null;
 }
 
 /** One page of the stock list: filtered, ordered and paged here, with the summary beside it. */
@@ -465,6 +614,7 @@ export const shopStockRoutes: Route[] = [
         item.brand = product.brand;
         item.categoryKey = product.categoryKey;
         item.subCategoryKey = product.subCategoryKey;
+        noteItemEdited(context.state, item.organizationId, item.id);
       }
       return ok(product);
     },

@@ -26,6 +26,7 @@ import type { FixtureData, StubBranch, StubCustomer, StubItem, StubMembershipPro
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { booksTallyOf, type SyncedSourceKind } from "../books-tally.js";
 import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal, OrderedIdIndex } from "../change-index.js";
+import { noteItemEdited, noteSaleEdited } from "../record-edits.js";
 import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
@@ -334,6 +335,7 @@ export function stockVersionOf(state: StubState, organizationId: string, itemId:
  */
 export function markItemChanged(state: StubState, organizationId: string, itemId: string): void {
   noteItemChanged(orgSyncState(state, organizationId), itemId, new Date(state.now()).toISOString());
+  noteItemEdited(state, organizationId, itemId);
 }
 
 /** A stored bill changed by a route outside the sync (an edit): the next delta hands it again, and the books count it afresh. */
@@ -341,6 +343,7 @@ export function markSaleChanged(state: StubState, organizationId: string, saleId
   const orgState = orgSyncState(state, organizationId);
   orgState.saleSeenAt.set(saleId, new Date(state.now()).toISOString());
   noteSaleChanged(orgState, saleId);
+  noteSaleEdited(state, organizationId, saleId);
   booksTallyOf(state.data).saleEdited(organizationId, saleId);
 }
 
@@ -413,6 +416,7 @@ function findItem(scope: PushScope, itemId: string): StubItem | null {
 
 function touchItem(scope: PushScope, item: StubItem): void {
   noteItemChanged(scope.orgState, item.id, scope.now);
+  noteItemEdited(scope.state, scope.organizationId, item.id);
 }
 
 /** Quantities per item of stock lines; refuses unknown items and bad quantities before anything moves. */

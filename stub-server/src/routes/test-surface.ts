@@ -13,6 +13,7 @@ import type { Route } from "../router.js";
 import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type ScaleSize } from "../scale-seed.js";
 import { totpCode } from "../totp.js";
 import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
+import { prepareSalesByTime } from "./inventory-analytics.js";
 import { prepareStockList } from "./shop-stock.js";
 
 export const TEST_SURFACE_PREFIX = "/__test";
@@ -90,6 +91,9 @@ export const testSurfaceRoutes: Route[] = [
     access: "public",
     handle: ({ state, request }) => {
       const seed = parseBody(seedSchema, request.body);
+      // An item seeded in place of one is a new record where the old one stood:
+      // a new list, which the kept stock list reads afresh.
+      if ((seed.items ?? []).length > 0) state.data.items = [...state.data.items];
       upsert<StubItem>(state.data.items, seed.items ?? []);
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
@@ -109,6 +113,7 @@ export const testSurfaceRoutes: Route[] = [
       if (isScaleSeeded(state.data)) throw new ApiFailure(409, "CONFLICT", SCALE_SEED_TEXTS.alreadySeeded);
       const seeded = seedScaleShop(state.data, size, state.now(), seed);
       prepareStockList(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+      prepareSalesByTime(state, FIXTURE_IDS.testTraders);
       return ok(seeded);
     },
   },

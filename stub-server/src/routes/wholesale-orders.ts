@@ -17,6 +17,7 @@ import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
 import { changedSince, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
+import { noteItemEdited } from "../record-edits.js";
 import { catalogProfiles } from "./wholesale-catalog.js";
 import {
   orderStateOf,
@@ -654,7 +655,10 @@ function billOrder(context: RouteContext): Answer {
   state.data.sales.push(sale);
   for (const line of saleLines) {
     const item = line.inventoryItemId ? items.get(line.inventoryItemId) : undefined;
-    if (item) item.quantity = Math.max(0, item.quantity - line.qty);
+    if (item) {
+      item.quantity = Math.max(0, item.quantity - line.qty);
+      noteItemEdited(state, item.organizationId, item.id);
+    }
   }
   order.shopSaleId = sale.id;
   order.status = "COMPLETED";

@@ -3,7 +3,7 @@
 // an item's detail. Pure functions of the stored items; the orderings are the
 // billing screen's, so that a product sits in the same place online and off.
 
-import type { JsonObject } from "./local-db-types";
+import type { CatalogTally, JsonObject } from "./local-db-types";
 import {
   analyticsWindowOf,
   computeInventoryAnalytics,
@@ -123,25 +123,21 @@ export function localInventoryDetailResponse(item: JsonObject, branding: ShopBra
   };
 }
 
-export function deriveLocalCatalogCategories(items: readonly JsonObject[]): JsonObject {
-  const order: string[] = [];
-  const subcategories = new Map<string, string[]>();
-  for (const item of items) {
-    const category = textField(item.category) || textField(item.categoryKey);
-    if (!category) continue;
-    if (!subcategories.has(category)) {
-      order.push(category);
-      subcategories.set(category, []);
-    }
-    const sub = textField(item.subCategory) || textField(item.subCategoryKey);
-    const known = subcategories.get(category) ?? [];
-    if (sub && !known.includes(sub)) known.push(sub);
-  }
+/**
+ * The catalogue's categories with their subcategories, in key order, from the
+ * branch's running catalogue figures (the stock list's chips count the same):
+ * no item is read, however large the catalogue.
+ */
+export function catalogCategoriesOf(figures: CatalogTally): JsonObject {
+  const keys = (counts: Readonly<Record<string, number>>) =>
+    Object.keys(counts)
+      .filter((key) => key !== "" && (counts[key] ?? 0) > 0)
+      .sort();
   return {
-    categories: order.map((key) => ({
+    categories: keys(figures.categories).map((key) => ({
       key,
       label: key,
-      subcategories: (subcategories.get(key) ?? []).map((sub) => ({ key: sub, label: sub })),
+      subcategories: keys(figures.subCategories[key] ?? {}).map((sub) => ({ key: sub, label: sub })),
     })),
     businessTypes: [INVENTORY_TEXTS.shopkeeper],
   };

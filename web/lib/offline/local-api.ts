@@ -35,7 +35,7 @@ import {
   toPurchaseRow,
 } from "./local-api-answers";
 import {
-  deriveLocalCatalogCategories,
+  catalogCategoriesOf,
   inventoryOfBranch,
   listLocalInventoryForBilling,
   listLocalInventoryVariantsForProduct,
@@ -742,7 +742,7 @@ const ROUTES: readonly LocalRoute[] = [
       productListQueryOf(query),
     );
   }),
-  route("GET", "/api/v1/shop/categories", async ({ orgId }) => deriveLocalCatalogCategories(await allOf(orgId, "inventory"))),
+  route("GET", "/api/v1/shop/categories", async ({ orgId }) => catalogCategoriesOf(await db().catalogFigures(orgId, (await inventoryBranch(orgId)) ?? ALL_BRANCHES_SCOPE))),
   route("GET", "/api/v1/shop/engagement/membership/program", async ({ orgId }) =>
     membershipProgramFromMeta(await invoiceSettingsOf(orgId)),
   ),

@@ -231,6 +231,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
     ["a stock list search whose rare word sorts last", () => handleLocalApi("/api/v1/shop/products?q=item%2079&limit=15")],
     // Three products run low at both sizes: only they are read, not the products walked past.
     ["the stock list's low stock", () => handleLocalApi("/api/v1/shop/products?quick=low&limit=25")],
+    ["the stock page's categories", () => handleLocalApi("/api/v1/shop/categories")],
     ["an item by id", () => handleLocalApi("/api/v1/shop/inventory/item-000003")],
     ["a bill scanned to start a return", () => handleLocalApi("/api/v1/shop/sales/lookup?bill=%20main/25-26/000042%20")],
     // The day's bills, the items whose cost they need and the running stock figures.
@@ -476,6 +477,20 @@ describe("the stock list from the product heads", () => {
     expect(read[0]?.summary).toMatchObject({ products: all.summary.products, variants: all.summary.variants, lowStock: all.summary.lowStock, missingBarcode: all.summary.missingBarcode, brands: all.summary.brands });
     // A first page that saw every product the search and quick filter leave counts the chips exactly.
     if (read.length === 1 && !query.includes("category=")) expect((read[0]?.summary as { categories: unknown }).categories).toEqual((all.summary as unknown as { categories: unknown }).categories);
+  });
+
+  it("names the branch's categories and subcategories from its figures, and follows a write", async () => {
+    const withSub = { ...(catalogue[5] as JsonObject), subCategoryKey: "lamps" };
+    await seedShop({ inventory: [...catalogue.slice(0, 5), withSub] });
+    const categories = async () => ((await handleLocalApi("/api/v1/shop/categories")) as { categories: unknown }).categories;
+    // The godown's shirt has no category; the branch's items name three, the lamp's with its subcategory.
+    expect(await categories()).toEqual([
+      { key: "apparel", label: "apparel", subcategories: [] },
+      { key: "decor", label: "decor", subcategories: [{ key: "lamps", label: "lamps" }] },
+      { key: "kitchen", label: "kitchen", subcategories: [] },
+    ]);
+    await getLocalDb().putAll("inventory", [{ id: "i-apron", orgId: SHOP_ORG, data: { ...(catalogue[4] as JsonObject), categoryKey: "decor" } }]);
+    expect(((await categories()) as Array<{ key: string }>).map((entry) => entry.key)).toEqual(["apparel", "decor"]);
   });
 });
 
