@@ -26,6 +26,7 @@ import {
   type ShopProductsPage,
 } from "../../../web/lib/inventory/product-list.js";
 import { KeptStockList } from "../kept-stock-list.js";
+import { noteItemNameChanged } from "../item-text-index.js";
 
 export const SHOP_STOCK_TEXTS = {
   itemNotFound: "Inventory item not found",
@@ -465,6 +466,7 @@ export const shopStockRoutes: Route[] = [
         item.brand = product.brand;
         item.categoryKey = product.categoryKey;
         item.subCategoryKey = product.subCategoryKey;
+        noteItemNameChanged(context.state.data, item);
       }
       return ok(product);
     },

@@ -14,6 +14,7 @@ import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type Scale
 import { totpCode } from "../totp.js";
 import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
 import { prepareStockList } from "./shop-stock.js";
+import { itemNameIndexOf, noteItemNameChanged } from "../item-text-index.js";
 
 export const TEST_SURFACE_PREFIX = "/__test";
 
@@ -65,13 +66,14 @@ const membershipChangeSchema = z.object({
 const desktopUpdateSchema = z.object({ update: desktopUpdateManifestSchema.nullable() });
 
 /** Seeded records replace those with the same id and default to Test Traders. */
-function upsert<Row extends { id: string; organizationId: string }>(rows: Row[], seeded: Array<Record<string, unknown>>): void {
-  for (const record of seeded) {
+function upsert<Row extends { id: string; organizationId: string }>(rows: Row[], seeded: Array<Record<string, unknown>>): Row[] {
+  return seeded.map((record) => {
     const row = { organizationId: FIXTURE_IDS.testTraders, ...record } as unknown as Row;
     const index = rows.findIndex((existing) => existing.id === row.id);
     if (index === -1) rows.push(row);
     else rows[index] = row;
-  }
+    return row;
+  });
 }
 
 export const testSurfaceRoutes: Route[] = [
@@ -90,7 +92,9 @@ export const testSurfaceRoutes: Route[] = [
     access: "public",
     handle: ({ state, request }) => {
       const seed = parseBody(seedSchema, request.body);
-      upsert<StubItem>(state.data.items, seed.items ?? []);
+      const items = upsert<StubItem>(state.data.items, seed.items ?? []);
+      // A seeded item may take another's place, which the picker's name index cannot see by itself.
+      for (const item of items) noteItemNameChanged(state.data, item);
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
       // A seeded member may replace one in place, which the sync cannot see by itself.
@@ -109,6 +113,7 @@ export const testSurfaceRoutes: Route[] = [
       if (isScaleSeeded(state.data)) throw new ApiFailure(409, "CONFLICT", SCALE_SEED_TEXTS.alreadySeeded);
       const seeded = seedScaleShop(state.data, size, state.now(), seed);
       prepareStockList(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+      itemNameIndexOf(state.data).prepare();
       return ok(seeded);
     },
   },
