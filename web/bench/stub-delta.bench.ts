@@ -5,7 +5,8 @@
 // apart from the bill to bill sum, the books status a device reads after
 // each run, a records page of a first pull still coming down meanwhile (from
 // halfway through the bills), the bill editor's catalogue read as each
-// bill starts and a scanned code looked up. Each costs what changed or what it hands, not the shop, so L
+// bill starts, a scanned code looked up and a name searched in the product
+// picker (the item's product name, as the counter's name search asks it). Each costs what changed or what it hands, not the shop, so L
 // should be about S. The stub runs in this process; the times are whole HTTP
 // requests.
 // Prints the median per size and L/S; asserts nothing.
@@ -22,11 +23,11 @@ const SIZES = ["S", "L"] as const;
 type Size = (typeof SIZES)[number];
 const BILLS = 20;
 const WARM_UPS = 3;
-const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status", "records page from nothing", "billing catalogue", "scanned code"] as const;
+const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status", "records page from nothing", "billing catalogue", "scanned code", "name search"] as const;
 type Step = (typeof STEPS)[number];
 
 interface SeedSummary {
-  sampleItems: Array<{ id: string; name: string; sellPaise: number; barcode: string }>;
+  sampleItems: Array<{ id: string; name: string; productName: string; sellPaise: number; barcode: string }>;
 }
 
 /** One route, with the owner's token kept from the start: the answer's data, or an error naming the refusal. */
@@ -89,6 +90,8 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const catalogueRead = performance.now();
       await call(stub, accessToken, "GET", `/api/v1/shop/inventory/lookup?barcode=${encodeURIComponent(item.barcode)}`);
       const scanned = performance.now();
+      await call(stub, accessToken, "GET", `/api/v1/shop/picker/products?limit=100&q=${encodeURIComponent(item.productName)}`);
+      const searched = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -101,6 +104,7 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["records page from nothing"].push(recordsPaged - statusRead);
       timings["billing catalogue"].push(catalogueRead - recordsPaged);
       timings["scanned code"].push(scanned - catalogueRead);
+      timings["name search"].push(searched - scanned);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {
