@@ -24,8 +24,8 @@ async function pickerPages(q: string, limit: number): Promise<PickerPage[]> {
   const pages: PickerPage[] = [];
   let cursor: string | null = null;
   do {
-    const query = new URLSearchParams({ q, limit: String(limit), ...(cursor ? { cursor } : {}) });
-    const reply = await callAs<{ data: PickerPage }>(stub, {
+    const query: URLSearchParams = new URLSearchParams({ q, limit: String(limit), ...(cursor ? { cursor } : {}) });
+    const reply: { status: number; body: { data: PickerPage } } = await callAs<{ data: PickerPage }>(stub, {
       method: "GET",
       path: `/api/v1/shop/picker/products?${query}`,
       email: FIXTURE_EMAILS.owner,

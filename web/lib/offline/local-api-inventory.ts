@@ -7,7 +7,9 @@ import type { JsonObject } from "./local-db-types";
 import {
   analyticsWindowOf,
   computeInventoryAnalytics,
+  type AnalyticsSnapshot,
   type AnalyticsSoldLine,
+  type AnalyticsStockItem,
   type InventoryAnalytics,
 } from "../inventory/inventory-analytics";
 import type { ShopProduct, ShopVariant } from "../inventory/shop-products";
@@ -213,17 +215,8 @@ export function localPickerVariantsForProduct(items: readonly JsonObject[], prod
     .map(pickerVariant);
 }
 
-/**
- * Stock insights from the branch's items and the stored bills: what sold in
- * the window (bill lines linked to an item), and the stock snapshot.
- */
-export function localInventoryAnalytics(
-  items: readonly JsonObject[],
-  sales: readonly JsonObject[],
-  branchId: string | null,
-  daysText: string | null,
-  now: number = Date.now(),
-): InventoryAnalytics {
+/** The lines of completed bills of the branch (null: every branch) that name a stocked item, with their time. */
+function soldLinesOf(sales: readonly JsonObject[], branchId: string | null): AnalyticsSoldLine[] {
   const inBranch = (sale: JsonObject) => {
     if (!branchId || branchId === "all") return true;
     const own = textField(sale.branchId);
@@ -243,15 +236,56 @@ export function localInventoryAnalytics(
       lines.push({ inventoryItemId, qty, amountRupees: lineTotal ?? qty * (numberField(line.priceRupees) ?? 0), soldAt });
     }
   }
-  const stock = items.map((item) => ({
+  return lines;
+}
+
+function analyticsStockItemOf(item: JsonObject): AnalyticsStockItem {
+  return {
     id: idOf(item),
     label: itemDisplayName(item) || INVENTORY_TEXTS.defaultItemName,
     quantity: numberField(item.quantity) ?? 0,
     sellPaise: item.sellPaise === null || item.sellPaise === undefined ? null : Number(toPaiseBigInt(item.sellPaise as string | number)),
     barcode: textField(item.barcode) || null,
     reorderLevel: numberField(item.reorderLevel) ?? 0,
-  }));
-  return computeInventoryAnalytics(stock, lines, analyticsWindowOf(daysText), now);
+  };
+}
+
+/**
+ * Stock insights from all the branch's items and the stored bills: what sold
+ * in the window (bill lines linked to an item), and the stock snapshot.
+ */
+export function localInventoryAnalytics(
+  items: readonly JsonObject[],
+  sales: readonly JsonObject[],
+  branchId: string | null,
+  daysText: string | null,
+  now: number = Date.now(),
+): InventoryAnalytics {
+  return computeInventoryAnalytics(items.map(analyticsStockItemOf), soldLinesOf(sales, branchId), analyticsWindowOf(daysText), now);
+}
+
+/** The items the window's bills sold (or name): the candidates for the best sellers, and those the slowest ones are read past. */
+export function soldItemIds(sales: readonly JsonObject[], branchId: string | null): Set<string> {
+  return new Set(soldLinesOf(sales, branchId).map((line) => line.inventoryItemId));
+}
+
+/**
+ * The same insights without reading every item: the snapshot from the
+ * running stock figures, and the sellers ranked among the items the window's
+ * bills sold and the unsold items with the most stock (the first five and
+ * their ties, read by quantity). Any other item is unsold with less stock
+ * than five already ranked, so it is in neither list.
+ */
+export function localInventoryAnalyticsFrom(
+  snapshot: AnalyticsSnapshot,
+  candidates: readonly JsonObject[],
+  sales: readonly JsonObject[],
+  branchId: string | null,
+  daysText: string | null,
+  now: number = Date.now(),
+): InventoryAnalytics {
+  const byId = new Map(candidates.map((item) => [idOf(item), item]));
+  return { ...localInventoryAnalytics([...byId.values()], sales, branchId, daysText, now), snapshot };
 }
 
 // ---------------------------------------------------------------------------

@@ -47,14 +47,15 @@ import {
   paginatedInventoryLimit,
   searchLocalInventoryForBilling,
   searchedPricePaise,
-  localInventoryAnalytics,
+  localInventoryAnalyticsFrom,
+  soldItemIds,
   localInventoryHistory,
 } from "./local-api-inventory";
 import { searchKeyWords, searchWords } from "./item-search-words";
 import { localProductsPage } from "./local-products-page";
 import { ALL_BRANCHES_SCOPE } from "./product-heads";
 import { productListQueryOf } from "../inventory/product-list";
-import { analyticsWindowOf, analyticsWindowStart } from "../inventory/inventory-analytics";
+import { ANALYTICS_LIST_SIZE, analyticsWindowOf, analyticsWindowStart } from "../inventory/inventory-analytics";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -720,7 +721,22 @@ const ROUTES: readonly LocalRoute[] = [
         return !Number.isNaN(time) && time < since;
       },
     });
-    return localInventoryAnalytics(await inventoryInScope(orgId), sales, activeBranchFilter(), query.get("days"), now);
+    // The snapshot from the running figures; the sellers ranked among the items sold and the unsold ones with the most stock.
+    const salesBranch = activeBranchFilter();
+    const branch = await inventoryBranch(orgId);
+    const sold = soldItemIds(sales, salesBranch);
+    const [snapshot, soldItems, stocked] = await Promise.all([
+      db().stockSnapshot(orgId, branch),
+      db().readRows<JsonObject>("inventory", orgId, { by: "ids", ids: [...sold] }),
+      db().readRows<JsonObject>("inventory", orgId, {
+        by: "stocked",
+        scope: branch ?? ALL_BRANCHES_SCOPE,
+        limit: ANALYTICS_LIST_SIZE,
+        skip: (item) => sold.has(textField(item?.id)),
+      }),
+    ]);
+    const candidates = [...soldItems.filter(inBranchScope(branch)), ...stocked];
+    return localInventoryAnalyticsFrom(snapshot, candidates, sales, salesBranch, query.get("days"), now);
   }),
   route("GET", `/api/v1/shop/inventory/${segment}/history`, async ({ orgId }, [id]) => {
     const item = await itemInScope(orgId, decodeSegment(id ?? ""));
