@@ -10,7 +10,7 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
 import { handleLocalApi, mergePendingLocalSalesIntoListPage } from "@/lib/offline/local-api";
-import { searchLocalInventoryForBilling } from "@/lib/offline/local-api-inventory";
+import { localInventoryAnalytics, searchLocalInventoryForBilling } from "@/lib/offline/local-api-inventory";
 import { IndexedDbShopStore, getLocalDb } from "@/lib/offline/local-db";
 import type { JsonObject, LocalRow, OutboxItem } from "@/lib/offline/local-db-types";
 import { repairOrphanedLocalWrites } from "@/lib/offline/local-write-repair";
@@ -55,7 +55,8 @@ function itemRow(index: number): LocalRow {
       size: ["S", "M", "L", "XL"][index % 4],
       barcode: barcodeOf(index),
       sku: `CK-${index}`,
-      quantity: 40,
+      // Stock spread as a shop's is, so that few items share the most.
+      quantity: 10 + ((index * 37) % 391),
       reorderLevel: 5,
       sellPaise: String(49_900 + (index % 300) * 100),
       costPaise: String(30_000 + (index % 300) * 60),
@@ -191,6 +192,20 @@ const FIGURES: readonly Figure[] = [
     },
   ],
   ["dashboard today (running stock figures, the day's bills)", () => handleLocalApi("/api/v1/shop/dashboard?period=today")],
+  ["stock insights, 30 days (the window's bills, sold and most stocked items)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=30")],
+  [
+    "for comparison: the same insights over every item (the old one)",
+    async () => {
+      const db = getLocalDb();
+      const since = Date.now() - 30 * 24 * HOUR_MS;
+      const [items, sales] = await Promise.all([
+        db.getAll<JsonObject>("inventory", SHOP_ORG),
+        db.readRows<JsonObject>("sales", SHOP_ORG, { by: "newest", limit: Number.MAX_SAFE_INTEGER, stop: (sale) => Date.parse(String(sale.createdAt)) < since }),
+      ]);
+      return localInventoryAnalytics(items.filter((item) => item.branchId === MAIN_BRANCH), sales, MAIN_BRANCH, "30");
+    },
+    3,
+  ],
   ["for comparison: every bill read (the old pending merge)", () => getLocalDb().getAll<JsonObject>("sales", SHOP_ORG), 3],
   [
     "for comparison: the whole snapshot into an empty store (a load)",

@@ -11,6 +11,7 @@ import {
   type AnalyticsSoldLine,
   type AnalyticsStockItem,
   type InventoryAnalytics,
+  soldInWindow,
 } from "../inventory/inventory-analytics";
 import type { ShopProduct, ShopVariant } from "../inventory/shop-products";
 import { rupeesToPaise, toPaiseBigInt } from "../money/money";
@@ -264,17 +265,68 @@ export function localInventoryAnalytics(
   return computeInventoryAnalytics(items.map(analyticsStockItemOf), soldLinesOf(sales, branchId), analyticsWindowOf(daysText), now);
 }
 
-/** The items the window's bills sold (or name): the candidates for the best sellers, and those the slowest ones are read past. */
-export function soldItemIds(sales: readonly JsonObject[], branchId: string | null): Set<string> {
-  return new Set(soldLinesOf(sales, branchId).map((line) => line.inventoryItemId));
+/** Whether an item has stock as the slowest sellers count it (a quantity above 0). */
+export function hasStockToRank(item: JsonObject): boolean {
+  return analyticsStockItemOf(item).quantity > 0;
+}
+
+/**
+ * The items the window's bills name, and how the ranked lists meet them:
+ * - `named`: every item a line of the bills read names;
+ * - `best`: those sold in the window, in runs of equal quantity and revenue,
+ *   most first (the best sellers' order up to the name);
+ * - `slowest`: the same by quantity alone, least first (the slowest
+ *   sellers' order up to the stock and the name);
+ * - `unsold`: those named that sold nothing in the window (a line outside
+ *   it, or a quantity that rounds to none), which rank with the items no bill names.
+ */
+export interface SoldRanking {
+  named: Set<string>;
+  best: string[][];
+  slowest: string[][];
+  unsold: string[];
+}
+
+function runsOf<Row>(rows: readonly Row[], same: (left: Row, right: Row) => boolean, idOfRow: (row: Row) => string): string[][] {
+  const runs: string[][] = [];
+  let previous: Row | undefined;
+  for (const row of rows) {
+    const last = runs[runs.length - 1];
+    if (last && previous !== undefined && same(previous, row)) last.push(idOfRow(row));
+    else runs.push([idOfRow(row)]);
+    previous = row;
+  }
+  return runs;
+}
+
+export function soldRanking(sales: readonly JsonObject[], branchId: string | null, daysText: string | null, now: number = Date.now()): SoldRanking {
+  const lines = soldLinesOf(sales, branchId);
+  const sold = [...soldInWindow(lines, analyticsWindowOf(daysText), now)].map(([id, figures]) => ({ id, ...figures }));
+  const selling = sold.filter((entry) => entry.qtySold > 0);
+  const named = new Set(lines.map((line) => line.inventoryItemId));
+  const sellingIds = new Set(selling.map((entry) => entry.id));
+  return {
+    named,
+    best: runsOf(
+      [...selling].sort((a, b) => b.qtySold - a.qtySold || b.revenueRupees - a.revenueRupees),
+      (a, b) => a.qtySold === b.qtySold && a.revenueRupees === b.revenueRupees,
+      (entry) => entry.id,
+    ),
+    slowest: runsOf(
+      [...selling].sort((a, b) => a.qtySold - b.qtySold),
+      (a, b) => a.qtySold === b.qtySold,
+      (entry) => entry.id,
+    ),
+    unsold: [...named].filter((id) => !sellingIds.has(id)),
+  };
 }
 
 /**
  * The same insights without reading every item: the snapshot from the
- * running stock figures, and the sellers ranked among the items the window's
- * bills sold and the unsold items with the most stock (the first five and
- * their ties, read by quantity). Any other item is unsold with less stock
- * than five already ranked, so it is in neither list.
+ * running stock figures, and the sellers ranked among the candidates that
+ * can be in either list (see the insights route): the best sellers' first
+ * runs, the unsold items with the most stock, the named items that sold
+ * nothing, and, when those are fewer than a list, the slowest sellers' first runs.
  */
 export function localInventoryAnalyticsFrom(
   snapshot: AnalyticsSnapshot,

@@ -403,7 +403,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
     [1, true],
     [6, true],
     [6, false],
-  ])("the stock insights of a catalogue %i times 60 items (key ranges: %s) read the items sold and the five with most stock, and answer as every item would", async (scale, ranges) => {
+  ])("the stock insights of a catalogue %i times 60 items (key ranges: %s) read the best sellers and the items with most stock, and answer as every item would", async (scale, ranges) => {
     // Quantities spread over the catalogue, the most held by seven items whose
     // names order differently by case; some items unlimited, some empty.
     const top = ["alpha", "Zeta", "Beta", "gamma", "Delta", "epsilon", "Eta"];
@@ -411,10 +411,12 @@ describe("hot paths read the same records in a shop six times the size", () => {
       const quantity = index < top.length ? 500 : index % 11 === 0 ? 0 : index % 13 === 0 && index < 60 ? 9999 : 1 + ((index * 37) % 400);
       return inventoryItem(`item-${String(index).padStart(6, "0")}`, { name: top[index] ?? `Item ${index}`, quantity, barcode: index % 3 === 0 ? "" : `890${index}` });
     });
-    // Unlimited stock ranks first among the slow movers; sell those, and one of the seven, in the window:
+    // Unlimited stock ranks first among the slow movers; sell those, one of the seven and twenty more, in the window:
     // the slowest are the first five of the six left in their names' order, the last of them read after "Zeta".
-    const sold = ["item-000013", "item-000026", "item-000039", "item-000052", "item-000002"];
+    const sold = ["item-000013", "item-000026", "item-000039", "item-000052", "item-000002", ...Array.from({ length: 20 }, (_, index) => `item-0000${20 + index}`)];
     const sales = sold.map((id, index) => sale(index + 1, { id: `sold-${index}`, createdAt: new Date(Date.now() - (index + 1) * 3_600_000).toISOString(), items: [saleLine(id, index + 1, 100)] }));
+    // A line too small to count: "Delta" is named by a bill and still sold nothing.
+    sales.push(sale(90, { id: "sold-trace", createdAt: new Date(Date.now() - 3_600_000).toISOString(), items: [saleLine("item-000004", 0.001, 100)] }));
     await seedShop({ inventory: catalogue, sales });
     if (ranges) vi.stubGlobal("IDBKeyRange", IDBKeyRange);
     countEveryRead();
@@ -431,8 +433,32 @@ describe("hot paths read the same records in a shop six times the size", () => {
     );
     expect(answer).toEqual(everything);
     expect(answer.bottomSellers.map((seller) => seller.label)).toEqual(["alpha", "Delta", "epsilon", "Eta", "gamma"]);
-    // The sold items by id; then, down the stock, the sold ones walked past, the seven and the one that ends the walk: at either size.
-    expect(inventoryReads).toBeLessThanOrEqual(2 * sold.length + top.length + 1);
+    // The five best sellers and "Delta" by id; down the stock, the four unlimited walked past (sold), the seven and the one that ends the walk:
+    // at either size, however many were sold.
+    expect(inventoryReads).toBeLessThanOrEqual(5 + 4 + top.length + 1 + 1);
+  });
+
+  it("the stock insights of a shop that sold nearly every item rank the slowest among the sold, ties of figures read whole", async () => {
+    // Thirty items, all but two sold: quantities of 1 to 3 with equal revenue, so that runs of equal figures cross the lists' ends.
+    const catalogue = Array.from({ length: 30 }, (_, index) =>
+      inventoryItem(`item-${String(index).padStart(6, "0")}`, { name: ["Zinc", "anvil", "Bolt", "chisel"][index % 4] ?? "", quantity: index % 5 === 0 ? 0 : 10 + (index % 3) }),
+    );
+    const sales = catalogue.slice(2).map((row, index) => sale(index + 1, { id: `sold-${index}`, createdAt: new Date(Date.now() - (index + 1) * 3_600_000).toISOString(), items: [saleLine(String(row.id), 1 + (index % 3), 50)] }));
+    // One line outside the window names an unsold item.
+    sales.push(sale(99, { id: "sold-old", createdAt: new Date(Date.now() - 60 * DAY_MS).toISOString(), items: [saleLine("item-000001", 4, 50)] }));
+    await seedShop({ inventory: catalogue, sales });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const db = getLocalDb();
+    for (const days of ["7", "30"]) {
+      const everything = localInventoryAnalytics(
+        (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH),
+        await db.getAll<JsonObject>("sales", SHOP_ORG),
+        MAIN_BRANCH,
+        days,
+      );
+      expect(await handleLocalApi(`/api/v1/shop/inventory/analytics?days=${days}`)).toEqual(everything);
+      expect(everything.bottomSellers.some((seller) => seller.qtySold > 0)).toBe(true);
+    }
   });
 
   it("a catalogue over the limit bills in search mode, counted rather than read", async () => {
