@@ -192,7 +192,15 @@ const FIGURES: readonly Figure[] = [
     },
   ],
   ["dashboard today (running stock figures, the day's bills)", () => handleLocalApi("/api/v1/shop/dashboard?period=today")],
-  ["stock insights, 30 days (the window's bills, sold and most stocked items)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=30")],
+  ["stock insights, 30 days (offline)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=30")],
+  [
+    "for comparison: the window's bills alone (what the insights read most)",
+    () => {
+      const since = Date.now() - 30 * 24 * HOUR_MS;
+      return getLocalDb().readRows<JsonObject>("sales", SHOP_ORG, { by: "newest", limit: Number.MAX_SAFE_INTEGER, stop: (sale) => Date.parse(String(sale.createdAt)) < since });
+    },
+    3,
+  ],
   [
     "for comparison: the same insights over every item (the old one)",
     async () => {
