@@ -77,10 +77,11 @@ function billId(index: number): string {
 function billRow(size: ShopSize, index: number): LocalRow {
   const id = billId(index);
   const pending = index > size.bills - PENDING_BILLS;
+  // Each line at its item's price (see itemRow), one to three pieces.
   const items = [0, 1, 2].map((line) => ({
     name: `Cotton kurta ${(index + line) % size.items}`,
-    qty: 1,
-    priceRupees: 499,
+    qty: 1 + ((index + line) % 3),
+    priceRupees: 499 + (((index + line) % size.items) % 300),
     inventoryItemId: `item-${String((index + line) % size.items).padStart(6, "0")}`,
   }));
   return {
