@@ -150,6 +150,47 @@ export class ArrayTextIndex<Row extends object> {
   }
 }
 
+/**
+ * Records of an array by a key they carry that does not change in place (a
+ * product id), each key's records in the array's order. Records appended are
+ * added to their key's list as they are met; an array replaced by a filtered
+ * copy, or a record put in another's place (`noteReplaced`), and the lists are
+ * built again on the next read.
+ */
+export class ArrayGroupIndex<Row extends object> {
+  private array: readonly Row[] | null = null;
+  private indexed = 0;
+  private groups = new Map<string, Row[]>();
+
+  constructor(
+    private readonly read: () => readonly Row[],
+    private readonly keyOf: (row: Row) => string,
+  ) {}
+
+  /** The records carrying `key`, in the array's order. */
+  rowsOf(key: string): readonly Row[] {
+    const array = this.read();
+    if (array !== this.array || array.length < this.indexed) {
+      this.array = array;
+      this.groups = new Map();
+      this.indexed = 0;
+    }
+    for (; this.indexed < array.length; this.indexed += 1) {
+      const row = array[this.indexed] as Row;
+      const rowKey = this.keyOf(row);
+      const rows = this.groups.get(rowKey);
+      if (rows) rows.push(row);
+      else this.groups.set(rowKey, [row]);
+    }
+    return this.groups.get(key) ?? [];
+  }
+
+  /** A record took another's place in the array: the lists are built again. */
+  noteReplaced(): void {
+    this.array = null;
+  }
+}
+
 // The items of each fixture data (a reset makes new ones) by their product's
 // name, as the product picker searches it: the product name, else the item's.
 const itemsByProductName = new WeakMap<FixtureData, ArrayTextIndex<StubItem>>();
@@ -170,7 +211,31 @@ export function itemNameIndexOf(data: FixtureData): ArrayTextIndex<StubItem> {
   return index;
 }
 
-/** An item's product name changed in place, or a seeded item took another's place: a picker search finds it by its name now. */
+// And by their product (its id, else the item's own), as the picker lists a product's variants.
+const itemsByProduct = new WeakMap<FixtureData, ArrayGroupIndex<StubItem>>();
+
+/** The product an item is a variant of for the picker: its product id, or the item itself. */
+export function pickerProductIdOf(item: StubItem): string {
+  const productId = (item as { productId?: unknown }).productId;
+  return typeof productId === "string" && productId !== "" ? productId : item.id;
+}
+
+export function itemProductIndexOf(data: FixtureData): ArrayGroupIndex<StubItem> {
+  let index = itemsByProduct.get(data);
+  if (!index) {
+    index = new ArrayGroupIndex(() => data.items, pickerProductIdOf);
+    itemsByProduct.set(data, index);
+  }
+  return index;
+}
+
+/** An item's product name changed in place: a picker search finds it by its name now. */
 export function noteItemNameChanged(data: FixtureData, item: StubItem): void {
   itemsByProductName.get(data)?.noteChanged(item);
+}
+
+/** A seeded item took another's place (or was added): the picker's indexes find it as it is now. */
+export function noteItemReplaced(data: FixtureData, item: StubItem): void {
+  itemsByProductName.get(data)?.noteChanged(item);
+  itemsByProduct.get(data)?.noteReplaced();
 }

@@ -5,8 +5,9 @@
 // apart from the bill to bill sum, the books status a device reads after
 // each run, a records page of a first pull still coming down meanwhile (from
 // halfway through the bills), the bill editor's catalogue read as each
-// bill starts, a scanned code looked up and a name searched in the product
-// picker (the item's product name, as the counter's name search asks it). Each costs what changed or what it hands, not the shop, so L
+// bill starts, a scanned code looked up, a name searched in the product
+// picker (the item's product name, as the counter's name search asks it) and
+// the product's variants the bill editor then asks for. Each costs what changed or what it hands, not the shop, so L
 // should be about S. The stub runs in this process; the times are whole HTTP
 // requests.
 // Prints the median per size and L/S; asserts nothing.
@@ -23,7 +24,7 @@ const SIZES = ["S", "L"] as const;
 type Size = (typeof SIZES)[number];
 const BILLS = 20;
 const WARM_UPS = 3;
-const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status", "records page from nothing", "billing catalogue", "scanned code", "name search"] as const;
+const STEPS = ["push", "delta pull", "changes", "wholesale pull", "bill to bill", "books status", "records page from nothing", "billing catalogue", "scanned code", "name search", "product's variants"] as const;
 type Step = (typeof STEPS)[number];
 
 interface SeedSummary {
@@ -92,6 +93,10 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const scanned = performance.now();
       await call(stub, accessToken, "GET", `/api/v1/shop/picker/products?limit=100&q=${encodeURIComponent(item.productName)}`);
       const searched = performance.now();
+      const productId = stub.server.state.data.items.find((stored) => stored.id === item.id)?.productId ?? item.id;
+      const beforeVariants = performance.now();
+      await call(stub, accessToken, "GET", `/api/v1/shop/inventory?for=billing&productId=${encodeURIComponent(productId)}`);
+      const variantsRead = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -105,6 +110,7 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["billing catalogue"].push(catalogueRead - recordsPaged);
       timings["scanned code"].push(scanned - catalogueRead);
       timings["name search"].push(searched - scanned);
+      timings["product's variants"].push(variantsRead - beforeVariants);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {

@@ -1,8 +1,9 @@
 // The product picker's search through the stub's name index answers what a
 // read of every item answers, page for page, on a shop at size: for
 // prefixes, several words, codes, case, one-letter words and no match, and
-// after items are added, renamed, put in another's place and deleted; and a
-// search reads only the items its rarest word piece lists.
+// after items are added, renamed, put in another's place and deleted; a
+// search reads only the items its rarest word piece lists; and a product's
+// variants, read through the product index, are the branch's items of it.
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { pickerSearchReadLast } from "../../stub-server/src/routes/billing";
@@ -85,6 +86,22 @@ async function expectSameAnswers(queries: readonly string[], limit = 40): Promis
   for (const q of queries) expect(await pickerPages(q, limit), q).toEqual(fullReadPages(q, limit));
 }
 
+/** A product's variants as the picker and the bill editor ask them, against the branch's items read whole (ids, in order; null: not found). */
+async function expectSameVariants(productIds: readonly string[]): Promise<void> {
+  const get = async (path: string) => {
+    const reply = await callAs<{ data?: Array<{ id: string }> }>(stub, { method: "GET", path, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    return reply.status === 200 ? (reply.body.data ?? []).map((item) => item.id) : reply.status;
+  };
+  for (const productId of productIds) {
+    const whole = stub.server.state.data.items
+      .filter((item) => item.organizationId === FIXTURE_IDS.testTraders && item.branchId === FIXTURE_IDS.mainBranch)
+      .filter((item) => ((typeof item.productId === "string" && item.productId) || item.id) === productId)
+      .map((item) => item.id);
+    expect(await get(`/api/v1/shop/picker/products/${encodeURIComponent(productId)}/variants`), productId).toEqual(whole.length > 0 ? whole : 404);
+    expect(await get(`/api/v1/shop/inventory?for=billing&productId=${encodeURIComponent(productId)}`), productId).toEqual(whole);
+  }
+}
+
 describe("the product picker's name index", () => {
   beforeEach(async () => {
     await postTestSurface(stub, "/scale", { size: "S" });
@@ -116,17 +133,22 @@ describe("the product picker's name index", () => {
     const [first, second, third, fourth] = items();
     const names = [first, second, third, fourth].map((item) => item?.productName ?? "");
     const afterEach = ["quartzline", "quartz", "lever", "seat cov", "gripwell", ...names];
+    const products = [first, second, third, fourth].map((item) => item?.productId ?? "");
+    await expectSameVariants(products);
 
     const added = await call("POST", "/api/v1/shop/products", { name: "Quartzline Tyre Valve", unit: "pcs", variants: [{ sellRupees: 40, quantity: 3 }] });
     expect(added.status).toBe(201);
     await expectSameAnswers(afterEach);
     expect((await call("PATCH", `/api/v1/shop/products/${first?.productId}`, { name: "Quartzline Brake Lever" })).status).toBe(200);
     await expectSameAnswers(afterEach);
-    await postTestSurface(stub, "/seed", { items: [{ ...second, productName: "Quartzline Seat Cover" }] });
+    // The seeded record takes the stored one's place, under another product of its own.
+    await postTestSurface(stub, "/seed", { items: [{ ...second, productName: "Quartzline Seat Cover", productId: "quartz-seat" }] });
     await expectSameAnswers(afterEach);
+    await expectSameVariants([...products, "quartz-seat"]);
     expect((await call("DELETE", `/api/v1/shop/products/${third?.productId}`)).status).toBe(200);
     await expectSameAnswers(afterEach);
     expect((await call("DELETE", "/api/v1/shop/inventory", { itemId: fourth?.id })).status).toBe(200);
+    await expectSameVariants([...products, "quartz-seat", String(added.body.data?.id)]);
 
     const quartz = await pickerPages("quartzline", 40);
     expect(quartz[0]?.items.map((product) => product.name)).toEqual(["Quartzline Brake Lever", "Quartzline Seat Cover", "Quartzline Tyre Valve"]);

@@ -6,7 +6,7 @@ import { z } from "zod";
 
 import type { FixtureData, StubItem } from "../fixture.js";
 import { ArrayKeyIndex } from "../change-index.js";
-import { itemNameIndexOf } from "../item-text-index.js";
+import { itemNameIndexOf, itemProductIndexOf } from "../item-text-index.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { BILLING_FULL_CATALOG_MAX_ITEMS, toBillingItem } from "../../../web/lib/contract/local-routes-contract.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
@@ -173,6 +173,12 @@ function pickerGroups(context: RouteContext, words: readonly string[]) {
   return [...groups.values()].sort((left, right) => left.name.localeCompare(right.name) || left.id.localeCompare(right.id));
 }
 
+/** The branch's items of a product, in their stored order, read through the product index. */
+function productItems(context: RouteContext, productId: string): BillingItem[] {
+  const inScope = inBranchScope(context);
+  return itemProductIndexOf(context.state.data).rowsOf(productId).filter(inScope) as BillingItem[];
+}
+
 function limitOf(raw: string | null): number {
   const limit = Number.parseInt(raw ?? "", 10);
   if (!Number.isFinite(limit) || limit < 1) return DEFAULT_PICKER_LIMIT;
@@ -198,13 +204,13 @@ export const billingRoutes: Route[] = [
       if (forBilling && !q && productId === null && branchHasMoreItems(context, BILLING_FULL_CATALOG_MAX_ITEMS)) {
         return okWithMeta([], { totalCount: 0, searchMode: true });
       }
+      if (!q && forBilling && productId !== null) return ok(productItems(context, productId).map(itemView));
       const items = branchItems(context);
       if (q) {
         const found = items.filter((item) => matchesSearch(item, q)).map(itemView);
         const page = pageOf(found, query.get("cursor"), pageLimit(query.get("limit"), MAX_INVENTORY_SEARCH_PAGE, DEFAULT_INVENTORY_PAGE));
         return okWithMeta(page.items, { nextCursor: page.nextCursor, hasMore: page.hasMore });
       }
-      if (forBilling && productId !== null) return ok(items.filter((item) => productIdOf(item) === productId).map(itemView));
       if (forBilling) return okWithMeta(items.map(itemView), { totalCount: items.length, searchMode: false });
       if (query.get("paginated") === "1") {
         const page = pageOf(items.map(itemView), query.get("cursor"), pageLimit(query.get("limit"), DEFAULT_INVENTORY_PAGE, DEFAULT_INVENTORY_PAGE));
@@ -241,7 +247,7 @@ export const billingRoutes: Route[] = [
     path: "/api/v1/shop/picker/products/:id/variants",
     access: "organization",
     handle: (context) => {
-      const items = branchItems(context).filter((item) => productIdOf(item) === context.params.id);
+      const items = productItems(context, context.params.id);
       if (items.length === 0) throw new ApiFailure(404, "NOT_FOUND", TEXTS.productNotFound);
       return ok(items.map(itemView));
     },

@@ -14,7 +14,7 @@ import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type Scale
 import { totpCode } from "../totp.js";
 import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
 import { prepareStockList } from "./shop-stock.js";
-import { itemNameIndexOf, noteItemNameChanged } from "../item-text-index.js";
+import { itemNameIndexOf, noteItemReplaced } from "../item-text-index.js";
 
 export const TEST_SURFACE_PREFIX = "/__test";
 
@@ -93,8 +93,8 @@ export const testSurfaceRoutes: Route[] = [
     handle: ({ state, request }) => {
       const seed = parseBody(seedSchema, request.body);
       const items = upsert<StubItem>(state.data.items, seed.items ?? []);
-      // A seeded item may take another's place, which the picker's name index cannot see by itself.
-      for (const item of items) noteItemNameChanged(state.data, item);
+      // A seeded item may take another's place, which the picker's indexes cannot see by themselves.
+      for (const item of items) noteItemReplaced(state.data, item);
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
       // A seeded member may replace one in place, which the sync cannot see by itself.
