@@ -10,7 +10,7 @@ import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
 import { handleLocalApi, mergePendingLocalSalesIntoListPage } from "@/lib/offline/local-api";
-import { searchLocalInventoryForBilling } from "@/lib/offline/local-api-inventory";
+import { localInventoryAnalytics, searchLocalInventoryForBilling } from "@/lib/offline/local-api-inventory";
 import { IndexedDbShopStore, getLocalDb } from "@/lib/offline/local-db";
 import type { JsonObject, LocalRow, OutboxItem } from "@/lib/offline/local-db-types";
 import { repairOrphanedLocalWrites } from "@/lib/offline/local-write-repair";
@@ -55,7 +55,8 @@ function itemRow(index: number): LocalRow {
       size: ["S", "M", "L", "XL"][index % 4],
       barcode: barcodeOf(index),
       sku: `CK-${index}`,
-      quantity: 40,
+      // Stock spread as a shop's is, so that few items share the most.
+      quantity: 10 + ((index * 37) % 391),
       reorderLevel: 5,
       sellPaise: String(49_900 + (index % 300) * 100),
       costPaise: String(30_000 + (index % 300) * 60),
@@ -76,10 +77,11 @@ function billId(index: number): string {
 function billRow(size: ShopSize, index: number): LocalRow {
   const id = billId(index);
   const pending = index > size.bills - PENDING_BILLS;
+  // Each line at its item's price (see itemRow), one to three pieces.
   const items = [0, 1, 2].map((line) => ({
     name: `Cotton kurta ${(index + line) % size.items}`,
-    qty: 1,
-    priceRupees: 499,
+    qty: 1 + ((index + line) % 3),
+    priceRupees: 499 + (((index + line) % size.items) % 300),
     inventoryItemId: `item-${String((index + line) % size.items).padStart(6, "0")}`,
   }));
   return {
@@ -191,6 +193,28 @@ const FIGURES: readonly Figure[] = [
     },
   ],
   ["dashboard today (running stock figures, the day's bills)", () => handleLocalApi("/api/v1/shop/dashboard?period=today")],
+  ["stock insights, 30 days (offline)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=30")],
+  [
+    "for comparison: the window's bills alone (what the insights read most)",
+    () => {
+      const since = Date.now() - 30 * 24 * HOUR_MS;
+      return getLocalDb().readRows<JsonObject>("sales", SHOP_ORG, { by: "newest", limit: Number.MAX_SAFE_INTEGER, stop: (sale) => Date.parse(String(sale.createdAt)) < since });
+    },
+    3,
+  ],
+  [
+    "for comparison: the same insights over every item (the old one)",
+    async () => {
+      const db = getLocalDb();
+      const since = Date.now() - 30 * 24 * HOUR_MS;
+      const [items, sales] = await Promise.all([
+        db.getAll<JsonObject>("inventory", SHOP_ORG),
+        db.readRows<JsonObject>("sales", SHOP_ORG, { by: "newest", limit: Number.MAX_SAFE_INTEGER, stop: (sale) => Date.parse(String(sale.createdAt)) < since }),
+      ]);
+      return localInventoryAnalytics(items.filter((item) => item.branchId === MAIN_BRANCH), sales, MAIN_BRANCH, "30");
+    },
+    3,
+  ],
   ["for comparison: every bill read (the old pending merge)", () => getLocalDb().getAll<JsonObject>("sales", SHOP_ORG), 3],
   [
     "for comparison: the whole snapshot into an empty store (a load)",

@@ -5,9 +5,11 @@
 // apart from the bill to bill sum, the books status a device reads after
 // each run, a records page of a first pull still coming down meanwhile (from
 // halfway through the bills), the bill editor's catalogue read as each
-// bill starts and a scanned code looked up, and the stock page's calls as a
-// visit after the bill makes them (the list's first page, the categories, the
-// 30 days' insights). Each costs what changed or what it hands, not the shop, so L
+// bill starts, a scanned code looked up, a name searched in the product
+// picker (the item's product name, as the counter's name search asks it), the
+// product's variants the bill editor then asks for, and the stock page's calls
+// as a visit after the bill makes them (the list's first page, the categories,
+// the 30 days' insights). Each costs what changed or what it hands, not the shop, so L
 // should be about S. The stub runs in this process; the times are whole HTTP
 // requests.
 // Prints the median per size and L/S; asserts nothing.
@@ -34,6 +36,8 @@ const STEPS = [
   "records page from nothing",
   "billing catalogue",
   "scanned code",
+  "name search",
+  "product's variants",
   "stock page: products",
   "stock page: categories",
   "stock page: insights",
@@ -41,7 +45,7 @@ const STEPS = [
 type Step = (typeof STEPS)[number];
 
 interface SeedSummary {
-  sampleItems: Array<{ id: string; name: string; sellPaise: number; barcode: string }>;
+  sampleItems: Array<{ id: string; name: string; productName: string; sellPaise: number; barcode: string }>;
 }
 
 /** One route, with the owner's token kept from the start: the answer's data, or an error naming the refusal. */
@@ -104,6 +108,12 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const catalogueRead = performance.now();
       await call(stub, accessToken, "GET", `/api/v1/shop/inventory/lookup?barcode=${encodeURIComponent(item.barcode)}`);
       const scanned = performance.now();
+      await call(stub, accessToken, "GET", `/api/v1/shop/picker/products?limit=100&q=${encodeURIComponent(item.productName)}`);
+      const searched = performance.now();
+      const productId = stub.server.state.data.items.find((stored) => stored.id === item.id)?.productId ?? item.id;
+      const beforeVariants = performance.now();
+      await call(stub, accessToken, "GET", `/api/v1/shop/inventory?for=billing&productId=${encodeURIComponent(productId)}`);
+      const variantsRead = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/shop/products?limit=50");
       const stockListed = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/shop/categories");
@@ -122,7 +132,9 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["records page from nothing"].push(recordsPaged - statusRead);
       timings["billing catalogue"].push(catalogueRead - recordsPaged);
       timings["scanned code"].push(scanned - catalogueRead);
-      timings["stock page: products"].push(stockListed - scanned);
+      timings["name search"].push(searched - scanned);
+      timings["product's variants"].push(variantsRead - beforeVariants);
+      timings["stock page: products"].push(stockListed - variantsRead);
       timings["stock page: categories"].push(categoriesRead - stockListed);
       timings["stock page: insights"].push(insightsRead - categoriesRead);
     }

@@ -136,6 +136,8 @@ describe("a catalogue at size", () => {
     expect((await listed()).every((request) => new URLSearchParams(request.query).get("limit") === "50")).toBe(true);
     // The insights read the window's bills: they are asked once the list's first rows are in, never ahead of them.
     await page.getByText("SKUs", { exact: true }).waitFor();
+    const snapshot = page.getByTestId("inventory-analytics").locator("dl");
+    const serverSnapshot = await snapshot.textContent();
     const paths = (await stubRequests(origin)).map((request) => request.path);
     expect(paths.indexOf("/api/v1/shop/inventory/analytics")).toBeGreaterThan(paths.indexOf("/api/v1/shop/products"));
     expect(paths.indexOf("/api/v1/shop/products")).toBeGreaterThanOrEqual(0);
@@ -189,6 +191,10 @@ describe("a catalogue at size", () => {
     expect(offline.length).toBeGreaterThan(0);
     for (const name of offline) expect(name.toLowerCase()).toContain("oil");
     await counters.getByText(`Showing ${matched} of ${total} products`).waitFor();
+    // The device's insights, from its running figures rather than every item: the server's snapshot.
+    await page.getByRole("button", { name: "7d" }).click();
+    await snapshot.getByText("SKUs", { exact: true }).waitFor();
+    expect(await snapshot.textContent()).toBe(serverSnapshot);
     await fetch(`${origin}/__test/faults`, { method: "DELETE" });
     await chrome.context?.setOffline(false);
   });

@@ -6,6 +6,7 @@ import { z } from "zod";
 
 import type { FixtureData, StubItem } from "../fixture.js";
 import { ArrayKeyIndex } from "../change-index.js";
+import { itemNameIndexOf, itemProductIndexOf } from "../item-text-index.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { BILLING_FULL_CATALOG_MAX_ITEMS, toBillingItem } from "../../../web/lib/contract/local-routes-contract.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
@@ -146,6 +147,38 @@ function itemWithCode(context: RouteContext, code: string): StubItem | undefined
   return index.find(codeKey(code), matches) ?? data.items.find(matches);
 }
 
+/** For tests in the same process: how many items the last picker search read (its candidates). */
+export function pickerSearchReadLast(state: StubState): number {
+  return itemNameIndexOf(state.data).lastCandidates;
+}
+
+/**
+ * The product picker's products whose name holds every word, grouped from
+ * the branch's items in their stored order: the candidates the name index
+ * gives, or every item when no word can be looked up.
+ */
+function pickerGroups(context: RouteContext, words: readonly string[]) {
+  const inScope = inBranchScope(context);
+  const items = itemNameIndexOf(context.state.data).candidates(words) ?? context.state.data.items;
+  const groups = new Map<string, { id: string; name: string; brand: string | null; variantCount: number }>();
+  for (const candidate of items) {
+    if (!inScope(candidate)) continue;
+    const item = candidate as BillingItem;
+    const name = productNameOf(item);
+    if (!words.every((word) => name.toLowerCase().includes(word))) continue;
+    const group = groups.get(productIdOf(item));
+    if (group) group.variantCount += 1;
+    else groups.set(productIdOf(item), { id: productIdOf(item), name, brand: textOf(item.brand) || null, variantCount: 1 });
+  }
+  return [...groups.values()].sort((left, right) => left.name.localeCompare(right.name) || left.id.localeCompare(right.id));
+}
+
+/** The branch's items of a product, in their stored order, read through the product index. */
+function productItems(context: RouteContext, productId: string): BillingItem[] {
+  const inScope = inBranchScope(context);
+  return itemProductIndexOf(context.state.data).rowsOf(productId).filter(inScope) as BillingItem[];
+}
+
 function limitOf(raw: string | null): number {
   const limit = Number.parseInt(raw ?? "", 10);
   if (!Number.isFinite(limit) || limit < 1) return DEFAULT_PICKER_LIMIT;
@@ -171,13 +204,13 @@ export const billingRoutes: Route[] = [
       if (forBilling && !q && productId === null && branchHasMoreItems(context, BILLING_FULL_CATALOG_MAX_ITEMS)) {
         return okWithMeta([], { totalCount: 0, searchMode: true });
       }
+      if (!q && forBilling && productId !== null) return ok(productItems(context, productId).map(itemView));
       const items = branchItems(context);
       if (q) {
         const found = items.filter((item) => matchesSearch(item, q)).map(itemView);
         const page = pageOf(found, query.get("cursor"), pageLimit(query.get("limit"), MAX_INVENTORY_SEARCH_PAGE, DEFAULT_INVENTORY_PAGE));
         return okWithMeta(page.items, { nextCursor: page.nextCursor, hasMore: page.hasMore });
       }
-      if (forBilling && productId !== null) return ok(items.filter((item) => productIdOf(item) === productId).map(itemView));
       if (forBilling) return okWithMeta(items.map(itemView), { totalCount: items.length, searchMode: false });
       if (query.get("paginated") === "1") {
         const page = pageOf(items.map(itemView), query.get("cursor"), pageLimit(query.get("limit"), DEFAULT_INVENTORY_PAGE, DEFAULT_INVENTORY_PAGE));
@@ -204,15 +237,7 @@ export const billingRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const words = (context.request.query.get("q") ?? "").toLowerCase().split(/\s+/).filter(Boolean);
-      const groups = new Map<string, { id: string; name: string; brand: string | null; variantCount: number }>();
-      for (const item of branchItems(context)) {
-        const name = productNameOf(item);
-        if (!words.every((word) => name.toLowerCase().includes(word))) continue;
-        const group = groups.get(productIdOf(item));
-        if (group) group.variantCount += 1;
-        else groups.set(productIdOf(item), { id: productIdOf(item), name, brand: textOf(item.brand) || null, variantCount: 1 });
-      }
-      const sorted = [...groups.values()].sort((left, right) => left.name.localeCompare(right.name) || left.id.localeCompare(right.id));
+      const sorted = pickerGroups(context, words);
       const page = pageOf(sorted, context.request.query.get("cursor"), limitOf(context.request.query.get("limit")));
       return ok({ ...page, items: page.items.map((group) => ({ ...group, hasVariants: group.variantCount > 1 })) });
     },
@@ -222,7 +247,7 @@ export const billingRoutes: Route[] = [
     path: "/api/v1/shop/picker/products/:id/variants",
     access: "organization",
     handle: (context) => {
-      const items = branchItems(context).filter((item) => productIdOf(item) === context.params.id);
+      const items = productItems(context, context.params.id);
       if (items.length === 0) throw new ApiFailure(404, "NOT_FOUND", TEXTS.productNotFound);
       return ok(items.map(itemView));
     },

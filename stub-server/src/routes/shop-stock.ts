@@ -27,6 +27,7 @@ import {
   type ShopProductsPage,
 } from "../../../web/lib/inventory/product-list.js";
 import { KeptStockList } from "../kept-stock-list.js";
+import { noteItemNameChanged } from "../item-text-index.js";
 
 export const SHOP_STOCK_TEXTS = {
   itemNotFound: "Inventory item not found",
@@ -615,6 +616,7 @@ export const shopStockRoutes: Route[] = [
         item.categoryKey = product.categoryKey;
         item.subCategoryKey = product.subCategoryKey;
         noteItemEdited(context.state, item.organizationId, item.id);
+        noteItemNameChanged(context.state.data, item);
       }
       return ok(product);
     },

@@ -15,6 +15,7 @@ import { totpCode } from "../totp.js";
 import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
 import { prepareSalesByTime } from "./inventory-analytics.js";
 import { prepareStockList } from "./shop-stock.js";
+import { itemNameIndexOf, noteItemReplaced } from "../item-text-index.js";
 
 export const TEST_SURFACE_PREFIX = "/__test";
 
@@ -66,13 +67,14 @@ const membershipChangeSchema = z.object({
 const desktopUpdateSchema = z.object({ update: desktopUpdateManifestSchema.nullable() });
 
 /** Seeded records replace those with the same id and default to Test Traders. */
-function upsert<Row extends { id: string; organizationId: string }>(rows: Row[], seeded: Array<Record<string, unknown>>): void {
-  for (const record of seeded) {
+function upsert<Row extends { id: string; organizationId: string }>(rows: Row[], seeded: Array<Record<string, unknown>>): Row[] {
+  return seeded.map((record) => {
     const row = { organizationId: FIXTURE_IDS.testTraders, ...record } as unknown as Row;
     const index = rows.findIndex((existing) => existing.id === row.id);
     if (index === -1) rows.push(row);
     else rows[index] = row;
-  }
+    return row;
+  });
 }
 
 export const testSurfaceRoutes: Route[] = [
@@ -94,7 +96,9 @@ export const testSurfaceRoutes: Route[] = [
       // An item seeded in place of one is a new record where the old one stood:
       // a new list, which the kept stock list reads afresh.
       if ((seed.items ?? []).length > 0) state.data.items = [...state.data.items];
-      upsert<StubItem>(state.data.items, seed.items ?? []);
+      const items = upsert<StubItem>(state.data.items, seed.items ?? []);
+      // A seeded item may take another's place, which the picker's indexes cannot see by themselves.
+      for (const item of items) noteItemReplaced(state.data, item);
       upsert<StubCustomer>(state.data.customers, seed.customers ?? []);
       upsert<StubStaff>(state.data.staff, seed.staff ?? []);
       // A seeded member may replace one in place, which the sync cannot see by itself.
@@ -114,6 +118,7 @@ export const testSurfaceRoutes: Route[] = [
       const seeded = seedScaleShop(state.data, size, state.now(), seed);
       prepareStockList(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
       prepareSalesByTime(state, FIXTURE_IDS.testTraders);
+      itemNameIndexOf(state.data).prepare();
       return ok(seeded);
     },
   },

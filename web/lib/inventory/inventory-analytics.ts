@@ -111,13 +111,8 @@ export function firstInOrder<Row>(rows: Iterable<Row>, count: number, compare: (
   return kept;
 }
 
-/** Snapshot of the stock and the best and slowest sellers of the last `days` days. */
-export function computeInventoryAnalytics(
-  items: readonly AnalyticsStockItem[],
-  lines: readonly AnalyticsSoldLine[],
-  days: AnalyticsWindow,
-  now: number,
-): InventoryAnalytics {
+/** What each item sold in the window: quantity and revenue, rounded as the ranked lists show them. */
+export function soldInWindow(lines: readonly AnalyticsSoldLine[], days: AnalyticsWindow, now: number): Map<string, { qtySold: number; revenueRupees: number }> {
   const since = analyticsWindowStart(days, now);
   const sold = new Map<string, { qty: number; revenue: number }>();
   for (const line of lines) {
@@ -127,12 +122,23 @@ export function computeInventoryAnalytics(
     entry.revenue += line.amountRupees;
     sold.set(line.inventoryItemId, entry);
   }
+  return new Map([...sold].map(([id, entry]) => [id, { qtySold: round2(entry.qty), revenueRupees: round2(entry.revenue) }]));
+}
+
+/** Snapshot of the stock and the best and slowest sellers of the last `days` days. */
+export function computeInventoryAnalytics(
+  items: readonly AnalyticsStockItem[],
+  lines: readonly AnalyticsSoldLine[],
+  days: AnalyticsWindow,
+  now: number,
+): InventoryAnalytics {
+  const sold = soldInWindow(lines, days, now);
   const counted = (item: AnalyticsStockItem) => (item.quantity >= ANALYTICS_UNLIMITED_STOCK ? 0 : Math.max(0, item.quantity));
   const sellers: AnalyticsSeller[] = items.map((item) => ({
     itemId: item.id,
     label: item.label,
-    qtySold: round2(sold.get(item.id)?.qty ?? 0),
-    revenueRupees: round2(sold.get(item.id)?.revenue ?? 0),
+    qtySold: sold.get(item.id)?.qtySold ?? 0,
+    revenueRupees: sold.get(item.id)?.revenueRupees ?? 0,
     stockQty: item.quantity,
   }));
   const byLabel = (a: AnalyticsSeller, b: AnalyticsSeller) => a.label.localeCompare(b.label) || a.itemId.localeCompare(b.itemId);

@@ -7,8 +7,11 @@ import type { CatalogTally, JsonObject } from "./local-db-types";
 import {
   analyticsWindowOf,
   computeInventoryAnalytics,
+  type AnalyticsSnapshot,
   type AnalyticsSoldLine,
+  type AnalyticsStockItem,
   type InventoryAnalytics,
+  soldInWindow,
 } from "../inventory/inventory-analytics";
 import type { ShopProduct, ShopVariant } from "../inventory/shop-products";
 import { rupeesToPaise, toPaiseBigInt } from "../money/money";
@@ -209,17 +212,8 @@ export function localPickerVariantsForProduct(items: readonly JsonObject[], prod
     .map(pickerVariant);
 }
 
-/**
- * Stock insights from the branch's items and the stored bills: what sold in
- * the window (bill lines linked to an item), and the stock snapshot.
- */
-export function localInventoryAnalytics(
-  items: readonly JsonObject[],
-  sales: readonly JsonObject[],
-  branchId: string | null,
-  daysText: string | null,
-  now: number = Date.now(),
-): InventoryAnalytics {
+/** The lines of completed bills of the branch (null: every branch) that name a stocked item, with their time. */
+function soldLinesOf(sales: readonly JsonObject[], branchId: string | null): AnalyticsSoldLine[] {
   const inBranch = (sale: JsonObject) => {
     if (!branchId || branchId === "all") return true;
     const own = textField(sale.branchId);
@@ -239,15 +233,107 @@ export function localInventoryAnalytics(
       lines.push({ inventoryItemId, qty, amountRupees: lineTotal ?? qty * (numberField(line.priceRupees) ?? 0), soldAt });
     }
   }
-  const stock = items.map((item) => ({
+  return lines;
+}
+
+function analyticsStockItemOf(item: JsonObject): AnalyticsStockItem {
+  return {
     id: idOf(item),
     label: itemDisplayName(item) || INVENTORY_TEXTS.defaultItemName,
     quantity: numberField(item.quantity) ?? 0,
     sellPaise: item.sellPaise === null || item.sellPaise === undefined ? null : Number(toPaiseBigInt(item.sellPaise as string | number)),
     barcode: textField(item.barcode) || null,
     reorderLevel: numberField(item.reorderLevel) ?? 0,
-  }));
-  return computeInventoryAnalytics(stock, lines, analyticsWindowOf(daysText), now);
+  };
+}
+
+/**
+ * Stock insights from all the branch's items and the stored bills: what sold
+ * in the window (bill lines linked to an item), and the stock snapshot.
+ */
+export function localInventoryAnalytics(
+  items: readonly JsonObject[],
+  sales: readonly JsonObject[],
+  branchId: string | null,
+  daysText: string | null,
+  now: number = Date.now(),
+): InventoryAnalytics {
+  return computeInventoryAnalytics(items.map(analyticsStockItemOf), soldLinesOf(sales, branchId), analyticsWindowOf(daysText), now);
+}
+
+/** Whether an item has stock as the slowest sellers count it (a quantity above 0). */
+export function hasStockToRank(item: JsonObject): boolean {
+  return analyticsStockItemOf(item).quantity > 0;
+}
+
+/**
+ * The items the window's bills name, and how the ranked lists meet them:
+ * - `named`: every item a line of the bills read names;
+ * - `best`: those sold in the window, in runs of equal quantity and revenue,
+ *   most first (the best sellers' order up to the name);
+ * - `slowest`: the same by quantity alone, least first (the slowest
+ *   sellers' order up to the stock and the name);
+ * - `unsold`: those named that sold nothing in the window (a line outside
+ *   it, or a quantity that rounds to none), which rank with the items no bill names.
+ */
+export interface SoldRanking {
+  named: Set<string>;
+  best: string[][];
+  slowest: string[][];
+  unsold: string[];
+}
+
+function runsOf<Row>(rows: readonly Row[], same: (left: Row, right: Row) => boolean, idOfRow: (row: Row) => string): string[][] {
+  const runs: string[][] = [];
+  let previous: Row | undefined;
+  for (const row of rows) {
+    const last = runs[runs.length - 1];
+    if (last && previous !== undefined && same(previous, row)) last.push(idOfRow(row));
+    else runs.push([idOfRow(row)]);
+    previous = row;
+  }
+  return runs;
+}
+
+export function soldRanking(sales: readonly JsonObject[], branchId: string | null, daysText: string | null, now: number = Date.now()): SoldRanking {
+  const lines = soldLinesOf(sales, branchId);
+  const sold = [...soldInWindow(lines, analyticsWindowOf(daysText), now)].map(([id, figures]) => ({ id, ...figures }));
+  const selling = sold.filter((entry) => entry.qtySold > 0);
+  const named = new Set(lines.map((line) => line.inventoryItemId));
+  const sellingIds = new Set(selling.map((entry) => entry.id));
+  return {
+    named,
+    best: runsOf(
+      [...selling].sort((a, b) => b.qtySold - a.qtySold || b.revenueRupees - a.revenueRupees),
+      (a, b) => a.qtySold === b.qtySold && a.revenueRupees === b.revenueRupees,
+      (entry) => entry.id,
+    ),
+    slowest: runsOf(
+      [...selling].sort((a, b) => a.qtySold - b.qtySold),
+      (a, b) => a.qtySold === b.qtySold,
+      (entry) => entry.id,
+    ),
+    unsold: [...named].filter((id) => !sellingIds.has(id)),
+  };
+}
+
+/**
+ * The same insights without reading every item: the snapshot from the
+ * running stock figures, and the sellers ranked among the candidates that
+ * can be in either list (see the insights route): the best sellers' first
+ * runs, the unsold items with the most stock, the named items that sold
+ * nothing, and, when those are fewer than a list, the slowest sellers' first runs.
+ */
+export function localInventoryAnalyticsFrom(
+  snapshot: AnalyticsSnapshot,
+  candidates: readonly JsonObject[],
+  sales: readonly JsonObject[],
+  branchId: string | null,
+  daysText: string | null,
+  now: number = Date.now(),
+): InventoryAnalytics {
+  const byId = new Map(candidates.map((item) => [idOf(item), item]));
+  return { ...localInventoryAnalytics([...byId.values()], sales, branchId, daysText, now), snapshot };
 }
 
 // ---------------------------------------------------------------------------

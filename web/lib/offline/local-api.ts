@@ -47,14 +47,16 @@ import {
   paginatedInventoryLimit,
   searchLocalInventoryForBilling,
   searchedPricePaise,
-  localInventoryAnalytics,
+  hasStockToRank,
+  localInventoryAnalyticsFrom,
+  soldRanking,
   localInventoryHistory,
 } from "./local-api-inventory";
 import { searchKeyWords, searchWords } from "./item-search-words";
 import { localProductsPage } from "./local-products-page";
 import { ALL_BRANCHES_SCOPE } from "./product-heads";
 import { productListQueryOf } from "../inventory/product-list";
-import { analyticsWindowOf, analyticsWindowStart } from "../inventory/inventory-analytics";
+import { ANALYTICS_LIST_SIZE, analyticsWindowOf, analyticsWindowStart } from "../inventory/inventory-analytics";
 import { isLocalApiReadPath, isNativeShell } from "../shell/native-bridge";
 import {
   type CustomerEngagement,
@@ -720,7 +722,40 @@ const ROUTES: readonly LocalRoute[] = [
         return !Number.isNaN(time) && time < since;
       },
     });
-    return localInventoryAnalytics(await inventoryInScope(orgId), sales, activeBranchFilter(), query.get("days"), now);
+    // The snapshot from the running figures; the sellers ranked among the items that can be in either list:
+    // - the best sellers: the window's sold items in runs of equal figures, until a run ends with a list's worth;
+    // - the slowest: the unsold items with the most stock (read by quantity, the named ones walked past) and
+    //   the named items that sold nothing; fewer than a list of those, and the slowest runs of the sold ones.
+    // Any other item ranks after a whole list in both.
+    const salesBranch = activeBranchFilter();
+    const branch = await inventoryBranch(orgId);
+    const ranking = soldRanking(sales, salesBranch, query.get("days"), now);
+    const inScope = inBranchScope(branch);
+    const readItems = async (ids: readonly string[]) =>
+      ids.length === 0 ? [] : (await db().readRows<JsonObject>("inventory", orgId, { by: "ids", ids })).filter(inScope);
+    const readRuns = async (runs: readonly string[][], enough: (items: readonly JsonObject[]) => boolean) => {
+      const taken: JsonObject[] = [];
+      for (const run of runs) {
+        if (enough(taken)) break;
+        taken.push(...(await readItems(run)));
+      }
+      return taken;
+    };
+    const [snapshot, best, stocked, unsold] = await Promise.all([
+      db().stockSnapshot(orgId, branch),
+      readRuns(ranking.best, (items) => items.length >= ANALYTICS_LIST_SIZE),
+      db().readRows<JsonObject>("inventory", orgId, {
+        by: "stocked",
+        scope: branch ?? ALL_BRANCHES_SCOPE,
+        limit: ANALYTICS_LIST_SIZE,
+        skip: (item) => ranking.named.has(textField(item?.id)),
+      }),
+      readItems(ranking.unsold),
+    ]);
+    const slowUnsold = [...stocked, ...unsold.filter(hasStockToRank)];
+    const slowSold = await readRuns(ranking.slowest, (items) => slowUnsold.length + items.filter(hasStockToRank).length >= ANALYTICS_LIST_SIZE);
+    const candidates = [...best, ...slowUnsold, ...unsold, ...slowSold];
+    return localInventoryAnalyticsFrom(snapshot, candidates, sales, salesBranch, query.get("days"), now);
   }),
   route("GET", `/api/v1/shop/inventory/${segment}/history`, async ({ orgId }, [id]) => {
     const item = await itemInScope(orgId, decodeSegment(id ?? ""));

@@ -49,6 +49,7 @@ import {
   plainRow,
   saleTimeKey,
   storedRow,
+  type StockKey,
   type StoredRow,
 } from "./local-db-indexes";
 import {
@@ -65,7 +66,8 @@ import {
 } from "./local-db-shell-changes";
 import { currentPageLifeId } from "./page-life";
 import { priceWord } from "./item-search-words";
-import { applyItemChange, stockTotalsOfTallies, type StockTallies } from "./stock-figures";
+import { applyItemChange, stockSnapshotOfTallies, stockTotalsOfTallies, type StockTallies } from "./stock-figures";
+import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
 import { applyProductChange, catalogTallyOf, catalogTalliesOf, headKeysOf, productKeyOfRow, type CatalogTallies } from "./product-heads";
 
 export const LOCAL_DB_IDB_TEXTS = {
@@ -321,6 +323,46 @@ function readNewestOf(index: IDBIndex, orgId: string, kind: "records" | "keys", 
       if (compareKeys(cursor.key, upper) >= 0) return resolve(found);
       found.push(kind === "records" ? (cursor as IDBCursorWithValue).value : cursor.primaryKey);
       if (count !== undefined && found.length >= count) return resolve(found);
+      cursor.continue();
+    };
+    request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
+  });
+}
+
+/**
+ * The "stocked" read (see `RowRead`): the scope's entries of the "stock"
+ * index walked down from the greatest quantity, by a key range where the page
+ * has one, else by a cursor positioned in the index's order, until `limit`
+ * rows are taken and the next has less stock than the last taken.
+ */
+function readStocked<TData>(index: IDBIndex, orgId: string, read: Extract<RowRead<TData>, { by: "stocked" }>): Promise<TData[]> {
+  const found: TData[] = [];
+  const limit = Math.max(0, Math.trunc(read.limit));
+  if (limit === 0) return Promise.resolve(found);
+  // Every [orgId, scope, quantity] sorts between these two.
+  const lower: IDBValidKey = [orgId, read.scope];
+  const upper: IDBValidKey = [orgId, read.scope, []];
+  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+  return new Promise((resolve, reject) => {
+    const request = index.openCursor(keyRange ? keyRange.bound(lower, upper, true, true) : null, "prev");
+    let positioned = keyRange !== undefined;
+    let lastTaken: number | null = null;
+    request.onsuccess = () => {
+      const cursor = request.result;
+      if (!cursor) return resolve(found);
+      if (!positioned && compareKeys(cursor.key, upper) >= 0) {
+        positioned = true;
+        return cursor.continue(upper);
+      }
+      positioned = true;
+      if (compareKeys(cursor.key, lower) <= 0) return resolve(found);
+      const quantity = (cursor.key as StockKey)[2];
+      if (found.length >= limit && quantity !== lastTaken) return resolve(found);
+      const data = (cursor.value as StoredRow).data as TData;
+      if (!read.skip?.(data)) {
+        found.push(data);
+        lastTaken = quantity;
+      }
       cursor.continue();
     };
     request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
@@ -656,6 +698,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
           const rows = await Promise.all([...new Set(read.ids)].map((id) => requestResult(objectStore.get(id))));
           return rows.filter((row): row is StoredRow => isStoredRow(row) && row.orgId === orgId).map((row) => row.data as TData);
         }
+        case "stocked":
+          return readStocked<TData>(objectStore.index("stock"), orgId, read);
         case "newest":
         case "order":
         case "heads":
@@ -699,6 +743,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const bound = Math.max(0, Math.trunc(countMax));
       const keys = await requestResult(index.getAllKeys(range, bound + 1));
       return { words, entries: Math.min(keys.length, bound), exact: keys.length <= bound };
+    });
+  }
+
+  async stockSnapshot(orgId: string, branchId: string | null): Promise<AnalyticsSnapshot> {
+    return this.read(["meta"], async (tx) => {
+      const row = (await requestResult(tx.objectStore("meta").get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
+      return stockSnapshotOfTallies(row?.tallies ?? {}, branchId);
     });
   }
 

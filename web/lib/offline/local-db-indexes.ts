@@ -13,9 +13,10 @@ import { indianLocalMobileDigits, normalizeGstin } from "@/lib/vocabulary/valida
 import type { LocalRow, LocalStoreName } from "./local-db-types";
 import { isJsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
+import { numberOrNull } from "@/lib/money/loose-numbers";
 import { itemSearchKeys } from "./item-search-words";
 import { productKeyOf } from "@/lib/billing/product-groups";
-import type { HeadKey, HeadWordKey } from "./product-heads";
+import { ALL_BRANCHES_SCOPE, type HeadKey, type HeadWordKey } from "./product-heads";
 
 export interface StoreIndex {
   name: string;
@@ -55,6 +56,8 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
     { name: "heads", keyPath: "ixHead", multiEntry: true },
     // The same heads by each word of their product and each quick filter it passes, in the list's order within a word.
     { name: "headWords", keyPath: "ixHeadWords", multiEntry: true },
+    // Items with stock by their quantity, in their branch and among every branch's (see `stockKeys`).
+    { name: "stock", keyPath: "ixStock", multiEntry: true },
   ],
   customers: [
     PENDING,
@@ -85,7 +88,7 @@ const PENDING_STORES: ReadonlySet<LocalStoreName> = new Set(
 );
 
 /** The fields a stored row may carry beyond {id, orgId, data}. */
-const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixBarcode", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixHead", "ixHeadWords", "ixPhone", "ixGstin"] as const;
+const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixBarcode", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixHead", "ixHeadWords", "ixStock", "ixPhone", "ixGstin"] as const;
 
 export interface StoredRow {
   id: string;
@@ -103,6 +106,7 @@ export interface StoredRow {
   /** Set by the store's inventory writes, which see the item's whole product (see product-heads). */
   ixHead?: HeadKey[];
   ixHeadWords?: HeadWordKey[];
+  ixStock?: StockKey[];
   ixPhone?: [string, string];
   ixGstin?: [string, string];
 }
@@ -125,6 +129,23 @@ export function billNumberKey(billNumber: unknown): string {
 export function saleTimeKey(createdAt: unknown): number {
   const time = typeof createdAt === "string" ? Date.parse(createdAt) : Number.NaN;
   return Number.isNaN(time) ? Number.NEGATIVE_INFINITY : -time;
+}
+
+/** A key of the "stock" index: [orgId, scope (a branch, or every branch's: `ALL_BRANCHES_SCOPE`), quantity]. */
+export type StockKey = [orgId: string, scope: string, quantity: number];
+
+/**
+ * An item with stock (a quantity above 0, as the insights count it) is in the
+ * "stock" index under its branch and under every branch's scope, so that the
+ * items with the most stock of a scope are read first.
+ */
+function stockKeys(orgId: string, item: Record<string, unknown>): StockKey[] {
+  const quantity = numberOrNull(item.quantity) ?? 0;
+  if (!(quantity > 0)) return [];
+  return [
+    [orgId, ALL_BRANCHES_SCOPE, quantity],
+    [orgId, textField(item.branchId), quantity],
+  ];
 }
 
 function codeKeys(orgId: string, item: Record<string, unknown>): Array<[string, string]> {
@@ -161,6 +182,8 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
     const words = itemSearchKeys(data).map((word): [string, string] => [row.orgId, word]);
     if (words.length > 0) stored.ixWords = words;
     stored.ixProduct = [row.orgId, productKeyOf(data)];
+    const stock = stockKeys(row.orgId, data);
+    if (stock.length > 0) stored.ixStock = stock;
   } else if (store === "customers") {
     const mobile = indianLocalMobileDigits(textField(data.phone));
     if (mobile.length === 10) stored.ixPhone = [row.orgId, mobile];

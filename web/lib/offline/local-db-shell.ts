@@ -6,6 +6,7 @@
 import { isShellRuntime, shellInvoke } from "@/lib/shell/native-bridge";
 
 import { LocalDbRecreatedError, type IndexedDbShopStore } from "./local-db-idb";
+import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
 import { OUTBOX_POLICY_TEXTS } from "./local-db-outbox-policy";
 import { snapshotTextFromShellAnswer, snapshotToBase64, splitChangeSet } from "./local-db-snapshot";
 import { reportLocalDbError } from "./local-db-status";
@@ -219,6 +220,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {
     return this.withOrgsLoaded([orgId], () => this.store.stockTotals(orgId, branchId));
+  }
+
+  stockSnapshot(orgId: string, branchId: string | null): Promise<AnalyticsSnapshot> {
+    return this.withOrgsLoaded([orgId], () => this.store.stockSnapshot(orgId, branchId));
   }
 
   catalogFigures(orgId: string, scope: string): Promise<CatalogTally> {

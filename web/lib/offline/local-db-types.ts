@@ -4,6 +4,7 @@
 // stores, told apart by each row's orgId.
 
 import type { LineGoods } from "@/lib/billing/cart";
+import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
 import { OUTBOX_KINDS } from "../contract/server-contract";
 
 /** A JSON object whose fields the store carries without looking into them. */
@@ -24,7 +25,9 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // 8 added sales by the digits of their number a bill barcode carries.
 // 9 dropped the sales' organisation index: every sale is in "newest", whose
 // keys begin with the organisation, so one entry per bill is enough.
-export const LOCAL_DB_VERSION = 9;
+// 10 added items with stock by their quantity, and the stock insights' counts
+// to the running stock figures.
+export const LOCAL_DB_VERSION = 10;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -305,6 +308,10 @@ export interface LocalWritePlan<TResult> {
  *   products that have one of these head words (see product-heads), merged
  *   in the list's order; with `having`, only those whose product has a word
  *   starting with each of these (lower case), the others walked past;
+ * - "stocked": inventory items of the scope (a branch id, or "*" for every
+ *   branch) with a quantity above 0, the most first: the first `limit` that
+ *   `skip` does not hold for, and every other of the last one's quantity
+ *   (those `skip` holds for are walked past);
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
@@ -342,6 +349,7 @@ export type RowRead<TData = unknown> =
   | { by: "word"; prefixes: readonly string[]; limit: number }
   | { by: "price"; paise: bigint; limit: number }
   | { by: "ids"; ids: readonly string[] }
+  | { by: "stocked"; scope: string; limit: number; skip?: (data: TData) => boolean }
   | { by: "product"; productKey: string }
   /** The items of several products at once, in one transaction: a page's products. */
   | { by: "products"; productKeys: readonly string[] };
@@ -388,6 +396,8 @@ export interface ShopLocalDb {
   readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
   /** The running stock figures of the branch's items (null: every item), kept with each inventory write; no item is read. */
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals>;
+  /** The stock insights' snapshot of the branch's items (null: every item) from the running stock figures; no item is read. */
+  stockSnapshot(orgId: string, branchId: string | null): Promise<AnalyticsSnapshot>;
   /** The running figures of the stock list in a scope (see product-heads); no item is read. */
   catalogFigures(orgId: string, scope: string): Promise<CatalogTally>;
   /**

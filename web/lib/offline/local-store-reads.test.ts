@@ -400,6 +400,68 @@ describe("hot paths read the same records in a shop six times the size", () => {
     expect((answer as { topSellers: Array<{ itemId: string }> }).topSellers.map((seller) => seller.itemId)).toEqual(["item-000004"]);
   });
 
+  it.each([
+    [1, true],
+    [6, true],
+    [6, false],
+  ])("the stock insights of a catalogue %i times 60 items (key ranges: %s) read the best sellers and the items with most stock, and answer as every item would", async (scale, ranges) => {
+    // Quantities spread over the catalogue, the most held by seven items whose
+    // names order differently by case; some items unlimited, some empty.
+    const top = ["alpha", "Zeta", "Beta", "gamma", "Delta", "epsilon", "Eta"];
+    const catalogue = Array.from({ length: 60 * scale }, (_, index) => {
+      const quantity = index < top.length ? 500 : index % 11 === 0 ? 0 : index % 13 === 0 && index < 60 ? 9999 : 1 + ((index * 37) % 400);
+      return inventoryItem(`item-${String(index).padStart(6, "0")}`, { name: top[index] ?? `Item ${index}`, quantity, barcode: index % 3 === 0 ? "" : `890${index}` });
+    });
+    // Unlimited stock ranks first among the slow movers; sell those, one of the seven and twenty more, in the window:
+    // the slowest are the first five of the six left in their names' order, the last of them read after "Zeta".
+    const sold = ["item-000013", "item-000026", "item-000039", "item-000052", "item-000002", ...Array.from({ length: 20 }, (_, index) => `item-0000${20 + index}`)];
+    const sales = sold.map((id, index) => sale(index + 1, { id: `sold-${index}`, createdAt: new Date(Date.now() - (index + 1) * 3_600_000).toISOString(), items: [saleLine(id, index + 1, 100)] }));
+    // A line too small to count: "Delta" is named by a bill and still sold nothing.
+    sales.push(sale(90, { id: "sold-trace", createdAt: new Date(Date.now() - 3_600_000).toISOString(), items: [saleLine("item-000004", 0.001, 100)] }));
+    await seedShop({ inventory: catalogue, sales });
+    if (ranges) vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    countEveryRead();
+    readsByStore.clear();
+    const answer = (await handleLocalApi("/api/v1/shop/inventory/analytics?days=30")) as { bottomSellers: Array<{ label: string }> };
+    const inventoryReads = readsByStore.get("inventory") ?? 0;
+    vi.restoreAllMocks();
+    const db = getLocalDb();
+    const everything = localInventoryAnalytics(
+      (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH),
+      await db.getAll<JsonObject>("sales", SHOP_ORG),
+      MAIN_BRANCH,
+      "30",
+    );
+    expect(answer).toEqual(everything);
+    expect(answer.bottomSellers.map((seller) => seller.label)).toEqual(["alpha", "Delta", "epsilon", "Eta", "gamma"]);
+    // The five best sellers and "Delta" by id; down the stock, the four unlimited walked past (sold), the seven and the one that ends the walk:
+    // at either size, however many were sold.
+    expect(inventoryReads).toBeLessThanOrEqual(5 + 4 + top.length + 1 + 1);
+  });
+
+  it("the stock insights of a shop that sold nearly every item rank the slowest among the sold, ties of figures read whole", async () => {
+    // Thirty items, all but two sold: quantities of 1 to 3 with equal revenue, so that runs of equal figures cross the lists' ends.
+    const catalogue = Array.from({ length: 30 }, (_, index) =>
+      inventoryItem(`item-${String(index).padStart(6, "0")}`, { name: ["Zinc", "anvil", "Bolt", "chisel"][index % 4] ?? "", quantity: index % 5 === 0 ? 0 : 10 + (index % 3) }),
+    );
+    const sales = catalogue.slice(2).map((row, index) => sale(index + 1, { id: `sold-${index}`, createdAt: new Date(Date.now() - (index + 1) * 3_600_000).toISOString(), items: [saleLine(String(row.id), 1 + (index % 3), 50)] }));
+    // One line outside the window names an unsold item.
+    sales.push(sale(99, { id: "sold-old", createdAt: new Date(Date.now() - 60 * DAY_MS).toISOString(), items: [saleLine("item-000001", 4, 50)] }));
+    await seedShop({ inventory: catalogue, sales });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const db = getLocalDb();
+    for (const days of ["7", "30"]) {
+      const everything = localInventoryAnalytics(
+        (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH),
+        await db.getAll<JsonObject>("sales", SHOP_ORG),
+        MAIN_BRANCH,
+        days,
+      );
+      expect(await handleLocalApi(`/api/v1/shop/inventory/analytics?days=${days}`)).toEqual(everything);
+      expect(everything.bottomSellers.some((seller) => seller.qtySold > 0)).toBe(true);
+    }
+  });
+
   it("a catalogue over the limit bills in search mode, counted rather than read", async () => {
     await seedShop({ inventory: Array.from({ length: BILLING_FULL_CATALOG_MAX_ITEMS + 1 }, (_, index) => item(index)) });
     countEveryRead();
@@ -708,6 +770,52 @@ describe("upgrading a store written before the read indexes", () => {
     });
     expect(indexNames).not.toContain("orgId");
     expect(indexNames).toContain("newest");
+  });
+
+  it("adds the stock index and the insights' figures to a store of version 9, every row kept", async () => {
+    const factory = new IDBFactory();
+    // Version 9: the read indexes of today but the stock index, sales without their organisation index.
+    const old = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME, 9);
+      request.onupgradeneeded = () => {
+        for (const store of LOCAL_STORE_NAMES) {
+          const created = request.result.createObjectStore(store, { keyPath: "id" });
+          if (store !== "sales") created.createIndex("orgId", "orgId", { unique: false });
+          for (const index of EXTRA_INDEXES[store].filter((candidate) => candidate.name !== "stock")) {
+            created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+          }
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const items: LocalRow[] = [
+      { id: "i-lamp", orgId: ORG, data: { id: "i-lamp", name: "Brass Lamp", branchId: "b-1", quantity: 3, reorderLevel: 4, sellPaise: "25000", barcode: "8900000000017" } },
+      { id: "i-mug", orgId: ORG, data: { id: "i-mug", name: "Steel Mug", branchId: "b-1", quantity: 9, sellPaise: "9900" } },
+      { id: "i-bowl", orgId: ORG, data: { id: "i-bowl", name: "Clay Bowl", branchId: "b-2", quantity: 9999, sellPaise: "5000" } },
+      { id: "i-odd", orgId: ORG, data: "kept as it came" },
+    ];
+    const bill: LocalRow = { id: "s-1", orgId: ORG, data: { id: "s-1", createdAt: "2025-03-01T10:00:00.000Z", items: [saleLine("i-mug", 1, 99)] } };
+    // Version 9 kept the dashboard's two figures only.
+    const figures = { id: [ORG, "stock-figures"], orgId: ORG, tallies: { "b-1": { lowStock: 1, valueMilliPaise: "164100000" }, "b-2": { lowStock: 0, valueMilliPaise: "49995000000" } } };
+    await putRows(old, "inventory", items.map((row) => { const { ixStock: _, ...stored } = storedRow("inventory", row); return stored; }));
+    await putRows(old, "sales", [storedRow("sales", bill)]);
+    await putRows(old, "meta", [figures]);
+    old.close();
+
+    const store = new IndexedDbShopStore({ factory });
+    expect(await store.getAll("inventory", ORG)).toEqual([items[2]?.data, items[0]?.data, items[1]?.data, items[3]?.data]);
+    expect(await store.getAll("sales", ORG)).toEqual([bill.data]);
+    const objects = items.map((row) => row.data).filter((data): data is JsonObject => typeof data === "object");
+    for (const branch of ["b-1", "b-2", null]) {
+      const inScope = objects.filter((item) => branch === null || item.branchId === branch);
+      expect(await store.stockSnapshot(ORG, branch)).toEqual(localInventoryAnalytics(inScope, [], branch, "30").snapshot);
+    }
+    expect(await store.stockTotals(ORG, "b-1")).toEqual({ lowStockCount: 1, stockValueRupees: 1641 });
+    expect(await store.readRows("inventory", ORG, { by: "stocked", scope: "*", limit: 2 })).toEqual([items[2]?.data, items[1]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "stocked", scope: "b-1", limit: 5, skip: (data) => (data as JsonObject).id === "i-mug" })).toEqual([items[0]?.data]);
+    // The snapshot carries the rows as they were written, without the index keys.
+    expect((await store.exportShopSnapshot(ORG)).kv.inventory).toEqual([items[2], items[0], items[1], items[3]]);
   });
 
   it("moves a row between index entries when it is written again", async () => {

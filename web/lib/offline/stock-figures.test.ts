@@ -1,7 +1,8 @@
-// The dashboard's stock figures, kept as running totals by every inventory
-// write, against the same figures added up over the whole catalogue after
-// each write of a day: a pull, a sale, a return, a stock edit, a pull that
-// reprices and moves an item, a restored snapshot.
+// The dashboard's stock figures and the stock insights, kept as running
+// totals and read by index, against the same figures worked out over the
+// whole catalogue and every bill after each write of a day: a pull, a sale,
+// a return, a stock edit, a pull that reprices and moves an item, a
+// restored snapshot.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { BROWSER_USER_AGENT, installPageHost } from "@/tests/support/page-host";
@@ -19,6 +20,8 @@ import type { JsonObject, LocalRow, StockTotals } from "./local-db-types";
 import { ITEM_IDS, MAIN_BRANCH, OTHER_BRANCH, SHOP_ORG, inventoryItem, saleLine, seedShop } from "./offline-fixtures";
 import { adjustStockOffline, createOfflineReturn, createOfflineSale } from "./offline-writes";
 import { stockTotalsOfItems } from "./stock-figures";
+import { localInventoryAnalytics } from "./local-api-inventory";
+import { setActiveBranchId } from "../api/api-client";
 import { installLocalApiHandoffs } from "../session/app-handoffs";
 
 installLocalApiHandoffs();
@@ -44,6 +47,9 @@ const PULLED = [
   inventoryItem("p-unpriced", { quantity: 7, sellPaise: null }),
   inventoryItem("p-godown", { branchId: OTHER_BRANCH, quantity: 1, reorderLevel: 3, sellPaise: "100000" }),
   inventoryItem("p-nobranch", { branchId: "", quantity: 4, sellPaise: "2500" }),
+  // Unlimited and oversold stock count no units or value in the insights.
+  inventoryItem("p-unlimited", { quantity: 9999, sellPaise: "1500", barcode: "8901234500001" }),
+  inventoryItem("p-oversold", { quantity: -3, sellPaise: "700", barcode: " " }),
 ];
 
 const SALE_ID = "0f6b1c1e-3d1a-4c55-9d1e-7f1f6f0a0042";
@@ -103,6 +109,32 @@ describe("the dashboard's running stock figures", () => {
     }
     // Each write moved the branch's figures: the table is not comparing a standing zero.
     expect(new Set(seen).size).toBeGreaterThanOrEqual(4);
+  });
+
+  it("give the stock insights of a whole read of items and bills after every kind of inventory write", async () => {
+    const db = getLocalDb();
+    const answers = new Set<string>();
+    for (const [step, write] of steps) {
+      await write();
+      const items = await db.getAll<JsonObject>("inventory", SHOP_ORG);
+      const sales = await db.getAll<JsonObject>("sales", SHOP_ORG);
+      const inScope = (branch: string | null) => items.filter((item) => branch === null || item.branchId === branch);
+      for (const branch of [MAIN_BRANCH, OTHER_BRANCH, null]) {
+        const whole = localInventoryAnalytics(inScope(branch), [], branch, "30").snapshot;
+        expect({ step, branch, snapshot: await db.stockSnapshot(SHOP_ORG, branch) }).toEqual({ step, branch, snapshot: whole });
+      }
+      for (const branch of [MAIN_BRANCH, OTHER_BRANCH]) {
+        setActiveBranchId(branch);
+        for (const days of ["7", "30", "90"]) {
+          const answer = await handleLocalApi(`/api/v1/shop/inventory/analytics?days=${days}`);
+          expect({ step, branch, days, answer }).toEqual({ step, branch, days, answer: localInventoryAnalytics(inScope(branch), sales, branch, days) });
+          answers.add(JSON.stringify(answer));
+        }
+      }
+      setActiveBranchId(MAIN_BRANCH);
+    }
+    // The writes moved the insights: the table is not comparing one standing answer.
+    expect(answers.size).toBeGreaterThanOrEqual(8);
   });
 
   it("knows the cost of a sold item for the day's profit without the catalogue", async () => {
