@@ -4,7 +4,9 @@
 // loopback socket), for "Duplicate" on a saved bill's page and for "Save &
 // print" of a new three-line bill at the counter; and the CPU seconds the
 // page's web process spent on each print and on starting and signing in.
-// Prints the figures; passes or fails on nothing.
+// Save & print's CPU is also split where its page went (it opens the saved
+// bill's page once the print is handed over). Prints the figures; passes or
+// fails on nothing.
 //
 // The goal is a ratio of two figures of the same run, so that it holds on any
 // machine: Save & print's web-process CPU at most 1.5 times Duplicate's.
@@ -78,7 +80,14 @@ const PAGE_CLOCK = `
   window.__printTimes.length = 0;
   try {
     sessionStorage.removeItem("benchPrintTimes");
+    sessionStorage.removeItem("benchPageLeft");
   } catch {}
+  // When this page went (Save & print opens the saved bill's page), on the system clock.
+  window.addEventListener("pagehide", () => {
+    try {
+      sessionStorage.setItem("benchPageLeft", String(Date.now()));
+    } catch {}
+  }, { once: true });
   return true;
 `;
 const PAGE_TIMES = `
@@ -89,18 +98,47 @@ const PAGE_TIMES = `
   return times.filter((entry) => entry.sent !== undefined).map((entry) => ({ ms: entry.sent - entry.pressed, steps: entry.steps ?? {} }));
 `;
 
-/** One print: `press` at time zero, its job's last byte, the page's share, and the web process's CPU over it. */
+const PAGE_LEFT = `return Number(sessionStorage.getItem("benchPageLeft") ?? NaN);`;
+
+/** The web processes' CPU seconds every 20 ms, to split a print's CPU at the page change. */
+function cpuSampler(group) {
+  const samples = [[Date.now(), webProcessCpuSeconds(group)]];
+  const timer = setInterval(() => samples.push([Date.now(), webProcessCpuSeconds(group)]), 20);
+  return {
+    first: samples[0][1],
+    stop: () => clearInterval(timer),
+    /** The CPU seconds from the start to `at` (system clock ms), as last sampled by then. */
+    cpuUntil(at) {
+      let cpu = samples[0][1];
+      for (const [time, value] of samples) {
+        if (time > at) break;
+        cpu = value;
+      }
+      return cpu - samples[0][1];
+    },
+  };
+}
+
+/**
+ * One print: `press` at time zero, its job's last byte, the page's share, the
+ * web process's CPU over it and, when the page changed meanwhile, the part of
+ * that CPU spent before the page went.
+ */
 async function timePrint(program, group, press) {
   await program.shell.run(PAGE_CLOCK);
-  const cpuBefore = webProcessCpuSeconds(group);
+  const sampler = cpuSampler(group);
   const pressedAt = await press();
   const [job] = await program.counter.waitForJobs(1, 0, 60000).catch(async (error) => {
     const said = await program.shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? null;").catch(() => null);
     throw new Error(`${error.message}; the page says: ${said}`);
   });
   await sleep(CPU_TAIL_MS);
+  sampler.stop();
+  const cpu = webProcessCpuSeconds(group) - sampler.first;
+  const leftAt = await program.shell.run(PAGE_LEFT).catch(() => NaN);
+  const beforeLeaving = Number.isFinite(leftAt) ? sampler.cpuUntil(leftAt) : NaN;
   const page = (await program.shell.run(PAGE_TIMES).catch(() => [])).at(-1);
-  return { ms: job.endedAt - pressedAt, pageMs: page?.ms ?? NaN, steps: page?.steps ?? {}, cpu: webProcessCpuSeconds(group) - cpuBefore, bytes: job.bytes.length };
+  return { ms: job.endedAt - pressedAt, pageMs: page?.ms ?? NaN, steps: page?.steps ?? {}, cpu, beforeLeaving, bytes: job.bytes.length };
 }
 
 async function duplicateRuns(program, group) {
@@ -144,15 +182,12 @@ async function newThreeLineBill(shell, group) {
 }
 
 /**
- * Presses Save & print once. The bill is left to settle first (its offer
- * preview asks the server a moment after the last line), as a cashier's bill
- * has by the time they press; a press that still lands while the offers are
+ * Presses Save & print once. A press that still lands while the offers are
  * being checked says "Checking offers…" and goes through by itself once they
  * answer, so it is never pressed again (a second press would find the saved
  * bill's page).
  */
 async function pressSaveAndPrint(shell) {
-  await sleep(SETTLE_BEFORE_PRESS_MS);
   const at = performance.now();
   await shell.click(SAVE_PRINT_BUTTON);
   return at;
@@ -163,6 +198,10 @@ async function saveAndPrintRuns(program, group) {
   const pageChanges = [];
   for (let run = 0; run < RUNS; run += 1) {
     pageChanges.push(await newThreeLineBill(program.shell, group));
+    // The bill is left to settle first (its offer preview asks the server a
+    // moment after the last line), as a cashier's bill has by the time they
+    // press. The wait is not the print's: its CPU counts from the press.
+    await sleep(SETTLE_BEFORE_PRESS_MS);
     runs.push(await timePrint(program, group, () => pressSaveAndPrint(program.shell)));
   }
   return { runs, pageChangeCpu: median(pageChanges) };
@@ -190,6 +229,13 @@ function report(title, runs) {
   console.log(`    runs: ${ms.map((time) => time.toFixed(0)).join(", ")} ms`);
   const steps = stepShares(runs);
   if (steps) console.log(`    in the page, each step's end from the press (medians): ${steps} ms`);
+  const split = runs.filter((run) => Number.isFinite(run.beforeLeaving));
+  if (split.length > 0) {
+    console.log(
+      `    web process CPU on the page pressed until it went, median ${median(split.map((run) => run.beforeLeaving)).toFixed(2)} s; ` +
+        `from then on (the next page), median ${median(split.map((run) => run.cpu - run.beforeLeaving)).toFixed(2)} s`,
+    );
+  }
   return median(runs.map((run) => run.cpu));
 }
 

@@ -21,6 +21,7 @@ vi.mock("@/lib/api/api-client", async (importOriginal) => ({
 }));
 
 const { BillingForm } = await import("./billing-form");
+const { PAGE_LEAVE_GRACE_MS } = await import("./use-checkout");
 
 const TAX = "/api/v1/shop/tax-invoices";
 let root: TestRoot;
@@ -196,6 +197,41 @@ describe("checkout from the bill editor", () => {
     await act(async () => handOver());
     await vi.waitFor(() => expect(syncsFree).toBe(true));
     expect(families()).toEqual(expect.arrayContaining(["invoices", "sales", "inventory", "engagement"]));
+  });
+
+  it("leaves the sync run and the refreshes to the next page when the page goes after the print, and does them if it stays", async () => {
+    let handOver: () => void = () => undefined;
+    onSaved.mockImplementation(() => new Promise<void>((resolve) => (handOver = resolve)));
+    const refreshed = vi.spyOn(client, "invalidateQueries");
+    const families = () => refreshed.mock.calls.map(([filters]) => String(filters?.queryKey?.[3]));
+    const leavesAfterPrint = vi.fn(() => true);
+    await root.render(
+      <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" editId={null} onSaved={onSaved} leavesAfterPrint={leavesAfterPrint} />,
+      client,
+    );
+    await settle();
+    refreshed.mockClear();
+    let syncsFree = false;
+    await act(async () => button("billing-save-print").click());
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    expect(leavesAfterPrint).toHaveBeenCalledWith(expect.objectContaining({ id: "sale-1" }));
+    void whenWriteSyncsFree().then(() => (syncsFree = true));
+
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await act(async () => handOver());
+      await act(async () => vi.advanceTimersByTime(PAGE_LEAVE_GRACE_MS - 1));
+      // Handed over, and the page about to go: nothing is started for it.
+      expect(families()).toEqual([]);
+      expect(syncsFree).toBe(false);
+      expect(noticeText()).toContain("TT-S-000001");
+
+      await act(async () => vi.advanceTimersByTime(1));
+    } finally {
+      vi.useRealTimers();
+    }
+    await vi.waitFor(() => expect(syncsFree).toBe(true));
+    expect(families()).toEqual(expect.arrayContaining(["invoice-counter", "invoices", "sales", "inventory", "engagement"]));
   });
 
   it("keeps the key through a failed post and shows the failure", async () => {

@@ -122,6 +122,8 @@ export interface BillingFormProps {
   onSaved?: (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => Promise<void> | void;
   /** A bill was saved in the counter view; answers its print, if it started one. */
   onCounterSaved?: (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => Promise<void> | void;
+  /** The page goes once this saved bill has printed (see `useCheckout`). */
+  leavesAfterPrint?: (sale: SavedSale) => boolean;
 }
 
 
@@ -152,7 +154,7 @@ function readQuickCash(): boolean {
   return readLocal(BILL_EDITOR_STORAGE_KEYS.quickCash) !== "false";
 }
 
-export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind, duplicateId = null, editId = null, terminalPort, onSaved, onCounterSaved }: BillingFormProps) {
+export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, initialKind, duplicateId = null, editId = null, terminalPort, onSaved, onCounterSaved, leavesAfterPrint }: BillingFormProps) {
   const orgName = useAuthStore((state) => state.activeOrganizationName) ?? "";
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const enabledModules = useAuthStore((state) => state.enabledModules);
@@ -920,6 +922,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     },
     onSaved,
     onCounterSaved,
+    leavesAfterPrint,
     printKitchenTicket: printTicket,
   });
   const { checkoutBill, offerChoiceSettled, offersAnswered, saving, pressWaiting } = checkoutFlow;

@@ -20,9 +20,15 @@ import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { defaultBillingViewOf } from "@/lib/settings/shop-settings";
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
+import { bundledRouteChangeLoadsPage } from "@/lib/shell/native-bridge";
 
 import { BillingForm } from "./billing-form";
 import type { SavedOptions } from "./use-checkout";
+
+/** The saved bill's own id, whose page the full view opens after printing. */
+function savedBillId(sale: SavedSale): string | null {
+  return typeof sale.id === "string" && sale.id !== "" ? sale.id : null;
+}
 
 /** The id print de-duplication knows the bill by: the client id it was saved under, else its own id. */
 function printIdOf(sale: SavedSale): string | null {
@@ -53,12 +59,17 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
       if (view !== "full" || !options.print) return;
       const printed = printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) });
       void printed.then(() => {
-        if (typeof sale.id !== "string" || sale.id === "") return;
-        pushRoute(shopPath(`/invoices/${encodeURIComponent(sale.id)}`));
+        const id = savedBillId(sale);
+        if (id !== null) pushRoute(shopPath(`/invoices/${encodeURIComponent(id)}`));
       });
       return printed;
     },
     [view, printInvoice, pushRoute, shopPath],
+  );
+  // Opening the saved bill is a new page in the shell: this one goes.
+  const leavesAfterPrint = useCallback(
+    (sale: SavedSale) => view === "full" && savedBillId(sale) !== null && bundledRouteChangeLoadsPage(),
+    [view],
   );
   // The counter view prints without the tender and stays on the next bill.
   const onCounterSaved = useCallback(
@@ -95,6 +106,7 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
           duplicateId={editId ? null : duplicateId}
           onSaved={onSaved}
           onCounterSaved={onCounterSaved}
+          leavesAfterPrint={leavesAfterPrint}
         />
       </div>
       <aside aria-label={BILL_EDITOR_TEXTS.preview} className="flex w-full min-w-0 flex-col items-end gap-2 lg:w-[360px]">

@@ -24,6 +24,13 @@ export type { CheckoutSnapshot };
 
 const RETURNS_PATH = "/api/v1/shop/returns";
 
+/**
+ * A page that was to leave once its bill printed (`leavesAfterPrint`) but is
+ * still here this long after the print was handed over does what it left to
+ * the next page: the sync run and the refreshes.
+ */
+export const PAGE_LEAVE_GRACE_MS = 3_000;
+
 export interface SavedOptions {
   print: boolean;
   kot: KotTicket | null;
@@ -45,6 +52,14 @@ export interface CheckoutOptions {
   /** Each answers its print, if it started one: what waits for the print's hand-over waits for it. */
   onSaved?: (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => Promise<void> | void;
   onCounterSaved?: (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => Promise<void> | void;
+  /**
+   * The page goes (a new page load) once this saved bill has printed. What
+   * this page would start after the save is then the next page's: its
+   * scheduler pushes what is queued at once, and it asks again for what the
+   * save changed. Started here, the sync run would be cut off with the page
+   * (a push it had sent goes a second time) and the refreshes thrown away.
+   */
+  leavesAfterPrint?: (sale: SavedSale) => boolean;
   /** Prints a kitchen ticket on the next frame. */
   printKitchenTicket?: (ticket: KotTicket) => void;
   /** The TCS question; the browser's confirm dialog unless a test supplies another. */
@@ -153,9 +168,10 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         const { sale, doc, kot } = result;
         refreshOrg.current = snap.orgId;
         const mobile = indianLocalMobileDigits(snap.payload.customer.phone);
+        const leaves = printAfterSave && current.leavesAfterPrint?.(sale) === true;
         // The next bill's number is asked at once, whatever prints: the editor
-        // shows it as soon as it is cleared.
-        refresh.current(["counter"]);
+        // shows it as soon as it is cleared (unless the page goes).
+        if (!leaves) refresh.current(["counter"]);
         const refreshSaved = () =>
           refresh.current([
             "invoices",
@@ -200,9 +216,14 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         if (printAfterSave) {
           const release = releaseSyncs;
           releaseSyncs = null;
-          void Promise.allSettled(prints).then(() => {
+          const afterPrint = () => {
             release?.();
             refreshSaved();
+            if (leaves) refresh.current(["counter"]);
+          };
+          void Promise.allSettled(prints).then(() => {
+            if (leaves) setTimeout(afterPrint, PAGE_LEAVE_GRACE_MS);
+            else afterPrint();
           });
         }
 

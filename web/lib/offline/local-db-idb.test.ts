@@ -11,6 +11,7 @@ import {
   storeNamesOf,
 } from "./local-db-fixtures";
 import { IndexedDbShopStore, type LocalDbRepairReport } from "./local-db-idb";
+import { outboxSummaryAfterRecovery } from "./local-db-outbox-policy";
 import { LOCAL_STORE_NAMES, type OutboxItem } from "./local-db-types";
 import { currentPageLifeId } from "./page-life";
 
@@ -169,7 +170,10 @@ describe("outbox", () => {
   it("moves items between states as the sync engine and the Storage page ask", async () => {
     const store = await seededStore();
 
+    // The count shown before a run puts stuck items back is the count after it.
+    const counted = outboxSummaryAfterRecovery(await store.outboxSummary(ORG_A));
     expect(await store.recoverStuckSyncing(ORG_A)).toBe(1);
+    expect(await store.outboxSummary(ORG_A)).toEqual(counted);
     await store.markOutbox("pending-old", "ERROR", "Push failed");
     await store.markOutbox("pending-new", "SYNCING", undefined, 6);
     await store.resetOutboxForRetry("dead");
@@ -206,8 +210,10 @@ describe("outbox", () => {
     const ids = async () => (await store.pendingOutbox(ORG_A)).map((item) => item.id).sort();
 
     expect(await ids()).toEqual(["killed-page", "older-version"]);
-    expect((await store.outboxSummary(ORG_A)).stuck).toBe(2);
+    const summary = await store.outboxSummary(ORG_A);
+    expect(summary.stuck).toBe(2);
     expect(await store.recoverStuckSyncing(ORG_A)).toBe(2);
+    expect(await store.outboxSummary(ORG_A)).toEqual(outboxSummaryAfterRecovery(summary));
     expect((await store.getById<OutboxItem>("outbox", "killed-page"))?.status).toBe("PENDING");
 
     // This page's push began 1 s before NOW.

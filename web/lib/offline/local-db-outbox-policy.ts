@@ -141,3 +141,18 @@ export function summarizeOutbox(
   }
   return summary;
 }
+
+/**
+ * The counts as the next sync run will find the outbox: that run puts every
+ * stranded SYNCING item (`stuck` in a count made with the page life) back in
+ * line before it takes items, so each is one more waiting and no longer in
+ * flight. Counting reads only; the put-back is the run's.
+ */
+export function outboxSummaryAfterRecovery(summary: OutboxSummary): OutboxSummary {
+  return {
+    ...summary,
+    pending: summary.pending + summary.stuck,
+    syncing: summary.syncing - summary.stuck,
+    stuck: 0,
+  };
+}

@@ -1,6 +1,6 @@
 // The sync engine against the stub server, from a page of the desktop shell
 // with its own empty IndexedDB.
-import { IDBFactory, IDBKeyRange, IDBObjectStore } from "fake-indexeddb";
+import { IDBDatabase, IDBFactory, IDBKeyRange, IDBObjectStore } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
@@ -172,10 +172,10 @@ describe("pushing the outbox", () => {
     expect(await apiCalls("/api/v1/sync/push")).toHaveLength(1);
     expect(status()).toMatchObject({ stuckCount: 0 });
 
+    // Counted as waiting from then on; the next run puts it back in line and sends it.
     vi.setSystemTime(start + 300_000);
-    await outbox.refreshOutboxSummary(ORG);
-    expect(await outboxEntry("exp-b")).toMatchObject({ status: "PENDING", lastError: "Recovered from stuck sync" });
-    expect((await outboxEntry("exp-b"))?.syncStartedAt).toBeUndefined();
+    expect(await outbox.refreshOutboxSummary(ORG)).toMatchObject({ pending: 1, stuck: 0, syncing: 0 });
+    expect((await outboxEntry("exp-b"))?.status).toBe("SYNCING");
 
     await engine.runSync(ORG, { force: true });
     const pushes = await apiCalls("/api/v1/sync/push");
@@ -183,19 +183,73 @@ describe("pushing the outbox", () => {
     expect((await outboxEntry("exp-b"))?.status).toBe("DONE");
   });
 
-  it("counts the outbox without a write while no item is SYNCING, and puts back in line one a page that went left SYNCING", async () => {
-    const recover = vi.spyOn(db, "recoverStuckSyncing");
-    await db.enqueue(outboxItem("exp-a"));
+  it("counts the outbox without opening a write transaction, whatever state its items are in", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const start = Date.parse("2025-06-01T12:00:00.000Z");
+    vi.setSystemTime(start);
+    const startedAt = (msAgo: number) => new Date(start - msAgo).toISOString();
+    await db.enqueue(outboxItem("exp-pending"));
+    await db.enqueue(outboxItem("exp-error", { status: "ERROR", attempts: 2, lastError: "Push failed" }));
+    await db.enqueue(outboxItem("exp-dead", { status: "DEAD", attempts: 8 }));
     await db.enqueue(outboxItem("exp-done", { status: "DONE" }));
-    expect(await outbox.refreshOutboxSummary(ORG)).toMatchObject({ pending: 1, stuck: 0, syncing: 0 });
-    expect(recover).not.toHaveBeenCalled();
+    // Left SYNCING by a page that went, by an older version (no page life), and
+    // by this page: one push just begun, one unanswered for 300 s.
+    await db.enqueue(outboxItem("exp-gone", { status: "SYNCING", syncPageLife: "a-page-gone", syncStartedAt: startedAt(1_000) }));
+    await db.enqueue(outboxItem("exp-older", { status: "SYNCING", syncStartedAt: startedAt(1_000) }));
+    // Taking an item into a push stamps it with this page's life.
+    await db.enqueue(outboxItem("exp-in-flight"));
+    await db.markOutbox("exp-in-flight", "SYNCING", null, 0);
+    vi.setSystemTime(start - 300_000);
+    await db.enqueue(outboxItem("exp-lost"));
+    await db.markOutbox("exp-lost", "SYNCING", null, 0);
+    vi.setSystemTime(start);
+    const stored = await db.getAll<OutboxItem>("outbox", ORG);
 
+    const modes: IDBTransactionMode[] = [];
+    const { transaction } = IDBDatabase.prototype;
+    const spy = vi
+      .spyOn(IDBDatabase.prototype, "transaction")
+      .mockImplementation(function (this: IDBDatabase, ...args: Parameters<IDBDatabase["transaction"]>) {
+        modes.push(args[1] ?? "readonly");
+        return transaction.apply(this, args);
+      });
+    try {
+      // Twice: the first count of a window also runs the repair of older versions' records.
+      for (let count = 0; count < 2; count += 1) {
+        expect(await outbox.refreshOutboxSummary(ORG)).toEqual({ pending: 5, error: 1, dead: 1, stuck: 0, syncing: 1 });
+      }
+    } finally {
+      spy.mockRestore();
+    }
+
+    expect(modes.length).toBeGreaterThan(0);
+    expect(modes.filter((mode) => mode !== "readonly")).toEqual([]);
+    expect(await db.getAll<OutboxItem>("outbox", ORG)).toEqual(stored);
+    expect(status()).toMatchObject({ pending: 5, errorCount: 1, deadCount: 1, stuckCount: 0 });
+  });
+
+  it("sends once, on the next run, what a page that died mid-push left SYNCING", async () => {
+    await db.enqueue(outboxItem("exp-a"));
     // The page that pushed it went before the answer came.
     await db.enqueue(outboxItem("exp-b", { status: "SYNCING", syncPageLife: "a-page-gone", syncStartedAt: new Date().toISOString() }));
+
+    // The new page's count shows it waiting and leaves it as the dead page left it.
     expect(await outbox.refreshOutboxSummary(ORG)).toMatchObject({ pending: 2, stuck: 0, syncing: 0 });
-    expect(recover).toHaveBeenCalledTimes(1);
-    expect(await outboxEntry("exp-b")).toMatchObject({ status: "PENDING", lastError: "Recovered from stuck sync" });
+    expect(await outboxEntry("exp-b")).toMatchObject({ status: "SYNCING", syncPageLife: "a-page-gone" });
     expect(status()).toMatchObject({ pending: 2, stuckCount: 0 });
+
+    // Runs asked together, with counts between them, push it once.
+    await Promise.all([
+      engine.runSync(ORG, { force: true }),
+      outbox.refreshOutboxSummary(ORG),
+      engine.runSync(ORG, { force: true }),
+      outbox.refreshOutboxSummary(ORG),
+    ]);
+    await engine.syncRunsSettled(ORG);
+
+    expect((await apiCalls("/api/v1/sync/push")).map(pushedIds)).toEqual([["exp-a", "exp-b"]]);
+    expect(await outboxEntry("exp-b")).toMatchObject({ status: "DONE" });
+    expect(status()).toMatchObject({ pending: 0, stuckCount: 0, connection: "online" });
   });
 
   it("puts the batch back when the push gets no answer", async () => {

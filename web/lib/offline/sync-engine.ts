@@ -12,6 +12,7 @@ import { carriedStartFact, carryStartFact, markCarriedFamilies, outboxKindFamili
 import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isStockConflictError } from "../api/api-errors";
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
+import { outboxSummaryAfterRecovery } from "./local-db-outbox-policy";
 import { SNAPSHOT_STORES, isJsonObject } from "./local-db-types";
 import type {
   CatalogPullProgress,
@@ -217,13 +218,17 @@ function repairLocalWritesOnce(orgId: string): Promise<void> {
   return repair;
 }
 
-/** Puts stuck items back in line, then shows the outbox counts in the status store. */
+/**
+ * Shows the outbox counts in the status store. An item a page that went left
+ * SYNCING (or one whose push got no answer for too long) counts as waiting:
+ * the next run puts it back in line before it takes items (`pushOutboxBatch`)
+ * and sends it. Counting only reads, so a page start, a badge or the Storage
+ * page never changes an item's state; the one write on this path is the
+ * window's first repair of records an older version left without their item.
+ */
 export async function refreshOutboxSummary(orgId: string): Promise<OutboxSummary> {
-  const db = getLocalDb();
   await repairLocalWritesOnce(orgId);
-  let summary = await db.outboxSummary(orgId);
-  // Only an item left SYNCING can be stuck: with none, counting writes nothing.
-  if (summary.syncing > 0 && (await db.recoverStuckSyncing(orgId)) > 0) summary = await db.outboxSummary(orgId);
+  const summary = outboxSummaryAfterRecovery(await getLocalDb().outboxSummary(orgId));
   syncStatus().setOutboxSummary(summary, orgId);
   return summary;
 }
@@ -688,6 +693,8 @@ interface PushOutcome {
 
 async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
   const db = getLocalDb();
+  // The one place stranded items go back in line: a run of this page's
+  // single run per organisation, just before it takes the batch.
   await db.recoverStuckSyncing(orgId);
   const eligible = await db.pendingOutbox(orgId);
   if (eligible.length === 0) {

@@ -611,6 +611,16 @@ export async function navigateBundledPath(path: string, query = "", hash = ""): 
  * Moves to an application route without the router where the host needs it.
  * True when the move was made here; false tells the caller to use its router.
  */
+/**
+ * Whether `navigateBundledShellRoute` opens its route as a new page (in the
+ * desktop shell and a static export): the document, and all that runs in it,
+ * goes with the change.
+ */
+export function bundledRouteChangeLoadsPage(): boolean {
+  if (isShellRuntime()) return true;
+  return !isAndroidLocalhost() && isStaticExportHost();
+}
+
 export function navigateBundledShellRoute(target: string): boolean {
   const whole = target.trim() || "/dashboard";
   // The fragment names a place in the page and goes after its file and query.
