@@ -16,8 +16,7 @@ import { buildWorkbook } from "../workbook.js";
 import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
-import { changedSince, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
-import { noteItemEdited } from "../record-edits.js";
+import { changedSince, markItemChanged, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
 import { catalogProfiles } from "./wholesale-catalog.js";
 import {
   orderStateOf,
@@ -657,7 +656,7 @@ function billOrder(context: RouteContext): Answer {
     const item = line.inventoryItemId ? items.get(line.inventoryItemId) : undefined;
     if (item) {
       item.quantity = Math.max(0, item.quantity - line.qty);
-      noteItemEdited(state, item.organizationId, item.id);
+      markItemChanged(state, item.organizationId, item.id);
     }
   }
   order.shopSaleId = sale.id;
