@@ -1,7 +1,7 @@
 // The stub's delta pull and change manifest at a seeded size: after one write,
 // by a device's push or by a route of the server's own (a bill posted, edited
-// or deleted, a return or exchange, a party order billed, a stock count, a
-// product renamed, a customer made or edited, a staff member added or
+// or deleted, a return or exchange, a party order billed, items made, a stock
+// count, a product renamed, a customer made or edited, a staff member added or
 // changed), a delta from the cursor before it hands exactly what that write
 // changed, with the items' new counts and names, and nothing of the rest of
 // the shop; so do the wholesale pull's catalogue and the staff of a catalogue
@@ -206,6 +206,18 @@ describe("a delta from the stub at a seeded size", () => {
           const ofProduct = stub.server.state.data.items.filter((item) => item.productId === productId).map((item) => item.id);
           await call("PATCH", `/api/v1/shop/products/${productId}`, { name: "Delta Renamed", brand: "Delta Brand" });
           return { inventory: ofProduct, fields: Object.fromEntries(ofProduct.map((id) => [id, { productName: "Delta Renamed", brand: "Delta Brand" }])) };
+        },
+      },
+      {
+        name: "items made on the server: a product, a size added to it, a product imported",
+        write: async () => {
+          const itemsBefore = new Set(stub.server.state.data.items.map((item) => item.id));
+          const product = await call<{ id: string }>("POST", "/api/v1/shop/products", { name: "Delta Tee", variants: [{ size: "M", sellRupees: 300, quantity: 4 }] });
+          await call("POST", `/api/v1/shop/products/${product.id}`, { variants: [{ size: "L", quantity: 2 }] });
+          await call("POST", "/api/v1/shop/inventory/tools", { action: "bulk-import", csv: "name,qty,sell price\nDelta Cap,5,99\n" });
+          const made = stub.server.state.data.items.filter((item) => !itemsBefore.has(item.id));
+          expect(made.map((item) => item.productName ?? item.name).sort()).toEqual(["Delta Cap", "Delta Tee", "Delta Tee"]);
+          return { inventory: made.map((item) => item.id), fields: Object.fromEntries(made.map((item) => [item.id, { quantity: item.quantity, productName: item.productName }])) };
         },
       },
       {

@@ -588,6 +588,7 @@ export const shopStockRoutes: Route[] = [
       });
       product.hasVariants = true;
       context.state.data.items.push(...created);
+      for (const item of created) markItemChanged(context.state, item.organizationId, item.id);
       return ok({ variants: created.map(variantView) }, 201);
     },
   },
