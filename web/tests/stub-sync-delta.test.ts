@@ -32,8 +32,8 @@ interface Seeded {
   sampleItems: Array<{ id: string; name: string; sellPaise: number; quantity: number }>;
 }
 
-/** What a write changed: the ids of each list, and the fields the pulled items must carry now. */
-type Changed = Partial<Lists> & { fields?: Record<string, Record<string, unknown>> };
+/** By item id, fields the pulled item must carry after a write. */
+type ItemFields = Record<string, Record<string, unknown>>;
 
 async function call<Data>(method: string, path: string, body?: unknown): Promise<Data> {
   const reply = await callAs<{ data: Data; error?: { message: string } }>(stub, {
@@ -132,7 +132,9 @@ describe("a delta from the stub at a seeded size", () => {
 
     let postedBill = "";
     const line = (item: { id: string; name: string; sellPaise: number }, qty: number) => ({ inventoryItemId: item.id, name: item.name, qty, priceRupees: item.sellPaise / 100 });
-    const writes: Array<{ name: string; write: () => Promise<Changed> }> = [
+    // What the write in hand set on the items it changed, checked on the pulled rows.
+    let newFields: ItemFields = {};
+    const writes: Array<{ name: string; write: () => Promise<Partial<Lists>> }> = [
       {
         name: "a bill pushed by a device, for a new customer",
         write: async () => {
@@ -170,10 +172,8 @@ describe("a delta from the stub at a seeded size", () => {
             lines: [{ lineKey, returnQty: 1 }],
             exchangeItems: [{ inventoryItemId: fourth.id, name: fourth.name, qty: 1, priceRupees: fourth.sellPaise / 100 }],
           });
-          return {
-            inventory: [third.id, fourth.id],
-            fields: { [third.id]: { quantity: backBefore + 1 }, [fourth.id]: { quantity: outBefore - 1 } },
-          };
+          newFields = { [third.id]: { quantity: backBefore + 1 }, [fourth.id]: { quantity: outBefore - 1 } };
+          return { inventory: [third.id, fourth.id] };
         },
       },
       {
@@ -182,7 +182,8 @@ describe("a delta from the stub at a seeded size", () => {
           const before = storedItem(first.id).quantity;
           const answer = await call<{ deleted: number }>("POST", "/api/v1/shop/retail-invoices/bulk-delete", { ids: ["delta-bill-1"] });
           expect(answer.deleted).toBe(1);
-          return { inventory: [first.id], fields: { [first.id]: { quantity: before + 1 } } };
+          newFields = { [first.id]: { quantity: before + 1 } };
+          return { inventory: [first.id] };
         },
       },
       {
@@ -196,7 +197,8 @@ describe("a delta from the stub at a seeded size", () => {
           await postTestSurface(stub, `/wholesale/orders/${order.id}/progress`, { lines: [{ inventoryItemId: fifth.id, packedQtyPcs: 2 }] });
           const salesBefore = saleIdsNow();
           await call("POST", `/api/v1/wholesale/orders/${order.id}/bill`, { qtyMode: "packed" });
-          return { inventory: [fifth.id], sales: added(salesBefore, saleIdsNow()), fields: { [fifth.id]: { quantity: before - 2 } } };
+          newFields = { [fifth.id]: { quantity: before - 2 } };
+          return { inventory: [fifth.id], sales: added(salesBefore, saleIdsNow()) };
         },
       },
       {
@@ -205,7 +207,8 @@ describe("a delta from the stub at a seeded size", () => {
           const productId = storedItem(second.id).productId;
           const ofProduct = stub.server.state.data.items.filter((item) => item.productId === productId).map((item) => item.id);
           await call("PATCH", `/api/v1/shop/products/${productId}`, { name: "Delta Renamed", brand: "Delta Brand" });
-          return { inventory: ofProduct, fields: Object.fromEntries(ofProduct.map((id) => [id, { productName: "Delta Renamed", brand: "Delta Brand" }])) };
+          newFields = Object.fromEntries(ofProduct.map((id) => [id, { productName: "Delta Renamed", brand: "Delta Brand" }]));
+          return { inventory: ofProduct };
         },
       },
       {
@@ -217,14 +220,16 @@ describe("a delta from the stub at a seeded size", () => {
           await call("POST", "/api/v1/shop/inventory/tools", { action: "bulk-import", csv: "name,qty,sell price\nDelta Cap,5,99\n" });
           const made = stub.server.state.data.items.filter((item) => !itemsBefore.has(item.id));
           expect(made.map((item) => item.productName ?? item.name).sort()).toEqual(["Delta Cap", "Delta Tee", "Delta Tee"]);
-          return { inventory: made.map((item) => item.id), fields: Object.fromEntries(made.map((item) => [item.id, { quantity: item.quantity, productName: item.productName }])) };
+          newFields = Object.fromEntries(made.map((item) => [item.id, { quantity: item.quantity, productName: item.productName }]));
+          return { inventory: made.map((item) => item.id) };
         },
       },
       {
         name: "a stock count on the stock list",
         write: async () => {
           await call("PATCH", "/api/v1/shop/inventory", { itemId: fourth.id, quantity: 7 });
-          return { inventory: [fourth.id], fields: { [fourth.id]: { quantity: 7 } } };
+          newFields = { [fourth.id]: { quantity: 7 } };
+          return { inventory: [fourth.id] };
         },
       },
       {
@@ -279,10 +284,11 @@ describe("a delta from the stub at a seeded size", () => {
       },
     ];
     for (const { name, write } of writes) {
-      const { fields = {}, ...changed } = await write();
+      newFields = {};
+      const changed = await write();
       await stub.advanceClock(CLOCK_STEP_MS);
       const answer = await delta(cursor);
-      expect({ name, ...answer }).toMatchObject({ name, ...onlyChanged(changed), items: fields });
+      expect({ name, ...answer }).toMatchObject({ name, ...onlyChanged(changed), items: newFields });
       cursor = answer.cursor;
       await stub.advanceClock(CLOCK_STEP_MS);
     }
