@@ -36,7 +36,6 @@ import { memberRoutes } from "./routes/members.js";
 import { opsRoutes } from "./routes/ops.js";
 import { organizationRoutes } from "./routes/organizations.js";
 import { paymentTerminalRoutes, paymentTerminalTestRoutes } from "./routes/payment-terminal.js";
-import { returnsRoutes } from "./routes/returns.js";
 import { returnsListRoutes } from "./routes/returns-list.js";
 import { invoiceHistoryRoutes, invoiceHistoryTestRoutes } from "./routes/invoice-history.js";
 import { productRoutes } from "./routes/products.js";
@@ -103,7 +102,6 @@ const API_ROUTES: readonly Route[] = [
   ...dashboardRoutes,
   ...channelRoutes,
   ...inventoryAnalyticsRoutes,
-  ...returnsRoutes,
   ...invoiceHistoryRoutes,
   ...returnsListRoutes,
   ...productRoutes,

@@ -1,10 +1,11 @@
 // The stub's delta pull and change manifest at a seeded size: after one write,
-// by a device's push or by a route of the server's own (a bill posted or
-// edited, a stock count, a customer made or edited, a staff member added or
+// by a device's push or by a route of the server's own (a bill posted, edited
+// or deleted, a return or exchange, a party order billed, items made, a stock
+// count, a product renamed, a customer made or edited, a staff member added or
 // changed), a delta from the cursor before it hands exactly what that write
-// changed and nothing of the rest of the shop; so do the wholesale pull's
-// catalogue and the staff of a catalogue repair. Also the change journal they
-// read, on its own.
+// changed, with the items' new counts and names, and nothing of the rest of
+// the shop; so do the wholesale pull's catalogue and the staff of a catalogue
+// repair. Also the change journal they read, on its own.
 import { describe, expect, it } from "vitest";
 
 import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal, OrderedIdIndex } from "../../stub-server/src/change-index";
@@ -28,8 +29,11 @@ interface Manifest {
 }
 
 interface Seeded {
-  sampleItems: Array<{ id: string; name: string; sellPaise: number }>;
+  sampleItems: Array<{ id: string; name: string; sellPaise: number; quantity: number }>;
 }
+
+/** By item id, fields the pulled item must carry after a write. */
+type ItemFields = Record<string, Record<string, unknown>>;
 
 async function call<Data>(method: string, path: string, body?: unknown): Promise<Data> {
   const reply = await callAs<{ data: Data; error?: { message: string } }>(stub, {
@@ -44,7 +48,7 @@ async function call<Data>(method: string, path: string, body?: unknown): Promise
 }
 
 /** The ids of every list a delta from `since` hands, of the change manifest and of the wholesale pull (its catalogue profiles) from the same cursor. */
-async function delta(since: string | null): Promise<{ pulled: Lists; manifest: Manifest; cursor: string }> {
+async function delta(since: string | null): Promise<{ pulled: Lists; manifest: Manifest; cursor: string; items: Record<string, Record<string, unknown>> }> {
   const query = `windowDays=3650&inventoryLimit=1000&recordsLimit=1000${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
   const answer = syncPullResultSchema.parse(await call("GET", `/api/v1/sync/pull?${query}`));
   const changesPath = `/api/v1/sync/changes?windowDays=3650${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
@@ -72,7 +76,8 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: M
     staffIds: [...changes.staffIds].sort(),
   };
   if (answer.cursor === null) throw new Error("a pull without a cursor");
-  return { pulled, manifest, cursor: answer.cursor };
+  const items = Object.fromEntries(answer.inventory.map((row) => [String(row.id), row as Record<string, unknown>]));
+  return { pulled, manifest, cursor: answer.cursor, items };
 }
 
 function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Manifest } {
@@ -94,6 +99,11 @@ function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Manife
   return { pulled, manifest };
 }
 
+const storedItem = (id: string) => {
+  const item = stub.server.state.data.items.find((candidate) => candidate.id === id);
+  if (!item) throw new Error(`no item ${id}`);
+  return item;
+};
 const saleIdsNow = () => new Set(stub.server.state.data.sales.map((sale) => sale.id));
 const customerIdsNow = () => new Set(stub.server.state.data.customers.map((customer) => customer.id));
 const added = (before: Set<string>, after: Set<string>) => [...after].filter((id) => !before.has(id));
@@ -106,11 +116,11 @@ describe("a delta from the stub at a seeded size", () => {
       body: JSON.stringify({ size: "S" }),
     });
     const seeded = ((await response.json()) as { data: Seeded }).data;
-    const [first, second, third, fourth] = seeded.sampleItems;
-    if (!first || !second || !third || !fourth) throw new Error("the seeded shop has too few sample items");
+    const [first, second, third, fourth, fifth] = seeded.sampleItems;
+    if (!first || !second || !third || !fourth || !fifth) throw new Error("the seeded shop has too few sample items");
     const seededCustomer = stub.server.state.data.customers.find((customer) => customer.id.startsWith("5ca1e0c3"));
     if (!seededCustomer) throw new Error("the seeded shop has no customer");
-    await postTestSurface(stub, "/organization", { settings: { shop: { invoiceAdminPolicy: { allowEdit: true, editWindow: "all" } } } });
+    await postTestSurface(stub, "/organization", { settings: { shop: { invoiceAdminPolicy: { allowEdit: true, allowDelete: true, editWindow: "all" } } } });
 
     // The device's first pull, and one more for the bills it found first then: from here nothing has changed.
     const full = await delta(null);
@@ -122,6 +132,8 @@ describe("a delta from the stub at a seeded size", () => {
 
     let postedBill = "";
     const line = (item: { id: string; name: string; sellPaise: number }, qty: number) => ({ inventoryItemId: item.id, name: item.name, qty, priceRupees: item.sellPaise / 100 });
+    // What the write in hand set on the items it changed, checked on the pulled rows.
+    let newFields: ItemFields = {};
     const writes: Array<{ name: string; write: () => Promise<Partial<Lists>> }> = [
       {
         name: "a bill pushed by a device, for a new customer",
@@ -149,9 +161,74 @@ describe("a delta from the stub at a seeded size", () => {
         },
       },
       {
+        name: "an exchange on the returns page: the bill's goods back, a replacement out of stock",
+        write: async () => {
+          const [bill] = stub.server.state.data.sales.filter((sale) => sale.id === postedBill);
+          const lineKey = bill?.items[0]?.lineKey ?? "";
+          const [backBefore, outBefore] = [storedItem(third.id).quantity, storedItem(fourth.id).quantity];
+          await call("POST", "/api/v1/shop/returns", {
+            shopSaleId: postedBill,
+            type: "EXCHANGE",
+            lines: [{ lineKey, returnQty: 1 }],
+            exchangeItems: [{ inventoryItemId: fourth.id, name: fourth.name, qty: 1, priceRupees: fourth.sellPaise / 100 }],
+          });
+          newFields = { [third.id]: { quantity: backBefore + 1 }, [fourth.id]: { quantity: outBefore - 1 } };
+          return { inventory: [third.id, fourth.id] };
+        },
+      },
+      {
+        name: "the device's bill deleted on the bills page",
+        write: async () => {
+          const before = storedItem(first.id).quantity;
+          const answer = await call<{ deleted: number }>("POST", "/api/v1/shop/retail-invoices/bulk-delete", { ids: ["delta-bill-1"] });
+          expect(answer.deleted).toBe(1);
+          newFields = { [first.id]: { quantity: before + 1 } };
+          return { inventory: [first.id] };
+        },
+      },
+      {
+        name: "a party order billed",
+        write: async () => {
+          const before = storedItem(fifth.id).quantity;
+          const { order } = await call<{ order: { id: string } }>("POST", "/api/v1/wholesale/orders", {
+            partyName: "Delta Motors",
+            lines: [{ inventoryItemId: fifth.id, productName: fifth.name, requiredQtyPcs: 2 }],
+          });
+          await postTestSurface(stub, `/wholesale/orders/${order.id}/progress`, { lines: [{ inventoryItemId: fifth.id, packedQtyPcs: 2 }] });
+          const salesBefore = saleIdsNow();
+          await call("POST", `/api/v1/wholesale/orders/${order.id}/bill`, { qtyMode: "packed" });
+          newFields = { [fifth.id]: { quantity: before - 2 } };
+          return { inventory: [fifth.id], sales: added(salesBefore, saleIdsNow()) };
+        },
+      },
+      {
+        name: "a product renamed on the stock list: each of its items",
+        write: async () => {
+          const productId = storedItem(second.id).productId;
+          const ofProduct = stub.server.state.data.items.filter((item) => item.productId === productId).map((item) => item.id);
+          await call("PATCH", `/api/v1/shop/products/${productId}`, { name: "Delta Renamed", brand: "Delta Brand" });
+          newFields = Object.fromEntries(ofProduct.map((id) => [id, { productName: "Delta Renamed", brand: "Delta Brand" }]));
+          return { inventory: ofProduct };
+        },
+      },
+      {
+        name: "items made on the server: a product, a size added to it, a product imported",
+        write: async () => {
+          const itemsBefore = new Set(stub.server.state.data.items.map((item) => item.id));
+          const product = await call<{ id: string }>("POST", "/api/v1/shop/products", { name: "Delta Tee", variants: [{ size: "M", sellRupees: 300, quantity: 4 }] });
+          await call("POST", `/api/v1/shop/products/${product.id}`, { variants: [{ size: "L", quantity: 2 }] });
+          await call("POST", "/api/v1/shop/inventory/tools", { action: "bulk-import", csv: "name,qty,sell price\nDelta Cap,5,99\n" });
+          const made = stub.server.state.data.items.filter((item) => !itemsBefore.has(item.id));
+          expect(made.map((item) => item.productName ?? item.name).sort()).toEqual(["Delta Cap", "Delta Tee", "Delta Tee"]);
+          newFields = Object.fromEntries(made.map((item) => [item.id, { quantity: item.quantity, productName: item.productName }]));
+          return { inventory: made.map((item) => item.id) };
+        },
+      },
+      {
         name: "a stock count on the stock list",
         write: async () => {
           await call("PATCH", "/api/v1/shop/inventory", { itemId: fourth.id, quantity: 7 });
+          newFields = { [fourth.id]: { quantity: 7 } };
           return { inventory: [fourth.id] };
         },
       },
@@ -207,10 +284,11 @@ describe("a delta from the stub at a seeded size", () => {
       },
     ];
     for (const { name, write } of writes) {
+      newFields = {};
       const changed = await write();
       await stub.advanceClock(CLOCK_STEP_MS);
       const answer = await delta(cursor);
-      expect({ name, ...answer }).toMatchObject({ name, ...onlyChanged(changed) });
+      expect({ name, ...answer }).toMatchObject({ name, ...onlyChanged(changed), items: newFields });
       cursor = answer.cursor;
       await stub.advanceClock(CLOCK_STEP_MS);
     }

@@ -194,6 +194,7 @@ function bulkImport(context: RouteContext, csv: string) {
         expiryDate: row.text.expiryDate ?? null,
       };
       context.state.data.items.push(item);
+      markItemChanged(context.state, item.organizationId, item.id);
     }
   }
   errors.sort((left, right) => Number(/^Row (\d+)/.exec(left)?.[1] ?? 0) - Number(/^Row (\d+)/.exec(right)?.[1] ?? 0));

@@ -21,7 +21,7 @@ import { startOfDayInZone } from "../day-clock.js";
 import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
 import { billNumbersOf, matchesReceiptBarcode } from "./sales-store.js";
-import { noteItemEdited } from "../record-edits.js";
+import { markItemChanged } from "./sync.js";
 
 export const INVOICE_HISTORY_TEXTS = {
   invoiceNotFound: "Invoice not found",
@@ -290,7 +290,7 @@ function deleteSale(state: StubState, sale: StubSale): void {
     const stillOut = roundQty(line.qty - Math.min(line.qty, returnedQtyOf(state, sale, line.lineKey)));
     if (item && stillOut > 0) {
       item.quantity = roundQty(item.quantity + stillOut);
-      noteItemEdited(state, item.organizationId, item.id);
+      markItemChanged(state, item.organizationId, item.id);
     }
   }
   state.data.sales = state.data.sales.filter((candidate) => candidate !== sale);

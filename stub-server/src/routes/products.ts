@@ -17,6 +17,7 @@ import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { ACCESS_TEXTS } from "../access.js";
 import { optionalPaiseOf } from "../paise.js";
+import { markItemChanged } from "./sync.js";
 
 export const PRODUCT_TEXTS = {
   blankVariant: "Each variant needs a name, size, colour, price or code",
@@ -289,6 +290,8 @@ export const productRoutes: Route[] = [
 
       state.data.products.push(product);
       state.data.items.push(...items);
+      // A device's next pull brings the new items, as it brings the stock it changed.
+      for (const item of items) markItemChanged(state, item.organizationId, item.id);
       return ok({ ...product, variants: items }, 201);
     },
   },

@@ -1,8 +1,14 @@
-// Returns and exchanges already made, newest first: those against one bill
-// (the bill page's panel) or the branch's in cursor pages, and one by id.
+// Returns and exchanges: taking one against a bill of the branch in the
+// headers, and those already made, newest first: those against one bill (the
+// bill page's panel) or the branch's in cursor pages, and one by id.
+import { randomUUID } from "node:crypto";
+
 import type { StubReturnReceipt } from "../fixture.js";
-import { ApiFailure, ok } from "../http.js";
+import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
+import { mayProcessReturns, receiptView, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
+import { billingBranch, branchSaleById } from "./sales-store.js";
+import { markItemChanged } from "./sync.js";
 
 const TEXTS = {
   returnNotFound: "Return not found",
@@ -27,6 +33,24 @@ function listItem(receipt: StubReturnReceipt) {
 }
 
 export const returnsListRoutes: Route[] = [
+  {
+    method: "POST",
+    path: "/api/v1/shop/returns",
+    access: "organization",
+    handle: (context) => {
+      const scope = scopeOf(context);
+      if (!mayProcessReturns(context, scope)) throw new ApiFailure(403, "FORBIDDEN", RETURNS_TEXTS.notAllowed);
+      const branch = billingBranch(context);
+      const body = parseBody(returnCreateSchema, context.request.body);
+      const sale = branchSaleById(context, branch, body.shopSaleId);
+      if (!sale) throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.saleNotFound);
+      const receipt = recordReturn(context, branch, sale, body, randomUUID());
+      // The stock moved: a device's next pull brings the new counts, as after a pushed return.
+      const moved = new Set(receipt.lines.map((line) => line.inventoryItemId).filter((id): id is string => id !== null));
+      for (const id of moved) markItemChanged(context.state, sale.organizationId, id);
+      return ok(receiptView(receipt), 201);
+    },
+  },
   {
     method: "GET",
     path: "/api/v1/shop/returns",

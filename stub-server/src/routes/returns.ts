@@ -3,17 +3,14 @@
 // hands out replacement goods (stock falls) and may link the new bill that
 // carried them. Nothing is ever taken back beyond what remains of a line, and
 // only members who may process returns may create one.
-import { randomUUID } from "node:crypto";
-
 import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import type { StubBranch, StubItem, StubReturnReceipt, StubReturnReceiptLine, StubSale } from "../fixture.js";
-import { ApiFailure, ok, parseBody } from "../http.js";
-import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
-import { billingBranch, branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
+import { ApiFailure } from "../http.js";
+import type { OrganizationScope, RouteContext } from "../router.js";
+import { branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
-import { noteItemEdited } from "../record-edits.js";
 
 export const RETURNS_TEXTS = {
   notAllowed: "Not allowed to process returns",
@@ -92,29 +89,14 @@ function stockItem(context: RouteContext, organizationId: string, id: string): S
   return context.state.data.items.find((item) => item.id === id && item.organizationId === organizationId) ?? null;
 }
 
-export const returnsRoutes: Route[] = [
-  {
-    method: "POST",
-    path: "/api/v1/shop/returns",
-    access: "organization",
-    handle: (context) => {
-      const scope = scopeOf(context);
-      if (!mayProcessReturns(context, scope)) throw new ApiFailure(403, "FORBIDDEN", RETURNS_TEXTS.notAllowed);
-      const branch = billingBranch(context);
-      const body = parseBody(returnCreateSchema, context.request.body);
-      const sale = branchSaleById(context, branch, body.shopSaleId);
-      if (!sale) throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.saleNotFound);
-      return ok(receiptView(recordReturn(context, branch, sale, body, randomUUID())), 201);
-    },
-  },
-];
-
 export type ReturnBody = z.infer<typeof returnCreateSchema>;
 
 /**
  * Takes a return or exchange against a stored bill, whole or not at all: the
  * route's and a device's pushed return both come here, so the bill's returns,
- * its returnable lines and the stock read the same records.
+ * its returnable lines and the stock read the same records. The caller marks
+ * the receipt's items changed for the devices' sync, as its other stock
+ * writes are marked.
  */
 export function recordReturn(context: RouteContext, branch: StubBranch, sale: StubSale, body: ReturnBody, id: string): StubReturnReceipt {
   if (sale.status !== "COMPLETED") throw new ApiFailure(409, "CONFLICT", RETURNS_TEXTS.cannotBeReturned);
@@ -203,12 +185,10 @@ export function recordReturn(context: RouteContext, branch: StubBranch, sale: St
     const item = line.inventoryItemId ? stockItem(context, sale.organizationId, line.inventoryItemId) : null;
     if (item) {
       item.quantity = roundQty(item.quantity + qty);
-      noteItemEdited(state, item.organizationId, item.id);
     }
   }
   for (const [item, qty] of outgoing) {
     item.quantity = roundQty(item.quantity - qty);
-    noteItemEdited(state, item.organizationId, item.id);
   }
 
   const receipt: StubReturnReceipt = {

@@ -13,7 +13,7 @@ import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { generatedBarcode, mayManageInventory, PRODUCT_TEXTS, targetBranch } from "./products.js";
 import { markItemChanged } from "./sync.js";
-import { itemEditsSince, noteItemEdited } from "../record-edits.js";
+import { itemEditsSince } from "../record-edits.js";
 import { optionalPaiseOf } from "../paise.js";
 import {
   categoryLookup,
@@ -588,6 +588,7 @@ export const shopStockRoutes: Route[] = [
       });
       product.hasVariants = true;
       context.state.data.items.push(...created);
+      for (const item of created) markItemChanged(context.state, item.organizationId, item.id);
       return ok({ variants: created.map(variantView) }, 201);
     },
   },
@@ -615,7 +616,7 @@ export const shopStockRoutes: Route[] = [
         item.brand = product.brand;
         item.categoryKey = product.categoryKey;
         item.subCategoryKey = product.subCategoryKey;
-        noteItemEdited(context.state, item.organizationId, item.id);
+        markItemChanged(context.state, item.organizationId, item.id);
         noteItemNameChanged(context.state.data, item);
       }
       return ok(product);

@@ -16,8 +16,7 @@ import { buildWorkbook } from "../workbook.js";
 import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
-import { changedSince, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
-import { noteItemEdited } from "../record-edits.js";
+import { changedSince, markItemChanged, markSaleChanged, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
 import { catalogProfiles } from "./wholesale-catalog.js";
 import {
   orderStateOf,
@@ -653,11 +652,13 @@ function billOrder(context: RouteContext): Answer {
   }
   // Everything is decided: now the changes land together.
   state.data.sales.push(sale);
+  // Marked as a counter bill is: seen by the sync now, not first by a pull, which would hand it again from that pull's cursor.
+  markSaleChanged(state, sale.organizationId, sale.id);
   for (const line of saleLines) {
     const item = line.inventoryItemId ? items.get(line.inventoryItemId) : undefined;
     if (item) {
       item.quantity = Math.max(0, item.quantity - line.qty);
-      noteItemEdited(state, item.organizationId, item.id);
+      markItemChanged(state, item.organizationId, item.id);
     }
   }
   order.shopSaleId = sale.id;
