@@ -631,6 +631,28 @@ describe("upgrading a store written before the read indexes", () => {
     });
   }
 
+  /**
+   * A store as an older version left it: every store of today, with the
+   * organisation index where `keepsOrgIndex` says and the read indexes of today
+   * that `hadIndex` lets through.
+   */
+  function openOldVersion(factory: IDBFactory, version: number, hadIndex: (name: string) => boolean, keepsOrgIndex: (store: string) => boolean = () => true): Promise<IDBDatabase> {
+    return new Promise((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME, version);
+      request.onupgradeneeded = () => {
+        for (const store of LOCAL_STORE_NAMES) {
+          const created = request.result.createObjectStore(store, { keyPath: "id" });
+          if (keepsOrgIndex(store)) created.createIndex("orgId", "orgId", { unique: false });
+          for (const index of EXTRA_INDEXES[store].filter((candidate) => hadIndex(candidate.name))) {
+            created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+          }
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
   async function putRows(db: IDBDatabase, store: string, records: unknown[]): Promise<void> {
     const tx = db.transaction(store, "readwrite");
     for (const record of records) tx.objectStore(store).put(record);
@@ -692,21 +714,8 @@ describe("upgrading a store written before the read indexes", () => {
     const factory = new IDBFactory();
     const lamp: LocalRow = { id: "i-lamp", orgId: ORG, data: { id: "i-lamp", name: "Brass Lamp", quantity: 1, reorderLevel: 4, sellPaise: "25000", categoryKey: "decor" } };
     const mug: LocalRow = { id: "i-mug", orgId: ORG, data: { id: "i-mug", name: "Steel Mug", quantity: 9, sellPaise: "9900", categoryKey: "kitchen" } };
-    // Version 6 had every read index but the head words, and wrote each head's key.
-    const old = await new Promise<IDBDatabase>((resolve, reject) => {
-      const request = factory.open(LOCAL_DB_NAME, 6);
-      request.onupgradeneeded = () => {
-        for (const store of LOCAL_STORE_NAMES) {
-          const created = request.result.createObjectStore(store, { keyPath: "id" });
-          created.createIndex("orgId", "orgId", { unique: false });
-          for (const index of EXTRA_INDEXES[store].filter((candidate) => candidate.name !== "headWords")) {
-            created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
-          }
-        }
-      };
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
+    // Version 6 had every read index but the head words (and the later stock index), and wrote each head's key.
+    const old = await openOldVersion(factory, 6, (name) => name !== "headWords" && name !== "stock");
     await putRows(
       old,
       "inventory",
@@ -726,19 +735,8 @@ describe("upgrading a store written before the read indexes", () => {
 
   it("reads the sales of a store of version 8 through \"newest\" once their organisation index is dropped, every row kept", async () => {
     const factory = new IDBFactory();
-    // Version 8: every store with its organisation index and the read indexes of today.
-    const old = await new Promise<IDBDatabase>((resolve, reject) => {
-      const request = factory.open(LOCAL_DB_NAME, 8);
-      request.onupgradeneeded = () => {
-        for (const store of LOCAL_STORE_NAMES) {
-          const created = request.result.createObjectStore(store, { keyPath: "id" });
-          created.createIndex("orgId", "orgId", { unique: false });
-          for (const index of EXTRA_INDEXES[store]) created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
-        }
-      };
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
+    // Version 8: every store with its organisation index and the read indexes of today but the later stock index.
+    const old = await openOldVersion(factory, 8, (name) => name !== "stock");
     const bill = (id: string, orgId = ORG): LocalRow => ({ id, orgId, data: { id, createdAt: `2025-0${id.slice(-1)}-01T10:00:00.000Z`, billNumber: `A/${id}` } });
     const ours = [bill("s-3"), bill("s-1"), bill("s-2")];
     // Version 8 wrote no date key for a sale whose data is not an object: it was in the organisation index alone.
@@ -775,20 +773,7 @@ describe("upgrading a store written before the read indexes", () => {
   it("adds the stock index and the insights' figures to a store of version 9, every row kept", async () => {
     const factory = new IDBFactory();
     // Version 9: the read indexes of today but the stock index, sales without their organisation index.
-    const old = await new Promise<IDBDatabase>((resolve, reject) => {
-      const request = factory.open(LOCAL_DB_NAME, 9);
-      request.onupgradeneeded = () => {
-        for (const store of LOCAL_STORE_NAMES) {
-          const created = request.result.createObjectStore(store, { keyPath: "id" });
-          if (store !== "sales") created.createIndex("orgId", "orgId", { unique: false });
-          for (const index of EXTRA_INDEXES[store].filter((candidate) => candidate.name !== "stock")) {
-            created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
-          }
-        }
-      };
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
+    const old = await openOldVersion(factory, 9, (name) => name !== "stock", (store) => store !== "sales");
     const items: LocalRow[] = [
       { id: "i-lamp", orgId: ORG, data: { id: "i-lamp", name: "Brass Lamp", branchId: "b-1", quantity: 3, reorderLevel: 4, sellPaise: "25000", barcode: "8900000000017" } },
       { id: "i-mug", orgId: ORG, data: { id: "i-mug", name: "Steel Mug", branchId: "b-1", quantity: 9, sellPaise: "9900" } },
