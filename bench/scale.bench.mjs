@@ -52,6 +52,8 @@ const LIMIT = {
 };
 const BILLS = Number(process.env.SCALE_BILLS ?? 20);
 const PAGE_CHANGES = Number(process.env.SCALE_PAGE_CHANGES ?? 100);
+const SCAN_ROUNDS = 9;
+const SEARCH_ROUNDS = 7;
 const OFFLINE_BILLS = Number(process.env.SCALE_OFFLINE_BILLS ?? 50);
 // Changes to each page its figure is the median of: a page change is a few
 // hundred milliseconds, and one slow change of two moves a median of two.
@@ -567,15 +569,17 @@ async function runSize(context, size, figures) {
     for (const file of largeFiles(join(home, "data", "com.tovani.shop"))) console.log(`    ${file.name}: ${file.mb.toFixed(1)} MB`);
 
     // The counter: scans, a name search, Save & print on 80 mm.
-    if (everything) await track("scan to line (median of 5)", "ms", async () => {
+    // Enough of each that one slow key press does not move the figure.
+    if (everything) await track(`scan to line (median of ${SCAN_ROUNDS})`, "ms", async () => {
       await openEditor(program);
       const times = [];
-      for (let index = 0; index < 5; index += 1) times.push(await scan(program, sample().barcode));
+      for (let index = 0; index < SCAN_ROUNDS; index += 1) times.push(await scan(program, sample().barcode));
+      console.log(`    (${times.map((ms) => Math.round(ms)).join(", ")} ms)`);
       return median(times);
     });
-    if (everything) await track("name search to results (median of 3)", "ms", async () => {
+    if (everything) await track(`name search to results (median of ${SEARCH_ROUNDS})`, "ms", async () => {
       const searches = [];
-      for (let index = 0; index < 3; index += 1) searches.push(await nameSearch(program, sample().productName));
+      for (let index = 0; index < SEARCH_ROUNDS; index += 1) searches.push(await nameSearch(program, sample().productName));
       for (const search of searches) console.log(`    (${Math.round(search.ms)} ms: ${nameSearchParts(search)})`);
       return median(searches.map((search) => search.ms));
     });
