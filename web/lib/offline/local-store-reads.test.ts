@@ -128,6 +128,13 @@ function item(index: number): JsonObject {
   return inventoryItem(`item-${String(index).padStart(6, "0")}`, { barcode: `890${String(index).padStart(10, "0")}`, name: `Item ${index}`, ...low });
 }
 
+/** The main branch's stock insights as a read of every stored item and bill gives them: what the bounded reads must equal. */
+async function insightsFromEveryRecord(days: number) {
+  const db = getLocalDb();
+  const items = (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH);
+  return localInventoryAnalytics(items, await db.getAll<JsonObject>("sales", SHOP_ORG), MAIN_BRANCH, String(days));
+}
+
 function customer(index: number): JsonObject {
   // Two whose own record names a later sale than any bill here: the server saw one this device has not pulled.
   const lastSaleAt = index === 25 || index === 3 ? { lastSaleAt: new Date(Date.now() - 60_000).toISOString() } : {};
@@ -389,13 +396,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
     const answer = await handleLocalApi(`/api/v1/shop/inventory/analytics?days=${days}`);
     expect(readsByStore.get("sales")).toBeLessThanOrEqual(days * 24 + 2);
     vi.restoreAllMocks();
-    const db = getLocalDb();
-    const everything = localInventoryAnalytics(
-      (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH),
-      await db.getAll<JsonObject>("sales", SHOP_ORG),
-      MAIN_BRANCH,
-      String(days),
-    );
+    const everything = await insightsFromEveryRecord(days);
     expect(answer).toEqual(everything);
     expect((answer as { topSellers: Array<{ itemId: string }> }).topSellers.map((seller) => seller.itemId)).toEqual(["item-000004"]);
   });
@@ -425,13 +426,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
     const answer = (await handleLocalApi("/api/v1/shop/inventory/analytics?days=30")) as { bottomSellers: Array<{ label: string }> };
     const inventoryReads = readsByStore.get("inventory") ?? 0;
     vi.restoreAllMocks();
-    const db = getLocalDb();
-    const everything = localInventoryAnalytics(
-      (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH),
-      await db.getAll<JsonObject>("sales", SHOP_ORG),
-      MAIN_BRANCH,
-      "30",
-    );
+    const everything = await insightsFromEveryRecord(30);
     expect(answer).toEqual(everything);
     expect(answer.bottomSellers.map((seller) => seller.label)).toEqual(["alpha", "Delta", "epsilon", "Eta", "gamma"]);
     // The five best sellers and "Delta" by id; down the stock, the four unlimited walked past (sold), the seven and the one that ends the walk:
@@ -449,14 +444,8 @@ describe("hot paths read the same records in a shop six times the size", () => {
     sales.push(sale(99, { id: "sold-old", createdAt: new Date(Date.now() - 60 * DAY_MS).toISOString(), items: [saleLine("item-000001", 4, 50)] }));
     await seedShop({ inventory: catalogue, sales });
     vi.stubGlobal("IDBKeyRange", IDBKeyRange);
-    const db = getLocalDb();
-    for (const days of ["7", "30"]) {
-      const everything = localInventoryAnalytics(
-        (await db.getAll<JsonObject>("inventory", SHOP_ORG)).filter((row) => row.branchId === MAIN_BRANCH),
-        await db.getAll<JsonObject>("sales", SHOP_ORG),
-        MAIN_BRANCH,
-        days,
-      );
+    for (const days of [7, 30]) {
+      const everything = await insightsFromEveryRecord(days);
       expect(await handleLocalApi(`/api/v1/shop/inventory/analytics?days=${days}`)).toEqual(everything);
       expect(everything.bottomSellers.some((seller) => seller.qtySold > 0)).toBe(true);
     }
