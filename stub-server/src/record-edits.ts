@@ -7,27 +7,15 @@
 // are noted by their routes); appended records and replaced arrays the
 // readers see themselves.
 import { ChangeLog } from "./change-index.js";
-import type { FixtureData } from "./fixture.js";
+import { keptFor, type KeptPerShop } from "./kept-per-shop.js";
 import type { StubState } from "./state.js";
 
 type Kind = "items" | "sales";
 
-// Keyed by the fixture data object, which a reset replaces.
-const logs = new WeakMap<FixtureData, Map<string, ChangeLog>>();
+const logs: KeptPerShop<ChangeLog> = new WeakMap();
 
 function logOf(state: StubState, kind: Kind, organizationId: string): ChangeLog {
-  let byOrg = logs.get(state.data);
-  if (!byOrg) {
-    byOrg = new Map();
-    logs.set(state.data, byOrg);
-  }
-  const key = `${kind}\u0000${organizationId}`;
-  let log = byOrg.get(key);
-  if (!log) {
-    log = new ChangeLog();
-    byOrg.set(key, log);
-  }
-  return log;
+  return keptFor(logs, state.data, `${kind}\u0000${organizationId}`, () => new ChangeLog());
 }
 
 /** The item record changed in place. */

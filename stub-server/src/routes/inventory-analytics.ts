@@ -13,6 +13,7 @@ import { ok } from "../http.js";
 import { saleEditsSince } from "../record-edits.js";
 import { scopeOf, type Route } from "../router.js";
 import type { StubState } from "../state.js";
+import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
 
 type AnalyticsItem = StubItem & { reorderLevel?: number; displayName?: string };
 
@@ -223,35 +224,15 @@ class WindowSold {
 }
 
 // Each organisation's bills by time and each scope's windows, kept for the fixture data they were counted from.
-const salesByTime = new WeakMap<FixtureData, Map<string, SalesByTime>>();
-const windows = new WeakMap<FixtureData, Map<string, WindowSold>>();
+const salesByTime: KeptPerShop<SalesByTime> = new WeakMap();
+const windows: KeptPerShop<WindowSold> = new WeakMap();
 
 function salesByTimeOf(state: StubState, organizationId: string): SalesByTime {
-  let byOrg = salesByTime.get(state.data);
-  if (!byOrg) {
-    byOrg = new Map();
-    salesByTime.set(state.data, byOrg);
-  }
-  let found = byOrg.get(organizationId);
-  if (!found) {
-    found = new SalesByTime(organizationId);
-    byOrg.set(organizationId, found);
-  }
-  return found;
+  return keptFor(salesByTime, state.data, organizationId, () => new SalesByTime(organizationId));
 }
 
 function windowOf(state: StubState, key: string, days: AnalyticsWindow, inBranch: (branchId: string) => boolean): WindowSold {
-  let byKey = windows.get(state.data);
-  if (!byKey) {
-    byKey = new Map();
-    windows.set(state.data, byKey);
-  }
-  let found = byKey.get(key);
-  if (!found) {
-    found = new WindowSold(days, inBranch);
-    byKey.set(key, found);
-  }
-  return found;
+  return keptFor(windows, state.data, key, () => new WindowSold(days, inBranch));
 }
 
 /**

@@ -27,6 +27,7 @@ import {
   type ShopProductsPage,
 } from "../../../web/lib/inventory/product-list.js";
 import { KeptStockList } from "../kept-stock-list.js";
+import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
 import { noteItemNameChanged } from "../item-text-index.js";
 
 export const SHOP_STOCK_TEXTS = {
@@ -244,7 +245,7 @@ interface StockListScope {
 
 // Each organisation's and branch's stock list, kept for the fixture data it
 // was built from (a reset starts afresh).
-const keptLists = new WeakMap<FixtureData, Map<string, StockListScope>>();
+const keptLists: KeptPerShop<StockListScope> = new WeakMap();
 
 const productKeyOf = (item: Item) => item.productId ?? `item:${item.id}`;
 
@@ -347,29 +348,19 @@ function changedProducts(state: StubState, scope: StockListScope, organizationId
  */
 function stockListOf(state: StubState, organizationId: string, branchId: string | null) {
   const key = `${organizationId}\u0000${branchId ?? ""}`;
-  let lists = keptLists.get(state.data);
-  if (!lists) {
-    lists = new Map();
-    keptLists.set(state.data, lists);
-  }
-  let found = lists.get(key);
-  if (!found) {
-    found = {
-      list: new KeptStockList(),
-      items: null,
-      itemsSeen: 0,
-      products: null,
-      productsSeen: 0,
-      productsById: new Map(),
-      groups: new Map(),
-      grouped: new Map(),
-      itemCategory: new Map(),
-      categoryCounts: new Map(),
-      logAt: 0,
-    };
-    lists.set(key, found);
-  }
-  const scope = found;
+  const scope = keptFor(keptLists, state.data, key, (): StockListScope => ({
+    list: new KeptStockList(),
+    items: null,
+    itemsSeen: 0,
+    products: null,
+    productsSeen: 0,
+    productsById: new Map(),
+    groups: new Map(),
+    grouped: new Map(),
+    itemCategory: new Map(),
+    categoryCounts: new Map(),
+    logAt: 0,
+  }));
   const sorted = state.kept(`stock-list\u0000${key}`, () => {
     const custom = customCategoriesOf(state, organizationId);
     const lookup = categoryLookup(custom);

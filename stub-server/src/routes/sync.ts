@@ -37,6 +37,7 @@ import { staffMemberView } from "./staff-view.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
 import { WHOLESALE_ORDER_TEXTS } from "./wholesale-order-states.js";
 import { catalogProfile, catalogProfiles } from "./wholesale-catalog.js";
+import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
 
 export { nextServerBillNumber } from "./sales-store.js";
 
@@ -134,7 +135,7 @@ interface OrgSyncState {
 
 // Keyed by the fixture data object, which a reset replaces: a reset stub
 // starts with no sync history, and two stubs in one process never share one.
-const syncStates = new WeakMap<FixtureData, Map<string, OrgSyncState>>();
+const syncStates: KeptPerShop<OrgSyncState> = new WeakMap();
 
 function newOrgSyncState(): OrgSyncState {
   const records = Object.fromEntries(RECORD_KINDS.map((kind) => [kind, new Map<string, SyncRecord>()])) as Record<
@@ -166,17 +167,7 @@ function newOrgSyncState(): OrgSyncState {
 }
 
 function orgSyncState(state: StubState, organizationId: string): OrgSyncState {
-  let byOrg = syncStates.get(state.data);
-  if (!byOrg) {
-    byOrg = new Map();
-    syncStates.set(state.data, byOrg);
-  }
-  let orgState = byOrg.get(organizationId);
-  if (!orgState) {
-    orgState = newOrgSyncState();
-    byOrg.set(organizationId, orgState);
-  }
-  return orgState;
+  return keptFor(syncStates, state.data, organizationId, newOrgSyncState);
 }
 
 /** The synced lists the books post from. */
