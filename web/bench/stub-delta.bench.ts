@@ -7,9 +7,11 @@
 // halfway through the bills), the bill editor's catalogue read as each
 // bill starts, a scanned code looked up, a name searched in the product
 // picker (the item's product name, as the counter's name search asks it), the
-// product's variants the bill editor then asks for, and the stock page's calls
-// as a visit after the bill makes them (the list's first page, the categories,
-// the 30 days' insights). Each costs what changed or what it hands, not the shop, so L
+// product's variants the bill editor then asks for, the picker's first page
+// before anything is typed, the item search the counter's search list makes
+// (the item's product name), and the stock page's calls as a visit after the
+// bill makes them (the list's first page, the categories, the 30 and 90
+// days' insights). Each costs what changed or what it hands, not the shop, so L
 // should be about S. The stub runs in this process; the times are whole HTTP
 // requests.
 // Prints the median per size and L/S; asserts nothing.
@@ -38,9 +40,12 @@ const STEPS = [
   "scanned code",
   "name search",
   "product's variants",
+  "picker: first page",
+  "item search",
   "stock page: products",
   "stock page: categories",
   "stock page: insights",
+  "stock page: 90 days' insights",
 ] as const;
 type Step = (typeof STEPS)[number];
 
@@ -114,12 +119,18 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const beforeVariants = performance.now();
       await call(stub, accessToken, "GET", `/api/v1/shop/inventory?for=billing&productId=${encodeURIComponent(productId)}`);
       const variantsRead = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/picker/products?limit=40");
+      const pickerOpened = performance.now();
+      await call(stub, accessToken, "GET", `/api/v1/shop/inventory?q=${encodeURIComponent(item.productName)}&limit=50`);
+      const itemsSearched = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/shop/products?limit=50");
       const stockListed = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/shop/categories");
       const categoriesRead = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/shop/inventory/analytics?days=30");
       const insightsRead = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/inventory/analytics?days=90");
+      const quarterRead = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -134,9 +145,12 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["scanned code"].push(scanned - catalogueRead);
       timings["name search"].push(searched - scanned);
       timings["product's variants"].push(variantsRead - beforeVariants);
-      timings["stock page: products"].push(stockListed - variantsRead);
+      timings["picker: first page"].push(pickerOpened - variantsRead);
+      timings["item search"].push(itemsSearched - pickerOpened);
+      timings["stock page: products"].push(stockListed - itemsSearched);
       timings["stock page: categories"].push(categoriesRead - stockListed);
       timings["stock page: insights"].push(insightsRead - categoriesRead);
+      timings["stock page: 90 days' insights"].push(quarterRead - insightsRead);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {

@@ -7,7 +7,9 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { OrgRole } from "@/lib/access/org-permissions";
 import { reportBounds } from "@/lib/reports/report-dates";
 
-import { insightsBillsReadLast } from "../../stub-server/src/routes/inventory-analytics";
+import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
+
+import { insightsBillsReadLast, insightsItemsReadLast } from "../../stub-server/src/routes/inventory-analytics";
 import { markSaleChanged } from "../../stub-server/src/routes/sync";
 import { counterBillBody } from "./support/counter-bill";
 import { FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
@@ -18,6 +20,7 @@ const GUPTA = "c0000000-0000-4000-8000-000000000002";
 const KIRAN = FIXTURE_IDS.memberCustomer;
 /** A customer with no bills, no balances and no membership: the one that may be deleted. */
 const WALK_IN = "c0000000-0000-4000-8000-0000000000aa";
+const OIL = "d0000000-0000-4000-8000-000000000002";
 
 function addWalkIn(): void {
   stub.server.state.data.customers.push({ id: WALK_IN, organizationId: FIXTURE_IDS.testTraders, name: "Walk-in Once", phone: null, gstin: null, createdAt: "2025-01-12T05:00:00.000Z" });
@@ -309,21 +312,82 @@ describe("summaries", () => {
     await postTestSurface(stub, "/clock", { now: new Date(clock + 30 * 86_400_000).toISOString() });
     expect(await sellers(90)).toEqual(await sellersAfresh(90));
   });
+
+  it("answers the whole stock insights of every window and scope as a read of every item and bill, after each kind of write", async () => {
+    await postTestSurface(stub, "/scale", { size: "S" });
+    const state = stub.server.state;
+    const insights = async (days: 7 | 30 | 90, branchId: string) => (await call("GET", `/api/v1/shop/inventory/analytics?days=${days}`, { headers: { "X-Branch-Id": branchId } })).data;
+    const expectAsAfresh = async (write: string) => {
+      for (const branchId of [FIXTURE_IDS.mainBranch, ALL_BRANCHES_ID]) {
+        for (const days of [7, 30, 90] as const) expect(await insights(days, branchId), `${write}: ${days} days, ${branchId}`).toEqual(await insightsAfresh(days, branchId));
+      }
+    };
+    const item = (index: number) => {
+      const found = state.data.items.filter((candidate) => candidate.productId?.startsWith("5ca1e0a1"))[index];
+      if (!found) throw new Error("the seeded shop has too few items");
+      return found;
+    };
+    await expectAsAfresh("the seeded shop");
+    const slowest = async () => ((await insights(30, FIXTURE_IDS.mainBranch)) as { bottomSellers: Array<{ itemId: string }> }).bottomSellers;
+
+    // A bill of one item, pushed as a device does: the answer after it looks at that item alone.
+    const sold = item(3);
+    const push = await call("POST", "/api/v1/sync/push", {
+      body: { items: [{ id: "kept-push", kind: "sale.create", payload: { clientId: "kept-push", invoiceKind: "RETAIL", items: [{ inventoryItemId: sold.id, name: sold.name, qty: 40, priceRupees: 12.35 }] } }] },
+    });
+    expect(push.status).toBe(200);
+    expect((await insights(30, FIXTURE_IDS.mainBranch) as { topSellers: Array<{ itemId: string }> }).topSellers[0]?.itemId).toBe(sold.id);
+    expect(insightsItemsReadLast(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch, 30)).toBe(1);
+    await expectAsAfresh("a pushed bill");
+
+    const writes: Array<[string, () => Promise<unknown>]> = [
+      ["a counter bill", () => call("POST", "/api/v1/shop/tax-invoices", { body: counterBillBody("kept-counter") })],
+      ["a return", () => call("POST", "/api/v1/shop/returns", { body: { shopSaleId: FIXTURE_IDS.storedBill, type: "RETURN", lines: [{ lineKey: `inv:${OIL}:450`, returnQty: 1 }] } })],
+      ["the slowest seller's stock gone", async () => call("PATCH", "/api/v1/shop/inventory", { body: { itemId: (await slowest())[0]?.itemId, quantity: 0 } })],
+      ["stock made unlimited, a reorder level and a price", async () => {
+        await call("PATCH", "/api/v1/shop/inventory", { body: { itemId: item(7).id, quantity: 9999 } });
+        await call("PATCH", "/api/v1/shop/inventory", { body: { itemId: item(8).id, quantity: 2, reorderLevel: 5 } });
+        return call("PATCH", "/api/v1/shop/inventory", { body: { itemId: item(9).id, sellRupees: 1234.5 } });
+      }],
+      ["a product renamed", () => call("PATCH", `/api/v1/shop/products/${sold.productId}`, { body: { name: "Aardvark Renamed" } })],
+      ["a product added", () => call("POST", "/api/v1/shop/products", { body: { name: "Quartzline Tyre Valve", unit: "pcs", variants: [{ sellRupees: 40, quantity: 300 }] } })],
+      ["a bill deleted", async () => {
+        await call("PATCH", "/api/v1/shop/tax-invoices/settings", { body: { invoiceAdminPolicy: { allowEdit: true, editWindow: "all" } } });
+        return call("POST", "/api/v1/shop/tax-invoices/bulk-delete", { body: { ids: [FIXTURE_IDS.storedBill] } });
+      }],
+      ["an item deleted", () => call("DELETE", "/api/v1/shop/inventory", { body: { itemId: item(11).id } })],
+      ["an item seeded in another's place", () => postTestSurface(stub, "/seed", { items: [{ ...item(12), name: "Aaron Seeded", quantity: 5000 }] })],
+      ["a day passing", () => postTestSurface(stub, "/clock", { now: new Date(state.now() + 86_400_000).toISOString() })],
+      ["a month passing", () => postTestSurface(stub, "/clock", { now: new Date(state.now() + 30 * 86_400_000).toISOString() })],
+    ];
+    for (const [write, run] of writes) {
+      const reply = (await run()) as { status?: number } | undefined;
+      if (reply?.status !== undefined) expect(reply.status, write).toBeLessThan(300);
+      await expectAsAfresh(write);
+    }
+  });
 });
 
-/** The insights' top sellers counted from every bill of the window at once, as the route once did on each request. */
-async function sellersAfresh(days: number): Promise<Array<[string, number]>> {
+/** The whole stock insights of a scope worked out from every item and every bill at once, as the route once did on each request. */
+async function insightsAfresh(days: 7 | 30 | 90, branchId: string) {
   const { computeInventoryAnalytics } = await import("@/lib/inventory/inventory-analytics");
   const state = stub.server.state;
-  const now = state.now();
-  const items = state.data.items.filter((item) => item.organizationId === FIXTURE_IDS.testTraders && item.branchId === FIXTURE_IDS.mainBranch);
+  const inScope = (record: { organizationId: string; branchId: string }) =>
+    record.organizationId === FIXTURE_IDS.testTraders && (branchId === ALL_BRANCHES_ID || record.branchId === branchId);
   const lines = state.data.sales
-    .filter((sale) => sale.organizationId === FIXTURE_IDS.testTraders && sale.status === "COMPLETED" && sale.branchId === FIXTURE_IDS.mainBranch)
+    .filter((sale) => inScope(sale) && sale.status === "COMPLETED")
     .flatMap((sale) =>
       sale.items.flatMap((line) =>
         line.inventoryItemId ? [{ inventoryItemId: line.inventoryItemId, qty: line.qty, amountRupees: line.qty * line.priceRupees, soldAt: Date.parse(sale.createdAt) }] : [],
       ),
     );
-  const stock = items.map((item) => ({ id: item.id, label: (item as { displayName?: string }).displayName ?? item.name, quantity: item.quantity, sellPaise: item.sellPaise, barcode: item.barcode, reorderLevel: (item as { reorderLevel?: number }).reorderLevel ?? 0 }));
-  return computeInventoryAnalytics(stock, lines, days as 7 | 30 | 90, now).topSellers.map((seller) => [seller.label, seller.qtySold]);
+  const stock = state.data.items
+    .filter(inScope)
+    .map((item) => ({ id: item.id, label: (item as { displayName?: string }).displayName ?? item.name, quantity: item.quantity, sellPaise: item.sellPaise, barcode: item.barcode, reorderLevel: item.reorderLevel ?? 0 }));
+  return computeInventoryAnalytics(stock, lines, days, state.now());
+}
+
+/** The insights' top sellers counted from every bill of the window at once. */
+async function sellersAfresh(days: 7 | 30 | 90): Promise<Array<[string, number]>> {
+  return (await insightsAfresh(days, FIXTURE_IDS.mainBranch)).topSellers.map((seller) => [seller.label, seller.qtySold]);
 }

@@ -1,11 +1,15 @@
 // Stock insights of the branch in the headers: snapshot, best and slowest
 // sellers over 7, 30 or 90 days, from the stub's items and bills.
 import {
+  ANALYTICS_LIST_SIZE,
+  ANALYTICS_UNLIMITED_STOCK,
   analyticsWindowOf,
   analyticsWindowStart,
+  type AnalyticsSeller,
+  type AnalyticsSnapshot,
+  type AnalyticsStockItem,
   type AnalyticsWindow,
-  computeInventoryAnalytics,
-  type AnalyticsSoldLine,
+  type InventoryAnalytics,
 } from "../../../web/lib/inventory/inventory-analytics.js";
 import type { FixtureData, StubItem, StubSale } from "../fixture.js";
 import { ChangeLog } from "../change-index.js";
@@ -14,6 +18,8 @@ import { saleEditsSince } from "../record-edits.js";
 import { scopeOf, type Route } from "../router.js";
 import type { StubState } from "../state.js";
 import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
+import { KeptOrder } from "../kept-order.js";
+import { scopeItemsOf, type ScopeItems } from "../kept-scope-items.js";
 
 type AnalyticsItem = StubItem & { reorderLevel?: number; displayName?: string };
 
@@ -155,14 +161,16 @@ class WindowSold {
   private touchedAt = 0;
   /** The bills the last read looked at. */
   examined = new Set<string>();
+  /** The items whose figures the last read moved; null when it counted the window afresh. */
+  moved: Set<string> | null = null;
 
   constructor(
     private readonly days: AnalyticsWindow,
     private readonly inBranch: (branchId: string) => boolean,
   ) {}
 
-  /** One sold line per item sold in the window ending `now`, its quantities and takings summed. */
-  read(bills: SalesByTime, now: number): AnalyticsSoldLine[] {
+  /** Brings the window's figures to the window ending `now`. */
+  read(bills: SalesByTime, now: number): void {
     const since = analyticsWindowStart(this.days, now);
     const touched = bills.touchedSince(this.touchedAt);
     this.touchedAt = touched.end;
@@ -171,8 +179,10 @@ class WindowSold {
       this.counted.clear();
       this.sold.clear();
       this.generation = bills.generation;
+      this.moved = null;
       for (const sale of bills.between(since, now)) this.count(sale, since, now);
     } else {
+      this.moved = new Set();
       // Bills the window's start moved past, bills its end reached, and bills appended or changed.
       for (const sale of bills.between(this.since, since - 1)) this.uncount(sale.id);
       for (const sale of bills.between(this.until + 1, now)) this.count(sale, since, now);
@@ -184,7 +194,13 @@ class WindowSold {
     }
     this.since = since;
     this.until = now;
-    return [...this.sold].map(([inventoryItemId, total]) => ({ inventoryItemId, qty: total.qty, amountRupees: total.revenue, soldAt: now }));
+  }
+
+  /** What an item sold in the window, rounded as the ranked lists show it (as `soldInWindow` sums a line per item). */
+  figuresOf(itemId: string): { qtySold: number; revenueRupees: number } {
+    const total = this.sold.get(itemId);
+    if (!total || !(total.qty > 0)) return { qtySold: 0, revenueRupees: 0 };
+    return { qtySold: round2(total.qty), revenueRupees: round2(total.revenue) };
   }
 
   private count(sale: StubSale, since: number, now: number): void {
@@ -210,6 +226,7 @@ class WindowSold {
   }
 
   private add(line: CountedLine, by: 1 | -1): void {
+    this.moved?.add(line.itemId);
     const total = this.sold.get(line.itemId) ?? { qty: 0, revenue: 0, lines: 0 };
     total.lines += by;
     // An item whose last line left sells nothing, exactly (no sum of adds and takes left over).
@@ -223,16 +240,160 @@ class WindowSold {
   }
 }
 
-// Each organisation's bills by time and each scope's windows, kept for the fixture data they were counted from.
+function round2(value: number): number {
+  return Math.round(value * 100) / 100;
+}
+
+/** The share of the stock that counts in units and value: none for unlimited stock or a quantity below zero. */
+function countedQuantity(quantity: number): number {
+  return quantity >= ANALYTICS_UNLIMITED_STOCK ? 0 : Math.max(0, quantity);
+}
+
+/** An item as the insights read it. */
+function stockItemOf(item: AnalyticsItem): AnalyticsStockItem {
+  return {
+    id: item.id,
+    label: item.displayName ?? item.name,
+    quantity: item.quantity,
+    sellPaise: item.sellPaise,
+    barcode: item.barcode,
+    reorderLevel: item.reorderLevel ?? 0,
+  };
+}
+
+/**
+ * The snapshot of a scope's items as running counts, moved by each item that
+ * changes: units in thousandths and the value in thousandths of a paisa, kept
+ * exact, so that any order of changes gives the figure a sum over the
+ * catalogue gives.
+ */
+class SnapshotTally {
+  private items = 0;
+  private low = 0;
+  private noBarcode = 0;
+  private milliUnits = 0n;
+  private milliPaise = 0n;
+
+  add(item: AnalyticsStockItem, by: 1 | -1): void {
+    const counted = countedQuantity(item.quantity);
+    const milliUnits = BigInt(Number.isFinite(counted) ? Math.round(counted * 1000) : 0);
+    this.items += by;
+    if (item.reorderLevel > 0 && item.quantity <= item.reorderLevel) this.low += by;
+    if (!(item.barcode ?? "").trim()) this.noBarcode += by;
+    this.milliUnits += BigInt(by) * milliUnits;
+    this.milliPaise += BigInt(by) * milliUnits * BigInt(Math.round(item.sellPaise ?? 0));
+  }
+
+  snapshot(): AnalyticsSnapshot {
+    return {
+      skuCount: this.items,
+      totalUnits: round2(Number(this.milliUnits) / 1000),
+      stockValueRupees: round2(Number(this.milliPaise) / 100_000),
+      lowStockCount: this.low,
+      noBarcodeCount: this.noBarcode,
+    };
+  }
+}
+
+const byLabel = (left: AnalyticsSeller, right: AnalyticsSeller) => left.label.localeCompare(right.label) || left.itemId.localeCompare(right.itemId);
+/** The best sellers' order and the slowest sellers', as `computeInventoryAnalytics` ranks them. */
+const bestFirst = (left: AnalyticsSeller, right: AnalyticsSeller) =>
+  right.qtySold - left.qtySold || right.revenueRupees - left.revenueRupees || byLabel(left, right);
+const slowestFirst = (left: AnalyticsSeller, right: AnalyticsSeller) => left.qtySold - right.qtySold || right.stockQty - left.stockQty || byLabel(left, right);
+
+/**
+ * A scope's stock insights for one window, kept between requests: the
+ * snapshot as running counts, and the sellers in the best sellers' and the
+ * slowest sellers' orders (the items that sold, and those in stock), so that
+ * an answer reads its five rows of each. After a write only the items it
+ * changed and the items whose sales in the window moved are put back in their
+ * places; a new generation of the items, or a window counted afresh, orders
+ * every item again.
+ */
+class KeptInsights {
+  private generation = -1;
+  private position = 0;
+  private readonly stock = new Map<string, AnalyticsStockItem>();
+  private readonly sellers = new Map<string, AnalyticsSeller>();
+  private tally = new SnapshotTally();
+  private readonly best = new KeptOrder<AnalyticsSeller>(bestFirst);
+  private readonly slowest = new KeptOrder<AnalyticsSeller>(slowestFirst);
+  /** Items the last read looked at, for tests: what an answer cost. */
+  looked = 0;
+
+  read(scope: ScopeItems, sold: WindowSold): InventoryAnalytics {
+    const changed = scope.changedSince(this.generation, this.position);
+    this.generation = scope.generation;
+    this.position = changed.end;
+    if (changed.ids === null) {
+      this.tally = new SnapshotTally();
+      this.stock.clear();
+      for (const item of scope.byId.values()) {
+        const row = stockItemOf(item);
+        this.stock.set(row.id, row);
+        this.tally.add(row, 1);
+      }
+    } else {
+      for (const id of changed.ids) {
+        const was = this.stock.get(id);
+        if (was) this.tally.add(was, -1);
+        this.stock.delete(id);
+        const item = scope.byId.get(id);
+        if (!item) continue;
+        const row = stockItemOf(item);
+        this.stock.set(id, row);
+        this.tally.add(row, 1);
+      }
+    }
+    if (changed.ids === null || sold.moved === null) {
+      this.sellers.clear();
+      for (const row of this.stock.values()) this.sellers.set(row.id, this.sellerOf(row, sold));
+      const all = [...this.sellers.values()];
+      this.best.reset(all.filter((seller) => seller.qtySold > 0));
+      this.slowest.reset(all.filter((seller) => seller.stockQty > 0));
+      this.looked = this.stock.size;
+    } else {
+      const ids = new Set([...changed.ids, ...sold.moved]);
+      for (const id of ids) {
+        const was = this.sellers.get(id);
+        if (was) {
+          if (was.qtySold > 0) this.best.remove(was);
+          if (was.stockQty > 0) this.slowest.remove(was);
+          this.sellers.delete(id);
+        }
+        const row = this.stock.get(id);
+        if (!row) continue;
+        const seller = this.sellerOf(row, sold);
+        this.sellers.set(id, seller);
+        if (seller.qtySold > 0) this.best.put(seller);
+        if (seller.stockQty > 0) this.slowest.put(seller);
+      }
+      this.looked = ids.size;
+    }
+    return {
+      snapshot: this.tally.snapshot(),
+      topSellers: this.best.rows.slice(0, ANALYTICS_LIST_SIZE),
+      bottomSellers: this.slowest.rows.slice(0, ANALYTICS_LIST_SIZE),
+    };
+  }
+
+  private sellerOf(row: AnalyticsStockItem, sold: WindowSold): AnalyticsSeller {
+    const figures = sold.figuresOf(row.id);
+    return { itemId: row.id, label: row.label, qtySold: figures.qtySold, revenueRupees: figures.revenueRupees, stockQty: row.quantity };
+  }
+}
+
+// Each organisation's bills by time and each scope's windows (what sold, and the insights kept from it), kept
+// for the fixture data they were counted from.
 const salesByTime: KeptPerShop<SalesByTime> = new WeakMap();
-const windows: KeptPerShop<WindowSold> = new WeakMap();
+const windows: KeptPerShop<{ sold: WindowSold; insights: KeptInsights }> = new WeakMap();
 
 function salesByTimeOf(state: StubState, organizationId: string): SalesByTime {
   return keptFor(salesByTime, state.data, organizationId, () => new SalesByTime(organizationId));
 }
 
-function windowOf(state: StubState, key: string, days: AnalyticsWindow, inBranch: (branchId: string) => boolean): WindowSold {
-  return keptFor(windows, state.data, key, () => new WindowSold(days, inBranch));
+function windowOf(state: StubState, key: string, days: AnalyticsWindow, inBranch: (branchId: string) => boolean) {
+  return keptFor(windows, state.data, key, () => ({ sold: new WindowSold(days, inBranch), insights: new KeptInsights() }));
 }
 
 /**
@@ -249,6 +410,11 @@ export function insightsBillsReadLast(state: StubState, organizationId: string):
   return salesByTime.get(state.data)?.get(organizationId)?.looked ?? null;
 }
 
+/** For tests in the same process: how many items the last stock insights of a scope and window looked at (null: none asked yet). */
+export function insightsItemsReadLast(state: StubState, organizationId: string, branchKey: string, days: AnalyticsWindow): number | null {
+  return windows.get(state.data)?.get([organizationId, branchKey, String(days)].join("\u0000"))?.insights.looked ?? null;
+}
+
 export const inventoryAnalyticsRoutes: Route[] = [
   {
     method: "GET",
@@ -260,31 +426,21 @@ export const inventoryAnalyticsRoutes: Route[] = [
       const now = context.state.now();
       // The answer is kept until the next write (and at most a minute, as the
       // window moves with the clock); worked out again, it reads the bills that
-      // came, changed or left the window since, and the branch's items.
+      // came, changed or left the window since, and the items they or the writes changed.
       const branchKey = branch === null ? "" : branch === "all" ? "all" : branch.id;
       const key = ["inventory-analytics", organization.id, branchKey, String(window), String(Math.floor(now / 60_000))].join("\u0000");
       return ok(
         context.state.kept(key, () => {
           const inBranch = (branchId: string) => branch === null || branch === "all" || branchId === branch.id;
-          const items = (context.state.data.items as AnalyticsItem[]).filter(
-            (item) => item.organizationId === organization.id && inBranch(item.branchId),
-          );
+          const items = scopeItemsOf(context.state, organization.id, branch === null || branch === "all" ? null : branch.id);
           // What each item sold in the window, counted as bills come and go: an
           // answer after a bill reads that bill, not the window's bills.
           const bills = salesByTimeOf(context.state, organization.id);
           bills.catchUp(context.state);
-          const sold = windowOf(context.state, [organization.id, branchKey, String(window)].join("\u0000"), window, inBranch);
-          const lines = sold.read(bills, now);
-          bills.looked = sold.examined.size;
-          const stock = items.map((item) => ({
-            id: item.id,
-            label: item.displayName ?? item.name,
-            quantity: item.quantity,
-            sellPaise: item.sellPaise,
-            barcode: item.barcode,
-            reorderLevel: item.reorderLevel ?? 0,
-          }));
-          return computeInventoryAnalytics(stock, lines, window, now);
+          const kept = windowOf(context.state, [organization.id, branchKey, String(window)].join("\u0000"), window, inBranch);
+          kept.sold.read(bills, now);
+          bills.looked = kept.sold.examined.size;
+          return kept.insights.read(items, kept.sold);
         }),
       );
     },
