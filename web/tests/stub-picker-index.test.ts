@@ -6,7 +6,7 @@
 // variants, read through the product index, are the branch's items of it.
 import { beforeEach, describe, expect, it } from "vitest";
 
-import { pickerSearchReadLast } from "../../stub-server/src/routes/billing";
+import { itemSearchReadLast, pickerProductsLookedLast, pickerSearchReadLast } from "../../stub-server/src/routes/billing";
 import type { StubItem } from "../../stub-server/src/fixture";
 
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
@@ -66,6 +66,7 @@ function fullReadPages(q: string, limit: number): PickerPage[] {
 
 // Seeded names read "<brand> <kind> <product number>", e.g. "Gripwell Brake Shoe 17".
 const QUERIES = [
+  "", // nothing typed: every product, from the products kept in the picker's order
   "gr", // a two-letter prefix
   "grip",
   "Gripwell", // a whole word, in the name's case
@@ -110,6 +111,7 @@ describe("the product picker's name index", () => {
   it("answers every query as a read of every item, page for page", async () => {
     await expectSameAnswers(QUERIES);
     await expectSameAnswers(["brake", "oil"], 7);
+    await expectSameAnswers([""], 100);
     // A rare word reads its few items, not the catalogue of 500.
     await pickerPages("gripwell brake", 100);
     expect(pickerSearchReadLast(stub.server.state)).toBeLessThan(120);
@@ -132,7 +134,7 @@ describe("the product picker's name index", () => {
 
     const [first, second, third, fourth] = items();
     const names = [first, second, third, fourth].map((item) => item?.productName ?? "");
-    const afterEach = ["quartzline", "quartz", "lever", "seat cov", "gripwell", ...names];
+    const afterEach = ["", "quartzline", "quartz", "lever", "seat cov", "gripwell", ...names];
     const products = [first, second, third, fourth].map((item) => item?.productId ?? "");
     await expectSameVariants(products);
 
@@ -150,8 +152,124 @@ describe("the product picker's name index", () => {
     expect((await call("DELETE", "/api/v1/shop/inventory", { itemId: fourth?.id })).status).toBe(200);
     await expectSameVariants([...products, "quartz-seat", String(added.body.data?.id)]);
 
+    await expectSameAnswers([""]);
+    // A stock change of one item: the products before anything is typed are looked at for its product alone.
+    expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: items()[5]?.id, quantity: 3 })).status).toBe(200);
+    // (A cursor that names no product starts from the first page, as before.)
+    const firstPage = await callAs<{ data: PickerPage }>(stub, { method: "GET", path: "/api/v1/shop/picker/products?cursor=no-such", email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(pickerProductsLookedLast(stub.server.state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch)).toBe(1);
+    expect(firstPage.body.data).toEqual(fullReadPages("", 40)[0]);
+    await expectSameAnswers([""]);
+
     const quartz = await pickerPages("quartzline", 40);
     expect(quartz[0]?.items.map((product) => product.name)).toEqual(["Quartzline Brake Lever", "Quartzline Seat Cover", "Quartzline Tyre Valve"]);
     await expectSameAnswers([...QUERIES, ...afterEach]);
+  });
+});
+
+interface SearchPage {
+  ids: string[];
+  nextCursor: string | null;
+  hasMore: boolean;
+}
+
+/** The item search's answer (`inventory?q=`), every page of `limit` followed to its end; from `cursor` when given. */
+async function searchPages(q: string, limit: number, cursor: string | null = null): Promise<SearchPage[]> {
+  const { accessToken } = await stub.tokens(FIXTURE_EMAILS.owner);
+  const pages: SearchPage[] = [];
+  let next = cursor;
+  do {
+    const query: URLSearchParams = new URLSearchParams({ q, limit: String(limit), ...(next ? { cursor: next } : {}) });
+    const reply: { status: number; body: { data: Array<{ id: string }>; meta: { nextCursor: string | null; hasMore: boolean } } } = await callAs(stub, {
+      method: "GET",
+      path: `/api/v1/shop/inventory?${query}`,
+      email: FIXTURE_EMAILS.owner,
+      accessToken,
+      branchId: FIXTURE_IDS.mainBranch,
+    });
+    expect(reply.status).toBe(200);
+    pages.push({ ids: reply.body.data.map((item) => item.id), ...reply.body.meta });
+    next = reply.body.meta.nextCursor;
+  } while (next !== null && pages.length < 60);
+  return pages;
+}
+
+/** The item search as it was before its index: every item of the branch read, the query looked for in each of its texts. */
+function fullSearchPages(q: string, limit: number, cursor: string | null = null): SearchPage[] {
+  const query = q.trim().toLowerCase();
+  const text = (value: unknown) => (typeof value === "string" ? value : "");
+  const found = (stub.server.state.data.items as Array<StubItem & Record<string, unknown>>)
+    .filter((item) => item.organizationId === FIXTURE_IDS.testTraders && item.branchId === FIXTURE_IDS.mainBranch)
+    .filter((item) =>
+      [item.name, item.barcode, item.sku, item.size, item.color, item.variantLabel, text(item.productName) || item.name, item.brand].some((value) =>
+        text(value).toLowerCase().includes(query),
+      ),
+    );
+  const pages: SearchPage[] = [];
+  let start = cursor ? found.findIndex((item) => item.id === cursor) + 1 : 0;
+  for (;;) {
+    const ids = found.slice(start, start + limit).map((item) => item.id);
+    const hasMore = start + limit < found.length;
+    pages.push({ ids, hasMore, nextCursor: hasMore ? (ids.at(-1) ?? null) : null });
+    if (!hasMore) return pages;
+    start += limit;
+  }
+}
+
+describe("the item search's index", () => {
+  beforeEach(async () => {
+    await postTestSurface(stub, "/scale", { size: "S" });
+  });
+
+  const data = () => stub.server.state.data.items.filter((item) => item.productId?.startsWith("5ca1e0a1"));
+
+  async function expectSameSearches(queries: readonly string[], limit: number): Promise<void> {
+    for (const q of queries) expect(await searchPages(q, limit), q).toEqual(fullSearchPages(q, limit));
+  }
+
+  it("finds what a read of every item finds, in any of an item's texts, page for page, and reads only the items the rarest piece lists", async () => {
+    const sample = data()[17] as StubItem;
+    const variant = data().find((item) => item.variantLabel) as StubItem;
+    const queries = [
+      "gripwell", // a brand, and the names that carry it
+      "GRIPWELL BRAKE", // upper case, with a space
+      "brake shoe 1",
+      sample.barcode, // a whole EAN
+      sample.barcode.slice(3, 9), // digits inside codes
+      sample.sku.toLowerCase(),
+      "sk-0004",
+      String(variant.variantLabel), // a size
+      "e", // one character: nothing to look up, the items walked only as far as the page
+      "7",
+      "zzqx", // no match
+      "  tyre  ", // spaces around
+    ];
+    await expectSameSearches(queries, 40);
+    await expectSameSearches(["gripwell", "brake"], 7);
+    // A cursor resumes after its item; one that names no item found starts from the first page, as before.
+    expect(await searchPages("brake", 5, data().find((item) => item.name.toLowerCase().includes("brake"))?.id ?? null)).toEqual(
+      fullSearchPages("brake", 5, data().find((item) => item.name.toLowerCase().includes("brake"))?.id ?? null),
+    );
+    expect(await searchPages("brake", 5, "no-such")).toEqual(fullSearchPages("brake", 5));
+    await searchPages(sample.sku, 50);
+    expect(itemSearchReadLast(stub.server.state, FIXTURE_IDS.testTraders)).toBeLessThan(20);
+  });
+
+  it("finds what a read of every item finds after codes change and items are added, renamed, replaced and deleted", async () => {
+    const call = (method: string, path: string, body?: unknown) =>
+      callAs<{ data?: Record<string, unknown> }>(stub, { method, path, body, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    const [first, second, third, fourth] = data();
+    const queries = ["quartz", "4400123", "zz-code", "gripwell", "lever", String(first?.barcode), String(second?.sku), "e"];
+    expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: first?.id, barcode: "4400123456789" })).status).toBe(200);
+    await expectSameSearches(queries, 40);
+    expect((await call("POST", "/api/v1/shop/products", { name: "Quartzline Tyre Valve", unit: "pcs", variants: [{ sellRupees: 40, quantity: 3 }] })).status).toBe(201);
+    await expectSameSearches(queries, 40);
+    expect((await call("PATCH", `/api/v1/shop/products/${third?.productId}`, { name: "Quartzline Brake Lever" })).status).toBe(200);
+    await expectSameSearches(queries, 40);
+    await postTestSurface(stub, "/seed", { items: [{ ...second, sku: "ZZ-CODE-1", productName: "Quartzline Seat Cover" }] });
+    await expectSameSearches(queries, 40);
+    expect((await call("DELETE", "/api/v1/shop/inventory", { itemId: fourth?.id })).status).toBe(200);
+    expect((await call("PATCH", "/api/v1/shop/inventory", { itemId: third?.id, barcode: "4400123000001" })).status).toBe(200);
+    await expectSameSearches(queries, 40);
   });
 });

@@ -5,14 +5,18 @@
 import { z } from "zod";
 
 import type { FixtureData, StubItem } from "../fixture.js";
-import { ArrayKeyIndex } from "../change-index.js";
-import { itemNameIndexOf, itemProductIndexOf } from "../item-text-index.js";
+import { ArrayIdIndex, ArrayKeyIndex } from "../change-index.js";
+import { ArrayTextIndex, itemNameIndexOf, itemProductIndexOf, pickerProductIdOf } from "../item-text-index.js";
+import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
+import { KeptOrder } from "../kept-order.js";
+import { scopeItemsOf, type ScopeItems } from "../kept-scope-items.js";
+import { itemEditsSince } from "../record-edits.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { BILLING_FULL_CATALOG_MAX_ITEMS, toBillingItem } from "../../../web/lib/contract/local-routes-contract.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { customCategoriesOf, itemCategoriesOf } from "./shop-stock.js";
-import { TEST_SURFACE_PREFIX } from "./test-surface.js";
+import { TEST_SURFACE_PREFIX } from "./test-surface-prefix.js";
 
 const TEXTS = {
   noProduct: "No product for this barcode",
@@ -92,10 +96,39 @@ function okWithMeta(data: unknown, meta: Record<string, unknown>): Answer {
 }
 
 function pageOf<Row extends { id: string }>(rows: Row[], cursor: string | null, limit: number) {
-  const start = cursor ? rows.findIndex((row) => row.id === cursor) + 1 : 0;
+  return pageAt(rows, cursor ? rows.findIndex((row) => row.id === cursor) + 1 : 0, limit);
+}
+
+/** The page of `limit` rows from `start`; the cursor of the next is the page's last row. */
+function pageAt<Row extends { id: string }>(rows: readonly Row[], start: number, limit: number) {
   const items = rows.slice(start, start + limit);
   const hasMore = start + limit < rows.length;
   return { items, hasMore, nextCursor: hasMore ? (items[items.length - 1]?.id ?? null) : null };
+}
+
+/**
+ * The page `pageOf` gives of the rows that match, found by walking `rows`
+ * only as far as the page and one row past it: after the row named by the
+ * cursor, or from the first match when the cursor names none.
+ */
+function pageOfMatches<Row extends { id: string }>(rows: readonly Row[], matches: (row: Row) => boolean, cursor: string | null, limit: number) {
+  const walk = (after: string | null) => {
+    const items: Row[] = [];
+    let started = after === null;
+    for (const row of rows) {
+      if (!matches(row)) continue;
+      if (!started) {
+        started = row.id === after;
+        continue;
+      }
+      if (items.length === limit) return { started, items, hasMore: true };
+      items.push(row);
+    }
+    return { started, items, hasMore: false };
+  };
+  let found = walk(cursor || null);
+  if (!found.started) found = walk(null);
+  return { items: found.items, hasMore: found.hasMore, nextCursor: found.hasMore ? (found.items[found.items.length - 1]?.id ?? null) : null };
 }
 
 function pageLimit(raw: string | null, max: number, fallback: number): number {
@@ -104,10 +137,69 @@ function pageLimit(raw: string | null, max: number, fallback: number): number {
   return Math.min(max, Math.max(1, limit));
 }
 
+/** The texts an item search looks in, lower case. */
+function searchedTextsOf(item: BillingItem): string[] {
+  return [item.name, item.barcode, item.sku, item.size, item.color, item.variantLabel, productNameOf(item), item.brand].map((text) => textOf(text).toLowerCase());
+}
+
 function matchesSearch(item: BillingItem, query: string): boolean {
-  return [item.name, item.barcode, item.sku, item.size, item.color, item.variantLabel, productNameOf(item), item.brand].some((text) =>
-    textOf(text).toLowerCase().includes(query),
-  );
+  return searchedTextsOf(item).some((text) => text.includes(query));
+}
+
+// The items of each organisation by the pieces of the texts an item search
+// looks in (an index per fixture data, which a reset replaces), brought up to
+// date by the organisation's log of items changed in place; and the items by
+// id, through which a change in the log is found.
+const itemsById = new WeakMap<FixtureData, ArrayIdIndex<StubItem>>();
+const itemSearchIndexes: KeptPerShop<{ index: ArrayTextIndex<StubItem>; logAt: number }> = new WeakMap();
+
+function searchIndexOf(state: StubState, organizationId: string): ArrayTextIndex<StubItem> {
+  const data = state.data;
+  const make = () =>
+    new ArrayTextIndex<StubItem>(
+      () => data.items,
+      (item) => (item.organizationId === organizationId ? searchedTextsOf(item as BillingItem).join("\n") : ""),
+    );
+  const kept = keptFor(itemSearchIndexes, data, organizationId, () => ({ index: make(), logAt: 0 }));
+  const edits = itemEditsSince(state, organizationId, kept.logAt);
+  kept.logAt = edits.end;
+  if (edits.ids === null) {
+    kept.index = make();
+  } else if (edits.ids.length > 0) {
+    let byId = itemsById.get(data);
+    if (!byId) {
+      byId = new ArrayIdIndex(() => data.items);
+      itemsById.set(data, byId);
+    }
+    for (const id of new Set(edits.ids)) {
+      const item = byId.get(id);
+      if (item) kept.index.noteChanged(item);
+    }
+  }
+  return kept.index;
+}
+
+/** Lists the organisation's items for the item search ahead of the first one, as a server's index is there from the writes that made the shop. */
+export function prepareItemSearch(state: StubState, organizationId: string): void {
+  searchIndexOf(state, organizationId).prepare();
+}
+
+/** For tests in the same process: how many items the organisation's last item search read (its candidates). */
+export function itemSearchReadLast(state: StubState, organizationId: string): number | null {
+  return itemSearchIndexes.get(state.data)?.get(organizationId)?.index.lastCandidates ?? null;
+}
+
+/**
+ * One page of the branch's items that an item search finds (the query in any
+ * of their texts), in their stored order: walked among the items listed
+ * under the query's rarest piece, or, for a query of one character, among
+ * every item only as far as the page.
+ */
+function itemSearchPage(context: RouteContext, q: string, cursor: string | null, limit: number) {
+  const inScope = inBranchScope(context);
+  const { organization } = scopeOf(context);
+  const items = searchIndexOf(context.state, organization.id).candidates([q]) ?? context.state.data.items;
+  return pageOfMatches(items as BillingItem[], (item) => inScope(item) && matchesSearch(item, q), cursor, limit);
 }
 
 function sameCode(left: unknown, right: string): boolean {
@@ -173,6 +265,138 @@ function pickerGroups(context: RouteContext, words: readonly string[]) {
   return [...groups.values()].sort((left, right) => left.name.localeCompare(right.name) || left.id.localeCompare(right.id));
 }
 
+interface PickerProduct {
+  id: string;
+  name: string;
+  brand: string | null;
+  variantCount: number;
+}
+
+const byNameThenId = (left: PickerProduct, right: PickerProduct) => left.name.localeCompare(right.name) || left.id.localeCompare(right.id);
+
+/**
+ * A scope's products as the picker lists them before anything is typed (by
+ * name, then id; each named and branded by its first item in the stored
+ * order, with its count of items), kept between requests: after a write only
+ * the products of the items it appended or changed are made again and put
+ * back in their places, so that the first page does not group the catalogue.
+ */
+class PickerProducts {
+  private generation = -1;
+  private position = 0;
+  private readonly products = new Map<string, { items: StubItem[]; row: PickerProduct }>();
+  private readonly productOfItem = new Map<string, string>();
+  private readonly order = new KeptOrder<PickerProduct>(byNameThenId);
+  /** Items the last read looked at, for tests: what an answer cost. */
+  looked = 0;
+
+  /** Every product of the scope in the picker's order, and where the product a cursor names stands (-1: none). */
+  read(scope: ScopeItems): { rows: readonly PickerProduct[]; positionOf: (id: string) => number } {
+    const changed = scope.changedSince(this.generation, this.position);
+    this.generation = scope.generation;
+    this.position = changed.end;
+    if (changed.ids === null || !this.apply(scope, changed.ids)) this.build(scope);
+    return {
+      rows: this.order.rows,
+      positionOf: (id) => {
+        const product = this.products.get(id);
+        return product ? this.order.positionOf(product.row) : -1;
+      },
+    };
+  }
+
+  private build(scope: ScopeItems): void {
+    this.products.clear();
+    this.productOfItem.clear();
+    for (const item of scope.byId.values()) this.join(item);
+    const rows: PickerProduct[] = [];
+    for (const [id, product] of this.products) rows.push((product.row = rowOf(id, product.items)));
+    this.order.reset(rows);
+    this.looked = scope.byId.size;
+  }
+
+  /** Brings the products of the changed items up to date; false when an item moved to another product in place (every product is made again). */
+  private apply(scope: ScopeItems, ids: readonly string[]): boolean {
+    const touched = new Set<string>();
+    for (const id of new Set(ids)) {
+      const item = scope.byId.get(id);
+      const was = this.productOfItem.get(id);
+      const now = item ? pickerProductIdOf(item) : undefined;
+      if (was !== undefined && now !== undefined && was !== now) return false;
+      if (was !== undefined) {
+        const product = this.products.get(was);
+        const at = product?.items.findIndex((member) => member.id === id) ?? -1;
+        // Changed in place, it keeps its place among the product's items; gone, it leaves them.
+        if (product && at >= 0) {
+          if (item) product.items[at] = item;
+          else product.items.splice(at, 1);
+        }
+        if (!item) this.productOfItem.delete(id);
+        touched.add(was);
+      } else if (item && now !== undefined) {
+        // Appended: the last of its product's items in the stored order.
+        this.join(item);
+        touched.add(now);
+      }
+    }
+    for (const id of touched) {
+      const product = this.products.get(id);
+      if (!product) continue;
+      const row = product.items.length > 0 ? rowOf(id, product.items) : null;
+      if (row && sameProduct(row, product.row)) continue;
+      this.order.remove(product.row);
+      if (!row) {
+        this.products.delete(id);
+        continue;
+      }
+      product.row = row;
+      this.order.put(row);
+    }
+    this.looked = touched.size;
+    return true;
+  }
+
+  private join(item: StubItem): void {
+    const id = pickerProductIdOf(item);
+    const product = this.products.get(id);
+    if (product) product.items.push(item);
+    else this.products.set(id, { items: [item], row: { id, name: "", brand: null, variantCount: 0 } });
+    this.productOfItem.set(item.id, id);
+  }
+}
+
+/** A product as the picker lists it, from its items in the stored order. */
+function rowOf(id: string, items: readonly StubItem[]): PickerProduct {
+  const first = items[0] as BillingItem;
+  return { id, name: productNameOf(first), brand: textOf(first.brand) || null, variantCount: items.length };
+}
+
+function sameProduct(left: PickerProduct, right: PickerProduct): boolean {
+  return left.name === right.name && left.brand === right.brand && left.variantCount === right.variantCount;
+}
+
+const pickerProducts: KeptPerShop<PickerProducts> = new WeakMap();
+
+/** The picker's first pages before anything is typed: the scope's products, kept in the picker's order. */
+function pickerProductsOf(context: RouteContext) {
+  inBranchScope(context);
+  const { organization, branch } = scopeOf(context);
+  const branchId = branch === null || branch === "all" ? null : branch.id;
+  const scope = scopeItemsOf(context.state, organization.id, branchId);
+  return keptFor(pickerProducts, context.state.data, `${organization.id}\u0000${branchId ?? ""}`, () => new PickerProducts()).read(scope);
+}
+
+/** Orders a branch's picker products ahead of the first picker, as a server's index is there from the writes that made the shop. */
+export function preparePickerProducts(state: StubState, organizationId: string, branchId: string): void {
+  const scope = scopeItemsOf(state, organizationId, branchId);
+  keptFor(pickerProducts, state.data, `${organizationId}\u0000${branchId}`, () => new PickerProducts()).read(scope);
+}
+
+/** For tests in the same process: how many items the last read of a scope's picker products before anything is typed looked at (null: none yet). */
+export function pickerProductsLookedLast(state: StubState, organizationId: string, branchId: string | null): number | null {
+  return pickerProducts.get(state.data)?.get(`${organizationId}\u0000${branchId ?? ""}`)?.looked ?? null;
+}
+
 /** The branch's items of a product, in their stored order, read through the product index. */
 function productItems(context: RouteContext, productId: string): BillingItem[] {
   const inScope = inBranchScope(context);
@@ -205,12 +429,11 @@ export const billingRoutes: Route[] = [
         return okWithMeta([], { totalCount: 0, searchMode: true });
       }
       if (!q && forBilling && productId !== null) return ok(productItems(context, productId).map(itemView));
-      const items = branchItems(context);
       if (q) {
-        const found = items.filter((item) => matchesSearch(item, q)).map(itemView);
-        const page = pageOf(found, query.get("cursor"), pageLimit(query.get("limit"), MAX_INVENTORY_SEARCH_PAGE, DEFAULT_INVENTORY_PAGE));
-        return okWithMeta(page.items, { nextCursor: page.nextCursor, hasMore: page.hasMore });
+        const page = itemSearchPage(context, q, query.get("cursor"), pageLimit(query.get("limit"), MAX_INVENTORY_SEARCH_PAGE, DEFAULT_INVENTORY_PAGE));
+        return okWithMeta(page.items.map(itemView), { nextCursor: page.nextCursor, hasMore: page.hasMore });
       }
+      const items = branchItems(context);
       if (forBilling) return okWithMeta(items.map(itemView), { totalCount: items.length, searchMode: false });
       if (query.get("paginated") === "1") {
         const page = pageOf(items.map(itemView), query.get("cursor"), pageLimit(query.get("limit"), DEFAULT_INVENTORY_PAGE, DEFAULT_INVENTORY_PAGE));
@@ -237,8 +460,16 @@ export const billingRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const words = (context.request.query.get("q") ?? "").toLowerCase().split(/\s+/).filter(Boolean);
-      const sorted = pickerGroups(context, words);
-      const page = pageOf(sorted, context.request.query.get("cursor"), limitOf(context.request.query.get("limit")));
+      const cursor = context.request.query.get("cursor");
+      const limit = limitOf(context.request.query.get("limit"));
+      let page: ReturnType<typeof pageAt<PickerProduct>>;
+      if (words.length === 0) {
+        // Nothing typed: the first pages of the scope's products, kept in order.
+        const kept = pickerProductsOf(context);
+        page = pageAt(kept.rows, cursor ? kept.positionOf(cursor) + 1 : 0, limit);
+      } else {
+        page = pageOf(pickerGroups(context, words), cursor, limit);
+      }
       return ok({ ...page, items: page.items.map((group) => ({ ...group, hasVariants: group.variantCount > 1 })) });
     },
   },

@@ -15,9 +15,12 @@ import { totpCode } from "../totp.js";
 import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
 import { prepareSalesByTime } from "./inventory-analytics.js";
 import { prepareStockList } from "./shop-stock.js";
+import { prepareItemSearch, preparePickerProducts } from "./billing.js";
 import { itemNameIndexOf, noteItemReplaced } from "../item-text-index.js";
 
-export const TEST_SURFACE_PREFIX = "/__test";
+import { TEST_SURFACE_PREFIX } from "./test-surface-prefix.js";
+
+export { TEST_SURFACE_PREFIX };
 
 const faultSchema = z.object({
   method: z.string().trim().toUpperCase().optional(),
@@ -119,6 +122,8 @@ export const testSurfaceRoutes: Route[] = [
       prepareStockList(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
       prepareSalesByTime(state, FIXTURE_IDS.testTraders);
       itemNameIndexOf(state.data).prepare();
+      preparePickerProducts(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
+      prepareItemSearch(state, FIXTURE_IDS.testTraders);
       return ok(seeded);
     },
   },
