@@ -100,7 +100,9 @@ test("the history search finds a bill by its barcode", { skip }, async () => {
   await shell.type('input[aria-label="Search invoice or customer"]', barcode);
   const found = await poll("the bill found by its barcode", async () => {
     const bills = await shell.run("return [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill'));");
-    return bills.length === 1 ? bills : undefined;
+    // While the code is typed, the answer to a part of it can show for a moment;
+    // the list must settle on the whole code's one bill.
+    return bills.length === 1 && bills[0] === splitBill ? bills : { error: `rows shown: ${bills.join(", ") || "none"}` };
   });
   assert.deepEqual(found, [splitBill]);
 });
