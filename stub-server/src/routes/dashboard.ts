@@ -5,6 +5,10 @@
 import { reportBounds } from "../../../web/lib/reports/report-dates.js";
 import type { StubItem, StubSale } from "../fixture.js";
 import { ok } from "../http.js";
+import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
+import { saleEditsSince } from "../record-edits.js";
+import type { StubState } from "../state.js";
+import { salesBetween } from "./inventory-analytics.js";
 import { receiveDayOf, receiveSummaryOf } from "./shop-stock.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { paiseOf } from "../paise.js";
@@ -49,12 +53,150 @@ const SETUP_STEPS: readonly SetupStep[] = [
   },
 ];
 
-/** Bills of the branch in the headers ("all" or none: every branch). */
-function salesInScope(context: RouteContext): StubSale[] {
+interface CountedSale {
+  customerId: string;
+  name: string;
+  paise: number;
+  /** The bill's position in the stored bills: the first bill a customer is met with names them and breaks a tie. */
+  position: number;
+}
+
+interface CustomerTotal {
+  totalPaise: number;
+  bills: Map<string, CountedSale>;
+}
+
+/**
+ * What each customer has spent on the completed bills of one branch scope
+ * (every branch's for "all"), for the dashboard's top customer: counted as
+ * bills are appended and brought up to date by the bills changed in place,
+ * so that an answer after a bill costs that bill, not the year's bills. The
+ * top is the customer who spent most, on a tie the one met first in the
+ * stored bills (as a count of every bill in their order gives it), and its
+ * name the one their first bill carries. A replaced or shortened array, or a
+ * log that no longer holds the last read's position, counts every bill again.
+ */
+class CustomerSpend {
+  private array: readonly StubSale[] | null = null;
+  private indexed = 0;
+  private logAt = 0;
+  private readonly counted = new Map<string, CountedSale>();
+  private readonly positions = new Map<string, number>();
+  private readonly totals = new Map<string, CustomerTotal>();
+  private top: string | null = null;
+  private topKnown = true;
+  /** Bills the last read counted or took away, for tests: what an answer cost. */
+  looked = 0;
+
+  constructor(
+    private readonly organizationId: string,
+    private readonly inScope: (sale: StubSale) => boolean,
+  ) {}
+
+  read(state: StubState): { name: string; totalPaise: number; orderCount: number } | null {
+    const array = state.data.sales;
+    const edits = saleEditsSince(state, this.organizationId, this.logAt);
+    this.logAt = edits.end;
+    this.looked = 0;
+    if (array !== this.array || array.length < this.indexed || edits.ids === null) {
+      this.array = array;
+      this.indexed = 0;
+      this.counted.clear();
+      this.positions.clear();
+      this.totals.clear();
+      this.top = null;
+      this.topKnown = true;
+    } else {
+      for (const id of new Set(edits.ids)) {
+        const position = this.positions.get(id);
+        const sale = position === undefined ? undefined : array[position];
+        if (position === undefined || sale?.id !== id) continue;
+        this.uncount(id);
+        this.count(sale, position);
+      }
+    }
+    for (; this.indexed < array.length; this.indexed += 1) {
+      const sale = array[this.indexed] as StubSale;
+      if (sale.organizationId !== this.organizationId) continue;
+      this.positions.set(sale.id, this.indexed);
+      this.count(sale, this.indexed);
+    }
+    if (!this.topKnown) {
+      this.top = null;
+      for (const customerId of this.totals.keys()) if (this.ahead(customerId, this.top)) this.top = customerId;
+      this.topKnown = true;
+    }
+    const top = this.top === null ? undefined : this.totals.get(this.top);
+    if (!top) return null;
+    return { name: firstOf(top).name, totalPaise: top.totalPaise, orderCount: top.bills.size };
+  }
+
+  private count(sale: StubSale, position: number): void {
+    this.looked += 1;
+    if (!sale.customerId || sale.status !== "COMPLETED" || !this.inScope(sale)) return;
+    const entry: CountedSale = { customerId: sale.customerId, name: sale.customerName ?? "", paise: paiseOf(sale.totalRupees), position };
+    this.counted.set(sale.id, entry);
+    const total = this.totals.get(entry.customerId) ?? { totalPaise: 0, bills: new Map<string, CountedSale>() };
+    total.totalPaise += entry.paise;
+    total.bills.set(sale.id, entry);
+    this.totals.set(entry.customerId, total);
+    // A customer's total only grew: they pass the top or they do not.
+    if (this.topKnown && this.ahead(entry.customerId, this.top)) this.top = entry.customerId;
+  }
+
+  private uncount(saleId: string): void {
+    this.looked += 1;
+    const entry = this.counted.get(saleId);
+    if (!entry) return;
+    this.counted.delete(saleId);
+    const total = this.totals.get(entry.customerId);
+    if (!total) return;
+    total.totalPaise -= entry.paise;
+    total.bills.delete(saleId);
+    if (total.bills.size === 0) this.totals.delete(entry.customerId);
+    // Less spent (or met later) may let another customer by: the top is found again at the read's end.
+    this.topKnown = false;
+  }
+
+  /** Whether `customerId` comes before `other` (none: always). */
+  private ahead(customerId: string, other: string | null): boolean {
+    const mine = this.totals.get(customerId);
+    const theirs = other === null ? undefined : this.totals.get(other);
+    if (!mine) return false;
+    if (!theirs) return true;
+    if (mine.totalPaise !== theirs.totalPaise) return mine.totalPaise > theirs.totalPaise;
+    return firstOf(mine).position < firstOf(theirs).position;
+  }
+}
+
+function firstOf(total: CustomerTotal): CountedSale {
+  let first: CountedSale | undefined;
+  for (const entry of total.bills.values()) if (!first || entry.position < first.position) first = entry;
+  return first as CountedSale;
+}
+
+// Each organisation's and branch scope's spend per customer, kept for the fixture data it was counted from.
+const spends: KeptPerShop<CustomerSpend> = new WeakMap();
+
+/** The branch in the headers ("all" or none: every branch): the key its kept figures go by, and whether a bill is in it. */
+function saleScopeOf(context: RouteContext): { key: string; inScope: (sale: StubSale) => boolean } {
   const { organization, branch } = scopeOf(context);
-  return context.state.data.sales.filter(
-    (sale) => sale.organizationId === organization.id && (branch === null || branch === "all" || sale.branchId === branch.id),
-  );
+  const every = branch === null || branch === "all";
+  return {
+    key: `${organization.id}\u0000${every ? "all" : branch.id}`,
+    inScope: (sale) => sale.organizationId === organization.id && (every || sale.branchId === branch.id),
+  };
+}
+
+function spendOf(context: RouteContext): CustomerSpend {
+  const { organization } = scopeOf(context);
+  const { key, inScope } = saleScopeOf(context);
+  return keptFor(spends, context.state.data, key, () => new CustomerSpend(organization.id, inScope));
+}
+
+/** For tests in the same process: how many bills the organisation's last dashboard counted for its top customer (null: none asked yet). */
+export function dashboardBillsReadLast(state: StubState, organizationId: string, branchKey: string): number | null {
+  return spends.get(state.data)?.get(`${organizationId}\u0000${branchKey}`)?.looked ?? null;
 }
 
 function itemsInScope(context: RouteContext): StubItem[] {
@@ -83,11 +225,11 @@ export const dashboardRoutes: Route[] = [
         organization.timezone,
       );
       const kind = query.get("invoiceKind");
-      const sales = salesInScope(context).filter((sale) => {
-        const at = Date.parse(sale.createdAt);
-        if (sale.status !== "COMPLETED" || !(at >= bounds.start && at <= bounds.end)) return false;
-        return kind === "TAX" || kind === "RETAIL" ? sale.invoiceKind === kind : true;
-      });
+      // The period's bills by their time, not the year's filtered.
+      const { inScope } = saleScopeOf(context);
+      const sales = salesBetween(context.state, organization.id, bounds.start, bounds.end).filter(
+        (sale) => inScope(sale) && sale.status === "COMPLETED" && (kind === "TAX" || kind === "RETAIL" ? sale.invoiceKind === kind : true),
+      );
       const costs = new Map(context.state.data.items.map((item) => [item.id, item.costPaise]));
       const salesPaise = sales.reduce((sum, sale) => sum + paiseOf(sale.totalRupees), 0);
       const costPaise = sales.reduce(
@@ -97,15 +239,7 @@ export const dashboardRoutes: Route[] = [
       const paymentSplit: Record<string, number> = {};
       for (const sale of sales) paymentSplit[sale.paymentMethod] = (paymentSplit[sale.paymentMethod] ?? 0) + 1;
       const items = itemsInScope(context);
-      const spendByCustomer = new Map<string, { name: string; totalPaise: number; orderCount: number }>();
-      for (const sale of salesInScope(context)) {
-        if (!sale.customerId || sale.status !== "COMPLETED") continue;
-        const entry = spendByCustomer.get(sale.customerId) ?? { name: sale.customerName ?? "", totalPaise: 0, orderCount: 0 };
-        entry.totalPaise += paiseOf(sale.totalRupees);
-        entry.orderCount += 1;
-        spendByCustomer.set(sale.customerId, entry);
-      }
-      const top = [...spendByCustomer.values()].sort((a, b) => b.totalPaise - a.totalPaise)[0] ?? null;
+      const top = spendOf(context).read(context.state);
       const owed = context.state.data.customers
         .filter((customer) => customer.organizationId === organization.id)
         .reduce((sum, customer) => sum + (customer.udhaarPaise ?? 0), 0);
