@@ -1,14 +1,15 @@
-// The stub's dashboard summary at size: its period figures and its top
-// customer equal a count of every stored bill after each kind of write, while
-// an answer after a write counts the bills written since, not the year's.
+// The stub's dashboard summary at size: its period figures, stock figures and
+// top customer equal a count of every stored bill and item after each kind of
+// write, while an answer after a write counts the bills and items written
+// since, not the year's bills or the catalogue.
 import { describe, expect, it } from "vitest";
 
 import { reportBounds } from "@/lib/reports/report-dates";
 
 import type { StubSale } from "../../stub-server/src/fixture";
 import { paiseOf } from "../../stub-server/src/paise";
-import { dashboardBillsReadLast } from "../../stub-server/src/routes/dashboard";
-import { markSaleChanged } from "../../stub-server/src/routes/sync";
+import { dashboardBillsReadLast, dashboardItemsReadLast } from "../../stub-server/src/routes/dashboard";
+import { markItemChanged, markSaleChanged } from "../../stub-server/src/routes/sync";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
 const stub = useStub();
@@ -16,6 +17,8 @@ const stub = useStub();
 type Scope = "all" | typeof FIXTURE_IDS.mainBranch;
 type Kind = "TAX" | "RETAIL" | "ALL";
 interface Summary {
+  lowStockCount: number;
+  stockValueRupees: number;
   invoiceCount: number;
   salesPaise: string;
   profitPaise: string;
@@ -31,8 +34,8 @@ async function dashboard(period: string, kind: Kind, scope: Scope): Promise<Summ
     branchId: scope,
   });
   expect(answer.status).toBe(200);
-  const { invoiceCount, salesPaise, profitPaise, paymentSplit, topCustomer } = answer.body.data;
-  return { invoiceCount, salesPaise, profitPaise, paymentSplit, topCustomer };
+  const { lowStockCount, stockValueRupees, invoiceCount, salesPaise, profitPaise, paymentSplit, topCustomer } = answer.body.data;
+  return { lowStockCount, stockValueRupees, invoiceCount, salesPaise, profitPaise, paymentSplit, topCustomer };
 }
 
 /** The same figures as the route once counted them: every stored bill of the scope read on each request. */
@@ -58,7 +61,11 @@ function dashboardFromEveryBill(period: string, kind: Kind, scope: Scope): Summa
     spend.set(sale.customerId, entry);
   }
   const top = [...spend.values()].sort((left, right) => right.totalPaise - left.totalPaise)[0] ?? null;
+  const items = data.items.filter((item) => item.organizationId === FIXTURE_IDS.testTraders && (scope === "all" || item.branchId === scope));
+  const level = (item: (typeof items)[number]) => (item as { reorderLevel?: number }).reorderLevel ?? 0;
   return {
+    lowStockCount: items.filter((item) => level(item) > 0 && item.quantity <= level(item)).length,
+    stockValueRupees: Math.round(items.reduce((sum, item) => sum + (item.sellPaise / 100) * item.quantity, 0)),
     invoiceCount: sales.length,
     salesPaise: String(salesPaise),
     profitPaise: String(salesPaise - costPaise),
@@ -68,7 +75,7 @@ function dashboardFromEveryBill(period: string, kind: Kind, scope: Scope): Summa
 }
 
 describe("the stub's dashboard at size", () => {
-  it("equals a count of every bill after each write, counting only the bills written since", async () => {
+  it("equals a count of every bill and item after each write, counting only those written since", async () => {
     await postTestSurface(stub, "/scale", { size: "S" });
     const { state } = stub.server;
     const sales = () => state.data.sales.filter((sale) => sale.organizationId === FIXTURE_IDS.testTraders);
@@ -118,6 +125,16 @@ describe("the stub's dashboard at size", () => {
     state.noteWrite();
     await compare("the second's bill cancelled");
     expect((await dashboard("today", "ALL", "all")).topCustomer?.name).toBe("First Name");
+    // An item sold down to its reorder level, and an item added: the stock figures count those two.
+    const [sold, another] = state.data.items.filter((item) => item.organizationId === FIXTURE_IDS.testTraders && item.branchId === FIXTURE_IDS.mainBranch);
+    if (!sold || !another) throw new Error("the seeded shop has no items");
+    Object.assign(sold, { reorderLevel: 5, quantity: 2.5 });
+    markItemChanged(state, FIXTURE_IDS.testTraders, sold.id);
+    state.data.items.push({ ...another, id: "new-item", quantity: 7.125, sellPaise: 19_999 });
+    state.noteWrite();
+    await looked();
+    expect(dashboardItemsReadLast(state, FIXTURE_IDS.testTraders, "all")).toBe(2);
+    await compare("an item sold down and one added");
     // A deleted bill replaces the stored bills: everything is counted again, the same.
     state.data.sales = state.data.sales.filter((sale) => sale.id !== "big-1");
     state.noteWrite();

@@ -3,10 +3,11 @@
 // record, and the party-order and receiving summaries. Periods are the
 // organisation's calendar days, never UTC dates.
 import { reportBounds } from "../../../web/lib/reports/report-dates.js";
-import type { StubItem, StubSale } from "../fixture.js";
+import { ArrayIdIndex } from "../change-index.js";
+import type { FixtureData, StubItem, StubSale } from "../fixture.js";
 import { ok } from "../http.js";
 import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
-import { saleEditsSince } from "../record-edits.js";
+import { itemEditsSince, saleEditsSince } from "../record-edits.js";
 import type { StubState } from "../state.js";
 import { salesBetween } from "./inventory-analytics.js";
 import { receiveDayOf, receiveSummaryOf } from "./shop-stock.js";
@@ -175,16 +176,128 @@ function firstOf(total: CustomerTotal): CountedSale {
   return first as CountedSale;
 }
 
+interface CountedItem {
+  /** Its selling price times its quantity, in thousandths of a paisa (quantities have at most three decimals). */
+  value: bigint;
+  low: boolean;
+}
+
+/**
+ * The stock figures of one branch scope's items (every branch's for "all"):
+ * their selling value and how many are at or under their reorder level,
+ * counted as items are appended and brought up to date by the items changed
+ * in place (a bill, a return, an adjustment, an edit), so that an answer
+ * after a bill costs the bill's items, not the catalogue. The value is summed
+ * exactly and rounded once. A replaced or shortened array, or a log that no
+ * longer holds the last read's position, counts every item again.
+ */
+class ItemFigures {
+  private array: readonly StubItem[] | null = null;
+  private indexed = 0;
+  private logAt = 0;
+  private readonly counted = new Map<string, CountedItem>();
+  private readonly positions = new Map<string, number>();
+  private value = 0n;
+  private low = 0;
+  /** Items the last read counted, for tests: what an answer cost. */
+  looked = 0;
+
+  constructor(
+    private readonly organizationId: string,
+    private readonly inScope: (item: StubItem) => boolean,
+  ) {}
+
+  read(state: StubState): { lowStockCount: number; stockValueRupees: number } {
+    const array = state.data.items;
+    const edits = itemEditsSince(state, this.organizationId, this.logAt);
+    this.logAt = edits.end;
+    this.looked = 0;
+    if (array !== this.array || array.length < this.indexed || edits.ids === null) {
+      this.array = array;
+      this.indexed = 0;
+      this.counted.clear();
+      this.positions.clear();
+      this.value = 0n;
+      this.low = 0;
+    } else {
+      for (const id of new Set(edits.ids)) {
+        const position = this.positions.get(id);
+        const item = position === undefined ? undefined : array[position];
+        if (item?.id === id) this.count(item);
+      }
+    }
+    for (; this.indexed < array.length; this.indexed += 1) {
+      const item = array[this.indexed] as StubItem;
+      if (item.organizationId !== this.organizationId) continue;
+      this.positions.set(item.id, this.indexed);
+      this.count(item);
+    }
+    return { lowStockCount: this.low, stockValueRupees: roundedRupees(this.value) };
+  }
+
+  /** Counts the item as it is now, in place of what it was counted as before. */
+  private count(item: StubItem): void {
+    this.looked += 1;
+    const was = this.counted.get(item.id);
+    if (was) {
+      this.value -= was.value;
+      if (was.low) this.low -= 1;
+      this.counted.delete(item.id);
+    }
+    if (!this.inScope(item)) return;
+    const level = reorderLevelOf(item);
+    const now: CountedItem = { value: wholeOf(item.sellPaise) * wholeOf(item.quantity * 1000), low: level > 0 && item.quantity <= level };
+    this.counted.set(item.id, now);
+    this.value += now.value;
+    if (now.low) this.low += 1;
+  }
+}
+
+/** A figure as a whole number (one that is no number counts nothing). */
+function wholeOf(value: number): bigint {
+  return Number.isFinite(value) ? BigInt(Math.round(value)) : 0n;
+}
+
+/** Thousandths of a paisa as whole rupees, a half rounded up (as `Math.round` does). */
+function roundedRupees(milliPaise: bigint): number {
+  const unit = 100_000n;
+  const whole = milliPaise / unit;
+  const rest = milliPaise % unit;
+  if (rest * 2n >= unit) return Number(whole + 1n);
+  if (rest * 2n < -unit) return Number(whole - 1n);
+  return Number(whole);
+}
+
+const itemFigures: KeptPerShop<ItemFigures> = new WeakMap();
+
+// The stored items by id (one index per fixture data, which a reset replaces): a bill's line finds its cost without a map of the catalogue.
+const itemIndexes = new WeakMap<FixtureData, ArrayIdIndex<StubItem>>();
+
+function itemsById(state: StubState): ArrayIdIndex<StubItem> {
+  const data = state.data;
+  let index = itemIndexes.get(data);
+  if (!index) {
+    index = new ArrayIdIndex(() => data.items);
+    itemIndexes.set(data, index);
+  }
+  return index;
+}
+
+/** For tests in the same process: how many items the organisation's last dashboard counted for its stock figures (null: none asked yet). */
+export function dashboardItemsReadLast(state: StubState, organizationId: string, branchKey: string): number | null {
+  return itemFigures.get(state.data)?.get(`${organizationId}\u0000${branchKey}`)?.looked ?? null;
+}
+
 // Each organisation's and branch scope's spend per customer, kept for the fixture data it was counted from.
 const spends: KeptPerShop<CustomerSpend> = new WeakMap();
 
 /** The branch in the headers ("all" or none: every branch): the key its kept figures go by, and whether a bill is in it. */
-function saleScopeOf(context: RouteContext): { key: string; inScope: (sale: StubSale) => boolean } {
+function saleScopeOf(context: RouteContext): { key: string; inScope: (record: { organizationId: string; branchId: string }) => boolean } {
   const { organization, branch } = scopeOf(context);
   const every = branch === null || branch === "all";
   return {
     key: `${organization.id}\u0000${every ? "all" : branch.id}`,
-    inScope: (sale) => sale.organizationId === organization.id && (every || sale.branchId === branch.id),
+    inScope: (record) => record.organizationId === organization.id && (every || record.branchId === branch.id),
   };
 }
 
@@ -194,16 +307,15 @@ function spendOf(context: RouteContext): CustomerSpend {
   return keptFor(spends, context.state.data, key, () => new CustomerSpend(organization.id, inScope));
 }
 
+function itemFiguresOf(context: RouteContext): ItemFigures {
+  const { organization } = scopeOf(context);
+  const { key, inScope } = saleScopeOf(context);
+  return keptFor(itemFigures, context.state.data, key, () => new ItemFigures(organization.id, inScope));
+}
+
 /** For tests in the same process: how many bills the organisation's last dashboard counted for its top customer (null: none asked yet). */
 export function dashboardBillsReadLast(state: StubState, organizationId: string, branchKey: string): number | null {
   return spends.get(state.data)?.get(`${organizationId}\u0000${branchKey}`)?.looked ?? null;
-}
-
-function itemsInScope(context: RouteContext): StubItem[] {
-  const { organization, branch } = scopeOf(context);
-  return context.state.data.items.filter(
-    (item) => item.organizationId === organization.id && (branch === null || branch === "all" || item.branchId === branch.id),
-  );
 }
 
 function reorderLevelOf(item: StubItem): number {
@@ -230,15 +342,15 @@ export const dashboardRoutes: Route[] = [
       const sales = salesBetween(context.state, organization.id, bounds.start, bounds.end).filter(
         (sale) => inScope(sale) && sale.status === "COMPLETED" && (kind === "TAX" || kind === "RETAIL" ? sale.invoiceKind === kind : true),
       );
-      const costs = new Map(context.state.data.items.map((item) => [item.id, item.costPaise]));
+      const costs = itemsById(context.state);
       const salesPaise = sales.reduce((sum, sale) => sum + paiseOf(sale.totalRupees), 0);
       const costPaise = sales.reduce(
-        (sum, sale) => sum + sale.items.reduce((lines, line) => lines + (costs.get(line.inventoryItemId ?? "") ?? 0) * line.qty, 0),
+        (sum, sale) => sum + sale.items.reduce((lines, line) => lines + (costs.get(line.inventoryItemId ?? "")?.costPaise ?? 0) * line.qty, 0),
         0,
       );
       const paymentSplit: Record<string, number> = {};
       for (const sale of sales) paymentSplit[sale.paymentMethod] = (paymentSplit[sale.paymentMethod] ?? 0) + 1;
-      const items = itemsInScope(context);
+      const stock = itemFiguresOf(context).read(context.state);
       const top = spendOf(context).read(context.state);
       const owed = context.state.data.customers
         .filter((customer) => customer.organizationId === organization.id)
@@ -251,8 +363,8 @@ export const dashboardRoutes: Route[] = [
         netProfitPaise: String(salesPaise - costPaise),
         expenseTotalPaise: "0",
         outstandingCreditPaise: String(owed),
-        lowStockCount: items.filter((item) => reorderLevelOf(item) > 0 && item.quantity <= reorderLevelOf(item)).length,
-        stockValueRupees: Math.round(items.reduce((sum, item) => sum + (item.sellPaise / 100) * item.quantity, 0)),
+        lowStockCount: stock.lowStockCount,
+        stockValueRupees: stock.stockValueRupees,
         recentReturnsCount: 0,
         paymentSplit,
         topCustomer: top ? { name: top.name, totalPaise: String(top.totalPaise), orderCount: top.orderCount } : null,
