@@ -291,26 +291,40 @@ export function dashboardItemsReadLast(state: StubState, organizationId: string,
 // Each organisation's and branch scope's spend per customer, kept for the fixture data it was counted from.
 const spends: KeptPerShop<CustomerSpend> = new WeakMap();
 
-/** The branch in the headers ("all" or none: every branch): the key its kept figures go by, and whether a bill is in it. */
-function saleScopeOf(context: RouteContext): { key: string; inScope: (record: { organizationId: string; branchId: string }) => boolean } {
-  const { organization, branch } = scopeOf(context);
-  const every = branch === null || branch === "all";
+type BranchRecord = { organizationId: string; branchId: string };
+
+/** A branch scope (null: every branch): the key its kept figures go by, and whether a bill or an item is in it. */
+function branchScope(organizationId: string, branchId: string | null): { key: string; inScope: (record: BranchRecord) => boolean } {
   return {
-    key: `${organization.id}\u0000${every ? "all" : branch.id}`,
-    inScope: (record) => record.organizationId === organization.id && (every || record.branchId === branch.id),
+    key: `${organizationId}\u0000${branchId ?? "all"}`,
+    inScope: (record) => record.organizationId === organizationId && (branchId === null || record.branchId === branchId),
   };
 }
 
-function spendOf(context: RouteContext): CustomerSpend {
-  const { organization } = scopeOf(context);
-  const { key, inScope } = saleScopeOf(context);
-  return keptFor(spends, context.state.data, key, () => new CustomerSpend(organization.id, inScope));
+/** The branch in the headers ("all" or none: every branch) as a scope. */
+function scopeInHeaders(context: RouteContext): { organizationId: string; branchId: string | null } {
+  const { organization, branch } = scopeOf(context);
+  return { organizationId: organization.id, branchId: branch === null || branch === "all" ? null : branch.id };
 }
 
-function itemFiguresOf(context: RouteContext): ItemFigures {
-  const { organization } = scopeOf(context);
-  const { key, inScope } = saleScopeOf(context);
-  return keptFor(itemFigures, context.state.data, key, () => new ItemFigures(organization.id, inScope));
+function spendOf(state: StubState, organizationId: string, branchId: string | null): CustomerSpend {
+  const { key, inScope } = branchScope(organizationId, branchId);
+  return keptFor(spends, state.data, key, () => new CustomerSpend(organizationId, inScope));
+}
+
+function itemFiguresOf(state: StubState, organizationId: string, branchId: string | null): ItemFigures {
+  const { key, inScope } = branchScope(organizationId, branchId);
+  return keptFor(itemFigures, state.data, key, () => new ItemFigures(organizationId, inScope));
+}
+
+/**
+ * Counts the dashboard's kept figures of a branch scope (null: every branch)
+ * ahead of its first answer, as a server's are there from the writes that
+ * made the shop: the scale seed writes a year of bills at once.
+ */
+export function prepareDashboard(state: StubState, organizationId: string, branchId: string | null): void {
+  spendOf(state, organizationId, branchId).read(state);
+  itemFiguresOf(state, organizationId, branchId).read(state);
 }
 
 /** For tests in the same process: how many bills the organisation's last dashboard counted for its top customer (null: none asked yet). */
@@ -338,7 +352,8 @@ export const dashboardRoutes: Route[] = [
       );
       const kind = query.get("invoiceKind");
       // The period's bills by their time, not the year's filtered.
-      const { inScope } = saleScopeOf(context);
+      const inHeaders = scopeInHeaders(context);
+      const { inScope } = branchScope(inHeaders.organizationId, inHeaders.branchId);
       const sales = salesBetween(context.state, organization.id, bounds.start, bounds.end).filter(
         (sale) => inScope(sale) && sale.status === "COMPLETED" && (kind === "TAX" || kind === "RETAIL" ? sale.invoiceKind === kind : true),
       );
@@ -350,8 +365,8 @@ export const dashboardRoutes: Route[] = [
       );
       const paymentSplit: Record<string, number> = {};
       for (const sale of sales) paymentSplit[sale.paymentMethod] = (paymentSplit[sale.paymentMethod] ?? 0) + 1;
-      const stock = itemFiguresOf(context).read(context.state);
-      const top = spendOf(context).read(context.state);
+      const stock = itemFiguresOf(context.state, inHeaders.organizationId, inHeaders.branchId).read(context.state);
+      const top = spendOf(context.state, inHeaders.organizationId, inHeaders.branchId).read(context.state);
       const owed = context.state.data.customers
         .filter((customer) => customer.organizationId === organization.id)
         .reduce((sum, customer) => sum + (customer.udhaarPaise ?? 0), 0);
