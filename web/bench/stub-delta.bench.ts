@@ -9,7 +9,8 @@
 // picker (the item's product name, as the counter's name search asks it), the
 // product's variants the bill editor then asks for, and the stock page's calls
 // as a visit after the bill makes them (the list's first page, the categories,
-// the 30 days' insights). Each costs what changed or what it hands, not the shop, so L
+// the 30 days' insights), and the dashboard's and the bill history's first
+// answers. Each costs what changed or what it hands, not the shop, so L
 // should be about S. The stub runs in this process; the times are whole HTTP
 // requests.
 // Prints the median per size and L/S; asserts nothing.
@@ -41,6 +42,8 @@ const STEPS = [
   "stock page: products",
   "stock page: categories",
   "stock page: insights",
+  "dashboard",
+  "bill history",
 ] as const;
 type Step = (typeof STEPS)[number];
 
@@ -120,6 +123,10 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const categoriesRead = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/shop/inventory/analytics?days=30");
       const insightsRead = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/dashboard?period=today&invoiceKind=ALL");
+      const dashboardRead = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/tax-invoices?limit=25");
+      const historyRead = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -137,6 +144,8 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["stock page: products"].push(stockListed - variantsRead);
       timings["stock page: categories"].push(categoriesRead - stockListed);
       timings["stock page: insights"].push(insightsRead - categoriesRead);
+      timings.dashboard.push(dashboardRead - insightsRead);
+      timings["bill history"].push(historyRead - dashboardRead);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {
