@@ -125,6 +125,13 @@ describe("the stub's dashboard at size", () => {
     state.noteWrite();
     await compare("the second's bill cancelled");
     expect((await dashboard("today", "ALL", "all")).topCustomer?.name).toBe("First Name");
+    // A bill below zero (an exchange that paid money back) takes the top customer below the second.
+    state.data.sales.push(bill("refund", "cust-new-1", "Refund", -500_000));
+    state.noteWrite();
+    await compare("a bill below zero");
+    expect((await dashboard("today", "ALL", "all")).topCustomer?.name).toBe("Later Name");
+    state.data.sales = state.data.sales.filter((sale) => sale.id !== "refund");
+    state.noteWrite();
     // An item sold down to its reorder level, and an item added: the stock figures count those two.
     const [sold, another] = state.data.items.filter((item) => item.organizationId === FIXTURE_IDS.testTraders && item.branchId === FIXTURE_IDS.mainBranch);
     if (!sold || !another) throw new Error("the seeded shop has no items");

@@ -141,8 +141,9 @@ class CustomerSpend {
     total.totalPaise += entry.paise;
     total.bills.set(sale.id, entry);
     this.totals.set(entry.customerId, total);
-    // A customer's total only grew: they pass the top or they do not.
-    if (this.topKnown && this.ahead(entry.customerId, this.top)) this.top = entry.customerId;
+    // A total that grew passes the top or does not; one that fell (a bill below zero) may let another by.
+    if (entry.paise < 0) this.topKnown = false;
+    else if (this.topKnown && this.ahead(entry.customerId, this.top)) this.top = entry.customerId;
   }
 
   private uncount(saleId: string): void {
