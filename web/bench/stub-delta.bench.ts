@@ -9,9 +9,10 @@
 // picker (the item's product name, as the counter's name search asks it), the
 // product's variants the bill editor then asks for, the picker's first page
 // before anything is typed, the item search the counter's search list makes
-// (the item's product name), and the stock page's calls as a visit after the
+// (the item's product name), the stock page's calls as a visit after the
 // bill makes them (the list's first page, the categories, the 30 and 90
-// days' insights). Each costs what changed or what it hands, not the shop, so L
+// days' insights), and the dashboard's and the bill history's first
+// answers. Each costs what changed or what it hands, not the shop, so L
 // should be about S. The stub runs in this process; the times are whole HTTP
 // requests.
 // Prints the median per size and L/S; asserts nothing.
@@ -46,6 +47,8 @@ const STEPS = [
   "stock page: categories",
   "stock page: insights",
   "stock page: 90 days' insights",
+  "dashboard",
+  "bill history",
 ] as const;
 type Step = (typeof STEPS)[number];
 
@@ -131,6 +134,10 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       const insightsRead = performance.now();
       await call(stub, accessToken, "GET", "/api/v1/shop/inventory/analytics?days=90");
       const quarterRead = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/dashboard?period=today&invoiceKind=ALL");
+      const dashboardRead = performance.now();
+      await call(stub, accessToken, "GET", "/api/v1/shop/tax-invoices?limit=25");
+      const historyRead = performance.now();
       cursor = pull.cursor ?? cursor;
       wholesaleCursor = wholesale.cursor ?? wholesaleCursor;
       if (bill < WARM_UPS) continue;
@@ -151,6 +158,8 @@ async function measure(size: Size): Promise<Record<Step, number>> {
       timings["stock page: categories"].push(categoriesRead - stockListed);
       timings["stock page: insights"].push(insightsRead - categoriesRead);
       timings["stock page: 90 days' insights"].push(quarterRead - insightsRead);
+      timings.dashboard.push(dashboardRead - quarterRead);
+      timings["bill history"].push(historyRead - dashboardRead);
     }
     return Object.fromEntries(STEPS.map((step) => [step, medianOf(timings[step])])) as Record<Step, number>;
   } finally {

@@ -4,7 +4,11 @@
 // keep a cooldown; the sales staff is corrected only within a day.
 import { describe, expect, it } from "vitest";
 
+import type { StubSale } from "../../stub-server/src/fixture";
+import { historyBillsReadLast } from "../../stub-server/src/routes/invoice-history";
+import { billNumbersOf, matchesReceiptBarcode } from "../../stub-server/src/routes/sales-store";
 import { provisionWhatsApp } from "../../stub-server/src/routes/shop-settings";
+import { markSaleChanged } from "../../stub-server/src/routes/sync";
 
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
@@ -58,6 +62,77 @@ describe("the stub's invoice lists", () => {
     expect(refused.status).toBe(403);
     const summary = await call("GET", "/api/v1/shop/dashboard/cashier-summary?period=today", undefined, FIXTURE_EMAILS.cashier);
     expect(summary.body.data).toEqual({ periodLabel: "Today", billCount: 1, itemQty: 1, totalPaise: "45000" });
+  });
+});
+
+/** A page of a bill list as the route once answered it: every visible bill filtered and sorted, then the cursor found. */
+function pageFromEveryBill(kind: "TAX" | "RETAIL", query: { limit: number; q?: string; customerId?: string; cursor?: string }): Page {
+  const wanted = (query.q ?? "").toLowerCase();
+  const rows = stub.server.state.data.sales
+    .filter((sale) => sale.organizationId === FIXTURE_IDS.testTraders && sale.branchId === FIXTURE_IDS.mainBranch && sale.invoiceKind === kind)
+    .filter(
+      (sale) =>
+        wanted === "" ||
+        matchesReceiptBarcode(sale, wanted) ||
+        [...billNumbersOf(sale), sale.customerName ?? "", sale.customerPhone ?? ""].some((text) => text.toLowerCase().includes(wanted)),
+    )
+    .filter((sale) => !query.customerId || sale.customerId === query.customerId)
+    .sort((left, right) => Date.parse(right.createdAt) - Date.parse(left.createdAt) || right.id.localeCompare(left.id));
+  const start = query.cursor ? rows.findIndex((sale) => sale.id === query.cursor) + 1 : 0;
+  const window = rows.slice(start, start + query.limit + 1);
+  const items = window.slice(0, query.limit);
+  const hasMore = window.length > query.limit;
+  return { items: items.map((sale) => ({ id: sale.id }) as Row), hasMore, nextCursor: hasMore ? (items.at(-1)?.id ?? null) : null };
+}
+
+describe("the stub's invoice lists at size", () => {
+  it("pages as a sort of every bill did, looking at the bills up to its page, not the year", async () => {
+    await postTestSurface(stub, "/scale", { size: "S" });
+    const state = stub.server.state;
+    const ours = (kind: "TAX" | "RETAIL") =>
+      state.data.sales.filter((sale) => sale.organizationId === FIXTURE_IDS.testTraders && sale.branchId === FIXTURE_IDS.mainBranch && sale.invoiceKind === kind);
+    // Bills sharing a time (ordered by id), one appended newest and one an edit moved a year back.
+    const [newest, second] = [...ours("TAX")].sort((left, right) => Date.parse(right.createdAt) - Date.parse(left.createdAt));
+    if (!newest || !second) throw new Error("the seeded shop has no tax bills");
+    for (const id of ["tie-a", "tie-z"]) state.data.sales.push({ ...(second as StubSale), id, items: [...second.items] });
+    const moved = ours("TAX")[5] as StubSale;
+    moved.createdAt = new Date(Date.parse(moved.createdAt) - 365 * 86_400_000).toISOString();
+    markSaleChanged(state, FIXTURE_IDS.testTraders, moved.id);
+    state.noteWrite();
+    const customer = ours("TAX").find((sale) => sale.customerId)?.customerId ?? "";
+    const name = (ours("TAX").find((sale) => sale.customerName)?.customerName ?? "").slice(0, 4);
+    const path = (kind: "TAX" | "RETAIL", query: Record<string, string | number | undefined>) =>
+      `/api/v1/shop/${kind === "TAX" ? "tax" : "retail"}-invoices?${new URLSearchParams(
+        Object.entries(query).flatMap(([key, value]) => (value === undefined ? [] : [[key, String(value)]])),
+      )}`;
+    const cases: Array<[kind: "TAX" | "RETAIL", query: { limit: number; q?: string; customerId?: string }, pages: number]> = [
+      ["TAX", { limit: 25 }, 1],
+      ["TAX", { limit: 7 }, 4],
+      ["RETAIL", { limit: 10 }, 3],
+      ["TAX", { limit: 5, q: name }, 3],
+      ["TAX", { limit: 5, customerId: customer }, 2],
+      ["TAX", { limit: 5, q: "no bill is called this" }, 1],
+    ];
+    for (const [kind, query, pages] of cases) {
+      let cursor: string | undefined;
+      for (let page = 0; page < pages; page += 1) {
+        const answer = (await call<Page>("GET", path(kind, { ...query, cursor }))).body.data;
+        const expected = pageFromEveryBill(kind, { ...query, cursor });
+        expect({ ids: answer?.items.map((row) => row.id), hasMore: answer?.hasMore, nextCursor: answer?.nextCursor }, `${kind} ${JSON.stringify(query)} page ${page}`).toEqual({
+          ids: expected.items.map((row) => row.id),
+          hasMore: expected.hasMore,
+          nextCursor: expected.nextCursor,
+        });
+        // A page of plain rows looks at about its own rows (and a page's bills of the other kind), never every bill.
+        if (!query.q && !query.customerId) expect(historyBillsReadLast(state)).toBeLessThan(query.limit * 4);
+        cursor = expected.nextCursor ?? undefined;
+      }
+    }
+    const firstPage = pageFromEveryBill("TAX", { limit: 7 });
+    expect(firstPage.items.map((row) => row.id).slice(1, 4)).toEqual([second.id, "tie-z", "tie-a"].sort().reverse());
+    // A cursor that is no listed bill starts from the first row.
+    const unknown = (await call<Page>("GET", path("TAX", { limit: 7, cursor: "no-such-bill" }))).body.data;
+    expect(unknown?.items.map((row) => row.id)).toEqual(firstPage.items.map((row) => row.id));
   });
 });
 

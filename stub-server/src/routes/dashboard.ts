@@ -3,8 +3,13 @@
 // record, and the party-order and receiving summaries. Periods are the
 // organisation's calendar days, never UTC dates.
 import { reportBounds } from "../../../web/lib/reports/report-dates.js";
-import type { StubItem, StubSale } from "../fixture.js";
+import { ArrayIdIndex } from "../change-index.js";
+import type { FixtureData, StubItem, StubSale } from "../fixture.js";
 import { ok } from "../http.js";
+import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
+import { itemEditsSince, saleEditsSince } from "../record-edits.js";
+import type { StubState } from "../state.js";
+import { salesBetween } from "./inventory-analytics.js";
 import { receiveDayOf, receiveSummaryOf } from "./shop-stock.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { paiseOf } from "../paise.js";
@@ -49,19 +54,283 @@ const SETUP_STEPS: readonly SetupStep[] = [
   },
 ];
 
-/** Bills of the branch in the headers ("all" or none: every branch). */
-function salesInScope(context: RouteContext): StubSale[] {
-  const { organization, branch } = scopeOf(context);
-  return context.state.data.sales.filter(
-    (sale) => sale.organizationId === organization.id && (branch === null || branch === "all" || sale.branchId === branch.id),
-  );
+interface CountedSale {
+  customerId: string;
+  name: string;
+  paise: number;
+  /** The bill's position in the stored bills: the first bill a customer is met with names them and breaks a tie. */
+  position: number;
 }
 
-function itemsInScope(context: RouteContext): StubItem[] {
+interface CustomerTotal {
+  totalPaise: number;
+  bills: Map<string, CountedSale>;
+}
+
+/**
+ * What each customer has spent on the completed bills of one branch scope
+ * (every branch's for "all"), for the dashboard's top customer: counted as
+ * bills are appended and brought up to date by the bills changed in place,
+ * so that an answer after a bill costs that bill, not the year's bills. The
+ * top is the customer who spent most, on a tie the one met first in the
+ * stored bills (as a count of every bill in their order gives it), and its
+ * name the one their first bill carries. A replaced or shortened array, or a
+ * log that no longer holds the last read's position, counts every bill again.
+ */
+class CustomerSpend {
+  private array: readonly StubSale[] | null = null;
+  private indexed = 0;
+  private logAt = 0;
+  private readonly counted = new Map<string, CountedSale>();
+  private readonly positions = new Map<string, number>();
+  private readonly totals = new Map<string, CustomerTotal>();
+  private top: string | null = null;
+  private topKnown = true;
+  /** Bills the last read counted or took away, for tests: what an answer cost. */
+  looked = 0;
+
+  constructor(
+    private readonly organizationId: string,
+    private readonly inScope: (sale: StubSale) => boolean,
+  ) {}
+
+  read(state: StubState): { name: string; totalPaise: number; orderCount: number } | null {
+    const array = state.data.sales;
+    const edits = saleEditsSince(state, this.organizationId, this.logAt);
+    this.logAt = edits.end;
+    this.looked = 0;
+    if (array !== this.array || array.length < this.indexed || edits.ids === null) {
+      this.array = array;
+      this.indexed = 0;
+      this.counted.clear();
+      this.positions.clear();
+      this.totals.clear();
+      this.top = null;
+      this.topKnown = true;
+    } else {
+      for (const id of new Set(edits.ids)) {
+        const position = this.positions.get(id);
+        const sale = position === undefined ? undefined : array[position];
+        if (position === undefined || sale?.id !== id) continue;
+        this.uncount(id);
+        this.count(sale, position);
+      }
+    }
+    for (; this.indexed < array.length; this.indexed += 1) {
+      const sale = array[this.indexed] as StubSale;
+      if (sale.organizationId !== this.organizationId) continue;
+      this.positions.set(sale.id, this.indexed);
+      this.count(sale, this.indexed);
+    }
+    if (!this.topKnown) {
+      this.top = null;
+      for (const customerId of this.totals.keys()) if (this.ahead(customerId, this.top)) this.top = customerId;
+      this.topKnown = true;
+    }
+    const top = this.top === null ? undefined : this.totals.get(this.top);
+    if (!top) return null;
+    return { name: firstOf(top).name, totalPaise: top.totalPaise, orderCount: top.bills.size };
+  }
+
+  private count(sale: StubSale, position: number): void {
+    this.looked += 1;
+    if (!sale.customerId || sale.status !== "COMPLETED" || !this.inScope(sale)) return;
+    const entry: CountedSale = { customerId: sale.customerId, name: sale.customerName ?? "", paise: paiseOf(sale.totalRupees), position };
+    this.counted.set(sale.id, entry);
+    const total = this.totals.get(entry.customerId) ?? { totalPaise: 0, bills: new Map<string, CountedSale>() };
+    total.totalPaise += entry.paise;
+    total.bills.set(sale.id, entry);
+    this.totals.set(entry.customerId, total);
+    // A total that grew passes the top or does not; one that fell (a bill below zero) may let another by.
+    if (entry.paise < 0) this.topKnown = false;
+    else if (this.topKnown && this.ahead(entry.customerId, this.top)) this.top = entry.customerId;
+  }
+
+  private uncount(saleId: string): void {
+    this.looked += 1;
+    const entry = this.counted.get(saleId);
+    if (!entry) return;
+    this.counted.delete(saleId);
+    const total = this.totals.get(entry.customerId);
+    if (!total) return;
+    total.totalPaise -= entry.paise;
+    total.bills.delete(saleId);
+    if (total.bills.size === 0) this.totals.delete(entry.customerId);
+    // Less spent (or met later) may let another customer by: the top is found again at the read's end.
+    this.topKnown = false;
+  }
+
+  /** Whether `customerId` comes before `other` (none: always). */
+  private ahead(customerId: string, other: string | null): boolean {
+    const mine = this.totals.get(customerId);
+    const theirs = other === null ? undefined : this.totals.get(other);
+    if (!mine) return false;
+    if (!theirs) return true;
+    if (mine.totalPaise !== theirs.totalPaise) return mine.totalPaise > theirs.totalPaise;
+    return firstOf(mine).position < firstOf(theirs).position;
+  }
+}
+
+function firstOf(total: CustomerTotal): CountedSale {
+  let first: CountedSale | undefined;
+  for (const entry of total.bills.values()) if (!first || entry.position < first.position) first = entry;
+  return first as CountedSale;
+}
+
+interface CountedItem {
+  /** Its selling price times its quantity, in thousandths of a paisa (quantities have at most three decimals). */
+  value: bigint;
+  low: boolean;
+}
+
+/**
+ * The stock figures of one branch scope's items (every branch's for "all"):
+ * their selling value and how many are at or under their reorder level,
+ * counted as items are appended and brought up to date by the items changed
+ * in place (a bill, a return, an adjustment, an edit), so that an answer
+ * after a bill costs the bill's items, not the catalogue. The value is summed
+ * exactly and rounded once. A replaced or shortened array, or a log that no
+ * longer holds the last read's position, counts every item again.
+ */
+class ItemFigures {
+  private array: readonly StubItem[] | null = null;
+  private indexed = 0;
+  private logAt = 0;
+  private readonly counted = new Map<string, CountedItem>();
+  private readonly positions = new Map<string, number>();
+  private value = 0n;
+  private low = 0;
+  /** Items the last read counted, for tests: what an answer cost. */
+  looked = 0;
+
+  constructor(
+    private readonly organizationId: string,
+    private readonly inScope: (item: StubItem) => boolean,
+  ) {}
+
+  read(state: StubState): { lowStockCount: number; stockValueRupees: number } {
+    const array = state.data.items;
+    const edits = itemEditsSince(state, this.organizationId, this.logAt);
+    this.logAt = edits.end;
+    this.looked = 0;
+    if (array !== this.array || array.length < this.indexed || edits.ids === null) {
+      this.array = array;
+      this.indexed = 0;
+      this.counted.clear();
+      this.positions.clear();
+      this.value = 0n;
+      this.low = 0;
+    } else {
+      for (const id of new Set(edits.ids)) {
+        const position = this.positions.get(id);
+        const item = position === undefined ? undefined : array[position];
+        if (item?.id === id) this.count(item);
+      }
+    }
+    for (; this.indexed < array.length; this.indexed += 1) {
+      const item = array[this.indexed] as StubItem;
+      if (item.organizationId !== this.organizationId) continue;
+      this.positions.set(item.id, this.indexed);
+      this.count(item);
+    }
+    return { lowStockCount: this.low, stockValueRupees: roundedRupees(this.value) };
+  }
+
+  /** Counts the item as it is now, in place of what it was counted as before. */
+  private count(item: StubItem): void {
+    this.looked += 1;
+    const was = this.counted.get(item.id);
+    if (was) {
+      this.value -= was.value;
+      if (was.low) this.low -= 1;
+      this.counted.delete(item.id);
+    }
+    if (!this.inScope(item)) return;
+    const level = reorderLevelOf(item);
+    const now: CountedItem = { value: wholeOf(item.sellPaise) * wholeOf(item.quantity * 1000), low: level > 0 && item.quantity <= level };
+    this.counted.set(item.id, now);
+    this.value += now.value;
+    if (now.low) this.low += 1;
+  }
+}
+
+/** A figure as a whole number (one that is no number counts nothing). */
+function wholeOf(value: number): bigint {
+  return Number.isFinite(value) ? BigInt(Math.round(value)) : 0n;
+}
+
+/** Thousandths of a paisa as whole rupees, a half rounded up (as `Math.round` does). */
+function roundedRupees(milliPaise: bigint): number {
+  const unit = 100_000n;
+  const whole = milliPaise / unit;
+  const rest = milliPaise % unit;
+  if (rest * 2n >= unit) return Number(whole + 1n);
+  if (rest * 2n < -unit) return Number(whole - 1n);
+  return Number(whole);
+}
+
+const itemFigures: KeptPerShop<ItemFigures> = new WeakMap();
+
+// The stored items by id (one index per fixture data, which a reset replaces): a bill's line finds its cost without a map of the catalogue.
+const itemIndexes = new WeakMap<FixtureData, ArrayIdIndex<StubItem>>();
+
+function itemsById(state: StubState): ArrayIdIndex<StubItem> {
+  const data = state.data;
+  let index = itemIndexes.get(data);
+  if (!index) {
+    index = new ArrayIdIndex(() => data.items);
+    itemIndexes.set(data, index);
+  }
+  return index;
+}
+
+/** For tests in the same process: how many items the organisation's last dashboard counted for its stock figures (null: none asked yet). */
+export function dashboardItemsReadLast(state: StubState, organizationId: string, branchKey: string): number | null {
+  return itemFigures.get(state.data)?.get(`${organizationId}\u0000${branchKey}`)?.looked ?? null;
+}
+
+// Each organisation's and branch scope's spend per customer, kept for the fixture data it was counted from.
+const spends: KeptPerShop<CustomerSpend> = new WeakMap();
+
+type BranchRecord = { organizationId: string; branchId: string };
+
+/** A branch scope (null: every branch): the key its kept figures go by, and whether a bill or an item is in it. */
+function branchScope(organizationId: string, branchId: string | null): { key: string; inScope: (record: BranchRecord) => boolean } {
+  return {
+    key: `${organizationId}\u0000${branchId ?? "all"}`,
+    inScope: (record) => record.organizationId === organizationId && (branchId === null || record.branchId === branchId),
+  };
+}
+
+/** The branch in the headers ("all" or none: every branch) as a scope. */
+function scopeInHeaders(context: RouteContext): { organizationId: string; branchId: string | null } {
   const { organization, branch } = scopeOf(context);
-  return context.state.data.items.filter(
-    (item) => item.organizationId === organization.id && (branch === null || branch === "all" || item.branchId === branch.id),
-  );
+  return { organizationId: organization.id, branchId: branch === null || branch === "all" ? null : branch.id };
+}
+
+function spendOf(state: StubState, organizationId: string, branchId: string | null): CustomerSpend {
+  const { key, inScope } = branchScope(organizationId, branchId);
+  return keptFor(spends, state.data, key, () => new CustomerSpend(organizationId, inScope));
+}
+
+function itemFiguresOf(state: StubState, organizationId: string, branchId: string | null): ItemFigures {
+  const { key, inScope } = branchScope(organizationId, branchId);
+  return keptFor(itemFigures, state.data, key, () => new ItemFigures(organizationId, inScope));
+}
+
+/**
+ * Counts the dashboard's kept figures of a branch scope (null: every branch)
+ * ahead of its first answer, as a server's are there from the writes that
+ * made the shop: the scale seed writes a year of bills at once.
+ */
+export function prepareDashboard(state: StubState, organizationId: string, branchId: string | null): void {
+  spendOf(state, organizationId, branchId).read(state);
+  itemFiguresOf(state, organizationId, branchId).read(state);
+}
+
+/** For tests in the same process: how many bills the organisation's last dashboard counted for its top customer (null: none asked yet). */
+export function dashboardBillsReadLast(state: StubState, organizationId: string, branchKey: string): number | null {
+  return spends.get(state.data)?.get(`${organizationId}\u0000${branchKey}`)?.looked ?? null;
 }
 
 function reorderLevelOf(item: StubItem): number {
@@ -83,29 +352,22 @@ export const dashboardRoutes: Route[] = [
         organization.timezone,
       );
       const kind = query.get("invoiceKind");
-      const sales = salesInScope(context).filter((sale) => {
-        const at = Date.parse(sale.createdAt);
-        if (sale.status !== "COMPLETED" || !(at >= bounds.start && at <= bounds.end)) return false;
-        return kind === "TAX" || kind === "RETAIL" ? sale.invoiceKind === kind : true;
-      });
-      const costs = new Map(context.state.data.items.map((item) => [item.id, item.costPaise]));
+      // The period's bills by their time, not the year's filtered.
+      const inHeaders = scopeInHeaders(context);
+      const { inScope } = branchScope(inHeaders.organizationId, inHeaders.branchId);
+      const sales = salesBetween(context.state, organization.id, bounds.start, bounds.end).filter(
+        (sale) => inScope(sale) && sale.status === "COMPLETED" && (kind === "TAX" || kind === "RETAIL" ? sale.invoiceKind === kind : true),
+      );
+      const costs = itemsById(context.state);
       const salesPaise = sales.reduce((sum, sale) => sum + paiseOf(sale.totalRupees), 0);
       const costPaise = sales.reduce(
-        (sum, sale) => sum + sale.items.reduce((lines, line) => lines + (costs.get(line.inventoryItemId ?? "") ?? 0) * line.qty, 0),
+        (sum, sale) => sum + sale.items.reduce((lines, line) => lines + (costs.get(line.inventoryItemId ?? "")?.costPaise ?? 0) * line.qty, 0),
         0,
       );
       const paymentSplit: Record<string, number> = {};
       for (const sale of sales) paymentSplit[sale.paymentMethod] = (paymentSplit[sale.paymentMethod] ?? 0) + 1;
-      const items = itemsInScope(context);
-      const spendByCustomer = new Map<string, { name: string; totalPaise: number; orderCount: number }>();
-      for (const sale of salesInScope(context)) {
-        if (!sale.customerId || sale.status !== "COMPLETED") continue;
-        const entry = spendByCustomer.get(sale.customerId) ?? { name: sale.customerName ?? "", totalPaise: 0, orderCount: 0 };
-        entry.totalPaise += paiseOf(sale.totalRupees);
-        entry.orderCount += 1;
-        spendByCustomer.set(sale.customerId, entry);
-      }
-      const top = [...spendByCustomer.values()].sort((a, b) => b.totalPaise - a.totalPaise)[0] ?? null;
+      const stock = itemFiguresOf(context.state, inHeaders.organizationId, inHeaders.branchId).read(context.state);
+      const top = spendOf(context.state, inHeaders.organizationId, inHeaders.branchId).read(context.state);
       const owed = context.state.data.customers
         .filter((customer) => customer.organizationId === organization.id)
         .reduce((sum, customer) => sum + (customer.udhaarPaise ?? 0), 0);
@@ -117,8 +379,8 @@ export const dashboardRoutes: Route[] = [
         netProfitPaise: String(salesPaise - costPaise),
         expenseTotalPaise: "0",
         outstandingCreditPaise: String(owed),
-        lowStockCount: items.filter((item) => reorderLevelOf(item) > 0 && item.quantity <= reorderLevelOf(item)).length,
-        stockValueRupees: Math.round(items.reduce((sum, item) => sum + (item.sellPaise / 100) * item.quantity, 0)),
+        lowStockCount: stock.lowStockCount,
+        stockValueRupees: stock.stockValueRupees,
         recentReturnsCount: 0,
         paymentSplit,
         topCustomer: top ? { name: top.name, totalPaise: String(top.totalPaise), orderCount: top.orderCount } : null,

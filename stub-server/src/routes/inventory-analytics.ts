@@ -23,13 +23,13 @@ import { scopeItemsOf, type ScopeItems } from "../kept-scope-items.js";
 
 type AnalyticsItem = StubItem & { reorderLevel?: number; displayName?: string };
 
-interface TimedSale {
+export interface TimedSale {
   at: number;
   sale: StubSale;
 }
 
 /** A bill's time; one without a readable time sorts after every other. */
-function timeOf(sale: StubSale): number {
+export function timeOf(sale: StubSale): number {
   const at = Date.parse(sale.createdAt);
   return Number.isNaN(at) ? Number.POSITIVE_INFINITY : at;
 }
@@ -70,6 +70,12 @@ class SalesByTime {
 
   saleOf(id: string): StubSale | undefined {
     return this.bySale.get(id)?.sale;
+  }
+
+  /** The organisation's bills at `fromAt` and before, newest first (equal times in the reverse of their order here). */
+  *newestFirst(fromAt: number): Generator<TimedSale> {
+    const end = fromAt === Number.POSITIVE_INFINITY ? this.sorted.length : this.firstAtOrAfter(fromAt + 1);
+    for (let index = end - 1; index >= 0; index -= 1) yield this.sorted[index] as TimedSale;
   }
 
   /** Ids of the bills appended or changed from `position` on, and the position after them; null ids when this generation's log no longer holds them. */
@@ -403,6 +409,20 @@ function windowOf(state: StubState, key: string, days: AnalyticsWindow, inBranch
  */
 export function prepareSalesByTime(state: StubState, organizationId: string): void {
   salesByTimeOf(state, organizationId).catchUp(state);
+}
+
+/** The organisation's bills from `since` to `until` (both counted), oldest first, the order first brought up to date with the writes. */
+export function salesBetween(state: StubState, organizationId: string, since: number, until: number): StubSale[] {
+  const bills = salesByTimeOf(state, organizationId);
+  bills.catchUp(state);
+  return bills.between(since, until);
+}
+
+/** The organisation's bills with their times, at `fromAt` and before, newest first, the order first brought up to date with the writes. */
+export function salesNewestFirst(state: StubState, organizationId: string, fromAt = Number.POSITIVE_INFINITY): Generator<TimedSale> {
+  const bills = salesByTimeOf(state, organizationId);
+  bills.catchUp(state);
+  return bills.newestFirst(fromAt);
 }
 
 /** For tests in the same process: how many bills the organisation's last stock insights read (null: none asked yet). */

@@ -22,6 +22,7 @@ import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
 import { billNumbersOf, matchesReceiptBarcode } from "./sales-store.js";
 import { markItemChanged } from "./sync.js";
+import { salesNewestFirst, timeOf } from "./inventory-analytics.js";
 
 export const INVOICE_HISTORY_TEXTS = {
   invoiceNotFound: "Invoice not found",
@@ -250,6 +251,37 @@ function matchesSearch(sale: StubSale, q: string, staffView: boolean): boolean {
   return matchesReceiptBarcode(sale, wanted) || texts.some((text) => text.toLowerCase().includes(wanted));
 }
 
+/**
+ * The organisation's bills in the list's order: newest first, equal times by
+ * id from the greatest, from the bills at `fromAt` and before. Walked from the
+ * bills by time, so a page reads the bills up to its last row, not the year.
+ */
+function* historyOrder(state: StubState, organizationId: string, fromAt: number): Generator<StubSale> {
+  let group: StubSale[] = [];
+  let groupAt = Number.NaN;
+  for (const { at, sale } of salesNewestFirst(state, organizationId, fromAt)) {
+    if (at !== groupAt) {
+      yield* group.sort(byIdFromGreatest);
+      group = [];
+      groupAt = at;
+    }
+    group.push(sale);
+  }
+  yield* group.sort(byIdFromGreatest);
+}
+
+function byIdFromGreatest(left: StubSale, right: StubSale): number {
+  return right.id.localeCompare(left.id);
+}
+
+// For tests in the same process: how many bills the last list page looked at.
+const listedLast = new WeakMap<FixtureData, number>();
+
+/** For tests in the same process: how many bills the last bill list page looked at (null: none asked yet). */
+export function historyBillsReadLast(state: StubState): number | null {
+  return listedLast.get(state.data) ?? null;
+}
+
 function listPage(context: RouteContext, kind: Kind) {
   const { query } = context.request;
   const scope = scopeOf(context);
@@ -258,14 +290,31 @@ function listPage(context: RouteContext, kind: Kind) {
   const customerId = query.get("customerId");
   const cashierToday = query.get("cashierToday") === "1";
   const dayStart = startOfDayInZone(context.state.now(), scope.organization.timezone);
-  const rows = visibleSales(context, kind)
-    .filter((sale) => matchesSearch(sale, query.get("q") ?? "", isCashier(scope)))
-    .filter((sale) => !customerId || sale.customerId === customerId)
-    .filter((sale) => !cashierToday || (sale.createdByUserId === userId && Date.parse(sale.createdAt) >= dayStart))
-    .sort((left, right) => Date.parse(right.createdAt) - Date.parse(left.createdAt) || right.id.localeCompare(left.id));
+  const visible = visibility(context, kind);
+  const q = query.get("q") ?? "";
+  const listed = (sale: StubSale) =>
+    visible(sale) &&
+    matchesSearch(sale, q, isCashier(scope)) &&
+    (!customerId || sale.customerId === customerId) &&
+    (!cashierToday || (sale.createdByUserId === userId && Date.parse(sale.createdAt) >= dayStart));
+  // A cursor that is not a listed bill starts the list from its first row.
   const cursor = query.get("cursor");
-  const start = cursor ? rows.findIndex((sale) => sale.id === cursor) + 1 : 0;
-  const window = rows.slice(start, start + limit + 1);
+  const after = cursor ? storedSale(context.state, cursor) : undefined;
+  const fromCursor = after !== undefined && listed(after);
+  const window: StubSale[] = [];
+  let looked = 0;
+  let passed = !fromCursor;
+  for (const sale of historyOrder(context.state, scope.organization.id, fromCursor ? timeOf(after) : Number.POSITIVE_INFINITY)) {
+    looked += 1;
+    if (!passed) {
+      passed = sale === after;
+      continue;
+    }
+    if (!listed(sale)) continue;
+    window.push(sale);
+    if (window.length > limit) break;
+  }
+  listedLast.set(context.state.data, looked);
   const items = window.slice(0, limit);
   const hasMore = window.length > limit;
   return { items: items.map((sale) => listRow(context, sale)), hasMore, nextCursor: hasMore ? (items.at(-1)?.id ?? null) : null };

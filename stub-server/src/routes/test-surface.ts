@@ -14,6 +14,7 @@ import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type Scale
 import { totpCode } from "../totp.js";
 import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
 import { prepareSalesByTime } from "./inventory-analytics.js";
+import { prepareDashboard } from "./dashboard.js";
 import { prepareStockList } from "./shop-stock.js";
 import { prepareItemSearch, preparePickerProducts } from "./billing.js";
 import { itemNameIndexOf, noteItemReplaced } from "../item-text-index.js";
@@ -121,6 +122,7 @@ export const testSurfaceRoutes: Route[] = [
       const seeded = seedScaleShop(state.data, size, state.now(), seed);
       prepareStockList(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
       prepareSalesByTime(state, FIXTURE_IDS.testTraders);
+      prepareDashboard(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
       itemNameIndexOf(state.data).prepare();
       preparePickerProducts(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
       prepareItemSearch(state, FIXTURE_IDS.testTraders);
