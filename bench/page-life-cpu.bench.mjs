@@ -15,7 +15,8 @@
 //   SAMPLE_MS       the sampling step (default 25)
 //   BENCH_CORES / BENCH_CPU_QUOTA  as for bench/cpu-limit.mjs
 //   PERF_OUT        a folder: each change's window is also recorded by `perf record`
-//                   (the web processes only), one file per change, for `perf report --sort dso,sym`
+//                   (the web processes only), one file per change, for `perf report --sort dso,sym`;
+//                   with PERF_CALL_GRAPH=1, with call chains (the kernel's are whole)
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -150,7 +151,7 @@ async function main() {
       const choices = hrefs.filter((h) => !current.startsWith(h.replace(/\/$/, "")) && !/^\/(warehouse|cashier)/.test(h));
       const href = choices[change % choices.length];
       const perf = process.env.PERF_OUT
-        ? spawn("perf", ["record", "-q", "-F", "1999", "-o", join(process.env.PERF_OUT, `change-${change + 1}.data`), "-p", webProcesses(group).join(",")], { stdio: "ignore" })
+        ? spawn("perf", ["record", "-q", ...(process.env.PERF_CALL_GRAPH ? ["-g"] : []), "-F", "1999", "-o", join(process.env.PERF_OUT, `change-${change + 1}.data`), "-p", webProcesses(group).join(",")], { stdio: "ignore" })
         : null;
       const samples = [threadTicks(group)];
       const timer = setInterval(() => samples.push(threadTicks(group)), SAMPLE_MS);
