@@ -49,3 +49,29 @@ describe.skipIf(!existsSync(exportDir))("static export", () => {
     }
   });
 });
+
+/** The shadows a shadow utility of the export's style sheets casts, each as its lengths (x, y, blur, spread). */
+function shadowLengthsOf(css: string, utility: string): number[][] {
+  const rule = css.match(new RegExp(`\\.${utility}\\{--tw-shadow:([^;}]*)`));
+  if (!rule?.[1]) return [];
+  return rule[1].split(/,(?![^(]*\))/).map((shadow) => [...shadow.matchAll(/(-?[\d.]+)(?:px)?(?=\s|$)/g)].map((m) => Number(m[1])));
+}
+
+describe.skipIf(!existsSync(exportDir))("static export's style", () => {
+  // Without a GPU the program paints in software, where a blurred shadow under
+  // a card or field costs tens of milliseconds per repaint of the window.
+  it("casts the resting surfaces' shadows without blur", () => {
+    const chunks = path.join(exportDir, "_next", "static", "chunks");
+    const css = readdirSync(chunks)
+      .filter((name) => name.endsWith(".css"))
+      .map((name) => readFileSync(path.join(chunks, name), "utf8"))
+      .join("\n");
+    for (const utility of ["shadow-xs", "shadow-sm"]) {
+      const shadows = shadowLengthsOf(css, utility);
+      expect(shadows.length, utility).toBeGreaterThan(0);
+      for (const lengths of shadows) expect(lengths[2] ?? 0, `${utility}: ${JSON.stringify(shadows)}`).toBe(0);
+    }
+    // A floating layer keeps its blur: the check reads what it means to.
+    expect(shadowLengthsOf(css, "shadow-lg").some((lengths) => (lengths[2] ?? 0) > 0)).toBe(true);
+  });
+});
