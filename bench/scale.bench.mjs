@@ -4,22 +4,32 @@
 // first sign-in to a usable counter, to the whole catalogue on the device
 // (time, CPU of all the program's processes, bytes the program pulled, the
 // web process's peak memory) and to the year's bills on it, the device
-// store's and the shell's protected copy's size, scan to line, name search to results (each search's time
-// split into typing and opening, the request for the names and the answer to the results), Save & print to the
-// last byte at the printer (80 mm, and A4 after a restart), bill to bill
-// over 20 bills (with the API calls a bill made and the stub's time on
-// each), page changes (the median of 5 to each page, with the stub's time
-// on each page's calls), the bill history's search, the memory of all
-// the program's processes after 100 page changes, and a restart to a usable
+// store's and the shell's protected copy's size, the memory of all the
+// program's processes after 100 page changes, and a restart to a usable
 // counter; at L (or with SCALE_OFFLINE=1) also a cold start without the
 // server, bills made offline and the sync of 50 of them once it is back.
+//
+// The per-bill and per-page figures are then taken in rounds over all the
+// sizes, so that a slow minute of a shared machine falls on every size
+// alike: round k measures each size in turn (in the order given, backwards
+// every other round), the program restarted on that size's profile, with the
+// relay passing to that size's stub (each size keeps a seeded stub of its
+// own). A round takes its share of each figure's samples: scan to line, name
+// search to results (each search's time split into typing and opening, the
+// request for the names and the answer to the results), Save & print to the
+// last byte at the printer (80 mm, then A4 after a restart; bills of two
+// lines), bill to bill (with the API calls a bill made and the stub's time on
+// each), each page change (with the stub's time on each page's calls) and the
+// bill history's search. Each figure is the median of all its samples, each
+// sample printed by round.
+//
 // Then each figure side by side with the ratio of the largest size to the
 // smallest. Passes or fails on nothing; a figure not reached within its
 // bound prints as "over N s" and the run goes on.
 //
 // Run with bench/scale.sh. The program's compiled-in export must point at the
 // origin in VANTREL_SERVER_ORIGIN, where a relay that counts the bytes passes
-// to the stub.
+// to the stub of the size being measured.
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -50,14 +60,19 @@ const LIMIT = {
   offlineBills: seconds("SCALE_OFFLINE_BILLS_LIMIT_S", 900),
   bills: seconds("SCALE_BILLS_LIMIT_S", 900),
 };
+// Rounds over the sizes that the per-bill and per-page samples are spread over.
+const ROUNDS = Math.max(1, Number(process.env.SCALE_ROUNDS ?? 5));
 const BILLS = Number(process.env.SCALE_BILLS ?? 20);
+// Bills printed on each paper, a print's figure the median of them.
+const PRINTS = Math.max(1, Number(process.env.SCALE_PRINTS ?? 5));
 const PAGE_CHANGES = Number(process.env.SCALE_PAGE_CHANGES ?? 100);
-const SCAN_ROUNDS = 9;
-const SEARCH_ROUNDS = 7;
+const SCANS = 9;
+const NAME_SEARCHES = 7;
+const HISTORY_SEARCHES = ROUNDS;
 const OFFLINE_BILLS = Number(process.env.SCALE_OFFLINE_BILLS ?? 50);
 // Changes to each page its figure is the median of: a page change is a few
 // hundred milliseconds, and one slow change of two moves a median of two.
-const PAGE_ROUNDS = Math.max(1, Number(process.env.SCALE_PAGE_ROUNDS ?? 5));
+const PAGE_SAMPLES = Math.max(1, Number(process.env.SCALE_PAGE_ROUNDS ?? 5));
 // "pages": after the first sign-in only the bills (so the stub has seen
 // writes, as in a whole run) and the page changes.
 const ONLY = process.env.SCALE_ONLY ?? "";
@@ -73,6 +88,11 @@ const median = (values) => {
   if (sorted.length === 0) return NaN;
   return sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
 };
+
+/** Of `total` samples spread over the rounds as evenly as can be, how many round `round` takes. */
+const share = (total, round) => Math.floor(((round + 1) * total) / ROUNDS) - Math.floor((round * total) / ROUNDS);
+/** The sizes in the order round `round` measures them: as given, and backwards every other round, so that no size is always first. */
+const roundOrder = (sizes, round) => (round % 2 === 0 ? [...sizes] : [...sizes].reverse());
 
 class Over extends Error {
   constructor(limitMs, what) {
@@ -140,13 +160,17 @@ function routeOf(method, path, query) {
   return `${method} ${path.replace(/\/[^/]*\d[^/]{4,}/g, "/:id")}${names.length > 0 ? `?${names.join("&")}` : ""}`;
 }
 
+/** The API calls the stub logged since its log was cleared. */
+async function stubRequests(stub) {
+  return (await surface(stub, "GET", "/requests")).requests;
+}
+
 /**
- * The API calls the stub logged since its log was cleared, per bill (or per
- * `each`, such as a page change): how many of each route and the stub's time
- * on them (working out and writing the answer), the costliest first.
+ * API calls the stub logged, per bill (or per `each`, such as a page
+ * change): how many of each route and the stub's time on them (working out
+ * and writing the answer), the costliest first.
  */
-async function stubCallsPerBill(stub, bills, each = "bill") {
-  const { requests } = await surface(stub, "GET", "/requests");
+function callsPer(requests, bills, each = "bill") {
   const byRoute = new Map();
   for (const request of requests) {
     const key = routeOf(request.method, request.path, request.query);
@@ -310,7 +334,7 @@ async function whenInPage(program, what, predicate, limitMs) {
     if (left <= 0) throw new Over(limitMs, what);
     const seen = await program.shell.run(WAIT_IN_PAGE.replace("PREDICATE", predicate), Math.min(left, 50000), FAILED_PAGE).catch(() => undefined);
     if (seen?.failed) {
-      program.failedPages += 1;
+      program.shop.failedPages += 1;
       throw new Error(`${what}: the page says "${FAILED_PAGE}"`);
     }
     if (seen) return seen.at;
@@ -408,15 +432,69 @@ async function usableCounter(program, startedAt, code) {
 
 
 // ---------------------------------------------------------------------------
-// One size
+// One size: its seeded stub, its program profile and its figures
 
-async function startProgram(context, home) {
+/** The shop's organisation, printing on `paperSize`. */
+const organization = (paperSize) => ({
+  businessType: "SHOPKEEPER",
+  enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
+  settings: {
+    shop: {
+      brandName: "Test Traders",
+      invoice: { paperSize },
+      printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview: true } },
+    },
+  },
+});
+
+/**
+ * A size's shop: a stub of its own seeded at that size (printing 80 mm), a
+ * relay to it that is open while this size is measured, a program profile
+ * kept from its first sign-in to the last round, and what is gathered.
+ */
+async function seedShop(size, stub) {
+  await surface(stub, "POST", "/reset");
+  const seeded = await surface(stub, "POST", "/scale", { size });
+  await surface(stub, "POST", "/organization", organization("80mm"));
+  console.log(`\nSize ${size}: ${seeded.items} items, ${seeded.customers} customers, ${seeded.bills} bills (seed ${seeded.seed})`);
+  const items = seeded.sampleItems;
+  let next = 0;
+  return {
+    size,
+    stub,
+    seeded,
+    relay: passingRelay(Number(new URL(stub.origin).port)),
+    home: mkdtempSync(join(tmpdir(), `vantrel-scale-${size}-`)),
+    sample: () => items[next++ % items.length],
+    failedPages: 0,
+    // Per size: the first sign-in and the stores; then memory, restart and offline.
+    signIn: new Map(),
+    later: new Map(),
+    // Per round: each figure's samples by round, and the stub's calls behind the bills and each page.
+    samples: new Map(),
+    bills: { requests: [], made: 0 },
+    pageCalls: new Map(),
+  };
+}
+
+/** The relay at the program's origin passing to `shop`'s stub: the last size's relay closed (its connections cut), this one's opened. */
+async function serve(context, shop) {
+  if (context.serving === shop) return;
+  await context.serving?.relay.close();
+  context.serving = null;
+  await shop.relay.open();
+  context.serving = shop;
+}
+
+async function startProgram(context, shop) {
   const shell = await ShellSession.start({
     binary: BINARY,
-    home,
+    home: shop.home,
     env: { CUPS_SERVER: context.cups.env.CUPS_SERVER, CUPS_SERVERROOT: context.cups.env.CUPS_SERVERROOT, VANTREL_HARDWARE_ACCELERATION: "never" },
   });
-  return { shell, printer: context.printer, failedPages: 0 };
+  const program = { shell, printer: context.printer, shop };
+  context.program = program;
+  return program;
 }
 
 async function endProgram(program) {
@@ -431,6 +509,19 @@ const PAGE_STATE = `return location.href.replace(/^vantrel:\\/\\/app\\.localhost
   (document.querySelector('[data-testid=billing-alert]')?.textContent ?? "none") + " | " +
   (document.querySelector('main')?.innerText ?? "").replace(/\\s+/g, " ").slice(0, 160);`;
 
+/** A step that did not give its figure, as the figure: over its bound, a page that did not answer, or what failed. */
+function failedFigure(error, unit) {
+  // A WebDriver call that timed out: the page did not answer at all (its web process busy).
+  const silent = error?.name === "TimeoutError" || error?.name === "AbortError";
+  return error instanceof Over ? { over: Math.round(error.limitMs / 1000), unit } : silent ? { silent: true, unit } : { failed: String(error?.message ?? error).slice(0, 160), unit };
+}
+
+/** Says what failed or what it waited for, and where the page stood. */
+async function tellFailure(error, program) {
+  const page = program ? await bounded("the page's state", 5000, () => program.shell.run(PAGE_STATE)).catch(() => "not answering") : "";
+  console.log(`    (${String(error?.message ?? error)}; the page: ${page})`);
+}
+
 /**
  * Runs `fn` and files its answer (ms, or a figure) under `name`; an Over or a
  * failure is filed as such, with what it waited for and where the page stood,
@@ -438,17 +529,31 @@ const PAGE_STATE = `return location.href.replace(/^vantrel:\\/\\/app\\.localhost
  */
 async function figure(figures, name, unit, fn, program) {
   try {
-    const value = await fn();
-    figures.set(name, { value, unit });
+    figures.set(name, { value: await fn(), unit });
   } catch (error) {
-    const message = String(error?.message ?? error);
-    // A WebDriver call that timed out: the page did not answer at all (its web process busy).
-    const silent = error?.name === "TimeoutError" || error?.name === "AbortError";
-    figures.set(name, error instanceof Over ? { over: Math.round(error.limitMs / 1000), unit } : silent ? { silent: true, unit } : { failed: message.slice(0, 160), unit });
-    const page = program ? await bounded("the page's state", 5000, () => program.shell.run(PAGE_STATE)).catch(() => "not answering") : "";
-    console.log(`    (${message}; the page: ${page})`);
+    figures.set(name, failedFigure(error, unit));
+    await tellFailure(error, program);
   }
   console.log(`  ${name}: ${show(figures.get(name))}`);
+}
+
+/**
+ * Runs `fn`, which adds round `round`'s samples of `name` as it takes them;
+ * a failure is kept (and told) beside the samples taken before it, and the
+ * round goes on.
+ */
+async function takeSamples(shop, round, name, unit, fn, program) {
+  const entry = shop.samples.get(name) ?? { unit, rounds: [], failures: [] };
+  shop.samples.set(name, entry);
+  const values = [];
+  entry.rounds[round] = values;
+  try {
+    await fn((value) => values.push(value));
+  } catch (error) {
+    entry.failures.push(failedFigure(error, unit));
+    await tellFailure(error, program);
+  }
+  console.log(`  ${name}: ${values.map((value) => show({ value, unit })).join(", ") || "no sample"}`);
 }
 
 function show(entry) {
@@ -463,29 +568,13 @@ function show(entry) {
   return `${value}`;
 }
 
-async function runSize(context, size, figures) {
-  const { stub } = context;
-  await surface(stub, "POST", "/reset");
-  const seeded = await surface(stub, "POST", "/scale", { size });
-  await surface(stub, "POST", "/organization", {
-    businessType: "SHOPKEEPER",
-    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
-    settings: {
-      shop: {
-        brandName: "Test Traders",
-        invoice: { paperSize: "80mm" },
-        printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview: true } },
-      },
-    },
-  });
-  console.log(`\nSize ${size}: ${seeded.items} items, ${seeded.customers} customers, ${seeded.bills} bills (seed ${seeded.seed})`);
-  const samples = seeded.sampleItems;
-  let next = 0;
-  const sample = () => samples[next++ % samples.length];
-  const home = mkdtempSync(join(tmpdir(), `vantrel-scale-${size}-`));
-  let program = await startProgram(context, home);
-  context.program = () => program;
-  const track = (name, unit, fn) => figure(figures, name, unit, fn, program);
+/** First sign-in on a new computer and the stores; with everything, then memory after the page changes, a restart, and at L offline. */
+async function firstSignIn(context, shop) {
+  const { stub, seeded, sample, relay } = shop;
+  await serve(context, shop);
+  let program = await startProgram(context, shop);
+  const track = (name, unit, fn) => figure(shop.signIn, name, unit, fn, program);
+  const figures = shop.signIn;
   try {
     // First sign-in on a new computer.
     await program.shell.waitFor("return !!document.querySelector('input[name=email]');", 30000);
@@ -497,7 +586,7 @@ async function runSize(context, size, figures) {
     const sampler = setInterval(() => {
       peakWebMb = Math.max(peakWebMb, largestWebRssMb(program.shell));
     }, 1000);
-    context.relay.received = 0;
+    relay.received = 0;
     const signInAt = Date.now();
     // Waits for what sign-in brings down, within the catalogue's bound counted from the sign-in (at least one step's).
     const sinceSignIn = async (what, fn) => {
@@ -514,19 +603,19 @@ async function runSize(context, size, figures) {
       return Date.now() - signInAt;
     });
     figures.set("first sign-in: CPU of the program", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
-    figures.set("first sign-in: bytes pulled", { value: context.relay.received / 1024 / 1024, unit: "MB" });
+    figures.set("first sign-in: bytes pulled", { value: relay.received / 1024 / 1024, unit: "MB" });
     figures.set("first sign-in: web process peak RSS", { value: peakWebMb, unit: "MB" });
     for (const name of ["first sign-in: CPU of the program", "first sign-in: bytes pulled", "first sign-in: web process peak RSS"]) console.log(`  ${name}: ${show(figures.get(name))}`);
     // The year's bills come down after the catalogue, page by page, while the
-    // counter is usable; the counter's figures below are taken once they are
-    // in, so that they measure a bill, not a bill beside the first pull.
+    // counter is usable; the counter's figures (in the rounds) are taken once
+    // they are in, so that they measure a bill, not a bill beside the first pull.
     await track("first sign-in: the year's bills on the device", "ms", async () => {
       await sinceSignIn("the year's bills", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "sales", ORG_ID)) >= seeded.bills);
       return Date.now() - signInAt;
     });
 
     // The stores, once the shell's copy holds the shop and has settled (no change over 10 s).
-    const protectedCopy = join(home, "data", "Tovani");
+    const protectedCopy = join(shop.home, "data", "Tovani");
     await track("protected copy holds the shop, from sign-in", "ms", async () => {
       await sinceSignIn("the shop in the protected copy", async () => {
         const listed = await program.shell.invoke("list_shop_orgs", {});
@@ -553,7 +642,7 @@ async function runSize(context, size, figures) {
     for (const [kind, name] of Object.entries(cpuNames)) figures.set(name, { value: cpuByKind[kind] - cpuByKindBefore[kind], unit: "s" });
     figures.set("first sign-in to the year's bills: web process peak RSS", { value: peakWebMb, unit: "MB" });
     // Everything the first pull brought, weighed against the shop's own records written as JSON.
-    const pulledMb = context.relay.received / 1024 / 1024;
+    const pulledMb = relay.received / 1024 / 1024;
     const ownMb = seeded.ownDataBytes / 1024 / 1024;
     figures.set("first sign-in to the year's bills: bytes pulled", { value: pulledMb, unit: "MB" });
     figures.set("  the shop's own data (its records as JSON)", { value: ownMb, unit: "MB" });
@@ -562,87 +651,18 @@ async function runSize(context, size, figures) {
     for (const name of ["first sign-in to the year's bills protected: CPU", ...Object.values(cpuNames), "first sign-in to the year's bills: web process peak RSS", ...pullNames]) {
       console.log(`  ${name}: ${show(figures.get(name))}`);
     }
-    figures.set("device store (webview storage)", { value: folderMb(join(home, "data", "com.tovani.shop")), unit: "MB" });
+    figures.set("device store (webview storage)", { value: folderMb(join(shop.home, "data", "com.tovani.shop")), unit: "MB" });
     figures.set("protected copy", { value: folderMb(protectedCopy), unit: "MB" });
     for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${show(figures.get(name))}`);
     // Where the device store's bytes are: its database, the database's write-ahead log, the rest.
-    for (const file of largeFiles(join(home, "data", "com.tovani.shop"))) console.log(`    ${file.name}: ${file.mb.toFixed(1)} MB`);
+    for (const file of largeFiles(join(shop.home, "data", "com.tovani.shop"))) console.log(`    ${file.name}: ${file.mb.toFixed(1)} MB`);
 
-    // The counter: scans, a name search, Save & print on 80 mm.
-    // Enough of each that one slow key press does not move the figure.
-    if (everything) await track(`scan to line (median of ${SCAN_ROUNDS})`, "ms", async () => {
-      await openEditor(program);
-      const times = [];
-      for (let index = 0; index < SCAN_ROUNDS; index += 1) times.push(await scan(program, sample().barcode));
-      console.log(`    (${times.map((ms) => Math.round(ms)).join(", ")} ms)`);
-      return median(times);
-    });
-    if (everything) await track(`name search to results (median of ${SEARCH_ROUNDS})`, "ms", async () => {
-      const searches = [];
-      for (let index = 0; index < SEARCH_ROUNDS; index += 1) searches.push(await nameSearch(program, sample().productName));
-      for (const search of searches) console.log(`    (${Math.round(search.ms)} ms: ${nameSearchParts(search)})`);
-      return median(searches.map((search) => search.ms));
-    });
-    if (everything) await track("Save & print 80 mm to last byte", "ms", () => saveAndPrint(program));
-
-    // Bill to bill: a new bill, two scans, Save & print, until the receipt is out.
-    await surface(stub, "DELETE", "/requests");
-    let billsMade = 0;
-    await track(`bill to bill (median of ${BILLS})`, "ms", async () => {
-      const times = [];
-      const end = Date.now() + LIMIT.bills;
-      for (let index = 0; index < BILLS && Date.now() < end; index += 1) {
-        const started = Date.now();
-        await openEditor(program);
-        await scan(program, sample().barcode);
-        await scan(program, sample().barcode);
-        await saveAndPrint(program);
-        times.push(Date.now() - started - SETTLE_BEFORE_PRESS_MS);
-        billsMade += 1;
-      }
-      if (times.length < BILLS) console.log(`    (${times.length} of ${BILLS} bills within ${LIMIT.bills / 1000} s)`);
-      return median(times);
-    });
-
-    if (billsMade > 0) {
-      const calls = await stubCallsPerBill(stub, billsMade);
-      figures.set("  of it the stub's answers per bill", { value: calls.totalMs, unit: "ms" });
-      figures.set("  API calls per bill", { value: Number(calls.count.toFixed(1)), unit: "" });
-      console.log(calls.lines.join("\n"));
-    }
-
-    // Page changes, PAGE_ROUNDS to each page, with the stub's answers to each
-    // page's calls; then the history's search for the year's first bill.
-    for (const page of PAGES) {
-      await surface(stub, "DELETE", "/requests");
-      let changed = 0;
-      await track(`page change: ${page[0]} (median of ${PAGE_ROUNDS})`, "ms", async () => {
-        const times = [];
-        for (let round = 0; round < PAGE_ROUNDS; round += 1) {
-          times.push(await changePage(program, page));
-          changed += 1;
-        }
-        console.log(`    (${times.map((ms) => Math.round(ms)).join(", ")} ms)`);
-        return median(times);
-      });
-      if (changed > 0) console.log((await stubCallsPerBill(stub, changed, "change")).lines.join("\n"));
-    }
-    if (!everything) {
-      figures.set("pages that said \"Something went wrong\"", { value: program.failedPages, unit: "" });
-      return figures;
-    }
-    await track("bill history search (the year's first tax invoice)", "ms", async () => {
-      await changePage(program, PAGES[2]);
-      const started = Date.now();
-      await program.shell.type(HISTORY_SEARCH, seeded.oldestTaxBillNumber);
-      const only = `const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill')); return rows.length === 1 && rows[0] === ${JSON.stringify(seeded.oldestTaxBillNumber)};`;
-      return (await whenInPage(program, "the bill found", only, LIMIT.step)) - started;
-    });
-
+    if (!everything) return;
+    const later = (name, unit, fn) => figure(shop.later, name, unit, fn, program);
     // Memory after 100 page changes (as many as the bound allows).
     let memory = null;
     let changes = 0;
-    await track(`memory after ${PAGE_CHANGES} page changes (all processes, PSS)`, "MB", async () => {
+    await later(`memory after ${PAGE_CHANGES} page changes (all processes, PSS)`, "MB", async () => {
       const end = Date.now() + LIMIT.pageChanges;
       while (changes < PAGE_CHANGES && Date.now() < end) {
         // A page past its bound or failed is still a page change; the failures are counted.
@@ -652,35 +672,25 @@ async function runSize(context, size, figures) {
       memory = programMemory(program.shell);
       return memory.total;
     });
-    if (memory) await track("  of it the largest web process", "MB", async () => memory.web);
-    if (memory) await track("  of it the program's own process", "MB", async () => memory.shell);
-    if (changes < PAGE_CHANGES) await track("  page changes within the bound", "", async () => `${changes} of ${PAGE_CHANGES} in ${LIMIT.pageChanges / 1000} s`);
+    if (memory) await later("  of it the largest web process", "MB", async () => memory.web);
+    if (memory) await later("  of it the program's own process", "MB", async () => memory.shell);
+    if (changes < PAGE_CHANGES) await later("  page changes within the bound", "", async () => `${changes} of ${PAGE_CHANGES} in ${LIMIT.pageChanges / 1000} s`);
 
-    // A restart to a usable counter, the shop now printing A4.
-    await surface(stub, "POST", "/organization", {
-      settings: {
-        shop: {
-          brandName: "Test Traders",
-          invoice: { paperSize: "A4" },
-          printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview: true } },
-        },
-      },
-    });
+    // A restart to a usable counter.
     await endProgram(program);
-    program = await startProgram(context, home);
+    program = await startProgram(context, shop);
     const restartedAt = Date.now();
-    await track("restart to a usable counter", "ms", () => usableCounter(program, restartedAt, sample().barcode));
-    await track("Save & print A4 to last byte", "ms", () => saveAndPrint(program));
+    await later("restart to a usable counter", "ms", () => usableCounter(program, restartedAt, sample().barcode));
 
-    if (withOffline(size)) {
+    if (withOffline(shop.size)) {
       await endProgram(program);
-      await context.relay.close();
-      program = await startProgram(context, home);
+      await relay.close();
+      program = await startProgram(context, shop);
       const coldAt = Date.now();
-      await track("cold start without the server to a usable counter", "ms", () => usableCounter(program, coldAt, sample().barcode));
+      await later("cold start without the server to a usable counter", "ms", () => usableCounter(program, coldAt, sample().barcode));
       const pushedBefore = (await surface(stub, "GET", `/sync-state?organizationId=${ORG_ID}`)).sales.length;
       let savedOffline = 0;
-      await track(`offline bill, Save & print to last byte (median of ${OFFLINE_BILLS})`, "ms", async () => {
+      await later(`offline bill, Save & print to last byte (median of ${OFFLINE_BILLS})`, "ms", async () => {
         const times = [];
         const end = Date.now() + LIMIT.offlineBills;
         for (let index = 0; index < OFFLINE_BILLS && Date.now() < end; index += 1) {
@@ -691,10 +701,10 @@ async function runSize(context, size, figures) {
         }
         return median(times);
       });
-      await context.relay.open();
+      await relay.open();
       const backAt = Date.now();
-      if (savedOffline < OFFLINE_BILLS) await track("  offline bills within the bound", "", async () => `${savedOffline} of ${OFFLINE_BILLS} in ${LIMIT.offlineBills / 1000} s`);
-      await track(`sync of the offline bills once the server is back`, "ms", async () => {
+      if (savedOffline < OFFLINE_BILLS) await later("  offline bills within the bound", "", async () => `${savedOffline} of ${OFFLINE_BILLS} in ${LIMIT.offlineBills / 1000} s`);
+      await later(`sync of the offline bills once the server is back`, "ms", async () => {
         if (savedOffline === 0) throw new Error("no offline bill was made");
         await until(
           "the offline bills on the server",
@@ -705,13 +715,198 @@ async function runSize(context, size, figures) {
         return Date.now() - backAt;
       });
     }
-    figures.set("pages that said \"Something went wrong\"", { value: program.failedPages, unit: "" });
   } finally {
-    await program.shell.close();
-    await context.relay.open().catch(() => undefined);
-    removeScratch(home);
+    await endProgram(program);
+    await relay.open().catch(() => undefined);
+  }
+}
+
+/** Waits until the program has had nothing from the server for `quietMs` (its start's calls done), at most `limitMs`; the time that took. */
+async function serverQuiet(relay, quietMs = 1000, limitMs = 20000) {
+  const started = Date.now();
+  let seen = relay.received;
+  let since = started;
+  while (Date.now() - since < quietMs && Date.now() - started < limitMs) {
+    await sleep(100);
+    if (relay.received !== seen) {
+      seen = relay.received;
+      since = Date.now();
+    }
+  }
+  return Date.now() - started;
+}
+
+/** A program just started: the counter usable (the bill editor open, one scan on the bill), then its start's calls to the server done. */
+async function counterReady(program, shop) {
+  const startedAt = Date.now();
+  await usableCounter(program, startedAt, shop.sample().barcode);
+  const usableMs = Date.now() - startedAt;
+  console.log(`  (usable counter ${usableMs} ms, the server quiet ${await serverQuiet(shop.relay)} ms later)`);
+}
+
+/** A new bill of two scanned lines, or `onBill` lines already on the bill in front and the rest scanned. */
+async function billOfTwo(program, shop, onBill = 0) {
+  if (onBill === 0) await openEditor(program);
+  for (let line = onBill; line < 2; line += 1) await scan(program, shop.sample().barcode);
+}
+
+/** The history's search for the year's first tax invoice: typed to that bill alone in the list. */
+async function historySearch(program, shop) {
+  const number = shop.seeded.oldestTaxBillNumber;
+  await changePage(program, PAGES[2]);
+  const started = Date.now();
+  await program.shell.type(HISTORY_SEARCH, number);
+  const only = `const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill')); return rows.length === 1 && rows[0] === ${JSON.stringify(number)};`;
+  return (await whenInPage(program, "the bill found", only, LIMIT.step)) - started;
+}
+
+const HISTORY_SEARCH_FIGURE = `bill history search (first tax invoice, median of ${HISTORY_SEARCHES})`;
+const BILLS_FIGURE = `bill to bill (median of ${BILLS})`;
+const pageFigure = (page) => `page change: ${page[0]} (median of ${PAGE_SAMPLES})`;
+
+/**
+ * Round `round` at `shop`'s size: the program started on its profile, with
+ * the relay passing to its stub, takes the round's share of each per-bill and
+ * per-page figure's samples. Bills start empty: the counter's check and the
+ * scans leave lines on the bill in front, which is saved untimed (a bill left
+ * unsaved comes back as the next bill's draft).
+ */
+async function measureRound(context, shop, round) {
+  const { stub, sample } = shop;
+  await serve(context, shop);
+  console.log(`\nRound ${round + 1} of ${ROUNDS}, size ${shop.size}`);
+  const roundStarted = Date.now();
+  let program = await startProgram(context, shop);
+  const take = (name, unit, fn) => takeSamples(shop, round, name, unit, fn, program);
+  try {
+    await counterReady(program, shop);
+    if (everything) {
+      // Enough of each over the rounds that one slow key press does not move the figure.
+      await take(`scan to line (median of ${SCANS})`, "ms", async (add) => {
+        for (let index = 0; index < share(SCANS, round); index += 1) add(await scan(program, sample().barcode));
+      });
+      await take(`name search to results (median of ${NAME_SEARCHES})`, "ms", async (add) => {
+        for (let index = 0; index < share(NAME_SEARCHES, round); index += 1) {
+          const search = await nameSearch(program, sample().productName);
+          console.log(`    (${Math.round(search.ms)} ms: ${nameSearchParts(search)})`);
+          add(search.ms);
+        }
+      });
+    }
+    if (everything || share(BILLS, round) > 0) await saveAndPrint(program);
+    if (everything) await take(`Save & print 80 mm to last byte (median of ${PRINTS})`, "ms", async (add) => {
+      for (let index = 0; index < share(PRINTS, round); index += 1) {
+        await billOfTwo(program, shop);
+        add(await saveAndPrint(program));
+      }
+    });
+
+    // Bill to bill: a new bill, two scans, Save & print, until the receipt is out.
+    const bills = share(BILLS, round);
+    if (bills > 0) {
+      await surface(stub, "DELETE", "/requests");
+      await take(BILLS_FIGURE, "ms", async (add) => {
+        const end = Date.now() + LIMIT.bills / ROUNDS;
+        let made = 0;
+        for (; made < bills && Date.now() < end; made += 1) {
+          const started = Date.now();
+          await billOfTwo(program, shop);
+          await saveAndPrint(program);
+          add(Date.now() - started - SETTLE_BEFORE_PRESS_MS);
+          shop.bills.made += 1;
+        }
+        if (made < bills) console.log(`    (${made} of ${bills} bills within ${Math.round(LIMIT.bills / ROUNDS / 1000)} s)`);
+      });
+      shop.bills.requests.push(...(await stubRequests(stub)));
+    }
+
+    // Page changes, with the stub's answers to each page's calls; then the history's search.
+    for (const page of PAGES) {
+      const changes = share(PAGE_SAMPLES, round);
+      if (changes === 0) continue;
+      const calls = shop.pageCalls.get(page[0]) ?? { requests: [], changes: 0 };
+      shop.pageCalls.set(page[0], calls);
+      await surface(stub, "DELETE", "/requests");
+      await take(pageFigure(page), "ms", async (add) => {
+        for (let index = 0; index < changes; index += 1) {
+          add(await changePage(program, page));
+          calls.changes += 1;
+        }
+      });
+      calls.requests.push(...(await stubRequests(stub)));
+    }
+    if (everything) await take(HISTORY_SEARCH_FIGURE, "ms", async (add) => {
+      for (let index = 0; index < share(HISTORY_SEARCHES, round); index += 1) add(await historySearch(program, shop));
+    });
+
+    // Save & print on A4: the shop's paper changed, which a restart brings in.
+    if (everything && share(PRINTS, round) > 0) {
+      await surface(stub, "POST", "/organization", organization("A4"));
+      try {
+        await endProgram(program);
+        program = await startProgram(context, shop);
+        await counterReady(program, shop);
+        await take(`Save & print A4 to last byte (median of ${PRINTS})`, "ms", async (add) => {
+          for (let index = 0; index < share(PRINTS, round); index += 1) {
+            // The counter's check left one line on the first bill.
+            await billOfTwo(program, shop, index === 0 ? 1 : 0);
+            add(await saveAndPrint(program));
+          }
+        });
+      } finally {
+        await surface(stub, "POST", "/organization", organization("80mm"));
+      }
+    }
+  } catch (error) {
+    console.log(`  round ${round + 1} at ${shop.size} stopped here:`);
+    await tellFailure(error, program);
+  } finally {
+    await endProgram(program);
+  }
+  console.log(`  (round ${round + 1} at ${shop.size} in ${Math.round((Date.now() - roundStarted) / 1000)} s)`);
+}
+
+/** The sampled figures of `shop`: each the median of its samples over the rounds (none taken: its first failure), with the stub's calls behind the bills. */
+function roundFigures(shop) {
+  const figures = new Map();
+  for (const [name, { unit, rounds, failures }] of shop.samples) {
+    const all = rounds.flat();
+    figures.set(name, all.length > 0 ? { value: median(all), unit } : failures[0] ?? { failed: "no sample taken", unit });
+    if (name === BILLS_FIGURE && shop.bills.made > 0) {
+      const calls = callsPer(shop.bills.requests, shop.bills.made);
+      figures.set("  of it the stub's answers per bill", { value: calls.totalMs, unit: "ms" });
+      figures.set("  API calls per bill", { value: Number(calls.count.toFixed(1)), unit: "" });
+    }
   }
   return figures;
+}
+
+/** Each sampled figure of `shop` with its samples round by round, and the stub's calls behind the bills and each page. */
+function tellSamples(shop, figures) {
+  console.log(`\nSize ${shop.size}: the per-bill and per-page figures, each the median of its samples (round by round)`);
+  for (const [name, { unit, rounds, failures }] of shop.samples) {
+    const byRound = Array.from({ length: ROUNDS }, (_, round) => (rounds[round] ?? []).map((value) => Math.round(value)).join(", ") || "-").join(" | ");
+    console.log(`  ${name}: ${show(figures.get(name))}  (${byRound} ${unit}${failures.length > 0 ? `; ${failures.length} failed` : ""})`);
+    if (name === BILLS_FIGURE && shop.bills.made > 0) console.log(callsPer(shop.bills.requests, shop.bills.made).lines.join("\n"));
+    const page = PAGES.find((candidate) => pageFigure(candidate) === name);
+    const calls = page && shop.pageCalls.get(page[0]);
+    if (calls?.changes > 0) console.log(callsPer(calls.requests, calls.changes, "change").lines.join("\n"));
+  }
+}
+
+/** Each size's figures in the table's order: the first sign-in and the stores, the rounds' figures, then memory, restart and offline. */
+function resultsOf(shops, rounds) {
+  return new Map(
+    shops.map((shop, index) => [
+      shop.size,
+      new Map([
+        ...shop.signIn,
+        ...rounds[index],
+        ...shop.later,
+        ["pages that said \"Something went wrong\"", { value: shop.failedPages, unit: "" }],
+      ]),
+    ]),
+  );
 }
 
 // ---------------------------------------------------------------------------
@@ -729,42 +924,51 @@ async function main() {
   const cups = await startCupsd();
   cups.addRawQueue("Counter", await printer.start());
   cups.setDefault("Counter");
-  const stub = await startStub();
-  const relay = passingRelay(Number(new URL(stub.origin).port));
-  await relay.open();
-  const context = { cups, printer, stub, relay };
-  const results = new Map();
+  const context = { cups, printer, serving: null, program: null };
+  const stubs = [];
+  const shops = [];
+  const rounds = [];
+  const endAll = async () => {
+    await context.serving?.relay.close();
+    for (const stub of stubs) stub.kill();
+    cups.stop();
+    printer.server.close();
+    for (const shop of shops) removeScratch(shop.home);
+  };
   // Stopped (Ctrl+C, a signal): what was gathered is printed, and everything started is ended.
   let stopping = false;
   const stop = async (signal) => {
     if (stopping) return;
     stopping = true;
     console.log(`\nStopped by ${signal}: the figures so far`);
-    printTable(results);
-    await bounded("the program's end", 10000, () => context.program?.()?.shell.close() ?? Promise.resolve()).catch(() => undefined);
-    await relay.close();
-    stub.kill();
-    cups.stop();
-    printer.server.close();
+    printTable(resultsOf(shops, shops.map((shop, index) => rounds[index] ?? roundFigures(shop))));
+    await bounded("the program's end", 10000, () => context.program?.shell.close() ?? Promise.resolve()).catch(() => undefined);
+    await endAll();
     process.exit(130);
   };
   process.once("SIGINT", () => void stop("SIGINT"));
   process.once("SIGTERM", () => void stop("SIGTERM"));
   try {
+    // Each size's first sign-in and what is measured once per size, one size after the other.
     for (const size of SIZES) {
-      const figures = new Map();
-      results.set(size, figures);
-      await runSize(context, size, figures);
+      const stub = await startStub();
+      stubs.push(stub);
+      const shop = await seedShop(size, stub);
+      shops.push(shop);
+      await firstSignIn(context, shop);
+    }
+    // Then the per-bill and per-page samples, round by round over the sizes.
+    for (let round = 0; round < ROUNDS; round += 1) {
+      for (const shop of roundOrder(shops, round)) await measureRound(context, shop, round);
+    }
+    for (const shop of shops) {
+      rounds.push(roundFigures(shop));
+      tellSamples(shop, rounds.at(-1));
     }
   } finally {
-    if (!stopping) {
-      await relay.close();
-      stub.kill();
-      cups.stop();
-      printer.server.close();
-    }
+    if (!stopping) await endAll();
   }
-  printTable(results);
+  printTable(resultsOf(shops, rounds));
 }
 
 function printTable(results) {

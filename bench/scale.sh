@@ -2,20 +2,27 @@
 # The real program against a shop at size (see bench/scale.bench.mjs): the stub
 # seeded at S, M or L, and the program's sign-in, counter, prints, pages and
 # memory timed; several sizes in one run print side by side with the ratio of
-# the largest to the smallest.
+# the last size to the first. Each size's first sign-in, memory, restart and
+# offline figures are taken once, size after size; the per-bill and per-page
+# figures then in rounds that measure every size in turn (in the order given,
+# backwards every other round), so that each size's samples fall in the same
+# minutes. Each size keeps a seeded stub and a program profile of its own.
 #   bench/scale.sh [S|M|L]...        (default S)
 #   VANTREL_BINARY          the program (default: build/src/lib/vantrel)
 #   VANTREL_SERVER_ORIGIN   the origin the program's export was built for (default http://127.0.0.1:8787);
-#                           a relay there counts the bytes and passes to the stub
+#                           a relay there counts the bytes and passes to the stub of the size being measured
 #   SCALE_OFFLINE           1: also the cold start without the server and the offline bills at every size; 0: never (default: at L)
+#   SCALE_ROUNDS            rounds over the sizes that each per-bill and per-page figure's samples are spread over
+#                           (default 5); a round restarts the program on each size's profile
 #   SCALE_BILLS, SCALE_PAGE_CHANGES, SCALE_OFFLINE_BILLS   how many (default 20, 100, 50)
+#   SCALE_PRINTS            bills printed on each paper (80 mm, A4), a print's figure the median of them (default 5)
 #   SCALE_PAGE_ROUNDS       changes to each page, a page change's figure the median of them (default 5)
 #   SCALE_ONLY=pages        after the first sign-in only the bills and the page changes (with the stub's
-#                           time on each page's calls); SCALE_BILLS=0 leaves the bills out too
+#                           time on each page's calls), in rounds; SCALE_BILLS=0 leaves the bills out too
 #   SCALE_USABLE_LIMIT_S, SCALE_CATALOGUE_LIMIT_S, SCALE_STEP_LIMIT_S, SCALE_BILLS_LIMIT_S, SCALE_PAGE_CHANGES_LIMIT_S,
 #   SCALE_OFFLINE_BILLS_LIMIT_S, SCALE_SYNC_LIMIT_S
 #                           the bounds after which a figure prints as "over N s", or a series stops and says how far it got
-#                           (default 180, 900, 120, 900, 900, 900, 600)
+#                           (default 180, 900, 120, 900, 900, 900, 600; the bills' bound is shared out over the rounds)
 #   BENCH_CORES, BENCH_CPU_QUOTA   run again with the program pinned to N cores and under a CPU quota
 #                           in percent of them (see bench/cpu-limit.mjs), e.g. BENCH_CORES=2 BENCH_CPU_QUOTA=40
 set -euo pipefail
