@@ -93,13 +93,31 @@ function FrameMain({ children }: { children: ReactNode }) {
   );
 }
 
+/**
+ * The frame's seldom-shown overlays, mounted once the page's first picture is
+ * on screen. Their own component: the change that mounts them renders this
+ * part alone, not the sidebar, top bar and page around it a second time.
+ */
+function FrameOverlays() {
+  if (!useAfterFirstPaint()) return null;
+  return (
+    <>
+      <CommandPalette />
+      <ShortcutsDialog />
+      <DevModeDialog />
+      <OrgProductTour />
+      {/* The Android back button has no counterpart in the desktop shell or a browser. */}
+      <NotificationToasts />
+    </>
+  );
+}
+
 function NormalFrame({ children }: { children: ReactNode }) {
   const groups = useNavigationGroups();
   const cashier = useCashierMode();
   const businessType = useAuthStore((state) => state.activeBusinessType);
   const collapsed = useSidebarStore((state) => state.collapsed);
   const booksFixQueueCount = useBooksFixQueueCount();
-  const painted = useAfterFirstPaint();
   return (
     <div className="min-h-screen">
       <AppSidebar
@@ -122,16 +140,7 @@ function NormalFrame({ children }: { children: ReactNode }) {
       */}
       <GlobalShortcuts />
       <CommandPaletteShortcut />
-      {painted ? (
-        <>
-          <CommandPalette />
-          <ShortcutsDialog />
-          <DevModeDialog />
-          <OrgProductTour />
-          {/* The Android back button has no counterpart in the desktop shell or a browser. */}
-          <NotificationToasts />
-        </>
-      ) : null}
+      <FrameOverlays />
     </div>
   );
 }
