@@ -2,7 +2,7 @@
 // The new-bill page of a branch ("invoices/new", "invoices/retail/new"): the
 // view to open, retail bill access, and the editor beside its live preview.
 import { useRouter, useSearchParams } from "next/navigation";
-import { Suspense, useCallback, useEffect, useState } from "react";
+import { memo, Suspense, useCallback, useEffect, useState } from "react";
 
 import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
@@ -36,6 +36,13 @@ function printIdOf(sale: SavedSale): string | null {
   return clientId ?? (typeof sale.id === "string" && sale.id !== "" ? sale.id : null);
 }
 
+/**
+ * The form renders for its own changes only. The draft it reports at every
+ * change (each scanned line, and once as it mounts) feeds the preview beside
+ * it; rendering the whole form again for it did the form's work twice.
+ */
+const BillForm = memo(BillingForm);
+
 function Loading() {
   return <p className="p-6 text-sm text-muted-foreground">{BILL_EDITOR_TEXTS.loadingBilling}</p>;
 }
@@ -47,7 +54,12 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   const duplicateId = query?.get("duplicate") ?? null;
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const template = useInvoiceSettings(kind);
-  const [view, setView] = useState<BillingView | null>(null);
+  // The page is drawn after hydration (the frame waits for the carried
+  // session), so the stored choice is read in the first render: the form
+  // comes with the page rather than after a pass that only says "loading".
+  const [view, setView] = useState<BillingView>(() =>
+    chooseBillingView(mode, readLocal(BILL_EDITOR_STORAGE_KEYS.billingView), defaultBillingViewOf(orgSettings)),
+  );
   const [draft, setDraft] = useState<InvoiceDoc | null>(null);
   const { shopPath } = useShopBranchKey();
   const pushRoute = usePushRoute();
@@ -92,12 +104,11 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
     setView(next);
   }, []);
 
-  if (view === null) return <Loading />;
   return (
     <main className="mx-auto flex w-full max-w-7xl flex-col gap-4 p-4 lg:flex-row">
       <div className="min-w-0 flex-1">
         <h1 className="mb-3 text-xl font-semibold">{editId ? BILL_EDITOR_TEXTS.editInvoice : BILL_EDITOR_TEXTS.newBill}</h1>
-        <BillingForm
+        <BillForm
           view={view}
           onViewChange={changeView}
           initialKind={kind}
