@@ -161,7 +161,7 @@ function frameName(callFrame) {
     const original = consumer.originalPositionFor({ line: lineNumber + 1, column: columnNumber });
     if (original.source) {
       const source = original.source.replace(/^turbopack:\/\/\/\[project\]\//, "").replace(/^web\/node_modules\//, "node_modules/");
-      name = { fn: original.name || functionName || "(anonymous)", module: source };
+      name = { fn: original.name || functionName || "(anonymous)", module: source, line: original.line };
     }
   }
   frameNames.set(key, name);
@@ -256,7 +256,7 @@ async function printRenderCensus(cdp, target) {
     const location = internalProperties.find((p) => p.name === "[[FunctionLocation]]")?.value?.value;
     const url = location ? scripts.get(location.scriptId) : "";
     const named = location && url ? frameName({ functionName: "", url, lineNumber: location.lineNumber, columnNumber: location.columnNumber }) : { fn: "?", module: "?" };
-    names[Number(item.name)] = `${named.fn} [${named.module.replace(/^node_modules\//, "")}]`;
+    names[Number(item.name)] = `${named.fn} [${named.module.replace(/^node_modules\//, "")}:${named.line ?? "?"}]`;
   }
   await cdp.send("Debugger.disable");
   const perCommit = new Map();

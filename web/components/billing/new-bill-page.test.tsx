@@ -14,6 +14,10 @@ let query = new URLSearchParams();
 const router = { push: () => undefined, replace: () => undefined };
 /** The view of each render of the form, in order. */
 let formRenders: string[] = [];
+/** A draft the preview shows by its name. */
+function draftNamed(name: string): InvoiceDoc {
+  return { orgName: name, items: [], totalPaise: 0, createdAt: "2026-12-16T10:00:00.000Z" };
+}
 /** The drafts the form reports; each new one, as a scanned line makes. */
 let reportDraft: (number: string) => void = () => undefined;
 
@@ -30,14 +34,14 @@ vi.mock("@/components/invoices/receipt-print", () => ({ prepareBillPrinting: () 
 vi.mock("@/components/invoices/full-size-preview", () => ({ FullSizePreviewButton: () => null }));
 vi.mock("@/components/invoices/invoice-preview", () => ({
   invoicePreviewChoice: () => "thermal",
-  InvoicePreview: ({ invoice }: { invoice: InvoiceDoc }) => <output data-testid="preview">{invoice.invoiceNumber}</output>,
+  InvoicePreview: ({ invoice }: { invoice: InvoiceDoc }) => <output data-testid="preview">{invoice.orgName}</output>,
 }));
 vi.mock("./billing-form", () => ({
   BillingForm: ({ view, onDraft }: { view: string; onDraft: (doc: InvoiceDoc) => void }) => {
     formRenders.push(view);
-    reportDraft = (number) => onDraft({ invoiceNumber: number } as InvoiceDoc);
+    reportDraft = (number) => onDraft(draftNamed(number));
     // As the form does: its draft reported once it has mounted.
-    useEffect(() => onDraft({ invoiceNumber: "B-1" } as InvoiceDoc), [onDraft]);
+    useEffect(() => onDraft(draftNamed("B-1")), [onDraft]);
     return <form aria-label="bill" />;
   },
 }));
