@@ -49,13 +49,17 @@ vi.mock("./billing-form", () => ({
 const { NewBillPage } = await import("./new-bill-page");
 const { BILL_EDITOR_STORAGE_KEYS, BILL_EDITOR_TEXTS } = await import("@/lib/billing/bill-editor");
 const { ToastProvider } = await import("@/components/providers/toast-provider");
+const { useAuthStore } = await import("@/lib/session/auth-store");
 
 beforeEach(() => {
   query = new URLSearchParams();
   formRenders = [];
 });
 
-afterEach(() => localStorage.clear());
+afterEach(() => {
+  localStorage.clear();
+  useAuthStore.setState(useAuthStore.getInitialState(), true);
+});
 
 /** Opens the page; `shown` holds every text the page put on screen, in order. */
 async function openPage(): Promise<{ container: HTMLElement; shown: string[]; unmount: () => void }> {
@@ -99,6 +103,13 @@ describe("the new-bill page", () => {
     expect(page.container.querySelector("[data-testid=preview]")?.textContent).toBe("B-1");
     await act(async () => reportDraft("B-1 with a line"));
     expect(page.container.querySelector("[data-testid=preview]")?.textContent).toBe("B-1 with a line");
+    expect(formRenders).toEqual(["full"]);
+    page.unmount();
+  });
+
+  it("does not render the form again when what a save reads changes (the print settings once the session is confirmed)", async () => {
+    const page = await openPage();
+    await act(async () => useAuthStore.setState({ activeOrganizationName: "Test Traders", activeOrgSettings: { shop: {} } }));
     expect(formRenders).toEqual(["full"]);
     page.unmount();
   });

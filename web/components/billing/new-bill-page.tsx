@@ -2,7 +2,7 @@
 // The new-bill page of a branch ("invoices/new", "invoices/retail/new"): the
 // view to open, retail bill access, and the editor beside its live preview.
 import { useRouter, useSearchParams } from "next/navigation";
-import { memo, Suspense, useCallback, useEffect, useState } from "react";
+import { memo, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
@@ -65,31 +65,35 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   const pushRoute = usePushRoute();
   const { printInvoice, PrintLayer } = useInvoicePrint({ invoice: null, invoiceKind: kind });
 
+  // What the save callbacks read when a bill is saved, kept current here:
+  // the callbacks stay the same, so the form does not render again when one of
+  // these changes (the branch key once the branch is set, the print settings
+  // once the session is confirmed).
+  const current = useRef({ view, printInvoice, pushRoute, shopPath });
+  useLayoutEffect(() => {
+    current.current = { view, printInvoice, pushRoute, shopPath };
+  });
+
   // The full view prints the saved bill with its cash tender, then opens it.
-  const onSaved = useCallback(
-    (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => {
-      if (view !== "full" || !options.print) return;
-      const printed = printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) });
-      void printed.then(() => {
-        const id = savedBillId(sale);
-        if (id !== null) pushRoute(shopPath(`/invoices/${encodeURIComponent(id)}`));
-      });
-      return printed;
-    },
-    [view, printInvoice, pushRoute, shopPath],
-  );
+  const onSaved = useCallback((sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => {
+    const { view, printInvoice, pushRoute, shopPath } = current.current;
+    if (view !== "full" || !options.print) return;
+    const printed = printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) });
+    void printed.then(() => {
+      const id = savedBillId(sale);
+      if (id !== null) pushRoute(shopPath(`/invoices/${encodeURIComponent(id)}`));
+    });
+    return printed;
+  }, []);
   // Opening the saved bill is a new page in the shell: this one goes.
   const leavesAfterPrint = useCallback(
-    (sale: SavedSale) => view === "full" && savedBillId(sale) !== null && bundledRouteChangeLoadsPage(),
-    [view],
+    (sale: SavedSale) => current.current.view === "full" && savedBillId(sale) !== null && bundledRouteChangeLoadsPage(),
+    [],
   );
   // The counter view prints without the tender and stays on the next bill.
-  const onCounterSaved = useCallback(
-    (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => {
-      if (options.print) return printInvoice({ invoice: doc, cashTender: null, clientId: printIdOf(sale) });
-    },
-    [printInvoice],
-  );
+  const onCounterSaved = useCallback((sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => {
+    if (options.print) return current.current.printInvoice({ invoice: doc, cashTender: null, clientId: printIdOf(sale) });
+  }, []);
 
   // The first bill printed from this screen should not wait for its libraries or the printer list.
   const paperSize = template.paperSize;
