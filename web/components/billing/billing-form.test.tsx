@@ -5,7 +5,9 @@
 // while an online failure of the offers call says so; an inventory item
 // picked in the "add item" row brings its price and tax and is stock-checked;
 // a code typed while the previous scan is looked up is not wiped by it.
-import { act } from "react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, Profiler } from "react";
+import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ApiClientError } from "@/lib/api/api-errors";
@@ -77,6 +79,25 @@ afterEach(async () => {
 });
 
 describe("bill editor", () => {
+  it("is not rendered again by its own effects as it mounts: the branch and the quick-cash choice are read in its first render", () => {
+    const commits: string[] = [];
+    const own = createRoot(document.createElement("div"));
+    // Rendered and its effects run, before any answer of the scripted API.
+    act(() =>
+      own.render(
+        <QueryClientProvider client={new QueryClient()}>
+          <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
+            <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
+          </Profiler>
+        </QueryClientProvider>,
+      ),
+    );
+    // "nested-update" is a layout effect's update inside the form, before the paint; "update" would be a whole second pass.
+    expect(commits.filter((phase) => phase !== "nested-update")).toEqual(["mount"]);
+    act(() => own.unmount());
+  });
+
+
   it("reads the categories only while the tabs are shown, and the tabs filter the catalogue", async () => {
     await render("full");
     await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
