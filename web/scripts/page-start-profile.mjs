@@ -7,7 +7,7 @@
 // and the JavaScript's own time by source module and by function. Build the
 // export with VANTREL_WEB_SOURCE_MAPS=1 to name the modules and functions.
 //
-//   node scripts/page-start-profile.mjs [--port 8855] [--slowdown 4] [--rounds 3] [--top 25] [path ...]
+//   node scripts/page-start-profile.mjs [--port 8855] [--slowdown 4] [--rounds 3] [--top 25] [--renders] [--export DIR] [path ...]
 //
 // The stub server (stub-server/dist, `node stub-server/scripts/build-if-stale.mjs`)
 // is started on the port the export was built for (web/out/server-origin.txt).
@@ -22,12 +22,12 @@ import { SourceMapConsumer } from "source-map-js";
 
 const webRoot = fileURLToPath(new URL("..", import.meta.url));
 const repoRoot = path.resolve(webRoot, "..");
-const exportDir = path.join(webRoot, "out");
-
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`);
   return at < 0 ? fallback : process.argv[at + 1];
 }
+// Another build's export (e.g. of the main branch, built the same way) may be profiled with --export DIR.
+const exportDir = path.resolve(option("export", path.join(webRoot, "out")));
 const FLAGS = new Set(["--renders"]);
 const positional = process.argv
   .slice(2)
