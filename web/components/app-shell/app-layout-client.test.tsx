@@ -64,6 +64,11 @@ vi.mock("@/components/shortcuts/palette-shortcut", () => ({ CommandPaletteShortc
 vi.mock("@/components/invoices/pending-invoice-deletes", () => ({ PendingInvoiceDeletes: counted("banner") }));
 vi.mock("@/components/wholesale/unsent-order-draft-sender", () => ({ UnsentOrderDraftSender: counted("banner") }));
 
+/** The window's width as its media query answers it. */
+let narrowWindow = false;
+window.matchMedia = (media: string) =>
+  ({ media, get matches() { return narrowWindow; }, addEventListener: () => undefined, removeEventListener: () => undefined }) as unknown as MediaQueryList;
+
 const { AppLayoutClient } = await import("./app-layout-client");
 const { useAuthStore } = await import("@/lib/session/auth-store");
 
@@ -74,6 +79,7 @@ function Page() {
 
 beforeEach(() => {
   renders.clear();
+  narrowWindow = false;
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
   useAuthStore.setState({ status: "authenticated", initialized: true, sessionVerified: true, activeBusinessType: "WHOLESALE" });
 });
@@ -93,13 +99,23 @@ describe("the signed-in frame", () => {
 
     await act(async () => vi.advanceTimersByTime(AFTER_PAINT_LIMIT_MS));
     expect(container.querySelectorAll("[data-overlay]")).toHaveLength(5);
-    expect(Object.fromEntries(["sidebar", "top bar", "bottom nav", "page", "shortcuts"].map((name) => [name, renders.get(name)]))).toEqual({
+    expect(Object.fromEntries(["sidebar", "top bar", "bottom nav", "page", "shortcuts"].map((name) => [name, renders.get(name) ?? 0]))).toEqual({
       sidebar: 1,
       "top bar": 1,
-      "bottom nav": 1,
+      // Hidden on a wide window: not rendered there.
+      "bottom nav": 0,
       page: 1,
       shortcuts: 2,
     });
+    act(() => root.unmount());
+  });
+
+  it("draws the bar of narrow windows in a narrow window, in its first render", async () => {
+    narrowWindow = true;
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    await act(async () => root.render(<AppLayoutClient>{<Page />}</AppLayoutClient>));
+    expect(renders.get("bottom nav")).toBe(1);
     act(() => root.unmount());
   });
 });
