@@ -79,7 +79,7 @@ afterEach(async () => {
 });
 
 describe("bill editor", () => {
-  it("is not rendered again by its own effects as it mounts: the branch and the quick-cash choice are read in its first render", () => {
+  it("renders once as it mounts: the branch and the quick-cash choice are read in its first render, its closed dialogs wait to be opened", () => {
     const commits: string[] = [];
     const own = createRoot(document.createElement("div"));
     // Rendered and its effects run, before any answer of the scripted API.
@@ -92,8 +92,7 @@ describe("bill editor", () => {
         </QueryClientProvider>,
       ),
     );
-    // "nested-update" is a layout effect's update inside the form, before the paint; "update" would be a whole second pass.
-    expect(commits.filter((phase) => phase !== "nested-update")).toEqual(["mount"]);
+    expect(commits).toEqual(["mount"]);
     act(() => own.unmount());
   });
 
