@@ -31,7 +31,7 @@ function Uncontrolled() {
 }
 
 let setControlled: (open: boolean) => void = () => undefined;
-function Controlled() {
+function ControlledDialog() {
   const [open, setOpen] = useState(false);
   setControlled = setOpen;
   return (
@@ -65,17 +65,19 @@ function mount(element: React.ReactNode) {
   };
 }
 
+const DIALOG_TEXT = "ExchangeScan the returned item.Close";
+const openByPage = () => setControlled(true);
+
 describe("a dialog", () => {
   it.each([
-    { name: "opened by its trigger", element: <Uncontrolled />, open: () => (document.querySelector("button") as HTMLButtonElement).click(), close: () => undefined },
-    { name: "opened by the page", element: <Controlled />, open: () => setControlled(true), close: () => setControlled(false) },
-  ])("mounts closed in one render, and shows its content once $name", ({ element, open, close }) => {
+    { name: "a dialog opened by its trigger", element: <Uncontrolled />, open: () => (document.querySelector("button") as HTMLButtonElement).click(), text: DIALOG_TEXT },
+    { name: "a dialog opened by the page", element: <ControlledDialog />, open: openByPage, text: DIALOG_TEXT },
+  ])("mounts closed in one render, and shows its content once open: $name", ({ element, open, text }) => {
     const page = mount(element);
     expect(page.commits).toEqual(["mount"]);
     expect(page.shown()).toBeNull();
     act(() => open());
-    expect(page.shown()).toBe("ExchangeScan the returned item.Close");
-    act(() => close());
+    expect(page.shown()).toBe(text);
     page.unmount();
   });
 });

@@ -2,38 +2,21 @@
 
 import { X } from "lucide-react";
 import { Dialog as DialogPrimitive } from "radix-ui";
-import { createContext, useCallback, useContext, useState, type ComponentProps } from "react";
+import type { ComponentProps } from "react";
 
 import { cn } from "@/lib/utils";
 
+import { OverlayOpenedContext, useFirstOpen, useOverlayOpened } from "./first-open";
+
 const DIALOG_TEXTS = { close: "Close" } as const;
 
-/** Whether the dialog around has been open yet: its content mounts then, not before. */
-const DialogOpenedContext = createContext(true);
-
-/**
- * The dialog's root. Its content mounts when the dialog first opens, not with
- * the page: mounted closed, the animation helper around its portal updated
- * itself in a layout effect as it mounted, and that update made React render
- * again and run every effect of the page before the page's first paint. A
- * closed dialog's content is not in the document either way.
- */
+/** The dialog's root; its content mounts when the dialog first opens (see first-open). */
 export function Dialog({ open, defaultOpen, onOpenChange, ...props }: ComponentProps<typeof DialogPrimitive.Root>) {
-  const [uncontrolledOpen, setUncontrolledOpen] = useState(defaultOpen ?? false);
-  const isOpen = open ?? uncontrolledOpen;
-  const [opened, setOpened] = useState(isOpen);
-  if (isOpen && !opened) setOpened(true);
-  const changeOpen = useCallback(
-    (next: boolean) => {
-      setUncontrolledOpen(next);
-      onOpenChange?.(next);
-    },
-    [onOpenChange],
-  );
+  const first = useFirstOpen({ open, defaultOpen, onOpenChange });
   return (
-    <DialogOpenedContext.Provider value={opened}>
-      <DialogPrimitive.Root open={open} defaultOpen={defaultOpen} onOpenChange={changeOpen} {...props} />
-    </DialogOpenedContext.Provider>
+    <OverlayOpenedContext.Provider value={first.opened}>
+      <DialogPrimitive.Root open={open} defaultOpen={defaultOpen} onOpenChange={first.onOpenChange} {...props} />
+    </OverlayOpenedContext.Provider>
   );
 }
 export const DialogTrigger = DialogPrimitive.Trigger;
@@ -52,7 +35,7 @@ export type DialogContentProps = ComponentProps<typeof DialogPrimitive.Content> 
 // Centred, never taller than the window (dvh: the visible height on screens
 // whose toolbars come and go), with its body scrolling inside.
 export function DialogContent({ className, children, showCloseButton = true, ...props }: DialogContentProps) {
-  if (!useContext(DialogOpenedContext)) return null;
+  if (!useOverlayOpened()) return null;
   return (
     <DialogPortal>
       <DialogOverlay />
