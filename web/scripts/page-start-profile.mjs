@@ -70,6 +70,7 @@ const RENDER_CENSUS = `(() => {
   const index = new Map();
   const log = [];
   let commits = 0;
+  const times = [];
   const TYPED = new Set([0, 1, 11, 14, 15]);
   const note = (fiber, kind) => {
     if (!TYPED.has(fiber.tag)) return;
@@ -98,11 +99,12 @@ const RENDER_CENSUS = `(() => {
     onCommitFiberRoot(id, root) {
       if (performance.getEntriesByName("probe:content").length > 0) return;
       commits += 1;
+      times.push(Math.round(performance.now()));
       const current = root.current;
       if (current.alternate) update(current, false); else { mount(current.child); }
     },
   };
-  window.__renderCensus = { fns, log, commits: () => commits };
+  window.__renderCensus = { fns, log, commits: () => commits, times };
 })();`;
 
 const CATEGORIES = [
@@ -247,6 +249,7 @@ async function printRenderCensus(cdp, target) {
     (await cdp.send("Runtime.callFunctionOn", { objectId: census.objectId, functionDeclaration: expression, returnByValue: true })).result.value;
   const log = await read("function () { return this.log; }");
   const commits = await read("function () { return this.commits(); }");
+  const times = await read("function () { return this.times; }");
   const { result: fnArray } = await cdp.send("Runtime.callFunctionOn", { objectId: census.objectId, functionDeclaration: "function () { return this.fns; }" });
   const { result: items } = await cdp.send("Runtime.getProperties", { objectId: fnArray.objectId, ownProperties: true });
   const names = [];
@@ -272,7 +275,7 @@ async function printRenderCensus(cdp, target) {
     counts.commits.add(commit);
     perComponent.set(key, counts);
   }
-  console.log(`\n----- renders up to the content of ${target}: ${commits} commits`);
+  console.log(`\n----- renders up to the content of ${target}: ${commits} commits, at ${times.join(", ")} ms from the document's start`);
   console.log(`  per commit (mounted / rendered again): ${[...perCommit.entries()].map(([c, r]) => `#${c} ${r.mount}/${r.again + r.origin}`).join(", ")}`);
   for (const [c, r] of perCommit) if (r.origins.length) console.log(`  commit #${c} began at: ${r.origins.join("; ")}`);
   const twice = [...perComponent.entries()].filter(([, c]) => c.again > 0).sort((a, b) => b[1].again - a[1].again);
