@@ -113,6 +113,24 @@ describe("bill editor", () => {
     expect(cartNames(container)).toEqual(["Cap"]);
   });
 
+  it("the frame naming the branch the form started in keeps the bill; a later change clears it", async () => {
+    await render("counter");
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+    await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
+    const started = window.localStorage.getItem("activeBranchId");
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: started } }));
+    });
+    expect(cartNames(container)).toEqual(["Shirt"]);
+    expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1);
+
+    window.localStorage.setItem("activeBranchId", "branch-2");
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: "branch-2" } }));
+    });
+    expect(cartNames(container)).toEqual([]);
+  });
+
   it("a branch change clears the bill and reads the branch's inventory again at once", async () => {
     await render("counter");
     await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));

@@ -365,9 +365,18 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const counterNumber = readBranch !== null ? (counterQuery.data?.previewNumber ?? null) : null;
   const previewNumber = editedBill?.billNumber || counterNumber;
 
+  // The branch the form started in, until the first word of a branch: the
+  // frame names the page's branch as the page starts (after the form has
+  // mounted and taken up its draft), which is no change for a bill begun in
+  // that branch.
+  const startBranch = useRef<string | null | undefined>(branchId);
   useEffect(() => {
     const onBranchChanged = () => {
-      setBranchId(getActiveBranchId());
+      const next = getActiveBranchId();
+      const started = startBranch.current;
+      startBranch.current = undefined;
+      if (started !== undefined && next === started) return;
+      setBranchId(next);
       const activeOrg = getActiveOrganizationId();
       if (activeOrg) clearBillingBranchCaches(queryClient, activeOrg);
       barcodeMap.current = new LocalBarcodeMap();
