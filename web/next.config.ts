@@ -19,6 +19,9 @@ const nextConfig: NextConfig = {
     NEXT_PUBLIC_SERVER_ORIGIN: process.env.NEXT_PUBLIC_SERVER_ORIGIN || LOOPBACK_SERVER_ORIGIN,
   },
   turbopack: { root: repoRoot },
+  // Source maps beside the scripts, for profiling a page's start
+  // (scripts/page-start-profile.mjs names modules and functions through them).
+  productionBrowserSourceMaps: process.env.VANTREL_WEB_SOURCE_MAPS === "1",
   outputFileTracingRoot: repoRoot,
   agentRules: false,
   // The export type-checks what ships; tests, browser tests and benchmarks are

@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 
 import { useAuthStore } from "@/lib/session/auth-store";
 import { DEV_MODE_CHANGED_EVENT, getDevModeCode, lockDevMode } from "@/lib/session/dev-mode";
@@ -15,11 +15,20 @@ export interface DevModeUnlockState {
   ready: boolean;
 }
 
+const subscribeNothing = () => () => undefined;
+const inBrowserSnapshot = () => true;
+const inServerSnapshot = () => false;
+
 /** The active organisation's Developer Mode unlock, re-read on every change and when the window gets focus. */
 export function useDevModeUnlock(): DevModeUnlockState {
   const organizationId = useAuthStore((state) => state.activeOrganizationId);
-  const [unlockCode, setUnlockCode] = useState<string | null>(null);
-  const [ready, setReady] = useState(false);
+  // Where the page draws this part itself (the signed-in frame and its pages
+  // come after hydration) the unlock is read in the first render, so that the
+  // frame renders once with it rather than again when the effect below has
+  // read it; a part that hydrates reads it in that effect, as the server could not.
+  const inBrowser = useSyncExternalStore(subscribeNothing, inBrowserSnapshot, inServerSnapshot);
+  const [unlockCode, setUnlockCode] = useState<string | null>(() => (inBrowser && organizationId ? getDevModeCode(organizationId) : null));
+  const [ready, setReady] = useState(inBrowser);
 
   const refresh = useCallback(() => {
     setUnlockCode(organizationId ? getDevModeCode(organizationId) : null);

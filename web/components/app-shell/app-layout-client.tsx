@@ -10,6 +10,7 @@ import { useShortcutPreferences } from "@/components/shortcuts";
 import { GlobalShortcuts } from "@/components/shortcuts/global-shortcuts";
 import { CommandPaletteShortcut } from "@/components/shortcuts/palette-shortcut";
 import { AppShellSkeleton } from "@/components/ui/app-shell-skeleton";
+import { useNarrowScreen } from "@/hooks/use-narrow-screen";
 import { isSessionUsable, useAuthStore } from "@/lib/session/auth-store";
 import { noteBooksEntry, swapFrameLastPath } from "@/lib/frame/books-sidebar";
 import { windowSessionStorage } from "@/lib/shell/local-storage";
@@ -93,13 +94,32 @@ function FrameMain({ children }: { children: ReactNode }) {
   );
 }
 
+/**
+ * The frame's seldom-shown overlays, mounted once the page's first picture is
+ * on screen. Their own component: the change that mounts them renders this
+ * part alone, not the sidebar, top bar and page around it a second time.
+ */
+function FrameOverlays() {
+  if (!useAfterFirstPaint()) return null;
+  return (
+    <>
+      <CommandPalette />
+      <ShortcutsDialog />
+      <DevModeDialog />
+      <OrgProductTour />
+      {/* The Android back button has no counterpart in the desktop shell or a browser. */}
+      <NotificationToasts />
+    </>
+  );
+}
+
 function NormalFrame({ children }: { children: ReactNode }) {
   const groups = useNavigationGroups();
   const cashier = useCashierMode();
   const businessType = useAuthStore((state) => state.activeBusinessType);
   const collapsed = useSidebarStore((state) => state.collapsed);
   const booksFixQueueCount = useBooksFixQueueCount();
-  const painted = useAfterFirstPaint();
+  const narrow = useNarrowScreen();
   return (
     <div className="min-h-screen">
       <AppSidebar
@@ -113,7 +133,8 @@ function NormalFrame({ children }: { children: ReactNode }) {
         <TopBar />
         <main className="flex-1 pb-20 md:pb-0 print:pb-0!">{children}</main>
       </div>
-      <MobileBottomNav groups={groups} cashierModeActive={cashier.active} />
+      {/* The bar of narrow windows is drawn only in one: on a wide one it is hidden, and rendering it cost the first picture. */}
+      {narrow ? <MobileBottomNav groups={groups} cashierModeActive={cashier.active} /> : null}
       {/*
         The window's key handlers mount with the frame. Mounted after the first
         paint, each through a loading boundary of its own, a slow start
@@ -122,16 +143,7 @@ function NormalFrame({ children }: { children: ReactNode }) {
       */}
       <GlobalShortcuts />
       <CommandPaletteShortcut />
-      {painted ? (
-        <>
-          <CommandPalette />
-          <ShortcutsDialog />
-          <DevModeDialog />
-          <OrgProductTour />
-          {/* The Android back button has no counterpart in the desktop shell or a browser. */}
-          <NotificationToasts />
-        </>
-      ) : null}
+      <FrameOverlays />
     </div>
   );
 }

@@ -5,7 +5,9 @@
 // while an online failure of the offers call says so; an inventory item
 // picked in the "add item" row brings its price and tax and is stock-checked;
 // a code typed while the previous scan is looked up is not wiped by it.
-import { act } from "react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, Profiler } from "react";
+import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ApiClientError } from "@/lib/api/api-errors";
@@ -77,6 +79,24 @@ afterEach(async () => {
 });
 
 describe("bill editor", () => {
+  it("renders once as it mounts: the branch and the quick-cash choice are read in its first render, its closed dialogs wait to be opened", () => {
+    const commits: string[] = [];
+    const own = createRoot(document.createElement("div"));
+    // Rendered and its effects run, before any answer of the scripted API.
+    act(() =>
+      own.render(
+        <QueryClientProvider client={new QueryClient()}>
+          <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
+            <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
+          </Profiler>
+        </QueryClientProvider>,
+      ),
+    );
+    expect(commits).toEqual(["mount"]);
+    act(() => own.unmount());
+  });
+
+
   it("reads the categories only while the tabs are shown, and the tabs filter the catalogue", async () => {
     await render("full");
     await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
@@ -91,6 +111,24 @@ describe("bill editor", () => {
     expect(catalogItems()).toEqual(["Cap"]);
     await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
     expect(cartNames(container)).toEqual(["Cap"]);
+  });
+
+  it("the frame naming the branch the form started in keeps the bill; a later change clears it", async () => {
+    await render("counter");
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+    await act(async () => (container.querySelector('[data-testid="billing-catalog-item"]') as HTMLButtonElement).click());
+    const started = window.localStorage.getItem("activeBranchId");
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: started } }));
+    });
+    expect(cartNames(container)).toEqual(["Shirt"]);
+    expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1);
+
+    window.localStorage.setItem("activeBranchId", "branch-2");
+    await act(async () => {
+      window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: "branch-2" } }));
+    });
+    expect(cartNames(container)).toEqual([]);
   });
 
   it("a branch change clears the bill and reads the branch's inventory again at once", async () => {

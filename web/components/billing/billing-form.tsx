@@ -182,7 +182,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     [checkout, orgSettings],
   );
 
-  const [branchId, setBranchId] = useState<string | null | undefined>(undefined);
+  // Read in the first render (the page is drawn after hydration), so the
+  // catalogue's and the counter's reads start with the form rather than after
+  // a second render of it; the effect below follows later changes.
+  const [branchId, setBranchId] = useState<string | null | undefined>(getActiveBranchId);
   const [lines, setLinesState] = useState<CartLine[]>([]);
   const [message, setMessage] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
@@ -211,7 +214,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [taxIncluded, setTaxIncluded] = useState(kind === "TAX" && template.defaultTaxIncluded);
   const [method, setMethod] = useState<PaymentMethod>("CASH");
   const [cashText, setCashText] = useState("");
-  const [quickCash, setQuickCash] = useState(true);
+  const [quickCash, setQuickCash] = useState(readQuickCash);
   const [split, setSplit] = useState<{ cash: string; upi: string } | null>(null);
   // Quick pay by cash at the counter without quick cash counts the cash here first.
   const [cashDialogOpen, setCashDialogOpen] = useState(false);
@@ -246,8 +249,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     linesRef.current = value;
     setLinesState(value);
   }, []);
-
-  useEffect(() => setQuickCash(readQuickCash()), []);
 
   // The frame settles the active branch after the page mounts (and may change
   // it without the switcher's event), so it is read again while the page lives.
@@ -364,9 +365,18 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const counterNumber = readBranch !== null ? (counterQuery.data?.previewNumber ?? null) : null;
   const previewNumber = editedBill?.billNumber || counterNumber;
 
+  // The branch the form started in, until the first word of a branch: the
+  // frame names the page's branch as the page starts (after the form has
+  // mounted and taken up its draft), which is no change for a bill begun in
+  // that branch.
+  const startBranch = useRef<string | null | undefined>(branchId);
   useEffect(() => {
     const onBranchChanged = () => {
-      setBranchId(getActiveBranchId());
+      const next = getActiveBranchId();
+      const started = startBranch.current;
+      startBranch.current = undefined;
+      if (started !== undefined && next === started) return;
+      setBranchId(next);
       const activeOrg = getActiveOrganizationId();
       if (activeOrg) clearBillingBranchCaches(queryClient, activeOrg);
       barcodeMap.current = new LocalBarcodeMap();

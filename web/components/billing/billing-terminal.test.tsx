@@ -116,9 +116,11 @@ describe("bill editor with a payment taken on the card machine", () => {
     { clearedBy: "the reset counter", clear: (round: number) => render(round) },
     {
       clearedBy: "a branch change",
+      // The counter moves to another branch (the frame naming the branch the bill began in is no change).
       clear: async () => {
+        window.localStorage.setItem("activeBranchId", "branch-2");
         await act(async () => {
-          window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: "branch-1" } }));
+          window.dispatchEvent(new CustomEvent(BRANCH_CHANGED_EVENT, { detail: { branchId: "branch-2" } }));
         });
       },
     },

@@ -2,7 +2,7 @@
 // The new-bill page of a branch ("invoices/new", "invoices/retail/new"): the
 // view to open, retail bill access, and the editor beside its live preview.
 import { useRouter, useSearchParams } from "next/navigation";
-import { Suspense, useCallback, useEffect, useState } from "react";
+import { memo, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
@@ -36,6 +36,13 @@ function printIdOf(sale: SavedSale): string | null {
   return clientId ?? (typeof sale.id === "string" && sale.id !== "" ? sale.id : null);
 }
 
+/**
+ * The form renders for its own changes only. The draft it reports at every
+ * change (each scanned line, and once as it mounts) feeds the preview beside
+ * it; rendering the whole form again for it did the form's work twice.
+ */
+const BillForm = memo(BillingForm);
+
 function Loading() {
   return <p className="p-6 text-sm text-muted-foreground">{BILL_EDITOR_TEXTS.loadingBilling}</p>;
 }
@@ -47,37 +54,46 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   const duplicateId = query?.get("duplicate") ?? null;
   const orgSettings = useAuthStore((state) => state.activeOrgSettings);
   const template = useInvoiceSettings(kind);
-  const [view, setView] = useState<BillingView | null>(null);
+  // The page is drawn after hydration (the frame waits for the carried
+  // session), so the stored choice is read in the first render: the form
+  // comes with the page rather than after a pass that only says "loading".
+  const [view, setView] = useState<BillingView>(() =>
+    chooseBillingView(mode, readLocal(BILL_EDITOR_STORAGE_KEYS.billingView), defaultBillingViewOf(orgSettings)),
+  );
   const [draft, setDraft] = useState<InvoiceDoc | null>(null);
   const { shopPath } = useShopBranchKey();
   const pushRoute = usePushRoute();
   const { printInvoice, PrintLayer } = useInvoicePrint({ invoice: null, invoiceKind: kind });
 
+  // What the save callbacks read when a bill is saved, kept current here:
+  // the callbacks stay the same, so the form does not render again when one of
+  // these changes (the branch key once the branch is set, the print settings
+  // once the session is confirmed).
+  const current = useRef({ view, printInvoice, pushRoute, shopPath });
+  useLayoutEffect(() => {
+    current.current = { view, printInvoice, pushRoute, shopPath };
+  });
+
   // The full view prints the saved bill with its cash tender, then opens it.
-  const onSaved = useCallback(
-    (sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => {
-      if (view !== "full" || !options.print) return;
-      const printed = printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) });
-      void printed.then(() => {
-        const id = savedBillId(sale);
-        if (id !== null) pushRoute(shopPath(`/invoices/${encodeURIComponent(id)}`));
-      });
-      return printed;
-    },
-    [view, printInvoice, pushRoute, shopPath],
-  );
+  const onSaved = useCallback((sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => {
+    const { view, printInvoice, pushRoute, shopPath } = current.current;
+    if (view !== "full" || !options.print) return;
+    const printed = printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) });
+    void printed.then(() => {
+      const id = savedBillId(sale);
+      if (id !== null) pushRoute(shopPath(`/invoices/${encodeURIComponent(id)}`));
+    });
+    return printed;
+  }, []);
   // Opening the saved bill is a new page in the shell: this one goes.
   const leavesAfterPrint = useCallback(
-    (sale: SavedSale) => view === "full" && savedBillId(sale) !== null && bundledRouteChangeLoadsPage(),
-    [view],
+    (sale: SavedSale) => current.current.view === "full" && savedBillId(sale) !== null && bundledRouteChangeLoadsPage(),
+    [],
   );
   // The counter view prints without the tender and stays on the next bill.
-  const onCounterSaved = useCallback(
-    (sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => {
-      if (options.print) return printInvoice({ invoice: doc, cashTender: null, clientId: printIdOf(sale) });
-    },
-    [printInvoice],
-  );
+  const onCounterSaved = useCallback((sale: SavedSale, doc: InvoiceDoc, options: { print: boolean }) => {
+    if (options.print) return current.current.printInvoice({ invoice: doc, cashTender: null, clientId: printIdOf(sale) });
+  }, []);
 
   // The first bill printed from this screen should not wait for its libraries or the printer list.
   const paperSize = template.paperSize;
@@ -92,12 +108,11 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
     setView(next);
   }, []);
 
-  if (view === null) return <Loading />;
   return (
     <main className="mx-auto flex w-full max-w-7xl flex-col gap-4 p-4 lg:flex-row">
       <div className="min-w-0 flex-1">
         <h1 className="mb-3 text-xl font-semibold">{editId ? BILL_EDITOR_TEXTS.editInvoice : BILL_EDITOR_TEXTS.newBill}</h1>
-        <BillingForm
+        <BillForm
           view={view}
           onViewChange={changeView}
           initialKind={kind}

@@ -6,9 +6,19 @@ import type { ComponentProps } from "react";
 
 import { cn } from "@/lib/utils";
 
+import { OverlayOpenedContext, useFirstOpen, useOverlayOpened } from "./first-open";
+
 const DIALOG_TEXTS = { close: "Close" } as const;
 
-export const Dialog = DialogPrimitive.Root;
+/** The dialog's root; its content mounts when the dialog first opens (see first-open). */
+export function Dialog({ open, defaultOpen, onOpenChange, ...props }: ComponentProps<typeof DialogPrimitive.Root>) {
+  const first = useFirstOpen({ open, defaultOpen, onOpenChange });
+  return (
+    <OverlayOpenedContext.Provider value={first.opened}>
+      <DialogPrimitive.Root open={open} defaultOpen={defaultOpen} onOpenChange={first.onOpenChange} {...props} />
+    </OverlayOpenedContext.Provider>
+  );
+}
 export const DialogTrigger = DialogPrimitive.Trigger;
 export const DialogPortal = DialogPrimitive.Portal;
 export const DialogClose = DialogPrimitive.Close;
@@ -25,6 +35,7 @@ export type DialogContentProps = ComponentProps<typeof DialogPrimitive.Content> 
 // Centred, never taller than the window (dvh: the visible height on screens
 // whose toolbars come and go), with its body scrolling inside.
 export function DialogContent({ className, children, showCloseButton = true, ...props }: DialogContentProps) {
+  if (!useOverlayOpened()) return null;
   return (
     <DialogPortal>
       <DialogOverlay />

@@ -17,7 +17,7 @@ export const SHARED_READ_MAX_AGE_MS = 5 * 60_000;
 
 export const SHARED_READ_STORAGE_PREFIX = "vantrel.shared-read.v1:";
 
-interface KeptAnswer {
+export interface KeptAnswer {
   savedAt: number;
   value: unknown;
 }
@@ -103,6 +103,19 @@ export function sharedRead<T>(key: string, load: () => Promise<T>, options: Shar
   const request = ask(key, load, now);
   pageReads.set(key, request);
   return request;
+}
+
+/**
+ * The answer an earlier page kept for `key`, read now, when `sharedRead` would
+ * answer with it at once (this page has not asked yet and it is young enough),
+ * with the time it was kept; null otherwise. For a first render that can show
+ * it without waiting a task for the promise.
+ */
+export function keptSharedAnswer(key: string, now: number = Date.now()): KeptAnswer | null {
+  if (pageReads.has(key)) return null;
+  const kept = readKept(key);
+  const age = kept ? now - kept.savedAt : Infinity;
+  return kept && age >= 0 && age < SHARED_READ_MAX_AGE_MS ? kept : null;
 }
 
 /** Drops this page's answers and every kept one (sign-out, sign-in, organisation switch), and all else carried. */

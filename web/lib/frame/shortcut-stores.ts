@@ -26,6 +26,12 @@ export interface ShortcutPreferencesState {
   setRecordingId: (id: string | null) => void;
 }
 
+function sameCustomKeys(a: Record<string, string[]>, b: Record<string, string[]>): boolean {
+  const ids = Object.keys(a);
+  if (ids.length !== Object.keys(b).length) return false;
+  return ids.every((id) => b[id] !== undefined && a[id].length === b[id].length && a[id].every((key, at) => key === b[id][at]));
+}
+
 function readStored(): string | null {
   try {
     return typeof localStorage === "undefined" ? null : localStorage.getItem(SHORTCUT_PREFERENCES_STORAGE_KEY);
@@ -53,8 +59,17 @@ export const useShortcutPreferences = create<ShortcutPreferencesState>()((set, g
     hydrated: false,
     recordingId: null,
     hydrate: () => {
-      if (get().hydrated) return;
-      set({ ...parseShortcutPreferences(readStored()), hydrated: true });
+      const current = get();
+      if (current.hydrated) return;
+      const stored = parseShortcutPreferences(readStored());
+      // What the page started with stays the same object where the device
+      // chose nothing else (most devices): the top bar and the key handlers,
+      // mounted with the frame, then do not render again for it.
+      set({
+        hydrated: true,
+        enabled: stored.enabled,
+        customKeys: sameCustomKeys(stored.customKeys, current.customKeys) ? current.customKeys : stored.customKeys,
+      });
     },
     setEnabled: (enabled) => persistAfter({ enabled }),
     setCustomKeys: (id, keys) => {

@@ -223,6 +223,57 @@ describe("the server's answer", () => {
   });
 });
 
+describe("the answer a page keeps for the next page of the window", () => {
+  /** The window's next page: the modules start afresh, the window's storage stays. */
+  async function nextPage(): Promise<void> {
+    vi.resetModules();
+    [branches, client] = await Promise.all([import("./branch-config"), import("../api/api-client")]);
+    await installFreshHandoffs();
+    client.setActiveOrganizationId(ORG);
+  }
+
+  it("is there at once, as the page's first ask answers it, and asks nothing", async () => {
+    await loadPage("shell", true);
+    await tokens.saveNativeTokens(await stub.tokens(FIXTURE_EMAILS.owner));
+    const asked = await branches.fetchShopBranchConfig(ORG, { shared: "kept" });
+    // This page has asked: its own promise answers, not the kept copy.
+    expect(branches.keptShopBranchConfig(ORG)).toBeNull();
+    const requestsBefore = (await stub.requests()).length;
+
+    await nextPage();
+    const kept = branches.keptShopBranchConfig(ORG);
+    expect(kept?.config).toEqual(asked);
+    expect(await branches.fetchShopBranchConfig(ORG, { shared: "kept" })).toEqual(asked);
+    expect((await stub.requests()).length).toBe(requestsBefore);
+  });
+
+  it.each([
+    { when: "a young answer is this page's first ask: fresh, and a later ask goes to the server", ageMs: 5_000, updatedAt: "now", answersFirstAsk: true },
+    { when: "an older one is shown and asked again at once", ageMs: 90_000, updatedAt: 0, answersFirstAsk: false },
+    { when: "one past the kept answers' age is not shown", ageMs: 6 * 60_000, updatedAt: null, answersFirstAsk: false },
+  ])("for the branch query's first render: $when", async ({ ageMs, updatedAt, answersFirstAsk }) => {
+    await loadPage("shell", true);
+    await tokens.saveNativeTokens(await stub.tokens(FIXTURE_EMAILS.owner));
+    const asked = await branches.fetchShopBranchConfig(ORG, { shared: "kept" });
+    await nextPage();
+    const now = Date.now() + ageMs;
+    const first = branches.branchConfigFirstData(branches.keptShopBranchConfig(ORG, now), now);
+    expect(first ? { ...first, updatedAt: first.updatedAt === now ? "now" : first.updatedAt } : null).toEqual(
+      updatedAt === null ? null : { data: asked, updatedAt, answersFirstAsk },
+    );
+  });
+
+  it("is not used offline or for another organisation, where the first ask would not answer with it", async () => {
+    await loadPage("shell", true);
+    await tokens.saveNativeTokens(await stub.tokens(FIXTURE_EMAILS.owner));
+    await branches.fetchShopBranchConfig(ORG, { shared: "kept" });
+    await nextPage();
+    expect(branches.keptShopBranchConfig("another-org")).toBeNull();
+    page.setOnline(false);
+    expect(branches.keptShopBranchConfig(ORG)).toBeNull();
+  });
+});
+
 describe("applyActiveBranchFromConfig", () => {
   const config = {
     branches: [

@@ -17,7 +17,7 @@ import { ApiClientError } from "../api/api-errors";
 import { API_ERROR_CODES } from "../contract/server-contract";
 import { fetchServerData } from "../api/server-read";
 import { browserIsOnline } from "../shell/browser-online";
-import { sharedRead } from "../api/shared-reads";
+import { keptSharedAnswer, SHARED_READ_FRESH_MS, sharedRead } from "../api/shared-reads";
 import { isJsonObject } from "./local-db-types";
 
 /** localStorage key prefix; the organisation id follows. */
@@ -308,6 +308,51 @@ async function deviceCanAnswer(orgId: string): Promise<boolean> {
   return resolved !== null && resolved.branches.length > 0;
 }
 
+function configFromServerAnswer(answer: unknown): ShopBranchConfig {
+  const data = isJsonObject(answer) ? answer : {};
+  return {
+    branches: normalizeBranches(data.branches),
+    lockedBranchId: textOrNull(data.lockedBranchId),
+    canViewAllBranches: typeof data.canViewAllBranches === "boolean" ? data.canViewAllBranches : true,
+    settings: normalizeSettings(data.settings),
+    source: "network",
+  };
+}
+
+/**
+ * The configuration that `fetchShopBranchConfig(orgId, { shared: "kept" })`
+ * would answer at once from the server's answer an earlier page of this window
+ * kept, with the time it was kept; null where that call would wait (no such
+ * answer, offline, another organisation than the requests carry).
+ */
+export function keptShopBranchConfig(orgId: string, now: number = Date.now()): { config: ShopBranchConfig; savedAt: number } | null {
+  if (!browserIsOnline() || orgId === "" || orgId !== getActiveOrganizationId()) return null;
+  const kept = keptSharedAnswer(`${SHOP_BRANCH_CONFIG_PATH}#${orgId}`, now);
+  return kept ? { config: configFromServerAnswer(kept.value), savedAt: kept.savedAt } : null;
+}
+
+export interface BranchConfigFirstData {
+  data: ShopBranchConfig;
+  /** When the data counts as asked: now for a young answer, 0 (stale, asked again at once) for an older one. */
+  updatedAt: number;
+  /** A young answer is the page's first ask: a later ask goes to the server. */
+  answersFirstAsk: boolean;
+}
+
+/**
+ * A query's first data from `keptShopBranchConfig`, as the page's first ask
+ * would have used it: a young answer without asking, an older one at once
+ * while it is asked again (the kept answer refreshed in the background).
+ */
+export function branchConfigFirstData(
+  kept: { config: ShopBranchConfig; savedAt: number } | null,
+  now: number = Date.now(),
+): BranchConfigFirstData | undefined {
+  if (!kept) return undefined;
+  const young = now - kept.savedAt < SHARED_READ_FRESH_MS;
+  return { data: kept.config, updatedAt: young ? now : 0, answersFirstAsk: young };
+}
+
 export interface FetchShopBranchConfigOptions {
   preferNetwork?: boolean;
   /**
@@ -353,15 +398,7 @@ export async function fetchShopBranchConfig(
       // device that can answer for itself (its copy, or the branch it was
       // last on) stops waiting after a while and goes on with that answer;
       // the late one still updates the copy.
-      const answer = await withinWait(read(), BRANCH_CONFIG_WAIT_MS, () => deviceCanAnswer(orgId));
-      const data = isJsonObject(answer) ? answer : {};
-      return {
-        branches: normalizeBranches(data.branches),
-        lockedBranchId: textOrNull(data.lockedBranchId),
-        canViewAllBranches: typeof data.canViewAllBranches === "boolean" ? data.canViewAllBranches : true,
-        settings: normalizeSettings(data.settings),
-        source: "network",
-      };
+      return configFromServerAnswer(await withinWait(read(), BRANCH_CONFIG_WAIT_MS, () => deviceCanAnswer(orgId)));
     } catch {
       // Answered from this device below.
     }

@@ -6,7 +6,12 @@ import { useMemo } from "react";
 
 import { getActiveBranchCode, getActiveBranchId } from "@/lib/api/api-client";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { fetchShopBranchConfig } from "@/lib/offline/branch-config";
+import {
+  branchConfigFirstData,
+  fetchShopBranchConfig,
+  keptShopBranchConfig,
+  type BranchConfigFirstData,
+} from "@/lib/offline/branch-config";
 import { branchKeyFromPath, resolveShopBranchKey, shopBranchPath } from "@/lib/shell/shop-branch";
 
 /** Branch configuration changes rarely; a minute of freshness spares a request per page. */
@@ -46,6 +51,17 @@ function loadShopBranchConfig(organizationId: string) {
   return fetchShopBranchConfig(organizationId, { shared });
 }
 
+/**
+ * The query's first data: what the page's first ask would answer at once from
+ * an earlier page's kept answer, taken in the first render rather than a task
+ * later, so that a branch page draws its content with the frame.
+ */
+function firstData(organizationId: string): BranchConfigFirstData | undefined {
+  const first = branchConfigFirstData(keptShopBranchConfig(organizationId));
+  if (first?.answersFirstAsk) askedInPage.add(organizationId);
+  return first;
+}
+
 /** The organisation's branch configuration (the active one unless named); idle without an organisation. */
 export function useShopBranchConfigQuery(organizationIdOverride?: string | null) {
   const activeOrganizationId = useAuthStore((state) => state.activeOrganizationId);
@@ -54,6 +70,9 @@ export function useShopBranchConfigQuery(organizationIdOverride?: string | null)
     queryKey: shopBranchConfigQueryKey(organizationId),
     queryFn: () => loadShopBranchConfig(organizationId ?? ""),
     enabled: Boolean(organizationId),
+    // React Query asks for the data and then its time: each a read of the same small kept answer.
+    initialData: () => (organizationId ? firstData(organizationId)?.data : undefined),
+    initialDataUpdatedAt: () => (organizationId ? firstData(organizationId)?.updatedAt : undefined),
     staleTime: SHOP_BRANCH_CONFIG_STALE_MS,
     refetchOnWindowFocus: false,
   });
