@@ -122,7 +122,9 @@ test("a bill of one rate prints the taxable value and the CGST and SGST halves t
   }
   await saveAndPrint();
   const paper = await printedPdf("the bill of one rate");
-  const [row] = (await asOwner("GET", `/api/v1/shop/tax-invoices?q=${encodeURIComponent(paper.title)}`)).items;
+  // The bill reaches the server through the outbox, a moment after its print.
+  const row = await poll("the bill on the server", async () =>
+    (await asOwner("GET", `/api/v1/shop/tax-invoices?q=${encodeURIComponent(paper.title)}`)).items[0]);
   const { sale } = await asOwner("GET", `/api/v1/shop/tax-invoices/${row.id}`);
   const record = sale.pricingJson;
   assert.ok(record.cgstRupees > 0, "a tax bill");
