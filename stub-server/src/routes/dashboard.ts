@@ -7,7 +7,8 @@ import { ArrayIdIndex } from "../change-index.js";
 import type { FixtureData, StubItem, StubSale } from "../fixture.js";
 import { ok } from "../http.js";
 import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
-import { itemEditsSince, saleEditsSince } from "../record-edits.js";
+import { scopeItemsOf, type ScopeItems } from "../kept-scope-items.js";
+import { saleEditsSince } from "../record-edits.js";
 import type { StubState } from "../state.js";
 import { salesBetween } from "./inventory-analytics.js";
 import { receiveDayOf, receiveSummaryOf } from "./shop-stock.js";
@@ -186,66 +187,50 @@ interface CountedItem {
 /**
  * The stock figures of one branch scope's items (every branch's for "all"):
  * their selling value and how many are at or under their reorder level,
- * counted as items are appended and brought up to date by the items changed
- * in place (a bill, a return, an adjustment, an edit), so that an answer
- * after a bill costs the bill's items, not the catalogue. The value is summed
- * exactly and rounded once. A replaced or shortened array, or a log that no
- * longer holds the last read's position, counts every item again.
+ * counted from the scope's kept items and brought up to date by the items
+ * appended or changed since the last read (a bill, a return, an adjustment,
+ * an edit), so that an answer after a bill costs the bill's items, not the
+ * catalogue. The value is summed exactly and rounded once. A new generation
+ * of the kept items (a replaced or shortened array, a log run over) counts
+ * every item again.
  */
 class ItemFigures {
-  private array: readonly StubItem[] | null = null;
-  private indexed = 0;
-  private logAt = 0;
+  private generation = -1;
+  private position = 0;
   private readonly counted = new Map<string, CountedItem>();
-  private readonly positions = new Map<string, number>();
   private value = 0n;
   private low = 0;
   /** Items the last read counted, for tests: what an answer cost. */
   looked = 0;
 
-  constructor(
-    private readonly organizationId: string,
-    private readonly inScope: (item: StubItem) => boolean,
-  ) {}
+  constructor(private readonly scope: ScopeItems) {}
 
-  read(state: StubState): { lowStockCount: number; stockValueRupees: number } {
-    const array = state.data.items;
-    const edits = itemEditsSince(state, this.organizationId, this.logAt);
-    this.logAt = edits.end;
+  read(): { lowStockCount: number; stockValueRupees: number } {
+    const { ids, end } = this.scope.changedSince(this.generation, this.position);
     this.looked = 0;
-    if (array !== this.array || array.length < this.indexed || edits.ids === null) {
-      this.array = array;
-      this.indexed = 0;
+    if (ids === null) {
+      this.generation = this.scope.generation;
       this.counted.clear();
-      this.positions.clear();
       this.value = 0n;
       this.low = 0;
+      for (const item of this.scope.byId.values()) this.count(item.id, item);
     } else {
-      for (const id of new Set(edits.ids)) {
-        const position = this.positions.get(id);
-        const item = position === undefined ? undefined : array[position];
-        if (item?.id === id) this.count(item);
-      }
+      for (const id of new Set(ids)) this.count(id, this.scope.byId.get(id));
     }
-    for (; this.indexed < array.length; this.indexed += 1) {
-      const item = array[this.indexed] as StubItem;
-      if (item.organizationId !== this.organizationId) continue;
-      this.positions.set(item.id, this.indexed);
-      this.count(item);
-    }
+    this.position = end;
     return { lowStockCount: this.low, stockValueRupees: roundedRupees(this.value) };
   }
 
-  /** Counts the item as it is now, in place of what it was counted as before. */
-  private count(item: StubItem): void {
+  /** Counts the item as it is now (none: gone from the scope), in place of what it was counted as before. */
+  private count(id: string, item: StubItem | undefined): void {
     this.looked += 1;
-    const was = this.counted.get(item.id);
+    const was = this.counted.get(id);
     if (was) {
       this.value -= was.value;
       if (was.low) this.low -= 1;
-      this.counted.delete(item.id);
+      this.counted.delete(id);
     }
-    if (!this.inScope(item)) return;
+    if (!item) return;
     const level = reorderLevelOf(item);
     const now: CountedItem = { value: wholeOf(item.sellPaise) * wholeOf(item.quantity * 1000), low: level > 0 && item.quantity <= level };
     this.counted.set(item.id, now);
@@ -314,8 +299,8 @@ function spendOf(state: StubState, organizationId: string, branchId: string | nu
 }
 
 function itemFiguresOf(state: StubState, organizationId: string, branchId: string | null): ItemFigures {
-  const { key, inScope } = branchScope(organizationId, branchId);
-  return keptFor(itemFigures, state.data, key, () => new ItemFigures(organizationId, inScope));
+  const scope = scopeItemsOf(state, organizationId, branchId);
+  return keptFor(itemFigures, state.data, branchScope(organizationId, branchId).key, () => new ItemFigures(scope));
 }
 
 /**
@@ -325,7 +310,7 @@ function itemFiguresOf(state: StubState, organizationId: string, branchId: strin
  */
 export function prepareDashboard(state: StubState, organizationId: string, branchId: string | null): void {
   spendOf(state, organizationId, branchId).read(state);
-  itemFiguresOf(state, organizationId, branchId).read(state);
+  itemFiguresOf(state, organizationId, branchId).read();
 }
 
 /** For tests in the same process: how many bills the organisation's last dashboard counted for its top customer (null: none asked yet). */
@@ -366,7 +351,7 @@ export const dashboardRoutes: Route[] = [
       );
       const paymentSplit: Record<string, number> = {};
       for (const sale of sales) paymentSplit[sale.paymentMethod] = (paymentSplit[sale.paymentMethod] ?? 0) + 1;
-      const stock = itemFiguresOf(context.state, inHeaders.organizationId, inHeaders.branchId).read(context.state);
+      const stock = itemFiguresOf(context.state, inHeaders.organizationId, inHeaders.branchId).read();
       const top = spendOf(context.state, inHeaders.organizationId, inHeaders.branchId).read(context.state);
       const owed = context.state.data.customers
         .filter((customer) => customer.organizationId === organization.id)
