@@ -21,6 +21,7 @@ import { fileURLToPath } from "node:url";
 
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
 import { checkedLimit, describeLimit, limitedProgram } from "./cpu-limit.mjs";
+import { SIDEBAR_CLICK } from "./sidebar-click.mjs";
 import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -58,14 +59,6 @@ async function stubRequests() {
   return body.data.requests.filter((entry) => !entry.path.startsWith("/__test"));
 }
 
-// In the page: clicks the sidebar link and notes the wall-clock time of the click.
-const CLICK = `
-  const [href] = args;
-  const link = [...document.querySelectorAll("aside nav a[data-nav-key]")].find((a) => a.getAttribute("href") === href);
-  if (!link) return null;
-  const at = Date.now();
-  link.click();
-  return at;`;
 
 // In the page: once this is the new document, waits for the page's own main
 // content (a heading in the frame's main, no loading status there) and reports
@@ -188,7 +181,7 @@ async function measure(label, binary) {
       if (choices.length === 0) throw new Error(`no sidebar link to follow from ${current}`);
       const href = choices[index++ % choices.length];
       const before = (await stubRequests()).length;
-      const clickAt = await session.run(CLICK, href);
+      const clickAt = await session.run(SIDEBAR_CLICK, href);
       if (clickAt === null) throw new Error(`no sidebar link to ${href}`);
       let timing = null;
       const until = Date.now() + 20000;
@@ -276,7 +269,7 @@ async function measure(label, binary) {
       if (choices.length === 0) break;
       const before = webProcessCpuSeconds(group);
       const href = choices[change % choices.length];
-      await session.run(CLICK, href);
+      await session.run(SIDEBAR_CLICK, href);
       cpuPages.push(href);
       await new Promise((r) => setTimeout(r, CPU_WINDOW_MS));
       changeCpu.push(webProcessCpuSeconds(group) - before);

@@ -26,6 +26,7 @@ import { fileURLToPath } from "node:url";
 
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
 import { limitFromEnv, limitedProgram } from "./cpu-limit.mjs";
+import { SIDEBAR_CLICK } from "./sidebar-click.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
 const stubDir = join(repo, "stub-server");
@@ -105,14 +106,6 @@ async function startStub() {
   return stub;
 }
 
-const CLICK = `
-  const [href] = args;
-  const link = [...document.querySelectorAll("aside nav a[data-nav-key]")].find((a) => a.getAttribute("href") === href);
-  if (!link) return null;
-  const at = Date.now();
-  link.click();
-  return at;`;
-
 // Read once the window has ended: the page's start, load event and every mark.
 const PAGE_TIMES = `
   const nav = performance.getEntriesByType("navigation")[0];
@@ -155,7 +148,7 @@ async function main() {
         : null;
       const samples = [threadTicks(group)];
       const timer = setInterval(() => samples.push(threadTicks(group)), SAMPLE_MS);
-      const clickAt = await session.run(CLICK, href);
+      const clickAt = await session.run(SIDEBAR_CLICK, href);
       await new Promise((r) => setTimeout(r, WINDOW_MS));
       clearInterval(timer);
       samples.push(threadTicks(group));

@@ -38,6 +38,7 @@ import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import { ensureStubBuilt } from "../stub-server/scripts/build-if-stale.mjs";
+import { counterShop } from "../tests/e2e/bill-page-shell.mjs";
 import { listener, schedulerMissing, startCupsd } from "../tests/e2e/private-printers.mjs";
 import { relay as passingRelay } from "../tests/e2e/relay.mjs";
 import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
@@ -435,17 +436,7 @@ async function usableCounter(program, startedAt, code) {
 // One size: its seeded stub, its program profile and its figures
 
 /** The shop's organisation, printing on `paperSize`. */
-const organization = (paperSize) => ({
-  businessType: "SHOPKEEPER",
-  enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
-  settings: {
-    shop: {
-      brandName: "Test Traders",
-      invoice: { paperSize },
-      printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview: true } },
-    },
-  },
-});
+const organization = (paperSize) => counterShop({ paperSize });
 
 /**
  * A size's shop: a stub of its own seeded at that size (printing 80 mm), a

@@ -63,6 +63,19 @@ function standInBrowserHome() {
 
 export const skipReason = schedulerMissing;
 
+/** A shop that bills on `paperSize` and prints its receipts straight to the "Counter" queue. */
+export const counterShop = ({ paperSize = "80mm", matchPreview = true } = {}) => ({
+  businessType: "SHOPKEEPER",
+  enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
+  settings: {
+    shop: {
+      brandName: "Test Traders",
+      invoice: { paperSize },
+      printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview } },
+    },
+  },
+});
+
 /**
  * Everything up and the owner on the bill INV-0042; `close()` ends it all.
  * `matchPreview` false has the receipt drawn from its layout instead of
@@ -74,17 +87,7 @@ export async function openBillInProgram({ matchPreview = true, paperSize = "80mm
   const cups = await startCupsd();
   cups.addRawQueue("Counter", await counter.start());
   const stub = await startStub();
-  await postToStub("/__test/organization", {
-    businessType: "SHOPKEEPER",
-    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
-    settings: {
-      shop: {
-        brandName: "Test Traders",
-        invoice: { paperSize },
-        printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview } },
-      },
-    },
-  });
+  await postToStub("/__test/organization", counterShop({ paperSize, matchPreview }));
   const browser = standInBrowserHome();
   const shell = await startProgramOn(cups, { home: browser.home });
   await shell.run("window.location.assign(args[0]);", BILL_URL);
