@@ -12,20 +12,18 @@
 //
 // Run with bench/page-change.sh (builds the stub server, starts Xvfb). The
 // program's compiled-in export must point at the stub's port (STUB_PORT).
-import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
+import { startStub } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
 import { checkedLimit, describeLimit, limitedProgram } from "./cpu-limit.mjs";
 import { SIDEBAR_CLICK } from "./sidebar-click.mjs";
 import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
-const stubDir = join(repo, "stub-server");
 const STUB_PORT = process.env.STUB_PORT ?? "8787";
 const STUB_ORIGIN = `http://127.0.0.1:${STUB_PORT}`;
 const BINARY = process.env.VANTREL_BINARY ?? join(repo, "build", "src", "lib", "vantrel");
@@ -108,19 +106,6 @@ function quantile(sorted, q) {
 
 const fmt = (ms) => (ms < 0 || Number.isNaN(ms) ? "   -" : `${Math.round(ms)}`.padStart(4));
 
-async function startStub() {
-  const stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code} (is port ${STUB_PORT} free?)`)));
-    createInterface({ input: stub.stdout }).on("line", (line) => {
-      if (line.startsWith("Stub server listening")) resolve();
-    });
-  });
-  return stub;
-}
 
 async function stopStub(stub) {
   if (stub.exitCode !== null) return;
@@ -155,7 +140,7 @@ async function signInOnce(session) {
 /** One program under one limit: prints its table and returns its figures. */
 async function measure(label, binary) {
   console.log(`\n=== ${label} ===`);
-  const stub = await startStub();
+  const stub = await startStub(STUB_PORT);
   const home = mkdtempSync(join(tmpdir(), "vantrel-page-bench-"));
   let session = await ShellSession.start({ binary, home });
   try {
@@ -367,7 +352,6 @@ function printGoals(runs) {
 }
 
 async function main() {
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
   const limits = CORE_COUNTS.map((count) => checkedLimit({ cores: count === "all" ? cpus().length : Number(count) }));
   if (QUOTA_PERCENT !== undefined) limits.push(checkedLimit({ cores: QUOTA_CORES, quotaPercent: QUOTA_PERCENT }));
   const runs = [];

@@ -17,19 +17,18 @@
 //   PERF_OUT        a folder: each change's window is also recorded by `perf record`
 //                   (the web processes only), one file per change, for `perf report --sort dso,sym`;
 //                   with PERF_CALL_GRAPH=1, with call chains (the kernel's are whole)
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
+import { startStub } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
 import { limitFromEnv, limitedProgram } from "./cpu-limit.mjs";
 import { SIDEBAR_CLICK } from "./sidebar-click.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
-const stubDir = join(repo, "stub-server");
 const STUB_PORT = process.env.STUB_PORT ?? "8787";
 const BINARY = process.env.VANTREL_BINARY ?? join(repo, "build", "src", "lib", "vantrel");
 const CHANGES = Number(process.env.PAGE_CHANGES ?? 6);
@@ -94,17 +93,6 @@ function threadTicks(group) {
   return { at: Date.now(), byKind, byName };
 }
 
-async function startStub() {
-  const stub = spawn(process.execPath, [join(stubDir, "dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: STUB_PORT, HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code} (is port ${STUB_PORT} free?)`)));
-    createInterface({ input: stub.stdout }).on("line", (line) => line.startsWith("Stub server listening") && resolve());
-  });
-  return stub;
-}
 
 // Read once the window has ended: the page's start, load event and every mark.
 const PAGE_TIMES = `
@@ -121,10 +109,9 @@ const PAGE_TIMES = `
 const fmt = (s) => s.toFixed(3).padStart(7);
 
 async function main() {
-  execFileSync("npm", ["run", "--silent", "build"], { cwd: stubDir, stdio: "inherit" });
   const limit = limitFromEnv();
   const limited = limit ? limitedProgram(BINARY, limit) : { binary: BINARY, remove: () => undefined, how: "no limit" };
-  const stub = await startStub();
+  const stub = await startStub(STUB_PORT);
   const home = mkdtempSync(join(tmpdir(), "vantrel-page-life-"));
   const session = await ShellSession.start({ binary: limited.binary, home });
   try {
