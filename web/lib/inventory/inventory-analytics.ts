@@ -111,6 +111,24 @@ export function firstInOrder<Row>(rows: Iterable<Row>, count: number, compare: (
   return kept;
 }
 
+/**
+ * Sold quantities and amounts are added up in millionths, as whole numbers:
+ * a sum of whole numbers is the same in any order, so figures kept per day
+ * and added up (the device's) equal a sum over the lines in whatever order
+ * the bills were read.
+ */
+export const SOLD_UNIT_SCALE = 1_000_000;
+
+/** A quantity or an amount in millionths. */
+export function soldUnits(value: number): number {
+  return Math.round(value * SOLD_UNIT_SCALE);
+}
+
+/** What an item sold, as the ranked lists show it, from its quantity and amount in millionths. */
+export function soldFigures(qtyUnits: number, amountUnits: number): { qtySold: number; revenueRupees: number } {
+  return { qtySold: round2(qtyUnits / SOLD_UNIT_SCALE), revenueRupees: round2(amountUnits / SOLD_UNIT_SCALE) };
+}
+
 /** What each item sold in the window: quantity and revenue, rounded as the ranked lists show them. */
 export function soldInWindow(lines: readonly AnalyticsSoldLine[], days: AnalyticsWindow, now: number): Map<string, { qtySold: number; revenueRupees: number }> {
   const since = analyticsWindowStart(days, now);
@@ -118,11 +136,11 @@ export function soldInWindow(lines: readonly AnalyticsSoldLine[], days: Analytic
   for (const line of lines) {
     if (!(line.soldAt >= since && line.soldAt <= now) || !(line.qty > 0)) continue;
     const entry = sold.get(line.inventoryItemId) ?? { qty: 0, revenue: 0 };
-    entry.qty += line.qty;
-    entry.revenue += line.amountRupees;
+    entry.qty += soldUnits(line.qty);
+    entry.revenue += soldUnits(line.amountRupees);
     sold.set(line.inventoryItemId, entry);
   }
-  return new Map([...sold].map(([id, entry]) => [id, { qtySold: round2(entry.qty), revenueRupees: round2(entry.revenue) }]));
+  return new Map([...sold].map(([id, entry]) => [id, soldFigures(entry.qty, entry.revenue)]));
 }
 
 /** Snapshot of the stock and the best and slowest sellers of the last `days` days. */
@@ -132,7 +150,14 @@ export function computeInventoryAnalytics(
   days: AnalyticsWindow,
   now: number,
 ): InventoryAnalytics {
-  const sold = soldInWindow(lines, days, now);
+  return rankInventoryAnalytics(items, soldInWindow(lines, days, now));
+}
+
+/** Snapshot of the stock and the best and slowest sellers, from what each item sold in the window (none when absent). */
+export function rankInventoryAnalytics(
+  items: readonly AnalyticsStockItem[],
+  sold: ReadonlyMap<string, { qtySold: number; revenueRupees: number }>,
+): InventoryAnalytics {
   const counted = (item: AnalyticsStockItem) => (item.quantity >= ANALYTICS_UNLIMITED_STOCK ? 0 : Math.max(0, item.quantity));
   const sellers: AnalyticsSeller[] = items.map((item) => ({
     itemId: item.id,

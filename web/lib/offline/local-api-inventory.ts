@@ -5,13 +5,14 @@
 
 import type { CatalogTally, JsonObject } from "./local-db-types";
 import {
+  SOLD_UNIT_SCALE,
   analyticsWindowOf,
   computeInventoryAnalytics,
+  rankInventoryAnalytics,
   type AnalyticsSnapshot,
   type AnalyticsSoldLine,
   type AnalyticsStockItem,
   type InventoryAnalytics,
-  soldInWindow,
 } from "../inventory/inventory-analytics";
 import type { ShopProduct, ShopVariant } from "../inventory/shop-products";
 import { rupeesToPaise, toPaiseBigInt } from "../money/money";
@@ -23,7 +24,7 @@ import { isJsonObject } from "./local-db-types";
 import { itemDisplayName } from "@/lib/invoices/item-texts";
 import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
 import { productKeyOf } from "@/lib/billing/product-groups";
-import { saleItems } from "@/lib/invoices/invoice-doc";
+import { countsForBranch, soldBillOf } from "./sold-days";
 import { textField } from "./record-fields";
 import { pageAfterCursor } from "./offline-returns";
 import { billingSearchTexts } from "./item-search-words";
@@ -214,23 +215,12 @@ export function localPickerVariantsForProduct(items: readonly JsonObject[], prod
 
 /** The lines of completed bills of the branch (null: every branch) that name a stocked item, with their time. */
 function soldLinesOf(sales: readonly JsonObject[], branchId: string | null): AnalyticsSoldLine[] {
-  const inBranch = (sale: JsonObject) => {
-    if (!branchId || branchId === "all") return true;
-    const own = textField(sale.branchId);
-    return own === "" || own === branchId;
-  };
   const lines: AnalyticsSoldLine[] = [];
   for (const sale of sales) {
-    const status = textField(sale.status) || "COMPLETED";
-    if (status !== "COMPLETED" || !inBranch(sale)) continue;
-    const soldAt = Date.parse(textField(sale.createdAt) || textField(sale.soldAt));
-    if (Number.isNaN(soldAt)) continue;
-    for (const line of saleItems(sale) as unknown as JsonObject[]) {
-      const inventoryItemId = textField(line.inventoryItemId);
-      const qty = numberField(line.qty) ?? 0;
-      if (!inventoryItemId || !(qty > 0)) continue;
-      const lineTotal = numberField(line.lineTotalRupees);
-      lines.push({ inventoryItemId, qty, amountRupees: lineTotal ?? qty * (numberField(line.priceRupees) ?? 0), soldAt });
+    const bill = soldBillOf(sale);
+    if (!bill || !countsForBranch(branchId, bill.branch)) continue;
+    for (const [inventoryItemId, qty, amount] of bill.lines) {
+      lines.push({ inventoryItemId, qty: qty / SOLD_UNIT_SCALE, amountRupees: amount / SOLD_UNIT_SCALE, soldAt: bill.at });
     }
   }
   return lines;
@@ -249,7 +239,8 @@ function analyticsStockItemOf(item: JsonObject): AnalyticsStockItem {
 
 /**
  * Stock insights from all the branch's items and the stored bills: what sold
- * in the window (bill lines linked to an item), and the stock snapshot.
+ * in the window (bill lines linked to an item), and the stock snapshot. Reads
+ * every bill it is given: the measure the kept counts are held to.
  */
 export function localInventoryAnalytics(
   items: readonly JsonObject[],
@@ -266,21 +257,22 @@ export function hasStockToRank(item: JsonObject): boolean {
   return analyticsStockItemOf(item).quantity > 0;
 }
 
+/** What each item sold in the window, as the ranked lists show it. */
+export type SoldFigures = ReadonlyMap<string, { qtySold: number; revenueRupees: number }>;
+
 /**
- * The items the window's bills name, and how the ranked lists meet them:
- * - `named`: every item a line of the bills read names;
- * - `best`: those sold in the window, in runs of equal quantity and revenue,
- *   most first (the best sellers' order up to the name);
+ * The items that sold in the window, and how the ranked lists meet them:
+ * - `selling`: those that sold a quantity (rounded as shown) above 0;
+ * - `best`: the same in runs of equal quantity and revenue, most first (the
+ *   best sellers' order up to the name);
  * - `slowest`: the same by quantity alone, least first (the slowest
- *   sellers' order up to the stock and the name);
- * - `unsold`: those named that sold nothing in the window (a line outside
- *   it, or a quantity that rounds to none), which rank with the items no bill names.
+ *   sellers' order up to the stock and the name).
+ * Every other item sold nothing shown, and ranks among the slowest by its stock.
  */
 export interface SoldRanking {
-  named: Set<string>;
+  selling: Set<string>;
   best: string[][];
   slowest: string[][];
-  unsold: string[];
 }
 
 function runsOf<Row>(rows: readonly Row[], same: (left: Row, right: Row) => boolean, idOfRow: (row: Row) => string): string[][] {
@@ -295,14 +287,10 @@ function runsOf<Row>(rows: readonly Row[], same: (left: Row, right: Row) => bool
   return runs;
 }
 
-export function soldRanking(sales: readonly JsonObject[], branchId: string | null, daysText: string | null, now: number = Date.now()): SoldRanking {
-  const lines = soldLinesOf(sales, branchId);
-  const sold = [...soldInWindow(lines, analyticsWindowOf(daysText), now)].map(([id, figures]) => ({ id, ...figures }));
-  const selling = sold.filter((entry) => entry.qtySold > 0);
-  const named = new Set(lines.map((line) => line.inventoryItemId));
-  const sellingIds = new Set(selling.map((entry) => entry.id));
+export function soldRanking(sold: SoldFigures): SoldRanking {
+  const selling = [...sold].map(([id, figures]) => ({ id, ...figures })).filter((entry) => entry.qtySold > 0);
   return {
-    named,
+    selling: new Set(selling.map((entry) => entry.id)),
     best: runsOf(
       [...selling].sort((a, b) => b.qtySold - a.qtySold || b.revenueRupees - a.revenueRupees),
       (a, b) => a.qtySold === b.qtySold && a.revenueRupees === b.revenueRupees,
@@ -313,27 +301,20 @@ export function soldRanking(sales: readonly JsonObject[], branchId: string | nul
       (a, b) => a.qtySold === b.qtySold,
       (entry) => entry.id,
     ),
-    unsold: [...named].filter((id) => !sellingIds.has(id)),
   };
 }
 
 /**
- * The same insights without reading every item: the snapshot from the
- * running stock figures, and the sellers ranked among the candidates that
- * can be in either list (see the insights route): the best sellers' first
- * runs, the unsold items with the most stock, the named items that sold
- * nothing, and, when those are fewer than a list, the slowest sellers' first runs.
+ * The same insights without reading every item or bill: the snapshot from
+ * the running stock figures, what sold from the records kept per day, and
+ * the sellers ranked among the candidates that can be in either list (see
+ * the insights route): the best sellers' first runs, the items that sold
+ * nothing with the most stock, and, when those are fewer than a list, the
+ * slowest sellers' first runs.
  */
-export function localInventoryAnalyticsFrom(
-  snapshot: AnalyticsSnapshot,
-  candidates: readonly JsonObject[],
-  sales: readonly JsonObject[],
-  branchId: string | null,
-  daysText: string | null,
-  now: number = Date.now(),
-): InventoryAnalytics {
+export function localInventoryAnalyticsFrom(snapshot: AnalyticsSnapshot, candidates: readonly JsonObject[], sold: SoldFigures): InventoryAnalytics {
   const byId = new Map(candidates.map((item) => [idOf(item), item]));
-  return { ...localInventoryAnalytics([...byId.values()], sales, branchId, daysText, now), snapshot };
+  return { ...rankInventoryAnalytics([...byId.values()].map(analyticsStockItemOf), sold), snapshot };
 }
 
 // ---------------------------------------------------------------------------

@@ -53,6 +53,7 @@ import {
   localInventoryHistory,
 } from "./local-api-inventory";
 import { searchKeyWords, searchWords } from "./item-search-words";
+import { soldFiguresOf } from "./sold-days";
 import { localProductsPage } from "./local-products-page";
 import { ALL_BRANCHES_SCOPE } from "./product-heads";
 import { productListQueryOf } from "../inventory/product-list";
@@ -711,25 +712,17 @@ const ROUTES: readonly LocalRoute[] = [
     return toBillingItem(item);
   }),
   route("GET", "/api/v1/shop/inventory/analytics", async ({ orgId, query }) => {
-    // Only the window's bills: newest first, until one is older than it.
+    // What sold in the window from the records kept per day with the bills, not the window's bills.
     const now = Date.now();
     const since = analyticsWindowStart(analyticsWindowOf(query.get("days")), now);
-    const sales = await db().readRows<JsonObject>("sales", orgId, {
-      by: "newest",
-      limit: Number.MAX_SAFE_INTEGER,
-      stop: (sale) => {
-        const time = Date.parse(textField(sale?.createdAt));
-        return !Number.isNaN(time) && time < since;
-      },
-    });
+    const branch = await inventoryBranch(orgId);
+    const sold = soldFiguresOf(await db().soldBetween(orgId, activeBranchFilter(), since, now));
     // The snapshot from the running figures; the sellers ranked among the items that can be in either list:
     // - the best sellers: the window's sold items in runs of equal figures, until a run ends with a list's worth;
-    // - the slowest: the unsold items with the most stock (read by quantity, the named ones walked past) and
-    //   the named items that sold nothing; fewer than a list of those, and the slowest runs of the sold ones.
+    // - the slowest: the items that sold nothing with the most stock (read by quantity, the selling ones walked
+    //   past); fewer than a list of those, and the slowest runs of the sold ones.
     // Any other item ranks after a whole list in both.
-    const salesBranch = activeBranchFilter();
-    const branch = await inventoryBranch(orgId);
-    const ranking = soldRanking(sales, salesBranch, query.get("days"), now);
+    const ranking = soldRanking(sold);
     const inScope = inBranchScope(branch);
     const readItems = async (ids: readonly string[]) =>
       ids.length === 0 ? [] : (await db().readRows<JsonObject>("inventory", orgId, { by: "ids", ids })).filter(inScope);
@@ -741,21 +734,18 @@ const ROUTES: readonly LocalRoute[] = [
       }
       return taken;
     };
-    const [snapshot, best, stocked, unsold] = await Promise.all([
+    const [snapshot, best, unsold] = await Promise.all([
       db().stockSnapshot(orgId, branch),
       readRuns(ranking.best, (items) => items.length >= ANALYTICS_LIST_SIZE),
       db().readRows<JsonObject>("inventory", orgId, {
         by: "stocked",
         scope: branch ?? ALL_BRANCHES_SCOPE,
         limit: ANALYTICS_LIST_SIZE,
-        skip: (item) => ranking.named.has(textField(item?.id)),
+        skip: (item) => ranking.selling.has(textField(item?.id)),
       }),
-      readItems(ranking.unsold),
     ]);
-    const slowUnsold = [...stocked, ...unsold.filter(hasStockToRank)];
-    const slowSold = await readRuns(ranking.slowest, (items) => slowUnsold.length + items.filter(hasStockToRank).length >= ANALYTICS_LIST_SIZE);
-    const candidates = [...best, ...slowUnsold, ...unsold, ...slowSold];
-    return localInventoryAnalyticsFrom(snapshot, candidates, sales, salesBranch, query.get("days"), now);
+    const slowSold = await readRuns(ranking.slowest, (items) => unsold.length + items.filter(hasStockToRank).length >= ANALYTICS_LIST_SIZE);
+    return localInventoryAnalyticsFrom(snapshot, [...best, ...unsold, ...slowSold], sold);
   }),
   route("GET", `/api/v1/shop/inventory/${segment}/history`, async ({ orgId }, [id]) => {
     const item = await itemInScope(orgId, decodeSegment(id ?? ""));

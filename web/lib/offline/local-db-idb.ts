@@ -35,6 +35,7 @@ import {
   type ShopMeta,
   type ShopSnapshot,
   type SnapshotImportOutcome,
+  type SoldCounts,
   type StockTotals,
   type CatalogTally,
   type HeadWordCount,
@@ -69,6 +70,21 @@ import { priceWord } from "./item-search-words";
 import { applyItemChange, stockSnapshotOfTallies, stockTotalsOfTallies, type StockTallies } from "./stock-figures";
 import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
 import { applyProductChange, catalogTallyOf, catalogTalliesOf, headKeysOf, productKeyOfRow, type CatalogTallies } from "./product-heads";
+import {
+  addSoldBill,
+  addSoldDay,
+  applySoldBill,
+  isEmptySoldDay,
+  isSoldDayRecord,
+  soldBillOf,
+  soldDayKey,
+  soldDayOf,
+  soldMoveChanges,
+  soldMoveDays,
+  soldWindowPlan,
+  type SoldDayRecord,
+  type SoldMove,
+} from "./sold-days";
 
 export const LOCAL_DB_IDB_TEXTS = {
   noIndexedDb: "No IndexedDB",
@@ -273,16 +289,113 @@ async function putInventoryRows(tx: IDBTransaction, rows: readonly LocalRow[]): 
   }
 }
 
+/**
+ * Of these ids, those the object store may hold: exactly the ones it holds
+ * when its keys between the least and the greatest are few (at most twice
+ * the ids), read as keys in one request; every id otherwise.
+ */
+async function idsMaybeHeld(objectStore: IDBObjectStore, ids: readonly string[]): Promise<string[]> {
+  const wanted = [...new Set(ids)].sort(compareKeys);
+  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+  const least = wanted[0];
+  const greatest = wanted[wanted.length - 1];
+  if (!keyRange || least === undefined || greatest === undefined) return wanted;
+  const most = wanted.length * 2;
+  const keys = await requestResult(objectStore.getAllKeys(keyRange.bound(least, greatest), most + 1));
+  if (keys.length > most) return wanted;
+  const held = new Set(keys);
+  return wanted.filter((id) => held.has(id));
+}
+
+/**
+ * Moves the day records of what items sold (see sold-days) by the bills the
+ * moves replace and write: only the records of the days they touch are read
+ * and written, and a record left empty goes.
+ */
+async function moveSoldDays(meta: IDBObjectStore, moves: readonly SoldMove[]): Promise<void> {
+  if (moves.length === 0) return;
+  const dayKey = (orgId: string, day: number) => `${orgId}\u0000${day}`;
+  const wanted = new Map<string, [string, number]>();
+  for (const move of moves) for (const [orgId, day] of soldMoveDays(move)) wanted.set(dayKey(orgId, day), [orgId, day]);
+  const records = new Map<string, SoldDayRecord>(
+    await Promise.all(
+      [...wanted].map(async ([key, [orgId, day]]): Promise<[string, SoldDayRecord]> => {
+        const stored = (await requestResult(meta.get(soldDayKey(orgId, day)))) as SoldDayRecord | undefined;
+        return [key, stored ?? { id: soldDayKey(orgId, day), branches: {} }];
+      }),
+    ),
+  );
+  for (const move of moves) {
+    if (move.before && move.beforeOrg !== null) {
+      const record = records.get(dayKey(move.beforeOrg, soldDayOf(move.before.at)));
+      if (record) applySoldBill(record, move.saleId, move.before, -1);
+    }
+    if (move.after) {
+      const record = records.get(dayKey(move.afterOrg, soldDayOf(move.after.at)));
+      if (record) applySoldBill(record, move.saleId, move.after, 1);
+    }
+  }
+  for (const record of records.values()) {
+    if (isEmptySoldDay(record)) meta.delete(record.id);
+    else meta.put(record);
+  }
+}
+
+/**
+ * Puts sales rows and moves the day records of what items sold by what each
+ * row replaces: the rows written and the ones they replace are read (only
+ * those the store may hold), never the other bills. The transaction holds
+ * "sales" and "meta".
+ */
+async function putSalesRows(tx: IDBTransaction, rows: readonly LocalRow[]): Promise<void> {
+  if (rows.length === 0) return;
+  const sales = tx.objectStore("sales");
+  const held = await idsMaybeHeld(
+    sales,
+    rows.map((row) => row.id),
+  );
+  const current = new Map<string, LocalRow | undefined>(
+    await Promise.all(
+      held.map(async (id): Promise<[string, LocalRow | undefined]> => {
+        const stored: unknown = await requestResult(sales.get(id));
+        return [id, isStoredRow(stored) ? plainRow(stored) : undefined];
+      }),
+    ),
+  );
+  const moves: SoldMove[] = [];
+  for (const row of rows) {
+    const before = current.get(row.id);
+    const move: SoldMove = {
+      saleId: row.id,
+      beforeOrg: before ? before.orgId : null,
+      before: before ? soldBillOf(before.data) : null,
+      afterOrg: row.orgId,
+      after: soldBillOf(row.data),
+    };
+    if (soldMoveChanges(move)) moves.push(move);
+    current.set(row.id, row);
+  }
+  await moveSoldDays(tx.objectStore("meta"), moves);
+  await putSliced(sales, "sales", rows);
+}
+
 /** Rows a write puts before it lets the page's other work run (see `putRows`). */
 export const PUT_SLICE_ROWS = 250;
 
-/** Puts rows of any row store, through `putInventoryRows` for inventory rows. */
+/** Puts rows of any row store, through `putInventoryRows` for inventory rows and `putSalesRows` for sales. */
 async function putRows(tx: IDBTransaction, store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
   if (store === "inventory") {
     await putInventoryRows(tx, rows);
     return;
   }
-  const objectStore = tx.objectStore(store);
+  if (store === "sales") {
+    await putSalesRows(tx, rows);
+    return;
+  }
+  await putSliced(tx.objectStore(store), store, rows);
+}
+
+async function putSliced(objectStore: IDBObjectStore, store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
   // Each put copies its row on the page's thread: a page of a pull puts its
   // rows a slice at a time, the next slice once the last put of the one
   // before is in, so a scan or a key press waits for a slice, not a page.
@@ -475,6 +588,37 @@ function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): 
         tallies.set(record.orgId, orgTallies);
         items.push(plain);
       }
+    }
+    cursor.continue();
+  };
+}
+
+/** The version that began keeping what items sold per day. */
+const SOLD_DAYS_VERSION = 11;
+
+/**
+ * The day records of what items sold, counted from every stored bill: the
+ * one whole read of the sales, by the upgrade that begins keeping them. No
+ * bill is written again.
+ */
+function countSoldDays(upgrade: IDBTransaction): void {
+  const records = new Map<string, SoldDayRecord>();
+  const walk = upgrade.objectStore("sales").openCursor();
+  walk.onsuccess = () => {
+    const cursor = walk.result;
+    if (!cursor) {
+      const meta = upgrade.objectStore("meta");
+      for (const record of records.values()) if (!isEmptySoldDay(record)) meta.put(record);
+      return;
+    }
+    const record: unknown = cursor.value;
+    const bill = isStoredRow(record) ? soldBillOf(record.data) : null;
+    if (isStoredRow(record) && bill) {
+      const day = soldDayOf(bill.at);
+      const key = `${record.orgId}\u0000${day}`;
+      const held = records.get(key) ?? { id: soldDayKey(record.orgId, day), branches: {} };
+      applySoldBill(held, record.id, bill, 1);
+      records.set(key, held);
     }
     cursor.continue();
   };
@@ -760,6 +904,55 @@ export class IndexedDbShopStore implements ShopLocalDb {
     });
   }
 
+  async soldBetween(orgId: string, branchId: string | null, since: number, until: number): Promise<SoldCounts> {
+    const plan = soldWindowPlan(since, until);
+    const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+    return this.read(["meta", "sales"], async (tx) => {
+      const meta = tx.objectStore("meta");
+      const days = Array.from({ length: plan.lastDay - plan.firstDay + 1 }, (_, at) => plan.firstDay + at);
+      const records = (
+        keyRange
+          ? await requestResult(meta.getAll(keyRange.bound(soldDayKey(orgId, plan.firstDay), soldDayKey(orgId, plan.lastDay))))
+          : await Promise.all(days.map((day) => requestResult(meta.get(soldDayKey(orgId, day)))))
+      ).filter(isSoldDayRecord) as SoldDayRecord[];
+      const counts: SoldCounts = new Map();
+      const held = new Set<number>();
+      for (const record of records) {
+        const day = record.id[2];
+        held.add(day);
+        if (!(plan.skipFirstDay && day === plan.firstDay)) addSoldDay(counts, record, branchId, 1);
+        for (const bill of Object.values(record.loose ?? {})) if (bill.at >= since && bill.at <= until) addSoldBill(counts, bill, branchId, 1);
+      }
+      // The parts of the first and last day the window cuts: their bills, by
+      // time through the "newest" index ([orgId, minus the time, id]). A day
+      // without a record has no bill that counts.
+      const index = tx.objectStore("sales").index("newest");
+      const billsBetween = async (from: number, to: number): Promise<StoredRow[]> => {
+        const lower: IDBValidKey = [orgId, -to];
+        const upper: IDBValidKey = [orgId, -from, []];
+        if (keyRange) return (await requestResult(index.getAll(keyRange.bound(lower, upper)))) as StoredRow[];
+        const found: StoredRow[] = [];
+        await this.walkIndex<StoredRow>(index, lower, false, upper, (row) => {
+          found.push(row);
+          return true;
+        });
+        return found;
+      };
+      const stretches: Array<[from: number, to: number, sign: 1 | -1]> = [
+        ...plan.add.map(([from, to]): [number, number, 1] => [from, to, 1]),
+        ...plan.takeAway.map(([from, to]): [number, number, -1] => [from, to, -1]),
+      ];
+      for (const [from, to, sign] of stretches) {
+        if (!held.has(soldDayOf(from))) continue;
+        for (const row of await billsBetween(from, to)) {
+          const bill = soldBillOf(row.data);
+          if (bill?.indexed) addSoldBill(counts, bill, branchId, sign);
+        }
+      }
+      return counts;
+    });
+  }
+
   /**
    * Of the word prefixes, the one with the fewest index entries. Their keys
    * (not rows) are taken in growing runs until one prefix's entries end
@@ -815,17 +1008,9 @@ export class IndexedDbShopStore implements ShopLocalDb {
   }
 
   async idsMaybeStored(store: RowStoreName, _orgId: string, ids: readonly string[]): Promise<string[]> {
-    const wanted = [...new Set(ids)].sort(compareKeys);
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
-    const least = wanted[0];
-    const greatest = wanted[wanted.length - 1];
-    if (!keyRange || least === undefined || greatest === undefined) return wanted;
-    // Twice the ids asked: a store whose other keys fall among them more thickly is not read past that.
-    const most = wanted.length * 2;
-    const keys = await this.read([store], (tx) => requestResult(tx.objectStore(store).getAllKeys(keyRange.bound(least, greatest), most + 1)));
-    if (keys.length > most) return wanted;
-    const held = new Set(keys);
-    return wanted.filter((id) => held.has(id));
+    if (!keyRange || ids.length === 0) return [...new Set(ids)].sort(compareKeys);
+    return this.read([store], (tx) => idsMaybeHeld(tx.objectStore(store), ids));
   }
 
   /**
@@ -1216,12 +1401,15 @@ export class IndexedDbShopStore implements ShopLocalDb {
         changed.push({ orgId, store: "meta", id: orgId });
       }
       const items: LocalRow[] = [];
+      const sales: LocalRow[] = [];
       for (const { store, row } of outcome.rows ?? []) {
         if (store === "inventory") items.push(row);
+        else if (store === "sales") sales.push(row);
         else tx.objectStore(store).put(storedRow(store, row));
         changed.push({ orgId: row.orgId, store, id: row.id });
       }
       await putInventoryRows(tx, items);
+      await putSalesRows(tx, sales);
       for (const item of outcome.outbox ?? []) {
         tx.objectStore("outbox").put(item);
         changed.push({ orgId: item.orgId, store: "outbox", id: item.id });
@@ -1569,8 +1757,9 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async restoreRescuedRows(db: IDBDatabase, rescued: RescuedRows): Promise<number> {
     const stores = [...rescued.keys()];
     if (stores.length === 0) return 0;
-    // Inventory rows move the stock figures as any write does; the rescued
-    // figures themselves are not put back, as they may describe rows that were lost.
+    // Inventory rows move the stock figures, and sales the day records of
+    // what sold, as any write does; the rescued figures and records
+    // themselves are not put back, as they may describe rows that were lost.
     const tx = db.transaction([...new Set([...stores, "meta"])], "readwrite");
     const done = transactionDone(tx);
     let count = 0;
@@ -1579,14 +1768,17 @@ export class IndexedDbShopStore implements ShopLocalDb {
       for (const [store, rows] of rescued) {
         const objectStore = tx.objectStore(store);
         const items: LocalRow[] = [];
+        const sales: LocalRow[] = [];
         for (const row of rows) {
           count += 1;
           if (typeof row.orgId === "string") orgIds.add(row.orgId);
-          if (store === "meta" && isStockFiguresRow(row)) continue;
+          if (store === "meta" && (isStockFiguresRow(row) || isSoldDayRecord(row))) continue;
           if (store === "inventory" && isStoredRow(row)) items.push(plainRow(row));
+          else if (store === "sales" && isStoredRow(row)) sales.push(plainRow(row));
           else objectStore.put(recordFor(store, row));
         }
         await putInventoryRows(tx, items);
+        await putSalesRows(tx, sales);
       }
     } catch (error) {
       try {
@@ -1628,6 +1820,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
             if (byNewest && existing.indexNames.contains(ORG_INDEX)) dropOrgIndex(existing);
           }
         }
+        if (upgrade && event.oldVersion > 0 && event.oldVersion < SOLD_DAYS_VERSION) countSoldDays(upgrade);
       };
       request.onsuccess = () => {
         const db = request.result;

@@ -19,6 +19,7 @@ import type {
   OutboxStatus,
   OutboxSummary,
   RowRead,
+  SoldCounts,
   StockTotals,
   CatalogTally,
   HeadWordCount,
@@ -224,6 +225,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   stockSnapshot(orgId: string, branchId: string | null): Promise<AnalyticsSnapshot> {
     return this.withOrgsLoaded([orgId], () => this.store.stockSnapshot(orgId, branchId));
+  }
+
+  soldBetween(orgId: string, branchId: string | null, since: number, until: number): Promise<SoldCounts> {
+    return this.withOrgsLoaded([orgId], () => this.store.soldBetween(orgId, branchId, since, until));
   }
 
   catalogFigures(orgId: string, scope: string): Promise<CatalogTally> {

@@ -27,7 +27,9 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // keys begin with the organisation, so one entry per bill is enough.
 // 10 added items with stock by their quantity, and the stock insights' counts
 // to the running stock figures.
-export const LOCAL_DB_VERSION = 10;
+// 11 added what each item sold per day (see sold-days), counted once from the
+// stored bills.
+export const LOCAL_DB_VERSION = 11;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -369,6 +371,9 @@ export interface StockTotals {
   stockValueRupees: number;
 }
 
+/** What items sold, by item id: [quantity, amount in rupees], both in millionths (see sold-days). */
+export type SoldCounts = Map<string, [number, number]>;
+
 /** The stock list's figures of one scope (a branch, or "*" for every branch), kept with each inventory write. */
 export interface CatalogTally {
   products: number;
@@ -398,6 +403,13 @@ export interface ShopLocalDb {
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals>;
   /** The stock insights' snapshot of the branch's items (null: every item) from the running stock figures; no item is read. */
   stockSnapshot(orgId: string, branchId: string | null): Promise<AnalyticsSnapshot>;
+  /**
+   * What each item sold from `since` to `until` (both counted, times in
+   * milliseconds) in bills of the branch (null: every branch), from the
+   * records kept per day with the bills (see sold-days): at most one record
+   * per day, and the bills of the part of a day the window cuts off.
+   */
+  soldBetween(orgId: string, branchId: string | null, since: number, until: number): Promise<SoldCounts>;
   /** The running figures of the stock list in a scope (see product-heads); no item is read. */
   catalogFigures(orgId: string, scope: string): Promise<CatalogTally>;
   /**

@@ -26,6 +26,7 @@ import { LOCAL_DB_NAME, LOCAL_STORE_NAMES, type JsonObject, type LocalRow, type 
 import { EXTRA_INDEXES, storedRow } from "./local-db-indexes";
 import { categoryWord, headKeysOf, productKeyOfRow, quickWord } from "./product-heads";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
+import { isSoldDayRecord } from "./sold-days";
 import { refreshOutboxSummary } from "./sync-engine";
 import { createOfflineSale } from "./offline-writes";
 import { buildCustomerSalesStats, listLocalCustomersPage } from "./offline-engagement";
@@ -289,7 +290,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
     expect(keys[1]).toBe(keys[0]);
   });
 
-  it("a store with no shell keeps no list of what a shell lacks: its meta store holds the same rows at both sizes", async () => {
+  it("a store with no shell keeps no list of what a shell lacks: its meta store holds the same rows at both sizes, and a record per day of bills", async () => {
     const metaRows: number[] = [];
     for (const scale of [2, 12]) {
       await seedShopOfSize(scale);
@@ -308,7 +309,10 @@ describe("hot paths read the same records in a shop six times the size", () => {
         const id = (row as { id: unknown }).id;
         return id === SHOP_ORG || (Array.isArray(id) && id[0] === SHOP_ORG);
       });
-      metaRows.push(ofThisShop.length);
+      // What sold is kept per day of bills (one bill an hour), not per write.
+      const soldDays = ofThisShop.filter(isSoldDayRecord);
+      expect(soldDays.length).toBeLessThanOrEqual(Math.ceil((100 * scale) / 24) + 2);
+      metaRows.push(ofThisShop.length - soldDays.length);
       // The head the seed's shell-side store left may stay; no row per write is added.
       const listRows = ofThisShop.filter((row) => {
         const id = (row as { id: unknown }).id;
