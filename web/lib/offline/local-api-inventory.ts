@@ -214,7 +214,7 @@ export function localPickerVariantsForProduct(items: readonly JsonObject[], prod
 }
 
 /** The lines of completed bills of the branch (null: every branch) that name a stocked item, with their time. */
-function soldLinesOf(sales: readonly JsonObject[], branchId: string | null): AnalyticsSoldLine[] {
+export function soldLinesOf(sales: readonly JsonObject[], branchId: string | null): AnalyticsSoldLine[] {
   const lines: AnalyticsSoldLine[] = [];
   for (const sale of sales) {
     const bill = soldBillOf(sale);

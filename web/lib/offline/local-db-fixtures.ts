@@ -4,12 +4,15 @@
 import { IDBFactory } from "fake-indexeddb";
 
 import { IndexedDbShopStore } from "./local-db-idb";
+import { EXTRA_INDEXES, STORES_READ_BY_NEWEST, storedRow } from "./local-db-indexes";
 import {
   LOCAL_DB_NAME,
   LOCAL_DB_VERSION,
   LOCAL_STORE_NAMES,
+  ROW_STORES,
   SNAPSHOT_STORES,
   type LocalRow,
+  type LocalStoreName,
   type OutboxItem,
   type OutboxStatus,
   type ShopMeta,
@@ -122,4 +125,46 @@ export function layChangesOver(copy: ShopSnapshot | null, changes: ShopSnapshot)
     outbox: byId(copy?.outbox ?? [], changes.outbox),
     kv,
   };
+}
+
+/**
+ * Creates the local database as a build of an older `version` left it, with
+ * the stores and read indexes of today (sales read through "newest", without
+ * their organisation index, as from version 9), holding `rows` by store: row
+ * stores' rows with their index keys, meta and outbox records as they are.
+ * What the build of that version kept beside them (running figures) is the
+ * caller's to add to `meta`.
+ */
+export async function createStoreOfVersion(
+  factory: IDBFactory,
+  version: number,
+  rows: Partial<Record<LocalStoreName, readonly object[]>>,
+): Promise<void> {
+  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = factory.open(LOCAL_DB_NAME, version);
+    request.onupgradeneeded = () => {
+      for (const store of LOCAL_STORE_NAMES) {
+        const created = request.result.createObjectStore(store, { keyPath: "id" });
+        if (!STORES_READ_BY_NEWEST.has(store)) created.createIndex("orgId", "orgId", { unique: false });
+        for (const index of EXTRA_INDEXES[store]) {
+          created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+        }
+      }
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const stores = Object.keys(rows) as LocalStoreName[];
+  if (stores.length > 0) {
+    await new Promise<void>((resolve, reject) => {
+      const tx = db.transaction(stores, "readwrite");
+      for (const store of stores) {
+        const rowStore = (ROW_STORES as readonly string[]).includes(store);
+        for (const row of rows[store] ?? []) tx.objectStore(store).put(rowStore ? storedRow(store, row as LocalRow) : row);
+      }
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    });
+  }
+  db.close();
 }

@@ -350,10 +350,7 @@ async function moveSoldDays(meta: IDBObjectStore, moves: readonly SoldMove[]): P
 async function putSalesRows(tx: IDBTransaction, rows: readonly LocalRow[]): Promise<void> {
   if (rows.length === 0) return;
   const sales = tx.objectStore("sales");
-  const held = await idsMaybeHeld(
-    sales,
-    rows.map((row) => row.id),
-  );
+  const held = await idsMaybeHeld(sales, rows.map((row) => row.id));
   const current = new Map<string, LocalRow | undefined>(
     await Promise.all(
       held.map(async (id): Promise<[string, LocalRow | undefined]> => {

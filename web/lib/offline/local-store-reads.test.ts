@@ -389,7 +389,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
     expect(answer?.meta.hasMore).toBe(true);
   });
 
-  it.each([7, 30])("the stock insights of %i days read the window's bills, not the year's, and answer as all bills would", async (days) => {
+  it.each([7, 30])("the stock insights of %i days read at most the window's bills, not the year's, and answer as all bills would", async (days) => {
     // Fifty days of bills, one an hour: the window holds days x 24 of them, and the read stops at the first older one.
     await seedShopOfSize(12);
     // A bill of today for a stocked item: a top seller to rank.

@@ -16,7 +16,6 @@
 import { numberOrNull } from "@/lib/money/loose-numbers";
 import { saleItems } from "@/lib/invoices/invoice-doc";
 import { soldFigures, soldUnits } from "../inventory/inventory-analytics";
-import { saleTimeKey } from "./local-db-indexes";
 import { isJsonObject, type JsonObject, type SoldCounts } from "./local-db-types";
 import { textField } from "./record-fields";
 
@@ -84,7 +83,9 @@ export function soldBillOf(sale: unknown): SoldBill | null {
     lines.push([itemId, soldUnits(qty), soldUnits(amount)]);
   }
   if (lines.length === 0) return null;
-  return { at, branch: textField(sale.branchId), lines, indexed: saleTimeKey(sale.createdAt) === -at };
+  // The "newest" index keys a sale by its createdAt text alone (see `saleTimeKey`).
+  const indexed = typeof sale.createdAt === "string" && Date.parse(sale.createdAt) === at;
+  return { at, branch: textField(sale.branchId), lines, indexed };
 }
 
 function sameBill(left: SoldBill | null, right: SoldBill | null): boolean {
