@@ -138,6 +138,17 @@ describe("a catalogue at size", () => {
     await page.getByText("SKUs", { exact: true }).waitFor();
     const snapshot = page.getByTestId("inventory-analytics").locator("dl");
     const serverSnapshot = await snapshot.textContent();
+    // The server's best and slowest sellers of the default 30 days and of 7: the device must rank its own bills alike.
+    const sellers = async () => {
+      const panel = page.getByTestId("inventory-analytics");
+      return [await panel.getByTestId("top-sellers").innerText(), await panel.getByTestId("slow-movers").innerText()];
+    };
+    const serverSellers = { 30: await sellers(), 7: [] as string[] };
+    expect(serverSellers[30][0]).toMatch(/1\.\s/);
+    await page.getByRole("button", { name: "7d" }).click();
+    await page.getByRole("button", { name: "7d", pressed: true }).waitFor();
+    await snapshot.getByText("SKUs", { exact: true }).waitFor();
+    serverSellers[7] = await sellers();
     const paths = (await stubRequests(origin)).map((request) => request.path);
     expect(paths.indexOf("/api/v1/shop/inventory/analytics")).toBeGreaterThan(paths.indexOf("/api/v1/shop/products"));
     expect(paths.indexOf("/api/v1/shop/products")).toBeGreaterThanOrEqual(0);
@@ -191,10 +202,17 @@ describe("a catalogue at size", () => {
     expect(offline.length).toBeGreaterThan(0);
     for (const name of offline) expect(name.toLowerCase()).toContain("oil");
     await counters.getByText(`Showing ${matched} of ${total} products`).waitFor();
-    // The device's insights, from its running figures rather than every item: the server's snapshot.
+    // The device's insights, from its running figures and the sold counts it keeps per day rather than every
+    // item and bill: the server's snapshot, and its best and slowest sellers for both windows.
     await page.getByRole("button", { name: "7d" }).click();
+    await page.getByRole("button", { name: "7d", pressed: true }).waitFor();
     await snapshot.getByText("SKUs", { exact: true }).waitFor();
     expect(await snapshot.textContent()).toBe(serverSnapshot);
+    expect(await sellers()).toEqual(serverSellers[7]);
+    await page.getByRole("button", { name: "30d" }).click();
+    await page.getByRole("button", { name: "30d", pressed: true }).waitFor();
+    await snapshot.getByText("SKUs", { exact: true }).waitFor();
+    expect(await sellers()).toEqual(serverSellers[30]);
     await fetch(`${origin}/__test/faults`, { method: "DELETE" });
     await chrome.context?.setOffline(false);
   });

@@ -708,7 +708,8 @@ describe("paged pulls", () => {
 
     await engine.pullFullCatalog(ORG);
 
-    expect(requests).toEqual({ gets: madeHere.length, puts: shop.billIds.length });
+    // Each held bill is read twice: for the time it was made here, and by its write, which takes away what it counted.
+    expect(requests).toEqual({ gets: madeHere.length * 2, puts: shop.billIds.length });
     expect(await storedIds("sales")).toEqual(shopIdsOf("sales"));
     const stored = await db.readRows<JsonObject>("sales", ORG, { by: "ids", ids: madeHere });
     expect(stored.map((sale) => sale.createdAt)).toEqual([madeAt, madeAt]);
