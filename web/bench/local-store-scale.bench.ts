@@ -194,8 +194,9 @@ const FIGURES: readonly Figure[] = [
   ],
   ["dashboard today (running stock figures, the day's bills)", () => handleLocalApi("/api/v1/shop/dashboard?period=today")],
   ["stock insights, 30 days (offline)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=30")],
+  ["stock insights, 90 days (offline)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=90")],
   [
-    "for comparison: the window's bills alone (what the insights read most)",
+    "for comparison: the 30 days' bills alone (what the insights read before their kept counts)",
     () => {
       const since = Date.now() - 30 * 24 * HOUR_MS;
       return getLocalDb().readRows<JsonObject>("sales", SHOP_ORG, { by: "newest", limit: Number.MAX_SAFE_INTEGER, stop: (sale) => Date.parse(String(sale.createdAt)) < since });

@@ -19,12 +19,12 @@ import { installLocalApiHandoffs } from "../session/app-handoffs";
 import { handleLocalApi } from "./local-api";
 import { localInventoryAnalytics, soldLinesOf } from "./local-api-inventory";
 import { exportShopSnapshot, getLocalDb, importShopSnapshot } from "./local-db";
-import { createStoreOfVersion } from "./local-db-fixtures";
+import { createBrokenDatabase, createStoreOfVersion } from "./local-db-fixtures";
 import { IndexedDbShopStore } from "./local-db-idb";
 import type { JsonObject, LocalRow } from "./local-db-types";
 import { MAIN_BRANCH, OTHER_BRANCH, SHOP_ORG, inventoryItem, rowsOf, saleLine, seedShop } from "./offline-fixtures";
 import { createOfflineReturn, createOfflineSale } from "./offline-writes";
-import { SOLD_DAY_MS, isSoldDayRecord, soldFiguresOf } from "./sold-days";
+import { SOLD_DAY_MS, isSoldDayRecord, soldDayKey, soldDayOf, soldFiguresOf } from "./sold-days";
 
 installLocalApiHandoffs();
 
@@ -301,5 +301,24 @@ describe("the upgrade from a store of version 10", () => {
     const week = soldFiguresOf(await store.soldBetween(ORG, null, analyticsWindowStart(7, START), START));
     const before = withoutNothing(soldInWindow(soldLinesOf(stored, null), 7, START)).get("item-00") ?? { qtySold: 0, revenueRupees: 0 };
     expect(week.get("item-00")).toEqual({ qtySold: before.qtySold + 2, revenueRupees: before.revenueRupees + 6 });
+  });
+});
+
+describe("a database rebuilt from the rows it could read", () => {
+  it("counts the rescued bills again instead of keeping the rescued records", async () => {
+    const factory = new IDBFactory();
+    const sales: LocalRow[] = history(START, 40).map((data) => ({ id: String(data.id), orgId: SHOP_ORG, data }));
+    // A record that no longer matches the bills (what a lost store may leave): it must not come back.
+    const stale = { id: soldDayKey(SHOP_ORG, soldDayOf(START)), branches: { [MAIN_BRANCH]: { "item-00": [999_000_000, 1] } } };
+    await createBrokenDatabase(factory, "returns", { sales, meta: [stale] });
+
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory });
+    const stored = sales.map((row) => row.data as JsonObject);
+    for (const days of WINDOWS) {
+      expect(soldFiguresOf(await store.soldBetween(SHOP_ORG, MAIN_BRANCH, analyticsWindowStart(days, START), START))).toEqual(
+        withoutNothing(soldInWindow(soldLinesOf(stored, MAIN_BRANCH), days, START)),
+      );
+    }
   });
 });
