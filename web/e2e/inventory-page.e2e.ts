@@ -138,13 +138,24 @@ describe("a catalogue at size", () => {
     await page.getByText("SKUs", { exact: true }).waitFor();
     const snapshot = page.getByTestId("inventory-analytics").locator("dl");
     const serverSnapshot = await snapshot.textContent();
-    // The server's best and slowest sellers of the default 30 days and of 7: the device must rank its own bills alike.
+    // The server's best and slowest sellers of the default 30 days and of 7: the device must rank its own bills
+    // alike. Each row as its name and its figures ("<n> sold · <revenue>[ · <n> in stock]").
     const sellers = async () => {
       const panel = page.getByTestId("inventory-analytics");
-      return [await panel.getByTestId("top-sellers").innerText(), await panel.getByTestId("slow-movers").innerText()];
+      const rows = (list: string) =>
+        panel.getByTestId(list).locator("li").evaluateAll((items) => items.map((item) => [...item.querySelectorAll("p")].map((line) => line.textContent ?? "")));
+      return { top: await rows("top-sellers"), slow: await rows("slow-movers") };
     };
-    const serverSellers = { 30: await sellers(), 7: [] as string[] };
-    expect(serverSellers[30][0]).toMatch(/1\.\s/);
+    type Sellers = Awaited<ReturnType<typeof sellers>>;
+    // The server names a row by the item's own name, the device by its product's (a variant's size left out).
+    const expectSellers = (device: Sellers, server: Sellers) => {
+      for (const list of ["top", "slow"] as const) {
+        expect(device[list].map(([, figures]) => figures)).toEqual(server[list].map(([, figures]) => figures));
+        device[list].forEach(([name], at) => expect(server[list][at]?.[0]?.startsWith(name ?? "")).toBe(true));
+      }
+    };
+    const serverSellers: Record<7 | 30, Sellers> = { 30: await sellers(), 7: { top: [], slow: [] } };
+    expect(serverSellers[30].top.length).toBe(5);
     await page.getByRole("button", { name: "7d" }).click();
     await page.getByRole("button", { name: "7d", pressed: true }).waitFor();
     await snapshot.getByText("SKUs", { exact: true }).waitFor();
@@ -208,11 +219,11 @@ describe("a catalogue at size", () => {
     await page.getByRole("button", { name: "7d", pressed: true }).waitFor();
     await snapshot.getByText("SKUs", { exact: true }).waitFor();
     expect(await snapshot.textContent()).toBe(serverSnapshot);
-    expect(await sellers()).toEqual(serverSellers[7]);
+    expectSellers(await sellers(), serverSellers[7]);
     await page.getByRole("button", { name: "30d" }).click();
     await page.getByRole("button", { name: "30d", pressed: true }).waitFor();
     await snapshot.getByText("SKUs", { exact: true }).waitFor();
-    expect(await sellers()).toEqual(serverSellers[30]);
+    expectSellers(await sellers(), serverSellers[30]);
     await fetch(`${origin}/__test/faults`, { method: "DELETE" });
     await chrome.context?.setOffline(false);
   });
