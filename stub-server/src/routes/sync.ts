@@ -267,6 +267,24 @@ function indexesOf(state: StubState): ShopIndexes {
   return indexes;
 }
 
+/**
+ * Builds the shop's indexes of the sync ahead of the first push or pull (the
+ * stored items, customers, bills and staff by id, in id order and by the
+ * device ids bills were posted with, with when each was first found), as a
+ * server's indexes are there from the writes that made the shop.
+ */
+export function prepareSyncIndexes(state: StubState, organizationId: string): void {
+  const indexes = indexesOf(state);
+  indexes.items.catchUp();
+  indexes.products.catchUp();
+  indexes.customers.catchUp();
+  indexes.sales.catchUp();
+  indexes.staff.catchUp();
+  indexes.salesInIdOrder.idsAfter(organizationId, null).next();
+  indexes.customersInIdOrder.idsAfter(organizationId, null).next();
+  indexes.salesByClientId.find("", () => false);
+}
+
 /** A bill changed when it was first found or when a device pushed it again, whichever is later. */
 function noteSaleChanged(orgState: OrgSyncState, saleId: string): void {
   const seen = orgState.saleSeenAt.get(saleId);
