@@ -13,7 +13,7 @@ import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isSto
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
 import { outboxSummaryAfterRecovery } from "./local-db-outbox-policy";
-import { SNAPSHOT_STORES, isJsonObject } from "./local-db-types";
+import { SNAPSHOT_STORES, isJsonObject, type SnapshotStoreName } from "./local-db-types";
 import type {
   CatalogPullProgress,
   JsonObject,
@@ -105,7 +105,8 @@ function markPulledRows(orgId: string, result: SyncPullResult): void {
   if (orgId !== getActiveOrganizationId()) return;
   const kinds = Object.entries(PULLED_STORE_KINDS).flatMap(([store, kind]) => {
     const rows = (result as Record<string, unknown>)[store];
-    return Array.isArray(rows) && rows.length > 0 ? [kind] : [];
+    const deleted = result.deleted?.[store] ?? [];
+    return (Array.isArray(rows) && rows.length > 0) || deleted.length > 0 ? [kind] : [];
   });
   if (kinds.length > 0) markCarriedFamilies(orgId, outboxKindFamilies(kinds));
 }
@@ -295,6 +296,31 @@ async function withLocalStockHeld(orgId: string, rows: LocalRow[]): Promise<Loca
   });
 }
 
+/** The stores of this device that a pull's `deleted` names ids of (a list the device does not keep is passed over). */
+function deletedRowsOf(page: SyncPullResult): Array<[SnapshotStoreName, string[]]> {
+  const stores: ReadonlySet<string> = new Set(SNAPSHOT_STORES);
+  return Object.entries(page.deleted ?? {}).filter(
+    (entry): entry is [SnapshotStoreName, string[]] => stores.has(entry[0]) && entry[1].length > 0,
+  );
+}
+
+/** A row that still waits to be sent: the server's delete does not undo an unsent local write, which its push settles. */
+function isUnsentLocalRow(data: unknown): boolean {
+  return isJsonObject(data) && data._pendingSync === true;
+}
+
+/**
+ * Removes what the server deleted since the pull's cursor, with each row's
+ * index entries and the running figures it counts in. An answer names an id
+ * only while the record is gone from the server (one made again comes as a
+ * row), and the answers of a pull come in the order they were asked, so
+ * whatever a later answer brings of the same id wins.
+ */
+async function removeDeletedRows(orgId: string, page: SyncPullResult): Promise<void> {
+  const db = getLocalDb();
+  for (const [store, ids] of deletedRowsOf(page)) await db.removeRows(store, orgId, ids, isUnsentLocalRow);
+}
+
 /** Writes a page's bills (keeping the time each was made on this device) and its other records. */
 async function putPulledRecords(orgId: string, page: SyncPullResult): Promise<void> {
   const db = getLocalDb();
@@ -389,6 +415,7 @@ interface PagedPull {
 async function applyPulledPage(pull: PagedPull, page: SyncPullResult, progress: CatalogPullProgress, first: boolean): Promise<void> {
   const { orgId } = pull;
   const db = getLocalDb();
+  await removeDeletedRows(orgId, page);
   if (page.inventory.length > 0) await db.putAll("inventory", await withLocalStockHeld(orgId, rowsOf(orgId, page.inventory)));
   if (first) await metaUpdate(orgId, page.windowDays, (meta) => withPulledSettings(meta, page));
   await putPulledRecords(orgId, page);
