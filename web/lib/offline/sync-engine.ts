@@ -405,8 +405,9 @@ interface PagedPull {
 }
 
 /**
- * Writes one answer of a pull as it comes: its inventory, its bills and
- * records, then where the pull stands, each page before the next is asked, so
+ * Writes one answer of a pull as it comes: what the server deleted, its
+ * inventory, its bills and records, then where the pull stands, each page
+ * before the next is asked, so
  * the page's thread and memory hold one page at a time. The first answer
  * writes the shop's settings right after its items, before its bills: the
  * counter can open from then on. Where the pull stands is written after the
