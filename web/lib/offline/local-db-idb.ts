@@ -276,8 +276,8 @@ async function putInventoryRows(tx: IDBTransaction, rows: readonly LocalRow[]): 
 
 /**
  * Deletes the organisation's inventory rows of these ids (another
- * organisation's, and ids not stored, are passed over; so are rows still
- * `keep`), moving the stock figures and the products' heads and figures as
+ * organisation's, ids not stored and rows `keep` holds for are passed
+ * over), moving the stock figures and the products' heads and figures as
  * `putInventoryRows` does: the rows and their products' items are read,
  * never the rest of the catalogue. Answers the ids deleted.
  */
