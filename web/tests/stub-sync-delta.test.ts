@@ -57,7 +57,7 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: M
   const changesPath = `/api/v1/sync/changes?windowDays=3650${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
   const changes = await call<Changes>("GET", changesPath);
   expect(syncChangesSchema.safeParse(changes).error).toBeUndefined();
-  const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }> }>(
+  const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }>; deleted?: { inventory?: string[] } }>(
     "GET",
     `/api/v1/sync/wholesale/pull${since === null ? "" : `?since=${encodeURIComponent(since)}`}`,
   );
@@ -72,6 +72,7 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: M
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = ids(answer[list] ?? []);
   // Ids deleted since the cursor are listed as "deleted.<list>".
   for (const list of SYNC_PULL_DELETED_LISTS) pulled[`deleted.${list}`] = [...(answer.deleted?.[list] ?? [])].sort();
+  pulled["deleted.profiles"] = [...(wholesale.deleted?.inventory ?? [])].sort();
   const manifest: Manifest = {
     hasChanges: changes.hasChanges,
     deleted: Object.fromEntries(Object.entries(changes.deleted ?? {}).map(([list, listIds]) => [list, [...listIds].sort()])),
@@ -94,6 +95,7 @@ function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Manife
   };
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = [...(changed[list] ?? [])].sort();
   for (const list of SYNC_PULL_DELETED_LISTS) pulled[`deleted.${list}`] = [...(changed[`deleted.${list}`] ?? [])].sort();
+  pulled["deleted.profiles"] = pulled["deleted.inventory"] ?? [];
   const at = (list: string) => pulled[list] ?? [];
   const deleted = Object.fromEntries(SYNC_PULL_DELETED_LISTS.map((list) => [list, at(`deleted.${list}`)]).filter(([, ids]) => ids.length > 0));
   const manifest: Manifest = {

@@ -952,6 +952,11 @@ function deletedSince(state: StubState, orgState: OrgSyncState, organizationId: 
     .sort();
 }
 
+/** The organisation's items deleted since `since` and not there again, by id: what the wholesale pull names for the catalogue rows. */
+export function itemsDeletedSince(state: StubState, organizationId: string, since: number | null): string[] {
+  return deletedSince(state, orgSyncState(state, organizationId), organizationId, "inventory", since);
+}
+
 function deletedSources(context: ReturnType<typeof pullContext>): DeletedSources {
   const { state, organization, orgState, since } = context;
   return Object.fromEntries(

@@ -488,11 +488,16 @@ export const syncChangesSchema = lazySchema(() => z.looseObject({
   deleted: syncDeletedIds.optional(),
 }));
 
-/** Data of GET /api/v1/sync/wholesale/pull. */
+/**
+ * Data of GET /api/v1/sync/wholesale/pull; `deleted` names, as the pull's,
+ * the items deleted since `since` (by the list "inventory"), whose catalogue
+ * rows a device removes.
+ */
 export const wholesalePullResultSchema = lazySchema(() => z.looseObject({
   orders: syncRows,
   profiles: z.array(z.looseObject({})),
   cursor: z.string().nullable(),
+  deleted: syncDeletedIds.optional(),
 }));
 
 // ---------------------------------------------------------------------------

@@ -556,6 +556,16 @@ describe("pulls", () => {
     const pulls = await apiCalls("/api/v1/sync/wholesale/pull");
     expect(new URLSearchParams(pulls[0]?.query).has("since")).toBe(false);
     expect(new URLSearchParams(pulls[1]?.query).get("since")).toBe(meta?.wholesaleCursor);
+
+    // An item deleted on the server leaves the catalogue with the next wholesale pull.
+    await stub.advanceClock(1_000);
+    const reply = await callAs(stub, { method: "DELETE", path: "/api/v1/shop/inventory", body: { itemId: ENGINE_OIL }, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(reply.status).toBe(200);
+    await stub.advanceClock(1_000);
+    await engine.pullWholesaleDelta(ORG);
+    const ids = (await db.getAll<JsonObject>("wholesaleCatalog", ORG)).map((row) => String(row.inventoryItemId ?? row.id));
+    expect(ids).not.toContain(ENGINE_OIL);
+    expect(ids).toHaveLength(fixtureItems.length - 1);
   });
 });
 

@@ -613,7 +613,7 @@ function wholesaleProfileId(profile: JsonObject): string | null {
   return null;
 }
 
-/** Pulls wholesale orders and catalogue profiles changed since the wholesale cursor (everything the first time). */
+/** Pulls wholesale orders and catalogue profiles changed since the wholesale cursor (everything the first time), and removes the catalogue rows of items deleted since. */
 export async function pullWholesaleCatalog(orgId: string): Promise<void> {
   const db = getLocalDb();
   const meta = await db.getMeta(orgId);
@@ -622,6 +622,9 @@ export async function pullWholesaleCatalog(orgId: string): Promise<void> {
     timeoutMs: SYNC_PULL_TIMEOUT_MS,
   });
   const result = parseAnswer(wholesalePullResultSchema, data);
+  // The catalogue rows of items deleted since the cursor go first: one made again comes among the profiles.
+  const deletedItems = result.deleted?.inventory ?? [];
+  if (deletedItems.length > 0) await db.removeRows("wholesaleCatalog", orgId, deletedItems);
   if (result.orders.length > 0) await db.putAll("wholesaleOrders", rowsOf(orgId, result.orders));
   const profiles: LocalRow[] = [];
   for (const profile of result.profiles) {
