@@ -12,10 +12,20 @@ namespace vantrel::storage {
 namespace {
 
 // Records of one store (or the outbox) from the change sets: the latest
-// version of each id, in the order the ids first appeared.
+// state of each id, in the order the ids first appeared. A record deleted
+// after its last write is held as nothing: the snapshot's record of that id
+// is dropped, and none takes its place.
 class RecordSet {
  public:
-  void put(const std::string& id, Json record) {
+  void put(const std::string& id, Json record) { set(id, std::move(record)); }
+  void remove(const std::string& id) { set(id, std::nullopt); }
+  // Whether the change sets wrote or deleted the record (the snapshot's is then not kept).
+  bool contains(const std::string& id) const { return by_id_.contains(id); }
+  // Each record's latest state, nothing for one deleted.
+  const std::vector<std::optional<Json>>& records() const { return order_; }
+
+ private:
+  void set(const std::string& id, std::optional<Json> record) {
     auto [at, added] = by_id_.try_emplace(id, order_.size());
     if (added) {
       order_.push_back(std::move(record));
@@ -23,12 +33,8 @@ class RecordSet {
       order_[at->second] = std::move(record);
     }
   }
-  bool contains(const std::string& id) const { return by_id_.contains(id); }
-  const std::vector<Json>& records() const { return order_; }
-
- private:
   std::map<std::string, std::size_t, std::less<>> by_id_;
-  std::vector<Json> order_;
+  std::vector<std::optional<Json>> order_;
 };
 
 struct Changes {
@@ -111,6 +117,16 @@ Result<Changes> collect_changes(const std::vector<std::string>& change_sets) {
     if (set.contains("outbox")) put_records(changes.outbox, set["outbox"]);
     if (set.contains("kv") && set["kv"].is_object()) {
       for (const auto& [store, rows] : set["kv"].items()) put_records(changes.kv[store], rows);
+    }
+    // Ids deleted from a store since the copy was brought up to date: a record
+    // is either written or deleted within one change set.
+    if (set.contains("removed") && set["removed"].is_object()) {
+      for (const auto& [store, ids] : set["removed"].items()) {
+        if (!ids.is_array()) continue;
+        for (const auto& id : ids) {
+          if (id.is_string()) changes.kv[store].remove(id.get<std::string>());
+        }
+      }
     }
   }
   return changes;
@@ -255,8 +271,9 @@ Status merge_array(const Scanner& scan, std::size_t from, std::size_t to, const 
     }
   }
   for (const auto& record : changed.records()) {
+    if (!record) continue;
     if (!first) out += ',';
-    out += record.dump();
+    out += record->dump();
     first = false;
   }
   out += ']';
@@ -267,8 +284,9 @@ void append_records(const RecordSet& records, MergeOut& out) {
   out += '[';
   bool first = true;
   for (const auto& record : records.records()) {
+    if (!record) continue;
     if (!first) out += ',';
-    out += record.dump();
+    out += record->dump();
     first = false;
   }
   out += ']';

@@ -1,8 +1,9 @@
 // Change sets laid over a shop snapshot. A change set has the snapshot's own
 // shape (version, orgId, revision, lastWriteAt, meta, outbox, kv) but holds
 // only the records written since the shell's copy was last brought up to
-// date; laying the change sets over the snapshot in the order they came gives
-// the whole shop again. The snapshot itself is scanned, not parsed into
+// date, and in "removed" the ids deleted since then by store; laying the
+// change sets over the snapshot in the order they came gives the whole shop
+// again. The snapshot itself is scanned, not parsed into
 // values: it runs to hundreds of megabytes, while the change sets are small.
 #pragma once
 
@@ -31,8 +32,9 @@ Result<std::optional<long long>> snapshot_revision(std::string_view snapshot);
 
 // `base` (empty when the shell holds no snapshot yet) with every change set
 // laid over it in order: a record of a change set replaces the record of the
-// same store and id, or is added; the meta, revision and times of the latest
-// change set that carries them win. Nothing is ever removed.
+// same store and id, or is added, and an id it names as removed drops the
+// record of that store and id (a later change set may write it again); the
+// meta, revision and times of the latest change set that carries them win.
 Result<std::string> merge_snapshot_changes(std::string_view base,
                                            const std::vector<std::string>& change_sets);
 

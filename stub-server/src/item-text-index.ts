@@ -41,6 +41,11 @@ function piecesOfWord(word: string): string[] {
   return pieces;
 }
 
+/** Whether a searched word has pieces the index lists it under (a word of one character has none). */
+export function canLookUpWord(word: string): boolean {
+  return piecesOfWord(word).length > 0;
+}
+
 export class ArrayTextIndex<Row extends object> {
   private array: readonly Row[] | null = null;
   private indexed = 0;

@@ -50,6 +50,12 @@ Json change_set(long long revision, std::vector<Json> sales, Json meta = nullptr
               {"kv", Json{{"sales", sales}}}};
 }
 
+// The change set with ids deleted since the copy was brought up to date, by store.
+Json removing(Json set, const std::map<std::string, std::vector<std::string>>& removed) {
+  set["removed"] = removed;
+  return set;
+}
+
 // What a snapshot holds, independent of the order of its records.
 struct Shop {
   long long revision = 0;
@@ -119,6 +125,22 @@ TEST(SnapshotMerge, LaysChangeSetsOverTheSnapshotInOrder) {
          shop.revision = 11;
          shop.kv["sales"]["b\"2"] = sale("b\"2", 4);
          shop.kv["sales"]["b2"] = sale("b2", 6);
+       }},
+      {"a removed id drops the snapshot's record and an earlier change set's; unknown ids "
+       "and other stores are passed over",
+       {change_set(11, {sale("b3", 3)}),
+        removing(change_set(12, {}), {{"sales", {"b1", "b3", "nope"}}, {"inventory", {"i9"}}})},
+       [](Shop& shop) {
+         shop.revision = 12;
+         shop.kv["sales"].erase("b1");
+       }},
+      {"a record removed and written again is kept as written last",
+       {removing(change_set(11, {}), {{"sales", {"b2"}}, {"inventory", {"i1"}}}),
+        change_set(12, {sale("b2", 9)})},
+       [](Shop& shop) {
+         shop.revision = 12;
+         shop.kv["sales"]["b2"] = sale("b2", 9);
+         shop.kv.erase("inventory");  // its one record gone
        }},
   };
   for (const auto& c : cases) {

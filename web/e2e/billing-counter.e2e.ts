@@ -9,7 +9,7 @@ import { beforeEach, describe, expect, inject, it } from "vitest";
 
 import { billPageUrl, CAP, cartLineTexts, fieldScan, MAIN_BRANCH, ownerPage, SHIRT } from "./bill-page";
 import { postToStub, useBrowser } from "./browser";
-import { pullCatalogIntoLocalStore } from "./local-store";
+import { pullCatalogIntoLocalStore, stubRequests } from "./local-store";
 import { typeAsScanner } from "./scanner-keys";
 
 const origin = inject("stubOrigin");
@@ -244,6 +244,32 @@ async function ownerCall(method: string, path: string, body?: unknown): Promise<
   if (!response.ok) throw new Error(`${path} answered ${response.status}`);
 }
 
+/** Of these item ids, those the device's own store holds. */
+function deviceItemIds(page: Page, ids: readonly string[]): Promise<string[]> {
+  return page.evaluate(
+    (wanted) =>
+      new Promise<string[]>((resolve, reject) => {
+        const open = indexedDB.open("tovani-local-shop");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const store = open.result.transaction("inventory").objectStore("inventory");
+          const found: string[] = [];
+          for (const id of wanted) {
+            const request = store.get(id);
+            request.onsuccess = () => {
+              if (request.result !== undefined) found.push(id);
+            };
+          }
+          store.transaction.oncomplete = () => {
+            open.result.close();
+            resolve(found.sort());
+          };
+        };
+      }),
+    ids,
+  );
+}
+
 /** Every sale body the stub received, posted or pushed. */
 async function saleBodies(): Promise<Array<Record<string, unknown>>> {
   const answer = (await (await fetch(`${origin}/__test/requests`)).json()) as {
@@ -308,6 +334,22 @@ describe("a large catalogue with the server away", () => {
     const page = await ownerPage(chrome, origin);
     await page.evaluate((branch) => localStorage.setItem("activeBranchId", branch), MAIN_BRANCH);
     await pullCatalogIntoLocalStore(page, origin);
+
+    // Another device deletes a filler on the server; the sync of this device's next bill takes it
+    // out of the device's store, by the delta pull, not a catalogue pull.
+    const deletedAt = Math.max(0, ...(await stubRequests(origin)).map((request) => request.seq));
+    await ownerCall("DELETE", "/api/v1/shop/inventory", { itemId: "item-filler-1998" });
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1"]);
+    await page.getByTestId("billing-save").click();
+    await expect.poll(() => page.getByTestId("billing-notice").textContent(), { timeout: 20_000 }).toMatch(/^Invoice \S+ saved$/);
+    await expect.poll(() => deviceItemIds(page, ["item-filler-1997", "item-filler-1998"]), { timeout: 30_000 }).toEqual(["item-filler-1997"]);
+    const pullsSince = (await stubRequests(origin)).filter((request) => request.seq > deletedAt && request.path === "/api/v1/sync/pull");
+    expect(pullsSince.length).toBeGreaterThan(0);
+    expect(pullsSince.filter((request) => request.query.includes("fullCatalog=1"))).toEqual([]);
+
     await testSurface("/faults", { path: "/api/*", drop: true });
     await page.goto(`${BILL_PAGE}?mode=counter`);
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
@@ -326,6 +368,14 @@ describe("a large catalogue with the server away", () => {
       await page.getByRole("option", { name: "Filler 1999" }).waitFor({ state: "visible" });
       await search.press("Enter");
       await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x2", "Filler 1999 x2"]);
+      // The filler deleted on the server is found no more, by name or by code.
+      await fieldScan(page, "filler 199");
+      await page.getByRole("option", { name: "Filler 1997" }).waitFor({ state: "visible" });
+      expect(await page.getByRole("option", { name: "Filler 1998" }).count()).toBe(0);
+      await search.press("Escape");
+      await fieldScan(page, fillerBarcode(1_998));
+      await page.getByText("No product for this barcode").first().waitFor({ state: "visible" });
+      expect(await cartLineTexts(page)).toEqual(["Shirt x2", "Filler 1999 x2"]);
     } finally {
       await chrome.context?.setOffline(false);
       await fetch(`${origin}/__test/faults`, { method: "DELETE" });

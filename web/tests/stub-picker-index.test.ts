@@ -6,7 +6,7 @@
 // variants, read through the product index, are the branch's items of it.
 import { beforeEach, describe, expect, it } from "vitest";
 
-import { itemSearchReadLast, pickerProductsLookedLast, pickerSearchReadLast } from "../../stub-server/src/routes/billing";
+import { itemSearchReadLast, pickerLetterSearchLookedLast, pickerProductsLookedLast, pickerSearchReadLast } from "../../stub-server/src/routes/billing";
 import type { StubItem } from "../../stub-server/src/fixture";
 
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
@@ -75,7 +75,9 @@ const QUERIES = [
   "shoe grip", // words out of the name's order
   "ke sh", // pieces inside words
   "17",
-  "a", // one letter: nothing to look up, every item is read
+  "a", // one letter: nothing to look up, walked in the kept products' order
+  "q", // one letter few names hold: walked further for a page
+  "e r", // one-letter words only
   "a tyre", // one letter beside a word
   "8905000000017", // an EAN: the picker matches names only
   "SK-000017",
@@ -112,6 +114,10 @@ describe("the product picker's name index", () => {
     await expectSameAnswers(QUERIES);
     await expectSameAnswers(["brake", "oil"], 7);
     await expectSameAnswers([""], 100);
+    await expectSameAnswers(["a", "o b"], 7);
+    // One letter most names hold looks at about a page of products, not the catalogue.
+    await pickerPages("e", 10);
+    expect(pickerLetterSearchLookedLast(stub.server.state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch)).toBeLessThan(40);
     // A rare word reads its few items, not the catalogue of 500.
     await pickerPages("gripwell brake", 100);
     expect(pickerSearchReadLast(stub.server.state)).toBeLessThan(120);
@@ -134,7 +140,7 @@ describe("the product picker's name index", () => {
 
     const [first, second, third, fourth] = items();
     const names = [first, second, third, fourth].map((item) => item?.productName ?? "");
-    const afterEach = ["", "quartzline", "quartz", "lever", "seat cov", "gripwell", ...names];
+    const afterEach = ["", "a", "q", "z e", "quartzline", "quartz", "lever", "seat cov", "gripwell", ...names];
     const products = [first, second, third, fourth].map((item) => item?.productId ?? "");
     await expectSameVariants(products);
 
@@ -164,6 +170,13 @@ describe("the product picker's name index", () => {
     const quartz = await pickerPages("quartzline", 40);
     expect(quartz[0]?.items.map((product) => product.name)).toEqual(["Quartzline Brake Lever", "Quartzline Seat Cover", "Quartzline Tyre Valve"]);
     await expectSameAnswers([...QUERIES, ...afterEach]);
+
+    // An item named apart from its product's other items: a one-letter search lists the product
+    // under the first item that holds the letters, in that name's place, with only the items that do.
+    const sixth = items()[6] as StubItem;
+    await postTestSurface(stub, "/seed", { items: [{ ...sixth, id: "picker-odd-name", productName: "Zzyzx Quill Adapter", barcode: "8905999999999", sku: "SK-ODD" }] });
+    await expectSameAnswers(["", "q", "z", "a", "x q", "zzyzx", ...names], 12);
+    await expectSameAnswers(["q", "a"], 40);
   });
 });
 

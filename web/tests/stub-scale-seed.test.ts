@@ -129,4 +129,12 @@ describe("the stub's /scale call", () => {
     expect(stub.server.state.data.sales.length).toBe(createFixture().sales.length);
     expect((await scale({ size: "S" })).status).toBe(200);
   });
+
+  it("indexes the seeded shop as it seeds it: the year of bills counts as stored then, not at the first sync's read", async () => {
+    expect((await scale({ size: "S" })).status).toBe(200);
+    await stub.advanceClock(60_000);
+    const since = new Date(stub.server.state.now() - 1_000).toISOString();
+    const changes = await call<{ saleIds: string[]; customerIds: string[]; inventoryIds: string[] }>("GET", `/api/v1/sync/changes?since=${since}&windowDays=3650`);
+    expect(changes.body.data).toMatchObject({ saleIds: [], customerIds: [], inventoryIds: [] });
+  });
 });

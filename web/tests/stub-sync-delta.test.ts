@@ -9,7 +9,7 @@
 import { describe, expect, it } from "vitest";
 
 import { ArrayIdIndex, ArrayKeyIndex, ChangeJournal, OrderedIdIndex } from "../../stub-server/src/change-index";
-import { SYNC_PULL_RECORD_LISTS, syncChangesSchema, syncPullResultSchema } from "../lib/contract/server-contract";
+import { SYNC_PULL_DELETED_LISTS, SYNC_PULL_RECORD_LISTS, syncChangesSchema, syncPullResultSchema } from "../lib/contract/server-contract";
 
 import { counterBillBody } from "./support/counter-bill";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
@@ -26,6 +26,8 @@ interface Manifest {
   returnIds: string[];
   customerIds: string[];
   staffIds: string[];
+  /** Ids deleted since the cursor, by list (lists with none left out). */
+  deleted: Lists;
 }
 
 interface Seeded {
@@ -49,12 +51,13 @@ async function call<Data>(method: string, path: string, body?: unknown): Promise
 
 /** The ids of every list a delta from `since` hands, of the change manifest and of the wholesale pull (its catalogue profiles) from the same cursor. */
 async function delta(since: string | null): Promise<{ pulled: Lists; manifest: Manifest; cursor: string; items: Record<string, Record<string, unknown>> }> {
+  type Changes = Omit<Manifest, "deleted"> & { cursor: string; deleted?: Lists };
   const query = `windowDays=3650&inventoryLimit=1000&recordsLimit=1000${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
   const answer = syncPullResultSchema.parse(await call("GET", `/api/v1/sync/pull?${query}`));
   const changesPath = `/api/v1/sync/changes?windowDays=3650${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
-  const changes = await call<Manifest & { cursor: string }>("GET", changesPath);
+  const changes = await call<Changes>("GET", changesPath);
   expect(syncChangesSchema.safeParse(changes).error).toBeUndefined();
-  const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }> }>(
+  const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }>; deleted?: { inventory?: string[] } }>(
     "GET",
     `/api/v1/sync/wholesale/pull${since === null ? "" : `?since=${encodeURIComponent(since)}`}`,
   );
@@ -67,8 +70,12 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: M
     repairStaff: ids(repair.staff ?? []),
   };
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = ids(answer[list] ?? []);
+  // Ids deleted since the cursor are listed as "deleted.<list>".
+  for (const list of SYNC_PULL_DELETED_LISTS) pulled[`deleted.${list}`] = [...(answer.deleted?.[list] ?? [])].sort();
+  pulled["deleted.profiles"] = [...(wholesale.deleted?.inventory ?? [])].sort();
   const manifest: Manifest = {
     hasChanges: changes.hasChanges,
+    deleted: Object.fromEntries(Object.entries(changes.deleted ?? {}).map(([list, listIds]) => [list, [...listIds].sort()])),
     inventoryIds: [...changes.inventoryIds].sort(),
     saleIds: [...changes.saleIds].sort(),
     returnIds: [...changes.returnIds].sort(),
@@ -87,9 +94,13 @@ function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Manife
     repairStaff: [...(changed.staff ?? [])].sort(),
   };
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = [...(changed[list] ?? [])].sort();
+  for (const list of SYNC_PULL_DELETED_LISTS) pulled[`deleted.${list}`] = [...(changed[`deleted.${list}`] ?? [])].sort();
+  pulled["deleted.profiles"] = pulled["deleted.inventory"] ?? [];
   const at = (list: string) => pulled[list] ?? [];
+  const deleted = Object.fromEntries(SYNC_PULL_DELETED_LISTS.map((list) => [list, at(`deleted.${list}`)]).filter(([, ids]) => ids.length > 0));
   const manifest: Manifest = {
-    hasChanges: ["inventory", "sales", "returns", "customers", "staff"].some((list) => at(list).length > 0),
+    hasChanges: ["inventory", "sales", "returns", "customers", "staff"].some((list) => at(list).length > 0) || Object.keys(deleted).length > 0,
+    deleted,
     inventoryIds: at("inventory"),
     saleIds: at("sales"),
     returnIds: at("returns"),
@@ -183,7 +194,7 @@ describe("a delta from the stub at a seeded size", () => {
           const answer = await call<{ deleted: number }>("POST", "/api/v1/shop/retail-invoices/bulk-delete", { ids: ["delta-bill-1"] });
           expect(answer.deleted).toBe(1);
           newFields = { [first.id]: { quantity: before + 1 } };
-          return { inventory: [first.id] };
+          return { inventory: [first.id], "deleted.sales": ["delta-bill-1"] };
         },
       },
       {
@@ -280,6 +291,44 @@ describe("a delta from the stub at a seeded size", () => {
         write: async () => {
           await call("POST", "/api/v1/sync/push", { items: [{ id: "delta-expense-1", kind: "expense.create", payload: { clientId: "delta-expense-1", amountRupees: 120, category: "Tea" } }] });
           return { expenses: ["delta-expense-1"] };
+        },
+      },
+      {
+        name: "a customer made by a device",
+        write: async () => {
+          await call("POST", "/api/v1/sync/push", { items: [{ id: "delta-customer-1", kind: "customer.upsert", payload: { clientId: "delta-customer-1", name: "Delta Walk-in", phone: "9000022222" } }] });
+          return { customers: ["delta-customer-1"] };
+        },
+      },
+      {
+        name: "that customer deleted on the customers page",
+        write: async () => {
+          await call("DELETE", "/api/v1/shop/customers/delta-customer-1");
+          return { "deleted.customers": ["delta-customer-1"] };
+        },
+      },
+      {
+        name: "that customer made again by a device: handed as a customer, not as deleted",
+        write: async () => {
+          await call("POST", "/api/v1/sync/push", { items: [{ id: "delta-customer-2", kind: "customer.upsert", payload: { clientId: "delta-customer-1", name: "Delta Walk-in", phone: "9000022222" } }] });
+          return { customers: ["delta-customer-1"] };
+        },
+      },
+      {
+        name: "an item deleted on the stock page",
+        write: async () => {
+          await call("DELETE", "/api/v1/shop/inventory", { itemId: fifth.id });
+          return { "deleted.inventory": [fifth.id] };
+        },
+      },
+      {
+        name: "a product deleted on the stock page, with its variants",
+        write: async () => {
+          const productId = storedItem(fourth.id).productId;
+          const variants = stub.server.state.data.items.filter((item) => item.productId === productId).map((item) => item.id);
+          expect(variants.length).toBeGreaterThan(0);
+          await call("DELETE", `/api/v1/shop/products/${productId}`);
+          return { "deleted.inventory": variants };
         },
       },
     ];

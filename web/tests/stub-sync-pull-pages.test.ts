@@ -6,6 +6,8 @@ import { describe, expect, it } from "vitest";
 
 import { SYNC_PULL_RECORD_LISTS, syncPullResultSchema } from "../lib/contract/server-contract";
 
+import { markCustomerChanged, markRecordsDeleted } from "../../stub-server/src/routes/sync";
+
 import { addBulkShop } from "./support/stub-bulk";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
 
@@ -76,6 +78,37 @@ describe("the sync pull in pages", () => {
       expect([rowsOf(second.data, "inventory").length, recordCount(second.data)]).toEqual([2, 0]);
     }
 
+  });
+
+  it("names the ids deleted since the cursor after the records, in the same pages, each once", async () => {
+    const { itemIds, customerIds } = addBulkShop(stub.server.state, ORG, { items: 30, customers: 5 });
+    const since = (await pull("windowDays=3650")).data.cursor;
+    await stub.advanceClock(1_000);
+    const deleted = new Set([...itemIds.slice(0, 25), ...customerIds.slice(0, 2)]);
+    stub.server.state.data.items = stub.server.state.data.items.filter((item) => !deleted.has(item.id));
+    stub.server.state.data.customers = stub.server.state.data.customers.filter((customer) => !deleted.has(customer.id));
+    markRecordsDeleted(stub.server.state, ORG, "inventory", itemIds.slice(0, 25));
+    markRecordsDeleted(stub.server.state, ORG, "customers", customerIds.slice(0, 2));
+    // A deleted id stored again is a record, not a deletion.
+    const [again = ""] = customerIds.slice(1, 2);
+    stub.server.state.data.customers.push({ ...(stub.server.state.data.customers.find((customer) => customer.organizationId === ORG) as (typeof stub.server.state.data.customers)[number]), id: again });
+    markCustomerChanged(stub.server.state, ORG, again);
+
+    const query = `since=${encodeURIComponent(since)}&windowDays=3650&recordsLimit=10`;
+    const pages = [(await pull(query)).data];
+    for (let next = pages[0]?.recordsNextCursor as string | null; next; ) {
+      const page = await pull(`${query}&recordsCursor=${encodeURIComponent(next)}`);
+      pages.push(page.data);
+      next = page.data.recordsHasMore === true ? (page.data.recordsNextCursor as string) : null;
+    }
+    const deletedOf = (answer: Answer, list: string) => ((answer.deleted as Record<string, string[]> | undefined)?.[list] ?? []);
+    expect(pages.length).toBeGreaterThanOrEqual(3);
+    expect(pages.every((page) => recordCount(page) + Object.values((page.deleted as Record<string, string[]>) ?? {}).flat().length <= 10)).toBe(true);
+    expect(pages.flatMap((page) => deletedOf(page, "inventory"))).toEqual(itemIds.slice(0, 25));
+    expect(pages.flatMap((page) => deletedOf(page, "customers"))).toEqual(customerIds.slice(0, 1));
+    expect(pages.flatMap((page) => rowsOf(page, "customers"))).toContain(again);
+    // A pull from nothing has nothing to remove.
+    expect((await pull("windowDays=3650")).data.deleted).toBeUndefined();
   });
 
   it("refuses a records cursor that names no page of a pull", async () => {

@@ -6,7 +6,7 @@ import { z } from "zod";
 
 import type { FixtureData, StubItem } from "../fixture.js";
 import { ArrayIdIndex, ArrayKeyIndex } from "../change-index.js";
-import { ArrayTextIndex, itemNameIndexOf, itemProductIndexOf, pickerProductIdOf } from "../item-text-index.js";
+import { ArrayTextIndex, canLookUpWord, itemNameIndexOf, itemProductIndexOf, pickerProductIdOf } from "../item-text-index.js";
 import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
 import { KeptOrder } from "../kept-order.js";
 import { scopeItemsOf, type ScopeItems } from "../kept-scope-items.js";
@@ -287,8 +287,16 @@ class PickerProducts {
   private readonly products = new Map<string, { items: StubItem[]; row: PickerProduct }>();
   private readonly productOfItem = new Map<string, string>();
   private readonly order = new KeptOrder<PickerProduct>(byNameThenId);
+  /**
+   * Products whose items do not all carry one name: a search may match only
+   * some of them, and then lists the product under the first match's name,
+   * elsewhere in the order than its row. Few or none in a shop.
+   */
+  private readonly mixed = new Set<string>();
   /** Items the last read looked at, for tests: what an answer cost. */
   looked = 0;
+  /** Products the last search by one-letter words looked at, for tests. */
+  searched = 0;
 
   /** Every product of the scope in the picker's order, and where the product a cursor names stands (-1: none). */
   read(scope: ScopeItems): { rows: readonly PickerProduct[]; positionOf: (id: string) => number } {
@@ -305,12 +313,63 @@ class PickerProducts {
     };
   }
 
+  /**
+   * The page of the products whose name holds every word that a grouping of
+   * the scope's matching items would give (see `pickerGroups`), walked in the
+   * kept order from the cursor's product only as far as the page and one
+   * product past it; call after `read`. For words the name index cannot look
+   * up (one letter each), which would otherwise read every item.
+   */
+  search(words: readonly string[], cursor: string | null, limit: number) {
+    const rows = this.order.rows;
+    const mixedGroups = [...this.mixed]
+      .map((id) => groupOf(id, this.products.get(id)?.items ?? [], words))
+      .filter((group): group is PickerProduct => group !== null)
+      .sort(byNameThenId);
+    const from = cursor === null ? null : this.products.get(cursor);
+    const after = from && cursor !== null ? groupOf(cursor, from.items, words) : null;
+    let position = after ? firstAfter(rows, after) : 0;
+    let mixedAt = after ? mixedGroups.findIndex((group) => byNameThenId(group, after) > 0) : 0;
+    if (mixedAt < 0) mixedAt = mixedGroups.length;
+    const items: PickerProduct[] = [];
+    let looked = 0;
+    const matches = (row: PickerProduct) => words.every((word) => row.name.toLowerCase().includes(word));
+    while (items.length <= limit) {
+      // The next matching product of one name from the kept order.
+      let next: PickerProduct | null = null;
+      while (position < rows.length && next === null) {
+        const row = rows[position] as PickerProduct;
+        looked += 1;
+        if (!this.mixed.has(row.id) && matches(row)) next = row;
+        else position += 1;
+      }
+      const mixedNext = mixedGroups[mixedAt];
+      if (mixedNext && (next === null || byNameThenId(mixedNext, next) < 0)) {
+        items.push(mixedNext);
+        mixedAt += 1;
+      } else if (next !== null) {
+        items.push(next);
+        position += 1;
+      } else {
+        break;
+      }
+    }
+    this.searched = looked;
+    const hasMore = items.length > limit;
+    const page = items.slice(0, limit);
+    return { items: page, hasMore, nextCursor: hasMore ? (page[page.length - 1]?.id ?? null) : null };
+  }
+
   private build(scope: ScopeItems): void {
     this.products.clear();
     this.productOfItem.clear();
+    this.mixed.clear();
     for (const item of scope.byId.values()) this.join(item);
     const rows: PickerProduct[] = [];
-    for (const [id, product] of this.products) rows.push((product.row = rowOf(id, product.items)));
+    for (const [id, product] of this.products) {
+      rows.push((product.row = rowOf(id, product.items)));
+      if (!hasOneName(product.items)) this.mixed.add(id);
+    }
     this.order.reset(rows);
     this.looked = scope.byId.size;
   }
@@ -342,11 +401,14 @@ class PickerProducts {
     for (const id of touched) {
       const product = this.products.get(id);
       if (!product) continue;
+      if (hasOneName(product.items)) this.mixed.delete(id);
+      else this.mixed.add(id);
       const row = product.items.length > 0 ? rowOf(id, product.items) : null;
       if (row && sameProduct(row, product.row)) continue;
       this.order.remove(product.row);
       if (!row) {
         this.products.delete(id);
+        this.mixed.delete(id);
         continue;
       }
       product.row = row;
@@ -371,25 +433,60 @@ function rowOf(id: string, items: readonly StubItem[]): PickerProduct {
   return { id, name: productNameOf(first), brand: textOf(first.brand) || null, variantCount: items.length };
 }
 
+/** Whether every item of a product carries the product's one name (a search then matches all of them or none). */
+function hasOneName(items: readonly StubItem[]): boolean {
+  const first = items[0];
+  if (!first) return true;
+  const name = productNameOf(first as BillingItem);
+  return items.every((item) => productNameOf(item as BillingItem) === name);
+}
+
+/** A product as a search for `words` lists it: its items whose name holds every word, named by the first; null when none does. */
+function groupOf(id: string, items: readonly StubItem[], words: readonly string[]): PickerProduct | null {
+  const matching = items.filter((item) => {
+    const name = productNameOf(item as BillingItem).toLowerCase();
+    return words.every((word) => name.includes(word));
+  });
+  return matching.length > 0 ? rowOf(id, matching) : null;
+}
+
+/** The position of the first row that comes after `row` in the picker's order. */
+function firstAfter(rows: readonly PickerProduct[], row: PickerProduct): number {
+  let low = 0;
+  let high = rows.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (byNameThenId(rows[middle] as PickerProduct, row) <= 0) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
 function sameProduct(left: PickerProduct, right: PickerProduct): boolean {
   return left.name === right.name && left.brand === right.brand && left.variantCount === right.variantCount;
 }
 
 const pickerProducts: KeptPerShop<PickerProducts> = new WeakMap();
 
-/** The picker's first pages before anything is typed: the scope's products, kept in the picker's order. */
+/** The scope's products, kept in the picker's order and brought up to date: the picker's pages before anything is typed, and of one-letter words. */
 function pickerProductsOf(context: RouteContext) {
   inBranchScope(context);
   const { organization, branch } = scopeOf(context);
   const branchId = branch === null || branch === "all" ? null : branch.id;
   const scope = scopeItemsOf(context.state, organization.id, branchId);
-  return keptFor(pickerProducts, context.state.data, `${organization.id}\u0000${branchId ?? ""}`, () => new PickerProducts()).read(scope);
+  const kept = keptFor(pickerProducts, context.state.data, `${organization.id}\u0000${branchId ?? ""}`, () => new PickerProducts());
+  return { ...kept.read(scope), search: kept.search.bind(kept) };
 }
 
 /** Orders a branch's picker products ahead of the first picker, as a server's index is there from the writes that made the shop. */
 export function preparePickerProducts(state: StubState, organizationId: string, branchId: string): void {
   const scope = scopeItemsOf(state, organizationId, branchId);
   keptFor(pickerProducts, state.data, `${organizationId}\u0000${branchId}`, () => new PickerProducts()).read(scope);
+}
+
+/** For tests in the same process: how many products the last one-letter search of a scope's picker looked at (null: none yet). */
+export function pickerLetterSearchLookedLast(state: StubState, organizationId: string, branchId: string | null): number | null {
+  return pickerProducts.get(state.data)?.get(`${organizationId}\u0000${branchId ?? ""}`)?.searched ?? null;
 }
 
 /** For tests in the same process: how many items the last read of a scope's picker products before anything is typed looked at (null: none yet). */
@@ -467,6 +564,9 @@ export const billingRoutes: Route[] = [
         // Nothing typed: the first pages of the scope's products, kept in order.
         const kept = pickerProductsOf(context);
         page = pageAt(kept.rows, cursor ? kept.positionOf(cursor) + 1 : 0, limit);
+      } else if (words.every((word) => !canLookUpWord(word))) {
+        // No word the name index can look up: walked in the kept products' order, as far as the page.
+        page = pickerProductsOf(context).search(words, cursor || null, limit);
       } else {
         page = pageOf(pickerGroups(context, words), cursor, limit);
       }

@@ -199,6 +199,11 @@ function booksCountsOf(state: StubState, organizationId: string): BooksCounts {
   return booksTallyOf(state.data).countsOf(organizationId, (list) => syncedRecordIds(state, organizationId, list));
 }
 
+/** Counts the organisation's books figures ahead of the first books status, as a server keeps them from the writes that made the shop. */
+export function prepareBooksStatus(state: StubState, organizationId: string): void {
+  booksCountsOf(state, organizationId);
+}
+
 const BANK_METHODS: ReadonlySet<string> = new Set(["UPI", "CARD", "BANK", "BANK_TRANSFER", "CHEQUE", "NEFT", "RTGS", "IMPS"]);
 const CREDIT_METHODS: ReadonlySet<string> = new Set(["CREDIT", "UDHAAR", "PAY_LATER"]);
 

@@ -18,7 +18,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { optionalPaiseOf } from "../paise.js";
 import { generatedBarcode, mayManageInventory, PRODUCT_TEXTS, targetBranch } from "./products.js";
-import { markItemChanged } from "./sync.js";
+import { markItemChanged, markRecordsDeleted } from "./sync.js";
 
 export const INVENTORY_TOOLS_SERVER_TEXTS = {
   ownerOnly: "Only the owner or a partner can do this",
@@ -287,6 +287,7 @@ function handle(context: RouteContext, body: ToolsBody) {
       touch(context, kept);
       const gone = new Set(merged.map((item) => item.id));
       context.state.data.items = context.state.data.items.filter((item) => !gone.has(item.id));
+      markRecordsDeleted(context.state, kept.organizationId, "inventory", gone);
       return { mergedCount: gone.size, stockAdded };
     }
     case "save-cost-code-tiers": {

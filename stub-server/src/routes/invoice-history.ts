@@ -21,7 +21,7 @@ import { startOfDayInZone } from "../day-clock.js";
 import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
 import { billNumbersOf, matchesReceiptBarcode } from "./sales-store.js";
-import { markItemChanged } from "./sync.js";
+import { markItemChanged, markRecordsDeleted } from "./sync.js";
 import { salesNewestFirst, timeOf } from "./inventory-analytics.js";
 
 export const INVOICE_HISTORY_TEXTS = {
@@ -343,6 +343,7 @@ function deleteSale(state: StubState, sale: StubSale): void {
     }
   }
   state.data.sales = state.data.sales.filter((candidate) => candidate !== sale);
+  markRecordsDeleted(state, sale.organizationId, "sales", [sale.id]);
   state.data.saleReturns = state.data.saleReturns.filter((entry) => entry.saleId !== sale.id);
   state.data.returnReceipts = state.data.returnReceipts.filter((receipt) => receipt.shopSaleId !== sale.id);
   const store = storeOf(state);

@@ -68,10 +68,7 @@ const numberKey = (organizationId: string, number: string) => `${organizationId}
 // Every bill's numbers, looked up per bill saved instead of walking a year of bills.
 const billNumberIndexes = new WeakMap<FixtureData, ArrayKeyIndex<StubSale>>();
 
-/** Whether a bill of the organisation already has (or was printed with) this number. */
-export function billNumberTaken(state: StubState, organizationId: string, billNumber: string): boolean {
-  const wanted = billNumber.trim().toLowerCase();
-  const data = state.data;
+function billNumberIndexOf(data: FixtureData): ArrayKeyIndex<StubSale> {
   let index = billNumberIndexes.get(data);
   if (!index) {
     index = new ArrayKeyIndex(
@@ -80,6 +77,18 @@ export function billNumberTaken(state: StubState, organizationId: string, billNu
     );
     billNumberIndexes.set(data, index);
   }
+  return index;
+}
+
+/** Lists the stored bills' numbers ahead of the first bill saved, as a server's index is there from the writes that made the shop. */
+export function prepareBillNumbers(data: FixtureData): void {
+  billNumberIndexOf(data).find("", () => false);
+}
+
+/** Whether a bill of the organisation already has (or was printed with) this number. */
+export function billNumberTaken(state: StubState, organizationId: string, billNumber: string): boolean {
+  const wanted = billNumber.trim().toLowerCase();
+  const index = billNumberIndexOf(state.data);
   const found = index.find(
     numberKey(organizationId, wanted),
     (sale) => sale.organizationId === organizationId && numbersOf(sale).some((number) => number.toLowerCase() === wanted),

@@ -12,7 +12,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { generatedBarcode, mayManageInventory, PRODUCT_TEXTS, targetBranch } from "./products.js";
-import { markItemChanged } from "./sync.js";
+import { markItemChanged, markRecordsDeleted } from "./sync.js";
 import { itemEditsSince } from "../record-edits.js";
 import { optionalPaiseOf } from "../paise.js";
 import {
@@ -621,8 +621,10 @@ export const shopStockRoutes: Route[] = [
       requireManager(context);
       const product = findProduct(context, context.params.id);
       const data = context.state.data;
+      const gone = data.items.filter((item) => item.productId === product.id && item.organizationId === product.organizationId).map((item) => item.id);
       data.items = data.items.filter((item) => item.productId !== product.id);
       data.products = data.products.filter((candidate) => candidate.id !== product.id);
+      markRecordsDeleted(context.state, product.organizationId, "inventory", gone);
       return ok({ deleted: true });
     },
   },
@@ -663,6 +665,7 @@ export const shopStockRoutes: Route[] = [
       const body = parseBody(deleteSchema, context.request.body);
       const item = findItem(context, body.itemId);
       context.state.data.items = context.state.data.items.filter((candidate) => candidate.id !== item.id);
+      markRecordsDeleted(context.state, item.organizationId, "inventory", [item.id]);
       return ok({ deleted: true });
     },
   },

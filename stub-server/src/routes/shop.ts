@@ -10,7 +10,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { membershipStatus } from "./engagement.js";
 import { paiseOf } from "../paise.js";
-import { markCustomerChanged } from "./sync.js";
+import { markCustomerChanged, markRecordsDeleted } from "./sync.js";
 
 const customerCreateSchema = z.object({
   name: z.string().trim().min(2, "Customer name must be at least 2 characters"),
@@ -327,6 +327,7 @@ export const shopRoutes: Route[] = [
       const data = context.state.data;
       data.customers = data.customers.filter((customer) => customer.id !== row.customer.id);
       data.customerEngagement = data.customerEngagement.filter((entry) => entry.customerId !== row.customer.id);
+      markRecordsDeleted(context.state, row.customer.organizationId, "customers", [row.customer.id]);
       return ok({ deleted: true });
     },
   },

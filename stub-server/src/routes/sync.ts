@@ -18,7 +18,9 @@ import { applyPushedScan } from "./attendance.js";
 import { z } from "zod";
 
 import {
+  SYNC_PULL_DELETED_LISTS,
   SYNC_PULL_RECORD_LISTS,
+  type SyncPullDeletedList,
   type SyncPullRecordList,
   type syncPullResultSchema,
 } from "../../../web/lib/contract/server-contract.js";
@@ -122,6 +124,11 @@ interface OrgSyncState {
     staff: ChangeJournal;
     records: Record<RecordKind, ChangeJournal>;
   };
+  /**
+   * When records of the lists a device keeps were deleted on the server: a
+   * pull since before then names them while they are not there again.
+   */
+  deletions: Record<SyncPullDeletedList, ChangeJournal>;
   /** The order each record first entered its list, which a pull without pages answers in. */
   recordOrder: Record<RecordKind, Map<string, number>>;
   recordsAdded: number;
@@ -156,6 +163,7 @@ function newOrgSyncState(): OrgSyncState {
       staff: new ChangeJournal(),
       records: Object.fromEntries(RECORD_KINDS.map((kind) => [kind, new ChangeJournal()])) as Record<RecordKind, ChangeJournal>,
     },
+    deletions: Object.fromEntries(SYNC_PULL_DELETED_LISTS.map((list) => [list, new ChangeJournal()])) as Record<SyncPullDeletedList, ChangeJournal>,
     recordOrder: Object.fromEntries(RECORD_KINDS.map((kind) => [kind, new Map<string, number>()])) as Record<RecordKind, Map<string, number>>,
     recordsAdded: 0,
     recordBytes: new Map(RECORD_KINDS.map((kind) => [kind, new Map<string, number>()])),
@@ -185,6 +193,7 @@ function putRecord(state: StubState, orgState: OrgSyncState, kind: RecordKind, r
 
 function deleteRecord(state: StubState, orgState: OrgSyncState, organizationId: string, kind: RecordKind, id: string): boolean {
   if (!orgState.records[kind].delete(id)) return false;
+  if ((SYNC_PULL_DELETED_LISTS as readonly string[]).includes(kind)) orgState.deletions[kind as SyncPullDeletedList].note(id, state.now());
   orgState.recordOrder[kind].delete(id);
   noteRecordBytes(orgState, kind, id, null);
   if (isBooksList(kind)) booksTallyOf(state.data).recordRemoved(organizationId, kind, id);
@@ -267,6 +276,24 @@ function indexesOf(state: StubState): ShopIndexes {
   return indexes;
 }
 
+/**
+ * Builds the shop's indexes of the sync ahead of the first push or pull (the
+ * stored items, customers, bills and staff by id, in id order and by the
+ * device ids bills were posted with, with when each was first found), as a
+ * server's indexes are there from the writes that made the shop.
+ */
+export function prepareSyncIndexes(state: StubState, organizationId: string): void {
+  const indexes = indexesOf(state);
+  indexes.items.catchUp();
+  indexes.products.catchUp();
+  indexes.customers.catchUp();
+  indexes.sales.catchUp();
+  indexes.staff.catchUp();
+  indexes.salesInIdOrder.idsAfter(organizationId, null).next();
+  indexes.customersInIdOrder.idsAfter(organizationId, null).next();
+  indexes.salesByClientId.find("", () => false);
+}
+
 /** A bill changed when it was first found or when a device pushed it again, whichever is later. */
 function noteSaleChanged(orgState: OrgSyncState, saleId: string): void {
   const seen = orgState.saleSeenAt.get(saleId);
@@ -341,6 +368,16 @@ export function markSaleChanged(state: StubState, organizationId: string, saleId
 /** A staff member added or changed (their profile, status, codes or access): the next delta hands them again. */
 export function markStaffChanged(state: StubState, organizationId: string, staffId: string): void {
   orgSyncState(state, organizationId).journals.staff.note(staffId, state.now());
+}
+
+/**
+ * Records a route deleted (items, a customer, a bill): a pull since before
+ * now names them in its `deleted`, so that a device removes them too.
+ */
+export function markRecordsDeleted(state: StubState, organizationId: string, list: SyncPullDeletedList, ids: Iterable<string>): void {
+  const journal = orgSyncState(state, organizationId).deletions[list];
+  const at = state.now();
+  for (const id of ids) journal.note(id, at);
 }
 
 /** A customer changed by a route outside the sync (an edit): the next delta hands it again. */
@@ -857,6 +894,8 @@ interface PullList {
 }
 
 type PullSources = Record<SyncPullRecordList, PullList>;
+/** The ids deleted from each list since a pull's `since`, as lists of a records page whose rows are only ids. */
+type DeletedSources = Record<SyncPullDeletedList, PullList>;
 
 /** A list whose records are few (what changed since a cursor, or a small list): its page is cut from all of them. */
 function smallList(all: () => PullSource[]): PullList {
@@ -890,6 +929,42 @@ function byId(left: { id: string }, right: { id: string }): number {
 /** Records in the order their array stores them, as a filter of the array would answer them. */
 function byStoredOrder<Row extends { id: string }>(index: ArrayIdIndex<Row>): (left: Row, right: Row) => number {
   return (left, right) => index.positionOf(left.id) - index.positionOf(right.id);
+}
+
+/**
+ * The ids of a list deleted since `since` that are not there now (a record
+ * deleted and made again is handed with the records), by id; none for a pull
+ * from nothing, which holds nothing to remove.
+ */
+function deletedSince(state: StubState, orgState: OrgSyncState, organizationId: string, list: SyncPullDeletedList, since: number | null): string[] {
+  if (since === null) return [];
+  const indexes = indexesOf(state);
+  const stored = (row: { organizationId: string } | undefined) => row !== undefined && row.organizationId === organizationId;
+  const there: Record<SyncPullDeletedList, (id: string) => boolean> = {
+    inventory: (id) => stored(indexes.items.get(id)),
+    sales: (id) => stored(indexes.sales.get(id)),
+    customers: (id) => stored(indexes.customers.get(id)),
+    expenses: (id) => orgState.records.expenses.has(id),
+  };
+  return orgState.deletions[list]
+    .since(since)
+    .filter((id) => !there[list](id))
+    .sort();
+}
+
+/** The organisation's items deleted since `since` and not there again, by id: what the wholesale pull names for the catalogue rows. */
+export function itemsDeletedSince(state: StubState, organizationId: string, since: number | null): string[] {
+  return deletedSince(state, orgSyncState(state, organizationId), organizationId, "inventory", since);
+}
+
+function deletedSources(context: ReturnType<typeof pullContext>): DeletedSources {
+  const { state, organization, orgState, since } = context;
+  return Object.fromEntries(
+    SYNC_PULL_DELETED_LISTS.map((list) => [
+      list,
+      smallList(() => deletedSince(state, orgState, organization.id, list, since).map((id) => ({ id, row: () => ({ id }) }))),
+    ]),
+  ) as DeletedSources;
 }
 
 /** The records changed since the pull's `since`, list by list; each list is read only when a page reaches it. */
@@ -942,20 +1017,32 @@ function pullSources(context: ReturnType<typeof pullContext>): PullSources {
   };
 }
 
-/** A records cursor names the list and the id of the last record handed: "sales:<id>". */
-function recordsCursorOf(list: SyncPullRecordList, id: string): string {
-  return `${list}:${id}`;
+/** What a records page walks, in order: the record lists, then the ids deleted from each list a device keeps. */
+type RecordsPart = { list: SyncPullRecordList; deleted: false } | { list: SyncPullDeletedList; deleted: true };
+
+const RECORDS_PARTS: readonly RecordsPart[] = [
+  ...SYNC_PULL_RECORD_LISTS.map((list) => ({ list, deleted: false as const })),
+  ...SYNC_PULL_DELETED_LISTS.map((list) => ({ list, deleted: true as const })),
+];
+
+const partName = (part: RecordsPart) => (part.deleted ? `deleted.${part.list}` : part.list);
+
+/** A records cursor names the part and the id of the last record handed: "sales:<id>", "deleted.inventory:<id>". */
+function recordsCursorOf(part: RecordsPart, id: string): string {
+  return `${partName(part)}:${id}`;
 }
 
 function parseRecordsCursor(cursor: string): { index: number; id: string } {
   const colon = cursor.indexOf(":");
-  const index = colon < 0 ? -1 : (SYNC_PULL_RECORD_LISTS as readonly string[]).indexOf(cursor.slice(0, colon));
+  const name = colon < 0 ? null : cursor.slice(0, colon);
+  const index = RECORDS_PARTS.findIndex((part) => partName(part) === name);
   if (index < 0) throw new ApiFailure(400, "VALIDATION_ERROR", SYNC_STUB_TEXTS.invalidRecordsCursor);
   return { index, id: cursor.slice(colon + 1) };
 }
 
 interface RecordsPage {
   lists: Record<SyncPullRecordList, PulledRow[]>;
+  deleted: Partial<Record<SyncPullDeletedList, string[]>>;
   nextCursor: string | null;
   hasMore: boolean;
 }
@@ -971,29 +1058,30 @@ function emptyRecordLists(): RecordsPage["lists"] {
   return Object.fromEntries(SYNC_PULL_RECORD_LISTS.map((list) => [list, []])) as unknown as RecordsPage["lists"];
 }
 
-function recordsPage(sources: PullSources, cursor: string | null, limit: number | null): RecordsPage {
+function recordsPage(sources: PullSources, deletedSources: DeletedSources, cursor: string | null, limit: number | null): RecordsPage {
   const lists = emptyRecordLists();
+  const deleted: RecordsPage["deleted"] = {};
   const start = cursor === null ? null : parseRecordsCursor(cursor);
   let room = limit ?? Number.POSITIVE_INFINITY;
   let last: string | null = null;
-  for (const [index, list] of SYNC_PULL_RECORD_LISTS.entries()) {
+  for (const [index, part] of RECORDS_PARTS.entries()) {
     if (start && index < start.index) continue;
     const afterId = start && index === start.index ? start.id : null;
+    const source = part.deleted ? deletedSources[part.list] : sources[part.list];
     // One record more than the page holds tells whether the list goes on.
     const candidates =
-      limit === null
-        ? sources[list].all().filter((source) => afterId === null || source.id > afterId)
-        : sources[list].inIdOrder(afterId, room + 1);
+      limit === null ? source.all().filter((candidate) => afterId === null || candidate.id > afterId) : source.inIdOrder(afterId, room + 1);
     if (candidates.length === 0) continue;
-    if (room === 0) return { lists, nextCursor: last, hasMore: true };
+    if (room === 0) return { lists, deleted, nextCursor: last, hasMore: true };
     const taken = candidates.slice(0, room);
-    lists[list] = taken.map((source) => source.row());
+    if (part.deleted) deleted[part.list] = taken.map((candidate) => candidate.id);
+    else lists[part.list] = taken.map((candidate) => candidate.row());
     room -= taken.length;
     const lastTaken = taken[taken.length - 1];
-    if (lastTaken) last = recordsCursorOf(list, lastTaken.id);
-    if (candidates.length > taken.length) return { lists, nextCursor: last, hasMore: true };
+    if (lastTaken) last = recordsCursorOf(part, lastTaken.id);
+    if (candidates.length > taken.length) return { lists, deleted, nextCursor: last, hasMore: true };
   }
-  return { lists, nextCursor: null, hasMore: false };
+  return { lists, deleted, nextCursor: null, hasMore: false };
 }
 
 interface InventoryPage {
@@ -1209,8 +1297,8 @@ export const syncRoutes: Route[] = [
         : null;
       const records =
         firstPage || recordsCursor
-          ? recordsPage(pullSources(pull), recordsCursor || null, recordsLimit)
-          : { lists: emptyRecordLists(), nextCursor: null, hasMore: false };
+          ? recordsPage(pullSources(pull), deletedSources(pull), recordsCursor || null, recordsLimit)
+          : { lists: emptyRecordLists(), deleted: {}, nextCursor: null, hasMore: false };
       const invoiceSettings = withMembershipProgram(
         isRecord(organization.settings.invoice) ? organization.settings.invoice : {},
         state.data.membershipPrograms.find((program) => program.organizationId === organization.id) ?? null,
@@ -1229,6 +1317,7 @@ export const syncRoutes: Route[] = [
         inventoryHasMore: inventory.hasMore,
         recordsNextCursor: records.nextCursor,
         recordsHasMore: records.hasMore,
+        ...(Object.keys(records.deleted).length > 0 ? { deleted: records.deleted } : {}),
       };
       return ok(answer);
     },
@@ -1249,13 +1338,18 @@ export const syncRoutes: Route[] = [
       const returnIds = recordsSince(orgState, "returns", since, windowStart).map((record) => record.id);
       const customerIds = customersSince(state, orgState, organization.id, since).map((customer) => customer.id);
       const staffIds = staffSince(state, orgState, organization.id, since).map((member) => member.id);
+      const deleted = Object.fromEntries(
+        SYNC_PULL_DELETED_LISTS.map((list) => [list, deletedSince(state, orgState, organization.id, list, since)] as const).filter(([, ids]) => ids.length > 0),
+      );
+      const deletedCount = Object.values(deleted).reduce((sum, ids) => sum + ids.length, 0);
       return ok({
-        hasChanges: inventoryIds.length + saleIds.length + returnIds.length + customerIds.length + staffIds.length > 0,
+        hasChanges: inventoryIds.length + saleIds.length + returnIds.length + customerIds.length + staffIds.length + deletedCount > 0,
         inventoryIds,
         saleIds,
         returnIds,
         customerIds,
         staffIds,
+        ...(deletedCount > 0 ? { deleted } : {}),
         cursor: new Date(state.now()).toISOString(),
       });
     },

@@ -12,7 +12,9 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route } from "../router.js";
 import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type ScaleSize } from "../scale-seed.js";
 import { totpCode } from "../totp.js";
-import { markStaffChanged, stockVersionOf, syncRecordsOf } from "./sync.js";
+import { markStaffChanged, prepareSyncIndexes, stockVersionOf, syncRecordsOf } from "./sync.js";
+import { prepareBillNumbers } from "./sales-store.js";
+import { prepareBooksStatus } from "./books.js";
 import { prepareSalesByTime } from "./inventory-analytics.js";
 import { prepareDashboard } from "./dashboard.js";
 import { prepareStockList } from "./shop-stock.js";
@@ -126,6 +128,9 @@ export const testSurfaceRoutes: Route[] = [
       itemNameIndexOf(state.data).prepare();
       preparePickerProducts(state, FIXTURE_IDS.testTraders, FIXTURE_IDS.mainBranch);
       prepareItemSearch(state, FIXTURE_IDS.testTraders);
+      prepareSyncIndexes(state, FIXTURE_IDS.testTraders);
+      prepareBillNumbers(state.data);
+      prepareBooksStatus(state, FIXTURE_IDS.testTraders);
       return ok(seeded);
     },
   },

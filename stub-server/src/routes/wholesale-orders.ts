@@ -16,7 +16,7 @@ import { buildWorkbook } from "../workbook.js";
 import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
 import { canPlacePartyOrders, roleManagesOrders, staffAccessOf } from "./wholesale-access.js";
-import { changedSince, markItemChanged, markSaleChanged, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
+import { changedSince, itemsDeletedSince, markItemChanged, markSaleChanged, nextServerBillNumber, sinceOf, syncRecordsOf, wholesaleProfilesSince } from "./sync.js";
 import { catalogProfiles } from "./wholesale-catalog.js";
 import {
   orderStateOf,
@@ -837,8 +837,15 @@ export const wholesaleOrderRoutes: Route[] = [
       const orders = organizationOrders(context)
         .filter((order) => changedSince(order.updatedAt, since))
         .map((order) => orderView(context.state, order));
-      const profiles = wholesaleProfilesSince(context.state, scopeOf(context).organization.id, since);
-      return ok({ orders, profiles, cursor: new Date(context.state.now()).toISOString() });
+      const organizationId = scopeOf(context).organization.id;
+      const profiles = wholesaleProfilesSince(context.state, organizationId, since);
+      const deletedItems = itemsDeletedSince(context.state, organizationId, since);
+      return ok({
+        orders,
+        profiles,
+        cursor: new Date(context.state.now()).toISOString(),
+        ...(deletedItems.length > 0 ? { deleted: { inventory: deletedItems } } : {}),
+      });
     },
   },
   { method: "POST", path: "/api/v1/wholesale/orders", access: "organization", handle: createOrder },

@@ -427,6 +427,22 @@ export const SYNC_PULL_RECORD_LISTS = [
 export type SyncPullRecordList = (typeof SYNC_PULL_RECORD_LISTS)[number];
 
 /**
+ * The lists whose records the server deletes (an item or a product, a
+ * customer, a bill, an expense it recorded and withdrew): a pull since a
+ * cursor names the ones deleted since then in `deleted`, by list.
+ */
+export const SYNC_PULL_DELETED_LISTS = ["inventory", "sales", "customers", "expenses"] as const;
+export type SyncPullDeletedList = (typeof SYNC_PULL_DELETED_LISTS)[number];
+
+/**
+ * Ids deleted on the server since the pull's `since`, by list, that are not
+ * there now (a record deleted and made again is handed as a record, not
+ * here). A device removes them before it writes the rows of the same answer,
+ * and passes over a list it does not keep.
+ */
+const syncDeletedIds = lazySchema(() => z.record(z.string(), z.array(z.string())));
+
+/**
  * Data of GET /api/v1/sync/pull; rows pass into the local store as they come.
  *
  * A pull is paged both ways. The inventory comes `inventoryLimit` rows a page
@@ -435,7 +451,9 @@ export type SyncPullRecordList = (typeof SYNC_PULL_RECORD_LISTS)[number];
  * request with neither cursor starts both; one with a cursor continues only
  * that part, and its other part is empty, so no record is handed twice in one
  * pull. Without `recordsLimit` the records come whole, and without the two
- * records fields an answer has no more of them (an older server). `cursor`
+ * records fields an answer has no more of them (an older server). The ids
+ * deleted since the cursor (`deleted`) are paged with the records, after
+ * their lists, by list and id. `cursor`
  * and the shop's settings are in every answer; the first answer's cursor is
  * where the next pull starts once every page is in.
  */
@@ -460,19 +478,26 @@ export const syncPullResultSchema = lazySchema(() => z.looseObject({
   inventoryHasMore: z.boolean(),
   recordsNextCursor: z.string().nullable().optional(),
   recordsHasMore: z.boolean().optional(),
+  deleted: syncDeletedIds.optional(),
 }));
 
 /** Data of GET /api/v1/sync/changes, the manifest of a delta pull. */
 export const syncChangesSchema = lazySchema(() => z.looseObject({
   hasChanges: z.boolean(),
   inventoryIds: z.array(z.string()).optional(),
+  deleted: syncDeletedIds.optional(),
 }));
 
-/** Data of GET /api/v1/sync/wholesale/pull. */
+/**
+ * Data of GET /api/v1/sync/wholesale/pull; `deleted` names, as the pull's,
+ * the items deleted since `since` (by the list "inventory"), whose catalogue
+ * rows a device removes.
+ */
 export const wholesalePullResultSchema = lazySchema(() => z.looseObject({
   orders: syncRows,
   profiles: z.array(z.looseObject({})),
   cursor: z.string().nullable(),
+  deleted: syncDeletedIds.optional(),
 }));
 
 // ---------------------------------------------------------------------------

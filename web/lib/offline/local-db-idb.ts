@@ -189,6 +189,7 @@ async function moveProductHeads(
   meta: IDBObjectStore,
   rows: readonly LocalRow[],
   replaced: ReadonlyMap<string, LocalRow | undefined>,
+  removed: ReadonlySet<string> = new Set(),
 ): Promise<Map<string, StoredRow>> {
   const touched = new Map<string, { orgId: string; productKey: string }>();
   const note = (row: LocalRow) => {
@@ -218,7 +219,7 @@ async function moveProductHeads(
   for (const { orgId, productKey, stored } of products) {
     const before = stored.map(plainRow);
     const key = `${orgId}\u0000${productKey}`;
-    const after = new Map(before.filter((row) => !latest.has(row.id)).map((row) => [row.id, row]));
+    const after = new Map(before.filter((row) => !latest.has(row.id) && !removed.has(row.id)).map((row) => [row.id, row]));
     for (const row of latest.values()) if (row.orgId === orgId && productKeyOfRow(row) === productKey) after.set(row.id, row);
     const members = [...after.values()];
     applyProductChange(tallies.get(orgId) ?? {}, before, members);
@@ -374,6 +375,63 @@ async function putSalesRows(tx: IDBTransaction, rows: readonly LocalRow[]): Prom
   }
   await moveSoldDays(tx.objectStore("meta"), moves);
   await putSliced(sales, "sales", rows);
+}
+
+/**
+ * Deletes the organisation's inventory rows of these ids (another
+ * organisation's, ids not stored and rows `keep` holds for are passed
+ * over), moving the stock figures and the products' heads and figures as
+ * `putInventoryRows` does: the rows and their products' items are read,
+ * never the rest of the catalogue. Answers the ids deleted.
+ */
+async function deleteInventoryRows(tx: IDBTransaction, orgId: string, ids: readonly string[], keep: (data: unknown) => boolean): Promise<string[]> {
+  const inventory = tx.objectStore("inventory");
+  const meta = tx.objectStore("meta");
+  const found = await Promise.all(
+    [...new Set(ids)].map(async (id) => {
+      const stored: unknown = await requestResult(inventory.get(id));
+      return isStoredRow(stored) ? plainRow(stored) : undefined;
+    }),
+  );
+  const gone = found.filter((row): row is LocalRow => row !== undefined && row.orgId === orgId && !keep(row.data));
+  if (gone.length === 0) return [];
+  const figures = (await requestResult(meta.get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
+  const tallies: StockTallies = { ...(figures?.tallies ?? {}) };
+  for (const row of gone) applyItemChange(tallies, row.data, null);
+  const removed = new Set(gone.map((row) => row.id));
+  const replaced = new Map(gone.map((row) => [row.id, row] as const));
+  // The product reads go before the deletes, so they see the products as they were.
+  const heads = await moveProductHeads(inventory, meta, [], replaced, removed);
+  for (const id of removed) inventory.delete(id);
+  for (const record of heads.values()) if (!removed.has(record.id)) inventory.put(record);
+  const stockFigures: StockFiguresRow = { id: stockFiguresKey(orgId), orgId, tallies };
+  meta.put(stockFigures);
+  return [...removed];
+}
+
+/** Deletes the organisation's rows of these ids from a row store (see `deleteInventoryRows`); answers the ids deleted. */
+async function deleteRows(
+  tx: IDBTransaction,
+  store: RowStoreName,
+  orgId: string,
+  ids: readonly string[],
+  keep: (data: unknown) => boolean,
+): Promise<string[]> {
+  if (store === "inventory") return deleteInventoryRows(tx, orgId, ids, keep);
+  const objectStore = tx.objectStore(store);
+  const found = await Promise.all([...new Set(ids)].map(async (id) => [id, (await requestResult(objectStore.get(id))) as unknown] as const));
+  const gone = found.flatMap(([id, stored]) => {
+    if (!isStoredRow(stored)) return [];
+    const row = plainRow(stored);
+    return row.orgId === orgId && !keep(row.data) ? [row] : [];
+  });
+  // A deleted bill takes what it sold out of its day's record, as an edit to nothing would.
+  if (store === "sales") {
+    const moves = gone.map((row): SoldMove => ({ saleId: row.id, beforeOrg: row.orgId, before: soldBillOf(row.data), afterOrg: row.orgId, after: null }));
+    await moveSoldDays(tx.objectStore("meta"), moves.filter(soldMoveChanges));
+  }
+  for (const row of gone) objectStore.delete(row.id);
+  return gone.map((row) => row.id);
 }
 
 /** Rows a write puts before it lets the page's other work run (see `putRows`). */
@@ -780,6 +838,16 @@ export class IndexedDbShopStore implements ShopLocalDb {
         rows.map((row) => row.orgId),
         rows.map((row) => ({ orgId: row.orgId, store, id: row.id })),
       );
+    });
+  }
+
+  async removeRows(store: RowStoreName, orgId: string, ids: readonly string[], keep: (data: unknown) => boolean = () => false): Promise<void> {
+    if (ids.length === 0) return;
+    await this.write([store, "meta"], async (tx) => {
+      const gone = await deleteRows(tx, store, orgId, ids, keep);
+      if (gone.length === 0) return;
+      // Listed as written: the shell's copy, which no longer finds them here, drops them too.
+      await this.advanceWriteClocks(tx, [orgId], gone.map((id) => ({ orgId, store, id })));
     });
   }
 

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ORG_A, freshStore, saleRow } from "./local-db-fixtures";
 import type { IndexedDbShopStore } from "./local-db-idb";
 import { LIST_GROUP_MIN_RECORDS, compareKeys } from "./local-db-shell-changes";
+import { splitChangeSet } from "./local-db-snapshot";
 import { LOCAL_DB_NAME } from "./local-db-types";
 
 describe("the store's key order worked out without a factory", () => {
@@ -130,6 +131,27 @@ describe("the list of what the shell's copy lacks, as a page of a pull writes it
     if (bill3 !== undefined) expect(totals.get("bill-3")).toBe(bill3);
     await store.forgetShopChanges(ORG_A, revisions[forgetAfter - 1] ?? 0);
     expect(await listRowsOf(factory, ORG_A)).toHaveLength(left);
+  });
+
+  it("sends the records deleted since the copy was brought up to date as removed, and a record deleted and written again as written", async () => {
+    const { store } = freshStore();
+    await store.putAll("sales", page(0, 40));
+    await store.forgetShopChanges(ORG_A, (await store.writeClock(ORG_A)).revision);
+    await store.removeRows("sales", ORG_A, ["bill-1", "bill-2", "bill-3", "never-stored"]);
+    await store.removeRows("sales", "other-org", ["bill-4"]);
+    await store.putOne("sales", saleRow(ORG_A, "bill-3", { total: -3 }));
+
+    const pending = await store.exportShopChanges(ORG_A);
+    expect(pending.changes?.removed).toEqual({ sales: ["bill-1", "bill-2"] });
+    expect(pending.changes?.kv.sales.map((row) => row.id)).toEqual(["bill-3"]);
+    // Split for the shell, every removal still goes, once.
+    const parts = splitChangeSet(pending.changes!, 2);
+    expect(parts.flatMap((part) => part.removed?.sales ?? []).sort()).toEqual(["bill-1", "bill-2"]);
+    expect(parts.every((part) => (part.removed?.sales?.length ?? 0) + part.kv.sales.length <= 2)).toBe(true);
+    // A removal alone is a change to send.
+    await store.forgetShopChanges(ORG_A, pending.revision);
+    await store.removeRows("sales", ORG_A, ["bill-5"]);
+    expect((await store.exportShopChanges(ORG_A)).changes?.removed).toEqual({ sales: ["bill-5"] });
   });
 
   it("reads and forgets a list a store of the last build kept, a row per record", async () => {

@@ -240,6 +240,7 @@ export async function readListedChanges(
   const kv = emptySnapshotKv();
   const outbox: OutboxItem[] = [];
   let meta: ShopMeta | null = null;
+  const removed: Partial<Record<SnapshotStoreName, string[]>> = {};
   const reads: Promise<void>[] = [];
   // A record on the list twice (in a group and on its own, or in two groups) is read once.
   const seen = new Set<string>();
@@ -248,12 +249,19 @@ export async function readListedChanges(
     if (seen.has(key)) return;
     seen.add(key);
     let take: (row: unknown) => void;
+    let gone: (() => void) | null = null;
     if (store === "meta") take = (row) => (meta = row as ShopMeta);
     else if (store === "outbox") take = (row) => outbox.push(row as OutboxItem);
-    else if (snapshotStores.has(store)) take = (row) => kv[store as SnapshotStoreName].push(plainRow(row));
-    else return;
+    else if (snapshotStores.has(store)) {
+      take = (row) => kv[store as SnapshotStoreName].push(plainRow(row));
+      // A listed record the store no longer holds was deleted: the copy drops it.
+      gone = () => {
+        (removed[store as SnapshotStoreName] ??= []).push(id);
+      };
+    } else return;
     const read = result(tx.objectStore(store).get(id)).then((row: unknown) => {
       if (row !== undefined) take(row);
+      else gone?.();
     });
     reads.push(read);
   };
@@ -271,6 +279,7 @@ export async function readListedChanges(
     meta,
     outbox,
     kv,
+    ...(Object.keys(removed).length > 0 ? { removed } : {}),
   };
 }
 

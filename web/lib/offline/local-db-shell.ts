@@ -203,6 +203,12 @@ export class ShellBackedShopStore implements ShopLocalDb {
     for (const orgId of orgIds) this.scheduleSave(orgId);
   }
 
+  async removeRows(store: RowStoreName, orgId: string, ids: readonly string[], keep?: (data: unknown) => boolean): Promise<void> {
+    if (ids.length === 0) return;
+    await this.writeWithOrgsLoaded([orgId], () => this.store.removeRows(store, orgId, ids, keep));
+    this.scheduleSave(orgId);
+  }
+
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]> {
     return this.withOrgsLoaded([orgId], () => this.store.getAll<TData>(store, orgId));
   }

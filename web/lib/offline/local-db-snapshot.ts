@@ -93,7 +93,8 @@ export function splitChangeSet(changes: ShopSnapshot, maxRecords: number): ShopS
   let count = 0;
   const part = (): ShopSnapshot => {
     if (current === null || count >= limit) {
-      current = { ...changes, meta: null, outbox: [], kv: emptySnapshotKv() };
+      const { removed: _removed, ...rest } = changes;
+      current = { ...rest, meta: null, outbox: [], kv: emptySnapshotKv() };
       parts.push(current);
       count = 0;
     }
@@ -103,6 +104,13 @@ export function splitChangeSet(changes: ShopSnapshot, maxRecords: number): ShopS
   if (changes.meta !== null) part().meta = changes.meta;
   for (const item of changes.outbox) part().outbox.push(item);
   for (const store of SNAPSHOT_STORES) for (const row of changes.kv[store]) part().kv[store].push(row);
+  // A record is either written or deleted in one change set, so its deletion may go in any part.
+  for (const store of SNAPSHOT_STORES) {
+    for (const id of changes.removed?.[store] ?? []) {
+      const removed = (part().removed ??= {});
+      (removed[store] ??= []).push(id);
+    }
+  }
   return parts;
 }
 
@@ -111,7 +119,7 @@ export function isEmptySnapshot(snapshot: ShopSnapshot): boolean {
   return (
     snapshot.meta === null &&
     snapshot.outbox.length === 0 &&
-    SNAPSHOT_STORES.every((store) => snapshot.kv[store].length === 0)
+    SNAPSHOT_STORES.every((store) => snapshot.kv[store].length === 0 && (snapshot.removed?.[store] ?? []).length === 0)
   );
 }
 

@@ -223,6 +223,12 @@ export interface ShopSnapshot {
   meta: ShopMeta | null;
   outbox: OutboxItem[];
   kv: Record<SnapshotStoreName, LocalRow[]>;
+  /**
+   * A change set only: ids of records deleted from the store since the copy
+   * was last brought up to date, by store, which the copy drops. Never in a
+   * whole snapshot.
+   */
+  removed?: Partial<Record<SnapshotStoreName, string[]>>;
 }
 
 /** What an import did with a snapshot. */
@@ -395,6 +401,13 @@ export interface ShopLocalDb {
   getMeta(orgId: string): Promise<ShopMeta | null>;
   setMeta(meta: ShopMeta): Promise<void>;
   putAll(store: RowStoreName, rows: readonly LocalRow[]): Promise<void>;
+  /**
+   * Deletes the organisation's rows of these ids, with their index entries
+   * and the running figures they count in, in one transaction; ids it does
+   * not hold (or another organisation's) are passed over, and so are rows
+   * `keep` holds for (by their data).
+   */
+  removeRows(store: RowStoreName, orgId: string, ids: readonly string[], keep?: (data: unknown) => boolean): Promise<void>;
   /** The data of every row of the organisation, in index order. */
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]>;
   /** The data of the rows a bounded index read finds (see `RowRead`). */

@@ -164,6 +164,10 @@ describe("the stock insights from the sold counts kept per day", () => {
       await putBill({ ...(await storedBill("h-00005")), items: [] });
       await getLocalDb().putOne("sales", { id: "h-00006", orgId: SHOP_ORG, data: "kept as it came" });
     }],
+    ["a bill the server deleted, removed by a pull's apply (an unsent one kept)", async () => {
+      await getLocalDb().removeRows("sales", SHOP_ORG, ["h-00007", "h-00008", "no-such-bill"], (data) => (data as JsonObject).id === "h-00008");
+      expect(await getLocalDb().getById("sales", "h-00007")).toBeNull();
+    }],
     ["a pulled page: new bills, and bills written again with another date or the same lines", async () => {
       const page = [
         bill("pulled-1", START - 5 * HOUR_MS, [saleLine("item-11", 4, 12)], { branchId: OTHER_BRANCH }),

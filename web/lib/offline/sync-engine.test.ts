@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
 import { addBulkShop } from "@/tests/support/stub-bulk";
-import { FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
 
 import { stockVersionOf, syncRecordsOf } from "../../../stub-server/src/routes/sync";
 import type { LoggedRequest } from "../../../stub-server/src/state";
@@ -556,6 +556,16 @@ describe("pulls", () => {
     const pulls = await apiCalls("/api/v1/sync/wholesale/pull");
     expect(new URLSearchParams(pulls[0]?.query).has("since")).toBe(false);
     expect(new URLSearchParams(pulls[1]?.query).get("since")).toBe(meta?.wholesaleCursor);
+
+    // An item deleted on the server leaves the catalogue with the next wholesale pull.
+    await stub.advanceClock(1_000);
+    const reply = await callAs(stub, { method: "DELETE", path: "/api/v1/shop/inventory", body: { itemId: ENGINE_OIL }, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    expect(reply.status).toBe(200);
+    await stub.advanceClock(1_000);
+    await engine.pullWholesaleDelta(ORG);
+    const ids = (await db.getAll<JsonObject>("wholesaleCatalog", ORG)).map((row) => String(row.inventoryItemId ?? row.id));
+    expect(ids).not.toContain(ENGINE_OIL);
+    expect(ids).toHaveLength(fixtureItems.length - 1);
   });
 });
 
@@ -932,5 +942,142 @@ describe("stock after a crash", () => {
     await db.markOutbox("sale-2", "DEAD");
     await engine.pullFullCatalog(ORG);
     expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(40);
+  });
+});
+
+describe("deletions from the server", () => {
+  const owner = (method: string, path: string, body?: unknown) =>
+    callAs<{ data?: unknown; error?: { message: string } }>(stub, { method, path, body, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+
+  async function expectDone(reply: Promise<{ status: number; body: { error?: { message: string } } }>): Promise<void> {
+    const { status: code, body } = await reply;
+    expect(code, body.error?.message).toBeLessThan(300);
+  }
+
+  const storedIdsOf = async (store: "inventory" | "customers") => (await db.getAll<JsonObject>(store, ORG)).map((row) => String(row.id));
+
+  /** The stock list's products (one head item each) and figures, and the stock figures, of this device's store. */
+  async function figures() {
+    const heads = await db.readRows<JsonObject>("inventory", ORG, { by: "heads", scope: "*", limit: 100 });
+    return { heads: heads.map((row) => row.id), catalog: await db.catalogFigures(ORG, "*"), stock: await db.stockTotals(ORG, null) };
+  }
+
+  interface Case {
+    name: string;
+    /** On the server before the device's catalogue pull. */
+    before?: () => void;
+    /** On this device after its pull. */
+    local?: () => Promise<void>;
+    /** On the server after the device's pull. */
+    act: () => Promise<void>;
+    gone: Partial<Record<"inventory" | "customers", string[]>>;
+    kept: Partial<Record<"inventory" | "customers", string[]>>;
+    /** The deletions come after the first records page. */
+    laterPage?: boolean;
+  }
+
+  const cases: Case[] = [
+    {
+      name: "an item deleted on the stock page leaves this device, its product's other items stay",
+      before: () => void addBulkShop(stub.server.state, ORG, { items: 3 }),
+      act: () => expectDone(owner("DELETE", "/api/v1/shop/inventory", { itemId: "x-item-000001" })),
+      gone: { inventory: ["x-item-000001"] },
+      kept: { inventory: ["x-item-000000", "x-item-000002", BRAKE_PADS] },
+    },
+    {
+      name: "a customer deleted and made again stays; one only deleted leaves",
+      before: () => void addBulkShop(stub.server.state, ORG, { customers: 2 }),
+      act: async () => {
+        await expectDone(owner("DELETE", "/api/v1/shop/customers/x-customer-000000"));
+        await expectDone(owner("DELETE", "/api/v1/shop/customers/x-customer-000001"));
+        await expectDone(
+          owner("POST", "/api/v1/sync/push", {
+            items: [{ id: "again-1", kind: "customer.upsert", payload: { clientId: "x-customer-000000", name: "Made Again", phone: "9000033333" } }],
+          }),
+        );
+      },
+      gone: { customers: ["x-customer-000001"] },
+      kept: { customers: ["x-customer-000000"] },
+    },
+    {
+      name: "an id this device never had is passed over, the rest removed",
+      before: () => void addBulkShop(stub.server.state, ORG, { items: 1 }),
+      act: async () => {
+        stub.server.state.data.items.push({ ...stub.server.state.data.items.find((item) => item.id === "x-item-000000")!, id: "x-item-late" });
+        await expectDone(owner("DELETE", "/api/v1/shop/inventory", { itemId: "x-item-late" }));
+        await expectDone(owner("DELETE", "/api/v1/shop/inventory", { itemId: "x-item-000000" }));
+      },
+      gone: { inventory: ["x-item-000000", "x-item-late"] },
+      kept: { inventory: [BRAKE_PADS] },
+    },
+    {
+      name: "a delete in a later records page than the first",
+      before: () => void addBulkShop(stub.server.state, ORG, { items: 1 }),
+      act: async () => {
+        addBulkShop(stub.server.state, ORG, { bills: 1_100 });
+        await expectDone(owner("DELETE", "/api/v1/shop/inventory", { itemId: "x-item-000000" }));
+      },
+      gone: { inventory: ["x-item-000000"] },
+      kept: { inventory: [BRAKE_PADS] },
+      laterPage: true,
+    },
+    {
+      name: "a customer changed here and not sent yet stays until its push settles it",
+      before: () => void addBulkShop(stub.server.state, ORG, { customers: 1 }),
+      local: async () => {
+        const stored = await db.getById<JsonObject>("customers", "x-customer-000000");
+        await db.putOne("customers", { id: "x-customer-000000", orgId: ORG, data: { ...stored, name: "Edited Here", _pendingSync: true } });
+      },
+      act: () => expectDone(owner("DELETE", "/api/v1/shop/customers/x-customer-000000")),
+      gone: {},
+      kept: { customers: ["x-customer-000000"] },
+    },
+  ];
+
+  it.each(cases)("$name, by the delta pull", async ({ before, local, act, gone, kept, laterPage }) => {
+    before?.();
+    await engine.pullFullCatalog(ORG);
+    await local?.();
+    const catalogPulls = (await apiCalls("/api/v1/sync/pull")).length;
+    await act();
+    await stub.advanceClock(1_000);
+
+    await engine.runSync(ORG, { pullOnly: true, force: true });
+
+    const pulls = (await apiCalls("/api/v1/sync/pull")).slice(catalogPulls).map((pull) => new URLSearchParams(pull.query));
+    // A delta since the cursor, not the whole catalogue again.
+    expect(pulls.length).toBeGreaterThan(0);
+    expect(pulls.every((query) => query.get("since") !== null && !query.has("fullCatalog"))).toBe(true);
+    expect(pulls.some((query) => query.has("recordsCursor"))).toBe(laterPage === true);
+    for (const store of ["inventory", "customers"] as const) {
+      const stored = await storedIdsOf(store);
+      for (const id of gone[store] ?? []) expect(stored, `${store} ${id}`).not.toContain(id);
+      for (const id of kept[store] ?? []) expect(stored, `${store} ${id}`).toContain(id);
+    }
+  });
+
+  it("takes a deleted item out of the scan, the search and the stock figures as a fresh pull of the shop counts them", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 3 });
+    await engine.pullFullCatalog(ORG);
+    const deleted = stub.server.state.data.items.find((item) => item.id === "x-item-000001")!;
+    await expectDone(owner("DELETE", "/api/v1/shop/inventory", { itemId: deleted.id }));
+    // And the item the copies were made of, whose product they share: the product's head may move.
+    await expectDone(owner("DELETE", "/api/v1/shop/inventory", { itemId: BRAKE_PADS }));
+    await stub.advanceClock(1_000);
+    await engine.runSync(ORG, { pullOnly: true, force: true });
+
+    expect(await db.readRows("inventory", ORG, { by: "code", code: String(deleted.barcode) })).toEqual([]);
+    const found = await db.readRows<JsonObject>("inventory", ORG, { by: "word", prefixes: ["bulk"], limit: 50 });
+    expect(found.map((row) => row.id).sort()).toEqual(["x-item-000000", "x-item-000002"]);
+    const afterDelete = await figures();
+
+    // A new device's store, pulled from nothing.
+    vi.stubGlobal("indexedDB", new IDBFactory());
+    vi.resetModules();
+    (await import("../api/api-client")).setActiveOrganizationId(ORG);
+    engine = await import("./sync-engine");
+    db = (await import("./local-db")).getLocalDb();
+    await engine.pullFullCatalog(ORG);
+    expect(afterDelete).toEqual(await figures());
   });
 });

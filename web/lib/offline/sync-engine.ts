@@ -13,7 +13,7 @@ import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isSto
 import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
 import { outboxSummaryAfterRecovery } from "./local-db-outbox-policy";
-import { SNAPSHOT_STORES, isJsonObject } from "./local-db-types";
+import { SNAPSHOT_STORES, isJsonObject, type SnapshotStoreName } from "./local-db-types";
 import type {
   CatalogPullProgress,
   JsonObject,
@@ -105,7 +105,8 @@ function markPulledRows(orgId: string, result: SyncPullResult): void {
   if (orgId !== getActiveOrganizationId()) return;
   const kinds = Object.entries(PULLED_STORE_KINDS).flatMap(([store, kind]) => {
     const rows = (result as Record<string, unknown>)[store];
-    return Array.isArray(rows) && rows.length > 0 ? [kind] : [];
+    const deleted = result.deleted?.[store] ?? [];
+    return (Array.isArray(rows) && rows.length > 0) || deleted.length > 0 ? [kind] : [];
   });
   if (kinds.length > 0) markCarriedFamilies(orgId, outboxKindFamilies(kinds));
 }
@@ -295,6 +296,31 @@ async function withLocalStockHeld(orgId: string, rows: LocalRow[]): Promise<Loca
   });
 }
 
+/** The stores of this device that a pull's `deleted` names ids of (a list the device does not keep is passed over). */
+function deletedRowsOf(page: SyncPullResult): Array<[SnapshotStoreName, string[]]> {
+  const stores: ReadonlySet<string> = new Set(SNAPSHOT_STORES);
+  return Object.entries(page.deleted ?? {}).filter(
+    (entry): entry is [SnapshotStoreName, string[]] => stores.has(entry[0]) && entry[1].length > 0,
+  );
+}
+
+/** A row that still waits to be sent: the server's delete does not undo an unsent local write, which its push settles. */
+function isUnsentLocalRow(data: unknown): boolean {
+  return isJsonObject(data) && data._pendingSync === true;
+}
+
+/**
+ * Removes what the server deleted since the pull's cursor, with each row's
+ * index entries and the running figures it counts in. An answer names an id
+ * only while the record is gone from the server (one made again comes as a
+ * row), and the answers of a pull come in the order they were asked, so
+ * whatever a later answer brings of the same id wins.
+ */
+async function removeDeletedRows(orgId: string, page: SyncPullResult): Promise<void> {
+  const db = getLocalDb();
+  for (const [store, ids] of deletedRowsOf(page)) await db.removeRows(store, orgId, ids, isUnsentLocalRow);
+}
+
 /** Writes a page's bills (keeping the time each was made on this device) and its other records. */
 async function putPulledRecords(orgId: string, page: SyncPullResult): Promise<void> {
   const db = getLocalDb();
@@ -379,8 +405,9 @@ interface PagedPull {
 }
 
 /**
- * Writes one answer of a pull as it comes: its inventory, its bills and
- * records, then where the pull stands, each page before the next is asked, so
+ * Writes one answer of a pull as it comes: what the server deleted, its
+ * inventory, its bills and records, then where the pull stands, each page
+ * before the next is asked, so
  * the page's thread and memory hold one page at a time. The first answer
  * writes the shop's settings right after its items, before its bills: the
  * counter can open from then on. Where the pull stands is written after the
@@ -389,6 +416,7 @@ interface PagedPull {
 async function applyPulledPage(pull: PagedPull, page: SyncPullResult, progress: CatalogPullProgress, first: boolean): Promise<void> {
   const { orgId } = pull;
   const db = getLocalDb();
+  await removeDeletedRows(orgId, page);
   if (page.inventory.length > 0) await db.putAll("inventory", await withLocalStockHeld(orgId, rowsOf(orgId, page.inventory)));
   if (first) await metaUpdate(orgId, page.windowDays, (meta) => withPulledSettings(meta, page));
   await putPulledRecords(orgId, page);
@@ -585,7 +613,7 @@ function wholesaleProfileId(profile: JsonObject): string | null {
   return null;
 }
 
-/** Pulls wholesale orders and catalogue profiles changed since the wholesale cursor (everything the first time). */
+/** Pulls wholesale orders and catalogue profiles changed since the wholesale cursor (everything the first time), and removes the catalogue rows of items deleted since. */
 export async function pullWholesaleCatalog(orgId: string): Promise<void> {
   const db = getLocalDb();
   const meta = await db.getMeta(orgId);
@@ -594,6 +622,9 @@ export async function pullWholesaleCatalog(orgId: string): Promise<void> {
     timeoutMs: SYNC_PULL_TIMEOUT_MS,
   });
   const result = parseAnswer(wholesalePullResultSchema, data);
+  // The catalogue rows of items deleted since the cursor go first: one made again comes among the profiles.
+  const deletedItems = result.deleted?.inventory ?? [];
+  if (deletedItems.length > 0) await db.removeRows("wholesaleCatalog", orgId, deletedItems);
   if (result.orders.length > 0) await db.putAll("wholesaleOrders", rowsOf(orgId, result.orders));
   const profiles: LocalRow[] = [];
   for (const profile of result.profiles) {
