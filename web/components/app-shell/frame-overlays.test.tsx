@@ -42,12 +42,15 @@ vi.mock("@/components/shortcuts/command-palette", async () => {
   return { CommandPalette: () => (store((state) => state.open) ? <div data-testid="command-palette" /> : null) };
 });
 
+vi.mock("@/components/shortcuts/org-product-tour", () => ({ OrgProductTour: () => <i data-tour="" /> }));
+
 const { FrameOverlays } = await import("./frame-overlays");
 const { CommandPaletteShortcut } = await import("@/components/shortcuts/palette-shortcut");
 
 afterEach(() => {
   vi.useRealTimers();
   useCommandPaletteStore.setState({ open: false });
+  window.history.replaceState(null, "", "/");
 });
 
 describe("the frame's overlays", () => {
@@ -83,5 +86,22 @@ describe("the frame's overlays", () => {
     });
     act(() => root.unmount());
     container.remove();
+  });
+
+  it.each([
+    { search: "", tour: false },
+    { search: "?setup=1", tour: true },
+  ])("mount the owner's tour only when the address asks for it ($search)", async ({ search, tour }) => {
+    window.history.replaceState(null, "", `/dashboard/index.html${search}`);
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    await act(async () => root.render(<FrameOverlays />));
+    await vi.waitFor(async () => {
+      await act(async () => undefined);
+      expect(container.querySelector("[data-toasts]")).not.toBeNull();
+    });
+    if (tour) await vi.waitFor(() => expect(container.querySelector("[data-tour]")).not.toBeNull());
+    else expect(container.querySelector("[data-tour]")).toBeNull();
+    act(() => root.unmount());
   });
 });
