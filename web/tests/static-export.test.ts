@@ -4,7 +4,10 @@ import { fileURLToPath } from "node:url";
 
 import { describe, expect, it } from "vitest";
 
+import { PALETTE_TEXTS } from "@/lib/frame/command-palette";
 import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/frame/theme-init-script";
+
+import { pageScripts } from "../scripts/page-scripts.mjs";
 
 // Checks the output of `npm run build`: the shell serves these files and
 // admits each page's inline scripts by hash, so what matters is the export
@@ -73,5 +76,34 @@ describe.skipIf(!existsSync(exportDir))("static export's style", () => {
     }
     // A floating layer keeps its blur: the check reads what it means to.
     expect(shadowLengthsOf(css, "shadow-lg").some((lengths) => (lengths[2] ?? 0) > 0)).toBe(true);
+  });
+});
+
+describe.skipIf(!existsSync(exportDir))("static export's first-load scripts", () => {
+  // Every page change in the desktop program is a new document that fetches
+  // and runs the scripts its HTML names. The frame's overlays and the
+  // libraries behind them are fetched when first asked for; each is known in
+  // the minified code by a text of its own.
+  const ASKED_FOR = [
+    { what: "the command palette", text: PALETTE_TEXTS.placeholder.replace("…", "") },
+    { what: "the shortcut help", text: "Customize or turn these off in Settings" },
+    { what: "the tour's library (driver.js)", text: "driver-popover" },
+  ];
+  const FRAME_PAGES = ["dashboard", "shop/b/_/invoices", "shop/b/_/invoices/new", "shop/b/_/inventory", "shop/b/_/reports", "cashier"];
+
+  it("of the signed-in pages hold none of the overlays loaded when first asked for", () => {
+    const chunksDir = path.join(exportDir, "_next", "static", "chunks");
+    const text = new Map<string, string>();
+    const chunkText = (name: string) => text.get(name) ?? text.set(name, readFileSync(path.join(chunksDir, name), "utf8")).get(name)!;
+    const loads = pageScripts(exportDir);
+    const pages = loads.pages.filter((page) => FRAME_PAGES.includes(page.page));
+    expect(pages.map((page) => page.page).sort()).toEqual([...FRAME_PAGES].sort());
+    const allChunks = readdirSync(chunksDir).filter((name) => name.endsWith(".js"));
+    for (const { what, text: marker } of ASKED_FOR) {
+      // The check reads what it means to: the overlay is in the export, in a chunk loaded later.
+      expect(allChunks.some((name) => chunkText(name).includes(marker)), what).toBe(true);
+      const loadedFirst = pages.filter((page) => page.chunks.some((name) => chunkText(name).includes(marker))).map((page) => page.page);
+      expect(loadedFirst, what).toEqual([]);
+    }
   });
 });

@@ -58,7 +58,6 @@ vi.mock("@/components/cashier", () => ({
   CashierGate: counted("gate"),
   useCashierMode: () => ({ active: false }),
 }));
-vi.mock("@/components/shortcuts", () => ({ useShortcutPreferences: { getState: () => ({ hydrate: () => undefined }) } }));
 vi.mock("@/components/shortcuts/global-shortcuts", () => ({ GlobalShortcuts: counted("shortcuts") }));
 vi.mock("@/components/shortcuts/palette-shortcut", () => ({ CommandPaletteShortcut: counted("shortcuts") }));
 vi.mock("@/components/invoices/pending-invoice-deletes", () => ({ PendingInvoiceDeletes: counted("banner") }));
@@ -71,6 +70,8 @@ window.matchMedia = (media: string) =>
 
 const { AppLayoutClient } = await import("./app-layout-client");
 const { useAuthStore } = await import("@/lib/session/auth-store");
+const { useCommandPaletteStore, useShortcutsDialogStore } = await import("@/lib/frame/shortcut-stores");
+const { useDevModeDialogStore } = await import("@/lib/session/dev-mode");
 
 function Page() {
   renders.set("page", (renders.get("page") ?? 0) + 1);
@@ -87,18 +88,27 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   useAuthStore.setState(useAuthStore.getInitialState(), true);
+  for (const store of [useCommandPaletteStore, useShortcutsDialogStore, useDevModeDialogStore]) store.setState({ open: false });
 });
 
 describe("the signed-in frame", () => {
-  it("renders once: the overlays mounted after the first picture render on their own", async () => {
+  it("renders once: the overlays mounted after the first picture, or when first asked for, render on their own", async () => {
     const container = document.createElement("div");
     const root = createRoot(container);
     await act(async () => root.render(<AppLayoutClient>{<Page />}</AppLayoutClient>));
     expect(container.querySelector("h1")?.textContent).toBe("Dashboard");
     expect(container.querySelectorAll("[data-overlay]")).toHaveLength(0);
 
+    // The toasts; the palette, the help, Developer Mode and the tour wait until asked for.
     await act(async () => vi.advanceTimersByTime(AFTER_PAINT_LIMIT_MS));
-    expect(container.querySelectorAll("[data-overlay]")).toHaveLength(5);
+    expect(container.querySelectorAll("[data-overlay]")).toHaveLength(1);
+    for (const [at, store] of [useCommandPaletteStore, useShortcutsDialogStore, useDevModeDialogStore].entries()) {
+      act(() => store.getState().setOpen(true));
+      expect(container.querySelectorAll("[data-overlay]")).toHaveLength(2 + at);
+      // Closed again, it stays mounted (its closing is its own to draw).
+      act(() => store.getState().setOpen(false));
+      expect(container.querySelectorAll("[data-overlay]")).toHaveLength(2 + at);
+    }
     expect(Object.fromEntries(["sidebar", "top bar", "bottom nav", "page", "shortcuts"].map((name) => [name, renders.get(name) ?? 0]))).toEqual({
       sidebar: 1,
       "top bar": 1,

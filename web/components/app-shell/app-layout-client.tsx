@@ -1,12 +1,10 @@
 "use client";
 
-import dynamic from "next/dynamic";
 import { useEffect, useLayoutEffect, type ReactNode } from "react";
 
 import { CashierBanner, CashierGate, useCashierMode } from "@/components/cashier";
 import { DrawnInPage } from "@/components/providers/drawn-in-page";
 import { UnsavedChangesProvider } from "@/components/providers/unsaved-changes";
-import { useShortcutPreferences } from "@/components/shortcuts";
 import { GlobalShortcuts } from "@/components/shortcuts/global-shortcuts";
 import { CommandPaletteShortcut } from "@/components/shortcuts/palette-shortcut";
 import { AppShellSkeleton } from "@/components/ui/app-shell-skeleton";
@@ -16,16 +14,16 @@ import { noteBooksEntry, swapFrameLastPath } from "@/lib/frame/books-sidebar";
 import { windowSessionStorage } from "@/lib/shell/local-storage";
 import { routePath } from "@/lib/shell/in-app-path";
 import { markPageStep } from "@/lib/shell/page-marks";
-import { useAfterFirstPaint } from "@/lib/shell/use-after-first-paint";
 import { useSidebarStore } from "@/lib/frame/sidebar-store";
+import { useShortcutPreferences } from "@/lib/frame/shortcut-stores";
 import { cn } from "@/lib/utils";
 import { usesWarehouseShell } from "@/lib/access/warehouse-access";
 import { PendingInvoiceDeletes } from "@/components/invoices/pending-invoice-deletes";
 import { UnsentOrderDraftSender } from "@/components/wholesale/unsent-order-draft-sender";
 
 import { BulkDeleteBanner, CloudOnlyOfflineBanner, DeviceCopyNote, LocalDataBanner, OfflineReadinessBanner, SyncBanner } from "./banners";
+import { FrameOverlays } from "./frame-overlays";
 import { MobileBottomNav } from "./mobile-bottom-nav";
-import { NotificationToasts } from "./notification-toasts";
 import { RouteGate, WarehouseGate } from "./route-gates";
 import { AppSidebar } from "./sidebar";
 import { SyncScheduler } from "./sync-scheduler";
@@ -34,12 +32,6 @@ import { useAuthGuard } from "./use-auth-guard";
 import { useBooksFixQueueCount, useNavigationGroups } from "./use-navigation-groups";
 import { usePageRoute } from "./use-page-route";
 import { WarehouseFrame } from "./warehouse-frame";
-
-// The overlays are loaded on demand, in the page, once its content is on screen.
-const CommandPalette = dynamic(() => import("@/components/shortcuts").then((module) => module.CommandPalette), { ssr: false });
-const ShortcutsDialog = dynamic(() => import("@/components/shortcuts").then((module) => module.ShortcutsDialog), { ssr: false });
-const OrgProductTour = dynamic(() => import("@/components/shortcuts").then((module) => module.OrgProductTour), { ssr: false });
-const DevModeDialog = dynamic(() => import("@/components/dev-mode-dialog").then((module) => module.DevModeDialog), { ssr: false });
 
 const VERTICAL_ATTRIBUTE = "data-vertical";
 const SCROLL_LOCK_CLASS = "app-shell-scroll-lock";
@@ -90,25 +82,6 @@ function FrameMain({ children }: { children: ReactNode }) {
           </WarehouseGate>
         </RouteGate>
       </SyncScheduler>
-    </>
-  );
-}
-
-/**
- * The frame's seldom-shown overlays, mounted once the page's first picture is
- * on screen. Their own component: the change that mounts them renders this
- * part alone, not the sidebar, top bar and page around it a second time.
- */
-function FrameOverlays() {
-  if (!useAfterFirstPaint()) return null;
-  return (
-    <>
-      <CommandPalette />
-      <ShortcutsDialog />
-      <DevModeDialog />
-      <OrgProductTour />
-      {/* The Android back button has no counterpart in the desktop shell or a browser. */}
-      <NotificationToasts />
     </>
   );
 }

@@ -2,13 +2,15 @@
 
 import { Bell, Keyboard, Search } from "lucide-react";
 
-import { ShortcutKeyCaps, useCommandPaletteStore, useShortcuts, useShortcutsDialogStore } from "@/components/shortcuts";
+import { ShortcutKeyCaps } from "@/components/shortcuts/shortcut-key-caps";
+import { useShortcuts } from "@/components/shortcuts/use-shortcuts";
 import { ThemeToggle } from "@/components/theme-toggle";
 import { AppLink } from "@/components/ui/app-link";
 import { ProductMark } from "@/components/ui/brand";
 import { Button } from "@/components/ui/button";
 import { useDevModeUnlock } from "@/hooks/use-dev-mode";
 import { countBadge, NAV_ROUTES } from "@/lib/frame/app-navigation";
+import { useCommandPaletteStore, useShortcutsDialogStore } from "@/lib/frame/shortcut-stores";
 import { NOTIFICATION_TEXTS } from "@/lib/frame/notifications";
 import { askNotificationPermissionFromClick } from "@/lib/shell/system-notifications";
 

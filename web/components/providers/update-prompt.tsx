@@ -34,6 +34,7 @@ import {
   type UpdatePromptState,
   type VersionInfo,
 } from "@/lib/shell/update-check";
+import { afterNextPaint } from "@/lib/shell/after-paint";
 import { browserIsOffline } from "@/lib/shell/browser-online";
 import { carriedRead } from "@/lib/api/page-carry";
 import { noteCloudReachable, noteCloudUnreachable } from "@/lib/api/api-client";
@@ -205,6 +206,10 @@ function UpdateAvailableDialog({ current, info, onLater }: { current: string; in
  * The native shells' update check: on start, on every change of page and
  * every 6 hours on the same page. A required update blocks the page; an
  * optional one is offered in a dialog, but never while a bill is being made.
+ * Each check waits for the page's first picture: this effect runs before the
+ * frame's first render (the root's effects are flushed before the render
+ * after hydration), and the check's reading of the version document, the
+ * installed version and the schema built to read it would hold the content back.
  */
 export function UpdatePrompt() {
   const pathname = usePathname() ?? "/";
@@ -225,10 +230,11 @@ export function UpdatePrompt() {
         decideUpdatePrompt({ current: installed, info: document[platform], path: pathname, dismissedVersion: readDismissedVersion() }),
       );
     };
-    void check();
+    const cancelFirst = afterNextPaint(() => void check());
     const timer = setInterval(() => void check(), UPDATE_RECHECK_INTERVAL_MS);
     return () => {
       current = false;
+      cancelFirst();
       clearInterval(timer);
     };
   }, [pathname]);

@@ -106,6 +106,8 @@ describe("the contract's schemas, built on first use", () => {
       import("./warehouse-access-contract"),
       import("./warehouse-floor-contract"),
       import("../settings/settings-contract"),
+      // Not the contract, but loaded by every page as well: the store's snapshot reader.
+      import("../offline/local-db-snapshot"),
     ]);
     expect(built).toEqual([]);
 

@@ -4,6 +4,7 @@
 
 import { z } from "zod";
 
+import { lazySchema } from "../contract/lazy-schema";
 import { bytesToBase64 } from "../printing/printer-text";
 
 import {
@@ -19,23 +20,24 @@ export const SHOP_SNAPSHOT_VERSION = 1;
 
 // Only what the store needs to file a record (its key and its organisation) is
 // checked; everything else is carried as it is, so records written by other
-// builds keep their fields.
-const keyedRecordSchema = z.looseObject({ id: z.string(), orgId: z.string() });
-const localRowSchema = z.object({ id: z.string(), orgId: z.string(), data: z.unknown() });
-
-const kvSchema = z.looseObject(
-  Object.fromEntries(SNAPSHOT_STORES.map((store) => [store, z.array(localRowSchema).optional()])),
-);
-
-const snapshotSchema = z.looseObject({
-  version: z.literal(SHOP_SNAPSHOT_VERSION),
-  orgId: z.string(),
-  exportedAt: z.string().optional(),
-  revision: z.number().int().nonnegative().optional(),
-  lastWriteAt: z.string().nullable().optional(),
-  meta: z.looseObject({ orgId: z.string() }).nullable().optional(),
-  outbox: z.array(keyedRecordSchema).optional(),
-  kv: kvSchema.optional(),
+// builds keep their fields. Built on first use: every page loads this module,
+// and few ever read a snapshot back (a restore, a first start on a device).
+const snapshotSchema = lazySchema(() => {
+  const keyedRecordSchema = z.looseObject({ id: z.string(), orgId: z.string() });
+  const localRowSchema = z.object({ id: z.string(), orgId: z.string(), data: z.unknown() });
+  const kvSchema = z.looseObject(
+    Object.fromEntries(SNAPSHOT_STORES.map((store) => [store, z.array(localRowSchema).optional()])),
+  );
+  return z.looseObject({
+    version: z.literal(SHOP_SNAPSHOT_VERSION),
+    orgId: z.string(),
+    exportedAt: z.string().optional(),
+    revision: z.number().int().nonnegative().optional(),
+    lastWriteAt: z.string().nullable().optional(),
+    meta: z.looseObject({ orgId: z.string() }).nullable().optional(),
+    outbox: z.array(keyedRecordSchema).optional(),
+    kv: kvSchema.optional(),
+  });
 });
 
 export function emptySnapshotKv(): Record<SnapshotStoreName, LocalRow[]> {
