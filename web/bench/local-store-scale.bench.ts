@@ -197,10 +197,12 @@ const FIGURES: readonly Figure[] = [
   ["dashboard today (running stock figures, the day's bills)", () => handleLocalApi("/api/v1/shop/dashboard?period=today")],
   ["stock insights, 30 days (offline)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=30")],
   ["stock insights, 90 days (offline)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=90")],
+  // What the insights read of the bills now: a record per day of the window, and the bills of the part of a day it cuts.
+  ["stock insights' sold counts, 90 days (the records kept per day)", () => getLocalDb().soldBetween(SHOP_ORG, MAIN_BRANCH, Date.now() - 90 * 24 * HOUR_MS, Date.now())],
   [
-    "for comparison: the 30 days' bills alone (what the insights read before their kept counts)",
+    "for comparison: the 90 days' bills alone (what the insights read before their kept counts)",
     () => {
-      const since = Date.now() - 30 * 24 * HOUR_MS;
+      const since = Date.now() - 90 * 24 * HOUR_MS;
       return getLocalDb().readRows<JsonObject>("sales", SHOP_ORG, { by: "newest", limit: Number.MAX_SAFE_INTEGER, stop: (sale) => Date.parse(String(sale.createdAt)) < since });
     },
     3,
