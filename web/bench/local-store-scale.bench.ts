@@ -6,8 +6,9 @@
 // passes or fails on nothing. Seeding L takes a few minutes.
 //
 // Run: cd web && npx vitest bench --run bench/local-store-scale.bench.ts
-// LOCAL_BENCH_ONLY=<text> times only the figures whose names hold the text
-// (for example "stock insights,"): the whole table takes the better part of an hour.
+// LOCAL_BENCH_ONLY=<text>[|<text>...] times only the figures whose names hold
+// one of the texts (for example "sold counts|bills alone"): the whole table
+// takes the better part of an hour.
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
@@ -247,7 +248,7 @@ describe("the local store's hot paths at S and L", () => {
         const seeding = performance.now();
         await seed(size);
         console.log(`seeded ${size.name} (${size.items} items, ${size.bills} bills) in ${((performance.now() - seeding) / 1000).toFixed(1)} s`);
-        for (const [name, run, samples] of FIGURES.filter(([name]) => name.includes(process.env.LOCAL_BENCH_ONLY ?? ""))) {
+        for (const [name, run, samples] of FIGURES.filter(([name]) => (process.env.LOCAL_BENCH_ONLY ?? "").split("|").some((text) => name.includes(text)))) {
           loadMs.length = 0;
           const timings = await timeAsyncRuns(() => run(size), samples ?? SAMPLES, samples === 1 ? 0 : 2);
           medians.set(name, [...(medians.get(name) ?? []), loadMs.length > 0 ? medianOf(loadMs) : medianOf(timings)]);
