@@ -6,8 +6,9 @@
 // passes or fails on nothing. Seeding L takes a few minutes.
 //
 // Run: cd web && npx vitest bench --run bench/local-store-scale.bench.ts
-// LOCAL_BENCH_ONLY=<text> times only the figures whose names hold the text
-// (for example "stock insights,"): the whole table takes the better part of an hour.
+// LOCAL_BENCH_ONLY=<text>[|<text>...] times only the figures whose names hold
+// one of the texts (for example "sold counts|bills alone"): the whole table
+// takes the better part of an hour.
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
@@ -197,10 +198,12 @@ const FIGURES: readonly Figure[] = [
   ["dashboard today (running stock figures, the day's bills)", () => handleLocalApi("/api/v1/shop/dashboard?period=today")],
   ["stock insights, 30 days (offline)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=30")],
   ["stock insights, 90 days (offline)", () => handleLocalApi("/api/v1/shop/inventory/analytics?days=90")],
+  // What the insights read of the bills now: a record per day of the window, and the bills of the part of a day it cuts.
+  ["stock insights' sold counts, 90 days (the records kept per day)", () => getLocalDb().soldBetween(SHOP_ORG, MAIN_BRANCH, Date.now() - 90 * 24 * HOUR_MS, Date.now())],
   [
-    "for comparison: the 30 days' bills alone (what the insights read before their kept counts)",
+    "for comparison: the 90 days' bills alone (what the insights read before their kept counts)",
     () => {
-      const since = Date.now() - 30 * 24 * HOUR_MS;
+      const since = Date.now() - 90 * 24 * HOUR_MS;
       return getLocalDb().readRows<JsonObject>("sales", SHOP_ORG, { by: "newest", limit: Number.MAX_SAFE_INTEGER, stop: (sale) => Date.parse(String(sale.createdAt)) < since });
     },
     3,
@@ -245,7 +248,7 @@ describe("the local store's hot paths at S and L", () => {
         const seeding = performance.now();
         await seed(size);
         console.log(`seeded ${size.name} (${size.items} items, ${size.bills} bills) in ${((performance.now() - seeding) / 1000).toFixed(1)} s`);
-        for (const [name, run, samples] of FIGURES.filter(([name]) => name.includes(process.env.LOCAL_BENCH_ONLY ?? ""))) {
+        for (const [name, run, samples] of FIGURES.filter(([name]) => (process.env.LOCAL_BENCH_ONLY ?? "").split("|").some((text) => name.includes(text)))) {
           loadMs.length = 0;
           const timings = await timeAsyncRuns(() => run(size), samples ?? SAMPLES, samples === 1 ? 0 : 2);
           medians.set(name, [...(medians.get(name) ?? []), loadMs.length > 0 ? medianOf(loadMs) : medianOf(timings)]);
