@@ -24,7 +24,7 @@ const NAVIGATE_NOTING_WHEN = `window.__leavingForNavigation = true;
   const now = performance.now();
   const recent = performance.getEntriesByType("resource")
     .filter((entry) => entry.name.startsWith("http") && (entry.responseEnd === 0 || entry.responseEnd > now - 2000))
-    .map((entry) => new URL(entry.name).pathname.replace(/^\/api(\/v1)?/, "") + " -" + Math.round(now - entry.startTime) + (entry.responseEnd > 0 ? "..-" + Math.round(now - entry.responseEnd) : "..open"));
+    .map((entry) => new URL(entry.name).pathname.replace(/^\\/api(\\/v1)?/, "") + " -" + Math.round(now - entry.startTime) + (entry.responseEnd > 0 ? "..-" + Math.round(now - entry.responseEnd) : "..open"));
   window.__VANTREL__.core.invoke("navigate_bundled_path", { path: args[0] }).catch(() => undefined);
   return { at, recent: recent.join(", ") };`;
 
