@@ -44,6 +44,7 @@ import { relay as passingRelay } from "../tests/e2e/relay.mjs";
 import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
 import { OWNER } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
+import { tracePageChange } from "./page-trace.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
 const ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
@@ -341,6 +342,18 @@ async function whenInPage(program, what, predicate, limitMs) {
     if (seen) return seen.at;
     await sleep(100);
   }
+}
+
+// SCALE_TRACE=1: each timed page change also prints where its time went (bench/page-trace.mjs).
+const TRACE = process.env.SCALE_TRACE === "1";
+
+/** A timed page change; with SCALE_TRACE, where its time went. */
+async function tracedChange(program, page) {
+  if (!TRACE) return changePage(program, page);
+  const [name, path, ready] = page;
+  return tracePageChange(program.shell, program.shop.home, `${program.shop.size} ${name}`, path, (started) =>
+    whenInPage(program, `the ${name}`, ready, LIMIT.step - (Date.now() - started)),
+  );
 }
 
 async function changePage(program, [name, path, ready]) {
@@ -820,7 +833,7 @@ async function measureRound(context, shop, round) {
       await surface(stub, "DELETE", "/requests");
       await take(pageFigure(page), "ms", async (add) => {
         for (let index = 0; index < changes; index += 1) {
-          add(await changePage(program, page));
+          add(await tracedChange(program, page));
           calls.changes += 1;
         }
       });

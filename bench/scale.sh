@@ -17,6 +17,8 @@
 #   SCALE_BILLS, SCALE_PAGE_CHANGES, SCALE_OFFLINE_BILLS   how many (default 20, 100, 50)
 #   SCALE_PRINTS            bills printed on each paper (80 mm, A4), a print's figure the median of them (default 5)
 #   SCALE_PAGE_ROUNDS       changes to each page, a page change's figure the median of them (default 5)
+#   SCALE_TRACE=1           each timed page change also prints where its time went (the document's steps and calls,
+#                           the network process's CPU and file I/O, the device store's database files and log)
 #   SCALE_ONLY=pages        after the first sign-in only the bills and the page changes (with the stub's
 #                           time on each page's calls), in rounds; SCALE_BILLS=0 leaves the bills out too
 #   SCALE_USABLE_LIMIT_S, SCALE_CATALOGUE_LIMIT_S, SCALE_STEP_LIMIT_S, SCALE_BILLS_LIMIT_S, SCALE_PAGE_CHANGES_LIMIT_S,

@@ -41,11 +41,18 @@ MessageText::MessageText(std::string text) {
 
 Lane lane_of_call(std::string_view command, std::string_view args_text) {
   static constexpr std::string_view kStorage[] = {
-      "persist_shop_db", "save_shop_db",       "append_shop_changes", "load_shop_db",
-      "list_shop_orgs",  "save_native_tokens", "load_native_tokens",  "clear_native_tokens",
+      "persist_shop_db", "save_shop_db", "append_shop_changes", "load_shop_db", "list_shop_orgs",
   };
   for (auto name : kStorage) {
     if (command == name) return Lane{Lane::Kind::kStorage, {}};
+  }
+  static constexpr std::string_view kTokens[] = {
+      "save_native_tokens",
+      "load_native_tokens",
+      "clear_native_tokens",
+  };
+  for (auto name : kTokens) {
+    if (command == name) return Lane{Lane::Kind::kTokens, {}};
   }
   if (command == "print_raw_tcp") {
     return Lane{Lane::Kind::kPrint,

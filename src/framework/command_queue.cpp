@@ -113,6 +113,9 @@ void CommandLanes::post(const Lane& lane, std::function<void()> job) {
     case Lane::Kind::kStorage:
       storage_.post(std::move(job));
       return;
+    case Lane::Kind::kTokens:
+      tokens_.post(std::move(job));
+      return;
     case Lane::Kind::kPrint:
       print_.post(lane.destination, std::move(job));
       return;
@@ -122,12 +125,14 @@ void CommandLanes::post(const Lane& lane, std::function<void()> job) {
 void CommandLanes::drain() {
   // A job of one lane never posts to another, so one pass suffices.
   storage_.drain();
+  tokens_.drain();
   print_.drain();
   short_.drain();
 }
 
 void CommandLanes::drain_for_exit() {
   storage_.drain();
+  tokens_.drain();
   short_.drain();
 }
 

@@ -76,7 +76,8 @@ class KeyedQueues {
 struct Lane {
   enum class Kind {
     kShort,    // everything quick: one serial worker
-    kStorage,  // the shop snapshot and the token file: one serial worker, arrival order
+    kStorage,  // the shop snapshot: one serial worker, arrival order
+    kTokens,   // the token file: one serial worker, arrival order
     kPrint,    // one serial queue per destination
   };
   Kind kind = Kind::kShort;
@@ -95,7 +96,7 @@ class CommandLanes {
   void post(const Lane& lane, std::function<void()> job);
   // Blocks until every job posted before this call has run.
   void drain();
-  // What must finish before the program ends: the storage and short
+  // What must finish before the program ends: the storage, token and short
   // commands posted before this call (a save in flight reaches the disk).
   // Print jobs are not waited for: a printer or scheduler that stalls would
   // hold the program open long after its window closed.
@@ -104,6 +105,11 @@ class CommandLanes {
  private:
   CommandQueue short_;
   CommandQueue storage_;
+  // Every page start reads the session's tokens before it asks the server
+  // anything: the read must not queue behind a save of the shop, which at
+  // a large shop (or behind a fold holding the copy's write lock) takes
+  // seconds.
+  CommandQueue tokens_;
   KeyedQueues print_;
 };
 

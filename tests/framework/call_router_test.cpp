@@ -193,7 +193,7 @@ TEST_F(CallRouterTest, DeepMessagesAreRefusedAndNothingOfThemIsReadBeforeTheChec
             "from app");
 }
 
-TEST(CallLanes, StorageInOneLanePrintingByDestinationTheRestShort) {
+TEST(CallLanes, StorageAndTokensEachInOneLanePrintingByDestinationTheRestShort) {
   using Kind = Lane::Kind;
   struct Case {
     std::string command;
@@ -206,9 +206,9 @@ TEST(CallLanes, StorageInOneLanePrintingByDestinationTheRestShort) {
       {"load_shop_db", "{}", {Kind::kStorage, ""}},
       {"persist_shop_db", "{}", {Kind::kStorage, ""}},
       {"list_shop_orgs", "{}", {Kind::kStorage, ""}},
-      {"save_native_tokens", "{}", {Kind::kStorage, ""}},
-      {"load_native_tokens", "{}", {Kind::kStorage, ""}},
-      {"clear_native_tokens", "{}", {Kind::kStorage, ""}},
+      {"save_native_tokens", "{}", {Kind::kTokens, ""}},
+      {"load_native_tokens", "{}", {Kind::kTokens, ""}},
+      {"clear_native_tokens", "{}", {Kind::kTokens, ""}},
       {"print_raw_tcp",
        R"({"dataBase64":"AA==","host":"10.0.0.9","port":9100})",
        {Kind::kPrint, "tcp:10.0.0.9:9100"}},

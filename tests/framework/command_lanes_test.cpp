@@ -1,6 +1,7 @@
 // The lanes commands run on, with the real command handler behind the real
 // router: a printer that never reads holds up no save, a large save holds up
-// no short command, and each lane keeps its calls in order.
+// no short command and no read of the tokens, and each lane keeps its calls
+// in order.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -108,6 +111,20 @@ class LaneHarness {
 
   const fs::path& scratch() const { return scratch_.path(); }
 
+  // Holds `lane` with a job of its own until the answer is called (at the
+  // latest after 10 s, so that a call stuck behind it fails the test rather
+  // than hanging it).
+  std::function<void()> hold(const Lane& lane) {
+    auto release = std::make_shared<std::promise<void>>();
+    auto held = std::make_shared<std::promise<void>>();
+    lanes_->post(lane, [released = release->get_future().share(), held] {
+      held->set_value();
+      released.wait_for(std::chrono::seconds(10));
+    });
+    held->get_future().wait();
+    return [release] { release->set_value(); };
+  }
+
  private:
   static context::CallOrigin origin() {
     return {context::CallOrigin::Kind::kLocal, "vantrel://app.localhost/", "main", "main", 1};
@@ -175,6 +192,25 @@ TEST(CommandLanes, AShortCommandAnswersDuringALargeSave) {
   EXPECT_LT(dir->order, save->order);
   EXPECT_LT(save->order, orgs->order);
   EXPECT_LT(orgs->order, load->order);
+}
+
+TEST(CommandLanes, TheTokensAnswerWhileTheShopCopyIsBusy) {
+  LaneHarness lanes;
+  // The shop's copy busy: a save of a large shop, or an append waiting for a
+  // fold's write lock, holds its lane for seconds. A page's start reads the
+  // tokens before it asks the server anything, and must not wait for it.
+  auto release = lanes.hold(Lane{Lane::Kind::kStorage, {}});
+  auto orgs = lanes.call("list_shop_orgs", "{}");
+  auto saved = lanes.call("save_native_tokens", R"({"payload":"{\"t\":1}"})");
+  auto loaded = lanes.call("load_native_tokens", "{}");
+  ASSERT_TRUE(saved->answer.wait());
+  // The tokens keep their own order: the load sees the save.
+  EXPECT_EQ(loaded->answer.wait().value(), "{\"t\":1}");
+  EXPECT_EQ(orgs->answer.count(), 0u) << "the tokens waited for the shop's copy";
+  release();
+  ASSERT_TRUE(orgs->answer.wait());
+  EXPECT_LT(saved->order, loaded->order);
+  EXPECT_LT(loaded->order, orgs->order);
 }
 
 TEST(CommandLanes, EachKeyInOrderKeysSideBySide) {

@@ -66,6 +66,7 @@ import {
   type ShopChanges,
 } from "./local-db-shell-changes";
 import { currentPageLifeId } from "./page-life";
+import { markPageStep } from "../shell/page-marks";
 import { priceWord } from "./item-search-words";
 import { applyItemChange, stockSnapshotOfTallies, stockTotalsOfTallies, type StockTallies } from "./stock-figures";
 import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
@@ -1864,6 +1865,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   private openConnection(factory: IDBFactory, onCreated?: () => void): Promise<IDBDatabase> {
     return new Promise((resolve, reject) => {
+      markPageStep("store-asked");
       const request = factory.open(this.name, LOCAL_DB_VERSION);
       request.onupgradeneeded = (event) => {
         if (event.oldVersion === 0) onCreated?.();
@@ -1892,6 +1894,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
         // Another tab (or our own repair) deleting or upgrading the database
         // must not wait on a connection this operation no longer needs.
         db.onversionchange = () => db.close();
+        markPageStep("store-opened");
         resolve(db);
       };
       request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));

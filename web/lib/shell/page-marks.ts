@@ -10,6 +10,8 @@ export const PAGE_MARK_PREFIX = "page:";
 /** The steps of a page life's start, in their usual order. */
 export type PageStep =
   | "hydrated"
+  | "store-asked"
+  | "store-opened"
   | "token-read"
   | "session-confirmed"
   | "frame-shown"
