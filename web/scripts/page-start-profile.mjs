@@ -7,7 +7,11 @@
 // and the JavaScript's own time by source module and by function. Build the
 // export with VANTREL_WEB_SOURCE_MAPS=1 to name the modules and functions.
 //
-//   node scripts/page-start-profile.mjs [--port 8855] [--slowdown 4] [--rounds 3] [--top 25] [--renders] [--export DIR] [path ...]
+//   node scripts/page-start-profile.mjs [--port 8855] [--slowdown 4] [--rounds 3] [--top 25] [--renders] [--settle MS] [--export DIR] [path ...]
+//
+// --settle MS (with --renders) goes on counting renders for MS after the
+// content: what the page renders again once its content is up costs a page
+// change as much.
 //
 // The stub server (stub-server/dist, `node stub-server/scripts/build-if-stale.mjs`)
 // is started on the port the export was built for (web/out/server-origin.txt).
@@ -34,6 +38,7 @@ const positional = process.argv
   .filter((arg, i, all) => !arg.startsWith("--") && !(all[i - 1]?.startsWith("--") && !FLAGS.has(all[i - 1])));
 const SLOWDOWN = Number(option("slowdown", "4"));
 const RENDERS = process.argv.includes("--renders");
+const SETTLE_MS = Number(option("settle", "0"));
 const ROUNDS = Number(option("rounds", "3"));
 const TOP = Number(option("top", "25"));
 const PAGES = positional.length
@@ -65,12 +70,13 @@ const PROBE = `(() => {
 // production build also calls at each commit, notes every component that
 // rendered in each commit up to the content (mounted or rendered again), the
 // way the developer tools tell a render from a bail-out.
-const RENDER_CENSUS = `(() => {
+const RENDER_CENSUS = (settleMs) => `(() => {
   const fns = [];
   const index = new Map();
   const log = [];
   let commits = 0;
   const times = [];
+  let contentAt = null;
   const TYPED = new Set([0, 1, 11, 14, 15]);
   const note = (fiber, kind) => {
     if (!TYPED.has(fiber.tag)) return;
@@ -97,14 +103,16 @@ const RENDER_CENSUS = `(() => {
     supportsFiber: true, isDisabled: false, renderers: new Map(),
     inject() { return 1; }, checkDCE() {}, onCommitFiberUnmount() {}, onPostCommitFiberRoot() {}, onScheduleFiberRoot() {},
     onCommitFiberRoot(id, root) {
-      if (performance.getEntriesByName("probe:content").length > 0) return;
+      const content = performance.getEntriesByName("probe:content")[0];
+      if (content && performance.now() > content.startTime + ${settleMs}) return;
+      if (content && contentAt === null) contentAt = commits;
       commits += 1;
       times.push(Math.round(performance.now()));
       const current = root.current;
       if (current.alternate) update(current, false); else { mount(current.child); }
     },
   };
-  window.__renderCensus = { fns, log, commits: () => commits, times };
+  window.__renderCensus = { fns, log, commits: () => commits, times, contentAt: () => contentAt };
 })();`;
 
 const CATEGORIES = [
@@ -250,6 +258,7 @@ async function printRenderCensus(cdp, target) {
   const log = await read("function () { return this.log; }");
   const commits = await read("function () { return this.commits(); }");
   const times = await read("function () { return this.times; }");
+  const contentAt = await read("function () { return this.contentAt(); }");
   const { result: fnArray } = await cdp.send("Runtime.callFunctionOn", { objectId: census.objectId, functionDeclaration: "function () { return this.fns; }" });
   const { result: items } = await cdp.send("Runtime.getProperties", { objectId: fnArray.objectId, ownProperties: true });
   const names = [];
@@ -275,7 +284,8 @@ async function printRenderCensus(cdp, target) {
     counts.commits.add(commit);
     perComponent.set(key, counts);
   }
-  console.log(`\n----- renders up to the content of ${target}: ${commits} commits, at ${times.join(", ")} ms from the document's start`);
+  const upTo = SETTLE_MS > 0 ? `the content and ${SETTLE_MS} ms after it (commits from #${(contentAt ?? commits) + 1} after the content)` : "the content";
+  console.log(`\n----- renders up to ${upTo} of ${target}: ${commits} commits, at ${times.join(", ")} ms from the document's start`);
   console.log(`  per commit (mounted / rendered again): ${[...perCommit.entries()].map(([c, r]) => `#${c} ${r.mount}/${r.again + r.origin}`).join(", ")}`);
   for (const [c, r] of perCommit) if (r.origins.length) console.log(`  commit #${c} began at: ${r.origins.join("; ")}`);
   const twice = [...perComponent.entries()].filter(([, c]) => c.again > 0).sort((a, b) => b[1].again - a[1].again);
@@ -297,7 +307,7 @@ async function main() {
     const context = await browser.newContext({ userAgent: SHELL_USER_AGENT, viewport: { width: 1366, height: 850 } });
     await context.addInitScript({ path: path.join(webRoot, "e2e/fake-bridge.js") });
     await context.addInitScript(PROBE);
-    if (RENDERS) await context.addInitScript(RENDER_CENSUS);
+    if (RENDERS) await context.addInitScript(RENDER_CENSUS(SETTLE_MS));
     const page = await context.newPage();
     await page.goto(`${exportOrigin}/login/`);
     await page.fill('input[name="email"]', OWNER.email);
@@ -330,7 +340,10 @@ async function main() {
         await page.waitForURL((url) => url.pathname.startsWith(target.split("?")[0]));
         await page.waitForFunction(() => performance.getEntriesByName("probe:content").length > 0, null, { timeout: 60000 });
         const events = JSON.parse((await browser.stopTracing()).toString("utf8")).traceEvents;
-        if (RENDERS && round === 0) await printRenderCensus(cdp, target);
+        if (RENDERS && round === 0) {
+          if (SETTLE_MS > 0) await page.waitForTimeout(SETTLE_MS);
+          await printRenderCensus(cdp, target);
+        }
         await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
         await cdp.detach().catch(() => {});
 

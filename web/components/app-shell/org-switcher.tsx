@@ -2,14 +2,16 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { Building2, Check, ChevronsUpDown, Loader2, Plus } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { type ComponentProps, useEffect, useRef, useState } from "react";
 
 import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsaved-changes";
 import { Button } from "@/components/ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
 import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
-import { clearActiveBranch, readOrganizationList, useAuthStore } from "@/lib/session/auth-store";
+import { keptSharedAnswer } from "@/lib/api/shared-reads";
+import { clearActiveBranch, ORGANIZATION_LIST_PATH, readOrganizationList, useAuthStore } from "@/lib/session/auth-store";
 import {
+  firstOrgFacts,
   NEW_ORGANIZATION_ROUTE,
   ORG_SWITCH_PATH,
   ORG_SWITCHER_TEXTS,
@@ -17,6 +19,7 @@ import {
   orgRowDetail,
   orgSwitcherIsLabelOnly,
   orgSwitcherLabel,
+  sameOrgListFacts,
   sessionOrgFacts,
   switchOutcome,
   type OrgListFacts,
@@ -45,8 +48,14 @@ export function OrgSwitcher() {
   const replace = useReplaceRoute();
   const navigate = useGuardedNavigate();
   const run = useGuardedRun();
-  const [facts, setFacts] = useState<OrgListFacts>(() => sessionOrgFacts(user));
+  // The list an earlier page kept is drawn in the first render, and an answer
+  // equal to what is drawn changes nothing: the list's read no longer renders
+  // the switcher again on every page.
+  const [facts, setFacts] = useState<OrgListFacts>(() => firstOrgFacts(user, keptSharedAnswer(ORGANIZATION_LIST_PATH)?.value));
   const [open, setOpen] = useState(false);
+  // The menu mounts on the first press: mounted with the page, its positioning
+  // helper took the button as its anchor in an update of its own on every page.
+  const [menuMounted, setMenuMounted] = useState(false);
   const [switching, setSwitching] = useState(false);
 
   // The server's list replaces the session's rows whenever the organisation changes, or is renamed (then read
@@ -61,7 +70,7 @@ export function OrgSwitcher() {
     void readOrganizationList(renamed)
       .then((answer) => {
         const listed = orgListFacts(answer);
-        if (!cancelled && listed) setFacts(listed);
+        if (!cancelled && listed) setFacts((current) => (sameOrgListFacts(current, listed) ? current : listed));
       })
       .catch(() => undefined);
     return () => {
@@ -111,54 +120,69 @@ export function OrgSwitcher() {
     });
   };
 
+  const button = (props: ComponentProps<typeof Button> & { "data-state"?: string }) => (
+    <Button variant="ghost" data-testid="org-switcher" data-tour="org-switcher" className="min-w-0 max-w-[14rem] justify-between gap-2 px-2" {...props}>
+      <Building2 className="text-neutral-500" aria-hidden />
+      <span className="truncate font-semibold">{label}</span>
+      <ChevronsUpDown className="text-neutral-400" aria-hidden />
+    </Button>
+  );
+
   return (
     <>
-      <Popover open={open} onOpenChange={setOpen}>
-        <PopoverTrigger asChild>
-          <Button variant="ghost" data-testid="org-switcher" data-tour="org-switcher" className="min-w-0 max-w-[14rem] justify-between gap-2 px-2">
-            <Building2 className="text-neutral-500" aria-hidden />
-            <span className="truncate font-semibold">{label}</span>
-            <ChevronsUpDown className="text-neutral-400" aria-hidden />
-          </Button>
-        </PopoverTrigger>
-        <PopoverContent align="start" className="w-72 p-2">
-          <p className="px-2 py-1 text-xs font-semibold text-neutral-500">{ORG_SWITCHER_TEXTS.heading(facts.rows.length, facts.max)}</p>
-          <ul className="flex flex-col gap-0.5">
-            {facts.rows.map((row) => (
-              <li key={row.id}>
-                <button
-                  type="button"
-                  disabled={switching}
-                  onClick={() => pick(row)}
-                  className={cn(
-                    "flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-neutral-100 disabled:opacity-50 dark:hover:bg-neutral-800",
-                    row.id === activeId && "bg-neutral-100 dark:bg-neutral-800",
-                  )}
-                >
-                  <span className="min-w-0 flex-1">
-                    <span className="block truncate font-medium">{row.name}</span>
-                    <span className="block truncate text-xs text-neutral-500">{orgRowDetail(row)}</span>
-                  </span>
-                  {row.id === activeId ? <Check className="size-4" aria-hidden /> : null}
-                </button>
-              </li>
-            ))}
-          </ul>
-          {facts.canCreateMore ? (
-            <button
-              type="button"
-              onClick={() => {
-                setOpen(false);
-                navigate(NEW_ORGANIZATION_ROUTE);
-              }}
-              className="mt-1 flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-sm font-medium hover:bg-neutral-100 dark:hover:bg-neutral-800"
-            >
-              <Plus className="size-4" aria-hidden />
-              {ORG_SWITCHER_TEXTS.newOrganization}
-            </button>
-          ) : null}
-        </PopoverContent>
-      </Popover>
+      {menuMounted ? (
+        <Popover open={open} onOpenChange={setOpen}>
+          <PopoverTrigger asChild>{button({})}</PopoverTrigger>
+          <PopoverContent align="start" className="w-72 p-2">
+            <p className="px-2 py-1 text-xs font-semibold text-neutral-500">{ORG_SWITCHER_TEXTS.heading(facts.rows.length, facts.max)}</p>
+            <ul className="flex flex-col gap-0.5">
+              {facts.rows.map((row) => (
+                <li key={row.id}>
+                  <button
+                    type="button"
+                    disabled={switching}
+                    onClick={() => pick(row)}
+                    className={cn(
+                      "flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-neutral-100 disabled:opacity-50 dark:hover:bg-neutral-800",
+                      row.id === activeId && "bg-neutral-100 dark:bg-neutral-800",
+                    )}
+                  >
+                    <span className="min-w-0 flex-1">
+                      <span className="block truncate font-medium">{row.name}</span>
+                      <span className="block truncate text-xs text-neutral-500">{orgRowDetail(row)}</span>
+                    </span>
+                    {row.id === activeId ? <Check className="size-4" aria-hidden /> : null}
+                  </button>
+                </li>
+              ))}
+            </ul>
+            {facts.canCreateMore ? (
+              <button
+                type="button"
+                onClick={() => {
+                  setOpen(false);
+                  navigate(NEW_ORGANIZATION_ROUTE);
+                }}
+                className="mt-1 flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-sm font-medium hover:bg-neutral-100 dark:hover:bg-neutral-800"
+              >
+                <Plus className="size-4" aria-hidden />
+                {ORG_SWITCHER_TEXTS.newOrganization}
+              </button>
+            ) : null}
+          </PopoverContent>
+        </Popover>
+      ) : (
+        // Until then the button says what the menu's trigger says; its press (a click, Enter or Space) opens the menu.
+        button({
+          "aria-haspopup": "dialog",
+          "aria-expanded": false,
+          "data-state": "closed",
+          onClick: () => {
+            setMenuMounted(true);
+            setOpen(true);
+          },
+        })
+      )}
       {switching ? <SwitchingOverlay /> : null}
     </>
   );

@@ -6,7 +6,7 @@ import { useCashierMode } from "@/components/cashier";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { attendanceNavRights, buildNavigationGroups, type NavigationGroups } from "@/lib/frame/app-navigation";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { useBooksStatus } from "@/lib/books/use-books-status";
+import { useBooksFixQueueCountOf } from "@/lib/books/use-books-status";
 import { isModuleEnabled } from "@/lib/access/module-catalog";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { isRouteAllowed } from "@/lib/access/route-guard";
@@ -16,9 +16,7 @@ import { useRouteGuardState } from "@/lib/session/route-guard-store";
 export function useBooksFixQueueCount(): number {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const accountsOn = useAuthStore((state) => isModuleEnabled(state.enabledModules, "accounts"));
-  const query = useBooksStatus(orgId, accountsOn);
-  const count = query.data?.fixQueueCount;
-  return typeof count === "number" && Number.isFinite(count) ? count : 0;
+  return useBooksFixQueueCountOf(orgId, accountsOn);
 }
 
 /** The navigation of the live session: core, modules and tools, under the current branch key. */

@@ -11,6 +11,12 @@ import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let query = new URLSearchParams();
+/** The routes the page opened. */
+let pushed: string[] = [];
+/** Renders of the preview. */
+let previewRenders = 0;
+/** The form's save callback, as the page hands it. */
+let saved: (sale: { id: string }, doc: InvoiceDoc) => Promise<void> | void = () => undefined;
 const router = { push: () => undefined, replace: () => undefined };
 /** The view of each render of the form, in order. */
 let formRenders: string[] = [];
@@ -27,18 +33,27 @@ vi.mock("next/navigation", () => ({
   useRouter: () => router,
 }));
 vi.mock("@/components/app-shell/use-app-route", () => {
-  const push = () => undefined;
+  const push = (target: string) => pushed.push(target);
   return { usePushRoute: () => push };
 });
+// A desktop shell: opening the saved bill's page loads a new page.
+vi.mock("@/lib/shell/native-bridge", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/shell/native-bridge")>()),
+  bundledRouteChangeLoadsPage: () => true,
+}));
 vi.mock("@/components/invoices/receipt-print", () => ({ prepareBillPrinting: () => undefined }));
 vi.mock("@/components/invoices/full-size-preview", () => ({ FullSizePreviewButton: () => null }));
 vi.mock("@/components/invoices/invoice-preview", () => ({
   invoicePreviewChoice: () => "thermal",
-  InvoicePreview: ({ invoice }: { invoice: InvoiceDoc }) => <output data-testid="preview">{invoice.orgName}</output>,
+  InvoicePreview: ({ invoice }: { invoice: InvoiceDoc }) => {
+    previewRenders += 1;
+    return <output data-testid="preview">{invoice.orgName}</output>;
+  },
 }));
 vi.mock("./billing-form", () => ({
-  BillingForm: ({ view, onDraft }: { view: string; onDraft: (doc: InvoiceDoc) => void }) => {
+  BillingForm: ({ view, onDraft, onSaved }: { view: string; onDraft: (doc: InvoiceDoc) => void; onSaved: (...args: unknown[]) => Promise<void> | void }) => {
     formRenders.push(view);
+    saved = (sale, doc) => onSaved(sale, doc, null, { print: true, kot: null });
     reportDraft = (number) => onDraft(draftNamed(number));
     // As the form does: its draft reported once it has mounted.
     useEffect(() => onDraft(draftNamed("B-1")), [onDraft]);
@@ -47,6 +62,7 @@ vi.mock("./billing-form", () => ({
 }));
 
 const { NewBillPage } = await import("./new-bill-page");
+const { PAGE_LEAVE_GRACE_MS } = await import("./use-checkout");
 const { BILL_EDITOR_STORAGE_KEYS, BILL_EDITOR_TEXTS } = await import("@/lib/billing/bill-editor");
 const { ToastProvider } = await import("@/components/providers/toast-provider");
 const { useAuthStore } = await import("@/lib/session/auth-store");
@@ -54,6 +70,8 @@ const { useAuthStore } = await import("@/lib/session/auth-store");
 beforeEach(() => {
   query = new URLSearchParams();
   formRenders = [];
+  pushed = [];
+  previewRenders = 0;
 });
 
 afterEach(() => {
@@ -112,5 +130,29 @@ describe("the new-bill page", () => {
     await act(async () => useAuthStore.setState({ activeOrganizationName: "Test Traders", activeOrgSettings: { shop: {} } }));
     expect(formRenders).toEqual(["full"]);
     page.unmount();
+  });
+
+  it("keeps the printed bill in the preview while its page opens, not the cleared editor's, and the print's own changes do not draw it again", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    try {
+      const page = await openPage();
+      await act(async () => reportDraft("B-1 with a line"));
+      const renders = previewRenders;
+      await act(async () => {
+        const printed = saved({ id: "sale-1" }, draftNamed("B-1 with a line"));
+        // The editor clears as the print starts.
+        reportDraft("the next bill");
+        await printed;
+      });
+      expect(pushed).toEqual(["/shop/b/_/invoices/sale-1"]);
+      expect(page.container.querySelector("[data-testid=preview]")?.textContent).toBe("B-1 with a line");
+      expect(previewRenders).toBe(renders);
+      // Still here after the grace (the page did not go): the editor's bill is shown.
+      await act(async () => vi.advanceTimersByTime(PAGE_LEAVE_GRACE_MS));
+      expect(page.container.querySelector("[data-testid=preview]")?.textContent).toBe("the next bill");
+      page.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

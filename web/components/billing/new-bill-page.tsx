@@ -2,7 +2,7 @@
 // The new-bill page of a branch ("invoices/new", "invoices/retail/new"): the
 // view to open, retail bill access, and the editor beside its live preview.
 import { useRouter, useSearchParams } from "next/navigation";
-import { memo, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { memo, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
@@ -23,7 +23,7 @@ import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 import { bundledRouteChangeLoadsPage } from "@/lib/shell/native-bridge";
 
 import { BillingForm } from "./billing-form";
-import type { SavedOptions } from "./use-checkout";
+import { PAGE_LEAVE_GRACE_MS, type SavedOptions } from "./use-checkout";
 
 /** The saved bill's own id, whose page the full view opens after printing. */
 function savedBillId(sale: SavedSale): string | null {
@@ -61,6 +61,15 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
     chooseBillingView(mode, readLocal(BILL_EDITOR_STORAGE_KEYS.billingView), defaultBillingViewOf(orgSettings)),
   );
   const [draft, setDraft] = useState<InvoiceDoc | null>(null);
+  // Once a printed bill's page is to open, the preview keeps the bill that
+  // printed: the cleared editor's draft would be drawn (an A4 page fitted
+  // again) for a page that goes. Still here after the grace, it shows it.
+  const leaving = useRef(false);
+  const latestDraft = useRef<InvoiceDoc | null>(null);
+  const showDraft = useCallback((doc: InvoiceDoc) => {
+    latestDraft.current = doc;
+    if (!leaving.current) setDraft(doc);
+  }, []);
   const { shopPath } = useShopBranchKey();
   const pushRoute = usePushRoute();
   const { printInvoice, PrintLayer } = useInvoicePrint({ invoice: null, invoiceKind: kind });
@@ -78,10 +87,16 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   const onSaved = useCallback((sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => {
     const { view, printInvoice, pushRoute, shopPath } = current.current;
     if (view !== "full" || !options.print) return;
+    const id = savedBillId(sale);
+    if (id !== null && bundledRouteChangeLoadsPage()) leaving.current = true;
     const printed = printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) });
     void printed.then(() => {
-      const id = savedBillId(sale);
       if (id !== null) pushRoute(shopPath(`/invoices/${encodeURIComponent(id)}`));
+      if (!leaving.current) return;
+      setTimeout(() => {
+        leaving.current = false;
+        setDraft(latestDraft.current);
+      }, PAGE_LEAVE_GRACE_MS);
     });
     return printed;
   }, []);
@@ -103,6 +118,19 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
     setView(chooseBillingView(mode, readLocal(BILL_EDITOR_STORAGE_KEYS.billingView), defaultBillingViewOf(orgSettings)));
   }, [mode, orgSettings]);
 
+  // Drawn for a new draft or template only, not for the print layer's changes around it.
+  const preview = useMemo(
+    () => (
+      <aside aria-label={BILL_EDITOR_TEXTS.preview} className="flex w-full min-w-0 flex-col items-end gap-2 lg:w-[360px]">
+        {draft && template && invoicePreviewChoice(draft, template) === "gst-a4" ? <FullSizePreviewButton invoice={draft} template={template} /> : null}
+        <div className="w-full min-w-0" data-testid="bill-preview">
+          {draft ? <InvoicePreview invoice={draft} template={template} compact /> : null}
+        </div>
+      </aside>
+    ),
+    [draft, template],
+  );
+
   const changeView = useCallback((next: BillingView) => {
     writeLocal(BILL_EDITOR_STORAGE_KEYS.billingView, next);
     setView(next);
@@ -116,7 +144,7 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
           view={view}
           onViewChange={changeView}
           initialKind={kind}
-          onDraft={setDraft}
+          onDraft={showDraft}
           editId={editId}
           duplicateId={editId ? null : duplicateId}
           onSaved={onSaved}
@@ -124,12 +152,7 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
           leavesAfterPrint={leavesAfterPrint}
         />
       </div>
-      <aside aria-label={BILL_EDITOR_TEXTS.preview} className="flex w-full min-w-0 flex-col items-end gap-2 lg:w-[360px]">
-        {draft && template && invoicePreviewChoice(draft, template) === "gst-a4" ? <FullSizePreviewButton invoice={draft} template={template} /> : null}
-        <div className="w-full min-w-0" data-testid="bill-preview">
-          {draft ? <InvoicePreview invoice={draft} template={template} compact /> : null}
-        </div>
-      </aside>
+      {preview}
       <PrintLayer />
     </main>
   );

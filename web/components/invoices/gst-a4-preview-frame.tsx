@@ -23,19 +23,30 @@ export function GstA4PreviewFrame({ html, previewScale = "fit" }: GstA4PreviewFr
     const frame = frameRef.current;
     if (!frame) return;
     const parent = frame.parentElement;
+    // The sizes the last fit left: the observer's word that one of them is
+    // what it is now (as its first word always is) asks for no fit again.
+    let fitted = "";
+    const sizes = (): string => `${parent?.clientWidth ?? ""}:${frame.offsetWidth}:${frame.offsetHeight}`;
     const refit = (): void => {
       applyGstA4Scale(frame, 1);
       fillGstA4Page(frame);
       const panel = parent?.clientWidth ?? Number.POSITIVE_INFINITY;
       applyGstA4Scale(frame, gstA4PreviewScale(panel, previewScale), panel);
+      fitted = sizes();
     };
     const beforePrint = (): void => {
       applyGstA4Scale(frame, 1);
       fillGstA4Page(frame);
+      fitted = "";
     };
     refit();
     const frameId = requestAnimationFrame(refit);
-    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => refit());
+    const observer =
+      typeof ResizeObserver === "undefined"
+        ? null
+        : new ResizeObserver(() => {
+            if (sizes() !== fitted) refit();
+          });
     observer?.observe(frame);
     if (previewScale === "fit" && parent) observer?.observe(parent);
     const printMedia = window.matchMedia?.("print");

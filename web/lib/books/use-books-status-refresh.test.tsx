@@ -9,17 +9,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useSyncStore } from "../offline/sync-store";
 
-const reading = vi.hoisted(() => ({ unpostedSales: 0, reads: 0 }));
+const reading = vi.hoisted(() => ({ unpostedSales: 0, fixQueueCount: 0, reads: 0 }));
 
 vi.mock("../offline/books-status", () => ({
   readBooksStatus: vi.fn(async () => {
     reading.reads += 1;
-    return { status: { unpostedBooks: { unpostedSales: reading.unpostedSales } }, source: "server", error: null };
+    return { status: { unpostedBooks: { unpostedSales: reading.unpostedSales }, fixQueueCount: reading.fixQueueCount }, source: "server", error: null };
   }),
   readBooksStatusCache: vi.fn(() => null),
 }));
 
-import { useBooksStatus } from "./use-books-status";
+import { useBooksFixQueueCountOf, useBooksStatus } from "./use-books-status";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -41,6 +41,7 @@ function outbox(pending: number, stuck: number) {
 
 beforeEach(() => {
   reading.reads = 0;
+  reading.fixQueueCount = 0;
   shown = undefined;
   root = createRoot(document.createElement("div"));
 });
@@ -107,5 +108,34 @@ describe("the books status beside the outbox", () => {
     await nextPage(1);
     expect(reading.reads).toBe(1);
     expect(shown).toBe(3);
+  });
+
+  it("the fix-queue count's component renders for a new count only, not for the outbox's counts or the status's other figures", async () => {
+    const counts: number[] = [];
+    function Badge() {
+      counts.push(useBooksFixQueueCountOf("org-1"));
+      return null;
+    }
+    outbox(0, 0);
+    reading.fixQueueCount = 2;
+    await act(async () => root.render(<QueryClientProvider client={new QueryClient()}><Badge /></QueryClientProvider>));
+    await settle();
+    expect(counts.at(-1)).toBe(2);
+    const renders = counts.length;
+    const reads = reading.reads;
+
+    // A sale waits in the outbox, then is pushed and booked: the status is read again each time, the badge stays.
+    outbox(1, 0);
+    await settle();
+    reading.unpostedSales = 1;
+    outbox(0, 0);
+    await settle();
+    expect(reading.reads).toBe(reads + 2);
+    expect(counts.length).toBe(renders);
+
+    reading.fixQueueCount = 3;
+    outbox(1, 0);
+    await settle();
+    expect(counts.slice(renders)).toEqual([3]);
   });
 });

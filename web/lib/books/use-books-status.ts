@@ -85,28 +85,60 @@ export function booksStatusCountsChanged(seen: string, now: BooksStatusCounts, o
   return !(firstCount && now.lastSyncAt === null && carried === `${now.pending}:${now.stuck}`);
 }
 
-export function useBooksStatus(orgId: string | null | undefined, enabled = true) {
+/** The counts of the sync store's state that the status is read against. */
+function countsOf(state: ReturnType<typeof useSyncStore.getState>): BooksStatusCounts {
+  return { countedFor: state.outboxCountedFor, pending: state.pending, stuck: state.stuckCount, lastSyncAt: state.lastSyncAt };
+}
+
+/**
+ * Reads the status again once the outbox's counts move. The counts are
+ * followed by a subscription of the store, not read in render: a sale put in
+ * the outbox, or pushed, no longer renders the hook's component (the frame,
+ * for its badge) for counts it does not show.
+ */
+function useBooksStatusRefresh(orgId: string | null | undefined, enabled: boolean): void {
   const queryClient = useQueryClient();
+  const countsSeen = useRef<string | null>(null);
+  useEffect(() => {
+    const follow = (counts: BooksStatusCounts) => {
+      const seen = countsSeen.current;
+      countsSeen.current = countsText(counts);
+      if (!orgId) return;
+      // The counts a hook mounts with are what its status is read with: no change.
+      const changed = seen !== null && booksStatusCountsChanged(seen, counts, orgId, carriedStartFact(orgId, BOOKS_STATUS_COUNTS_FACT));
+      if (counts.countedFor === orgId) carryStartFact(orgId, BOOKS_STATUS_COUNTS_FACT, `${counts.pending}:${counts.stuck}`);
+      if (changed && enabled) void queryClient.invalidateQueries({ queryKey: queryKeys.modules.books.status(orgId) });
+    };
+    follow(countsOf(useSyncStore.getState()));
+    return useSyncStore.subscribe((state, previous) => {
+      const counts = countsOf(state);
+      if (countsText(counts) !== countsText(countsOf(previous))) follow(counts);
+    });
+  }, [orgId, enabled, queryClient]);
+}
+
+export function useBooksStatus(orgId: string | null | undefined, enabled = true) {
   // The status adds this device's unsent sales to the server's figures, so
   // once the outbox's counts move (a push settled, or a push cut off by a page
   // change was put back in line) or a sync ends (a sale in flight, counted by
   // neither side, has landed) the sum shown is out of date.
-  const countedFor = useSyncStore((state) => state.outboxCountedFor);
-  const pending = useSyncStore((state) => state.pending);
-  const stuck = useSyncStore((state) => state.stuckCount);
-  const lastSyncAt = useSyncStore((state) => state.lastSyncAt);
-  const countsSeen = useRef<string | null>(null);
-  useEffect(() => {
-    const counts: BooksStatusCounts = { countedFor, pending, stuck, lastSyncAt };
-    const seen = countsSeen.current;
-    countsSeen.current = countsText(counts);
-    if (!orgId) return;
-    // The counts a hook mounts with are what its status is read with: no change.
-    const changed = seen !== null && booksStatusCountsChanged(seen, counts, orgId, carriedStartFact(orgId, BOOKS_STATUS_COUNTS_FACT));
-    if (countedFor === orgId) carryStartFact(orgId, BOOKS_STATUS_COUNTS_FACT, `${pending}:${stuck}`);
-    if (changed && enabled) void queryClient.invalidateQueries({ queryKey: queryKeys.modules.books.status(orgId) });
-  }, [countedFor, pending, stuck, lastSyncAt, orgId, enabled, queryClient]);
+  useBooksStatusRefresh(orgId, enabled);
   return useQuery(booksStatusQueryOptions(orgId, enabled));
+}
+
+function fixQueueCountOf(status: BooksStatus): number {
+  const count = status.fixQueueCount;
+  return typeof count === "number" && Number.isFinite(count) ? count : 0;
+}
+
+/**
+ * The fix-queue count alone (0 until the status is read): its component
+ * renders when the count changes, not when another figure of the status
+ * does (a sale counted as unsent, then as booked).
+ */
+export function useBooksFixQueueCountOf(orgId: string | null | undefined, enabled = true): number {
+  useBooksStatusRefresh(orgId, enabled);
+  return useQuery({ ...booksStatusQueryOptions(orgId, enabled), select: fixQueueCountOf }).data ?? 0;
 }
 
 /** True when the status says no GSTIN is configured and no fetch is running. */

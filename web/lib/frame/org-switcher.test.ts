@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { maxOrganizationsPerUser } from "@/lib/session/auth-session";
-import { orgListFacts, orgRowDetail, orgSwitcherIsLabelOnly, orgSwitcherLabel, sessionOrgFacts, switchOutcome, type OrgSwitcherRow } from "./org-switcher";
+import { firstOrgFacts, orgListFacts, orgRowDetail, sameOrgListFacts, orgSwitcherIsLabelOnly, orgSwitcherLabel, sessionOrgFacts, switchOutcome, type OrgSwitcherRow } from "./org-switcher";
 
 const ROW: OrgSwitcherRow = {
   id: "org-1",
@@ -20,6 +20,23 @@ const ROW: OrgSwitcherRow = {
 };
 
 describe("the organisation switcher", () => {
+  it("draws first the list an earlier page kept, else the session's rows; an equal answer changes nothing, any difference does", () => {
+    const kept = { organizations: [ROW], maxOrganizations: 3, canCreateMore: true };
+    const facts = firstOrgFacts(null, kept);
+    expect(facts).toMatchObject({ rows: [ROW], max: 3, canCreateMore: true });
+    expect(firstOrgFacts(null, undefined)).toEqual(sessionOrgFacts(null));
+    expect(firstOrgFacts(null, { organizations: "nope" })).toEqual(sessionOrgFacts(null));
+    expect(sameOrgListFacts(facts, orgListFacts(structuredClone(kept))!)).toBe(true);
+    for (const changed of [
+      { ...kept, organizations: [{ ...ROW, name: "Renamed Traders" }] },
+      { ...kept, organizations: [ROW, { ...ROW, id: "org-2" }] },
+      { ...kept, canCreateMore: false },
+      { ...kept, maxOrganizations: 4 },
+    ]) {
+      expect(sameOrgListFacts(facts, orgListFacts(changed)!)).toBe(false);
+    }
+  });
+
   it("reads the limits from the list, else one organisation per account", () => {
     expect(orgListFacts({ organizations: [ROW], maxOrganizations: 3, canCreateMore: true })).toMatchObject({ max: 3, canCreateMore: true });
     expect(orgListFacts({ organizations: [ROW] })).toMatchObject({ max: maxOrganizationsPerUser, canCreateMore: false });

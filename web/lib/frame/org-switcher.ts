@@ -58,6 +58,25 @@ export function sessionOrgFacts(user: SessionUser | null): OrgListFacts {
   return orgLimits(orgRowsFromUser(user), undefined, false);
 }
 
+/**
+ * The facts of the switcher's first render: the server's list an earlier page
+ * kept (what this page's read of the list answers with at once), else the
+ * session's rows.
+ */
+export function firstOrgFacts(user: SessionUser | null, keptList: unknown): OrgListFacts {
+  return (keptList === undefined ? null : orgListFacts(keptList)) ?? sessionOrgFacts(user);
+}
+
+/** Whether two sets of facts draw the same switcher (an answer equal to what is shown changes nothing). */
+export function sameOrgListFacts(left: OrgListFacts, right: OrgListFacts): boolean {
+  return (
+    left.max === right.max &&
+    left.canCreateMore === right.canCreateMore &&
+    left.rows.length === right.rows.length &&
+    left.rows.every((row, index) => JSON.stringify(row) === JSON.stringify(right.rows[index]))
+  );
+}
+
 export function orgLimits(rows: OrgSwitcherRow[], maxOrganizations: unknown, canCreateMore: unknown): OrgListFacts {
   const max = typeof maxOrganizations === "number" && Number.isFinite(maxOrganizations) ? maxOrganizations : maxOrganizationsPerUser;
   return { rows, max, canCreateMore: typeof canCreateMore === "boolean" ? canCreateMore : rows.length < max };
