@@ -51,6 +51,11 @@ namespace {
 constexpr gint64 kPageProcessEndWaitUs = 3'000'000;
 constexpr gulong kPageProcessEndPollUs = 10'000;
 
+// The share of the disk the pages' storage (the device store) may take: with
+// it WebKit sets each origin's quota from the disk's size instead of 1 GiB.
+// A browser app of the same engine allows 60 %.
+constexpr gdouble kShopStorageShareOfDisk = 0.6;
+
 WebKitHardwareAccelerationPolicy webkit_acceleration_of(Acceleration acceleration) {
   switch (acceleration) {
     case Acceleration::OnDemand:
@@ -631,8 +636,12 @@ Status GtkApp::create_window() {
       (platform::xdg_base_dir(platform::XdgBase::cache).value_or(g_get_user_cache_dir()) /
        context_.config.identifier)
           .native();
+  // WebKit's default quota per origin is 1 GiB, and a store over it fails
+  // every write: a wholesaler's year of bills and catalogue with its indexes
+  // is about that size, so the shop's data may take a share of the disk.
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
+      "origin-storage-ratio", kShopStorageShareOfDisk, nullptr));
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GObjectPtr<WebKitWebContext> web_context(
       webkit_web_context_new_with_website_data_manager(data_manager.get()));

@@ -88,3 +88,31 @@ test("a page that is left is torn down, not kept in the back/forward cache", asy
     { marker: null, how: "back_forward" },
   );
 });
+
+test("the device store takes writes past WebKit's default 1 GiB quota", async () => {
+  // A wholesaler's year with its indexes is about 1.2 GB; were the origin's
+  // quota WebKit's default, every write of the store past it would fail.
+  const written = await shell.run(`
+    const open = indexedDB.open("quota-probe", 1);
+    open.onupgradeneeded = () => open.result.createObjectStore("blocks");
+    const db = await new Promise((resolve, reject) => { open.onsuccess = () => resolve(open.result); open.onerror = () => reject(open.error); });
+    const block = new Uint8Array(1024 * 1024);
+    for (let i = 0; i < block.length; i += 4096) block[i] = (i * 2654435761) >>> 24;
+    let mib = 0;
+    try {
+      for (let batch = 0; batch < 23; batch += 1) {
+        const tx = db.transaction("blocks", "readwrite");
+        for (let n = 0; n < 50; n += 1) tx.objectStore("blocks").put(block, mib + n);
+        await new Promise((resolve, reject) => { tx.oncomplete = resolve; tx.onabort = () => reject(tx.error); tx.onerror = () => reject(tx.error); });
+        mib += 50;
+      }
+      return mib;
+    } catch (error) {
+      return mib + " MiB, then " + String(error);
+    } finally {
+      db.close();
+      await new Promise((resolve) => { const gone = indexedDB.deleteDatabase("quota-probe"); gone.onsuccess = gone.onerror = gone.onblocked = resolve; });
+    }
+  `);
+  assert.equal(written, 1150);
+});
