@@ -134,6 +134,16 @@ export class ArrayKeyIndex<Row> {
   ) {}
 
   find(key: string, stillMatches: (row: Row) => boolean): Row | undefined {
+    return this.listed(key).find(stillMatches);
+  }
+
+  /** Every record listed under `key` that still matches, in the array's order. */
+  findAll(key: string, stillMatches: (row: Row) => boolean): Row[] {
+    return this.listed(key).filter(stillMatches);
+  }
+
+  /** The records listed under `key`, the index brought up to the array first. */
+  private listed(key: string): readonly Row[] {
     const array = this.read();
     if (array !== this.array || array.length < this.indexed) {
       this.array = array;
@@ -149,7 +159,7 @@ export class ArrayKeyIndex<Row> {
         else this.byKey.set(rowKey, [row]);
       }
     }
-    return this.byKey.get(key)?.find(stillMatches);
+    return this.byKey.get(key) ?? [];
   }
 }
 

@@ -101,6 +101,21 @@ describe("the stub's invoice lists at size", () => {
     state.noteWrite();
     const customer = ours("TAX").find((sale) => sale.customerId)?.customerId ?? "";
     const name = (ours("TAX").find((sale) => sale.customerName)?.customerName ?? "").slice(0, 4);
+    // Searches few bills match: the year's first bill, by its number and by its receipt's barcode; a
+    // customer's phone; the bills sharing a number and a time; one renamed in place, by its new name
+    // and its old; and one removed, by its number.
+    const [oldest] = [...ours("TAX")].sort((left, right) => Date.parse(left.createdAt) - Date.parse(right.createdAt));
+    const phone = ours("TAX").find((sale) => sale.customerPhone && sale !== moved)?.customerPhone ?? "";
+    const removed = ours("TAX")[60] as StubSale;
+    state.data.sales = state.data.sales.filter((sale) => sale !== removed);
+    // Searched once after the removal, so that the rename is a change in place of a bill the index holds.
+    expect((await call<Page>("GET", "/api/v1/shop/tax-invoices?q=zz")).status).toBe(200);
+    const renamed = ours("TAX").filter((sale) => sale.customerName && sale !== moved)[10] as StubSale;
+    const oldName = renamed.customerName ?? "";
+    renamed.customerName = "Zebra Quartz Traders";
+    markSaleChanged(state, FIXTURE_IDS.testTraders, renamed.id);
+    if (!oldest || !phone || !oldName) throw new Error("the seeded shop has no bill with a customer");
+    const barcode = `10${oldest.billNumber.replace(/\D/g, "").slice(-10).padStart(10, "0")}`;
     const path = (kind: "TAX" | "RETAIL", query: Record<string, string | number | undefined>) =>
       `/api/v1/shop/${kind === "TAX" ? "tax" : "retail"}-invoices?${new URLSearchParams(
         Object.entries(query).flatMap(([key, value]) => (value === undefined ? [] : [[key, String(value)]])),
@@ -112,6 +127,13 @@ describe("the stub's invoice lists at size", () => {
       ["TAX", { limit: 5, q: name }, 3],
       ["TAX", { limit: 5, customerId: customer }, 2],
       ["TAX", { limit: 5, q: "no bill is called this" }, 1],
+      ["TAX", { limit: 5, q: oldest.billNumber }, 1],
+      ["TAX", { limit: 5, q: barcode }, 1],
+      ["TAX", { limit: 2, q: phone.slice(-7) }, 3],
+      ["TAX", { limit: 2, q: second.billNumber.toLowerCase() }, 2],
+      ["TAX", { limit: 5, q: "zebra quartz" }, 1],
+      ["TAX", { limit: 5, q: oldName }, 1],
+      ["TAX", { limit: 5, q: removed.billNumber }, 1],
     ];
     for (const [kind, query, pages] of cases) {
       let cursor: string | undefined;
@@ -123,11 +145,16 @@ describe("the stub's invoice lists at size", () => {
           hasMore: expected.hasMore,
           nextCursor: expected.nextCursor,
         });
-        // A page of plain rows looks at about its own rows (and a page's bills of the other kind), never every bill.
+        // A page of plain rows looks at about its own rows (and a page's bills of the other kind), never every bill;
+        // a search few bills match reads a share of the walk and the bills its index finds, not every bill either.
         if (!query.q && !query.customerId) expect(historyBillsReadLast(state)).toBeLessThan(query.limit * 4);
+        if (query.q && query.q.length > 2) expect(historyBillsReadLast(state), `${query.q} page ${page}`).toBeLessThan(state.data.sales.length / 2);
         cursor = expected.nextCursor ?? undefined;
       }
     }
+    const found = (q: string) => pageFromEveryBill("TAX", { limit: 5, q }).items.map((row) => row.id);
+    expect([found(oldest.billNumber), found(barcode), found("zebra quartz"), found(removed.billNumber)]).toEqual([[oldest.id], [oldest.id], [renamed.id], []]);
+    expect(found(second.billNumber)).toEqual(expect.arrayContaining([second.id, "tie-a", "tie-z"]));
     const firstPage = pageFromEveryBill("TAX", { limit: 7 });
     expect(firstPage.items.map((row) => row.id).slice(1, 4)).toEqual([second.id, "tie-z", "tie-a"].sort().reverse());
     // A cursor that is no listed bill starts from the first row.

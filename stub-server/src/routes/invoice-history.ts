@@ -10,17 +10,20 @@ import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import type { FixtureData, OrgRole, StubBranch, StubSale } from "../fixture.js";
-import { ArrayIdIndex } from "../change-index.js";
+import { ArrayIdIndex, ArrayKeyIndex } from "../change-index.js";
+import { ArrayTextIndex, canLookUpWord } from "../item-text-index.js";
+import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
+import { saleEditsSince } from "../record-edits.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, sessionOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
 import { whatsappOf } from "./shop-settings.js";
-import { TEST_SURFACE_PREFIX } from "./test-surface.js";
+import { TEST_SURFACE_PREFIX } from "./test-surface-prefix.js";
 import { paiseOf } from "../paise.js";
 import { startOfDayInZone } from "../day-clock.js";
 import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
-import { billNumbersOf, matchesReceiptBarcode } from "./sales-store.js";
+import { billNumbersOf, isReceiptBarcode, matchesReceiptBarcode } from "./sales-store.js";
 import { markItemChanged, markRecordsDeleted } from "./sync.js";
 import { salesNewestFirst, timeOf } from "./inventory-analytics.js";
 
@@ -251,6 +254,90 @@ function matchesSearch(sale: StubSale, q: string, staffView: boolean): boolean {
   return matchesReceiptBarcode(sale, wanted) || texts.some((text) => text.toLowerCase().includes(wanted));
 }
 
+// The bills found by what the list's search reads (their numbers, customer
+// names and phones), as a server's search index finds them: a search reads
+// the bills listed under the rarest piece of what was typed, and a receipt's
+// barcode the bills of its number, instead of every bill of the year. The
+// bills changed in place are listed again from the organisation's log of
+// bill edits; each bill found is checked against the bill as it is now.
+class BillSearchIndex {
+  private readonly texts: ArrayTextIndex<StubSale>;
+  private readonly barcodes: ArrayKeyIndex<StubSale>;
+  /** Each organisation's position in its log of bill edits. */
+  private readonly editsAt = new Map<string, number>();
+
+  constructor(private readonly state: StubState) {
+    const data = state.data;
+    this.texts = new ArrayTextIndex(() => data.sales, searchedTextOf);
+    this.barcodes = new ArrayKeyIndex(() => data.sales, barcodeKeysOf);
+  }
+
+  /**
+   * The bills that may match the search `wanted` (trimmed, lower case), each
+   * once; null when it is too short to be looked up (one character), and the
+   * caller walks the bills.
+   */
+  candidates(organizationId: string, wanted: string): StubSale[] | null {
+    this.catchUpEdits(organizationId);
+    if (!canLookUpWord(wanted)) return null;
+    const found = this.texts.candidates([wanted]) ?? [];
+    if (!isReceiptBarcode(wanted)) return found;
+    const printed = this.barcodes.findAll(barcodeKey(wanted[0] === "0" ? "RETAIL" : "TAX", wanted.slice(2)), () => true);
+    return [...new Set([...found, ...printed])];
+  }
+
+  /** Lists the stored bills ahead of the first search, as a server's index is there from the writes that made the shop. */
+  prepare(organizationId: string): void {
+    this.catchUpEdits(organizationId);
+    this.texts.prepare();
+    this.barcodes.find("", () => false);
+  }
+
+  private catchUpEdits(organizationId: string): void {
+    const edits = saleEditsSince(this.state, organizationId, this.editsAt.get(organizationId) ?? 0);
+    this.editsAt.set(organizationId, edits.end);
+    // A log that no longer holds the edits since the last search: every bill is listed again.
+    const ids = edits.ids ?? this.state.data.sales.filter((sale) => sale.organizationId === organizationId).map((sale) => sale.id);
+    for (const id of new Set(ids)) {
+      const sale = storedSale(this.state, id);
+      if (sale) this.texts.noteChanged(sale);
+    }
+  }
+}
+
+/** What a bill is searched by, lower case: every number it was printed with, its customer's name and phone. */
+function searchedTextOf(sale: StubSale): string {
+  return [...billNumbersOf(sale), sale.customerName ?? "", sale.customerPhone ?? ""].join("\n").toLowerCase();
+}
+
+const barcodeKey = (kind: Kind, digits: string) => `${kind}\n${digits}`;
+
+/** The receipt barcodes' keys a bill is found by: its kind and the last 10 digits, zero-padded, of each of its numbers. */
+function barcodeKeysOf(sale: StubSale): string[] {
+  return billNumbersOf(sale).flatMap((number) => {
+    const digits = number.replace(/\D/g, "");
+    return digits === "" ? [] : [barcodeKey(sale.invoiceKind, digits.slice(-10).padStart(10, "0"))];
+  });
+}
+
+const billSearches: KeptPerShop<BillSearchIndex> = new WeakMap();
+
+function billSearchOf(state: StubState): BillSearchIndex {
+  return keptFor(billSearches, state.data, "", () => new BillSearchIndex(state));
+}
+
+/** Lists a seeded shop's bills for the history's search ahead of the first search, as a server's index is there. */
+export function prepareBillSearch(state: StubState, organizationId: string): void {
+  billSearchOf(state).prepare(organizationId);
+}
+
+/**
+ * Bills a search walks in the list's order at most before it reads the index:
+ * a search that many bills match fills its page within them, and one that
+ * does not has few bills to put in order.
+ */
+const SEARCH_WALK_MOST = 250;
+
 /**
  * The organisation's bills in the list's order: newest first, equal times by
  * id from the greatest, from the bills at `fromAt` and before. Walked from the
@@ -272,6 +359,14 @@ function* historyOrder(state: StubState, organizationId: string, fromAt: number)
 
 function byIdFromGreatest(left: StubSale, right: StubSale): number {
   return right.id.localeCompare(left.id);
+}
+
+/** The list's order: newest first, equal times by id from the greatest. */
+function inHistoryOrder(left: StubSale, right: StubSale): number {
+  const leftAt = timeOf(left);
+  const rightAt = timeOf(right);
+  if (leftAt !== rightAt) return leftAt < rightAt ? 1 : -1;
+  return byIdFromGreatest(left, right);
 }
 
 // For tests in the same process: how many bills the last list page looked at.
@@ -301,10 +396,19 @@ function listPage(context: RouteContext, kind: Kind) {
   const cursor = query.get("cursor");
   const after = cursor ? storedSale(context.state, cursor) : undefined;
   const fromCursor = after !== undefined && listed(after);
-  const window: StubSale[] = [];
+  const wanted = q.trim().toLowerCase();
+  // A search the index can look up walks only so far in the list's order: one
+  // that has not filled its page by then has few bills, read from the index.
+  const walkMost = canLookUpWord(wanted) ? SEARCH_WALK_MOST : Number.POSITIVE_INFINITY;
+  let window: StubSale[] = [];
   let looked = 0;
+  let walked = true;
   let passed = !fromCursor;
   for (const sale of historyOrder(context.state, scope.organization.id, fromCursor ? timeOf(after) : Number.POSITIVE_INFINITY)) {
+    if (looked === walkMost) {
+      walked = false;
+      break;
+    }
     looked += 1;
     if (!passed) {
       passed = sale === after;
@@ -313,6 +417,14 @@ function listPage(context: RouteContext, kind: Kind) {
     if (!listed(sale)) continue;
     window.push(sale);
     if (window.length > limit) break;
+  }
+  if (!walked) {
+    const found = billSearchOf(context.state).candidates(scope.organization.id, wanted) ?? [];
+    looked += found.length;
+    window = found
+      .filter((sale) => listed(sale) && (!fromCursor || inHistoryOrder(after, sale) < 0))
+      .sort(inHistoryOrder)
+      .slice(0, limit + 1);
   }
   listedLast.set(context.state.data, looked);
   const items = window.slice(0, limit);

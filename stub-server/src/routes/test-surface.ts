@@ -14,6 +14,7 @@ import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type Scale
 import { totpCode } from "../totp.js";
 import { markStaffChanged, prepareSyncIndexes, stockVersionOf, syncRecordsOf } from "./sync.js";
 import { prepareBillNumbers } from "./sales-store.js";
+import { prepareBillSearch } from "./invoice-history.js";
 import { prepareBooksStatus } from "./books.js";
 import { prepareSalesByTime } from "./inventory-analytics.js";
 import { prepareDashboard } from "./dashboard.js";
@@ -130,6 +131,7 @@ export const testSurfaceRoutes: Route[] = [
       prepareItemSearch(state, FIXTURE_IDS.testTraders);
       prepareSyncIndexes(state, FIXTURE_IDS.testTraders);
       prepareBillNumbers(state.data);
+      prepareBillSearch(state, FIXTURE_IDS.testTraders);
       prepareBooksStatus(state, FIXTURE_IDS.testTraders);
       return ok(seeded);
     },
