@@ -70,16 +70,19 @@ const PRINTS = Math.max(1, Number(process.env.SCALE_PRINTS ?? 5));
 const PAGE_CHANGES = Number(process.env.SCALE_PAGE_CHANGES ?? 100);
 const SCANS = 9;
 const NAME_SEARCHES = 7;
-const HISTORY_SEARCHES = ROUNDS;
+const HISTORY_SEARCHES = Math.max(1, Number(process.env.SCALE_HISTORY_SEARCHES ?? ROUNDS));
 const OFFLINE_BILLS = Number(process.env.SCALE_OFFLINE_BILLS ?? 50);
 // Changes to each page its figure is the median of: a page change is a few
 // hundred milliseconds, and one slow change of two moves a median of two.
 const PAGE_SAMPLES = Math.max(1, Number(process.env.SCALE_PAGE_ROUNDS ?? 5));
 // "pages": after the first sign-in only the bills (so the stub has seen
-// writes, as in a whole run) and the page changes.
+// writes, as in a whole run) and the page changes; "history": only the bill
+// history's search.
 const ONLY = process.env.SCALE_ONLY ?? "";
-if (ONLY !== "" && ONLY !== "pages") throw new Error(`SCALE_ONLY is "pages" or unset, not "${ONLY}"`);
+if (ONLY !== "" && ONLY !== "pages" && ONLY !== "history") throw new Error(`SCALE_ONLY is "pages", "history" or unset, not "${ONLY}"`);
 const everything = ONLY === "";
+const withPages = everything || ONLY === "pages";
+const withHistorySearch = everything || ONLY === "history";
 const withOffline = (size) => process.env.SCALE_OFFLINE === "1" || (process.env.SCALE_OFFLINE !== "0" && size === "L");
 // A cashier's bill settles (its offer preview answers) before Save & print is pressed.
 const SETTLE_BEFORE_PRESS_MS = 1500;
@@ -754,14 +757,39 @@ async function billOfTwo(program, shop, onBill = 0) {
   for (let line = onBill; line < 2; line += 1) await scan(program, shop.sample().barcode);
 }
 
-/** The history's search for the year's first tax invoice: typed to that bill alone in the list. */
+/**
+ * The history's search for the year's first tax invoice: typed to that bill
+ * alone in the list; with when the typing was done and the search's request
+ * (sent, answered) and the stub's time on it.
+ */
 async function historySearch(program, shop) {
   const number = shop.seeded.oldestTaxBillNumber;
   await changePage(program, PAGES[2]);
+  await surface(shop.stub, "DELETE", "/requests");
   const started = Date.now();
   await program.shell.type(HISTORY_SEARCH, number);
+  const typedAt = Date.now();
   const only = `const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill')); return rows.length === 1 && rows[0] === ${JSON.stringify(number)};`;
-  return (await whenInPage(program, "the bill found", only, LIMIT.step)) - started;
+  const listedAt = await whenInPage(program, "the bill found", only, LIMIT.step);
+  const request = await program.shell.run(HISTORY_REQUEST, started).catch(() => null);
+  const stubMs = (await stubRequests(shop.stub)).filter((entry) => entry.path.endsWith("-invoices") && /[?&]q=/.test(entry.query ?? "")).map((entry) => entry.handledMs ?? 0);
+  return { ms: listedAt - started, started, typedAt, listedAt, request, stubMs };
+}
+
+// In the page: the searches of the bill history asked since args[0] (wall-clock ms), each when it left and when its answer was in.
+const HISTORY_REQUEST = `
+  const [since] = args;
+  return performance.getEntriesByType('resource')
+    .filter((item) => /\/api\/v1\/shop\/(tax|retail)-invoices\?/.test(item.name) && /[?&]q=/.test(item.name) && performance.timeOrigin + item.startTime >= since)
+    .map((item) => ({ sentAt: performance.timeOrigin + item.startTime, answeredAt: performance.timeOrigin + item.responseEnd }));`;
+
+/** Where a history search's time went: the typing, typed to the request out, the request, its answer to the one row on screen. */
+function historySearchParts({ started, typedAt, listedAt, request, stubMs }) {
+  const typed = `typed ${Math.round(typedAt - started)} ms`;
+  const last = request?.at(-1);
+  if (!last) return `${typed}, no request seen`;
+  const stub = stubMs.length > 0 ? ` (stub ${stubMs.map((ms) => Math.round(ms)).join(" + ")} ms)` : "";
+  return `${typed}, to the request ${Math.round(last.sentAt - typedAt)} ms, the request ${Math.round(last.answeredAt - last.sentAt)} ms${stub}, answer to the row ${Math.round(listedAt - last.answeredAt)} ms${request.length > 1 ? `; ${request.length} requests` : ""}`;
 }
 
 const HISTORY_SEARCH_FIGURE = `bill history search (first tax invoice, median of ${HISTORY_SEARCHES})`;
@@ -797,7 +825,7 @@ async function measureRound(context, shop, round) {
         }
       });
     }
-    if (everything || share(BILLS, round) > 0) await saveAndPrint(program);
+    if (everything || (withPages && share(BILLS, round) > 0)) await saveAndPrint(program);
     if (everything) await take(`Save & print 80 mm to last byte (median of ${PRINTS})`, "ms", async (add) => {
       for (let index = 0; index < share(PRINTS, round); index += 1) {
         await billOfTwo(program, shop);
@@ -806,7 +834,7 @@ async function measureRound(context, shop, round) {
     });
 
     // Bill to bill: a new bill, two scans, Save & print, until the receipt is out.
-    const bills = share(BILLS, round);
+    const bills = withPages ? share(BILLS, round) : 0;
     if (bills > 0) {
       await surface(stub, "DELETE", "/requests");
       await take(BILLS_FIGURE, "ms", async (add) => {
@@ -826,7 +854,7 @@ async function measureRound(context, shop, round) {
 
     // Page changes, with the stub's answers to each page's calls; then the history's search.
     for (const page of PAGES) {
-      const changes = share(PAGE_SAMPLES, round);
+      const changes = withPages ? share(PAGE_SAMPLES, round) : 0;
       if (changes === 0) continue;
       const calls = shop.pageCalls.get(page[0]) ?? { requests: [], changes: 0 };
       shop.pageCalls.set(page[0], calls);
@@ -839,8 +867,12 @@ async function measureRound(context, shop, round) {
       });
       calls.requests.push(...(await stubRequests(stub)));
     }
-    if (everything) await take(HISTORY_SEARCH_FIGURE, "ms", async (add) => {
-      for (let index = 0; index < share(HISTORY_SEARCHES, round); index += 1) add(await historySearch(program, shop));
+    if (withHistorySearch) await take(HISTORY_SEARCH_FIGURE, "ms", async (add) => {
+      for (let index = 0; index < share(HISTORY_SEARCHES, round); index += 1) {
+        const search = await historySearch(program, shop);
+        console.log(`    (${Math.round(search.ms)} ms: ${historySearchParts(search)})`);
+        add(search.ms);
+      }
     });
 
     // Save & print on A4: the shop's paper changed, which a restart brings in.
