@@ -77,12 +77,12 @@ const OFFLINE_BILLS = Number(process.env.SCALE_OFFLINE_BILLS ?? 50);
 const PAGE_SAMPLES = Math.max(1, Number(process.env.SCALE_PAGE_ROUNDS ?? 5));
 // "pages": after the first sign-in only the bills (so the stub has seen
 // writes, as in a whole run) and the page changes; "history": only the bill
-// history's search.
-const ONLY = process.env.SCALE_ONLY ?? "";
-if (ONLY !== "" && ONLY !== "pages" && ONLY !== "history") throw new Error(`SCALE_ONLY is "pages", "history" or unset, not "${ONLY}"`);
-const everything = ONLY === "";
-const withPages = everything || ONLY === "pages";
-const withHistorySearch = everything || ONLY === "history";
+// history's search; "pages,history": both.
+const ONLY = new Set((process.env.SCALE_ONLY ?? "").split(",").filter((part) => part !== ""));
+for (const part of ONLY) if (part !== "pages" && part !== "history") throw new Error(`SCALE_ONLY is "pages", "history", both or unset, not "${part}"`);
+const everything = ONLY.size === 0;
+const withPages = everything || ONLY.has("pages");
+const withHistorySearch = everything || ONLY.has("history");
 const withOffline = (size) => process.env.SCALE_OFFLINE === "1" || (process.env.SCALE_OFFLINE !== "0" && size === "L");
 // A cashier's bill settles (its offer preview answers) before Save & print is pressed.
 const SETTLE_BEFORE_PRESS_MS = 1500;

@@ -23,7 +23,7 @@
 #                           time on each page's calls), in rounds; SCALE_BILLS=0 leaves the bills out too
 #   SCALE_ONLY=history      after the first sign-in only the bill history's search, in rounds, each search's time
 #                           split into the typing, the wait for its request, the request (the stub's time on it)
-#                           and the answer to the row on screen
+#                           and the answer to the row on screen; SCALE_ONLY=pages,history both
 #   SCALE_HISTORY_SEARCHES  history searches over the rounds, the figure the median of them (default SCALE_ROUNDS)
 #   SCALE_USABLE_LIMIT_S, SCALE_CATALOGUE_LIMIT_S, SCALE_STEP_LIMIT_S, SCALE_BILLS_LIMIT_S, SCALE_PAGE_CHANGES_LIMIT_S,
 #   SCALE_OFFLINE_BILLS_LIMIT_S, SCALE_SYNC_LIMIT_S
