@@ -764,10 +764,15 @@ async function billOfTwo(program, shop, onBill = 0) {
  */
 async function historySearch(program, shop) {
   const number = shop.seeded.oldestTaxBillNumber;
+  // Each search of a size typed in a case of its own (the search ignores case):
+  // a search typed as an earlier one was would find that one's answer in the
+  // page's carried cache and ask the server nothing.
+  shop.historySearches = (shop.historySearches ?? 0) + 1;
+  const typed = inCase(number, shop.historySearches - 1);
   await changePage(program, PAGES[2]);
   await surface(shop.stub, "DELETE", "/requests");
   const started = Date.now();
-  await program.shell.type(HISTORY_SEARCH, number);
+  await program.shell.type(HISTORY_SEARCH, typed);
   const typedAt = Date.now();
   const only = `const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill')); return rows.length === 1 && rows[0] === ${JSON.stringify(number)};`;
   const listedAt = await whenInPage(program, "the bill found", only, LIMIT.step);
@@ -776,18 +781,28 @@ async function historySearch(program, shop) {
   return { ms: listedAt - started, started, typedAt, listedAt, request, stubMs };
 }
 
+/** `text` with its letters' case turned where the bits of `variant` say (0: as it is). */
+function inCase(text, variant) {
+  let bit = 0;
+  return text.replace(/[a-z]/gi, (letter) => {
+    const turned = (variant >> bit) & 1;
+    bit += 1;
+    return turned ? (letter === letter.toUpperCase() ? letter.toLowerCase() : letter.toUpperCase()) : letter;
+  });
+}
+
 // In the page: the searches of the bill history asked since args[0] (wall-clock ms), each when it left and when its answer was in.
 const HISTORY_REQUEST = `
   const [since] = args;
   return performance.getEntriesByType('resource')
-    .filter((item) => /\/api\/v1\/shop\/(tax|retail)-invoices\?/.test(item.name) && /[?&]q=/.test(item.name) && performance.timeOrigin + item.startTime >= since)
+    .filter((item) => ['tax', 'retail'].some((kind) => item.name.includes('/api/v1/shop/' + kind + '-invoices?')) && /[?&]q=/.test(item.name) && performance.timeOrigin + item.startTime >= since)
     .map((item) => ({ sentAt: performance.timeOrigin + item.startTime, answeredAt: performance.timeOrigin + item.responseEnd }));`;
 
 /** Where a history search's time went: the typing, typed to the request out, the request, its answer to the one row on screen. */
 function historySearchParts({ started, typedAt, listedAt, request, stubMs }) {
   const typed = `typed ${Math.round(typedAt - started)} ms`;
   const last = request?.at(-1);
-  if (!last) return `${typed}, no request seen`;
+  if (!last) return `${typed}, no request (an answer the page had)`;
   const stub = stubMs.length > 0 ? ` (stub ${stubMs.map((ms) => Math.round(ms)).join(" + ")} ms)` : "";
   return `${typed}, to the request ${Math.round(last.sentAt - typedAt)} ms, the request ${Math.round(last.answeredAt - last.sentAt)} ms${stub}, answer to the row ${Math.round(listedAt - last.answeredAt)} ms${request.length > 1 ? `; ${request.length} requests` : ""}`;
 }
