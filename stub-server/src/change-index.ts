@@ -120,8 +120,9 @@ export class ChangeJournal {
 /**
  * Records of an array found by a key they carry (a bill number, a device's
  * id for a bill), kept as records are appended, like `ArrayIdIndex`. A key
- * must not change once its record is stored; a record found is checked by
- * the caller's test, so one that no longer carries the key is not answered.
+ * that changes in place is listed when the route says so (`noteChanged`); a
+ * record found is checked by the caller's test, so one that no longer
+ * carries the key is not answered.
  */
 export class ArrayKeyIndex<Row> {
   private array: readonly Row[] | null = null;
@@ -137,9 +138,19 @@ export class ArrayKeyIndex<Row> {
     return this.listed(key).find(stillMatches);
   }
 
-  /** Every record listed under `key` that still matches, in the array's order. */
+  /** Every record listed under `key` that still matches, each once. */
   findAll(key: string, stillMatches: (row: Row) => boolean): Row[] {
-    return this.listed(key).filter(stillMatches);
+    return [...new Set(this.listed(key))].filter(stillMatches);
+  }
+
+  /** A record's keys changed in place: it is listed under those it carries now as well. */
+  noteChanged(row: Row): void {
+    for (const rowKey of this.keysOf(row)) {
+      const rows = this.listed(rowKey);
+      if (rows.includes(row)) continue;
+      if (rows.length > 0) (rows as Row[]).push(row);
+      else this.byKey.set(rowKey, [row]);
+    }
   }
 
   /** The records listed under `key`, the index brought up to the array first. */

@@ -9,6 +9,7 @@ import { historyBillsReadLast } from "../../stub-server/src/routes/invoice-histo
 import { billNumbersOf, matchesReceiptBarcode } from "../../stub-server/src/routes/sales-store";
 import { provisionWhatsApp } from "../../stub-server/src/routes/shop-settings";
 import { markSaleChanged } from "../../stub-server/src/routes/sync";
+import { startOfDayInZone } from "../../stub-server/src/day-clock";
 
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "./support/stub-server";
 
@@ -102,17 +103,18 @@ describe("the stub's invoice lists at size", () => {
     const customer = ours("TAX").find((sale) => sale.customerId)?.customerId ?? "";
     const name = (ours("TAX").find((sale) => sale.customerName)?.customerName ?? "").slice(0, 4);
     // Searches few bills match: the year's first bill, by its number and by its receipt's barcode; a
-    // customer's phone; the bills sharing a number and a time; one renamed in place, by its new name
-    // and its old; and one removed, by its number.
+    // customer's phone; the bills sharing a number and a time; one given another customer in place, by
+    // its new name, its old and its new customer; and one removed, by its number.
     const [oldest] = [...ours("TAX")].sort((left, right) => Date.parse(left.createdAt) - Date.parse(right.createdAt));
     const phone = ours("TAX").find((sale) => sale.customerPhone && sale !== moved)?.customerPhone ?? "";
     const removed = ours("TAX")[60] as StubSale;
     state.data.sales = state.data.sales.filter((sale) => sale !== removed);
-    // Searched once after the removal, so that the rename is a change in place of a bill the index holds.
-    expect((await call<Page>("GET", "/api/v1/shop/tax-invoices?q=zz")).status).toBe(200);
+    // Listed once after the removal, so that the change of customer is one in place of a bill the indexes hold.
+    expect((await call<Page>("GET", "/api/v1/shop/tax-invoices?q=zz&customerId=nobody")).status).toBe(200);
     const renamed = ours("TAX").filter((sale) => sale.customerName && sale !== moved)[10] as StubSale;
     const oldName = renamed.customerName ?? "";
     renamed.customerName = "Zebra Quartz Traders";
+    renamed.customerId = "c-zebra-quartz";
     markSaleChanged(state, FIXTURE_IDS.testTraders, renamed.id);
     if (!oldest || !phone || !oldName) throw new Error("the seeded shop has no bill with a customer");
     const barcode = `10${oldest.billNumber.replace(/\D/g, "").slice(-10).padStart(10, "0")}`;
@@ -132,6 +134,7 @@ describe("the stub's invoice lists at size", () => {
       ["TAX", { limit: 2, q: phone.slice(-7) }, 3],
       ["TAX", { limit: 2, q: second.billNumber.toLowerCase() }, 2],
       ["TAX", { limit: 5, q: "zebra quartz" }, 1],
+      ["TAX", { limit: 5, customerId: "c-zebra-quartz" }, 1],
       ["TAX", { limit: 5, q: oldName }, 1],
       ["TAX", { limit: 5, q: removed.billNumber }, 1],
     ];
@@ -148,18 +151,47 @@ describe("the stub's invoice lists at size", () => {
         // A page of plain rows looks at about its own rows (and a page's bills of the other kind), never every bill;
         // a search few bills match reads a share of the walk and the bills its index finds, not every bill either.
         if (!query.q && !query.customerId) expect(historyBillsReadLast(state)).toBeLessThan(query.limit * 4);
-        if (query.q && query.q.length > 2) expect(historyBillsReadLast(state), `${query.q} page ${page}`).toBeLessThan(state.data.sales.length / 2);
+        if ((query.q && query.q.length > 2) || query.customerId) {
+          expect(historyBillsReadLast(state), `${JSON.stringify(query)} page ${page}`).toBeLessThan(state.data.sales.length / 2);
+        }
         cursor = expected.nextCursor ?? undefined;
       }
     }
     const found = (q: string) => pageFromEveryBill("TAX", { limit: 5, q }).items.map((row) => row.id);
     expect([found(oldest.billNumber), found(barcode), found("zebra quartz"), found(removed.billNumber)]).toEqual([[oldest.id], [oldest.id], [renamed.id], []]);
+    expect(pageFromEveryBill("TAX", { limit: 5, customerId: "c-zebra-quartz" }).items.map((row) => row.id)).toEqual([renamed.id]);
     expect(found(second.billNumber)).toEqual(expect.arrayContaining([second.id, "tie-a", "tie-z"]));
     const firstPage = pageFromEveryBill("TAX", { limit: 7 });
     expect(firstPage.items.map((row) => row.id).slice(1, 4)).toEqual([second.id, "tie-z", "tie-a"].sort().reverse());
     // A cursor that is no listed bill starts from the first row.
     const unknown = (await call<Page>("GET", path("TAX", { limit: 7, cursor: "no-such-bill" }))).body.data;
     expect(unknown?.items.map((row) => row.id)).toEqual(firstPage.items.map((row) => row.id));
+  });
+});
+
+describe("the stub's own-bills lists at size", () => {
+  it("reads a cashier's own bills and the owner's preview of today's, not the year", async () => {
+    await postTestSurface(stub, "/scale", { size: "S" });
+    const state = stub.server.state;
+    const bills = state.data.sales.length;
+    const mine = await call<Page>("GET", "/api/v1/shop/tax-invoices?limit=25", undefined, FIXTURE_EMAILS.cashier);
+    expect(mine.body.data?.items.map((row) => row.billNumber)).toEqual(["INV-0043"]);
+    expect(historyBillsReadLast(state)).toBeLessThan(bills / 2);
+    const organization = state.data.organizations.find((entry) => entry.id === FIXTURE_IDS.testTraders);
+    const dayStart = startOfDayInZone(state.now(), organization?.timezone ?? "Asia/Kolkata");
+    const today = state.data.sales
+      .filter(
+        (sale) =>
+          sale.organizationId === FIXTURE_IDS.testTraders &&
+          sale.branchId === FIXTURE_IDS.mainBranch &&
+          sale.invoiceKind === "TAX" &&
+          sale.createdByUserId === FIXTURE_IDS.owner &&
+          Date.parse(sale.createdAt) >= dayStart,
+      )
+      .sort((left, right) => Date.parse(right.createdAt) - Date.parse(left.createdAt) || right.id.localeCompare(left.id));
+    const preview = await call<Page>("GET", "/api/v1/shop/tax-invoices?limit=25&cashierToday=1");
+    expect(preview.body.data?.items.map((row) => row.id)).toEqual(today.slice(0, 25).map((sale) => sale.id));
+    expect(historyBillsReadLast(state)).toBeLessThan(bills / 10);
   });
 });
 

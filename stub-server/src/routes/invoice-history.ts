@@ -255,14 +255,18 @@ function matchesSearch(sale: StubSale, q: string, staffView: boolean): boolean {
 }
 
 // The bills found by what the list's search reads (their numbers, customer
-// names and phones), as a server's search index finds them: a search reads
-// the bills listed under the rarest piece of what was typed, and a receipt's
-// barcode the bills of its number, instead of every bill of the year. The
-// bills changed in place are listed again from the organisation's log of
-// bill edits; each bill found is checked against the bill as it is now.
+// names and phones), by their customer and by who made them, as a server's
+// indexes find them: a search reads the bills listed under the rarest piece
+// of what was typed (a receipt's barcode the bills of its number), a
+// customer's list that customer's bills and a cashier's list their own,
+// instead of every bill of the year. The bills changed in place are listed
+// again from the organisation's log of bill edits; each bill found is checked
+// against the bill as it is now.
 class BillSearchIndex {
   private readonly texts: ArrayTextIndex<StubSale>;
   private readonly barcodes: ArrayKeyIndex<StubSale>;
+  private readonly customers: ArrayKeyIndex<StubSale>;
+  private readonly makers: ArrayKeyIndex<StubSale>;
   /** Each organisation's position in its log of bill edits. */
   private readonly editsAt = new Map<string, number>();
 
@@ -270,27 +274,37 @@ class BillSearchIndex {
     const data = state.data;
     this.texts = new ArrayTextIndex(() => data.sales, searchedTextOf);
     this.barcodes = new ArrayKeyIndex(() => data.sales, barcodeKeysOf);
+    this.customers = new ArrayKeyIndex(() => data.sales, (sale) => (sale.customerId ? [sale.customerId] : []));
+    this.makers = new ArrayKeyIndex(() => data.sales, (sale) => (sale.createdByUserId ? [sale.createdByUserId] : []));
   }
 
   /**
-   * The bills that may match the search `wanted` (trimmed, lower case), each
-   * once; null when it is too short to be looked up (one character), and the
-   * caller walks the bills.
+   * The bills that may be listed for a search `wanted` (trimmed, lower case),
+   * a customer and the bills one user made, each once, from the index that
+   * finds the fewest; null when none of them can be looked up (no customer,
+   * no user, a search of one character), and the caller walks the bills.
    */
-  candidates(organizationId: string, wanted: string): StubSale[] | null {
+  candidates(organizationId: string, asked: { wanted: string; customerId: string | null; madeBy: string | null }): StubSale[] | null {
     this.catchUpEdits(organizationId);
-    if (!canLookUpWord(wanted)) return null;
+    const found: StubSale[][] = [];
+    if (canLookUpWord(asked.wanted)) found.push(this.searched(asked.wanted));
+    if (asked.customerId) found.push(this.customers.findAll(asked.customerId, () => true));
+    if (asked.madeBy) found.push(this.makers.findAll(asked.madeBy, () => true));
+    return found.reduce<StubSale[] | null>((fewest, bills) => (fewest === null || bills.length < fewest.length ? bills : fewest), null);
+  }
+
+  /** Lists the stored bills ahead of the first list, as a server's indexes are there from the writes that made the shop. */
+  prepare(organizationId: string): void {
+    this.catchUpEdits(organizationId);
+    this.texts.prepare();
+    for (const index of [this.barcodes, this.customers, this.makers]) index.find("", () => false);
+  }
+
+  private searched(wanted: string): StubSale[] {
     const found = this.texts.candidates([wanted]) ?? [];
     if (!isReceiptBarcode(wanted)) return found;
     const printed = this.barcodes.findAll(barcodeKey(wanted[0] === "0" ? "RETAIL" : "TAX", wanted.slice(2)), () => true);
     return [...new Set([...found, ...printed])];
-  }
-
-  /** Lists the stored bills ahead of the first search, as a server's index is there from the writes that made the shop. */
-  prepare(organizationId: string): void {
-    this.catchUpEdits(organizationId);
-    this.texts.prepare();
-    this.barcodes.find("", () => false);
   }
 
   private catchUpEdits(organizationId: string): void {
@@ -300,7 +314,10 @@ class BillSearchIndex {
     const ids = edits.ids ?? this.state.data.sales.filter((sale) => sale.organizationId === organizationId).map((sale) => sale.id);
     for (const id of new Set(ids)) {
       const sale = storedSale(this.state, id);
-      if (sale) this.texts.noteChanged(sale);
+      if (!sale) continue;
+      this.texts.noteChanged(sale);
+      this.customers.noteChanged(sale);
+      this.makers.noteChanged(sale);
     }
   }
 }
@@ -332,9 +349,9 @@ export function prepareBillSearch(state: StubState, organizationId: string): voi
 }
 
 /**
- * Bills a search walks in the list's order at most before it reads the index:
- * a search that many bills match fills its page within them, and one that
- * does not has few bills to put in order.
+ * Bills a list of a search, a customer or a cashier walks in the list's order
+ * at most before it reads the index: one that many bills match fills its
+ * page within them, and one that does not has few bills to put in order.
  */
 const SEARCH_WALK_MOST = 250;
 
@@ -396,10 +413,13 @@ function listPage(context: RouteContext, kind: Kind) {
   const cursor = query.get("cursor");
   const after = cursor ? storedSale(context.state, cursor) : undefined;
   const fromCursor = after !== undefined && listed(after);
-  const wanted = q.trim().toLowerCase();
-  // A search the index can look up walks only so far in the list's order: one
-  // that has not filled its page by then has few bills, read from the index.
-  const walkMost = canLookUpWord(wanted) ? SEARCH_WALK_MOST : Number.POSITIVE_INFINITY;
+  // What the list asks that an index finds: the search, the customer, a cashier's own bills.
+  const asked = { wanted: q.trim().toLowerCase(), customerId: customerId || null, madeBy: isCashier(scope) ? userId : null };
+  const indexed = canLookUpWord(asked.wanted) || asked.customerId !== null || asked.madeBy !== null;
+  // Such a list walks only so far in the list's order: one that has not
+  // filled its page by then has few bills, read from the index. Today's
+  // bills end the walk at the day's start.
+  const walkMost = indexed && !cashierToday ? SEARCH_WALK_MOST : Number.POSITIVE_INFINITY;
   let window: StubSale[] = [];
   let looked = 0;
   let walked = true;
@@ -409,6 +429,7 @@ function listPage(context: RouteContext, kind: Kind) {
       walked = false;
       break;
     }
+    if (cashierToday && timeOf(sale) < dayStart) break;
     looked += 1;
     if (!passed) {
       passed = sale === after;
@@ -419,7 +440,7 @@ function listPage(context: RouteContext, kind: Kind) {
     if (window.length > limit) break;
   }
   if (!walked) {
-    const found = billSearchOf(context.state).candidates(scope.organization.id, wanted) ?? [];
+    const found = billSearchOf(context.state).candidates(scope.organization.id, asked) ?? [];
     looked += found.length;
     window = found
       .filter((sale) => listed(sale) && (!fromCursor || inHistoryOrder(after, sale) < 0))
