@@ -4,7 +4,8 @@
 // shop comes down: a scanned item's line is on the bill, Save & print puts
 // the receipt on the printer (a private CUPS raw queue delivering to a
 // loopback listener), and the bill history opens with the new bill among its
-// first rows, the year's bills behind it. Meanwhile the whole catalogue comes
+// first rows, the year's bills behind it, and its search finds the year's
+// first tax invoice. Meanwhile the whole catalogue comes
 // down to this computer, the page change cutting its pull short on the way,
 // and the first sync settles.
 import assert from "node:assert/strict";
@@ -68,7 +69,7 @@ const chip = () =>
 
 const cartQty = () => shell.run("return [...document.querySelectorAll('[data-testid=cart-line-qty]')].reduce((sum, node) => sum + Number(node.textContent || 0), 0);");
 
-test("at 5,000 items and 20,000 bills: sign in, scan, Save & print, the history's first rows, and the whole catalogue down", { skip }, async () => {
+test("at 5,000 items and 20,000 bills: sign in, scan, Save & print, the history's first rows and its search, and the whole catalogue down", { skip }, async () => {
   assert.deepEqual([seeded.items, seeded.bills], [5000, 20000]);
   shell = await startProgramOn(cups, { env: { VANTREL_HARDWARE_ACCELERATION: "never" } });
   console.log(`scale road: signed in at ${elapsed()}`);
@@ -106,6 +107,13 @@ test("at 5,000 items and 20,000 bills: sign in, scan, Save & print, the history'
   // More rows than the fixture's own few bills, newest first: the year's first bill is not among them.
   assert.ok(!rows.includes(seeded.oldestBillNumber), `the newest bills first: ${rows.slice(0, 12).join(", ")}`);
   console.log(`scale road: the history's first ${rows.length} rows at ${elapsed()}`);
+  // Its search finds the year's first tax invoice, the last of the 20,000 in the list's order, as the only row.
+  await shell.type('input[aria-label="Search invoice or customer"]', seeded.oldestTaxBillNumber);
+  await poll("the year's first tax invoice found", async () => {
+    const shown = await shell.run("return [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill'));");
+    return shown.length === 1 && shown[0] === seeded.oldestTaxBillNumber;
+  });
+  console.log(`scale road: ${seeded.oldestTaxBillNumber} found by the history's search at ${elapsed()}`);
 
   // Meanwhile the whole catalogue has come down to this computer, and the first sync settles.
   let seen = "";
