@@ -20,7 +20,9 @@
 // last byte at the printer (80 mm, then A4 after a restart; bills of two
 // lines), bill to bill (with the API calls a bill made and the stub's time on
 // each), each page change (with the stub's time on each page's calls) and the
-// bill history's search. Each figure is the median of all its samples, each
+// bill history's search (each search's time split into the typing, the wait
+// for its request, the request with the stub's time on it, and the answer to
+// the row on screen). Each figure is the median of all its samples, each
 // sample printed by round.
 //
 // Then each figure side by side with the ratio of the largest size to the
