@@ -14,7 +14,7 @@ import { isScaleSeeded, SCALE_SEED_TEXTS, SCALE_SIZES, seedScaleShop, type Scale
 import { totpCode } from "../totp.js";
 import { markStaffChanged, prepareSyncIndexes, stockVersionOf, syncRecordsOf } from "./sync.js";
 import { prepareBillNumbers } from "./sales-store.js";
-import { prepareBillSearch } from "./invoice-history.js";
+import { prepareBillSearch } from "./bill-search.js";
 import { prepareBooksStatus } from "./books.js";
 import { prepareSalesByTime } from "./inventory-analytics.js";
 import { prepareDashboard } from "./dashboard.js";
