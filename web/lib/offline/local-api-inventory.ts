@@ -6,6 +6,7 @@
 import type { CatalogTally, JsonObject } from "./local-db-types";
 import {
   SOLD_UNIT_SCALE,
+  analyticsLabelOf,
   analyticsWindowOf,
   computeInventoryAnalytics,
   rankInventoryAnalytics,
@@ -229,7 +230,7 @@ export function soldLinesOf(sales: readonly JsonObject[], branchId: string | nul
 function analyticsStockItemOf(item: JsonObject): AnalyticsStockItem {
   return {
     id: idOf(item),
-    label: itemDisplayName(item) || INVENTORY_TEXTS.defaultItemName,
+    label: analyticsLabelOf(item),
     quantity: numberField(item.quantity) ?? 0,
     sellPaise: item.sellPaise === null || item.sellPaise === undefined ? null : Number(toPaiseBigInt(item.sellPaise as string | number)),
     barcode: textField(item.barcode) || null,
