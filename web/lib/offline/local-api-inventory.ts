@@ -259,13 +259,11 @@ export function localInventoryAnalytics(
 export type SoldFigures = ReadonlyMap<string, { qtySold: number; revenueRupees: number }>;
 
 /**
- * The items that sold in the window, and how the best sellers meet them:
- * - `selling`: those that sold a quantity (rounded as shown) above 0;
- * - `best`: the same in runs of equal quantity and revenue, most first (the
- *   best sellers' order up to the name).
+ * The items that sold in the window as the best sellers meet them: those
+ * that sold a quantity (rounded as shown) above 0, in runs of equal quantity
+ * and revenue, most first (the best sellers' order up to the name).
  */
 export interface SoldRanking {
-  selling: Set<string>;
   best: string[][];
 }
 
@@ -284,7 +282,6 @@ function runsOf<Row>(rows: readonly Row[], same: (left: Row, right: Row) => bool
 export function soldRanking(sold: SoldFigures): SoldRanking {
   const selling = [...sold].map(([id, figures]) => ({ id, ...figures })).filter((entry) => entry.qtySold > 0);
   return {
-    selling: new Set(selling.map((entry) => entry.id)),
     best: runsOf(
       [...selling].sort((a, b) => b.qtySold - a.qtySold || b.revenueRupees - a.revenueRupees),
       (a, b) => a.qtySold === b.qtySold && a.revenueRupees === b.revenueRupees,
