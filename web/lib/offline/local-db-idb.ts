@@ -500,31 +500,29 @@ function readNewestOf(index: IDBIndex, orgId: string, kind: "records" | "keys", 
 
 /**
  * The stock levels of a scope, most first, each with the ids of its items (in
- * id order), from the "stock" index's keys alone: one step per distinct
- * quantity and one key read of its items, so a walk costs the levels it
- * passes, not the items' rows. Without key ranges, the keys are walked one
- * by one from a cursor positioned in the index's order.
+ * id order), from the "stock" index's keys alone: per level, one key read of
+ * the next level down and one of its items' ids, so a walk costs the levels
+ * it passes, not the items' rows. (A cursor that skips to the next distinct
+ * key is no cheaper here: some stores walk the skipped entries one by one.)
+ * Without key ranges, the keys are walked one by one from a cursor
+ * positioned in the index's order.
  */
-function walkStockLevels(index: IDBIndex, orgId: string, scope: string, visit: (ids: string[], quantity: number) => boolean): Promise<void> {
+async function walkStockLevels(index: IDBIndex, orgId: string, scope: string, visit: (ids: string[], quantity: number) => boolean): Promise<void> {
   // Every [orgId, scope, quantity] sorts between these two.
   const lower: IDBValidKey = [orgId, scope];
   const upper: IDBValidKey = [orgId, scope, []];
   const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
-  return new Promise((resolve, reject) => {
-    const failed = (request: IDBRequest) => () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
-    if (keyRange) {
-      const request = index.openKeyCursor(keyRange.bound(lower, upper, true, true), "prevunique");
-      request.onsuccess = () => {
-        const cursor = request.result;
-        if (!cursor) return resolve();
-        const key = cursor.key as StockKey;
-        const ids = index.getAllKeys(keyRange.only(key));
-        ids.onsuccess = () => (visit(ids.result.map(String), key[2]) ? cursor.continue() : resolve());
-        ids.onerror = failed(ids);
-      };
-      request.onerror = failed(request);
-      return;
+  if (keyRange) {
+    for (let below = upper; ; ) {
+      const cursor = await requestResult(index.openKeyCursor(keyRange.bound(lower, below, true, true), "prev"));
+      if (!cursor) return;
+      const key = cursor.key as StockKey;
+      const ids = await requestResult(index.getAllKeys(keyRange.only(key)));
+      if (!visit(ids.map(String), key[2])) return;
+      below = key;
     }
+  }
+  return new Promise((resolve, reject) => {
     const request = index.openKeyCursor(null, "prev");
     let positioned = false;
     let run: { quantity: number; ids: string[] } | null = null;
@@ -549,7 +547,7 @@ function walkStockLevels(index: IDBIndex, orgId: string, scope: string, visit: (
       run.ids.push(String(cursor.primaryKey));
       cursor.continue();
     };
-    request.onerror = failed(request);
+    request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
   });
 }
 
