@@ -244,15 +244,15 @@ async function ownerCall(method: string, path: string, body?: unknown): Promise<
   if (!response.ok) throw new Error(`${path} answered ${response.status}`);
 }
 
-/** Of these item ids, those the device's own store holds. */
-function deviceItemIds(page: Page, ids: readonly string[]): Promise<string[]> {
+/** Of these ids of a store (items, bills, returns), those the device's own store holds. */
+function deviceRowIds(page: Page, storeName: "inventory" | "sales" | "returns", ids: readonly string[]): Promise<string[]> {
   return page.evaluate(
-    (wanted) =>
+    ([name, wanted]) =>
       new Promise<string[]>((resolve, reject) => {
         const open = indexedDB.open("tovani-local-shop");
         open.onerror = () => reject(open.error);
         open.onsuccess = () => {
-          const store = open.result.transaction("inventory").objectStore("inventory");
+          const store = open.result.transaction(name).objectStore(name);
           const found: string[] = [];
           for (const id of wanted) {
             const request = store.get(id);
@@ -266,7 +266,7 @@ function deviceItemIds(page: Page, ids: readonly string[]): Promise<string[]> {
           };
         };
       }),
-    ids,
+    [storeName, ids] as const,
   );
 }
 
@@ -331,21 +331,37 @@ describe("a large catalogue with the server away", () => {
         })),
       ],
     });
+    // Another device's bill of two fillers and its return of one, which this device pulls with the shop.
+    await testSurface("/organization", { settings: { shop: { invoiceAdminPolicy: { allowEdit: true, allowDelete: true, editWindow: "all" } } } });
+    const otherLine = { inventoryItemId: "item-filler-7", name: "Filler 7", qty: 2, priceRupees: 10 };
+    await ownerCall("POST", "/api/v1/sync/push", {
+      items: [{ id: "other-bill", kind: "sale.create", payload: { clientId: "other-bill", invoiceKind: "RETAIL", items: [otherLine] } }],
+    });
+    await ownerCall("POST", "/api/v1/sync/push", {
+      items: [{ id: "other-return", kind: "return.create", payload: { clientId: "other-return", shopSaleId: "other-bill", lines: [{ lineKey: "inv:item-filler-7:10", returnQty: 1 }] } }],
+    });
     const page = await ownerPage(chrome, origin);
     await page.evaluate((branch) => localStorage.setItem("activeBranchId", branch), MAIN_BRANCH);
     await pullCatalogIntoLocalStore(page, origin);
+    expect([await deviceRowIds(page, "sales", ["other-bill"]), await deviceRowIds(page, "returns", ["other-return"])]).toEqual([["other-bill"], ["other-return"]]);
 
-    // Another device deletes a filler on the server; the sync of this device's next bill takes it
-    // out of the device's store, by the delta pull, not a catalogue pull.
+    // Another device deletes a filler on the server, and that bill, its return receipt with it; the sync of
+    // this device's next bill takes them out of the device's store, by the delta pull, not a catalogue pull.
     const deletedAt = Math.max(0, ...(await stubRequests(origin)).map((request) => request.seq));
     await ownerCall("DELETE", "/api/v1/shop/inventory", { itemId: "item-filler-1998" });
+    await ownerCall("POST", "/api/v1/shop/retail-invoices/bulk-delete", { ids: ["other-bill"] });
     await page.goto(`${BILL_PAGE}?mode=counter`);
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
     await fieldScan(page, SHIRT);
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1"]);
     await page.getByTestId("billing-save").click();
     await expect.poll(() => page.getByTestId("billing-notice").textContent(), { timeout: 20_000 }).toMatch(/^Invoice \S+ saved$/);
-    await expect.poll(() => deviceItemIds(page, ["item-filler-1997", "item-filler-1998"]), { timeout: 30_000 }).toEqual(["item-filler-1997"]);
+    const held = async () => [
+      ...(await deviceRowIds(page, "inventory", ["item-filler-1997", "item-filler-1998"])),
+      ...(await deviceRowIds(page, "sales", ["other-bill"])),
+      ...(await deviceRowIds(page, "returns", ["other-return"])),
+    ];
+    await expect.poll(held, { timeout: 30_000 }).toEqual(["item-filler-1997"]);
     const pullsSince = (await stubRequests(origin)).filter((request) => request.seq > deletedAt && request.path === "/api/v1/sync/pull");
     expect(pullsSince.length).toBeGreaterThan(0);
     expect(pullsSince.filter((request) => request.query.includes("fullCatalog=1"))).toEqual([]);

@@ -147,12 +147,9 @@ describe("a catalogue at size", () => {
       return { top: await rows("top-sellers"), slow: await rows("slow-movers") };
     };
     type Sellers = Awaited<ReturnType<typeof sellers>>;
-    // The server names a row by the item's own name, the device by its product's (a variant's size left out).
+    // Both name a row by the item's own name (a variant's size with it), and rank alike to the name.
     const expectSellers = (device: Sellers, server: Sellers) => {
-      for (const list of ["top", "slow"] as const) {
-        expect(device[list].map(([, figures]) => figures)).toEqual(server[list].map(([, figures]) => figures));
-        device[list].forEach(([name], at) => expect(server[list][at]?.[0]?.startsWith(name ?? "")).toBe(true));
-      }
+      for (const list of ["top", "slow"] as const) expect(device[list]).toEqual(server[list]);
     };
     const serverSellers: Record<7 | 30, Sellers> = { 30: await sellers(), 7: { top: [], slow: [] } };
     expect(serverSellers[30].top.length).toBe(5);

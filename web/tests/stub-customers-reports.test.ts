@@ -370,7 +370,7 @@ describe("summaries", () => {
 
 /** The whole stock insights of a scope worked out from every item and every bill at once, as the route once did on each request. */
 async function insightsAfresh(days: 7 | 30 | 90, branchId: string) {
-  const { computeInventoryAnalytics } = await import("@/lib/inventory/inventory-analytics");
+  const { analyticsLabelOf, computeInventoryAnalytics } = await import("@/lib/inventory/inventory-analytics");
   const state = stub.server.state;
   const inScope = (record: { organizationId: string; branchId: string }) =>
     record.organizationId === FIXTURE_IDS.testTraders && (branchId === ALL_BRANCHES_ID || record.branchId === branchId);
@@ -383,7 +383,7 @@ async function insightsAfresh(days: 7 | 30 | 90, branchId: string) {
     );
   const stock = state.data.items
     .filter(inScope)
-    .map((item) => ({ id: item.id, label: (item as { displayName?: string }).displayName ?? item.name, quantity: item.quantity, sellPaise: item.sellPaise, barcode: item.barcode, reorderLevel: item.reorderLevel ?? 0 }));
+    .map((item) => ({ id: item.id, label: analyticsLabelOf(item), quantity: item.quantity, sellPaise: item.sellPaise, barcode: item.barcode, reorderLevel: item.reorderLevel ?? 0 }));
   return computeInventoryAnalytics(stock, lines, days, state.now());
 }
 

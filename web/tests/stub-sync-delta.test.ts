@@ -57,7 +57,7 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: M
   const changesPath = `/api/v1/sync/changes?windowDays=3650${since === null ? "" : `&since=${encodeURIComponent(since)}`}`;
   const changes = await call<Changes>("GET", changesPath);
   expect(syncChangesSchema.safeParse(changes).error).toBeUndefined();
-  const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }>; deleted?: { inventory?: string[] } }>(
+  const wholesale = await call<{ profiles: Array<{ inventoryItemId: string }>; deleted?: { inventory?: string[]; orders?: string[] } }>(
     "GET",
     `/api/v1/sync/wholesale/pull${since === null ? "" : `?since=${encodeURIComponent(since)}`}`,
   );
@@ -73,6 +73,7 @@ async function delta(since: string | null): Promise<{ pulled: Lists; manifest: M
   // Ids deleted since the cursor are listed as "deleted.<list>".
   for (const list of SYNC_PULL_DELETED_LISTS) pulled[`deleted.${list}`] = [...(answer.deleted?.[list] ?? [])].sort();
   pulled["deleted.profiles"] = [...(wholesale.deleted?.inventory ?? [])].sort();
+  pulled["deleted.orders"] = [...(wholesale.deleted?.orders ?? [])].sort();
   const manifest: Manifest = {
     hasChanges: changes.hasChanges,
     deleted: Object.fromEntries(Object.entries(changes.deleted ?? {}).map(([list, listIds]) => [list, [...listIds].sort()])),
@@ -96,6 +97,7 @@ function onlyChanged(changed: Partial<Lists>): { pulled: Lists; manifest: Manife
   for (const list of SYNC_PULL_RECORD_LISTS) pulled[list] = [...(changed[list] ?? [])].sort();
   for (const list of SYNC_PULL_DELETED_LISTS) pulled[`deleted.${list}`] = [...(changed[`deleted.${list}`] ?? [])].sort();
   pulled["deleted.profiles"] = pulled["deleted.inventory"] ?? [];
+  pulled["deleted.orders"] = [...(changed["deleted.orders"] ?? [])].sort();
   const at = (list: string) => pulled[list] ?? [];
   const deleted = Object.fromEntries(SYNC_PULL_DELETED_LISTS.map((list) => [list, at(`deleted.${list}`)]).filter(([, ids]) => ids.length > 0));
   const manifest: Manifest = {
@@ -150,7 +152,7 @@ describe("a delta from the stub at a seeded size", () => {
         name: "a bill pushed by a device, for a new customer",
         write: async () => {
           const customersBefore = customerIdsNow();
-          const payload = { clientId: "delta-bill-1", invoiceKind: "RETAIL", customerName: "Delta Buyer", customerPhone: "9000011111", items: [line(first, 1)] };
+          const payload = { clientId: "delta-bill-1", invoiceKind: "RETAIL", customerName: "Delta Buyer", customerPhone: "9000011111", items: [line(first, 2)] };
           await call("POST", "/api/v1/sync/push", { items: [{ id: "delta-bill-1", kind: "sale.create", payload }] });
           return { inventory: [first.id], sales: ["delta-bill-1"], customers: added(customersBefore, customerIdsNow()) };
         },
@@ -188,13 +190,23 @@ describe("a delta from the stub at a seeded size", () => {
         },
       },
       {
-        name: "the device's bill deleted on the bills page",
+        name: "a return of one of the device's bill's two pieces, pushed by a device",
+        write: async () => {
+          const lineKey = stub.server.state.data.sales.find((sale) => sale.id === "delta-bill-1")?.items[0]?.lineKey ?? "";
+          const payload = { clientId: "delta-return-1", shopSaleId: "delta-bill-1", lines: [{ lineKey, returnQty: 1 }] };
+          await call("POST", "/api/v1/sync/push", { items: [{ id: "delta-return-1", kind: "return.create", payload }] });
+          return { inventory: [first.id], returns: ["delta-return-1"] };
+        },
+      },
+      {
+        name: "the device's bill deleted on the bills page, its return receipt with it",
         write: async () => {
           const before = storedItem(first.id).quantity;
           const answer = await call<{ deleted: number }>("POST", "/api/v1/shop/retail-invoices/bulk-delete", { ids: ["delta-bill-1"] });
           expect(answer.deleted).toBe(1);
+          // The piece still out comes back; the returned one came back with its return.
           newFields = { [first.id]: { quantity: before + 1 } };
-          return { inventory: [first.id], "deleted.sales": ["delta-bill-1"] };
+          return { inventory: [first.id], "deleted.sales": ["delta-bill-1"], "deleted.returns": ["delta-return-1"] };
         },
       },
       {
@@ -210,6 +222,20 @@ describe("a delta from the stub at a seeded size", () => {
           await call("POST", `/api/v1/wholesale/orders/${order.id}/bill`, { qtyMode: "packed" });
           newFields = { [fifth.id]: { quantity: before - 2 } };
           return { inventory: [fifth.id], sales: added(salesBefore, saleIdsNow()) };
+        },
+      },
+      {
+        name: "a party order deleted in the office",
+        write: async () => {
+          const { order } = await call<{ order: { id: string } }>("POST", "/api/v1/wholesale/orders", {
+            partyName: "Delta Traders",
+            lines: [{ inventoryItemId: third.id, productName: third.name, requiredQtyPcs: 1 }],
+          });
+          await stub.advanceClock(CLOCK_STEP_MS);
+          cursor = (await delta(cursor)).cursor;
+          await stub.advanceClock(CLOCK_STEP_MS);
+          await call("DELETE", `/api/v1/wholesale/orders/${order.id}`);
+          return { "deleted.orders": [order.id] };
         },
       },
       {

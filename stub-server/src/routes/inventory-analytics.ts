@@ -3,6 +3,7 @@
 import {
   ANALYTICS_LIST_SIZE,
   ANALYTICS_UNLIMITED_STOCK,
+  analyticsLabelOf,
   analyticsWindowOf,
   analyticsWindowStart,
   type AnalyticsSeller,
@@ -21,7 +22,7 @@ import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
 import { KeptOrder } from "../kept-order.js";
 import { scopeItemsOf, type ScopeItems } from "../kept-scope-items.js";
 
-type AnalyticsItem = StubItem & { reorderLevel?: number; displayName?: string };
+type AnalyticsItem = StubItem & { reorderLevel?: number };
 
 export interface TimedSale {
   at: number;
@@ -259,7 +260,7 @@ function countedQuantity(quantity: number): number {
 function stockItemOf(item: AnalyticsItem): AnalyticsStockItem {
   return {
     id: item.id,
-    label: item.displayName ?? item.name,
+    label: analyticsLabelOf(item),
     quantity: item.quantity,
     sellPaise: item.sellPaise,
     barcode: item.barcode,

@@ -368,7 +368,9 @@ function deleteSale(state: StubState, sale: StubSale): void {
   state.data.sales = state.data.sales.filter((candidate) => candidate !== sale);
   markRecordsDeleted(state, sale.organizationId, "sales", [sale.id]);
   state.data.saleReturns = state.data.saleReturns.filter((entry) => entry.saleId !== sale.id);
+  const receipts = state.data.returnReceipts.filter((receipt) => receipt.shopSaleId === sale.id);
   state.data.returnReceipts = state.data.returnReceipts.filter((receipt) => receipt.shopSaleId !== sale.id);
+  markRecordsDeleted(state, sale.organizationId, "returns", receipts.map((receipt) => receipt.id));
   const store = storeOf(state);
   store.delivery.delete(sale.id);
   store.staffHistory.delete(sale.id);

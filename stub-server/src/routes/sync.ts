@@ -371,13 +371,19 @@ export function markStaffChanged(state: StubState, organizationId: string, staff
 }
 
 /**
- * Records a route deleted (items, a customer, a bill): a pull since before
- * now names them in its `deleted`, so that a device removes them too.
+ * Records a route deleted (items, a customer, a bill, the return receipts a
+ * deleted bill drops): a pull since before now names them in its `deleted`,
+ * so that a device removes them too. A return a device pushed leaves the
+ * sync's own list as well, or a pull from nothing would hand it again.
  */
 export function markRecordsDeleted(state: StubState, organizationId: string, list: SyncPullDeletedList, ids: Iterable<string>): void {
-  const journal = orgSyncState(state, organizationId).deletions[list];
+  const orgState = orgSyncState(state, organizationId);
+  const journal = orgState.deletions[list];
   const at = state.now();
-  for (const id of ids) journal.note(id, at);
+  for (const id of ids) {
+    if (list === "returns") deleteRecord(state, orgState, organizationId, "returns", id);
+    journal.note(id, at);
+  }
 }
 
 /** A customer changed by a route outside the sync (an edit): the next delta hands it again. */
@@ -944,6 +950,7 @@ function deletedSince(state: StubState, orgState: OrgSyncState, organizationId: 
     inventory: (id) => stored(indexes.items.get(id)),
     sales: (id) => stored(indexes.sales.get(id)),
     customers: (id) => stored(indexes.customers.get(id)),
+    returns: (id) => orgState.records.returns.has(id),
     expenses: (id) => orgState.records.expenses.has(id),
   };
   return orgState.deletions[list]

@@ -8,10 +8,12 @@ import { randomUUID } from "node:crypto";
 import { z } from "zod";
 
 import { warehouseRoleCan } from "../../../web/lib/access/staff-access.js";
+import type { WholesalePullDeletedList } from "../../../web/lib/contract/server-contract.js";
 import type { FixtureData, StubBranch, StubItem, StubSale, StubWholesaleOrder } from "../fixture.js";
 import { ApiFailure, ok, parseBody, type Answer } from "../http.js";
 import { scopeOf, sessionOf, type OrganizationScope, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
+import { ChangeJournal } from "../change-index.js";
 import { buildWorkbook } from "../workbook.js";
 import { carryUnloadedPacks } from "./pack-store.js";
 import { TEST_SURFACE_PREFIX } from "./test-surface.js";
@@ -98,6 +100,8 @@ interface OrderStore {
   nextDraftSeq: number;
   /** Deleted orders: a hub's pushed copy of one is not adopted again. */
   deleted: Set<string>;
+  /** When each organisation's orders were deleted: the wholesale pull names those deleted since its cursor. */
+  deletedAt: Map<string, ChangeJournal>;
 }
 
 const stores = new WeakMap<FixtureData, OrderStore>();
@@ -154,6 +158,7 @@ export function orderStoreOf(state: StubState): OrderStore {
       nextOrderSeq: 1,
       nextDraftSeq: 1,
       deleted: new Set(),
+      deletedAt: new Map(),
     };
     stores.set(state.data, store);
   }
@@ -546,6 +551,9 @@ function deleteOrder(context: RouteContext): Answer {
   const store = orderStoreOf(context.state);
   store.orders.delete(order.id);
   store.deleted.add(order.id);
+  const journal = store.deletedAt.get(order.organizationId) ?? new ChangeJournal();
+  journal.note(order.id, context.state.now());
+  store.deletedAt.set(order.organizationId, journal);
   recordEvent(context, order, "ORDER_DELETED", { action: "order_deleted" });
   return ok({ deleted: true });
 }
@@ -805,6 +813,13 @@ function adoptPushedOrders(state: StubState, organizationId: string): void {
   }
 }
 
+/** The organisation's orders deleted since `since`, by id; none for a pull from nothing, which holds nothing to remove. */
+function ordersDeletedSince(state: StubState, organizationId: string, since: number | null): string[] {
+  if (since === null) return [];
+  const store = orderStoreOf(state);
+  return (store.deletedAt.get(organizationId)?.since(since) ?? []).filter((id) => !store.orders.has(id)).sort();
+}
+
 // ---------------------------------------------------------------------------
 // Routes
 
@@ -839,12 +854,19 @@ export const wholesaleOrderRoutes: Route[] = [
         .map((order) => orderView(context.state, order));
       const organizationId = scopeOf(context).organization.id;
       const profiles = wholesaleProfilesSince(context.state, organizationId, since);
-      const deletedItems = itemsDeletedSince(context.state, organizationId, since);
+      const deleted = Object.fromEntries(
+        (
+          [
+            ["inventory", itemsDeletedSince(context.state, organizationId, since)],
+            ["orders", ordersDeletedSince(context.state, organizationId, since)],
+          ] satisfies Array<[WholesalePullDeletedList, string[]]>
+        ).filter(([, ids]) => ids.length > 0),
+      );
       return ok({
         orders,
         profiles,
         cursor: new Date(context.state.now()).toISOString(),
-        ...(deletedItems.length > 0 ? { deleted: { inventory: deletedItems } } : {}),
+        ...(Object.keys(deleted).length > 0 ? { deleted } : {}),
       });
     },
   },

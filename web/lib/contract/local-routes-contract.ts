@@ -273,10 +273,14 @@ export const shopProductsPageSchema = lazySchema(() => z.object({
 }));
 export type ShopProductsPageAnswer = z.infer<typeof shopProductsPageSchema>;
 
-/** GET inventory/analytics: stock figures and the best and worst sellers. */
+/**
+ * GET inventory/analytics: stock figures and the best and worst sellers. A
+ * row is one item; its label is the item's own name, made by
+ * `analyticsLabelOf` (inventory/inventory-analytics) on both sides.
+ */
 const sellerRowSchema = lazySchema(() => z.looseObject({
   itemId: z.string().min(1),
-  label: z.string(),
+  label: z.string().min(1),
   qtySold: z.number(),
   revenueRupees: z.number(),
   stockQty: z.number(),

@@ -428,10 +428,11 @@ export type SyncPullRecordList = (typeof SYNC_PULL_RECORD_LISTS)[number];
 
 /**
  * The lists whose records the server deletes (an item or a product, a
- * customer, a bill, an expense it recorded and withdrew): a pull since a
- * cursor names the ones deleted since then in `deleted`, by list.
+ * customer, a bill and the return receipts it drops with it, an expense it
+ * recorded and withdrew): a pull since a cursor names the ones deleted since
+ * then in `deleted`, by list.
  */
-export const SYNC_PULL_DELETED_LISTS = ["inventory", "sales", "customers", "expenses"] as const;
+export const SYNC_PULL_DELETED_LISTS = ["inventory", "sales", "returns", "customers", "expenses"] as const;
 export type SyncPullDeletedList = (typeof SYNC_PULL_DELETED_LISTS)[number];
 
 /**
@@ -489,9 +490,16 @@ export const syncChangesSchema = lazySchema(() => z.looseObject({
 }));
 
 /**
+ * The lists of the wholesale pull's `deleted`: the items deleted since its
+ * `since`, whose catalogue rows a device removes, and the party orders
+ * deleted since, which leave its order list.
+ */
+export const WHOLESALE_PULL_DELETED_LISTS = ["inventory", "orders"] as const;
+export type WholesalePullDeletedList = (typeof WHOLESALE_PULL_DELETED_LISTS)[number];
+
+/**
  * Data of GET /api/v1/sync/wholesale/pull; `deleted` names, as the pull's,
- * the items deleted since `since` (by the list "inventory"), whose catalogue
- * rows a device removes.
+ * what was deleted since `since`, by the lists of `WHOLESALE_PULL_DELETED_LISTS`.
  */
 export const wholesalePullResultSchema = lazySchema(() => z.looseObject({
   orders: syncRows,

@@ -33,6 +33,7 @@ export const INVENTORY_ANALYTICS_TEXTS = {
   loading: "Loading insights...",
   failed: "Failed to load insights",
   windowLabel: (days: number) => `${days}d`,
+  unnamedItem: "Item",
 } as const;
 
 export interface AnalyticsSnapshot {
@@ -72,6 +73,16 @@ export interface AnalyticsSoldLine {
   /** What the line brought in, in rupees. */
   amountRupees: number;
   soldAt: number;
+}
+
+/**
+ * A ranked row's label: the variant's own display name (the stock list's
+ * `displayName`, the item's name on the server and on the device alike), so
+ * that two sizes of one product read apart; "Item" for an item without one.
+ * The server and the device's offline answer both name rows by this.
+ */
+export function analyticsLabelOf(item: { name?: unknown }): string {
+  return (typeof item.name === "string" ? item.name.trim() : "") || INVENTORY_ANALYTICS_TEXTS.unnamedItem;
 }
 
 /** 7, 30 or 90 from the query; anything else is the default window. */

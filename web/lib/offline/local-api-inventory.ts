@@ -5,9 +5,12 @@
 
 import type { CatalogTally, JsonObject } from "./local-db-types";
 import {
+  ANALYTICS_LIST_SIZE,
   SOLD_UNIT_SCALE,
+  analyticsLabelOf,
   analyticsWindowOf,
   computeInventoryAnalytics,
+  firstInOrder,
   rankInventoryAnalytics,
   type AnalyticsSnapshot,
   type AnalyticsSoldLine,
@@ -229,7 +232,7 @@ export function soldLinesOf(sales: readonly JsonObject[], branchId: string | nul
 function analyticsStockItemOf(item: JsonObject): AnalyticsStockItem {
   return {
     id: idOf(item),
-    label: itemDisplayName(item) || INVENTORY_TEXTS.defaultItemName,
+    label: analyticsLabelOf(item),
     quantity: numberField(item.quantity) ?? 0,
     sellPaise: item.sellPaise === null || item.sellPaise === undefined ? null : Number(toPaiseBigInt(item.sellPaise as string | number)),
     barcode: textField(item.barcode) || null,
@@ -252,27 +255,16 @@ export function localInventoryAnalytics(
   return computeInventoryAnalytics(items.map(analyticsStockItemOf), soldLinesOf(sales, branchId), analyticsWindowOf(daysText), now);
 }
 
-/** Whether an item has stock as the slowest sellers count it (a quantity above 0). */
-export function hasStockToRank(item: JsonObject): boolean {
-  return analyticsStockItemOf(item).quantity > 0;
-}
-
 /** What each item sold in the window, as the ranked lists show it. */
 export type SoldFigures = ReadonlyMap<string, { qtySold: number; revenueRupees: number }>;
 
 /**
- * The items that sold in the window, and how the ranked lists meet them:
- * - `selling`: those that sold a quantity (rounded as shown) above 0;
- * - `best`: the same in runs of equal quantity and revenue, most first (the
- *   best sellers' order up to the name);
- * - `slowest`: the same by quantity alone, least first (the slowest
- *   sellers' order up to the stock and the name).
- * Every other item sold nothing shown, and ranks among the slowest by its stock.
+ * The items that sold in the window as the best sellers meet them: those
+ * that sold a quantity (rounded as shown) above 0, in runs of equal quantity
+ * and revenue, most first (the best sellers' order up to the name).
  */
 export interface SoldRanking {
-  selling: Set<string>;
   best: string[][];
-  slowest: string[][];
 }
 
 function runsOf<Row>(rows: readonly Row[], same: (left: Row, right: Row) => boolean, idOfRow: (row: Row) => string): string[][] {
@@ -290,27 +282,64 @@ function runsOf<Row>(rows: readonly Row[], same: (left: Row, right: Row) => bool
 export function soldRanking(sold: SoldFigures): SoldRanking {
   const selling = [...sold].map(([id, figures]) => ({ id, ...figures })).filter((entry) => entry.qtySold > 0);
   return {
-    selling: new Set(selling.map((entry) => entry.id)),
     best: runsOf(
       [...selling].sort((a, b) => b.qtySold - a.qtySold || b.revenueRupees - a.revenueRupees),
       (a, b) => a.qtySold === b.qtySold && a.revenueRupees === b.revenueRupees,
       (entry) => entry.id,
     ),
-    slowest: runsOf(
-      [...selling].sort((a, b) => a.qtySold - b.qtySold),
-      (a, b) => a.qtySold === b.qtySold,
-      (entry) => entry.id,
-    ),
   };
+}
+
+interface StockedSeller {
+  id: string;
+  qtySold: number;
+  stock: number;
+}
+
+/** The slowest sellers' order up to the name: the least sold first, then the most stock. */
+const slowerFirst = (left: StockedSeller, right: StockedSeller) => left.qtySold - right.qtySold || right.stock - left.stock;
+
+/**
+ * The items that can be among the slowest sellers, found from the scope's
+ * stock levels as they are walked, the most stock first (`take` each level
+ * until it answers false), with no item read:
+ * - the items that sold nothing in the window rank first: once a list's
+ *   worth of them is found, the rest of that level ties with the last, and
+ *   every later level ranks after it, so the walk ends there;
+ * - when the levels end with fewer, the sold items come next in the
+ *   slowest sellers' order by quantity sold and stock, as far as the list
+ *   needs and every item that ties with the last of them (the name orders
+ *   those, so their rows are read to rank them).
+ */
+export class SlowestCandidates {
+  private readonly unsold: string[] = [];
+  private readonly sold: StockedSeller[] = [];
+
+  constructor(private readonly figures: SoldFigures) {}
+
+  take(ids: readonly string[], stock: number): boolean {
+    for (const id of ids) {
+      const qtySold = this.figures.get(id)?.qtySold ?? 0;
+      if (qtySold > 0) this.sold.push({ id, qtySold, stock });
+      else this.unsold.push(id);
+    }
+    return this.unsold.length < ANALYTICS_LIST_SIZE;
+  }
+
+  ids(): string[] {
+    const room = ANALYTICS_LIST_SIZE - this.unsold.length;
+    const last = room > 0 ? firstInOrder(this.sold, room, slowerFirst).at(-1) : undefined;
+    if (last === undefined) return [...this.unsold];
+    return [...this.unsold, ...this.sold.filter((seller) => slowerFirst(seller, last) <= 0).map((seller) => seller.id)];
+  }
 }
 
 /**
  * The same insights without reading every item or bill: the snapshot from
  * the running stock figures, what sold from the records kept per day, and
  * the sellers ranked among the candidates that can be in either list (see
- * the insights route): the best sellers' first runs, the items that sold
- * nothing with the most stock, and, when those are fewer than a list, the
- * slowest sellers' first runs.
+ * the insights route): the best sellers' first runs, and the slowest
+ * sellers' candidates (`SlowestCandidates`).
  */
 export function localInventoryAnalyticsFrom(snapshot: AnalyticsSnapshot, candidates: readonly JsonObject[], sold: SoldFigures): InventoryAnalytics {
   const byId = new Map(candidates.map((item) => [idOf(item), item]));

@@ -47,9 +47,9 @@ import {
   paginatedInventoryLimit,
   searchLocalInventoryForBilling,
   searchedPricePaise,
-  hasStockToRank,
   localInventoryAnalyticsFrom,
   soldRanking,
+  SlowestCandidates,
   localInventoryHistory,
 } from "./local-api-inventory";
 import { searchKeyWords, searchWords } from "./item-search-words";
@@ -719,8 +719,8 @@ const ROUTES: readonly LocalRoute[] = [
     const sold = soldFiguresOf(await db().soldBetween(orgId, activeBranchFilter(), since, now));
     // The snapshot from the running figures; the sellers ranked among the items that can be in either list:
     // - the best sellers: the window's sold items in runs of equal figures, until a run ends with a list's worth;
-    // - the slowest: the items that sold nothing with the most stock (read by quantity, the selling ones walked
-    //   past); fewer than a list of those, and the slowest runs of the sold ones.
+    // - the slowest: found from the stock levels' keys, the most stock first, as far as the list needs (see
+    //   SlowestCandidates); only their rows are read.
     // Any other item ranks after a whole list in both.
     const ranking = soldRanking(sold);
     const inScope = inBranchScope(branch);
@@ -734,18 +734,15 @@ const ROUTES: readonly LocalRoute[] = [
       }
       return taken;
     };
-    const [snapshot, best, unsold] = await Promise.all([
+    const slowest = new SlowestCandidates(sold);
+    const [snapshot, best, slow] = await Promise.all([
       db().stockSnapshot(orgId, branch),
       readRuns(ranking.best, (items) => items.length >= ANALYTICS_LIST_SIZE),
-      db().readRows<JsonObject>("inventory", orgId, {
-        by: "stocked",
-        scope: branch ?? ALL_BRANCHES_SCOPE,
-        limit: ANALYTICS_LIST_SIZE,
-        skip: (item) => ranking.selling.has(textField(item?.id)),
-      }),
+      db()
+        .walkStock(orgId, branch ?? ALL_BRANCHES_SCOPE, (ids, stock) => slowest.take(ids, stock))
+        .then(() => readItems(slowest.ids())),
     ]);
-    const slowSold = await readRuns(ranking.slowest, (items) => unsold.length + items.filter(hasStockToRank).length >= ANALYTICS_LIST_SIZE);
-    return localInventoryAnalyticsFrom(snapshot, [...best, ...unsold, ...slowSold], sold);
+    return localInventoryAnalyticsFrom(snapshot, [...best, ...slow], sold);
   }),
   route("GET", `/api/v1/shop/inventory/${segment}/history`, async ({ orgId }, [id]) => {
     const item = await itemInScope(orgId, decodeSegment(id ?? ""));

@@ -499,39 +499,52 @@ function readNewestOf(index: IDBIndex, orgId: string, kind: "records" | "keys", 
 }
 
 /**
- * The "stocked" read (see `RowRead`): the scope's entries of the "stock"
- * index walked down from the greatest quantity, by a key range where the page
- * has one, else by a cursor positioned in the index's order, until `limit`
- * rows are taken and the next has less stock than the last taken.
+ * The stock levels of a scope, most first, each with the ids of its items (in
+ * id order), from the "stock" index's keys alone: per level, one key read of
+ * the next level down and one of its items' ids, so a walk costs the levels
+ * it passes, not the items' rows. (A cursor that skips to the next distinct
+ * key is no cheaper here: some stores walk the skipped entries one by one.)
+ * Without key ranges, the keys are walked one by one from a cursor
+ * positioned in the index's order.
  */
-function readStocked<TData>(index: IDBIndex, orgId: string, read: Extract<RowRead<TData>, { by: "stocked" }>): Promise<TData[]> {
-  const found: TData[] = [];
-  const limit = Math.max(0, Math.trunc(read.limit));
-  if (limit === 0) return Promise.resolve(found);
+async function walkStockLevels(index: IDBIndex, orgId: string, scope: string, visit: (ids: string[], quantity: number) => boolean): Promise<void> {
   // Every [orgId, scope, quantity] sorts between these two.
-  const lower: IDBValidKey = [orgId, read.scope];
-  const upper: IDBValidKey = [orgId, read.scope, []];
+  const lower: IDBValidKey = [orgId, scope];
+  const upper: IDBValidKey = [orgId, scope, []];
   const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
+  if (keyRange) {
+    for (let below = upper; ; ) {
+      const cursor = await requestResult(index.openKeyCursor(keyRange.bound(lower, below, true, true), "prev"));
+      if (!cursor) return;
+      const key = cursor.key as StockKey;
+      const ids = await requestResult(index.getAllKeys(keyRange.only(key)));
+      if (!visit(ids.map(String), key[2])) return;
+      below = key;
+    }
+  }
   return new Promise((resolve, reject) => {
-    const request = index.openCursor(keyRange ? keyRange.bound(lower, upper, true, true) : null, "prev");
-    let positioned = keyRange !== undefined;
-    let lastTaken: number | null = null;
+    const request = index.openKeyCursor(null, "prev");
+    let positioned = false;
+    let run: { quantity: number; ids: string[] } | null = null;
+    const close = (): boolean => run === null || visit(run.ids.sort(), run.quantity);
     request.onsuccess = () => {
       const cursor = request.result;
-      if (!cursor) return resolve(found);
-      if (!positioned && compareKeys(cursor.key, upper) >= 0) {
+      if (!positioned && cursor && compareKeys(cursor.key, upper) >= 0) {
         positioned = true;
         return cursor.continue(upper);
       }
       positioned = true;
-      if (compareKeys(cursor.key, lower) <= 0) return resolve(found);
-      const quantity = (cursor.key as StockKey)[2];
-      if (found.length >= limit && quantity !== lastTaken) return resolve(found);
-      const data = (cursor.value as StoredRow).data as TData;
-      if (!read.skip?.(data)) {
-        found.push(data);
-        lastTaken = quantity;
+      if (!cursor || compareKeys(cursor.key, lower) <= 0) {
+        close();
+        return resolve();
       }
+      const quantity = (cursor.key as StockKey)[2];
+      if (run !== null && run.quantity !== quantity) {
+        if (!close()) return resolve();
+        run = null;
+      }
+      run ??= { quantity, ids: [] };
+      run.ids.push(String(cursor.primaryKey));
       cursor.continue();
     };
     request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
@@ -908,8 +921,6 @@ export class IndexedDbShopStore implements ShopLocalDb {
           const rows = await Promise.all([...new Set(read.ids)].map((id) => requestResult(objectStore.get(id))));
           return rows.filter((row): row is StoredRow => isStoredRow(row) && row.orgId === orgId).map((row) => row.data as TData);
         }
-        case "stocked":
-          return readStocked<TData>(objectStore.index("stock"), orgId, read);
         case "newest":
         case "order":
         case "heads":
@@ -961,6 +972,10 @@ export class IndexedDbShopStore implements ShopLocalDb {
       const row = (await requestResult(tx.objectStore("meta").get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
       return stockSnapshotOfTallies(row?.tallies ?? {}, branchId);
     });
+  }
+
+  async walkStock(orgId: string, scope: string, visit: (ids: string[], quantity: number) => boolean): Promise<void> {
+    return this.read(["inventory"], (tx) => walkStockLevels(tx.objectStore("inventory").index("stock"), orgId, scope, visit));
   }
 
   async stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {

@@ -225,6 +225,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.withOrgsLoaded([orgId], () => this.store.idsMaybeStored(store, orgId, ids));
   }
 
+  walkStock(orgId: string, scope: string, visit: (ids: string[], quantity: number) => boolean): Promise<void> {
+    return this.withOrgsLoaded([orgId], () => this.store.walkStock(orgId, scope, visit));
+  }
+
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals> {
     return this.withOrgsLoaded([orgId], () => this.store.stockTotals(orgId, branchId));
   }

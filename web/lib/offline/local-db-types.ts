@@ -316,10 +316,6 @@ export interface LocalWritePlan<TResult> {
  *   products that have one of these head words (see product-heads), merged
  *   in the list's order; with `having`, only those whose product has a word
  *   starting with each of these (lower case), the others walked past;
- * - "stocked": inventory items of the scope (a branch id, or "*" for every
- *   branch) with a quantity above 0, the most first: the first `limit` that
- *   `skip` does not hold for, and every other of the last one's quantity
- *   (those `skip` holds for are walked past);
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
@@ -357,7 +353,6 @@ export type RowRead<TData = unknown> =
   | { by: "word"; prefixes: readonly string[]; limit: number }
   | { by: "price"; paise: bigint; limit: number }
   | { by: "ids"; ids: readonly string[] }
-  | { by: "stocked"; scope: string; limit: number; skip?: (data: TData) => boolean }
   | { by: "product"; productKey: string }
   /** The items of several products at once, in one transaction: a page's products. */
   | { by: "products"; productKeys: readonly string[] };
@@ -412,6 +407,13 @@ export interface ShopLocalDb {
   getAll<TData = unknown>(store: LocalStoreName, orgId: string): Promise<TData[]>;
   /** The data of the rows a bounded index read finds (see `RowRead`). */
   readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]>;
+  /**
+   * The stock levels of a scope (a branch id, or "*" for every branch), the
+   * most first: each quantity above 0 with the ids of the scope's items at
+   * it, in id order, until `visit` answers false; from the stock index's
+   * keys, no item is read.
+   */
+  walkStock(orgId: string, scope: string, visit: (ids: string[], quantity: number) => boolean): Promise<void>;
   /** The running stock figures of the branch's items (null: every item), kept with each inventory write; no item is read. */
   stockTotals(orgId: string, branchId: string | null): Promise<StockTotals>;
   /** The stock insights' snapshot of the branch's items (null: every item) from the running stock figures; no item is read. */

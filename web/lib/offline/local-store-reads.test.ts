@@ -438,6 +438,29 @@ describe("hot paths read the same records in a shop six times the size", () => {
     expect(inventoryReads).toBeLessThanOrEqual(5 + 4 + top.length + 1 + 1);
   });
 
+  it.each([1, 8])("the stock insights of a shop that sold every item (%i times 40) read the rows of the two lists alone, the stock levels by their keys", async (scale) => {
+    // Every item sold in the window, each a different quantity, with stock the other way round: the slowest
+    // sellers are the five that sold least, found only once every level is walked; no two tie.
+    const size = 40 * scale;
+    const catalogue = Array.from({ length: size }, (_, index) => inventoryItem(`item-${String(index).padStart(6, "0")}`, { name: `Item ${index}`, quantity: 1 + index }));
+    const sales = catalogue.map((row, index) =>
+      sale(index + 1, { id: `sold-${index}`, createdAt: new Date(Date.now() - (index + 1) * 60_000).toISOString(), items: [saleLine(String(row.id), size - index, 10)] }),
+    );
+    await seedShop({ inventory: catalogue, sales });
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    countEveryRead();
+    readsByStore.clear();
+    keysRead = 0;
+    const answer = (await handleLocalApi("/api/v1/shop/inventory/analytics?days=30")) as { bottomSellers: Array<{ itemId: string }> };
+    const [inventoryReads, keys] = [readsByStore.get("inventory") ?? 0, keysRead];
+    vi.restoreAllMocks();
+    expect(answer).toEqual(await insightsFromEveryRecord(30));
+    expect(answer.bottomSellers.map((seller) => seller.itemId)).toEqual(catalogue.slice(-5).reverse().map((row) => row.id));
+    // The five best and the five slowest rows, at any size; the walk reads one key per item and one per level.
+    expect(inventoryReads).toBeLessThanOrEqual(10);
+    expect(keys).toBeLessThanOrEqual(2 * size + 1);
+  });
+
   it("the stock insights of a shop that sold nearly every item rank the slowest among the sold, ties of figures read whole", async () => {
     // Thirty items, all but two sold: quantities of 1 to 3 with equal revenue, so that runs of equal figures cross the lists' ends.
     const catalogue = Array.from({ length: 30 }, (_, index) =>
@@ -790,8 +813,20 @@ describe("upgrading a store written before the read indexes", () => {
       expect(await store.stockSnapshot(ORG, branch)).toEqual(localInventoryAnalytics(inScope, [], branch, "30").snapshot);
     }
     expect(await store.stockTotals(ORG, "b-1")).toEqual({ lowStockCount: 1, stockValueRupees: 1641 });
-    expect(await store.readRows("inventory", ORG, { by: "stocked", scope: "*", limit: 2 })).toEqual([items[2]?.data, items[1]?.data]);
-    expect(await store.readRows("inventory", ORG, { by: "stocked", scope: "b-1", limit: 5, skip: (data) => (data as JsonObject).id === "i-mug" })).toEqual([items[0]?.data]);
+    const levels = async (scope: string, most: number) => {
+      const walked: Array<[number, string[]]> = [];
+      await store.walkStock(ORG, scope, (ids, quantity) => walked.push([quantity, ids]) < most);
+      return walked;
+    };
+    // The stock levels from the index's keys, most first, by key ranges and by a positioned cursor alike; a walk ends when asked.
+    for (const ranges of [false, true]) {
+      if (ranges) vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+      expect(await levels("*", 9)).toEqual([[9999, ["i-bowl"]], [9, ["i-mug"]], [3, ["i-lamp"]]]);
+      expect(await levels("b-1", 9)).toEqual([[9, ["i-mug"]], [3, ["i-lamp"]]]);
+      expect(await levels("*", 1)).toEqual([[9999, ["i-bowl"]]]);
+      expect(await levels("b-3", 9)).toEqual([]);
+    }
+    vi.unstubAllGlobals();
     // The snapshot carries the rows as they were written, without the index keys.
     expect((await store.exportShopSnapshot(ORG)).kv.inventory).toEqual([items[2], items[0], items[1], items[3]]);
   });

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
 import { addBulkShop } from "@/tests/support/stub-bulk";
-import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "@/tests/support/stub-server";
+import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, postTestSurface, useStub } from "@/tests/support/stub-server";
 
 import { stockVersionOf, syncRecordsOf } from "../../../stub-server/src/routes/sync";
 import type { LoggedRequest } from "../../../stub-server/src/state";
@@ -557,15 +557,33 @@ describe("pulls", () => {
     expect(new URLSearchParams(pulls[0]?.query).has("since")).toBe(false);
     expect(new URLSearchParams(pulls[1]?.query).get("since")).toBe(meta?.wholesaleCursor);
 
-    // An item deleted on the server leaves the catalogue with the next wholesale pull.
+    // An item and a party order deleted on the server leave the catalogue and the order list with the next
+    // wholesale pull; an order changed here and not sent yet stays until its push settles it.
+    const owner = (method: string, path: string, body?: unknown) => callAs(stub, { method, path, body, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
+    const placed = await Promise.all(
+      ["Delta Motors", "Edited Here"].map(async (partyName) => {
+        const answer = await owner("POST", "/api/v1/wholesale/orders", { partyName, lines: [{ inventoryItemId: BRAKE_PADS, productName: "Brake Pad Set", requiredQtyPcs: 1 }] });
+        expect(answer.status).toBeLessThan(300);
+        return (answer.body as { data: { order: { id: string } } }).data.order.id;
+      }),
+    );
     await stub.advanceClock(1_000);
-    const reply = await callAs(stub, { method: "DELETE", path: "/api/v1/shop/inventory", body: { itemId: ENGINE_OIL }, email: FIXTURE_EMAILS.owner, branchId: FIXTURE_IDS.mainBranch });
-    expect(reply.status).toBe(200);
+    await engine.pullWholesaleDelta(ORG);
+    const orderIds = async () => (await db.getAll<JsonObject>("wholesaleOrders", ORG)).map((row) => String(row.id));
+    expect(await orderIds()).toEqual(expect.arrayContaining(placed));
+    const edited = await db.getById<JsonObject>("wholesaleOrders", placed[1] ?? "");
+    await db.putOne("wholesaleOrders", { id: placed[1] ?? "", orgId: ORG, data: { ...edited, notes: "changed here", _pendingSync: true } });
+    await stub.advanceClock(1_000);
+    expect((await owner("DELETE", "/api/v1/shop/inventory", { itemId: ENGINE_OIL })).status).toBe(200);
+    for (const id of placed) expect((await owner("DELETE", `/api/v1/wholesale/orders/${id}`)).status).toBe(200);
     await stub.advanceClock(1_000);
     await engine.pullWholesaleDelta(ORG);
     const ids = (await db.getAll<JsonObject>("wholesaleCatalog", ORG)).map((row) => String(row.inventoryItemId ?? row.id));
     expect(ids).not.toContain(ENGINE_OIL);
     expect(ids).toHaveLength(fixtureItems.length - 1);
+    const orders = await orderIds();
+    expect(orders).not.toContain(placed[0]);
+    expect(orders).toContain(placed[1]);
   });
 });
 
@@ -954,7 +972,8 @@ describe("deletions from the server", () => {
     expect(code, body.error?.message).toBeLessThan(300);
   }
 
-  const storedIdsOf = async (store: "inventory" | "customers") => (await db.getAll<JsonObject>(store, ORG)).map((row) => String(row.id));
+  type Store = "inventory" | "customers" | "sales" | "returns";
+  const storedIdsOf = async (store: Store) => (await db.getAll<JsonObject>(store, ORG)).map((row) => String(row.id));
 
   /** The stock list's products (one head item each) and figures, and the stock figures, of this device's store. */
   async function figures() {
@@ -965,13 +984,13 @@ describe("deletions from the server", () => {
   interface Case {
     name: string;
     /** On the server before the device's catalogue pull. */
-    before?: () => void;
+    before?: () => void | Promise<void>;
     /** On this device after its pull. */
     local?: () => Promise<void>;
     /** On the server after the device's pull. */
     act: () => Promise<void>;
-    gone: Partial<Record<"inventory" | "customers", string[]>>;
-    kept: Partial<Record<"inventory" | "customers", string[]>>;
+    gone: Partial<Record<Store, string[]>>;
+    kept: Partial<Record<Store, string[]>>;
     /** The deletions come after the first records page. */
     laterPage?: boolean;
   }
@@ -998,6 +1017,25 @@ describe("deletions from the server", () => {
       },
       gone: { customers: ["x-customer-000001"] },
       kept: { customers: ["x-customer-000000"] },
+    },
+    {
+      name: "a bill deleted on the bills page leaves this device with the return receipt it drops, another bill's stays",
+      before: async () => {
+        const bill = (clientId: string) => ({ id: clientId, kind: "sale.create", payload: { clientId, invoiceKind: "RETAIL", items: [{ inventoryItemId: BRAKE_PADS, name: "Brake Pad Set", qty: 2, priceRupees: 100 }] } });
+        await expectDone(owner("POST", "/api/v1/sync/push", { items: [bill("bill-gone"), bill("bill-kept")] }));
+        const giveBack = (clientId: string, saleId: string) => {
+          const lineKey = stub.server.state.data.sales.find((sale) => sale.id === saleId)?.items[0]?.lineKey ?? "";
+          return { id: clientId, kind: "return.create", payload: { clientId, shopSaleId: saleId, lines: [{ lineKey, returnQty: 1 }] } };
+        };
+        await expectDone(owner("POST", "/api/v1/sync/push", { items: [giveBack("return-gone", "bill-gone"), giveBack("return-kept", "bill-kept")] }));
+      },
+      act: async () => {
+        await postTestSurface(stub, "/organization", { settings: { shop: { invoiceAdminPolicy: { allowEdit: true, allowDelete: true, editWindow: "all" } } } });
+        const reply = await owner("POST", "/api/v1/shop/retail-invoices/bulk-delete", { ids: ["bill-gone"] });
+        expect(reply.body.data).toEqual({ deleted: 1, errors: [] });
+      },
+      gone: { sales: ["bill-gone"], returns: ["return-gone"] },
+      kept: { sales: ["bill-kept"], returns: ["return-kept"] },
     },
     {
       name: "an id this device never had is passed over, the rest removed",
@@ -1035,7 +1073,7 @@ describe("deletions from the server", () => {
   ];
 
   it.each(cases)("$name, by the delta pull", async ({ before, local, act, gone, kept, laterPage }) => {
-    before?.();
+    await before?.();
     await engine.pullFullCatalog(ORG);
     await local?.();
     const catalogPulls = (await apiCalls("/api/v1/sync/pull")).length;
@@ -1049,7 +1087,7 @@ describe("deletions from the server", () => {
     expect(pulls.length).toBeGreaterThan(0);
     expect(pulls.every((query) => query.get("since") !== null && !query.has("fullCatalog"))).toBe(true);
     expect(pulls.some((query) => query.has("recordsCursor"))).toBe(laterPage === true);
-    for (const store of ["inventory", "customers"] as const) {
+    for (const store of ["inventory", "customers", "sales", "returns"] as const) {
       const stored = await storedIdsOf(store);
       for (const id of gone[store] ?? []) expect(stored, `${store} ${id}`).not.toContain(id);
       for (const id of kept[store] ?? []) expect(stored, `${store} ${id}`).toContain(id);

@@ -37,6 +37,8 @@ import {
   syncPullResultSchema,
   syncPushAnswerSchema,
   wholesalePullResultSchema,
+  WHOLESALE_PULL_DELETED_LISTS,
+  type WholesalePullDeletedList,
 } from "../contract/server-contract";
 import { redactInvoiceSettingsSecrets } from "../settings/shop-settings";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
@@ -613,7 +615,14 @@ function wholesaleProfileId(profile: JsonObject): string | null {
   return null;
 }
 
-/** Pulls wholesale orders and catalogue profiles changed since the wholesale cursor (everything the first time), and removes the catalogue rows of items deleted since. */
+/** The store of this device that holds each list the wholesale pull's `deleted` names. */
+const WHOLESALE_DELETED_STORES: Readonly<Record<WholesalePullDeletedList, RowStoreName>> = { inventory: "wholesaleCatalog", orders: "wholesaleOrders" };
+
+/**
+ * Pulls wholesale orders and catalogue profiles changed since the wholesale
+ * cursor (everything the first time), and removes the catalogue rows of items
+ * and the orders deleted since.
+ */
 export async function pullWholesaleCatalog(orgId: string): Promise<void> {
   const db = getLocalDb();
   const meta = await db.getMeta(orgId);
@@ -622,9 +631,12 @@ export async function pullWholesaleCatalog(orgId: string): Promise<void> {
     timeoutMs: SYNC_PULL_TIMEOUT_MS,
   });
   const result = parseAnswer(wholesalePullResultSchema, data);
-  // The catalogue rows of items deleted since the cursor go first: one made again comes among the profiles.
-  const deletedItems = result.deleted?.inventory ?? [];
-  if (deletedItems.length > 0) await db.removeRows("wholesaleCatalog", orgId, deletedItems);
+  // What was deleted since the cursor goes first: a record made again comes among the rows. An order with an
+  // unsent local write stays; its push settles it.
+  for (const list of WHOLESALE_PULL_DELETED_LISTS) {
+    const ids = result.deleted?.[list] ?? [];
+    if (ids.length > 0) await db.removeRows(WHOLESALE_DELETED_STORES[list], orgId, ids, isUnsentLocalRow);
+  }
   if (result.orders.length > 0) await db.putAll("wholesaleOrders", rowsOf(orgId, result.orders));
   const profiles: LocalRow[] = [];
   for (const profile of result.profiles) {
