@@ -743,7 +743,7 @@ function cancelFirstCatalogPulls(): void {
 // The first pull belongs to the session's start, and in the desktop program
 // every page change is a page start: once it has found the catalogue on the
 // device, later pages of the window leave it (a new session runs it again).
-const FIRST_CATALOG_PULL_FACT = "firstCatalogPullDone";
+export const FIRST_CATALOG_PULL_FACT = "firstCatalogPullDone";
 
 function markFirstCatalogPullDone(orgId: string): void {
   markOfflinePrepared(orgId);
