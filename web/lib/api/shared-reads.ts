@@ -43,8 +43,12 @@ export interface SharedReadCheck<T> {
   parse: (raw: unknown) => T;
 }
 
-/** Changes with the contract's source (set by the web build); tests and tools without it use one fixed tag. */
-const CONTRACT_TAG = process.env.VANTREL_CONTRACT_TAG ?? "source";
+/**
+ * Changes with the contract's source (set by the web build); tests and tools
+ * without it use one fixed tag. A bundle of these modules made outside the web
+ * build (a browser test's probe) may have no `process` at all.
+ */
+const CONTRACT_TAG: string = (typeof process === "undefined" ? undefined : process.env.VANTREL_CONTRACT_TAG) ?? "source";
 
 function checkMark(check: SharedReadCheck<unknown>): string {
   return `${check.id}@${CONTRACT_TAG}`;
