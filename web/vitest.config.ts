@@ -19,6 +19,7 @@ const EXCLUDE = ["**/node_modules/**", "e2e/**", ".next/**", "out/**"];
 // that ship ES module files, or time key events with the host's clock.
 const OWN_REALM_FILES = [
   "components/billing/scanner-hooks.test.tsx",
+  "components/ui/app-link.test.tsx",
   "components/inventory/item-labels/item-label-page.test.tsx",
   "lib/api/api-client.test.ts",
   "lib/invoices/invoice-spreadsheet.test.ts",

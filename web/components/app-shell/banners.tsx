@@ -119,17 +119,35 @@ export function DeviceCopyNote() {
   return view ? <Banner view={view} testId="device-copy-note" /> : null;
 }
 
+interface OfflineReadinessFacts {
+  prepared: boolean;
+  daysLeft: number | null;
+  lengthDays: number | null;
+  native: boolean;
+}
+
+function offlineReadinessFacts(orgId: string | null): OfflineReadinessFacts {
+  return { prepared: isOfflinePrepared(orgId), daysLeft: offlineTicketDaysLeft(), lengthDays: offlineTicketLengthDays(), native: isNativeShell() };
+}
+
+function sameReadinessFacts(a: OfflineReadinessFacts, b: OfflineReadinessFacts): boolean {
+  return a.prepared === b.prepared && a.daysLeft === b.daysLeft && a.lengthDays === b.lengthDays && a.native === b.native;
+}
+
 /** The desktop's readiness to bill offline, and a device session about to run out. */
 export function OfflineReadinessBanner() {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const sessionVerified = useAuthStore((state) => state.sessionVerified);
   const mayOpen = useMayOpen();
-  // Storage is read only in the page, after hydration.
-  const [facts, setFacts] = useState<{ prepared: boolean; daysLeft: number | null; lengthDays: number | null; native: boolean } | null>(null);
+  // The frame is drawn in the page, never hydrated, so storage is read in the
+  // first render; the effect reads it again when the session moves, and an
+  // equal reading keeps the first (no second render on every page).
+  const [facts, setFacts] = useState(() => offlineReadinessFacts(orgId));
   useEffect(() => {
-    setFacts({ prepared: isOfflinePrepared(orgId), daysLeft: offlineTicketDaysLeft(), lengthDays: offlineTicketLengthDays(), native: isNativeShell() });
+    const next = offlineReadinessFacts(orgId);
+    setFacts((shown) => (sameReadinessFacts(shown, next) ? shown : next));
   }, [orgId, sessionVerified]);
-  if (!facts?.native || !orgId) return null;
+  if (!facts.native || !orgId) return null;
   const view = bannerForSession(
     offlineReadinessView({
       offlinePrepared: facts.prepared,

@@ -35,7 +35,10 @@ export function BranchSwitcher({ compact = false, className }: { compact?: boole
   const pathname = usePageRoute();
   const router = useRouter();
   const config = useMemo(() => branchSwitcherConfig(query.data), [query.data]);
-  const [chosen, setChosen] = useState<string | null>(null);
+  // Chosen in the first render from the answer an earlier page kept, so that
+  // the frame does not draw the first branch and then, after the effect, the
+  // stored one (a second render of the switcher on every page).
+  const [chosen, setChosen] = useState<string | null>(() => (query.data ? chooseActiveBranch(config, getActiveBranchId()) : null));
   const [open, setOpen] = useState(false);
 
   useEffect(() => {

@@ -1,6 +1,7 @@
 "use client";
 
 import Link from "next/link";
+import { addBasePath } from "next/dist/client/add-base-path";
 import { useRouter } from "next/navigation";
 import type { ComponentProps, MouseEvent } from "react";
 
@@ -20,10 +21,31 @@ function isPlainClick(event: MouseEvent<HTMLAnchorElement>): boolean {
  *
  * In the shell the router never uses what it prefetched (every move loads the
  * built-in page whole), so links there prefetch nothing: on the dashboard that
- * was some eighty background loads after every page, on the counter's PC.
+ * was some eighty background loads after every page, on the counter's PC. Nor
+ * does the router move the page there, so a link is a plain anchor with the
+ * href the router's link would give it: the router's link costs three
+ * components and their hooks per link, and a page's frame has some forty.
+ * (Hydration matches elements, not components, so a link the export drew with
+ * the router's link hydrates as the plain one.)
  */
-export function AppLink({ href, onClick, target, prefetch, ...props }: AppLinkProps) {
+export function AppLink({
+  href,
+  onClick,
+  target,
+  prefetch,
+  replace,
+  scroll,
+  shallow,
+  passHref,
+  legacyBehavior,
+  locale,
+  onNavigate,
+  transitionTypes,
+  as,
+  ...props
+}: AppLinkProps) {
   const router = useRouter();
+  const shell = isShellRuntime();
   const handleClick = (event: MouseEvent<HTMLAnchorElement>) => {
     onClick?.(event);
     const inAppPath = safeInAppPath(href);
@@ -38,5 +60,7 @@ export function AppLink({ href, onClick, target, prefetch, ...props }: AppLinkPr
       router.push(toStaticExportHref(inAppPath));
     }
   };
-  return <Link href={href} target={target} onClick={handleClick} prefetch={isShellRuntime() ? false : prefetch} {...props} />;
+  if (shell) return <a href={/^[a-z][a-z\d+.-]*:/i.test(href) ? href : addBasePath(href)} target={target} onClick={handleClick} {...props} />;
+  const routerProps = { replace, scroll, shallow, passHref, legacyBehavior, locale, onNavigate, transitionTypes, as };
+  return <Link href={href} target={target} onClick={handleClick} prefetch={prefetch} {...routerProps} {...props} />;
 }

@@ -105,6 +105,28 @@ describe("what a page carries to the next", () => {
     expect(next.client.getQueryData(staffList)).toEqual(["Asha"]);
   });
 
+  it("writes each answer out once as the page goes, and the next page takes up what it wrote", async () => {
+    let written = 0;
+    const dashboardAnswer = {
+      totals: { bills: 3 },
+      toJSON() {
+        written += 1;
+        return { totals: { bills: 3 } };
+      },
+    };
+    await pageThatAnswered(
+      [
+        { key: dashboard, data: dashboardAnswer, at: T0 - 1_000 },
+        { key: staffList, data: ["Asha", null, "Ravi \"R\""], at: T0 - 2_000 },
+      ],
+      T0,
+    );
+    expect(written).toBe(1);
+    const { client } = await nextPageClient(ORG, T0 + 100);
+    expect(client.getQueryData(dashboard)).toEqual({ totals: { bills: 3 } });
+    expect(client.getQueryData(staffList)).toEqual(["Asha", null, 'Ravi "R"']);
+  });
+
   it("takes nothing up for another organisation than the one the answers are of", async () => {
     const leaveAt = T0;
     await pageThatAnswered([{ key: staffList, data: ["Asha"], at: leaveAt - 1_000 }], leaveAt);

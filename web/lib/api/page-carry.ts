@@ -774,23 +774,42 @@ export function selectCarriedQueries(
   orgId: string,
   marks: Readonly<Record<string, number>>,
   now: number,
+  /** Given, receives each chosen answer's JSON text, which its size was measured by (so the save need not write it out again). */
+  texts?: Map<CarriedQuery, string>,
 ): DehydratedState["queries"] {
   const chosen: DehydratedState["queries"] = [];
   let total = 0;
   const newestFirst = [...queries].sort((a, b) => b.state.dataUpdatedAt - a.state.dataUpdatedAt);
   for (const query of newestFirst) {
     if (!isCarriedQueryCurrent(query, orgId, marks, now)) continue;
-    let size: number;
+    let text: string | undefined;
     try {
-      size = JSON.stringify(query.state.data)?.length ?? 0;
+      text = JSON.stringify(query.state.data) as string | undefined;
     } catch {
       continue;
     }
+    const size = text?.length ?? 0;
     if (size > PAGE_CARRY_LIMITS.entryChars || total + size > PAGE_CARRY_LIMITS.totalChars) continue;
     total += size;
     chosen.push(query);
+    if (texts && text !== undefined) texts.set(query, text);
   }
   return chosen;
+}
+
+/**
+ * The carried queries as JSON, each answer's text put in as measured: what
+ * `JSON.stringify` gives the whole (its answer last in each entry), without
+ * writing every answer out a second time as the page goes (the answers are
+ * most of the carry).
+ */
+function carriedQueriesText(orgId: string, entries: readonly { entry: CarriedQueryEntry; dataText: string }[]): string {
+  const parts = entries.map(({ entry, dataText }) => {
+    const { data: _data, ...head } = entry;
+    return `${JSON.stringify(head).slice(0, -1)},"data":${dataText}}`;
+  });
+  const envelope: Omit<CarriedQueries, "queries"> = { v: 2, orgId };
+  return `${JSON.stringify(envelope).slice(0, -1)},"queries":[${parts.join(",")}]}`;
 }
 
 /** Writes the page's answers for the next page (see `selectCarriedQueries`). */
@@ -807,6 +826,7 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
   pruneMarks(carried.marks, now);
   // Dehydrated by default are the answered queries only.
   const { queries } = dehydrate(client);
+  const texts = new Map<CarriedQuery, string>();
   const chosen = selectCarriedQueries(
     // Only what the page holds: the state of a fetch in flight is not carried.
     queries.filter((query) => query.state.dataUpdatedAt > page.clearedAt).map((query) => ({
@@ -819,10 +839,18 @@ export function saveCarriedQueries(client: QueryClient, orgId: string | null, no
     orgId,
     carried.marks,
     now,
+    texts,
   );
-  const entries = chosen.map(entryOf).filter((entry): entry is CarriedQueryEntry => entry !== null);
-  const value: CarriedQueries = { v: 2, orgId, queries: entries };
-  writeJson(PAGE_CARRY_KEYS.queries, value);
+  const entries = chosen.flatMap((query) => {
+    const entry = entryOf(query);
+    const dataText = texts.get(query);
+    return entry && dataText !== undefined ? [{ entry, dataText }] : [];
+  });
+  try {
+    windowSessionStorage()?.setItem(PAGE_CARRY_KEYS.queries, carriedQueriesText(orgId, entries));
+  } catch {
+    // Not carried: the next page asks again, as without this module.
+  }
   saveState();
 }
 

@@ -101,4 +101,43 @@ describe("shared reads", () => {
     await pending;
     expect(Object.keys(sessionStorage).filter((key) => key.startsWith(SHARED_READ_STORAGE_PREFIX))).toEqual([]);
   });
+
+  it("checks what the network brings once: a later page takes the checked answer as it is, and checks any other", async () => {
+    const { state, load, options } = world();
+    const parsed: unknown[] = [];
+    const check = {
+      id: "word",
+      parse: (raw: unknown) => {
+        parsed.push(raw);
+        if (typeof raw !== "string") throw new Error("Unreadable answer");
+        return raw.toUpperCase();
+      },
+    };
+    expect(await sharedRead("me", load, { ...options, check })).toBe("V1");
+    expect(await sharedRead("me", load, { ...options, check })).toBe("V1");
+    expect(parsed).toEqual(["v1"]);
+
+    // The next page: the kept answer passed this check, so it is not parsed again; a caller without the check reads it too.
+    const next = await nextPage();
+    expect(await next.sharedRead("me", load, { ...options, check })).toBe("V1");
+    expect(await next.sharedRead("me", load, options)).toBe("V1");
+    expect(parsed).toEqual(["v1"]);
+    expect(state.asked).toBe(1);
+
+    // Kept by a caller without the check, or marked by another check: parsed, and refused when it does not fit.
+    sessionStorage.setItem(SHARED_READ_STORAGE_PREFIX + "list", JSON.stringify({ savedAt: state.now, value: "raw" }));
+    sessionStorage.setItem(SHARED_READ_STORAGE_PREFIX + "other", JSON.stringify({ savedAt: state.now, value: 7, checked: "number@source" }));
+    const third = await nextPage();
+    expect(await third.sharedRead("list", load, { ...options, check })).toBe("RAW");
+    await expect(third.sharedRead("other", load, { ...options, check })).rejects.toThrow("Unreadable answer");
+    expect(parsed).toEqual(["v1", "raw", 7]);
+
+    // A network answer that fails its check is neither kept nor shared: the retry asks again.
+    state.answer = 42 as unknown as string;
+    await expect(third.sharedRead("fresh", load, { ...options, check })).rejects.toThrow("Unreadable answer");
+    expect(sessionStorage.getItem(SHARED_READ_STORAGE_PREFIX + "fresh")).toBeNull();
+    state.answer = "v2";
+    expect(await third.sharedRead("fresh", load, { ...options, check })).toBe("V2");
+    expect(state.asked).toBe(3);
+  });
 });

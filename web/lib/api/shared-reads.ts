@@ -20,6 +20,38 @@ export const SHARED_READ_STORAGE_PREFIX = "vantrel.shared-read.v1:";
 export interface KeptAnswer {
   savedAt: number;
   value: unknown;
+  /** The check this value passed before it was kept (`SharedReadCheck.id` and the contract's tag). */
+  checked?: string;
+}
+
+/**
+ * How callers read an answer: the route's schema, run on what the server
+ * sent. A value that passed it is kept already checked, and a later page
+ * takes it as it is instead of building the schema and parsing it again
+ * (most of zod's part of a page change). That is sound because only this
+ * program writes these keys: the window's session storage is its own
+ * origin's, whose pages run only the program's own scripts, and it lives no
+ * longer than the window; the mark also names the contract's tag, which
+ * changes with the contract's source, so a page of another build (a newer
+ * web build in a tab kept open) checks the value again. What the network
+ * brings is always checked.
+ */
+export interface SharedReadCheck<T> {
+  /** Names the check; a kept value marked with another name is checked again. */
+  id: string;
+  /** The checked answer; throws (the caller's error) when it does not fit. */
+  parse: (raw: unknown) => T;
+}
+
+/**
+ * Changes with the contract's source (set by the web build); tests and tools
+ * without it use one fixed tag. A bundle of these modules made outside the web
+ * build (a browser test's probe) may have no `process` at all.
+ */
+const CONTRACT_TAG: string = (typeof process === "undefined" ? undefined : process.env.VANTREL_CONTRACT_TAG) ?? "source";
+
+function checkMark(check: SharedReadCheck<unknown>): string {
+  return `${check.id}@${CONTRACT_TAG}`;
 }
 
 export interface SharedReadOptions<T> {
@@ -28,10 +60,18 @@ export interface SharedReadOptions<T> {
   onRefresh?: (value: T) => void;
   /** Ask the server whatever is kept (a check that the session still stands); the answer is kept as usual. */
   network?: boolean;
+  /** The answer's check: run on every answer the network brings, and on a kept one that it has not passed yet. */
+  check?: SharedReadCheck<T>;
+}
+
+interface PageRead {
+  answer: Promise<unknown>;
+  /** The check mark the answer passed, if any. */
+  checked: string | null;
 }
 
 /** This page's answers and requests in flight, by key. */
-const pageReads = new Map<string, Promise<unknown>>();
+const pageReads = new Map<string, PageRead>();
 /** Bumped when kept answers are dropped: a request started before must not keep its answer. */
 let generation = 0;
 
@@ -40,69 +80,88 @@ function readKept(key: string): KeptAnswer | null {
     const text = windowSessionStorage()?.getItem(SHARED_READ_STORAGE_PREFIX + key);
     if (!text) return null;
     const parsed = JSON.parse(text) as Partial<KeptAnswer>;
-    return typeof parsed.savedAt === "number" && "value" in parsed ? { savedAt: parsed.savedAt, value: parsed.value } : null;
+    if (typeof parsed.savedAt !== "number" || !("value" in parsed)) return null;
+    const kept: KeptAnswer = { savedAt: parsed.savedAt, value: parsed.value };
+    if (typeof parsed.checked === "string") kept.checked = parsed.checked;
+    return kept;
   } catch {
     return null;
   }
 }
 
-function keep(key: string, value: unknown, savedAt: number): void {
+function keep(key: string, value: unknown, savedAt: number, checked: string | null): void {
   try {
-    windowSessionStorage()?.setItem(SHARED_READ_STORAGE_PREFIX + key, JSON.stringify({ savedAt, value }));
+    const kept: KeptAnswer = checked === null ? { savedAt, value } : { savedAt, value, checked };
+    windowSessionStorage()?.setItem(SHARED_READ_STORAGE_PREFIX + key, JSON.stringify(kept));
   } catch {
     // Not kept: the next page asks the server again.
   }
 }
 
-function ask<T>(key: string, load: () => Promise<T>, now: () => number): Promise<T> {
+/** The network's answer, checked when the caller checks, then kept (an answer that fails its check is neither kept nor shared). */
+function ask<T>(key: string, load: () => Promise<unknown>, now: () => number, check: SharedReadCheck<T> | undefined): PageRead {
   const started = generation;
-  const request = load().then(
-    (value) => {
-      if (started === generation) keep(key, value, now());
-      return value;
-    },
-    (error: unknown) => {
-      // A failure is not shared: the caller's retry asks again.
-      if (pageReads.get(key) === request) pageReads.delete(key);
-      throw error;
-    },
-  );
-  return request;
+  const checked = check ? checkMark(check as SharedReadCheck<unknown>) : null;
+  const request: Promise<unknown> = load().then((raw) => {
+    const value = check ? check.parse(raw) : raw;
+    if (started === generation) keep(key, value, now(), checked);
+    return value;
+  });
+  const read: PageRead = { answer: request, checked };
+  // A failure is not shared: the caller's retry asks again.
+  request.catch(() => {
+    if (pageReads.get(key) === read) pageReads.delete(key);
+  });
+  return read;
 }
 
-/** The answer for `key`: this page's, a kept one, or `load()`'s. */
-export function sharedRead<T>(key: string, load: () => Promise<T>, options: SharedReadOptions<T> = {}): Promise<T> {
+/** A read's answer as the caller reads it: checked now unless it passed the caller's check already. */
+function answerOf<T>(read: PageRead, check: SharedReadCheck<T> | undefined): Promise<T> {
+  if (!check || read.checked === checkMark(check as SharedReadCheck<unknown>)) return read.answer as Promise<T>;
+  return read.answer.then((raw) => check.parse(raw));
+}
+
+/** The answer for `key`: this page's, a kept one, or `load()`'s (with `check`, as the check reads it). */
+export function sharedRead<T>(
+  key: string,
+  load: () => Promise<unknown>,
+  options: SharedReadOptions<T> & { check: SharedReadCheck<T> },
+): Promise<T>;
+export function sharedRead<T>(key: string, load: () => Promise<T>, options?: SharedReadOptions<T>): Promise<T>;
+export function sharedRead<T>(key: string, load: () => Promise<unknown>, options: SharedReadOptions<T> = {}): Promise<T> {
   const now = options.now ?? Date.now;
+  const { check } = options;
   if (options.network) {
-    const request = ask(key, load, now);
+    const request = ask(key, load, now, check);
     pageReads.set(key, request);
-    return request;
+    return answerOf(request, check);
   }
   const current = pageReads.get(key);
-  if (current) return current as Promise<T>;
+  if (current) return answerOf(current, check);
 
   const kept = readKept(key);
   const age = kept ? now() - kept.savedAt : Infinity;
   if (kept && age >= 0 && age < SHARED_READ_MAX_AGE_MS) {
-    const answer = Promise.resolve(kept.value as T);
-    pageReads.set(key, answer);
+    const read: PageRead = { answer: Promise.resolve(kept.value), checked: kept.checked ?? null };
+    pageReads.set(key, read);
     if (age >= SHARED_READ_FRESH_MS) {
       const started = generation;
-      void ask(key, load, now).then(
+      const refresh = ask(key, load, now, check);
+      void refresh.answer.then(
         (value) => {
           if (started !== generation) return;
-          pageReads.set(key, Promise.resolve(value));
-          options.onRefresh?.(value);
+          pageReads.set(key, { answer: Promise.resolve(value), checked: refresh.checked });
+          options.onRefresh?.(value as T);
         },
         () => undefined, // the kept answer stands until the next page asks
       );
     }
-    return answer;
+    return answerOf(read, check);
   }
 
-  const request = ask(key, load, now);
+  const request = ask(key, load, now, check);
   pageReads.set(key, request);
-  return request;
+  return answerOf(request, check);
 }
 
 /**

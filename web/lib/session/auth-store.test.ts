@@ -511,6 +511,9 @@ describe("first catalogue pull", () => {
     await vi.advanceTimersByTimeAsync(8_000);
     await vi.waitFor(() => expect(pull).toHaveBeenCalledTimes(1));
     await vi.waitFor(() => expect(auth.pendingFirstCatalogPulls()).toEqual([]));
+    // The pull's end is noted for later pages after it reads the store once more.
+    const carry = await import("../api/page-carry");
+    await vi.waitFor(() => expect(carry.carriedStartFact(org, auth.FIRST_CATALOG_PULL_FACT)).toBe("done"));
 
     // A page change: the modules load afresh, session storage stays.
     vi.resetModules();

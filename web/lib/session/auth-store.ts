@@ -22,7 +22,7 @@ import {
   setActiveOrganizationId,
 } from "../api/api-client";
 import { ApiClientError, isNetworkFailureMessage } from "../api/api-errors";
-import { clearSharedReads, sharedRead } from "../api/shared-reads";
+import { clearSharedReads, sharedRead, type SharedReadCheck } from "../api/shared-reads";
 import { carriedStartFact, carryStartFact, confirmCarryOwner } from "../api/page-carry";
 import { markPageStep } from "../shell/page-marks";
 import {
@@ -462,14 +462,31 @@ function applyRefreshedReads(): void {
   if (status === "authenticated") void startBootstrap(true);
 }
 
-async function fetchSessionUser(useKept: boolean): Promise<SessionUser> {
-  const answer = await sharedRead(AUTH_ME_PATH, () => apiFetch<unknown>(AUTH_ME_PATH), {
+/** The user as /auth/me's schema reads it; an earlier page's kept answer that passed it is not parsed again (see SharedReadCheck). */
+const SESSION_USER_CHECK: SharedReadCheck<SessionUser> = {
+  id: "session-user",
+  parse: (answer) => {
+    const parsed = sessionUserSchema.safeParse(answer);
+    if (!parsed.success) throw unreadableAnswer();
+    return parsed.data;
+  },
+};
+
+const ORGANIZATION_LIST_CHECK: SharedReadCheck<{ organizations: OrganizationListEntry[]; activeOrganizationId: string | null }> = {
+  id: "organization-list",
+  parse: (answer) => {
+    const parsed = organizationListAnswerSchema.safeParse(answer);
+    if (!parsed.success) throw unreadableAnswer();
+    return parsed.data;
+  },
+};
+
+function fetchSessionUser(useKept: boolean): Promise<SessionUser> {
+  return sharedRead(AUTH_ME_PATH, () => apiFetch<unknown>(AUTH_ME_PATH), {
     network: !useKept,
     onRefresh: applyRefreshedReads,
+    check: SESSION_USER_CHECK,
   });
-  const parsed = sessionUserSchema.safeParse(answer);
-  if (!parsed.success) throw unreadableAnswer();
-  return parsed.data;
 }
 
 async function hasStoredAccessToken(): Promise<boolean> {
@@ -504,10 +521,9 @@ async function fetchOrganizations(
       const answer = await sharedRead(ORGANIZATION_LIST_PATH, loadOrganizationList, {
         network: !useKept || attempt > 0,
         onRefresh: applyRefreshedReads,
+        check: ORGANIZATION_LIST_CHECK,
       });
-      const parsed = organizationListAnswerSchema.safeParse(answer);
-      if (!parsed.success) throw unreadableAnswer();
-      return { list: parsed.data.organizations, listActiveId: parsed.data.activeOrganizationId };
+      return { list: answer.organizations, listActiveId: answer.activeOrganizationId };
     } catch (error) {
       lastError = error;
     }
@@ -727,7 +743,7 @@ function cancelFirstCatalogPulls(): void {
 // The first pull belongs to the session's start, and in the desktop program
 // every page change is a page start: once it has found the catalogue on the
 // device, later pages of the window leave it (a new session runs it again).
-const FIRST_CATALOG_PULL_FACT = "firstCatalogPullDone";
+export const FIRST_CATALOG_PULL_FACT = "firstCatalogPullDone";
 
 function markFirstCatalogPullDone(orgId: string): void {
   markOfflinePrepared(orgId);
