@@ -5,15 +5,17 @@
 // print" of a new three-line bill at the counter; and the CPU seconds the
 // page's web process spent on each print and on starting and signing in.
 // Save & print's CPU is also split where its page went (it opens the saved
-// bill's page once the print is handed over). Prints the figures; passes or
-// fails on nothing.
+// bill's page once the print is handed over), and beside it what that page
+// change costs on its own (the editor to a saved bill's page, nothing saved),
+// below which Save & print's share over Duplicate cannot go. Prints the
+// figures; passes or fails on nothing.
 //
 // The goal is a ratio of two figures of the same run, so that it holds on any
 // machine: Save & print's web-process CPU at most 1.5 times Duplicate's.
 //
 // Run with bench/bill-duplicate.sh. The program's compiled-in export must point
 // at the stub's origin (VANTREL_SERVER_ORIGIN, default http://127.0.0.1:8787).
-import { DUPLICATE_BUTTON, openBillInProgram } from "../tests/e2e/bill-page-shell.mjs";
+import { BILL_URL, DUPLICATE_BUTTON, openBillInProgram } from "../tests/e2e/bill-page-shell.mjs";
 import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
 
 const RUNS = Number(process.env.DUPLICATE_RUNS ?? 5);
@@ -207,6 +209,26 @@ async function saveAndPrintRuns(program, group) {
   return { runs, pageChangeCpu: median(pageChanges) };
 }
 
+/**
+ * The saved bill's page opened from the bill editor with no bill saved: the
+ * page change Save & print ends with, without the print before it or the sync
+ * after it. What Save & print costs over Duplicate cannot be less than this.
+ */
+async function billPageChanges(shell, group) {
+  const cpus = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    await shell.navigate("shop/b/_/invoices/new/index.html?mode=full");
+    await poll("the bill editor", () => shell.run("return !!document.querySelector(args[0]);", SAVE_PRINT_BUTTON), 30000);
+    await sleep(CPU_TAIL_MS);
+    const cpuBefore = webProcessCpuSeconds(group);
+    await shell.run("window.location.assign(args[0]); return true;", BILL_URL);
+    await poll("the bill's page", () => shell.run("return !!document.querySelector('[data-testid=bill-number]');"), 30000);
+    await sleep(CPU_TAIL_MS);
+    cpus.push(webProcessCpuSeconds(group) - cpuBefore);
+  }
+  return median(cpus);
+}
+
 function pageShare(runs) {
   const times = runs.map((run) => run.pageMs).filter(Number.isFinite);
   return times.length > 0 ? `median ${median(times).toFixed(0)} ms` : "not seen";
@@ -250,6 +272,11 @@ for (const paper of PAPERS) {
     const saved = await saveAndPrintRuns(program, group);
     const saveCpu = report("Save & print (new 3-line bill)", saved.runs);
     console.log(`  page change to the bill editor: web process CPU median ${saved.pageChangeCpu.toFixed(2)} s (until ${CPU_TAIL_MS} ms after it shows)`);
+    const billPageCpu = await billPageChanges(program.shell, group);
+    console.log(
+      `  page change from the bill editor to a saved bill's page, nothing saved or printed: web process CPU median ${billPageCpu.toFixed(2)} s ` +
+        `(until ${CPU_TAIL_MS} ms after it shows); with Duplicate's, ${((duplicateCpu + billPageCpu) / duplicateCpu).toFixed(2)}x Duplicate's`,
+    );
     const share = saveCpu / duplicateCpu;
     console.log(
       `  goal: Save & print's web-process CPU ${saveCpu.toFixed(2)} s / Duplicate's ${duplicateCpu.toFixed(2)} s = ${share.toFixed(2)}x ` +

@@ -4,6 +4,7 @@ import { fileURLToPath } from "node:url";
 
 import { describe, expect, it } from "vitest";
 
+import { RECEIPT_PRINT_TEXTS } from "@/components/invoices/receipt-print";
 import { PALETTE_TEXTS } from "@/lib/frame/command-palette";
 import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/frame/theme-init-script";
 
@@ -91,19 +92,34 @@ describe.skipIf(!existsSync(exportDir))("static export's first-load scripts", ()
   ];
   const FRAME_PAGES = ["dashboard", "shop/b/_/invoices", "shop/b/_/invoices/new", "shop/b/_/inventory", "shop/b/_/reports", "cashier"];
 
-  it("of the signed-in pages hold none of the overlays loaded when first asked for", () => {
-    const chunksDir = path.join(exportDir, "_next", "static", "chunks");
-    const text = new Map<string, string>();
-    const chunkText = (name: string) => text.get(name) ?? text.set(name, readFileSync(path.join(chunksDir, name), "utf8")).get(name)!;
-    const loads = pageScripts(exportDir);
-    const pages = loads.pages.filter((page) => FRAME_PAGES.includes(page.page));
-    expect(pages.map((page) => page.page).sort()).toEqual([...FRAME_PAGES].sort());
+  const chunksDir = path.join(exportDir, "_next", "static", "chunks");
+  const text = new Map<string, string>();
+  const chunkText = (name: string) => text.get(name) ?? text.set(name, readFileSync(path.join(chunksDir, name), "utf8")).get(name)!;
+
+  /** For each marker, the pages among `pageNames` whose first-load scripts hold it; each marker is checked to be in the export. */
+  function pagesLoadingFirst(pageNames: readonly string[], markers: ReadonlyArray<{ what: string; text: string }>) {
+    const pages = pageScripts(exportDir).pages.filter((page) => pageNames.includes(page.page));
+    expect(pages.map((page) => page.page).sort()).toEqual([...pageNames].sort());
     const allChunks = readdirSync(chunksDir).filter((name) => name.endsWith(".js"));
-    for (const { what, text: marker } of ASKED_FOR) {
-      // The check reads what it means to: the overlay is in the export, in a chunk loaded later.
+    return markers.map(({ what, text: marker }) => {
+      // The check reads what it means to: the code is in the export, in a chunk loaded later.
       expect(allChunks.some((name) => chunkText(name).includes(marker)), what).toBe(true);
-      const loadedFirst = pages.filter((page) => page.chunks.some((name) => chunkText(name).includes(marker))).map((page) => page.page);
-      expect(loadedFirst, what).toEqual([]);
-    }
+      return { what, pages: pages.filter((page) => page.chunks.some((name) => chunkText(name).includes(marker))).map((page) => page.page) };
+    });
+  }
+
+  it("of the signed-in pages hold none of the overlays loaded when first asked for", () => {
+    for (const { what, pages } of pagesLoadingFirst(FRAME_PAGES, ASKED_FOR)) expect(pages, what).toEqual([]);
+  });
+
+  it("of the bill pages hold none of the bill's print code, fetched when a print first needs it", () => {
+    // The saved bill's page opens after every Save & print and prints only
+    // when pressed; the editor fetches its print code after its first picture.
+    const BILL_PAGES = ["shop/b/_/invoices/_", "shop/b/_/invoices/retail/_", "shop/b/_/invoices/new", "shop/b/_/invoices/retail/new"];
+    const PRINT_CODE = [
+      { what: "the bill's print entry", text: RECEIPT_PRINT_TEXTS.previewNotFound },
+      { what: "the ESC/POS encoder", text: "Unknown line spacing" },
+    ];
+    for (const { what, pages } of pagesLoadingFirst(BILL_PAGES, PRINT_CODE)) expect(pages, what).toEqual([]);
   });
 });

@@ -16,7 +16,7 @@ let pushed: string[] = [];
 /** Renders of the preview. */
 let previewRenders = 0;
 /** The form's save callback, as the page hands it. */
-let saved: (sale: { id: string }, doc: InvoiceDoc) => Promise<void> | void = () => undefined;
+let saved: (sale: { id: string; [field: string]: unknown }, doc: InvoiceDoc) => Promise<void> | void = () => undefined;
 const router = { push: () => undefined, replace: () => undefined };
 /** The view of each render of the form, in order. */
 let formRenders: string[] = [];
@@ -66,12 +66,17 @@ const { PAGE_LEAVE_GRACE_MS } = await import("./use-checkout");
 const { BILL_EDITOR_STORAGE_KEYS, BILL_EDITOR_TEXTS } = await import("@/lib/billing/bill-editor");
 const { ToastProvider } = await import("@/components/providers/toast-provider");
 const { useAuthStore } = await import("@/lib/session/auth-store");
+const { QueryClient, QueryClientProvider } = await import("@tanstack/react-query");
+const { queryKeys } = await import("@/lib/api/query-keys");
+
+let queryClient = new QueryClient();
 
 beforeEach(() => {
   query = new URLSearchParams();
   formRenders = [];
   pushed = [];
   previewRenders = 0;
+  queryClient = new QueryClient();
 });
 
 afterEach(() => {
@@ -91,9 +96,11 @@ async function openPage(): Promise<{ container: HTMLElement; shown: string[]; un
   const root = createRoot(container);
   await act(async () =>
     root.render(
-      <ToastProvider>
-        <NewBillPage kind="TAX" />
-      </ToastProvider>,
+      <QueryClientProvider client={queryClient}>
+        <ToastProvider>
+          <NewBillPage kind="TAX" />
+        </ToastProvider>
+      </QueryClientProvider>,
     ),
   );
   note(observer.takeRecords());
@@ -154,5 +161,22 @@ describe("the new-bill page", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it.each([
+    { name: "a bill kept on this device hands its page the saved bill", pending: true, handed: true },
+    { name: "a bill the server saved leaves its page to ask the server", pending: false, handed: false },
+  ])("after Save & print, $name", async ({ pending, handed }) => {
+    useAuthStore.setState({ activeOrganizationId: "org-1" });
+    const page = await openPage();
+    const sale = { id: "sale-1", billNumber: "MAIN/26-27/0007", totalPaise: "65000", items: [{ name: "Shirt", qty: 1, priceRupees: 650 }], _pendingSync: pending };
+    await act(async () => {
+      await saved(sale, draftNamed("B-1 with a line"));
+    });
+    expect(pushed).toEqual(["/shop/b/_/invoices/sale-1"]);
+    const handedOver = queryClient.getQueryData(queryKeys.modules.shop.invoices("org-1", { detail: "sale-1" }));
+    if (handed) expect(handedOver).toMatchObject({ id: "sale-1", billNumber: "MAIN/26-27/0007", items: sale.items, itemsJson: sale.items });
+    else expect(handedOver).toBeUndefined();
+    page.unmount();
   });
 });

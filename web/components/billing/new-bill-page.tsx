@@ -1,24 +1,28 @@
 "use client";
 // The new-bill page of a branch ("invoices/new", "invoices/retail/new"): the
 // view to open, retail bill access, and the editor beside its live preview.
+import { useQueryClient } from "@tanstack/react-query";
 import { useRouter, useSearchParams } from "next/navigation";
 import { memo, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
 import { usePushRoute } from "@/components/app-shell/use-app-route";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
 import { InvoicePreview, invoicePreviewChoice } from "@/components/invoices/invoice-preview";
-import { prepareBillPrinting } from "@/components/invoices/receipt-print";
+import { loadReceiptPrint } from "@/components/invoices/receipt-print-loader";
 import { useInvoicePrint } from "@/components/invoices/use-invoice-print";
 import type { SavedSale } from "@/lib/billing/checkout-answer";
 import type { CashTender } from "@/lib/invoices/invoice-doc";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
+import { queryKeys } from "@/lib/api/query-keys";
 import type { InvoiceKind } from "@/lib/billing/bill-pricing";
 import { BILL_EDITOR_STORAGE_KEYS, BILL_EDITOR_TEXTS, type BillingView, chooseBillingView } from "@/lib/billing/bill-editor";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
+import { savedBillDetailRecord } from "@/lib/invoices/saved-bill-doc";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { defaultBillingViewOf } from "@/lib/settings/shop-settings";
+import { afterNextPaint } from "@/lib/shell/after-paint";
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 import { bundledRouteChangeLoadsPage } from "@/lib/shell/native-bridge";
 
@@ -72,25 +76,34 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
   }, []);
   const { shopPath } = useShopBranchKey();
   const pushRoute = usePushRoute();
+  const queryClient = useQueryClient();
   const { printInvoice, PrintLayer } = useInvoicePrint({ invoice: null, invoiceKind: kind });
 
   // What the save callbacks read when a bill is saved, kept current here:
   // the callbacks stay the same, so the form does not render again when one of
   // these changes (the branch key once the branch is set, the print settings
   // once the session is confirmed).
-  const current = useRef({ view, printInvoice, pushRoute, shopPath });
+  const current = useRef({ view, printInvoice, pushRoute, shopPath, queryClient });
   useLayoutEffect(() => {
-    current.current = { view, printInvoice, pushRoute, shopPath };
+    current.current = { view, printInvoice, pushRoute, shopPath, queryClient };
   });
 
   // The full view prints the saved bill with its cash tender, then opens it.
   const onSaved = useCallback((sale: SavedSale, doc: InvoiceDoc, cashTender: CashTender | null, options: SavedOptions) => {
-    const { view, printInvoice, pushRoute, shopPath } = current.current;
+    const { view, printInvoice, pushRoute, shopPath, queryClient } = current.current;
     if (view !== "full" || !options.print) return;
     const id = savedBillId(sale);
     if (id !== null && bundledRouteChangeLoadsPage()) leaving.current = true;
     const printed = printInvoice({ invoice: doc, cashTender, clientId: printIdOf(sale) });
     void printed.then(() => {
+      // The saved bill's page reads what this save answered: handed over with
+      // the page's answers (after the save's own write mark, so it is carried),
+      // that page draws the bill in its first render.
+      const organizationId = useAuthStore.getState().activeOrganizationId;
+      const record = savedBillDetailRecord(sale);
+      if (id !== null && organizationId && record) {
+        queryClient.setQueryData(queryKeys.modules.shop.invoices(organizationId, { detail: id }), record);
+      }
       if (id !== null) pushRoute(shopPath(`/invoices/${encodeURIComponent(id)}`));
       if (!leaving.current) return;
       setTimeout(() => {
@@ -110,9 +123,19 @@ function BillEditorScreen({ kind }: { kind: InvoiceKind }) {
     if (options.print) return current.current.printInvoice({ invoice: doc, cashTender: null, clientId: printIdOf(sale) });
   }, []);
 
-  // The first bill printed from this screen should not wait for its libraries or the printer list.
+  // The first bill printed from this screen should not wait for its libraries
+  // or the printer list; the page's first picture need not wait for them either.
   const paperSize = template.paperSize;
-  useEffect(() => prepareBillPrinting(paperSize), [paperSize]);
+  useEffect(
+    () =>
+      afterNextPaint(() => {
+        loadReceiptPrint().then(
+          (print) => print.prepareBillPrinting(paperSize),
+          () => undefined, // the first print fetches it again and says what failed
+        );
+      }),
+    [paperSize],
+  );
 
   useEffect(() => {
     setView(chooseBillingView(mode, readLocal(BILL_EDITOR_STORAGE_KEYS.billingView), defaultBillingViewOf(orgSettings)));

@@ -7,7 +7,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 
-import { buildInvoicePdf } from "@/components/invoices/receipt-print";
+import { loadReceiptPrint } from "@/components/invoices/receipt-print-loader";
 import { useToast } from "@/components/providers/toast-provider";
 import { Button } from "@/components/ui/button";
 import { apiFetch } from "@/lib/api/api-client";
@@ -98,16 +98,17 @@ export function InvoiceChatAction({ kind, saleId, invoice, shopName, organizatio
     });
     const message = lines.join("\n");
     const fileName = pdfFileName(invoice.billNumber);
+    const pdfOfBill = async () => (await loadReceiptPrint()).buildInvoicePdf({ fileName: invoice.billNumber, invoice });
     const number = chatPhoneNumber(invoice.customerPhone);
     if (number) {
       openOutside(chatLink(number, `${message}\n\n${CHAT.attachHere(fileName)}`));
-      const pdf = await buildInvoicePdf({ fileName: invoice.billNumber, invoice });
+      const pdf = await pdfOfBill();
       await saveOrShareFile(pdf.blob, pdf.fileName);
       toast({ title: CHAT.opening, description: CHAT.openingBody(invoice.customerPhone ?? number) });
       return;
     }
     if (typeof navigator.canShare === "function" && typeof navigator.share === "function") {
-      const pdf = await buildInvoicePdf({ fileName: invoice.billNumber, invoice });
+      const pdf = await pdfOfBill();
       const file = new File([pdf.blob], pdf.fileName, { type: "application/pdf" });
       if (navigator.canShare({ files: [file] })) {
         await navigator.share({ text: message, files: [file] });
@@ -120,7 +121,7 @@ export function InvoiceChatAction({ kind, saleId, invoice, shopName, organizatio
       return;
     }
     openOutside(chatLink(null, `${message}\n\n${CHAT.attachSaved(fileName)}`));
-    const pdf = await buildInvoicePdf({ fileName: invoice.billNumber, invoice });
+    const pdf = await pdfOfBill();
     await saveOrShareFile(pdf.blob, pdf.fileName);
     toast({ title: CHAT.pdfReady, description: CHAT.pdfReadyBody });
   };

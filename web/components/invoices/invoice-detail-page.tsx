@@ -10,7 +10,7 @@ import { InvoiceChatAction } from "@/components/invoices/invoice-chat-action";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
 import { InvoicePreview, invoicePreviewChoice } from "@/components/invoices/invoice-preview";
 import { ReceiptPaperFrame } from "@/components/invoices/receipt-paper-frame";
-import { buildInvoicePdf } from "@/components/invoices/receipt-print";
+import { loadReceiptPrint } from "@/components/invoices/receipt-print-loader";
 import { useInvoicePrint } from "@/components/invoices/use-invoice-print";
 import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
@@ -162,6 +162,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
     act(
       "pdf",
       async () => {
+        const { buildInvoicePdf } = await loadReceiptPrint();
         const pdf = await buildInvoicePdf({ fileName: billNumber, invoice: doc });
         const outcome = await saveOrShareFile(pdf.blob, pdf.fileName);
         toast({ title: TEXTS.pdfDownloaded, description: savedFileLine(pdf.fileName, outcome) });

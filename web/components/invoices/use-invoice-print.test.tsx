@@ -15,7 +15,13 @@ vi.mock("@/lib/printing/print-runtime", async (original) => ({
   printRuntime: runtime.printRuntime,
 }));
 
+import { loadReceiptPrint } from "./receipt-print-loader";
 import { useInvoicePrint, type InvoicePrint } from "./use-invoice-print";
+
+// The hook fetches the print code on its first print; here it is at hand, as
+// on a bill editor that fetched it after its first picture, so that each test
+// drives the print itself from the press on.
+await loadReceiptPrint();
 
 const bill = pricedTaxBill({ lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }] });
 const direct: PrintResult = { ok: true, channel: "direct", copies: 1, renderer: "thermal_canvas" };

@@ -17,7 +17,7 @@ import { resolveDirectPrinterConfig } from "@/lib/printing/printer-config";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { resolveInvoiceTemplate } from "@/lib/settings/shop-settings";
 
-import { printInvoiceReceipt } from "./receipt-print";
+import { loadReceiptPrint } from "./receipt-print-loader";
 
 export const INVOICE_PRINT_TEXTS = {
   busyTitle: "Print in progress",
@@ -98,6 +98,7 @@ export function useInvoicePrint(options: InvoicePrintOptions): InvoicePrint {
       setPrinting(true);
       let notice: ToastOptions | null;
       try {
+        const { printInvoiceReceipt } = await loadReceiptPrint();
         const result = await printInvoiceReceipt(
           {
             invoice,

@@ -5,8 +5,9 @@
 import type { SavedSale } from "@/lib/billing/checkout-answer";
 import { reconcilePricing } from "@/lib/billing/line-amounts";
 import type { SalePricing } from "@/lib/money/sale-pricing";
+import type { JsonObject } from "@/lib/offline/local-db-types";
 
-import type { InvoiceDoc } from "./invoice-doc";
+import { type InvoiceDoc, withItemsAlias } from "./invoice-doc";
 
 function record(value: unknown): Record<string, unknown> | null {
   return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
@@ -34,3 +35,17 @@ export function savedBillDoc(live: InvoiceDoc, sale: SavedSale, options: { walle
   return doc;
 }
 
+
+/**
+ * The saved bill as its own page reads it (the detail route's `sale`), when
+ * the save's answer already is that: a bill kept on this device and not yet
+ * on the server, whose detail this device answers from the very record the
+ * save wrote. The saved bill's page, which Save & print opens next, then
+ * draws the bill at once instead of reading it again behind a loading pass.
+ * A bill the server saved answers its post with fewer of the page's fields
+ * (what the server allows done with it), so the page asks for that one.
+ */
+export function savedBillDetailRecord(sale: SavedSale): JsonObject | null {
+  if (sale._pendingSync !== true || typeof sale.id !== "string" || sale.id === "") return null;
+  return withItemsAlias(sale as JsonObject);
+}

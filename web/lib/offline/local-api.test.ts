@@ -9,6 +9,9 @@ vi.mock("./sync-engine", async (importOriginal) => ({
 }));
 
 import { apiFetch, setActiveOrganizationId } from "../api/api-client";
+import { savedSaleOf } from "../billing/checkout-answer";
+import { invoiceDocFromSale } from "../invoices/invoice-doc";
+import { savedBillDetailRecord } from "../invoices/saved-bill-doc";
 import { getLocalDb, setWebHubLocalFirstEnabled } from "./local-db";
 import type { JsonObject } from "./local-db-types";
 import {
@@ -271,6 +274,20 @@ describe("offline bills through apiFetch", () => {
     expect(second.billNumber).toBe(first.billNumber);
     expect((await getLocalDb().getAll<JsonObject>("sales", SHOP_ORG)).filter((sale) => sale.id === "till-1")).toHaveLength(1);
     expect((await storedRow("inventory", ITEM_IDS.shirt))?.quantity).toBe(9);
+  });
+
+  it("answers a bill saved on the device as its own page then reads it, so that page may start from the save's answer", async () => {
+    const withCustomer = JSON.stringify({ ...JSON.parse(body()), clientId: "till-page", customerName: "Asha Verma", paymentMethod: "UPI" });
+    const saved = savedSaleOf(await apiFetch<JsonObject>("/api/v1/shop/tax-invoices", { method: "POST", body: withCustomer }))!;
+    const seeded = savedBillDetailRecord(saved);
+    const read = (await tryLoadLocalSaleDetail("/api/v1/shop/tax-invoices/till-page")) as { sale: JsonObject };
+    // Every field the page reads is the same, and so is the bill it draws from them.
+    expect(seeded).toMatchObject(read.sale);
+    const options = { orgName: "Test Traders", cashierName: "Owner", timeZone: "Asia/Kolkata" };
+    expect(invoiceDocFromSale(seeded!, options)).toEqual(invoiceDocFromSale(read.sale, options));
+    // Once on the server the bill's page asks the server, which says more of it than its post did.
+    expect(savedBillDetailRecord({ ...saved, _pendingSync: false })).toBeNull();
+    expect(savedBillDetailRecord({ billNumber: "TT-1", _pendingSync: true })).toBeNull();
   });
 
   it("online on the sync hub, the client's one local retry of a failed write makes no second bill", async () => {

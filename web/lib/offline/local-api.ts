@@ -113,7 +113,6 @@ import {
   LOCAL_API_ROUTE_TEXTS,
   SALES_PATHS,
   decodeSegment,
-  invoiceDetailId,
   invoiceKindOfPath,
   pathOnly,
 } from "./local-api-routes";
@@ -174,18 +173,7 @@ function activeBranchFilter(): string | null {
   return branch && branch !== ALL_BRANCHES_ID ? branch : null;
 }
 
-/** A pending local sale for an invoice detail path (of the path's kind), as the detail route answers it, or null. */
-export async function tryLoadLocalSaleDetail(path: string): Promise<{ sale: JsonObject } | null> {
-  const id = invoiceDetailId(path);
-  if (id === null) return null;
-  const sale = await getLocalDb().getById<JsonObject>("sales", id);
-  if (!isJsonObject(sale) || sale._pendingSync !== true) return null;
-  const orgId = getActiveOrganizationId();
-  if (orgId && textField(sale.organizationId) && sale.organizationId !== orgId) return null;
-  const kind = invoiceKindOfPath(path);
-  if (kind && (sale.invoiceKind === "RETAIL" ? "RETAIL" : "TAX") !== kind) return null;
-  return { sale: withItemsAlias(sale) };
-}
+export { tryLoadLocalSaleDetail } from "./local-sale-detail";
 
 function isListPage(page: unknown): page is ListPage {
   return isJsonObject(page) && Array.isArray(page.items);

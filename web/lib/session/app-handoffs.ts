@@ -55,7 +55,8 @@ export function installLocalApiHandoffs(): void {
       loadLocalApi().then((localApi) => localApi.mergePendingLocalSalesIntoListPage(path, query, page)),
     shouldRetryLocalApi,
     shouldUseLocalApi,
-    tryLoadLocalSaleDetail: (path) => loadLocalApi().then((localApi) => localApi.tryLoadLocalSaleDetail(path)),
+    // Asked by every bill's page on the hub: it needs only the store's read of one bill.
+    tryLoadLocalSaleDetail: (path) => import("../offline/local-sale-detail").then((detail) => detail.tryLoadLocalSaleDetail(path)),
     noteServerReachable: (reachable) => useSyncStore.getState().setServerReachable(reachable),
   });
 }
