@@ -183,6 +183,71 @@ describe("bill editor", () => {
     expect(field.value).toBe("89010000");
   });
 
+  describe("two quick scans", () => {
+    const SHIRT = ITEMS[0]!;
+    const BELT = { id: "item-belt", name: "Belt", barcode: "8901000000031", sellPaise: 30_000, quantity: 4 };
+    const lookupPath = (code: string) => `/api/v1/shop/inventory/lookup?barcode=${code}`;
+    const cartTexts = () =>
+      [...container.querySelectorAll('[data-testid="cart-line"]')].map(
+        (row) => `${row.querySelector('[data-testid="cart-line-name"]')?.textContent} x${row.querySelector('[data-testid="cart-line-qty"]')?.textContent}`,
+      );
+    /** A code typed into the scan field, and Enter. */
+    const fieldScan = async (code: string) => {
+      const field = byLabel(BILL_EDITOR_TEXTS.scanLabel);
+      await typeInto(field, code);
+      await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    };
+    const heldBack = () => {
+      let answer: (value: unknown) => void = () => undefined;
+      const promise = new Promise((resolve) => (answer = resolve));
+      return { reply: () => promise, answer: (value: unknown) => act(async () => answer(value)) };
+    };
+
+    it("the same code typed again while its first scan is looked up counts twice", async () => {
+      // Before the catalogue's answer the code is looked up.
+      const catalogue = heldBack();
+      const lookup = heldBack();
+      answers["/api/v1/shop/inventory?for=billing"] = catalogue.reply;
+      answers[lookupPath(SHIRT.barcode)] = lookup.reply;
+      await render("counter");
+      await fieldScan(SHIRT.barcode);
+      // The cashier types the code again before the first scan's answer...
+      await typeInto(byLabel(BILL_EDITOR_TEXTS.scanLabel), SHIRT.barcode);
+      await lookup.answer(SHIRT);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Shirt x1"]));
+      // ...and the field still holds it for the Enter.
+      expect(byLabel(BILL_EDITOR_TEXTS.scanLabel).value).toBe(SHIRT.barcode);
+      await act(async () => byLabel(BILL_EDITOR_TEXTS.scanLabel).dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Shirt x2"]));
+    });
+
+    it("once the catalogue is shown, two scans of one code find it on the device and count twice", async () => {
+      await render("counter");
+      await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+      await fieldScan(SHIRT.barcode);
+      await fieldScan(SHIRT.barcode);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Shirt x2"]));
+      expect(calls("/api/v1/shop/inventory/lookup")).toBe(0);
+    });
+
+    it("a scan still looked up as the catalogue arrives keeps its place before the next scan", async () => {
+      const catalogue = heldBack();
+      const lookup = heldBack();
+      answers["/api/v1/shop/inventory?for=billing"] = catalogue.reply;
+      answers[lookupPath(BELT.barcode)] = lookup.reply;
+      await render("counter");
+      await fieldScan(BELT.barcode);
+      await catalogue.answer({ data: ITEMS, meta: { searchMode: false, totalCount: 2 } });
+      await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+      // Found on the device at once, but it waits for the belt's answer.
+      await fieldScan(SHIRT.barcode);
+      await fieldScan(SHIRT.barcode);
+      expect(cartTexts()).toEqual([]);
+      await lookup.answer(BELT);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Belt x1", "Shirt x2"]));
+    });
+  });
+
   it("an item picked in the add item row brings its price and tax, and its stock limits the quantity", async () => {
     await render("full");
     await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));

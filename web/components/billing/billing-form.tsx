@@ -278,7 +278,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setLines,
     salesStaffRef,
     inventoryOn,
-    inventory,
     liveBranchRefusal,
     setMessage,
     scanInput,
@@ -669,7 +668,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setMessage(refusal);
       return;
     }
-    const result = stepCartLineQty(lines, line.id, step, barcodeMap.current, searchMode);
+    // The cart as last set: a scan may have added to it since this render.
+    const result = stepCartLineQty(linesRef.current, line.id, step, barcodeMap.current, searchMode);
     setLines(result.lines);
     setMessage(result.error ? result.error.replace(line.name, cartLineTitle({ ...line })) : null);
     if (view === "counter") focusScanInput(scanInput.current);
