@@ -16,6 +16,8 @@ import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { cartNames, clearPageStorage, openTestShop, scriptApi, TestRoot, typeInto } from "@/tests/support/test-root";
 
+import { billingReads } from "./billing-reads";
+
 const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
 const shell = vi.hoisted(() => ({ desktop: false }));
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
@@ -79,13 +81,19 @@ afterEach(async () => {
 });
 
 describe("bill editor", () => {
-  it("renders once as it mounts: the branch and the quick-cash choice are read in its first render, its closed dialogs wait to be opened", () => {
+  it.each([
+    { name: "nothing cached yet", cached: false },
+    { name: "the branch's catalogue already cached (an earlier page's answer)", cached: true },
+  ])("renders once as it mounts, $name: the branch, the quick-cash choice and the catalogue are read in its first render, its closed dialogs wait to be opened", ({ cached }) => {
     const commits: string[] = [];
-    const own = createRoot(document.createElement("div"));
+    const client = new QueryClient();
+    if (cached) client.setQueryData(billingReads.inventory("org-1", "branch-1").queryKey, { data: ITEMS, meta: { searchMode: true, totalCount: 2 } });
+    const box = document.createElement("div");
+    const own = createRoot(box);
     // Rendered and its effects run, before any answer of the scripted API.
     act(() =>
       own.render(
-        <QueryClientProvider client={new QueryClient()}>
+        <QueryClientProvider client={client}>
           <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
             <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
           </Profiler>
@@ -93,9 +101,28 @@ describe("bill editor", () => {
       ),
     );
     expect(commits).toEqual(["mount"]);
+    // The cached answer's search mode is the one the form shows.
+    expect((box.textContent ?? "").includes(BILL_EDITOR_TEXTS.largeCatalog)).toBe(cached);
     act(() => own.unmount());
   });
 
+  it("takes the catalogue's answer in one render", async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    answers["/api/v1/shop/inventory?for=billing"] = () => new Promise((resolve) => (answer = resolve));
+    const commits: string[] = [];
+    await root.render(
+      <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
+        <BillingForm view="counter" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
+      </Profiler>,
+    );
+    await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
+    await vi.waitFor(() => expect(tabButton("Caps")).toBeDefined());
+    const before = commits.length;
+    await act(async () => answer({ data: ITEMS, meta: { searchMode: false, totalCount: 2 } }));
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+    await act(async () => undefined);
+    expect(commits.length - before).toBe(1);
+  });
 
   it("reads the categories only while the tabs are shown, and the tabs filter the catalogue", async () => {
     await render("full");

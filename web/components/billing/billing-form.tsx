@@ -105,6 +105,7 @@ function customNumberingOf(dateText: string, sequenceText: string, editedIssuedA
   return { issuedAt, sequence: sequence !== null && Number.isFinite(sequence) ? sequence : null };
 }
 type InventoryAnswer = Omit<BillingInventoryAnswer, "data"> & { data: InventoryItem[] };
+const NO_ITEMS: InventoryItem[] = [];
 
 export interface BillingFormProps {
   onDraft?: (doc: InvoiceDoc) => void;
@@ -193,8 +194,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
   const [editedBill, setEditedBill] = useState<EditedBill | null>(null);
   const [exchangeOpen, setExchangeOpen] = useState(false);
-  const [inventory, setInventory] = useState<InventoryItem[]>([]);
-  const [searchMode, setSearchMode] = useState(false);
   const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
   // The customer and the benefits chosen for them (points, wallet, gift card, membership).
   const billCustomer = useBillCustomer({ orgId, enabledModules });
@@ -269,6 +268,22 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     [],
   );
 
+  // The branch's catalogue, cached per organisation and branch. The items are
+  // the query's own answer, taken in the render that brings it: a copy kept in
+  // state, set by an effect, rendered the whole form a second time, at once as
+  // it mounted when the answer was already at hand.
+  const readBranch = branchId && !branchRefusal && orgId ? branchId : null;
+  const inventoryQuery = useQuery({
+    ...billingReads.inventory<InventoryAnswer>(orgId ?? "", readBranch ?? ""),
+    enabled: inventoryOn && readBranch !== null,
+  });
+  const inventory = inventoryQuery.data?.data ?? NO_ITEMS;
+  const searchMode = inventoryQuery.data?.meta.searchMode ?? false;
+  useEffect(() => {
+    const answer = inventoryQuery.data;
+    if (answer) barcodeMap.current = new LocalBarcodeMap(answer.data);
+  }, [inventoryQuery.data]);
+
   // Scanning and search: scans (scanner, field, camera) and names found in the branch's stock.
   // Whether a sale is being saved: scans wait for it (set each render, below).
   const saleRunning = useRef(false);
@@ -339,21 +354,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     resetBill();
   }, [resetCounter, resetBill]);
 
-  // The branch's catalogue and the next bill number, cached per organisation and branch.
+  // The next bill number, cached per organisation and branch.
   const [loadKey, setLoadKey] = useState(0);
-  const readBranch = branchId && !branchRefusal && orgId ? branchId : null;
-  const inventoryQuery = useQuery({
-    ...billingReads.inventory<InventoryAnswer>(orgId ?? "", readBranch ?? ""),
-    enabled: inventoryOn && readBranch !== null,
-  });
-  useEffect(() => {
-    const answer = inventoryQuery.data;
-    if (!answer) return;
-    const items = answer.data;
-    barcodeMap.current = new LocalBarcodeMap(items);
-    setInventory(items);
-    setSearchMode(answer.meta.searchMode);
-  }, [inventoryQuery.data]);
   const inventoryError = inventoryQuery.error
     ? inventoryQuery.error instanceof Error && inventoryQuery.error.message
       ? inventoryQuery.error.message
@@ -378,9 +380,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setBranchId(next);
       const activeOrg = getActiveOrganizationId();
       if (activeOrg) clearBillingBranchCaches(queryClient, activeOrg);
+      // The catalogue goes with the caches cleared above.
       barcodeMap.current = new LocalBarcodeMap();
-      setInventory([]);
-      setSearchMode(false);
       setCatalogTab(ALL_CATALOG_TAB);
       setPicked(null);
       setPickedItems([]);
