@@ -31,6 +31,19 @@ vi.mock("@/lib/shell/native-bridge", async (importOriginal) => ({
   isShellRuntime: () => shell.desktop,
 }));
 
+// The pay section's renders are counted, as one of the form's sections.
+const sectionRenders = vi.hoisted(() => ({ pay: 0 }));
+vi.mock("./pay-section", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./pay-section")>();
+  return {
+    ...actual,
+    PaySection: (props: Parameters<typeof actual.PaySection>[0]) => {
+      sectionRenders.pay += 1;
+      return <actual.PaySection {...props} />;
+    },
+  };
+});
+
 const { BillingForm } = await import("./billing-form");
 
 const ITEMS = [
@@ -122,6 +135,27 @@ describe("bill editor", () => {
     await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
     await act(async () => undefined);
     expect(commits.length - before).toBe(1);
+  });
+
+  it("an answer only the form reads (the checkout settings) renders the form's body, not its sections again", async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    answers["/api/v1/shop/checkout-settings"] = () => new Promise((resolve) => (answer = resolve));
+    const commits: string[] = [];
+    await root.render(
+      <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
+        <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
+      </Profiler>,
+    );
+    await vi.waitFor(() => expect(calls("/api/v1/shop/checkout-settings")).toBe(1));
+    await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+    const before = { commits: commits.length, pay: sectionRenders.pay };
+    await act(async () => answer({ holdBillMaxMinutes: 45 }));
+    await vi.waitFor(() => expect(commits.length).toBeGreaterThan(before.commits));
+    expect(sectionRenders.pay).toBe(before.pay);
+    // A change the section shows still reaches it.
+    await act(async () => buttonNamed("UPI")?.click());
+    expect(sectionRenders.pay).toBeGreaterThan(before.pay);
   });
 
   it("reads the categories only while the tabs are shown, and the tabs filter the catalogue", async () => {
