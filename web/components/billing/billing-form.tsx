@@ -8,7 +8,7 @@
 // the kitchen ticket (use-kitchen-ticket-print) are hooks of their own, and
 // each section (toolbar, scan bar, cart, details, totals, pay) a component.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { type ComponentProps, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type ComponentProps, memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 
 import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
@@ -297,7 +297,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   });
   const inventory = inventoryQuery.data?.data ?? NO_ITEMS;
   const searchMode = inventoryQuery.data?.meta.searchMode ?? false;
-  useEffect(() => {
+  // The scans' codes follow the answer before the browser can hand over a key:
+  // set after the paint, a scan of a shown item would ask the server for it.
+  useLayoutEffect(() => {
     const answer = inventoryQuery.data;
     if (answer) barcodeMap.current = new LocalBarcodeMap(answer.data);
   }, [inventoryQuery.data]);
