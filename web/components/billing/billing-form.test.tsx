@@ -291,6 +291,25 @@ describe("bill editor", () => {
       expect(calls("/api/v1/shop/inventory/lookup")).toBe(0);
     });
 
+    it("a scan that ends while the cashier types in another field leaves the cursor there, and otherwise takes it back", async () => {
+      const lookup = heldBack();
+      answers[lookupPath(BELT.barcode)] = lookup.reply;
+      await render("full");
+      await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
+      await fieldScan(BELT.barcode);
+      const discount = byLabel(BILL_EDITOR_TEXTS.discountRupees);
+      await act(async () => discount.focus());
+      await lookup.answer(BELT);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Belt x1"]));
+      await act(async () => undefined);
+      expect(document.activeElement).toBe(discount);
+
+      await act(async () => discount.blur());
+      await fieldScan(SHIRT.barcode);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Belt x1", "Shirt x1"]));
+      await vi.waitFor(() => expect(document.activeElement).toBe(byLabel(BILL_EDITOR_TEXTS.scanLabel)));
+    });
+
     it("a scan still looked up as the catalogue arrives keeps its place before the next scan", async () => {
       const catalogue = heldBack();
       const lookup = heldBack();

@@ -11,7 +11,7 @@ import { type LocalBarcodeMap, type ScanItem, ScanLookupError, addScannedItem, b
 import type { BillingItem } from "@/lib/contract/local-routes-contract";
 
 import type { BillingStaff } from "./bill-form-types";
-import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
+import { refocusScanInputAfterScan, useHardwareScanner } from "./scanner-hooks";
 
 export interface BillScanningInput {
   /** The branch's codes; replaced when the branch's catalogue answers, and on a branch change. */
@@ -70,7 +70,7 @@ export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef,
       },
       showMessage: (message) => current.current.setMessage(message),
       openNameSearch: setNameSearch,
-      refocusScanInput: () => focusScanInput(scanInput.current),
+      refocusScanInput: () => refocusScanInputAfterScan(scanInput.current),
     }),
   );
 
