@@ -47,15 +47,15 @@ export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef,
   // in the old one for its lookup would let the next scan overtake it. What
   // changes while the form lives (the branch's map, whether stock is on, the
   // handlers the form hands in) is read as each scan runs.
-  const current = useRef({ inventoryOn, addItem, liveBranchRefusal, setMessage });
+  const latest = useRef({ inventoryOn, addItem, liveBranchRefusal, setMessage });
   useLayoutEffect(() => {
-    current.current = { inventoryOn, addItem, liveBranchRefusal, setMessage };
+    latest.current = { inventoryOn, addItem, liveBranchRefusal, setMessage };
   }, [inventoryOn, addItem, liveBranchRefusal, setMessage]);
   const [scanToCart] = useState(() =>
     createScanToCart({
       barcodeMap: () => barcodeMap.current,
-      inventoryEnabled: () => current.current.inventoryOn,
-      branchRefusal: () => current.current.liveBranchRefusal(),
+      inventoryEnabled: () => latest.current.inventoryOn,
+      branchRefusal: () => latest.current.liveBranchRefusal(),
       lookup: async (code) => {
         try {
           return await apiFetch<ScanItem & BillingItem>(barcodeLookupPath(code));
@@ -65,10 +65,10 @@ export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef,
         }
       },
       addItem: (item) => {
-        current.current.setMessage(null);
-        return current.current.addItem(item);
+        latest.current.setMessage(null);
+        return latest.current.addItem(item);
       },
-      showMessage: (message) => current.current.setMessage(message),
+      showMessage: (message) => latest.current.setMessage(message),
       openNameSearch: setNameSearch,
       refocusScanInput: () => refocusScanInputAfterScan(scanInput.current),
     }),
