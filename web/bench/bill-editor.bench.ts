@@ -54,7 +54,7 @@ const startCart: CartLine[] = Array.from({ length: 20 }, (_, index) => ({
 }));
 let cart: CartLine[] = startCart;
 const scanToCart = createScanToCart({
-  barcodeMap,
+  barcodeMap: () => barcodeMap,
   inventoryEnabled: () => true,
   branchRefusal: () => null,
   lookup: async () => null,
@@ -65,7 +65,7 @@ const scanToCart = createScanToCart({
   },
   showMessage: () => undefined,
   openNameSearch: () => undefined,
-  resetScanInput: () => undefined,
+  refocusScanInput: () => undefined,
 });
 
 let scanIndex = 0;

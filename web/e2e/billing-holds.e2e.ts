@@ -41,11 +41,25 @@ async function serverAway(away: boolean): Promise<void> {
 }
 
 describe("held bills", () => {
-  it("holds a bill, clears the editor, and resumes it into a new bill after asking", async () => {
-    const page = await openBillPage(chrome, origin, "full");
+  it("holds a bill, clears the editor, and resumes it into a new bill after asking, scanning fast on a loaded counter PC", async () => {
+    // A loaded counter PC: the page's CPU four times slower, the catalogue's answer late and each lookup slow.
+    const page = await ownerPage(chrome, origin);
+    const cpu = await page.context().newCDPSession(page);
+    await cpu.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    await postToStub(origin, "/__test/faults", { method: "GET", path: "/api/v1/shop/inventory", delayMs: 5_000 });
+    await postToStub(origin, "/__test/faults", { method: "GET", path: "/api/v1/shop/inventory/lookup", delayMs: 400 });
+    await page.goto(`${billPageUrl(origin)}?mode=full`);
+    await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+    // Scanned before the catalogue is there, the shirt is looked up; the same
+    // code typed again meanwhile is still in the field when the first is in.
+    const scanField = page.getByLabel("Scan barcode", { exact: true });
     await fieldScan(page, SHIRT);
-    await fieldScan(page, SHIRT);
+    await scanField.fill(SHIRT);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1"]);
+    await scanField.press("Enter");
     await fieldScan(page, CAP);
+    expect((await stubRequests(origin)).filter((request) => request.path === "/api/v1/shop/inventory/lookup").length).toBeGreaterThan(0);
+    await serverAway(false);
     await page.getByLabel("Customer name", { exact: true }).fill("Ravi Traders");
     await page.getByLabel("Discount ₹", { exact: true }).fill("25");
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x2", "Cap x1"]);
@@ -57,7 +71,9 @@ describe("held bills", () => {
     const card = page.getByTestId("held-bill");
     await expect.poll(() => card.getByTestId("held-bill-line").allTextContents()).toEqual(["Shirt", "Cap"]);
 
-    // The next customer's bill has begun: resuming asks, then merges by the cart's rule.
+    // The next customer's bill has begun (one code scanned twice without a
+    // pause): resuming asks, then merges by the cart's rule.
+    await fieldScan(page, SHIRT);
     await fieldScan(page, SHIRT);
     const questions: string[] = [];
     page.once("dialog", (dialog) => {
@@ -65,7 +81,7 @@ describe("held bills", () => {
       void dialog.accept();
     });
     await page.getByRole("button", { name: "Resume Hold #1" }).click();
-    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x1"]);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x4", "Cap x1"]);
     expect(questions).toEqual(["This will add the held items to your current bill. Continue?"]);
     expect(await page.getByLabel("Customer name", { exact: true }).inputValue()).toBe("Ravi Traders");
     expect(await page.getByLabel("Discount ₹", { exact: true }).inputValue()).toBe("25");

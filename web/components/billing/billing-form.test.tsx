@@ -16,6 +16,8 @@ import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { cartNames, clearPageStorage, openTestShop, scriptApi, TestRoot, typeInto } from "@/tests/support/test-root";
 
+import { billingReads } from "./billing-reads";
+
 const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());
 const shell = vi.hoisted(() => ({ desktop: false }));
 vi.mock("@/lib/api/api-client", async (importOriginal) => ({
@@ -28,6 +30,19 @@ vi.mock("@/lib/shell/native-bridge", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/shell/native-bridge")>()),
   isShellRuntime: () => shell.desktop,
 }));
+
+// The pay section's renders are counted, as one of the form's sections.
+const sectionRenders = vi.hoisted(() => ({ pay: 0 }));
+vi.mock("./pay-section", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("./pay-section")>();
+  return {
+    ...actual,
+    PaySection: (props: Parameters<typeof actual.PaySection>[0]) => {
+      sectionRenders.pay += 1;
+      return <actual.PaySection {...props} />;
+    },
+  };
+});
 
 const { BillingForm } = await import("./billing-form");
 
@@ -79,13 +94,19 @@ afterEach(async () => {
 });
 
 describe("bill editor", () => {
-  it("renders once as it mounts: the branch and the quick-cash choice are read in its first render, its closed dialogs wait to be opened", () => {
+  it.each([
+    { name: "nothing cached yet", cached: false },
+    { name: "the branch's catalogue already cached (an earlier page's answer)", cached: true },
+  ])("renders once as it mounts, $name: the branch, the quick-cash choice and the catalogue are read in its first render, its closed dialogs wait to be opened", ({ cached }) => {
     const commits: string[] = [];
-    const own = createRoot(document.createElement("div"));
+    const client = new QueryClient();
+    if (cached) client.setQueryData(billingReads.inventory("org-1", "branch-1").queryKey, { data: ITEMS, meta: { searchMode: true, totalCount: 2 } });
+    const box = document.createElement("div");
+    const own = createRoot(box);
     // Rendered and its effects run, before any answer of the scripted API.
     act(() =>
       own.render(
-        <QueryClientProvider client={new QueryClient()}>
+        <QueryClientProvider client={client}>
           <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
             <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
           </Profiler>
@@ -93,9 +114,49 @@ describe("bill editor", () => {
       ),
     );
     expect(commits).toEqual(["mount"]);
+    // The cached answer's search mode is the one the form shows.
+    expect((box.textContent ?? "").includes(BILL_EDITOR_TEXTS.largeCatalog)).toBe(cached);
     act(() => own.unmount());
   });
 
+  it("takes the catalogue's answer in one render", async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    answers["/api/v1/shop/inventory?for=billing"] = () => new Promise((resolve) => (answer = resolve));
+    const commits: string[] = [];
+    await root.render(
+      <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
+        <BillingForm view="counter" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
+      </Profiler>,
+    );
+    await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
+    await vi.waitFor(() => expect(tabButton("Caps")).toBeDefined());
+    const before = commits.length;
+    await act(async () => answer({ data: ITEMS, meta: { searchMode: false, totalCount: 2 } }));
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+    await act(async () => undefined);
+    expect(commits.length - before).toBe(1);
+  });
+
+  it("an answer only the form reads (the checkout settings) renders the form's body, not its sections again", async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    answers["/api/v1/shop/checkout-settings"] = () => new Promise((resolve) => (answer = resolve));
+    const commits: string[] = [];
+    await root.render(
+      <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
+        <BillingForm view="full" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
+      </Profiler>,
+    );
+    await vi.waitFor(() => expect(calls("/api/v1/shop/checkout-settings")).toBe(1));
+    await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+    const before = { commits: commits.length, pay: sectionRenders.pay };
+    await act(async () => answer({ holdBillMaxMinutes: 45 }));
+    await vi.waitFor(() => expect(commits.length).toBeGreaterThan(before.commits));
+    expect(sectionRenders.pay).toBe(before.pay);
+    // A change the section shows still reaches it.
+    await act(async () => buttonNamed("UPI")?.click());
+    expect(sectionRenders.pay).toBeGreaterThan(before.pay);
+  });
 
   it("reads the categories only while the tabs are shown, and the tabs filter the catalogue", async () => {
     await render("full");
@@ -181,6 +242,90 @@ describe("bill editor", () => {
     await act(async () => answerLookup({ id: "item-belt", name: "Belt", barcode: "8901000000031", sellPaise: "30000", quantity: 4 }));
     await vi.waitFor(() => expect(cartNames(container)).toEqual(["Belt"]));
     expect(field.value).toBe("89010000");
+  });
+
+  describe("two quick scans", () => {
+    const SHIRT = ITEMS[0]!;
+    const BELT = { id: "item-belt", name: "Belt", barcode: "8901000000031", sellPaise: 30_000, quantity: 4 };
+    const lookupPath = (code: string) => `/api/v1/shop/inventory/lookup?barcode=${code}`;
+    const cartTexts = () =>
+      [...container.querySelectorAll('[data-testid="cart-line"]')].map(
+        (row) => `${row.querySelector('[data-testid="cart-line-name"]')?.textContent} x${row.querySelector('[data-testid="cart-line-qty"]')?.textContent}`,
+      );
+    /** A code typed into the scan field, and Enter. */
+    const fieldScan = async (code: string) => {
+      const field = byLabel(BILL_EDITOR_TEXTS.scanLabel);
+      await typeInto(field, code);
+      await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    };
+    const heldBack = () => {
+      let answer: (value: unknown) => void = () => undefined;
+      const promise = new Promise((resolve) => (answer = resolve));
+      return { reply: () => promise, answer: (value: unknown) => act(async () => answer(value)) };
+    };
+
+    it("the same code typed again while its first scan is looked up counts twice", async () => {
+      // Before the catalogue's answer the code is looked up.
+      const catalogue = heldBack();
+      const lookup = heldBack();
+      answers["/api/v1/shop/inventory?for=billing"] = catalogue.reply;
+      answers[lookupPath(SHIRT.barcode)] = lookup.reply;
+      await render("counter");
+      await fieldScan(SHIRT.barcode);
+      // The cashier types the code again before the first scan's answer...
+      await typeInto(byLabel(BILL_EDITOR_TEXTS.scanLabel), SHIRT.barcode);
+      await lookup.answer(SHIRT);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Shirt x1"]));
+      // ...and the field still holds it for the Enter.
+      expect(byLabel(BILL_EDITOR_TEXTS.scanLabel).value).toBe(SHIRT.barcode);
+      await act(async () => byLabel(BILL_EDITOR_TEXTS.scanLabel).dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Shirt x2"]));
+    });
+
+    it("once the catalogue is shown, two scans of one code find it on the device and count twice", async () => {
+      await render("counter");
+      await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+      await fieldScan(SHIRT.barcode);
+      await fieldScan(SHIRT.barcode);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Shirt x2"]));
+      expect(calls("/api/v1/shop/inventory/lookup")).toBe(0);
+    });
+
+    it("a scan that ends while the cashier types in another field leaves the cursor there, and otherwise takes it back", async () => {
+      const lookup = heldBack();
+      answers[lookupPath(BELT.barcode)] = lookup.reply;
+      await render("full");
+      await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
+      await fieldScan(BELT.barcode);
+      const discount = byLabel(BILL_EDITOR_TEXTS.discountRupees);
+      await act(async () => discount.focus());
+      await lookup.answer(BELT);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Belt x1"]));
+      await act(async () => undefined);
+      expect(document.activeElement).toBe(discount);
+
+      await act(async () => discount.blur());
+      await fieldScan(SHIRT.barcode);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Belt x1", "Shirt x1"]));
+      await vi.waitFor(() => expect(document.activeElement).toBe(byLabel(BILL_EDITOR_TEXTS.scanLabel)));
+    });
+
+    it("a scan still looked up as the catalogue arrives keeps its place before the next scan", async () => {
+      const catalogue = heldBack();
+      const lookup = heldBack();
+      answers["/api/v1/shop/inventory?for=billing"] = catalogue.reply;
+      answers[lookupPath(BELT.barcode)] = lookup.reply;
+      await render("counter");
+      await fieldScan(BELT.barcode);
+      await catalogue.answer({ data: ITEMS, meta: { searchMode: false, totalCount: 2 } });
+      await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+      // Found on the device at once, but it waits for the belt's answer.
+      await fieldScan(SHIRT.barcode);
+      await fieldScan(SHIRT.barcode);
+      expect(cartTexts()).toEqual([]);
+      await lookup.answer(BELT);
+      await vi.waitFor(() => expect(cartTexts()).toEqual(["Belt x1", "Shirt x2"]));
+    });
   });
 
   it("an item picked in the add item row brings its price and tax, and its stock limits the quantity", async () => {

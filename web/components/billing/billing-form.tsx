@@ -8,7 +8,7 @@
 // the kitchen ticket (use-kitchen-ticket-print) are hooks of their own, and
 // each section (toolbar, scan bar, cart, details, totals, pay) a component.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type ComponentProps, memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 
 import { ALL_BRANCHES_ID, apiFetch, getActiveBranchId, getActiveOrganizationId } from "@/lib/api/api-client";
@@ -64,6 +64,7 @@ import { useAuthStore } from "@/lib/session/auth-store";
 import { readLocal } from "@/lib/shell/local-storage";
 import { checkoutSettingsOf } from "@/lib/settings/shop-checkout-settings";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
+import { useStableHandler } from "@/hooks/use-stable-handler";
 
 import { clearBillCustomerCaches } from "./bill-reset";
 import { BillAlerts, BillToolbar } from "./bill-toolbar";
@@ -94,6 +95,23 @@ import { TerminalCollectedNotice } from "./terminal-collected-notice";
 import { TerminalCollectionOverlay } from "./terminal-collection-overlay";
 import { focusScanInput } from "./scanner-hooks";
 
+// Each section renders for its own props, handed stable handlers: an answer
+// only the form reads (the checkout settings, the next bill number, the
+// sales staff) or a press that marks it busy renders the form's body, not
+// every section of it again.
+const Toolbar = memo(BillToolbar);
+const Alerts = memo(BillAlerts);
+const Exchange = memo(ExchangeDialog);
+const HeldBills = memo(HeldBillsPanel);
+const Scan = memo(ScanBar);
+const Cart = memo(CartSection);
+const Details = memo(BillDetailsSection);
+const Totals = memo(BillTotalsSection);
+const TerminalNotice = memo(TerminalCollectedNotice);
+const TerminalOverlay = memo(TerminalCollectionOverlay);
+const Pay = memo(PaySection);
+const CashDialog = memo(CashPayDialog);
+
 const QUOTE_DELAY_MS = 300;
 const BRANCH_RECHECK_MS = 1000;
 /** The custom date (capped at now; an edited bill keeps its own unless changed) and sequence, or null when neither is given. */
@@ -105,6 +123,7 @@ function customNumberingOf(dateText: string, sequenceText: string, editedIssuedA
   return { issuedAt, sequence: sequence !== null && Number.isFinite(sequence) ? sequence : null };
 }
 type InventoryAnswer = Omit<BillingInventoryAnswer, "data"> & { data: InventoryItem[] };
+const NO_ITEMS: InventoryItem[] = [];
 
 export interface BillingFormProps {
   onDraft?: (doc: InvoiceDoc) => void;
@@ -193,8 +212,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
   const [editedBill, setEditedBill] = useState<EditedBill | null>(null);
   const [exchangeOpen, setExchangeOpen] = useState(false);
-  const [inventory, setInventory] = useState<InventoryItem[]>([]);
-  const [searchMode, setSearchMode] = useState(false);
   const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
   // The customer and the benefits chosen for them (points, wallet, gift card, membership).
   const billCustomer = useBillCustomer({ orgId, enabledModules });
@@ -269,6 +286,24 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     [],
   );
 
+  // The branch's catalogue, cached per organisation and branch. The items are
+  // the query's own answer, taken in the render that brings it: a copy kept in
+  // state, set by an effect, rendered the whole form a second time, at once as
+  // it mounted when the answer was already at hand.
+  const readBranch = branchId && !branchRefusal && orgId ? branchId : null;
+  const inventoryQuery = useQuery({
+    ...billingReads.inventory<InventoryAnswer>(orgId ?? "", readBranch ?? ""),
+    enabled: inventoryOn && readBranch !== null,
+  });
+  const inventory = inventoryQuery.data?.data ?? NO_ITEMS;
+  const searchMode = inventoryQuery.data?.meta.searchMode ?? false;
+  // The scans' codes follow the answer before the browser can hand over a key:
+  // set after the paint, a scan of a shown item would ask the server for it.
+  useLayoutEffect(() => {
+    const answer = inventoryQuery.data;
+    if (answer) barcodeMap.current = new LocalBarcodeMap(answer.data);
+  }, [inventoryQuery.data]);
+
   // Scanning and search: scans (scanner, field, camera) and names found in the branch's stock.
   // Whether a sale is being saved: scans wait for it (set each render, below).
   const saleRunning = useRef(false);
@@ -278,7 +313,6 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setLines,
     salesStaffRef,
     inventoryOn,
-    inventory,
     liveBranchRefusal,
     setMessage,
     scanInput,
@@ -340,21 +374,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     resetBill();
   }, [resetCounter, resetBill]);
 
-  // The branch's catalogue and the next bill number, cached per organisation and branch.
+  // The next bill number, cached per organisation and branch.
   const [loadKey, setLoadKey] = useState(0);
-  const readBranch = branchId && !branchRefusal && orgId ? branchId : null;
-  const inventoryQuery = useQuery({
-    ...billingReads.inventory<InventoryAnswer>(orgId ?? "", readBranch ?? ""),
-    enabled: inventoryOn && readBranch !== null,
-  });
-  useEffect(() => {
-    const answer = inventoryQuery.data;
-    if (!answer) return;
-    const items = answer.data;
-    barcodeMap.current = new LocalBarcodeMap(items);
-    setInventory(items);
-    setSearchMode(answer.meta.searchMode);
-  }, [inventoryQuery.data]);
   const inventoryError = inventoryQuery.error
     ? inventoryQuery.error instanceof Error && inventoryQuery.error.message
       ? inventoryQuery.error.message
@@ -379,9 +400,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setBranchId(next);
       const activeOrg = getActiveOrganizationId();
       if (activeOrg) clearBillingBranchCaches(queryClient, activeOrg);
+      // The catalogue goes with the caches cleared above.
       barcodeMap.current = new LocalBarcodeMap();
-      setInventory([]);
-      setSearchMode(false);
       setCatalogTab(ALL_CATALOG_TAB);
       setPicked(null);
       setPickedItems([]);
@@ -490,14 +510,19 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     exchangeInTotalRupees: exchangeIn,
   }).billTotalRupees;
   const walletPayment = billCustomer.walletPaymentFor(billTotalBeforeWallet);
-  const amountDue = computeAmountDue({
-    pricingTotalRupees: pricing.totalRupees,
-    loyaltyRedeemValueRupees,
-    exchangeInTotalRupees: exchangeIn,
-    walletPaymentRupees: walletPayment,
-    hasExchangeLines: exchangeInLines.length > 0,
-    quote,
-  });
+  const hasExchangeLines = exchangeInLines.length > 0;
+  const amountDue = useMemo(
+    () =>
+      computeAmountDue({
+        pricingTotalRupees: pricing.totalRupees,
+        loyaltyRedeemValueRupees,
+        exchangeInTotalRupees: exchangeIn,
+        walletPaymentRupees: walletPayment,
+        hasExchangeLines,
+        quote,
+      }),
+    [pricing.totalRupees, loyaltyRedeemValueRupees, exchangeIn, walletPayment, hasExchangeLines, quote],
+  );
 
   const benefitFields = useMemo(() => billCustomer.benefitFieldsFor(billTotalBeforeWallet), [billCustomer.benefitFieldsFor, billTotalBeforeWallet]);
 
@@ -507,7 +532,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setLines((current) => withMembershipLine(current, membershipLine) as CartLine[]);
   }, [membershipLine, lines]);
   const cashReceived = quickCash && method === "CASH" ? amountDue.tenderDueRupees : numberOr(cashText, 0);
-  const tender = computeCashTender(amountDue.tenderDueRupees, cashReceived);
+  const tender = useMemo(() => computeCashTender(amountDue.tenderDueRupees, cashReceived), [amountDue.tenderDueRupees, cashReceived]);
 
 
   // The server's quote of the amount due.
@@ -669,7 +694,8 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
       setMessage(refusal);
       return;
     }
-    const result = stepCartLineQty(lines, line.id, step, barcodeMap.current, searchMode);
+    // The cart as last set: a scan may have added to it since this render.
+    const result = stepCartLineQty(linesRef.current, line.id, step, barcodeMap.current, searchMode);
     setLines(result.lines);
     setMessage(result.error ? result.error.replace(line.name, cartLineTitle({ ...line })) : null);
     if (view === "counter") focusScanInput(scanInput.current);
@@ -778,7 +804,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     hold_bill: () => void holdBill(),
   });
 
-  const money = (rupees: number) => formatInvoiceMoney(rupees, template);
+  const money = useCallback((rupees: number) => formatInvoiceMoney(rupees, template), [template]);
   const selectedOffer = offers.list.find((offer) => offer.offerId === selectedOfferId);
 
   // A custom bill date and sequence: a manager's, when the owner's policy allows them.
@@ -995,46 +1021,68 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     void checkoutBill(print);
   };
 
+  // The sections' handlers, each the same from render to render (see `Toolbar` above).
+  const on = {
+    cancelBill: useStableHandler(cancelBill),
+    finishCancel: useStableHandler(finishCancel),
+    holdBill: useStableHandler(() => void holdBill()),
+    openExchange: useStableHandler(() => setExchangeOpen(true)),
+    addReturned: useStableHandler((...[sale, returnable, chosen]: Parameters<ComponentProps<typeof ExchangeDialog>["onAdd"]>) => {
+      setLines(addReturnedLines(linesRef.current, sale, returnable, chosen));
+    }),
+    resumeHold: useStableHandler((hold: Parameters<typeof resumeHold>[0]) => void resumeHold(hold)),
+    cancelHold: useStableHandler((hold: Parameters<typeof cancelHold>[0]) => void cancelHold(hold)),
+    onScan: useStableHandler(onScan),
+    addItem: useStableHandler(addItem),
+    stepLine: useStableHandler(stepLine),
+    addManualItem: useStableHandler(addManualItem),
+    pickManualItem: useStableHandler(pickManualItem),
+    settleOffer: useStableHandler(settleOffer),
+    confirmReversed: useStableHandler(terminal.confirmReversed),
+    cancelCollect: useStableHandler(terminal.cancelCollect),
+    chooseMethod: useStableHandler(chooseMethod),
+    toggleSplit: useStableHandler(toggleSplit),
+    payWith: useStableHandler(payWith),
+    saveBill: useStableHandler(saveBill),
+    completeCashSale: useStableHandler(() => completeCashSale()),
+    cashDialogClosed: useStableHandler((...[event]: Parameters<NonNullable<ComponentProps<typeof CashPayDialog>["onCloseAutoFocus"]>>) => {
+      // The counter goes back to scanning, wherever the dialog was opened from.
+      if (view !== "counter") return;
+      event.preventDefault();
+      focusScanInput(scanInput.current);
+    }),
+  };
+
   return (
     <div className="flex flex-col gap-3" data-billing-view={view}>
-      <BillToolbar
+      <Toolbar
         view={view}
         onViewChange={onViewChange}
-        cancelBill={cancelBill}
+        cancelBill={on.cancelBill}
         cancelAsked={cancelAsked}
         setCancelAsked={setCancelAsked}
-        finishCancel={finishCancel}
+        finishCancel={on.finishCancel}
         canHold={!editId}
-        holdBill={() => void holdBill()}
-        openExchange={() => setExchangeOpen(true)}
+        holdBill={on.holdBill}
+        openExchange={on.openExchange}
       />
-      <ExchangeDialog
-        open={exchangeOpen}
-        onOpenChange={setExchangeOpen}
-        nextBillNumber={counterNumber}
-        money={(rupees) => money(rupees)}
-        cart={lines}
-        onAdd={(sale, returnable, chosen) => {
-          const next = addReturnedLines(linesRef.current, sale, returnable, chosen);
-          setLines(next);
-        }}
-      />
-      {!editId ? <HeldBillsPanel holds={heldBills.list} onResume={(hold) => void resumeHold(hold)} onCancel={(hold) => void cancelHold(hold)} /> : null}
+      <Exchange open={exchangeOpen} onOpenChange={setExchangeOpen} nextBillNumber={counterNumber} money={money} cart={lines} onAdd={on.addReturned} />
+      {!editId ? <HeldBills holds={heldBills.list} onResume={on.resumeHold} onCancel={on.cancelHold} /> : null}
 
-      <BillAlerts branchRefusal={branchRefusal} message={message} notice={notice} noticeDetail={noticeDetail} searchMode={searchMode} inventoryError={inventoryError} />
+      <Alerts branchRefusal={branchRefusal} message={message} notice={notice} noticeDetail={noticeDetail} searchMode={searchMode} inventoryError={inventoryError} />
 
-      <ScanBar
+      <Scan
         scanInput={scanInput}
         scanText={scanText}
         setScanText={setScanText}
-        onScan={onScan}
+        onScan={on.onScan}
         view={view}
         nameSearch={nameSearch}
         setNameSearch={setNameSearch}
         inventory={inventory}
         setMessage={setMessage}
         liveBranchRefusal={liveBranchRefusal}
-        addItem={addItem}
+        addItem={on.addItem}
         tabsShown={tabsShown}
         catalogTabs={catalogTabs}
         catalogTab={catalogTab}
@@ -1052,10 +1100,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         onMessage={setMessage}
       />
 
-      <CartSection lines={lines} stepLine={stepLine} money={money} />
+      <Cart lines={lines} stepLine={on.stepLine} money={money} />
 
       {view === "full" ? (
-        <BillDetailsSection
+        <Details
           kind={kind}
           editId={editId}
           staffList={staffList}
@@ -1079,7 +1127,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           setManual={setManual}
           picked={picked}
           setPicked={setPicked}
-          addManualItem={addManualItem}
+          addManualItem={on.addManualItem}
           gstA4={gstA4}
           setGstA4={setGstA4}
           courier={courier}
@@ -1090,14 +1138,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           setPickerOpen={setPickerOpen}
           inventory={inventory}
           setMessage={setMessage}
-          pickManualItem={pickManualItem}
+          pickManualItem={on.pickManualItem}
         />
       ) : null}
 
-      <BillTotalsSection
+      <Totals
         offers={offers}
         offerChooserOpen={offerChooserOpen}
-        settleOffer={settleOffer}
+        settleOffer={on.settleOffer}
         selectedOfferId={selectedOfferId}
         setSelectedOfferId={setSelectedOfferId}
         setOfferSettled={setOfferSettled}
@@ -1107,21 +1155,21 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         refundRupees={exchangeRefundRupees({ pricingTotalRupees: pricing.totalRupees, loyaltyRedeemValueRupees, exchangeInTotalRupees: exchangeIn })}
         money={money}
       />
-      <TerminalCollectedNotice
+      <TerminalNotice
         memory={terminal.memory}
         amountPaise={terminalAmountPaise(amountDue.tenderDueRupees)}
         method={method}
-        onConfirmReversed={terminal.confirmReversed}
+        onConfirmReversed={on.confirmReversed}
       />
-      <TerminalCollectionOverlay phase={terminal.phase} hint={terminal.hint} onCancel={terminal.cancelCollect} />
+      <TerminalOverlay phase={terminal.phase} hint={terminal.hint} onCancel={on.cancelCollect} />
 
-      <PaySection
+      <Pay
         view={view}
         method={method}
-        chooseMethod={chooseMethod}
+        chooseMethod={on.chooseMethod}
         split={split}
         setSplit={setSplit}
-        toggleSplit={toggleSplit}
+        toggleSplit={on.toggleSplit}
         upi={upi}
         upiAccountId={upiAccountId}
         setUpiAccountId={setUpiAccountId}
@@ -1132,11 +1180,11 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         tender={tender}
         busy={busy}
         saving={saving}
-        payWith={payWith}
-        checkoutBill={saveBill}
+        payWith={on.payWith}
+        checkoutBill={on.saveBill}
         money={money}
       />
-      <CashPayDialog
+      <CashDialog
         open={cashDialogOpen}
         onOpenChange={setCashDialogOpen}
         dueRupees={amountDue.tenderDueRupees}
@@ -1144,14 +1192,9 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         onCashText={setCashText}
         message={message}
         busy={busy}
-        onComplete={() => completeCashSale()}
+        onComplete={on.completeCashSale}
         completeLabel={cashDialogPrints ? CHECKOUT_PAY_TEXTS.completeCashSale : CHECKOUT_PAY_TEXTS.completeCashSaleNoPrint}
-        onCloseAutoFocus={(event) => {
-          // The counter goes back to scanning, wherever the dialog was opened from.
-          if (view !== "counter") return;
-          event.preventDefault();
-          focusScanInput(scanInput.current);
-        }}
+        onCloseAutoFocus={on.cashDialogClosed}
         money={money}
       />
       {kitchenTicketLayer}

@@ -24,6 +24,20 @@ export function focusScanInput(input: HTMLInputElement | null | undefined): void
   queueMicrotask(() => input.focus({ preventScroll: true }));
 }
 
+/**
+ * Puts the cursor back in the scan input once a scan is in, unless it is in
+ * another field by then: a slow lookup ends while the cashier may already be
+ * typing a name or a discount, whose keys would otherwise land in the scan input.
+ */
+export function refocusScanInputAfterScan(input: HTMLInputElement | null | undefined): void {
+  if (!input) return;
+  queueMicrotask(() => {
+    const active = document.activeElement;
+    if (active && active !== input && isEditable(active)) return;
+    input.focus({ preventScroll: true });
+  });
+}
+
 /** When the key was sent, not when this (possibly busy) page got to it. */
 function sentAt(event: Event): number {
   return event.timeStamp > 0 ? event.timeStamp : performance.now();

@@ -2,7 +2,7 @@
 // Scanning and search: the scan queue of the billing screen (local barcode
 // map, lookup, name search for words), the keyboard-wedge scanner, and adding
 // a found item with its stock checked.
-import { type MutableRefObject, type RefObject, useCallback, useMemo, useRef, useState } from "react";
+import { type MutableRefObject, type RefObject, useCallback, useLayoutEffect, useRef, useState } from "react";
 
 import { apiFetch } from "@/lib/api/api-client";
 import { ApiClientError } from "@/lib/api/api-errors";
@@ -10,17 +10,16 @@ import type { CartLine } from "@/lib/billing/cart";
 import { type LocalBarcodeMap, type ScanItem, ScanLookupError, addScannedItem, barcodeLookupPath, createScanToCart } from "@/lib/billing/scan-to-cart";
 import type { BillingItem } from "@/lib/contract/local-routes-contract";
 
-import type { BillingStaff, InventoryItem } from "./bill-form-types";
-import { focusScanInput, useHardwareScanner } from "./scanner-hooks";
+import type { BillingStaff } from "./bill-form-types";
+import { refocusScanInputAfterScan, useHardwareScanner } from "./scanner-hooks";
 
 export interface BillScanningInput {
-  /** The branch's codes; replaced on a branch change. */
+  /** The branch's codes; replaced when the branch's catalogue answers, and on a branch change. */
   barcodeMap: MutableRefObject<LocalBarcodeMap>;
   linesRef: MutableRefObject<CartLine[]>;
   setLines: (lines: CartLine[]) => void;
   salesStaffRef: MutableRefObject<BillingStaff | null>;
   inventoryOn: boolean;
-  inventory: InventoryItem[];
   liveBranchRefusal: () => string | null;
   setMessage: (message: string | null) => void;
   scanInput: RefObject<HTMLInputElement | null>;
@@ -31,7 +30,7 @@ export interface BillScanningInput {
   saleRunning: RefObject<boolean>;
 }
 
-export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef, inventoryOn, inventory, liveBranchRefusal, setMessage, scanInput, saleRunning }: BillScanningInput) {
+export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef, inventoryOn, liveBranchRefusal, setMessage, scanInput, saleRunning }: BillScanningInput) {
   const [scanText, setScanText] = useState("");
   const [nameSearch, setNameSearch] = useState<string | null>(null);
 
@@ -44,33 +43,35 @@ export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef,
     return result.error;
   }, [barcodeMap, linesRef, salesStaffRef, setLines]);
 
-  const scanToCart = useMemo(
-    () =>
-      createScanToCart({
-        barcodeMap: barcodeMap.current,
-        inventoryEnabled: () => inventoryOn,
-        branchRefusal: liveBranchRefusal,
-        lookup: async (code) => {
-          try {
-            return await apiFetch<ScanItem & BillingItem>(barcodeLookupPath(code));
-          } catch (error) {
-            if (error instanceof ApiClientError && error.status === 404) return null;
-            throw new ScanLookupError(error instanceof Error ? error.message : "");
-          }
-        },
-        addItem: (item) => {
-          setMessage(null);
-          return addItem(item);
-        },
-        showMessage: setMessage,
-        openNameSearch: setNameSearch,
-        resetScanInput: (scannedText) => {
-          setScanText((current) => (current === scannedText ? "" : current));
-          focusScanInput(scanInput.current);
-        },
-      }),
-    // The map is replaced on a branch change; the handler follows it.
-    [addItem, inventoryOn, inventory, liveBranchRefusal, barcodeMap, setMessage, scanInput],
+  // One scan queue for the form's life: a new one made while a scan waited
+  // in the old one for its lookup would let the next scan overtake it. What
+  // changes while the form lives (the branch's map, whether stock is on, the
+  // handlers the form hands in) is read as each scan runs.
+  const latest = useRef({ inventoryOn, addItem, liveBranchRefusal, setMessage });
+  useLayoutEffect(() => {
+    latest.current = { inventoryOn, addItem, liveBranchRefusal, setMessage };
+  }, [inventoryOn, addItem, liveBranchRefusal, setMessage]);
+  const [scanToCart] = useState(() =>
+    createScanToCart({
+      barcodeMap: () => barcodeMap.current,
+      inventoryEnabled: () => latest.current.inventoryOn,
+      branchRefusal: () => latest.current.liveBranchRefusal(),
+      lookup: async (code) => {
+        try {
+          return await apiFetch<ScanItem & BillingItem>(barcodeLookupPath(code));
+        } catch (error) {
+          if (error instanceof ApiClientError && error.status === 404) return null;
+          throw new ScanLookupError(error instanceof Error ? error.message : "");
+        }
+      },
+      addItem: (item) => {
+        latest.current.setMessage(null);
+        return latest.current.addItem(item);
+      },
+      showMessage: (message) => latest.current.setMessage(message),
+      openNameSearch: setNameSearch,
+      refocusScanInput: () => refocusScanInputAfterScan(scanInput.current),
+    }),
   );
 
   const held = useRef<string[]>([]);

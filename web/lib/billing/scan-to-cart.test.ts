@@ -36,7 +36,7 @@ function harness(overrides: Partial<ScanToCartDeps> = {}) {
   const messages: string[] = [];
   const searches: string[] = [];
   const deps: ScanToCartDeps = {
-    barcodeMap: map,
+    barcodeMap: () => map,
     inventoryEnabled: () => true,
     branchRefusal: () => null,
     lookup: async () => null,
@@ -47,7 +47,7 @@ function harness(overrides: Partial<ScanToCartDeps> = {}) {
     },
     showMessage: (message) => messages.push(message),
     openNameSearch: (query) => searches.push(query),
-    resetScanInput: vi.fn(),
+    refocusScanInput: vi.fn(),
     ...overrides,
   };
   return { scan: createScanToCart(deps), map, cart: () => cart, messages, searches, deps };
@@ -85,8 +85,7 @@ describe("scanToCart", () => {
     expect(await scan("8901111111111")).toMatchObject({ kind: "not-found" });
     expect(searches).toEqual(["blue shirt"]);
     expect(messages).toEqual(["No product for this barcode"]);
-    expect(deps.resetScanInput).toHaveBeenCalledTimes(1);
-    expect(deps.resetScanInput).toHaveBeenCalledWith("8901111111111");
+    expect(deps.refocusScanInput).toHaveBeenCalledTimes(1);
   });
 
   it.each([

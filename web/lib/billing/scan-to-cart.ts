@@ -179,7 +179,8 @@ export type ScanOutcome =
 export class ScanLookupError extends Error {}
 
 export interface ScanToCartDeps {
-  barcodeMap: LocalBarcodeMap;
+  /** The screen's codes as they are now (the screen replaces its map when its catalogue answers). */
+  barcodeMap: () => LocalBarcodeMap;
   inventoryEnabled: () => boolean;
   /** The branch message when billing has no single branch, else null. */
   branchRefusal: () => string | null;
@@ -190,17 +191,20 @@ export interface ScanToCartDeps {
   showMessage: (message: string) => void;
   openNameSearch: (query: string) => void;
   /**
-   * Clears the scan input of the scanned text and focuses it again. Scans
-   * queue up behind a slow lookup, so by then the cashier (or the scanner)
-   * may already have typed the next code: only the text of this scan is cleared.
+   * Puts the cursor back in the scan input, leaving its text alone: a scan's
+   * text left the input as it was submitted, and scans queue up behind a slow
+   * lookup, so what the input holds by then is the next code being typed,
+   * which may well be the same code again.
    */
-  resetScanInput: (scannedText: string) => void;
+  refocusScanInput: () => void;
 }
 
 /**
  * The scan handler of the billing screen. Scans run strictly one after
  * another, so lines are added in the order scanned even when the server
- * answers lookups out of order.
+ * answers lookups out of order. One handler serves a screen for its whole
+ * life: a second queue beside the first would let a later scan overtake one
+ * still being looked up.
  */
 export function createScanToCart(deps: ScanToCartDeps): (text: string) => Promise<ScanOutcome> {
   const queue = new SerialQueue();
@@ -220,30 +224,30 @@ export function createScanToCart(deps: ScanToCartDeps): (text: string) => Promis
       return { kind: "refused", message: refusal };
     }
     const isBarcode = looksLikeBarcode(code);
-    let item = deps.barcodeMap.find(code);
-    if (!item && (isBarcode || deps.barcodeMap.hasCode(code))) {
+    let item = deps.barcodeMap().find(code);
+    if (!item && (isBarcode || deps.barcodeMap().hasCode(code))) {
       try {
         item = (await deps.lookup(code)) ?? undefined;
       } catch (error) {
         const reason = error instanceof Error && error.message.trim() !== "" ? error.message.trim() : "";
         const message = reason ? SCAN_TEXTS.noProductWithReason(reason) : SCAN_TEXTS.noProduct;
         deps.showMessage(message);
-        deps.resetScanInput(text);
+        deps.refocusScanInput();
         return { kind: "not-found", message };
       }
     }
     if (!item) {
       if (isBarcode) {
         deps.showMessage(SCAN_TEXTS.noProduct);
-        deps.resetScanInput(text);
+        deps.refocusScanInput();
         return { kind: "not-found", message: SCAN_TEXTS.noProduct };
       }
       deps.openNameSearch(code);
       return { kind: "name-search", query: code };
     }
-    deps.barcodeMap.remember(item);
+    deps.barcodeMap().remember(item);
     const stockMessage = deps.addItem(item);
-    deps.resetScanInput(text);
+    deps.refocusScanInput();
     if (stockMessage) {
       deps.showMessage(stockMessage);
       return { kind: "stock", item, message: stockMessage };
