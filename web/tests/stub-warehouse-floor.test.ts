@@ -140,9 +140,12 @@ describe("the return PIN", () => {
     expect((await owner<{ ok: boolean }>("POST", WAREHOUSE_FLOOR_PATHS.verifyPin, { pin: "1357" })).body.data.ok).toBe(true);
     expect(brakeStock()).toBe(40);
 
+    // A PIN as a value of its own: the log's numbers (a duration such as
+    // 65.42468 ms) and ids may hold its digits by chance.
     const logged = JSON.stringify(await stub.requests());
-    expect(logged).not.toContain("1357");
-    expect(logged).not.toContain("2468");
+    const asValue = (pin: string) => new RegExp(`(?<![\\w.-])${pin}(?![\\w.-])`);
+    expect(logged).not.toMatch(asValue("1357"));
+    expect(logged).not.toMatch(asValue("2468"));
   }, PIN_TEST_TIMEOUT_MS);
 });
 
