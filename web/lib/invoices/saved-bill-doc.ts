@@ -35,7 +35,6 @@ export function savedBillDoc(live: InvoiceDoc, sale: SavedSale, options: { walle
   return doc;
 }
 
-
 /**
  * The saved bill as its own page reads it (the detail route's `sale`), when
  * the save's answer already is that: a bill kept on this device and not yet

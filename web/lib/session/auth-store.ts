@@ -462,24 +462,23 @@ function applyRefreshedReads(): void {
   if (status === "authenticated") void startBootstrap(true);
 }
 
-/** The user as /auth/me's schema reads it; an earlier page's kept answer that passed it is not parsed again (see SharedReadCheck). */
-const SESSION_USER_CHECK: SharedReadCheck<SessionUser> = {
-  id: "session-user",
-  parse: (answer) => {
-    const parsed = sessionUserSchema.safeParse(answer);
-    if (!parsed.success) throw unreadableAnswer();
-    return parsed.data;
-  },
-};
+/**
+ * A start-up read's check by its route's schema (see SharedReadCheck): an
+ * earlier page's kept answer that passed it is not parsed again.
+ */
+function checkedBy<T>(id: string, schema: { safeParse(answer: unknown): { success: true; data: T } | { success: false } }): SharedReadCheck<T> {
+  return {
+    id,
+    parse: (answer) => {
+      const parsed = schema.safeParse(answer);
+      if (!parsed.success) throw unreadableAnswer();
+      return parsed.data;
+    },
+  };
+}
 
-const ORGANIZATION_LIST_CHECK: SharedReadCheck<{ organizations: OrganizationListEntry[]; activeOrganizationId: string | null }> = {
-  id: "organization-list",
-  parse: (answer) => {
-    const parsed = organizationListAnswerSchema.safeParse(answer);
-    if (!parsed.success) throw unreadableAnswer();
-    return parsed.data;
-  },
-};
+const SESSION_USER_CHECK = checkedBy<SessionUser>("session-user", sessionUserSchema);
+const ORGANIZATION_LIST_CHECK = checkedBy<{ organizations: OrganizationListEntry[]; activeOrganizationId: string | null }>("organization-list", organizationListAnswerSchema);
 
 function fetchSessionUser(useKept: boolean): Promise<SessionUser> {
   return sharedRead(AUTH_ME_PATH, () => apiFetch<unknown>(AUTH_ME_PATH), {
