@@ -136,6 +136,19 @@ describe("the local bill counters", () => {
     expect((await getLocalDb().getMeta(SHOP_ORG))?.billSeq).toBe(12);
   });
 
+  it("hands out distinct numbers when a second copy of the page's modules takes bills at the same moment", async () => {
+    // Another page of the program (or a second bundle in one page) has its
+    // own meta lock: only the store's transaction keeps the counter whole.
+    await seedShop({}, { billSeq: 0, fiscalYear: currentFiscalYear() });
+    vi.resetModules();
+    const other = await import("./local-bill-number");
+    const numbers = await Promise.all(
+      Array.from({ length: 12 }, (_, i) => (i % 2 === 0 ? nextLocalBillNumber : other.nextLocalBillNumber)(SHOP_ORG, "TAX")),
+    );
+    expect(new Set(numbers).size).toBe(12);
+    expect((await getLocalDb().getMeta(SHOP_ORG))?.billSeq).toBe(12);
+  });
+
   it("starts a meta record for an organisation that has none", async () => {
     await seedShop();
     const number = await nextLocalBillNumber("org-new", "RETAIL", new Date("2025-06-01T10:00:00.000Z"));

@@ -14,9 +14,8 @@ import {
   templatePeriodKey,
   type BillCodeSettings,
 } from "../vocabulary/bill-number-template";
-import { getLocalDb } from "./local-db";
 import type { InvoiceKind, JsonObject, ShopMeta } from "./local-db-types";
-import { withShopMetaLock } from "./shop-meta-lock";
+import { changeShopMeta } from "./shop-meta-lock";
 
 export { cleanBillCode, storeCodeFromName, storeCodeFromSettings, templateUsesCashier, type BillCodeSettings } from "../vocabulary/bill-number-template";
 export type { BillNumberScheme } from "../vocabulary/bill-number-template";
@@ -207,23 +206,23 @@ export function takeLocalBillNumber(
 
 /**
  * Takes and stores the next local bill number of the kind. The counter is
- * read and written under the organisation's meta lock, so neither a second
- * bill nor a sync pull writing the meta at the same moment can hand out a
- * number twice.
+ * read and written in one transaction of the store, so neither a second bill
+ * nor a sync pull writing the meta at the same moment can hand out a number
+ * twice.
  */
-export function nextLocalBillNumber(
+export async function nextLocalBillNumber(
   orgId: string,
   kind: InvoiceKind = "TAX",
   now: Date = new Date(),
   timeZone: string = DEFAULT_ORG_TIME_ZONE,
   shopStoreCode: string | null = null,
 ): Promise<string> {
-  return withShopMetaLock(orgId, async () => {
-    const db = getLocalDb();
-    const fiscalYear = currentFiscalYear(now, timeZone);
-    const meta = (await db.getMeta(orgId)) ?? newShopMeta(orgId, fiscalYear);
-    const step = takeLocalBillNumber(meta, kind, fiscalYear, Math.random, shopStoreCode);
-    await db.setMeta(step.meta);
-    return step.billNumber;
+  const fiscalYear = currentFiscalYear(now, timeZone);
+  let billNumber = "";
+  await changeShopMeta(orgId, (meta) => {
+    const step = takeLocalBillNumber(meta ?? newShopMeta(orgId, fiscalYear), kind, fiscalYear, Math.random, shopStoreCode);
+    billNumber = step.billNumber;
+    return step.meta;
   });
+  return billNumber;
 }

@@ -42,7 +42,7 @@ import {
 } from "../contract/server-contract";
 import { redactInvoiceSettingsSecrets } from "../settings/shop-settings";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
-import { withShopMetaLock } from "./shop-meta-lock";
+import { changeShopMeta } from "./shop-meta-lock";
 import { fetchBooksStatus, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
 import { SYNC_STATUS_TEXTS, storageStatusOf, useSyncStore } from "./sync-store";
 import { browserIsOffline } from "../shell/browser-online";
@@ -171,11 +171,7 @@ async function updateShopMeta(
   initial: () => ShopMeta,
   change: (meta: ShopMeta) => ShopMeta,
 ): Promise<void> {
-  await withShopMetaLock(orgId, async () => {
-    const db = getLocalDb();
-    const current = (await db.getMeta(orgId)) ?? initial();
-    await db.setMeta(change(current));
-  });
+  await changeShopMeta(orgId, (current) => change(current ?? initial()));
 }
 
 /** The server sale, keeping the local createdAt when that one is earlier (the bill was made then). */
@@ -899,11 +895,7 @@ async function reportRunFailure(orgId: string, error: unknown): Promise<void> {
   }
   status.setError(friendly);
   try {
-    await withShopMetaLock(orgId, async () => {
-      const db = getLocalDb();
-      const meta = await db.getMeta(orgId);
-      if (meta) await db.setMeta({ ...meta, lastError: friendly });
-    });
+    await changeShopMeta(orgId, (meta) => (meta ? { ...meta, lastError: friendly } : null));
     await refreshOutboxSummary(orgId);
   } catch {
     // The status already says what went wrong.
