@@ -123,13 +123,20 @@ describe("bill editor", () => {
     let answer: (value: unknown) => void = () => undefined;
     answers["/api/v1/shop/inventory?for=billing"] = () => new Promise((resolve) => (answer = resolve));
     const commits: string[] = [];
+    const client = new QueryClient();
     await root.render(
       <Profiler id="form" onRender={(_id, phase) => commits.push(phase)}>
         <BillingForm view="counter" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
       </Profiler>,
+      client,
     );
     await vi.waitFor(() => expect(calls("/api/v1/shop/inventory?for=billing")).toBe(1));
     await vi.waitFor(() => expect(tabButton("Caps")).toBeDefined());
+    // Every other read has answered and its render is done (the query
+    // client tells its observers on a timer), so only the catalogue's answer
+    // is counted, however slowly a loaded machine ran the others.
+    await vi.waitFor(() => expect(client.isFetching()).toBe(1));
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
     const before = commits.length;
     await act(async () => answer({ data: ITEMS, meta: { searchMode: false, totalCount: 2 } }));
     await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
