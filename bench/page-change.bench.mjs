@@ -36,6 +36,9 @@ const SETTLE_MS = Number(process.env.SETTLE_MS ?? 1500);
 // what a page does on its own after it shows (its first sync, its icons).
 const CPU_WINDOW_MS = Number(process.env.CPU_WINDOW_MS ?? 10000);
 const CPU_CHANGES = Number(process.env.CPU_CHANGES ?? 5);
+// The window's last part, read on its own: the page sitting still after its
+// content (what repaints or runs with no input costs in every window).
+const IDLE_WINDOW_MS = Math.min(CPU_WINDOW_MS, Number(process.env.IDLE_WINDOW_MS ?? 5000));
 const COMPARE_BINARY = process.env.VANTREL_COMPARE_BINARY || null;
 // "Sign in" to content is timed this many times, each but the first in a program started afresh.
 const SIGN_INS = Number(process.env.SIGN_INS ?? 3);
@@ -247,6 +250,7 @@ async function measure(label, binary) {
     // Web-process CPU: start and sign-in (to 4 s after the landing page
     // showed), then a few page changes each with the time after it.
     const changeCpu = [];
+    const idleCpu = [];
     const cpuPages = [];
     for (let change = 0; change < CPU_CHANGES; change += 1) {
       const hrefs = (await linksOnPage()) ?? [];
@@ -256,13 +260,21 @@ async function measure(label, binary) {
       const href = choices[change % choices.length];
       await session.run(SIDEBAR_CLICK, href);
       cpuPages.push(href);
-      await new Promise((r) => setTimeout(r, CPU_WINDOW_MS));
-      changeCpu.push(webProcessCpuSeconds(group) - before);
+      await new Promise((r) => setTimeout(r, CPU_WINDOW_MS - IDLE_WINDOW_MS));
+      const idleFrom = webProcessCpuSeconds(group);
+      await new Promise((r) => setTimeout(r, IDLE_WINDOW_MS));
+      const after = webProcessCpuSeconds(group);
+      changeCpu.push(after - before);
+      idleCpu.push(after - idleFrom);
       current = new URL(await session.url()).pathname;
     }
     console.log(
       `web process CPU: start and sign-in ${signInCpu.toFixed(2)} s; a page change and the ${CPU_WINDOW_MS / 1000} s after it: ` +
         `median ${quantile([...changeCpu].sort((a, b) => a - b), 0.5).toFixed(2)} s (${changeCpu.map((c, index) => `${cpuPages[index]} ${c.toFixed(2)}`).join(", ")})`,
+    );
+    console.log(
+      `  of it the window's last ${IDLE_WINDOW_MS / 1000} s, the page sitting still: ` +
+        `median ${quantile([...idleCpu].sort((a, b) => a - b), 0.5).toFixed(2)} s (${idleCpu.map((c, index) => `${cpuPages[index]} ${c.toFixed(2)}`).join(", ")})`,
     );
 
     // The program started again, still signed in: from its start to the landing page's content.
@@ -298,6 +310,7 @@ async function measure(label, binary) {
       shown: med("shown"),
       unload: med("unload"),
       changeCpu: quantile([...changeCpu].sort((a, b) => a - b), 0.5),
+      idleCpu: quantile([...idleCpu].sort((a, b) => a - b), 0.5),
       signInCpu,
       signInMs,
       relaunchMs,
@@ -334,7 +347,8 @@ function printGoals(runs) {
     );
     console.log(
       `  web-process CPU per page change ${ours.changeCpu.toFixed(2)} s / start and sign-in ${ours.signInCpu.toFixed(2)} s = ` +
-        `${percent(ours.changeCpu / ours.signInCpu, GOAL_CHANGE_CPU_SHARE)}, goal <= ${GOAL_CHANGE_CPU_SHARE * 100} %`,
+        `${percent(ours.changeCpu / ours.signInCpu, GOAL_CHANGE_CPU_SHARE)}, goal <= ${GOAL_CHANGE_CPU_SHARE * 100} %` +
+        ` (of it the page sitting still for its last ${IDLE_WINDOW_MS / 1000} s: ${ours.idleCpu.toFixed(2)} s)`,
     );
     if (compare) {
       console.log(
@@ -343,7 +357,8 @@ function printGoals(runs) {
       );
       console.log(
         `  the compared build: click to content ${Math.round(compare.median)} ms (p95 ${Math.round(compare.p95)}), load event ${Math.round(compare.loaded)} ms, ` +
-          `CPU per change ${compare.changeCpu.toFixed(2)} s, start and sign-in ${compare.signInCpu.toFixed(2)} s`,
+          `CPU per change ${compare.changeCpu.toFixed(2)} s (sitting still ${compare.idleCpu.toFixed(2)} s), start and sign-in ${compare.signInCpu.toFixed(2)} s` +
+          ` = ${(100 * compare.changeCpu / compare.signInCpu).toFixed(1)} %`,
       );
     } else {
       console.log(`  "Sign in" to content ${Math.round(ours.signInMs)} ms (no build to compare: set VANTREL_COMPARE_BINARY)`);

@@ -8,6 +8,8 @@
 #   PAGE_BENCH_CORES  the cores each program runs on, in turn: "all" or a count (default all,2)
 #   BENCH_CPU_QUOTA   also run pinned to BENCH_CORES (default 2) cores under a CPU quota in percent
 #                   of them, e.g. 40 (a cgroup of our own; see bench/cpu-limit.mjs)
+#   CPU_WINDOW_MS / IDLE_WINDOW_MS  the web-process CPU window after each change (default 10000 ms) and its
+#                   last part, the page sitting still, printed on its own (default 5000 ms)
 # Prints each run's table and then the goals, as ratios of figures from the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."

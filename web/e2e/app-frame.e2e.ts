@@ -1,7 +1,8 @@
 // The signed-in frame against the stub server: the session guard sends a
 // signed-out visitor to sign in with the way back, and the notifications of
 // the organisation reach the top bar's badge and, across a full page load of
-// the desktop shell, the toasts.
+// the desktop shell, the toasts; the sync chip's icon turns only while a run
+// is under way.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
@@ -150,5 +151,32 @@ describe("notifications in the frame", () => {
     await page.getByTestId("notification-row").first().waitFor();
     await page.waitForTimeout(SETTLE_MS);
     expect(await page.getByTestId("notification-toasts").count()).toBe(0);
+  });
+});
+
+describe("the sync chip", () => {
+  // Painted in software, a turning icon repaints the window several times a
+  // second: the chip's turns only while a run is under way, and in steps.
+  it("turns its icon in steps while a sync run is under way, and holds it still once synced", async () => {
+    const page = await signedInPage();
+    const chip = page.getByTestId("sync-status-chip");
+    const motion = () =>
+      chip.locator("svg").evaluate((icon) => {
+        const style = getComputedStyle(icon);
+        return style.animationName === "none" ? "still" : `${style.animationName} ${style.animationTimingFunction}`;
+      });
+    await expect.poll(() => chip.textContent(), { timeout: 30_000 }).toContain("Synced");
+    expect(await motion()).toBe("still");
+    // The server holds the next sync request a moment: the run is under way meanwhile.
+    await postToStub(origin, "/__test/faults", { path: "/api/v1/sync/*", delayMs: 2_000, times: 1 });
+    try {
+      await chip.click();
+      await expect.poll(() => chip.textContent()).toContain("Syncing");
+      expect(await motion()).toMatch(/^spin steps\(8/);
+      await expect.poll(() => chip.textContent(), { timeout: 30_000 }).toContain("Synced");
+      expect(await motion()).toBe("still");
+    } finally {
+      await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+    }
   });
 });

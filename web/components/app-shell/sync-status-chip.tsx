@@ -17,12 +17,12 @@ const TONE_CLASSES: Readonly<Record<SyncChipTone, string>> = {
   ok: "border-emerald-300 bg-emerald-50 text-emerald-900 dark:border-emerald-800 dark:bg-emerald-950 dark:text-emerald-100",
 };
 
-function ChipIcon({ icon }: { icon: SyncChipIcon }) {
+function ChipIcon({ icon, spins }: { icon: SyncChipIcon; spins: boolean }) {
   switch (icon) {
     case "offline":
       return <CloudOff className="size-3.5" aria-hidden />;
     case "spinning":
-      return <RefreshCw className="size-3.5 animate-spin" aria-hidden />;
+      return <RefreshCw className={cn("size-3.5", spins && "animate-spin")} aria-hidden />;
     case "alert":
       return <AlertTriangle className="size-3.5" aria-hidden />;
     case "done":
@@ -62,7 +62,7 @@ export function SyncStatusChip({ className }: { className?: string }) {
           if (orgId) void runSync(orgId, { force: true }).catch(() => undefined);
         }}
       >
-        <ChipIcon icon={view.icon} />
+        <ChipIcon icon={view.icon} spins={view.spins} />
         <span className="hidden sm:inline">{view.label}</span>
       </button>
       {quotaFull ? (

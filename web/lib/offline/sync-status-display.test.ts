@@ -23,22 +23,33 @@ const SETTLED: SyncChipFacts = {
 
 describe("the sync chip", () => {
   it.each([
-    { case: "a blocked session while offline", facts: { sessionBlocked: true, connection: "offline" }, label: "Verify session", tone: "warning" },
-    { case: "offline with changes waiting", facts: { connection: "offline", pending: 4 }, label: "Offline", tone: "warning" },
-    { case: "a server that did not answer, nothing waiting", facts: { serverReachable: false }, label: "Offline", tone: "warning" },
-    { case: "a server that did not answer a run", facts: { serverReachable: false, connection: "syncing", pending: 2 }, label: "Offline", tone: "warning" },
-    { case: "a run going with failures", facts: { connection: "syncing", deadCount: 2 }, label: "Syncing", tone: "neutral" },
-    { case: "dead changes beside waiting ones", facts: { deadCount: 1, pending: 3 }, label: "Sync failed", tone: "danger" },
-    { case: "stuck changes", facts: { stuckCount: 1, pending: 3 }, label: "Sync stuck", tone: "danger" },
-    { case: "a failed run", facts: { connection: "error", pending: 3 }, label: "Sync failed", tone: "danger" },
-    { case: "three changes waiting", facts: { pending: 3 }, label: "3 waiting", tone: "neutral" },
-    { case: "two changes retrying", facts: { errorCount: 2 }, label: "2 retrying", tone: "neutral" },
-    { case: "nothing outstanding", facts: {}, label: "Synced", tone: "ok" },
-  ] as const)("$case reads $label", ({ facts, label, tone }) => {
+    { case: "a blocked session while offline", facts: { sessionBlocked: true, connection: "offline" }, label: "Verify session", tone: "warning", spins: false },
+    { case: "offline with changes waiting", facts: { connection: "offline", pending: 4 }, label: "Offline", tone: "warning", spins: false },
+    { case: "a server that did not answer, nothing waiting", facts: { serverReachable: false }, label: "Offline", tone: "warning", spins: false },
+    { case: "a server that did not answer a run", facts: { serverReachable: false, connection: "syncing", pending: 2 }, label: "Offline", tone: "warning", spins: false },
+    { case: "a run going with failures", facts: { connection: "syncing", deadCount: 2 }, label: "Syncing", tone: "neutral", spins: true },
+    { case: "dead changes beside waiting ones", facts: { deadCount: 1, pending: 3 }, label: "Sync failed", tone: "danger", spins: false },
+    { case: "stuck changes", facts: { stuckCount: 1, pending: 3 }, label: "Sync stuck", tone: "danger", spins: false },
+    { case: "a failed run", facts: { connection: "error", pending: 3 }, label: "Sync failed", tone: "danger", spins: false },
+    { case: "three changes waiting", facts: { pending: 3 }, label: "3 waiting", tone: "neutral", spins: false },
+    { case: "two changes retrying", facts: { errorCount: 2 }, label: "2 retrying", tone: "neutral", spins: false },
+    { case: "nothing outstanding", facts: {}, label: "Synced", tone: "ok", spins: false },
+    { case: "a run with changes waiting", facts: { connection: "syncing", pending: 3 }, label: "Syncing", tone: "neutral", spins: true },
+  ] as const)("$case reads $label (icon turning: $spins)", ({ facts, label, tone, spins }) => {
     const view = syncChipView({ ...SETTLED, ...facts });
     expect(view.label).toBe(label);
     expect(view.tone).toBe(tone);
     expect(view.title).toBe(label);
+    expect(view.spins).toBe(spins);
+  });
+
+  // A turning icon repaints the window several times a second: changes that
+  // only wait for the next run, and the outbox's first count, show it still.
+  it("shows the sync icon still while changes wait and while the outbox is first counted", () => {
+    const waiting = syncChipView({ ...SETTLED, pending: 2 }, "org-a");
+    const checking = syncChipView({ ...SETTLED, outboxCountedFor: null }, "org-a");
+    expect([waiting.label, waiting.icon, waiting.spins]).toEqual(["2 waiting", "spinning", false]);
+    expect([checking.label, checking.icon, checking.spins]).toEqual(["Checking", "spinning", false]);
   });
 
   it("puts the last error in the title", () => {

@@ -58,6 +58,8 @@ export interface SyncChipView {
   title: string;
   tone: SyncChipTone;
   icon: SyncChipIcon;
+  /** The icon turns: only while a sync run is under way. */
+  spins: boolean;
 }
 
 export type SyncChipFacts = Pick<
@@ -77,7 +79,7 @@ function isCutOff(status: { connection: SyncStatus["connection"]; serverReachabl
  * change of organisation) a bill may still wait there, so the chip says it is
  * checking.
  */
-function chipParts(status: SyncChipFacts, activeOrgId?: string | null): Omit<SyncChipView, "title"> {
+function chipParts(status: SyncChipFacts, activeOrgId?: string | null): Omit<SyncChipView, "title" | "spins"> {
   if (status.sessionBlocked) return { label: SYNC_DISPLAY_TEXTS.verifySession, tone: "warning", icon: "alert" };
   if (isCutOff(status)) return { label: SYNC_DISPLAY_TEXTS.offline, tone: "warning", icon: "offline" };
   if (status.connection === "syncing") return { label: SYNC_DISPLAY_TEXTS.syncing, tone: "neutral", icon: "spinning" };
@@ -90,10 +92,20 @@ function chipParts(status: SyncChipFacts, activeOrgId?: string | null): Omit<Syn
   return { label: SYNC_DISPLAY_TEXTS.synced, tone: "ok", icon: "done" };
 }
 
+/**
+ * Whether the chip's icon turns. Only a run under way ("Syncing") moves it:
+ * changes that wait for the next run ("3 waiting") and the outbox's first
+ * count ("Checking") show the same icon still. A turning icon repaints the
+ * window several times a second, and a bill may wait for a minute or more.
+ */
+export function syncChipSpins(status: SyncChipFacts): boolean {
+  return !status.sessionBlocked && !isCutOff(status) && status.connection === "syncing";
+}
+
 export function syncChipView(status: SyncChipFacts, activeOrgId?: string | null): SyncChipView {
   const parts = chipParts(status, activeOrgId);
   const lastError = status.lastError?.trim() ?? "";
-  return { ...parts, title: lastError !== "" ? lastError : parts.label };
+  return { ...parts, title: lastError !== "" ? lastError : parts.label, spins: syncChipSpins(status) };
 }
 
 // ---------------------------------------------------------------------------
