@@ -352,6 +352,40 @@ describe("bills reaching the server", () => {
     expect(await outboxEntry("sale-1")).toMatchObject({ status: "DONE" });
   });
 
+  it("keeps the server's record of a bill that another page's pull stored while the push was being confirmed", async () => {
+    await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 1 }]);
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    // Once the push is answered, the first read of the bill lets another
+    // page's pull store the server's record of it, as that page would at any
+    // moment; the store runs the pull's write as soon as the read allows.
+    let answered = false;
+    const pageFetch = globalThis.fetch;
+    vi.stubGlobal("fetch", async (input: RequestInfo | URL, init?: RequestInit) => {
+      const response = await pageFetch(input, init);
+      if (new URL(String(input)).pathname === "/api/v1/sync/push") answered = true;
+      return response;
+    });
+    const pulled: Array<Promise<void>> = [];
+    const { get } = IDBObjectStore.prototype;
+    const reads = vi.spyOn(IDBObjectStore.prototype, "get").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["get"]>) {
+      if (answered && pulled.length === 0 && this.name === "sales" && args[0] === "sale-1") {
+        const onServer = syncRecordsOf(stub.server.state, ORG).sales.find((sale) => sale.id === "sale-1");
+        const record = { ...(onServer as unknown as JsonObject), noteFromServer: "taken at the head office" };
+        pulled.push(db.putAll("sales", [{ id: "sale-1", orgId: ORG, data: record }]));
+      }
+      return get.apply(this, args);
+    });
+
+    await engine.pushOutbox(ORG);
+    reads.mockRestore();
+    expect(pulled).toHaveLength(1);
+    await Promise.all(pulled);
+
+    const local = await db.getById<JsonObject>("sales", "sale-1");
+    expect(local).toMatchObject({ billNumber: "MAIN/25-26/0001", noteFromServer: "taken at the head office" });
+    expect(local).not.toHaveProperty("_pendingSync");
+  });
+
   it("marks what a pushed bill touches stale for this page and the next, as the server now holds it", async () => {
     const carry = await import("../api/page-carry");
     const books = carry.carriedReadKey(["books"], "status");
