@@ -26,7 +26,19 @@ if ((build)); then
   VANTREL_BUILD_TARGET=vantrel scripts/build.sh
 fi
 
-STUB_PORT=8787
+# The stub listens where the build's pages and shell look for the server: the
+# port of the origin the build was configured with (a build for another port,
+# as tests running side by side make, would otherwise find no server at all).
+stub_port() {
+  local origin
+  origin="$(sed -n 's/^VANTREL_SERVER_ORIGIN:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)"
+  if [[ "$origin" =~ ^http://(127\.0\.0\.1|localhost)(:([0-9]+))?/?$ ]]; then
+    echo "${BASH_REMATCH[3]:-80}"
+  else
+    echo 8787
+  fi
+}
+STUB_PORT="$(stub_port)"
 stub_pid=""
 program_pid=""
 

@@ -68,6 +68,13 @@ test("stopping scripts/run.sh with a signal ends the stub and the program", asyn
     assert.deepEqual(await exited, { code: 143, signal: null });
     await until("the stub, the program and its helpers to end", () => ![stub, program, ...helpers].some((p) => isRunning(p.pid)), 10000);
   } finally {
+    // A failed step leaves the script running: its own trap ends the stub and
+    // the program (a SIGKILL to the script alone would leave both running, and
+    // the test would hang until its time-out instead of failing at the step).
+    if (script.exitCode === null && script.signalCode === null) {
+      script.kill("SIGTERM");
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 10000))]);
+    }
     script.kill("SIGKILL");
     removeScratch(scratch);
   }

@@ -290,13 +290,29 @@ describe("saving through an outage", () => {
     { name: "mid-day", fromStart: false },
     { name: "from the start", fromStart: true },
   ])("saves the bill on the first press after the server went quiet ($name)", async ({ fromStart }) => {
-    const page = await ownerPage(chrome, origin);
+    let page = await ownerPage(chrome, origin);
     await page.evaluate((branch) => localStorage.setItem("activeBranchId", branch), MAIN_BRANCH);
     const quiet = () => testSurface("/faults", { path: "/api/*", delayMs: 60_000, drop: true });
-    if (fromStart) await quiet();
-    await page.goto(`${BILL_PAGE}?mode=full`);
-    await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
-    if (!fromStart) await quiet();
+    const openFullView = async () => {
+      await page.goto(`${BILL_PAGE}?mode=full`);
+      await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+    };
+    // Here the stub serves the page's code on the API's host, and Chromium
+    // opens at most six connections to a host: calls hanging there leave
+    // whatever else the context asks of that host (the page's code, the next
+    // page itself) queued behind them until they drop, a minute later. The
+    // shell has its code on board and never waits on the server for it or
+    // for a page, so the code is in the context's cache before the server
+    // goes quiet, and the page that starts with it quiet opens in a tab of
+    // its own once the tab whose calls hang is closed.
+    await openFullView();
+    await quiet();
+    if (fromStart) {
+      const context = page.context();
+      await page.close();
+      page = await context.newPage();
+      await openFullView();
+    }
     await page.getByLabel("Item name", { exact: true }).fill("Fan Belt");
     await page.getByLabel("Price", { exact: true }).fill("250");
     await page.getByRole("button", { name: "Add item", exact: true }).click();

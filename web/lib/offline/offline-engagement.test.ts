@@ -248,6 +248,29 @@ describe("selling a membership offline", () => {
     expect(await storedRow("sales", sold.sale.id)).toMatchObject({ totalPaise: "29900" });
   });
 
+  it("keeps what a pull changed on the customer while the membership bill was being written", async () => {
+    const db = getLocalDb();
+    const commitWrite = db.commitWrite.bind(db);
+    // The server's newer record of the customer lands between the first read and the bill's write.
+    const pullMeanwhile = vi.spyOn(db, "commitWrite").mockImplementation(async (orgId, plan) => {
+      if (plan.writes.includes("sales")) {
+        const pulled = { ...(await storedRow("customers", "cust-asha")), name: "Asha Verma Rao", phone: "9000000009" };
+        await db.putOne("customers", { id: "cust-asha", orgId: SHOP_ORG, data: pulled });
+      }
+      return commitWrite(orgId, plan);
+    });
+    const sold = await sellMembershipOffline(SHOP_ORG, { customerId: "cust-asha", type: "YEARLY", action: "enroll", feeRupees: 499 }).finally(() =>
+      pullMeanwhile.mockRestore(),
+    );
+
+    const customer = await storedRow("customers", "cust-asha");
+    expect(customer).toMatchObject({ name: "Asha Verma Rao", phone: "9000000009" });
+    expect(resolveLocalCustomerEngagement(customer, MEMBERSHIP_SETTINGS).membership).toMatchObject({
+      status: "ACTIVE",
+      membershipNumber: sold.membershipNumber,
+    });
+  });
+
   it("asked twice with one client id sells one membership", async () => {
     const input = { customerId: "cust-asha", action: "enroll", feeRupees: 499, clientId: "mem-sale-1" };
     const first = await sellMembershipOffline(SHOP_ORG, input);

@@ -763,19 +763,32 @@ export async function sellMembershipOffline(orgId: string, input: SellMembership
     };
   }
 
-  const offlineEngagement: JsonObject = {
-    ...(objectAt(customer, "offlineEngagement") ?? {}),
-    membership,
-    loyalty: current.loyalty,
-    wallet: current.wallet,
-    giftCards: current.giftCards,
-    lastMembershipSaleId: sale.id,
-    _pendingSync: true,
-  };
-  await db.putOne("customers", {
-    id: customerId,
-    orgId,
-    data: { ...customer, offlineEngagement, updatedAt: now.toISOString() },
+  // The customer is read again and written in one transaction: the bill was
+  // written in a transaction of its own, and a pull (or another page) that
+  // changed the customer since the first read must not be undone by a copy
+  // of the record taken before it. A customer gone meanwhile is not made
+  // again; the bill carries the membership to the server.
+  await db.commitWrite(orgId, {
+    reads: [{ store: "customers", id: customerId }],
+    writes: ["customers"],
+    decide: (found) => {
+      const latest = found.get<JsonObject>("customers", customerId);
+      if (!isJsonObject(latest)) return { result: null };
+      const kept = resolveLocalCustomerEngagement(latest, invoiceSettings);
+      const offlineEngagement: JsonObject = {
+        ...(objectAt(latest, "offlineEngagement") ?? {}),
+        membership,
+        loyalty: kept.loyalty,
+        wallet: kept.wallet,
+        giftCards: kept.giftCards,
+        lastMembershipSaleId: sale.id,
+        _pendingSync: true,
+      };
+      return {
+        rows: [{ store: "customers", row: { id: customerId, orgId, data: { ...latest, offlineEngagement, updatedAt: now.toISOString() } } }],
+        result: null,
+      };
+    },
   });
   return soldAnswer(sale.id, sale.billNumber, membership, customerId);
 }

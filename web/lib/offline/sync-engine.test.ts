@@ -30,6 +30,13 @@ const NOT_ENOUGH_STOCK_HINT = "Not enough stock on the server. Refresh inventory
 const STOCK_CONFLICT_MESSAGE =
   "Stock changed on another device. Open Settings → Storage → Repair full catalog from cloud, then retry sync.";
 
+// A pull of a shop at size writes thousands of rows through the fake
+// IndexedDB, which is plain JavaScript: several seconds of CPU on a quiet
+// machine, and several times that beside builds and other test files on a
+// loaded one (past the suite's 20 s). These tests wait for that work to end,
+// not for a clock, so a pull that hangs or fails still fails them.
+const BULK_PULL_TIMEOUT_MS = 90_000;
+
 const stub = useStub();
 let engine: typeof SyncEngineModule;
 let outbox: typeof OutboxModule;
@@ -345,6 +352,40 @@ describe("bills reaching the server", () => {
     expect(await outboxEntry("sale-1")).toMatchObject({ status: "DONE" });
   });
 
+  it("keeps the server's record of a bill that another page's pull stored while the push was being confirmed", async () => {
+    await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 1 }]);
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    // Once the push is answered, the first read of the bill lets another
+    // page's pull store the server's record of it, as that page would at any
+    // moment; the store runs the pull's write as soon as the read allows.
+    let answered = false;
+    const pageFetch = globalThis.fetch;
+    vi.stubGlobal("fetch", async (input: RequestInfo | URL, init?: RequestInit) => {
+      const response = await pageFetch(input, init);
+      if (new URL(String(input)).pathname === "/api/v1/sync/push") answered = true;
+      return response;
+    });
+    const pulled: Array<Promise<void>> = [];
+    const { get } = IDBObjectStore.prototype;
+    const reads = vi.spyOn(IDBObjectStore.prototype, "get").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["get"]>) {
+      if (answered && pulled.length === 0 && this.name === "sales" && args[0] === "sale-1") {
+        const onServer = syncRecordsOf(stub.server.state, ORG).sales.find((sale) => sale.id === "sale-1");
+        const record = { ...(onServer as unknown as JsonObject), noteFromServer: "taken at the head office" };
+        pulled.push(db.putAll("sales", [{ id: "sale-1", orgId: ORG, data: record }]));
+      }
+      return get.apply(this, args);
+    });
+
+    await engine.pushOutbox(ORG);
+    reads.mockRestore();
+    expect(pulled).toHaveLength(1);
+    await Promise.all(pulled);
+
+    const local = await db.getById<JsonObject>("sales", "sale-1");
+    expect(local).toMatchObject({ billNumber: "MAIN/25-26/0001", noteFromServer: "taken at the head office" });
+    expect(local).not.toHaveProperty("_pendingSync");
+  });
+
   it("marks what a pushed bill touches stale for this page and the next, as the server now holds it", async () => {
     const carry = await import("../api/page-carry");
     const books = carry.carriedReadKey(["books"], "status");
@@ -469,7 +510,7 @@ describe("dead changes", () => {
 });
 
 describe("pulls", () => {
-  it("brings a catalogue of 2,500 items in three pulls, with every row stored", async () => {
+  it("brings a catalogue of 2,500 items in three pulls, with every row stored", { timeout: BULK_PULL_TIMEOUT_MS }, async () => {
     const items = stub.server.state.data.items;
     for (let index = 0; index < 2_500; index += 1) {
       items.push({
@@ -587,13 +628,14 @@ describe("pulls", () => {
   });
 });
 
-describe("paged pulls", () => {
+describe("paged pulls", { timeout: BULK_PULL_TIMEOUT_MS }, () => {
   /** What the device had stored when it asked a pull page, and what that page said. */
   interface PullSeen {
     part: "first" | "inventory" | "records";
     asked: string | null;
-    storedItems: number;
-    storedBills: number;
+    /** Counted only when the watch asks (`countStored`). */
+    storedItems: number | null;
+    storedBills: number | null;
     catalogSynced: boolean;
     storeCode: string | null;
     answer: Record<string, unknown> | null;
@@ -601,6 +643,12 @@ describe("paged pulls", () => {
 
   interface PullWatch {
     seen: PullSeen[];
+    /**
+     * Counts the stored items and bills before each page. Each count reads the
+     * whole store, so only the test that checks them pays for it: on a loaded
+     * machine those reads alone took the other pull tests past their time.
+     */
+    countStored?: boolean;
     /** Runs before a pull request goes out; throw to cut the connection, answer to change what the device gets. */
     intercept?: (seen: PullSeen, index: number) => void;
     rewrite?: (answer: Record<string, unknown>, seen: PullSeen) => Record<string, unknown>;
@@ -621,8 +669,8 @@ describe("paged pulls", () => {
       const seen: PullSeen = {
         part: partOf(url.searchParams),
         asked: url.searchParams.get("recordsCursor") ?? url.searchParams.get("inventoryCursor"),
-        storedItems: (await db.getAll("inventory", ORG)).length,
-        storedBills: (await db.getAll("sales", ORG)).length,
+        storedItems: watch.countStored ? (await db.getAll("inventory", ORG)).length : null,
+        storedBills: watch.countStored ? (await db.getAll("sales", ORG)).length : null,
         catalogSynced: meta?.catalogSynced === true,
         storeCode: meta?.storeCode ?? null,
         answer: null,
@@ -677,7 +725,7 @@ describe("paged pulls", () => {
 
   it("writes the catalogue and the shop's settings first, then the bills, each record once, and marks the catalogue synced between", async () => {
     addBulkShop(stub.server.state, ORG, { items: 2_100, customers: 900, bills: 2_300 });
-    const watch: PullWatch = { seen: [] };
+    const watch: PullWatch = { seen: [], countStored: true };
     watchPulls(watch);
 
     await engine.runSync(ORG, { fullCatalog: true, force: true });
@@ -691,14 +739,14 @@ describe("paged pulls", () => {
     // Each page was written before the next was asked; the counter had its
     // settings from the first answer on, and the catalogue counted as synced
     // only once every inventory page was in.
-    expect(seen.slice(1).map((entry) => [entry.part, entry.storedItems > 0, entry.storeCode, entry.catalogSynced])).toEqual(
+    expect(seen.slice(1).map((entry) => [entry.part, (entry.storedItems ?? 0) > 0, entry.storeCode, entry.catalogSynced])).toEqual(
       seen.slice(1).map((entry) => [entry.part, true, "TT", entry.part === "records"]),
     );
     const itemCount = shopIdsOf("items").length;
     expect(seen.map((entry) => entry.storedItems)).toEqual(
       seen.map((entry, index) => (entry.part === "first" ? 0 : entry.part === "inventory" ? index * 1000 : itemCount)),
     );
-    const billsStored = seen.map((entry) => entry.storedBills);
+    const billsStored = seen.map((entry) => entry.storedBills ?? Number.NaN);
     expect(billsStored.slice(inventoryPages + 2).every((count, index) => count > (billsStored[inventoryPages + 1 + index] ?? 0))).toBe(true);
     // Every item, customer and bill came exactly once.
     for (const [list, ids] of [["inventory", shopIdsOf("items")], ["customers", shopIdsOf("customers")], ["sales", shopIdsOf("sales")]] as const) {

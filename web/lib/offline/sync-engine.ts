@@ -677,13 +677,23 @@ function confirmedRecord(record: JsonObject, changes: JsonObject = {}): JsonObje
   return { ...rest, ...changes };
 }
 
+/**
+ * The pushed bill as the server took it, read and written in one
+ * transaction: a pull of another page that stored the server's record of it
+ * meanwhile is not put back to the copy read before.
+ */
 async function confirmLocalSale(orgId: string, item: OutboxItem, result: PushResult): Promise<void> {
-  const db = getLocalDb();
   const saleId = localRecordId(item);
-  const sale = await db.getById<JsonObject>("sales", saleId);
-  if (!isJsonObject(sale)) return;
-  const billNumber = typeof result.billNumber === "string" && result.billNumber !== "" ? result.billNumber : sale.billNumber;
-  await saveLocalSale(orgId, { ...confirmedRecord(sale, { billNumber }), id: saleId });
+  await getLocalDb().commitWrite(orgId, {
+    reads: [{ store: "sales", id: saleId }],
+    writes: ["sales"],
+    decide: (found) => {
+      const sale = found.get<JsonObject>("sales", saleId);
+      if (!isJsonObject(sale)) return { result: null };
+      const billNumber = typeof result.billNumber === "string" && result.billNumber !== "" ? result.billNumber : sale.billNumber;
+      return { rows: [{ store: "sales", row: { id: saleId, orgId, data: { ...confirmedRecord(sale, { billNumber }), id: saleId } } }], result: null };
+    },
+  });
 }
 
 async function confirmLocalWholesaleOrders(orgId: string, items: readonly OutboxItem[]): Promise<void> {
