@@ -8,8 +8,7 @@ import { Suspense, useEffect, useMemo, useState } from "react";
 
 import { InvoiceChatAction } from "@/components/invoices/invoice-chat-action";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
-import { InvoicePreview, invoicePreviewChoice } from "@/components/invoices/invoice-preview";
-import { ReceiptPaperFrame } from "@/components/invoices/receipt-paper-frame";
+import { invoicePreviewChoice } from "@/components/invoices/invoice-preview";
 import { loadReceiptPrint } from "@/components/invoices/receipt-print-loader";
 import { useInvoicePrint } from "@/components/invoices/use-invoice-print";
 import { useToast } from "@/components/providers/toast-provider";
@@ -42,7 +41,6 @@ import {
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
 import { formatInvoiceMoney, formatPaise, formatQty } from "@/lib/money/money";
-import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
@@ -51,6 +49,7 @@ import { errorText, TypedDeleteDialog, useGoTo, useInvoicePageKind } from "./inv
 import { InvoiceReturnDialog } from "./invoice-return-dialog";
 import { InvoiceReturnsPanel } from "./invoice-returns-panel";
 import { refreshInvoiceLists } from "./pending-invoice-deletes";
+import { BillPaper } from "./bill-paper";
 import { SalesStaffCard } from "./sales-staff-card";
 
 type BillRecord = Record<string, unknown> & {
@@ -227,15 +226,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
         <div className="flex shrink-0 flex-col items-end gap-2" style={{ width: gstA4 ? 420 : 400 }}>
         {gstA4 ? <FullSizePreviewButton invoice={doc} template={template} duplicateCopy={duplicate} orgSettings={orgSettings} /> : null}
         <div className="w-full overflow-auto rounded-md border bg-white p-2" data-testid="bill-preview">
-          <ReceiptPaperFrame
-            fitPanel
-            paperSize={template.paperSize}
-            printMarginMm={template.printMarginMm}
-            invoiceKind={kind}
-            identity={receiptPrintIdentity({ billNumber, totalPaise: String(doc.totalPaise), invoiceKind: kind })}
-          >
-            <InvoicePreview invoice={doc} template={template} duplicateCopy={duplicate} orgSettings={orgSettings} elementId={null} />
-          </ReceiptPaperFrame>
+          <BillPaper doc={doc} template={template} kind={kind} duplicateCopy={duplicate} orgSettings={orgSettings} />
         </div>
         </div>
         <div className="flex min-w-0 flex-1 flex-col gap-4">
