@@ -4,6 +4,7 @@ import { fileURLToPath } from "node:url";
 
 import { describe, expect, it } from "vitest";
 
+import { PICKER_TEXTS } from "@/components/billing/product-variant-picker";
 import { RECEIPT_PRINT_TEXTS } from "@/components/invoices/receipt-print";
 import { PALETTE_TEXTS } from "@/lib/frame/command-palette";
 import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/frame/theme-init-script";
@@ -123,5 +124,11 @@ describe.skipIf(!existsSync(exportDir))("static export's first-load scripts", ()
       { what: "the GST A4 form's renderer", text: "Authorised Signatory" },
     ];
     for (const { what, pages } of pagesLoadingFirst(BILL_PAGES, PRINT_CODE)) expect(pages, what).toEqual([]);
+  });
+
+  it("of the saved bill's pages hold none of the return dialog, fetched when \"Return\" is first pressed", () => {
+    const SAVED_BILL_PAGES = ["shop/b/_/invoices/_", "shop/b/_/invoices/retail/_"];
+    const RETURN_DIALOG = [{ what: "the return dialog's item picker", text: PICKER_TEXTS.pickProductFirst }];
+    for (const { what, pages } of pagesLoadingFirst(SAVED_BILL_PAGES, RETURN_DIALOG)) expect(pages, what).toEqual([]);
   });
 });

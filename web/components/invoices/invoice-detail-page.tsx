@@ -4,7 +4,7 @@
 // spreadsheet, the chat app, a duplicate reprint, returns and exchanges, a
 // staff correction, editing and a permanent delete.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { Suspense, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useState } from "react";
 
 import { InvoiceChatAction } from "@/components/invoices/invoice-chat-action";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
@@ -46,7 +46,6 @@ import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 
 import { errorText, TypedDeleteDialog, useGoTo, useInvoicePageKind } from "./invoice-pages-common";
-import { InvoiceReturnDialog } from "./invoice-return-dialog";
 import { InvoiceReturnsPanel } from "./invoice-returns-panel";
 import { refreshInvoiceLists } from "./pending-invoice-deletes";
 import { BillPaper } from "./bill-paper";
@@ -63,6 +62,13 @@ type BillRecord = Record<string, unknown> & {
   staffCorrection?: { correctedAt?: string } | null;
   salesBoyName?: string | null;
 };
+
+/**
+ * The return and exchange dialog (its item picker and the return's steps)
+ * comes with the first press of "Return": every Save & print opens this page
+ * as a new document, and most bills are never returned.
+ */
+const InvoiceReturnDialog = lazy(() => import("./invoice-return-dialog").then((module) => ({ default: module.InvoiceReturnDialog })));
 
 function recordOf(answer: SaleDetailAnswer): BillRecord {
   return answer.sale as BillRecord;
@@ -86,6 +92,8 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const [busy, setBusy] = useState<string | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [returning, setReturning] = useState(false);
+  // Kept mounted once opened, so that it closes as it opened.
+  const [returnAsked, setReturnAsked] = useState(false);
 
   const isNew = id === "new";
   const retailBlocked = pathKind === "RETAIL" && retail.ready && !retail.canAccess;
@@ -242,7 +250,14 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               {TEXTS.duplicate}
             </Button>
             {access.canProcessReturns ? (
-              <Button variant="outline" size="sm" onClick={() => setReturning(true)}>
+              <Button
+                variant="outline"
+                size="sm"
+                onClick={() => {
+                  setReturnAsked(true);
+                  setReturning(true);
+                }}
+              >
                 {TEXTS.returnAction}
               </Button>
             ) : null}
@@ -320,7 +335,11 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
         busy={busy === "delete"}
         onConfirm={() => void deleteBill()}
       />
-      <InvoiceReturnDialog open={returning} onOpenChange={setReturning} saleId={id} billLabel={billLabel(billNumber, id)} organizationId={organizationId} />
+      {returnAsked ? (
+        <Suspense fallback={null}>
+          <InvoiceReturnDialog open={returning} onOpenChange={setReturning} saleId={id} billLabel={billLabel(billNumber, id)} organizationId={organizationId} />
+        </Suspense>
+      ) : null}
       <PrintLayer />
     </main>
   );
