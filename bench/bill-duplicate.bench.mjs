@@ -113,6 +113,9 @@ const PAGE_MOMENTS = `
   for (const mark of performance.getEntriesByType("mark")) {
     if (mark.name.startsWith("page:")) moments[mark.name.slice(5)] ??= at(mark.startTime);
   }
+  // The last answer of the server the page had by then (the sync run's last, after a Save & print).
+  const answers = performance.getEntriesByType("resource").filter((entry) => entry.name.includes("/api/"));
+  moments["last-answer"] = at(Math.max(0, ...answers.map((entry) => entry.responseEnd)));
   return moments;
 `;
 // The next page's steps Save & print's CPU is split at, in their order.
@@ -120,6 +123,7 @@ const NEXT_PAGE_STEPS = [
   ["loaded", "to its load event"],
   ["frame-shown", "to the frame shown"],
   ["sync-started", "to the sync run's start (the push)"],
+  ["last-answer", "to the page's last answer from the server"],
 ];
 
 /** The web processes' CPU seconds every 20 ms, to split a print's CPU at the page change. */
