@@ -16,6 +16,7 @@
 // Run with bench/bill-duplicate.sh. The program's compiled-in export must point
 // at the stub's origin (VANTREL_SERVER_ORIGIN, default http://127.0.0.1:8787).
 import { BILL_URL, DUPLICATE_BUTTON, openBillInProgram } from "../tests/e2e/bill-page-shell.mjs";
+import { testSurface } from "../tests/e2e/stub-process.mjs";
 import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
 
 const RUNS = Number(process.env.DUPLICATE_RUNS ?? 5);
@@ -68,6 +69,7 @@ const PAGE_CLOCK = `
       const last = window.__printTimes.at(-1);
       if ((command === "print_raw_spooler" || command === "print_pdf_silent") && last && last.sent === undefined) {
         last.sent = performance.now();
+        last.origin = performance.timeOrigin;
         last.steps = {};
         for (const mark of performance.getEntriesByType("mark")) {
           if (mark.name.startsWith("print:") && mark.startTime >= last.pressed) last.steps[mark.name.slice(6)] ??= mark.startTime - last.pressed;
@@ -97,10 +99,32 @@ const PAGE_TIMES = `
   try {
     times = JSON.parse(sessionStorage.getItem("benchPrintTimes") ?? "null") ?? times;
   } catch {}
-  return times.filter((entry) => entry.sent !== undefined).map((entry) => ({ ms: entry.sent - entry.pressed, steps: entry.steps ?? {} }));
+  return times.filter((entry) => entry.sent !== undefined).map((entry) => ({ ms: entry.sent - entry.pressed, steps: entry.steps ?? {}, pressedAt: entry.origin + entry.pressed }));
 `;
 
 const PAGE_LEFT = `return Number(sessionStorage.getItem("benchPageLeft") ?? NaN);`;
+
+// The page's moments on the system clock (ms): its document's start, its load
+// event (its scripts fetched and run) and its own start marks ("page:…").
+const PAGE_MOMENTS = `
+  const at = (ms) => (ms > 0 ? performance.timeOrigin + ms : NaN);
+  const nav = performance.getEntriesByType("navigation")[0];
+  const moments = { start: performance.timeOrigin, loaded: at(nav ? nav.loadEventEnd : 0) };
+  for (const mark of performance.getEntriesByType("mark")) {
+    if (mark.name.startsWith("page:")) moments[mark.name.slice(5)] ??= at(mark.startTime);
+  }
+  // The last answer of the server the page had by then (the sync run's last, after a Save & print).
+  const answers = performance.getEntriesByType("resource").filter((entry) => entry.name.includes("/api/"));
+  moments["last-answer"] = at(Math.max(0, ...answers.map((entry) => entry.responseEnd)));
+  return moments;
+`;
+// The next page's steps Save & print's CPU is split at, in their order.
+const NEXT_PAGE_STEPS = [
+  ["loaded", "to its load event"],
+  ["frame-shown", "to the frame shown"],
+  ["sync-started", "to the sync run's start (the push)"],
+  ["last-answer", "to the page's last answer from the server"],
+];
 
 /** The web processes' CPU seconds every 20 ms, to split a print's CPU at the page change. */
 function cpuSampler(group) {
@@ -126,8 +150,15 @@ function cpuSampler(group) {
  * web process's CPU over it and, when the page changed meanwhile, the part of
  * that CPU spent before the page went.
  */
+/** The API calls the stub has answered so far (its own test surface's left out). */
+async function apiCalls() {
+  const { requests } = await testSurface("GET", "/requests");
+  return requests.filter((entry) => !entry.path.startsWith("/__test")).map((entry) => `${entry.method} ${entry.path.split("?")[0]}`);
+}
+
 async function timePrint(program, group, press) {
   await program.shell.run(PAGE_CLOCK);
+  const callsBefore = (await apiCalls()).length;
   const sampler = cpuSampler(group);
   const pressedAt = await press();
   const [job] = await program.counter.waitForJobs(1, 0, 60000).catch(async (error) => {
@@ -139,8 +170,23 @@ async function timePrint(program, group, press) {
   const cpu = webProcessCpuSeconds(group) - sampler.first;
   const leftAt = await program.shell.run(PAGE_LEFT).catch(() => NaN);
   const beforeLeaving = Number.isFinite(leftAt) ? sampler.cpuUntil(leftAt) : NaN;
+  // The next page's CPU split at its own steps: the CPU from the press until each.
+  const nextPage = {};
+  if (Number.isFinite(leftAt)) {
+    const moments = await program.shell.run(PAGE_MOMENTS).catch(() => null);
+    if (moments && moments.start >= leftAt - 5) {
+      for (const [step] of NEXT_PAGE_STEPS) if (Number.isFinite(moments[step])) nextPage[step] = sampler.cpuUntil(moments[step]);
+    }
+  }
   const page = (await program.shell.run(PAGE_TIMES).catch(() => [])).at(-1);
-  return { ms: job.endedAt - pressedAt, pageMs: page?.ms ?? NaN, steps: page?.steps ?? {}, cpu, beforeLeaving, bytes: job.bytes.length };
+  // The pressed page's CPU until the print's job began (a save's own work) and until the print command left.
+  const pressedPage = {};
+  if (page && Number.isFinite(page.pressedAt)) {
+    if (Number.isFinite(page.steps.job)) pressedPage.job = sampler.cpuUntil(page.pressedAt + page.steps.job);
+    pressedPage.sent = sampler.cpuUntil(page.pressedAt + page.ms);
+  }
+  const calls = (await apiCalls()).slice(callsBefore);
+  return { ms: job.endedAt - pressedAt, pageMs: page?.ms ?? NaN, steps: page?.steps ?? {}, cpu, beforeLeaving, nextPage, pressedPage, calls, bytes: job.bytes.length };
 }
 
 async function duplicateRuns(program, group) {
@@ -220,13 +266,35 @@ async function billPageChanges(shell, group) {
     await shell.navigate("shop/b/_/invoices/new/index.html?mode=full");
     await poll("the bill editor", () => shell.run("return !!document.querySelector(args[0]);", SAVE_PRINT_BUTTON), 30000);
     await sleep(CPU_TAIL_MS);
-    const cpuBefore = webProcessCpuSeconds(group);
+    const sampler = cpuSampler(group);
+    const leftAt = Date.now();
     await shell.run("window.location.assign(args[0]); return true;", BILL_URL);
     await poll("the bill's page", () => shell.run("return !!document.querySelector('[data-testid=bill-number]');"), 30000);
     await sleep(CPU_TAIL_MS);
-    cpus.push(webProcessCpuSeconds(group) - cpuBefore);
+    sampler.stop();
+    const cpu = webProcessCpuSeconds(group) - sampler.first;
+    const nextPage = {};
+    const moments = await shell.run(PAGE_MOMENTS).catch(() => null);
+    if (moments) for (const [step] of NEXT_PAGE_STEPS) if (Number.isFinite(moments[step])) nextPage[step] = sampler.cpuUntil(moments[step]);
+    cpus.push({ cpu, beforeLeaving: sampler.cpuUntil(leftAt), nextPage });
   }
-  return median(cpus);
+  return cpus;
+}
+
+/** The next page's CPU by its steps (each from the one before, medians), or null when no step was seen. */
+function nextPageSplit(runs) {
+  const parts = [];
+  let from = (run) => run.beforeLeaving;
+  for (const [step, what] of NEXT_PAGE_STEPS) {
+    const seen = runs.filter((run) => Number.isFinite(run.nextPage[step]) && Number.isFinite(from(run)));
+    if (seen.length === 0) continue;
+    const before = from;
+    parts.push(`${what} ${median(seen.map((run) => run.nextPage[step] - before(run))).toFixed(2)} s`);
+    from = (run) => (Number.isFinite(run.nextPage[step]) ? run.nextPage[step] : before(run));
+  }
+  if (parts.length === 0) return null;
+  parts.push(`the rest ${median(runs.map((run) => run.cpu - from(run)).filter(Number.isFinite)).toFixed(2)} s`);
+  return parts.join("; ");
 }
 
 function pageShare(runs) {
@@ -249,14 +317,25 @@ function report(title, runs) {
     `in the page (press to the print command) ${pageShare(runs)}; ` +
     `web process CPU median ${median(runs.map((run) => run.cpu)).toFixed(2)} s; job ${Math.round(median(runs.map((run) => run.bytes)) / 1024)} KiB`);
   console.log(`    runs: ${ms.map((time) => time.toFixed(0)).join(", ")} ms`);
+  const calls = runs.at(-1).calls;
+  console.log(`    API calls from the press until the CPU's end, median ${median(runs.map((run) => run.calls.length))}; the last run's: ${calls.join(", ") || "none"}`);
   const steps = stepShares(runs);
   if (steps) console.log(`    in the page, each step's end from the press (medians): ${steps} ms`);
+  const pressed = runs.filter((run) => Number.isFinite(run.pressedPage.job) && Number.isFinite(run.pressedPage.sent));
+  if (pressed.length > 0) {
+    console.log(
+      `    web process CPU from the press to the print's job (the save, if any) median ${median(pressed.map((run) => run.pressedPage.job)).toFixed(2)} s; ` +
+        `the job to its print command median ${median(pressed.map((run) => run.pressedPage.sent - run.pressedPage.job)).toFixed(2)} s`,
+    );
+  }
   const split = runs.filter((run) => Number.isFinite(run.beforeLeaving));
   if (split.length > 0) {
     console.log(
       `    web process CPU on the page pressed until it went, median ${median(split.map((run) => run.beforeLeaving)).toFixed(2)} s; ` +
         `from then on (the next page), median ${median(split.map((run) => run.cpu - run.beforeLeaving)).toFixed(2)} s`,
     );
+    const steps = nextPageSplit(split);
+    if (steps) console.log(`    the next page's CPU by its steps (each from the one before), medians: ${steps}`);
   }
   return median(runs.map((run) => run.cpu));
 }
@@ -272,11 +351,14 @@ for (const paper of PAPERS) {
     const saved = await saveAndPrintRuns(program, group);
     const saveCpu = report("Save & print (new 3-line bill)", saved.runs);
     console.log(`  page change to the bill editor: web process CPU median ${saved.pageChangeCpu.toFixed(2)} s (until ${CPU_TAIL_MS} ms after it shows)`);
-    const billPageCpu = await billPageChanges(program.shell, group);
+    const billPageRuns = await billPageChanges(program.shell, group);
+    const billPageCpu = median(billPageRuns.map((run) => run.cpu));
     console.log(
       `  page change from the bill editor to a saved bill's page, nothing saved or printed: web process CPU median ${billPageCpu.toFixed(2)} s ` +
         `(until ${CPU_TAIL_MS} ms after it shows); with Duplicate's, ${((duplicateCpu + billPageCpu) / duplicateCpu).toFixed(2)}x Duplicate's`,
     );
+    const plainSteps = nextPageSplit(billPageRuns);
+    if (plainSteps) console.log(`    its CPU by the page's steps (each from the one before), medians: ${plainSteps}`);
     const share = saveCpu / duplicateCpu;
     console.log(
       `  goal: Save & print's web-process CPU ${saveCpu.toFixed(2)} s / Duplicate's ${duplicateCpu.toFixed(2)} s = ${share.toFixed(2)}x ` +

@@ -4,6 +4,7 @@ import { fileURLToPath } from "node:url";
 
 import { describe, expect, it } from "vitest";
 
+import { PICKER_TEXTS } from "@/components/billing/product-variant-picker";
 import { RECEIPT_PRINT_TEXTS } from "@/components/invoices/receipt-print";
 import { PALETTE_TEXTS } from "@/lib/frame/command-palette";
 import { THEME_BOOT_SCRIPT, THEME_BOOT_SCRIPT_ID } from "@/lib/frame/theme-init-script";
@@ -112,14 +113,22 @@ describe.skipIf(!existsSync(exportDir))("static export's first-load scripts", ()
     for (const { what, pages } of pagesLoadingFirst(FRAME_PAGES, ASKED_FOR)) expect(pages, what).toEqual([]);
   });
 
-  it("of the bill pages hold none of the bill's print code, fetched when a print first needs it", () => {
+  it("of the bill pages hold none of the bill's print code nor the A4 form, fetched when first needed", () => {
     // The saved bill's page opens after every Save & print and prints only
     // when pressed; the editor fetches its print code after its first picture.
     const BILL_PAGES = ["shop/b/_/invoices/_", "shop/b/_/invoices/retail/_", "shop/b/_/invoices/new", "shop/b/_/invoices/retail/new"];
     const PRINT_CODE = [
       { what: "the bill's print entry", text: RECEIPT_PRINT_TEXTS.previewNotFound },
       { what: "the ESC/POS encoder", text: "Unknown line spacing" },
+      // A shop printing receipts never draws it; an A4 shop's preview fetches it.
+      { what: "the GST A4 form's renderer", text: "Authorised Signatory" },
     ];
     for (const { what, pages } of pagesLoadingFirst(BILL_PAGES, PRINT_CODE)) expect(pages, what).toEqual([]);
+  });
+
+  it("of the saved bill's pages hold none of the return dialog, fetched when \"Return\" is first pressed", () => {
+    const SAVED_BILL_PAGES = ["shop/b/_/invoices/_", "shop/b/_/invoices/retail/_"];
+    const RETURN_DIALOG = [{ what: "the return dialog's item picker", text: PICKER_TEXTS.pickProductFirst }];
+    for (const { what, pages } of pagesLoadingFirst(SAVED_BILL_PAGES, RETURN_DIALOG)) expect(pages, what).toEqual([]);
   });
 });

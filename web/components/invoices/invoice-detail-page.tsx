@@ -4,12 +4,11 @@
 // spreadsheet, the chat app, a duplicate reprint, returns and exchanges, a
 // staff correction, editing and a permanent delete.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { Suspense, useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useState } from "react";
 
 import { InvoiceChatAction } from "@/components/invoices/invoice-chat-action";
 import { FullSizePreviewButton } from "@/components/invoices/full-size-preview";
-import { InvoicePreview, invoicePreviewChoice } from "@/components/invoices/invoice-preview";
-import { ReceiptPaperFrame } from "@/components/invoices/receipt-paper-frame";
+import { invoicePreviewChoice } from "@/components/invoices/invoice-preview";
 import { loadReceiptPrint } from "@/components/invoices/receipt-print-loader";
 import { useInvoicePrint } from "@/components/invoices/use-invoice-print";
 import { useToast } from "@/components/providers/toast-provider";
@@ -42,15 +41,14 @@ import {
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
 import { formatInvoiceMoney, formatPaise, formatQty } from "@/lib/money/money";
-import { receiptPrintIdentity } from "@/lib/printing/receipt-identity";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 
 import { errorText, TypedDeleteDialog, useGoTo, useInvoicePageKind } from "./invoice-pages-common";
-import { InvoiceReturnDialog } from "./invoice-return-dialog";
 import { InvoiceReturnsPanel } from "./invoice-returns-panel";
 import { refreshInvoiceLists } from "./pending-invoice-deletes";
+import { BillPaper } from "./bill-paper";
 import { SalesStaffCard } from "./sales-staff-card";
 
 type BillRecord = Record<string, unknown> & {
@@ -64,6 +62,13 @@ type BillRecord = Record<string, unknown> & {
   staffCorrection?: { correctedAt?: string } | null;
   salesBoyName?: string | null;
 };
+
+/**
+ * The return and exchange dialog (its item picker and the return's steps)
+ * comes with the first press of "Return": every Save & print opens this page
+ * as a new document, and most bills are never returned.
+ */
+const InvoiceReturnDialog = lazy(() => import("./invoice-return-dialog").then((module) => ({ default: module.InvoiceReturnDialog })));
 
 function recordOf(answer: SaleDetailAnswer): BillRecord {
   return answer.sale as BillRecord;
@@ -87,6 +92,8 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const [busy, setBusy] = useState<string | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [returning, setReturning] = useState(false);
+  // Kept mounted once opened, so that it closes as it opened.
+  const [returnAsked, setReturnAsked] = useState(false);
 
   const isNew = id === "new";
   const retailBlocked = pathKind === "RETAIL" && retail.ready && !retail.canAccess;
@@ -227,15 +234,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
         <div className="flex shrink-0 flex-col items-end gap-2" style={{ width: gstA4 ? 420 : 400 }}>
         {gstA4 ? <FullSizePreviewButton invoice={doc} template={template} duplicateCopy={duplicate} orgSettings={orgSettings} /> : null}
         <div className="w-full overflow-auto rounded-md border bg-white p-2" data-testid="bill-preview">
-          <ReceiptPaperFrame
-            fitPanel
-            paperSize={template.paperSize}
-            printMarginMm={template.printMarginMm}
-            invoiceKind={kind}
-            identity={receiptPrintIdentity({ billNumber, totalPaise: String(doc.totalPaise), invoiceKind: kind })}
-          >
-            <InvoicePreview invoice={doc} template={template} duplicateCopy={duplicate} orgSettings={orgSettings} elementId={null} />
-          </ReceiptPaperFrame>
+          <BillPaper doc={doc} template={template} kind={kind} duplicateCopy={duplicate} orgSettings={orgSettings} />
         </div>
         </div>
         <div className="flex min-w-0 flex-1 flex-col gap-4">
@@ -251,7 +250,14 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               {TEXTS.duplicate}
             </Button>
             {access.canProcessReturns ? (
-              <Button variant="outline" size="sm" onClick={() => setReturning(true)}>
+              <Button
+                variant="outline"
+                size="sm"
+                onClick={() => {
+                  setReturnAsked(true);
+                  setReturning(true);
+                }}
+              >
                 {TEXTS.returnAction}
               </Button>
             ) : null}
@@ -329,7 +335,11 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
         busy={busy === "delete"}
         onConfirm={() => void deleteBill()}
       />
-      <InvoiceReturnDialog open={returning} onOpenChange={setReturning} saleId={id} billLabel={billLabel(billNumber, id)} organizationId={organizationId} />
+      {returnAsked ? (
+        <Suspense fallback={null}>
+          <InvoiceReturnDialog open={returning} onOpenChange={setReturning} saleId={id} billLabel={billLabel(billNumber, id)} organizationId={organizationId} />
+        </Suspense>
+      ) : null}
       <PrintLayer />
     </main>
   );

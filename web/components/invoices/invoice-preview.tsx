@@ -2,10 +2,10 @@
 
 import { useMemo } from "react";
 
-import { GstA4PreviewFrame } from "@/components/invoices/gst-a4-preview-frame";
+import { useGstA4PreviewParts } from "@/components/invoices/gst-a4-preview-loader";
 import { ReceiptView } from "@/components/invoices/receipt-view";
 import { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
-import { usesGstA4Layout, renderGstA4InvoiceHtml } from "@/lib/invoices/gst-a4-invoice";
+import { usesGstA4Layout } from "@/lib/invoices/gst-a4-choice";
 import type { GstA4PreviewScale } from "@/lib/invoices/gst-a4-page-fill";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { INVOICE_PREVIEW_ELEMENT_ID } from "@/lib/invoices/page-layout";
@@ -52,12 +52,14 @@ export function InvoicePreview({
     [template, invoice.orgName, orgSettings, kind],
   );
   const choice = invoicePreviewChoice(invoice, resolved);
+  // The A4 form's renderer comes with the first A4 preview (see gst-a4-preview-loader).
+  const a4Parts = useGstA4PreviewParts(choice === "gst-a4");
   const a4 = useMemo(
     () =>
-      choice === "gst-a4"
-        ? renderGstA4InvoiceHtml({ invoice, template: resolved, duplicateCopy, paperSize: resolved.paperSize })
+      choice === "gst-a4" && a4Parts
+        ? a4Parts.renderGstA4InvoiceHtml({ invoice, template: resolved, duplicateCopy, paperSize: resolved.paperSize })
         : null,
-    [choice, invoice, resolved, duplicateCopy],
+    [choice, a4Parts, invoice, resolved, duplicateCopy],
   );
   const receipt = useMemo(
     () =>
@@ -76,7 +78,7 @@ export function InvoicePreview({
 
   return (
     <div id={elementId ?? undefined} data-invoice-preview={choice}>
-      {a4 ? <GstA4PreviewFrame html={a4.html} previewScale={a4PreviewScale} /> : null}
+      {a4 && a4Parts ? <a4Parts.GstA4PreviewFrame html={a4.html} previewScale={a4PreviewScale} /> : null}
       {receipt ? <ReceiptView doc={receipt} barcodeHeight={barcodeHeight} /> : null}
     </div>
   );

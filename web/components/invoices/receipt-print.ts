@@ -2,6 +2,8 @@
 // bill, and `printInvoiceReceipt`, the entry of the bill screens. It lives
 // beside the bill preview because it renders one; the print runtime below
 // reaches it through the receipt services registered here.
+import * as gstA4PreviewParts from "@/components/invoices/gst-a4-preview-parts";
+import { registerGstA4PreviewParts } from "@/components/invoices/gst-a4-preview-loader";
 import { mountReceiptPreviewForCapture, unmountReceiptCaptureRoot } from "@/components/invoices/receipt-capture-mount";
 import { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
@@ -253,6 +255,8 @@ export const receiptJobServices: ReceiptJobServices = {
 };
 
 registerReceiptJobServices(receiptJobServices);
+// A print's off-screen preview of an A4 bill is drawn in the render that mounts it.
+registerGstA4PreviewParts(gstA4PreviewParts);
 
 // ---------------------------------------------------------------------------
 // The entry of the bill screens

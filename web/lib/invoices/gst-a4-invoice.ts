@@ -25,7 +25,7 @@ import { buildInvoiceUpiUri } from "@/lib/printing/payment-codes";
 import { isLinePricedPricing, type SalePricing } from "@/lib/money/sale-pricing";
 import type { InvoiceTemplate, PaperSize, WholesaleInvoiceColumn } from "@/lib/settings/shop-settings";
 
-import { invoiceTermsText, normalizeInvoiceKind } from "./bill-texts";
+import { invoiceTermsText } from "./bill-texts";
 import { irnDisplay, isTestEinvoice, type InvoiceDoc } from "./invoice-doc";
 import { variantSubtitle } from "./item-texts";
 import { DEFAULT_UPI_QR_LABEL, rateText } from "./receipt-document";
@@ -101,10 +101,7 @@ const A4_TEXTS = {
 
 const NOISE = 0.0005;
 
-/** Tax bills on sheets print as the GST A4 form; everything else as a receipt. */
-export function usesGstA4Layout(invoiceKind: unknown, paperSize: unknown): boolean {
-  return normalizeInvoiceKind(invoiceKind) !== "RETAIL" && (paperSize === "A4" || paperSize === "A4_HALF");
-}
+export { usesGstA4Layout } from "./gst-a4-choice";
 
 export function gstA4MetaOf(invoice: InvoiceDoc): GstA4Meta {
   return invoice.gstA4Meta ?? invoice.pricing?.gstA4Meta ?? {};
