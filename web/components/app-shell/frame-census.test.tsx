@@ -21,8 +21,10 @@ const census = vi.hoisted(() => {
   const TYPED = new Set([0, 1, 11, 15]);
   const nameOf = (fiber: Fiber): string | null => {
     if (!TYPED.has(fiber.tag)) return null;
-    const type = (fiber.tag === 11 ? (fiber.type as { render?: unknown }).render : fiber.type) as { displayName?: string; name?: string };
-    return typeof type === "function" ? (type.displayName ?? type.name ?? "?") : null;
+    const type: unknown = fiber.tag === 11 ? (fiber.type as { render?: unknown }).render : fiber.type;
+    if (typeof type !== "function") return null;
+    const named = type as { displayName?: string; name?: string };
+    return named.displayName ?? named.name ?? "?";
   };
   const mount = (fiber: Fiber | null) => {
     for (let at = fiber; at; at = at.sibling) {
@@ -83,6 +85,11 @@ vi.mock("@/lib/session/auth-store", async (importActual) => ({
   // The organisation list as the server would answer it, without a server.
   readOrganizationList: () => new Promise(() => undefined),
 }));
+vi.mock("@/lib/frame/cashier-exit-pin", async (importActual) => ({
+  ...(await importActual<typeof import("@/lib/frame/cashier-exit-pin")>()),
+  // Whether a PIN exists, as a server still thinking about it.
+  fetchExitPinConfigured: () => new Promise(() => undefined),
+}));
 
 /** The window's width as its media query answers it. */
 let narrowWindow = false;
@@ -93,6 +100,7 @@ const { TopBar } = await import("./top-bar");
 const { AppSidebar } = await import("./sidebar");
 const { useAuthStore } = await import("@/lib/session/auth-store");
 const { useSidebarStore } = await import("@/lib/frame/sidebar-store");
+const { setCashierPreview } = await import("@/lib/access/cashier-access");
 
 const item = (key: string, label: string, icon: typeof Package) => ({ key, label, icon, href: `/${key}` });
 const GROUPS = {
@@ -128,6 +136,7 @@ beforeEach(() => {
 
 afterEach(() => {
   act(() => root.unmount());
+  setCashierPreview(false);
   container.remove();
   useAuthStore.setState(useAuthStore.getInitialState(), true);
 });
@@ -187,5 +196,13 @@ describe("the frame's first render", () => {
     expect(document.querySelector("[role=tooltip]")?.textContent).toBe("Inventory");
     await act(async () => entry?.blur());
     expect(document.querySelector("[role=tooltip]")).toBeNull();
+  });
+
+  it("mounts the exit-PIN dialog when the owner leaves the counter preview, open", async () => {
+    setCashierPreview(true);
+    await drawFrame();
+    expect(document.querySelector("[data-testid=cashier-exit-pin-dialog]")).toBeNull();
+    await act(async () => container.querySelector<HTMLButtonElement>("[data-testid=cashier-mode-switch]")?.click());
+    expect(document.querySelector("[role=dialog][data-testid=cashier-exit-pin-dialog]")).not.toBeNull();
   });
 });
