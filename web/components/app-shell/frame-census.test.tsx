@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-// What the frame's top bar and sidebar mount in a page's first render. Every
+// What the frame's top bar and sidebar (and the floor's frame) mount in a page's first render. Every
 // page change in the desktop program is a new document, so each component and
 // element mounted here is paid on every page: closed menus, dialogs and
 // tooltips wait until they are asked for, and the parts of one window width
@@ -85,6 +85,9 @@ vi.mock("@/lib/session/auth-store", async (importActual) => ({
   // The organisation list as the server would answer it, without a server.
   readOrganizationList: () => new Promise(() => undefined),
 }));
+vi.mock("@/hooks/use-wholesale-packaging-flags", () => ({
+  useWholesalePackagingFlags: () => ({ bundleSuppliersEnabled: false, bundlePackedByEnabled: false, isLoading: false }),
+}));
 vi.mock("@/lib/frame/cashier-exit-pin", async (importActual) => ({
   ...(await importActual<typeof import("@/lib/frame/cashier-exit-pin")>()),
   // Whether a PIN exists, as a server still thinking about it.
@@ -98,6 +101,7 @@ window.matchMedia = (media: string) =>
 
 const { TopBar } = await import("./top-bar");
 const { AppSidebar } = await import("./sidebar");
+const { WarehouseFrame } = await import("./warehouse-frame");
 const { useAuthStore } = await import("@/lib/session/auth-store");
 const { useSidebarStore } = await import("@/lib/frame/sidebar-store");
 const { setCashierPreview } = await import("@/lib/access/cashier-access");
@@ -204,5 +208,24 @@ describe("the frame's first render", () => {
     expect(document.querySelector("[data-testid=cashier-exit-pin-dialog]")).toBeNull();
     await act(async () => container.querySelector<HTMLButtonElement>("[data-testid=cashier-mode-switch]")?.click());
     expect(document.querySelector("[role=dialog][data-testid=cashier-exit-pin-dialog]")).not.toBeNull();
+  });
+});
+
+describe("the floor's frame in its first render", () => {
+  it.each([
+    { window: "wide", narrow: false },
+    { window: "narrow", narrow: true },
+  ])("draws the menu of the window's width alone, and no closed dialog ($window)", async ({ narrow }) => {
+    narrowWindow = narrow;
+    await act(async () => root.render(<WarehouseFrame>{<h1>Floor</h1>}</WarehouseFrame>));
+    // A narrow window's menu is a drawer whose root and trigger come with its bar; the logout question waits until asked.
+    const overlays = census.mounted.filter((name) => OVERLAY_PARTS.test(name));
+    expect(overlays.filter((name) => !narrow || !/^(Dialog|Presence)/.test(name))).toEqual([]);
+    expect(container.querySelectorAll("aside")).toHaveLength(narrow ? 0 : 1);
+    const openMenu = container.querySelector<HTMLButtonElement>("button[aria-label='Open menu']");
+    expect(openMenu === null).toBe(!narrow);
+    if (!openMenu) return;
+    await act(async () => openMenu.click());
+    expect(document.querySelector("[role=dialog]")?.textContent).toContain("Log out");
   });
 });
