@@ -103,15 +103,20 @@ describe("the frame's parts", () => {
     expect(await search.textContent()).toContain("Search…");
     expect(await bottomBar.count()).toBe(0);
 
+    const sidebar = page.getByRole("complementary", { name: "Main navigation" });
+    expect(await sidebar.count()).toBe(1);
+
     await page.setViewportSize({ width: 600, height: 800 });
     await bottomBar.waitFor();
     await expect.poll(() => search.textContent()).toBe("");
+    await expect.poll(() => sidebar.count()).toBe(0);
     await page.setViewportSize({ width: 1280, height: 800 });
     await expect.poll(() => bottomBar.count()).toBe(0);
     await expect.poll(() => search.textContent()).toContain("Search…");
+    await sidebar.waitFor();
 
     await page.getByRole("button", { name: "Hide sidebar" }).click();
-    const inventory = page.getByRole("complementary", { name: "Main navigation" }).getByRole("link", { name: "Inventory", exact: true });
+    const inventory = sidebar.getByRole("link", { name: "Inventory", exact: true });
     expect(await page.getByRole("tooltip").count()).toBe(0);
     await inventory.hover();
     const hint = page.getByRole("tooltip");
