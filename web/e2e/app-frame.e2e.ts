@@ -1,8 +1,9 @@
 // The signed-in frame against the stub server: the session guard sends a
 // signed-out visitor to sign in with the way back, and the notifications of
 // the organisation reach the top bar's badge and, across a full page load of
-// the desktop shell, the toasts; the sync chip's icon turns only while a run
-// is under way.
+// the desktop shell, the toasts; the frame draws the parts of the window's
+// width as the window changes, and a collapsed sidebar names what is pointed
+// at; the sync chip's icon turns only while a run is under way.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
@@ -90,6 +91,43 @@ describe("links in the desktop shell", () => {
     // The links still go where they say.
     await page.getByRole("link", { name: "Inventory" }).first().click();
     await page.waitForURL((url) => url.pathname.includes("/inventory"));
+  });
+});
+
+describe("the frame's parts", () => {
+  it("follow the window's width, and a collapsed sidebar names an entry pointed at", async () => {
+    const page = await signedInPage();
+    const search = page.getByRole("button", { name: "Search…" });
+    const bottomBar = page.getByRole("navigation", { name: "Main", exact: true });
+    await search.waitFor();
+    // A wide window draws the wide bar's search (with its words) and no bar of narrow windows, hidden or not.
+    expect(await search.textContent()).toContain("Search…");
+    expect(await bottomBar.count()).toBe(0);
+
+    const sidebar = page.getByRole("complementary", { name: "Main navigation" });
+    expect(await sidebar.count()).toBe(1);
+
+    await page.setViewportSize({ width: 600, height: 800 });
+    await bottomBar.waitFor();
+    await expect.poll(() => search.textContent()).toBe("");
+    await expect.poll(() => sidebar.count()).toBe(0);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await expect.poll(() => bottomBar.count()).toBe(0);
+    await expect.poll(() => search.textContent()).toContain("Search…");
+    await sidebar.waitFor();
+
+    await page.getByRole("button", { name: "Hide sidebar" }).click();
+    const inventory = sidebar.getByRole("link", { name: "Inventory", exact: true });
+    expect(await page.getByRole("tooltip").count()).toBe(0);
+    await inventory.hover();
+    const hint = page.getByRole("tooltip");
+    await hint.waitFor();
+    expect(await hint.textContent()).toBe("Inventory");
+    // Beside the entry, not over it.
+    const [entryBox, hintBox] = [await inventory.boundingBox(), await hint.boundingBox()];
+    expect(hintBox!.x).toBeGreaterThanOrEqual(entryBox!.x + entryBox!.width);
+    await page.mouse.move(900, 500);
+    await expect.poll(() => hint.count()).toBe(0);
   });
 });
 

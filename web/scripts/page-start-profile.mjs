@@ -293,7 +293,7 @@ async function printRenderCensus(cdp, target) {
   for (const [name, c] of twice.slice(0, 60)) console.log(`    ${String(c.mount).padStart(4)} mounts ${String(c.again).padStart(4)} again  in commits ${[...c.commits].join(",")}  ${name}`);
   const most = [...perComponent.entries()].sort((a, b) => b[1].mount + b[1].again - (a[1].mount + a[1].again));
   console.log(`  most rendered (${perComponent.size} components):`);
-  for (const [name, c] of most.slice(0, 40)) console.log(`    ${String(c.mount).padStart(4)} mounts ${String(c.again).padStart(4)} again  ${name}`);
+  for (const [name, c] of most.slice(0, Math.max(40, TOP))) console.log(`    ${String(c.mount).padStart(4)} mounts ${String(c.again).padStart(4)} again  ${name}`);
 }
 
 async function main() {

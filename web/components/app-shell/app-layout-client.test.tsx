@@ -120,12 +120,13 @@ describe("the signed-in frame", () => {
     act(() => root.unmount());
   });
 
-  it("draws the bar of narrow windows in a narrow window, in its first render", async () => {
+  it("draws the bar of narrow windows in a narrow window, in its first render, and not the sidebar of wide ones", async () => {
     narrowWindow = true;
     const container = document.createElement("div");
     const root = createRoot(container);
     await act(async () => root.render(<AppLayoutClient>{<Page />}</AppLayoutClient>));
     expect(renders.get("bottom nav")).toBe(1);
+    expect(renders.get("sidebar")).toBeUndefined();
     act(() => root.unmount());
   });
 });

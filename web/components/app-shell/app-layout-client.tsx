@@ -95,12 +95,15 @@ function NormalFrame({ children }: { children: ReactNode }) {
   const narrow = useNarrowScreen();
   return (
     <div className="min-h-screen">
-      <AppSidebar
-        groups={groups}
-        cashierModeActive={cashier.active}
-        wholesale={businessType === "WHOLESALE"}
-        booksFixQueueCount={booksFixQueueCount}
-      />
+      {/* The sidebar of wide windows likewise: a narrow one has the bar below instead. */}
+      {narrow ? null : (
+        <AppSidebar
+          groups={groups}
+          cashierModeActive={cashier.active}
+          wholesale={businessType === "WHOLESALE"}
+          booksFixQueueCount={booksFixQueueCount}
+        />
+      )}
       <div className={cn("flex min-h-screen flex-col print:pl-0!", collapsed ? "md:pl-16" : "md:pl-64")}>
         <CashierBanner />
         <TopBar />

@@ -6,7 +6,8 @@ import { useRouter } from "next/navigation";
 import { useEffect, useMemo, useState } from "react";
 
 import { Button } from "@/components/ui/button";
-import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
+import { PopoverContent } from "@/components/ui/popover";
+import { PopoverOnPress, type UnmountedTriggerProps } from "@/components/ui/popover-on-press";
 import { getActiveBranchId, setActiveBranchCode, setActiveBranchId } from "@/lib/api/api-client";
 import {
   BRANCH_CHANGE_INVALIDATED_KEYS,
@@ -87,22 +88,24 @@ export function BranchSwitcher({ compact = false, className }: { compact?: boole
     </li>
   );
 
+  const trigger = (props: UnmountedTriggerProps) => (
+    <Button
+      variant="outline"
+      size="sm"
+      data-testid="branch-switcher"
+      aria-label={BRANCH_SWITCHER_TEXTS.chooseBranch}
+      className={cn("min-w-0 max-w-[16rem] gap-2", compact && "w-full justify-between", className)}
+      {...props}
+    >
+      <Store aria-hidden />
+      <span className="truncate">{label}</span>
+      {headStaffName && !compact ? <span className="hidden truncate text-neutral-500 lg:inline">· {headStaffName}</span> : null}
+      <ChevronsUpDown className="text-neutral-400" aria-hidden />
+    </Button>
+  );
+
   return (
-    <Popover open={open} onOpenChange={setOpen}>
-      <PopoverTrigger asChild>
-        <Button
-          variant="outline"
-          size="sm"
-          data-testid="branch-switcher"
-          aria-label={BRANCH_SWITCHER_TEXTS.chooseBranch}
-          className={cn("min-w-0 max-w-[16rem] gap-2", compact && "w-full justify-between", className)}
-        >
-          <Store aria-hidden />
-          <span className="truncate">{label}</span>
-          {headStaffName && !compact ? <span className="hidden truncate text-neutral-500 lg:inline">· {headStaffName}</span> : null}
-          <ChevronsUpDown className="text-neutral-400" aria-hidden />
-        </Button>
-      </PopoverTrigger>
+    <PopoverOnPress open={open} onOpenChange={setOpen} trigger={trigger}>
       <PopoverContent align="start" className="w-64 p-2">
         <ul className="flex flex-col gap-0.5">
           {offersAllBranches(config) ? (
@@ -114,6 +117,6 @@ export function BranchSwitcher({ compact = false, className }: { compact?: boole
           {config.branches.map((branch) => row(branch.id, branchDisplayName(branch), branchRowDetail(branch)))}
         </ul>
       </PopoverContent>
-    </Popover>
+    </PopoverOnPress>
   );
 }

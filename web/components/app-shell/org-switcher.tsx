@@ -2,11 +2,12 @@
 
 import { useQueryClient } from "@tanstack/react-query";
 import { Building2, Check, ChevronsUpDown, Loader2, Plus } from "lucide-react";
-import { type ComponentProps, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsaved-changes";
 import { Button } from "@/components/ui/button";
-import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
+import { PopoverContent } from "@/components/ui/popover";
+import { PopoverOnPress, type UnmountedTriggerProps } from "@/components/ui/popover-on-press";
 import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { keptSharedAnswer } from "@/lib/api/shared-reads";
 import { clearActiveBranch, ORGANIZATION_LIST_PATH, readOrganizationList, useAuthStore } from "@/lib/session/auth-store";
@@ -53,9 +54,6 @@ export function OrgSwitcher() {
   // the switcher again on every page.
   const [facts, setFacts] = useState<OrgListFacts>(() => firstOrgFacts(user, keptSharedAnswer(ORGANIZATION_LIST_PATH)?.value));
   const [open, setOpen] = useState(false);
-  // The menu mounts on the first press: mounted with the page, its positioning
-  // helper took the button as its anchor in an update of its own on every page.
-  const [menuMounted, setMenuMounted] = useState(false);
   const [switching, setSwitching] = useState(false);
 
   // The server's list replaces the session's rows whenever the organisation changes, or is renamed (then read
@@ -120,7 +118,7 @@ export function OrgSwitcher() {
     });
   };
 
-  const button = (props: ComponentProps<typeof Button> & { "data-state"?: string }) => (
+  const button = (props: UnmountedTriggerProps) => (
     <Button variant="ghost" data-testid="org-switcher" data-tour="org-switcher" className="min-w-0 max-w-[14rem] justify-between gap-2 px-2" {...props}>
       <Building2 className="text-neutral-500" aria-hidden />
       <span className="truncate font-semibold">{label}</span>
@@ -130,59 +128,46 @@ export function OrgSwitcher() {
 
   return (
     <>
-      {menuMounted ? (
-        <Popover open={open} onOpenChange={setOpen}>
-          <PopoverTrigger asChild>{button({})}</PopoverTrigger>
-          <PopoverContent align="start" className="w-72 p-2">
-            <p className="px-2 py-1 text-xs font-semibold text-neutral-500">{ORG_SWITCHER_TEXTS.heading(facts.rows.length, facts.max)}</p>
-            <ul className="flex flex-col gap-0.5">
-              {facts.rows.map((row) => (
-                <li key={row.id}>
-                  <button
-                    type="button"
-                    disabled={switching}
-                    onClick={() => pick(row)}
-                    className={cn(
-                      "flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-neutral-100 disabled:opacity-50 dark:hover:bg-neutral-800",
-                      row.id === activeId && "bg-neutral-100 dark:bg-neutral-800",
-                    )}
-                  >
-                    <span className="min-w-0 flex-1">
-                      <span className="block truncate font-medium">{row.name}</span>
-                      <span className="block truncate text-xs text-neutral-500">{orgRowDetail(row)}</span>
-                    </span>
-                    {row.id === activeId ? <Check className="size-4" aria-hidden /> : null}
-                  </button>
-                </li>
-              ))}
-            </ul>
-            {facts.canCreateMore ? (
-              <button
-                type="button"
-                onClick={() => {
-                  setOpen(false);
-                  navigate(NEW_ORGANIZATION_ROUTE);
-                }}
-                className="mt-1 flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-sm font-medium hover:bg-neutral-100 dark:hover:bg-neutral-800"
-              >
-                <Plus className="size-4" aria-hidden />
-                {ORG_SWITCHER_TEXTS.newOrganization}
-              </button>
-            ) : null}
-          </PopoverContent>
-        </Popover>
-      ) : (
-        // Until then the button says what the menu's trigger says; its press (a click, Enter or Space) opens the menu.
-        button({
-          "aria-haspopup": "dialog",
-          "aria-expanded": false,
-          "data-state": "closed",
-          onClick: () => {
-            setMenuMounted(true);
-            setOpen(true);
-          },
-        })
-      )}
+      {/* The menu mounts on the first press (see PopoverOnPress). */}
+      <PopoverOnPress open={open} onOpenChange={setOpen} trigger={button}>
+        <PopoverContent align="start" className="w-72 p-2">
+          <p className="px-2 py-1 text-xs font-semibold text-neutral-500">{ORG_SWITCHER_TEXTS.heading(facts.rows.length, facts.max)}</p>
+          <ul className="flex flex-col gap-0.5">
+            {facts.rows.map((row) => (
+              <li key={row.id}>
+                <button
+                  type="button"
+                  disabled={switching}
+                  onClick={() => pick(row)}
+                  className={cn(
+                    "flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm hover:bg-neutral-100 disabled:opacity-50 dark:hover:bg-neutral-800",
+                    row.id === activeId && "bg-neutral-100 dark:bg-neutral-800",
+                  )}
+                >
+                  <span className="min-w-0 flex-1">
+                    <span className="block truncate font-medium">{row.name}</span>
+                    <span className="block truncate text-xs text-neutral-500">{orgRowDetail(row)}</span>
+                  </span>
+                  {row.id === activeId ? <Check className="size-4" aria-hidden /> : null}
+                </button>
+              </li>
+            ))}
+          </ul>
+          {facts.canCreateMore ? (
+            <button
+              type="button"
+              onClick={() => {
+                setOpen(false);
+                navigate(NEW_ORGANIZATION_ROUTE);
+              }}
+              className="mt-1 flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-sm font-medium hover:bg-neutral-100 dark:hover:bg-neutral-800"
+            >
+              <Plus className="size-4" aria-hidden />
+              {ORG_SWITCHER_TEXTS.newOrganization}
+            </button>
+          ) : null}
+        </PopoverContent>
+      </PopoverOnPress>
       {switching ? <SwitchingOverlay /> : null}
     </>
   );

@@ -2,12 +2,11 @@
 
 import { ArrowLeft, ChevronsLeft, ChevronsRight, LayoutDashboard } from "lucide-react";
 import { useSearchParams } from "next/navigation";
-import { Suspense, useEffect, useState } from "react";
+import { Suspense, useEffect, useState, type ReactNode } from "react";
 
 import { CashierModeToggle } from "@/components/cashier";
 import { AppLink } from "@/components/ui/app-link";
 import { BrandLockup } from "@/components/ui/brand";
-import { Tooltip, TooltipContent, TooltipTrigger } from "@/components/ui/tooltip";
 import {
   activeNavHref,
   brandInitial,
@@ -105,12 +104,37 @@ function NavEntry({ item, active, collapsed }: { item: NavItem; active: boolean;
     </AppLink>
   );
   if (!collapsed) return <li>{link}</li>;
+  return <CollapsedNavEntry label={item.label}>{link}</CollapsedNavEntry>;
+}
+
+/** Where a collapsed entry's name is drawn: beside the entry, in the window (the list scrolls and would clip it). */
+type HintSpot = { top: number; left: number };
+
+/**
+ * A collapsed entry, named beside it while pointed at or focused. A plain
+ * list item: a tooltip per entry brought a provider, a root and a positioning
+ * helper for each of some twenty entries to every page's first render, for
+ * names seen only on hover.
+ */
+function CollapsedNavEntry({ label, children }: { label: string; children: ReactNode }) {
+  const [hint, setHint] = useState<HintSpot | null>(null);
+  const show = (event: { currentTarget: HTMLElement }) => {
+    const box = event.currentTarget.getBoundingClientRect();
+    setHint({ top: box.top + box.height / 2, left: box.right + 4 });
+  };
+  const hide = () => setHint(null);
   return (
-    <li className="relative">
-      <Tooltip>
-        <TooltipTrigger asChild>{link}</TooltipTrigger>
-        <TooltipContent side="right">{item.label}</TooltipContent>
-      </Tooltip>
+    <li className="relative" onPointerEnter={show} onPointerLeave={hide} onFocus={show} onBlur={hide}>
+      {children}
+      {hint ? (
+        <span
+          role="tooltip"
+          style={{ top: hint.top, left: hint.left }}
+          className="pointer-events-none fixed z-[70] -translate-y-1/2 whitespace-nowrap rounded-md bg-neutral-900 px-2.5 py-1.5 text-xs text-white shadow dark:bg-neutral-100 dark:text-neutral-900"
+        >
+          {label}
+        </span>
+      ) : null}
     </li>
   );
 }

@@ -9,6 +9,7 @@ import { AppLink } from "@/components/ui/app-link";
 import { ProductMark } from "@/components/ui/brand";
 import { Button } from "@/components/ui/button";
 import { useDevModeUnlock } from "@/hooks/use-dev-mode";
+import { useNarrowScreen } from "@/hooks/use-narrow-screen";
 import { countBadge, NAV_ROUTES } from "@/lib/frame/app-navigation";
 import { useCommandPaletteStore, useShortcutsDialogStore } from "@/lib/frame/shortcut-stores";
 import { NOTIFICATION_TEXTS } from "@/lib/frame/notifications";
@@ -78,31 +79,34 @@ export function TopBar() {
   const openShortcuts = useShortcutsDialogStore((state) => state.setOpen);
   const paletteKeys = shortcuts.enabled ? shortcuts.resolved("command_palette") : null;
   const helpHint = shortcuts.hint("shortcuts_help");
+  // The bar draws the set of parts for the window's width, not both sets with
+  // one hidden by the stylesheet: the hidden set cost every page's first picture
+  // (the branch menu twice, more icons and buttons to style and lay out).
+  const narrow = useNarrowScreen();
 
   return (
     <>
       <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-neutral-200 bg-white/90 px-3 backdrop-blur md:px-4 dark:border-neutral-800 dark:bg-neutral-950/90 print:hidden">
-        <AppLink href={NAV_ROUTES.dashboard} aria-label={TOP_BAR_TEXTS.home} className="md:hidden">
-          <ProductMark size={28} />
-        </AppLink>
+        {narrow ? (
+          <AppLink href={NAV_ROUTES.dashboard} aria-label={TOP_BAR_TEXTS.home}>
+            <ProductMark size={28} />
+          </AppLink>
+        ) : null}
         <OrgSwitcher />
-        <BranchSwitcher className="hidden md:flex" />
+        {narrow ? null : <BranchSwitcher />}
         <div className="ml-auto flex items-center gap-1.5">
           <DevModePill />
-          <Button
-            variant="outline"
-            size="sm"
-            data-tour="global-search"
-            className="hidden gap-2 text-neutral-500 md:inline-flex"
-            onClick={() => openPalette(true)}
-          >
-            <Search aria-hidden />
-            <span>{TOP_BAR_TEXTS.search}</span>
-            {paletteKeys ? <ShortcutKeyCaps keys={paletteKeys.keys} macKeys={paletteKeys.macKeys} /> : null}
-          </Button>
-          <Button variant="ghost" size="icon" className="md:hidden" aria-label={TOP_BAR_TEXTS.search} onClick={() => openPalette(true)}>
-            <Search aria-hidden />
-          </Button>
+          {narrow ? (
+            <Button variant="ghost" size="icon" aria-label={TOP_BAR_TEXTS.search} onClick={() => openPalette(true)}>
+              <Search aria-hidden />
+            </Button>
+          ) : (
+            <Button variant="outline" size="sm" data-tour="global-search" className="gap-2 text-neutral-500" onClick={() => openPalette(true)}>
+              <Search aria-hidden />
+              <span>{TOP_BAR_TEXTS.search}</span>
+              {paletteKeys ? <ShortcutKeyCaps keys={paletteKeys.keys} macKeys={paletteKeys.macKeys} /> : null}
+            </Button>
+          )}
           <NotificationsButton />
           <Button
             variant="ghost"
@@ -118,9 +122,11 @@ export function TopBar() {
           <ThemeToggle />
         </div>
       </header>
-      <div className="border-b border-neutral-200 px-3 py-1.5 md:hidden dark:border-neutral-800 [&:empty]:hidden">
-        <BranchSwitcher compact />
-      </div>
+      {narrow ? (
+        <div className="border-b border-neutral-200 px-3 py-1.5 dark:border-neutral-800 [&:empty]:hidden">
+          <BranchSwitcher compact />
+        </div>
+      ) : null}
     </>
   );
 }

@@ -1,14 +1,19 @@
 "use client";
 // Logging out, asked first when bills made here have not reached the server:
 // the bills stay on this device, but the cashier must know they wait.
-import { useState, type ReactElement } from "react";
+import { useState, type ReactNode } from "react";
 
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { countUnsyncedBills, LOGOUT_CHECK_TEXTS } from "@/lib/offline/logout-check";
 import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
 
-export function useCheckedLogout(): { logOut: () => void; confirmDialog: ReactElement } {
+export function useCheckedLogout(): { logOut: () => void; confirmDialog: ReactNode } {
   const [waiting, setWaiting] = useState(0);
+  // The question mounts when first asked: mounted closed in every page's
+  // frame, its dialog root cost each page's first render. Once asked it
+  // stays, so it closes with its own animation.
+  const [asked, setAsked] = useState(false);
+  if (waiting > 0 && !asked) setAsked(true);
   const logOut = () => {
     void (async () => {
       const { activeOrganizationId, memberOrganizationIds } = useAuthStore.getState();
@@ -18,7 +23,7 @@ export function useCheckedLogout(): { logOut: () => void; confirmDialog: ReactEl
       else await signOutEverywhere();
     })();
   };
-  const confirmDialog = (
+  const confirmDialog = asked ? (
     <ConfirmDialog
       open={waiting > 0}
       question={LOGOUT_CHECK_TEXTS.question(waiting)}
@@ -30,6 +35,6 @@ export function useCheckedLogout(): { logOut: () => void; confirmDialog: ReactEl
         if (!open) setWaiting(0);
       }}
     />
-  );
+  ) : null;
   return { logOut, confirmDialog };
 }

@@ -5,6 +5,7 @@ import { Dialog as DrawerPrimitive } from "radix-ui";
 import { useState, type ReactNode } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
+import { useNarrowScreen } from "@/hooks/use-narrow-screen";
 import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
 import { useWholesalePackagingFlags } from "@/hooks/use-wholesale-packaging-flags";
 import { sidebarBrandingOf } from "@/lib/frame/app-navigation";
@@ -126,43 +127,51 @@ function WarehouseMenuBody({ onPick }: { onPick?: () => void }) {
   );
 }
 
-/** The floor's frame: its own menu (a drawer below md) around the same main area. */
+/**
+ * The floor's frame: its own menu (a drawer below md) around the same main
+ * area. Only the menu of the window's width is drawn, not both with one
+ * hidden by the stylesheet: the hidden one cost every page's first render.
+ */
 export function WarehouseFrame({ children }: { children: ReactNode }) {
   const [drawerOpen, setDrawerOpen] = useState(false);
+  const narrow = useNarrowScreen();
   return (
     <div className="min-h-screen">
-      <aside className="fixed inset-y-0 left-0 z-30 hidden w-64 border-r border-neutral-200 bg-white md:block dark:border-neutral-800 dark:bg-neutral-950">
-        <WarehouseMenuBody />
-      </aside>
-      <DrawerPrimitive.Root open={drawerOpen} onOpenChange={setDrawerOpen}>
-        <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-neutral-200 bg-white px-3 md:hidden dark:border-neutral-800 dark:bg-neutral-950">
-          <DrawerPrimitive.Trigger asChild>
-            <button type="button" aria-label={WAREHOUSE_NAV_TEXTS.openMenu} className="rounded-md p-2 hover:bg-neutral-100 dark:hover:bg-neutral-800">
-              <Menu className="size-5" aria-hidden />
-            </button>
-          </DrawerPrimitive.Trigger>
-          <SyncStatusChip className="ml-auto" />
-        </header>
-        <DrawerPrimitive.Portal>
-          <DrawerPrimitive.Overlay className="fixed inset-0 z-40 bg-black/50 md:hidden" />
-          <DrawerPrimitive.Content
-            aria-describedby={undefined}
-            className="fixed inset-y-0 left-0 z-50 w-72 max-w-[85vw] bg-white shadow-xl md:hidden dark:bg-neutral-950"
-          >
-            <DrawerPrimitive.Title className="sr-only">{WAREHOUSE_NAV_TEXTS.menuLabel}</DrawerPrimitive.Title>
-            <DrawerPrimitive.Close asChild>
-              <button
-                type="button"
-                aria-label={WAREHOUSE_NAV_TEXTS.closeMenu}
-                className="absolute right-2 top-3 z-10 rounded-md p-2 hover:bg-neutral-100 dark:hover:bg-neutral-800"
-              >
-                <X className="size-4" aria-hidden />
+      {narrow ? (
+        <DrawerPrimitive.Root open={drawerOpen} onOpenChange={setDrawerOpen}>
+          <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-neutral-200 bg-white px-3 dark:border-neutral-800 dark:bg-neutral-950">
+            <DrawerPrimitive.Trigger asChild>
+              <button type="button" aria-label={WAREHOUSE_NAV_TEXTS.openMenu} className="rounded-md p-2 hover:bg-neutral-100 dark:hover:bg-neutral-800">
+                <Menu className="size-5" aria-hidden />
               </button>
-            </DrawerPrimitive.Close>
-            <WarehouseMenuBody onPick={() => setDrawerOpen(false)} />
-          </DrawerPrimitive.Content>
-        </DrawerPrimitive.Portal>
-      </DrawerPrimitive.Root>
+            </DrawerPrimitive.Trigger>
+            <SyncStatusChip className="ml-auto" />
+          </header>
+          <DrawerPrimitive.Portal>
+            <DrawerPrimitive.Overlay className="fixed inset-0 z-40 bg-black/50" />
+            <DrawerPrimitive.Content
+              aria-describedby={undefined}
+              className="fixed inset-y-0 left-0 z-50 w-72 max-w-[85vw] bg-white shadow-xl dark:bg-neutral-950"
+            >
+              <DrawerPrimitive.Title className="sr-only">{WAREHOUSE_NAV_TEXTS.menuLabel}</DrawerPrimitive.Title>
+              <DrawerPrimitive.Close asChild>
+                <button
+                  type="button"
+                  aria-label={WAREHOUSE_NAV_TEXTS.closeMenu}
+                  className="absolute right-2 top-3 z-10 rounded-md p-2 hover:bg-neutral-100 dark:hover:bg-neutral-800"
+                >
+                  <X className="size-4" aria-hidden />
+                </button>
+              </DrawerPrimitive.Close>
+              <WarehouseMenuBody onPick={() => setDrawerOpen(false)} />
+            </DrawerPrimitive.Content>
+          </DrawerPrimitive.Portal>
+        </DrawerPrimitive.Root>
+      ) : (
+        <aside className="fixed inset-y-0 left-0 z-30 w-64 border-r border-neutral-200 bg-white dark:border-neutral-800 dark:bg-neutral-950">
+          <WarehouseMenuBody />
+        </aside>
+      )}
       <div className="flex min-h-screen flex-col md:pl-64">
         <main className="flex-1">{children}</main>
       </div>

@@ -90,10 +90,16 @@ export interface CashierExit {
 
 export function useCashierExit(): CashierExit {
   const [open, setOpen] = useState(false);
+  // The dialog mounts when first asked for: mounted closed in the sidebar and
+  // the banner of every page, its root and presence helpers cost each page's
+  // first render for a dialog most pages never open. Once asked for it stays,
+  // so it closes with its own animation.
+  const [asked, setAsked] = useState(false);
   const onExitRef = useRef<(() => void) | null>(null);
 
   const requestExit = useCallback((onExit: () => void) => {
     onExitRef.current = onExit;
+    setAsked(true);
     setOpen(true);
   }, []);
 
@@ -109,7 +115,7 @@ export function useCashierExit(): CashierExit {
     onExit?.();
   }, []);
 
-  const exitPinDialog = (
+  const exitPinDialog = asked ? (
     <CashierExitPinDialog
       open={open}
       onOpenChange={(next) => {
@@ -117,6 +123,6 @@ export function useCashierExit(): CashierExit {
       }}
       onPassed={passed}
     />
-  );
+  ) : null;
   return { requestExit, exitPinDialog };
 }
