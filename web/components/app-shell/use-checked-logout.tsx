@@ -4,16 +4,14 @@
 import { useState, type ReactNode } from "react";
 
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
+import { useOpenedOnce } from "@/hooks/use-opened-once";
 import { countUnsyncedBills, LOGOUT_CHECK_TEXTS } from "@/lib/offline/logout-check";
 import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
 
 export function useCheckedLogout(): { logOut: () => void; confirmDialog: ReactNode } {
   const [waiting, setWaiting] = useState(0);
-  // The question mounts when first asked: mounted closed in every page's
-  // frame, its dialog root cost each page's first render. Once asked it
-  // stays, so it closes with its own animation.
-  const [asked, setAsked] = useState(false);
-  if (waiting > 0 && !asked) setAsked(true);
+  // The question mounts when first asked, not closed in every page's frame.
+  const asked = useOpenedOnce(waiting > 0);
   const logOut = () => {
     void (async () => {
       const { activeOrganizationId, memberOrganizationIds } = useAuthStore.getState();

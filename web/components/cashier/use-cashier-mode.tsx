@@ -4,6 +4,7 @@
 // way out through the exit PIN.
 import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 
+import { useOpenedOnce } from "@/hooks/use-opened-once";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { isShopBusinessType } from "@/lib/vocabulary/business-types";
 import {
@@ -90,16 +91,13 @@ export interface CashierExit {
 
 export function useCashierExit(): CashierExit {
   const [open, setOpen] = useState(false);
-  // The dialog mounts when first asked for: mounted closed in the sidebar and
-  // the banner of every page, its root and presence helpers cost each page's
-  // first render for a dialog most pages never open. Once asked for it stays,
-  // so it closes with its own animation.
-  const [asked, setAsked] = useState(false);
+  // The dialog mounts when first asked for, not closed in the sidebar and the
+  // banner of every page.
+  const asked = useOpenedOnce(open);
   const onExitRef = useRef<(() => void) | null>(null);
 
   const requestExit = useCallback((onExit: () => void) => {
     onExitRef.current = onExit;
-    setAsked(true);
     setOpen(true);
   }, []);
 

@@ -1,6 +1,8 @@
 "use client";
 
-import { useState, type ReactElement, type ReactNode } from "react";
+import { type ReactElement, type ReactNode } from "react";
+
+import { useOpenedOnce } from "@/hooks/use-opened-once";
 
 import { Popover, PopoverTrigger } from "./popover";
 
@@ -33,18 +35,13 @@ export function PopoverOnPress({
   /** The popover's content (a `PopoverContent`). */
   children: ReactNode;
 }) {
-  const [mounted, setMounted] = useState(open);
   // Opened from elsewhere (not by its trigger), it mounts as well.
-  if (open && !mounted) setMounted(true);
-  if (!mounted && !open) {
+  if (!useOpenedOnce(open)) {
     return trigger({
       "aria-haspopup": "dialog",
       "aria-expanded": false,
       "data-state": "closed",
-      onClick: () => {
-        setMounted(true);
-        onOpenChange(true);
-      },
+      onClick: () => onOpenChange(true),
     });
   }
   return (
