@@ -18,6 +18,7 @@ import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { useRetailBillAccess } from "@/hooks/use-dev-mode";
 import { useInvoiceSettings } from "@/hooks/use-invoice-settings";
+import { useOpenedOnce } from "@/hooks/use-opened-once";
 import { useRouteRecordId } from "@/hooks/use-route-record-id";
 import { useShopAccess } from "@/hooks/use-shop-access";
 import { apiFetch } from "@/lib/api/api-client";
@@ -92,8 +93,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const [busy, setBusy] = useState<string | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [returning, setReturning] = useState(false);
-  // Kept mounted once opened, so that it closes as it opened.
-  const [returnAsked, setReturnAsked] = useState(false);
+  const returnAsked = useOpenedOnce(returning);
 
   const isNew = id === "new";
   const retailBlocked = pathKind === "RETAIL" && retail.ready && !retail.canAccess;
@@ -250,14 +250,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               {TEXTS.duplicate}
             </Button>
             {access.canProcessReturns ? (
-              <Button
-                variant="outline"
-                size="sm"
-                onClick={() => {
-                  setReturnAsked(true);
-                  setReturning(true);
-                }}
-              >
+              <Button variant="outline" size="sm" onClick={() => setReturning(true)}>
                 {TEXTS.returnAction}
               </Button>
             ) : null}
