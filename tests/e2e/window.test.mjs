@@ -92,27 +92,39 @@ test("a page that is left is torn down, not kept in the back/forward cache", asy
 test("the device store takes writes past WebKit's default 1 GiB quota", async () => {
   // A wholesaler's year with its indexes is about 1.2 GB; were the origin's
   // quota WebKit's default, every write of the store past it would fail.
-  const written = await shell.run(`
+  // Written a few hundred MiB per script, so that a busy disk slows the test
+  // but never runs one script past the driver's time-out.
+  await shell.run(`
     const open = indexedDB.open("quota-probe", 1);
     open.onupgradeneeded = () => open.result.createObjectStore("blocks");
-    const db = await new Promise((resolve, reject) => { open.onsuccess = () => resolve(open.result); open.onerror = () => reject(open.error); });
+    window.__quotaProbe = { db: await new Promise((resolve, reject) => { open.onsuccess = () => resolve(open.result); open.onerror = () => reject(open.error); }), mib: 0, failed: null };
+    return true;
+  `);
+  const WRITE_BATCHES = `
+    const probe = window.__quotaProbe;
     const block = new Uint8Array(1024 * 1024);
     for (let i = 0; i < block.length; i += 4096) block[i] = (i * 2654435761) >>> 24;
-    let mib = 0;
-    try {
-      for (let batch = 0; batch < 23; batch += 1) {
-        const tx = db.transaction("blocks", "readwrite");
-        for (let n = 0; n < 50; n += 1) tx.objectStore("blocks").put(block, mib + n);
+    for (let batch = 0; batch < args[0] && probe.failed === null; batch += 1) {
+      try {
+        const tx = probe.db.transaction("blocks", "readwrite");
+        for (let n = 0; n < 50; n += 1) tx.objectStore("blocks").put(block, probe.mib + n);
         await new Promise((resolve, reject) => { tx.oncomplete = resolve; tx.onabort = () => reject(tx.error); tx.onerror = () => reject(tx.error); });
-        mib += 50;
+        probe.mib += 50;
+      } catch (error) {
+        probe.failed = probe.mib + " MiB, then " + String(error);
       }
-      return mib;
-    } catch (error) {
-      return mib + " MiB, then " + String(error);
-    } finally {
-      db.close();
-      await new Promise((resolve) => { const gone = indexedDB.deleteDatabase("quota-probe"); gone.onsuccess = gone.onerror = gone.onblocked = resolve; });
     }
-  `);
+    return probe.failed ?? probe.mib;`;
+  let written = 0;
+  try {
+    // 23 batches of 50 MiB: 1150 MiB.
+    for (const batches of [5, 5, 5, 5, 3]) written = await shell.run(WRITE_BATCHES, batches);
+  } finally {
+    await shell.run(`
+      window.__quotaProbe?.db.close();
+      await new Promise((resolve) => { const gone = indexedDB.deleteDatabase("quota-probe"); gone.onsuccess = gone.onerror = gone.onblocked = resolve; });
+      return true;
+    `);
+  }
   assert.equal(written, 1150);
 });
