@@ -7,6 +7,7 @@ import { Suspense, useEffect, useState, type ReactNode } from "react";
 import { CashierModeToggle } from "@/components/cashier";
 import { AppLink } from "@/components/ui/app-link";
 import { BrandLockup } from "@/components/ui/brand";
+import { drawIcon } from "@/components/ui/plain-icon";
 import {
   activeNavHref,
   brandInitial,
@@ -88,7 +89,7 @@ function NavEntry({ item, active, collapsed }: { item: NavItem; active: boolean;
         collapsed && "justify-center px-2",
       )}
     >
-      <Icon className="size-4 shrink-0" aria-hidden />
+      {drawIcon(Icon, "size-4 shrink-0")}
       {collapsed ? null : <span className="flex-1 truncate">{item.label}</span>}
       {item.badge ? (
         <span
@@ -254,7 +255,7 @@ export function AppSidebar({ groups, cashierModeActive, wholesale, booksFixQueue
             collapsed && "justify-center px-2",
           )}
         >
-          {collapsed ? <ChevronsRight className="size-4" aria-hidden /> : <ChevronsLeft className="size-4" aria-hidden />}
+          {collapsed ? drawIcon(ChevronsRight, "size-4") : drawIcon(ChevronsLeft, "size-4")}
           {collapsed ? <span className="sr-only">{SIDEBAR_TEXTS.show}</span> : <span>{SIDEBAR_TEXTS.hide}</span>}
         </button>
         {collapsed ? null : <p className="px-3 text-[11px] text-neutral-500">{COMPANY_LINE}</p>}
