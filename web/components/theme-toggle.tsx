@@ -4,6 +4,7 @@ import { Monitor, Moon, Sun } from "lucide-react";
 import { useSyncExternalStore } from "react";
 
 import { Button } from "@/components/ui/button";
+import { drawIcon } from "@/components/ui/plain-icon";
 import { cycleTheme, getThemePreference, serverThemePreference, subscribeTheme, type ThemePreference } from "@/lib/frame/theme";
 
 const THEME_TEXTS = {
@@ -22,7 +23,7 @@ export function ThemeToggle({ variant = "icon", className }: { variant?: "icon" 
   if (variant === "button") {
     return (
       <Button variant="outline" className={className} aria-label={THEME_TEXTS.aria(mode)} onClick={() => cycleTheme()}>
-        <Icon aria-hidden />
+        {drawIcon(Icon)}
         {THEME_TEXTS.appearance}
         <span className="text-neutral-500">{mode}</span>
       </Button>
@@ -30,7 +31,7 @@ export function ThemeToggle({ variant = "icon", className }: { variant?: "icon" 
   }
   return (
     <Button variant="ghost" size="icon" className={className} aria-label={THEME_TEXTS.aria(mode)} title={mode} onClick={() => cycleTheme()}>
-      <Icon aria-hidden />
+      {drawIcon(Icon)}
     </Button>
   );
 }

@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 
 import { Button } from "@/components/ui/button";
 import { AppLink } from "@/components/ui/app-link";
+import { drawIcon } from "@/components/ui/plain-icon";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { loadAppRoute, loginHrefFor } from "@/lib/session/auth-navigation";
 import { clearNativeTokens } from "@/lib/session/native-tokens";
@@ -48,7 +49,7 @@ function Banner({ view, testId }: { view: BannerView; testId: string }) {
   const Icon = view.tone === "info" ? Info : AlertTriangle;
   return (
     <div role="status" data-testid={testId} className={cn("flex items-start gap-2 border-b px-4 py-2 text-sm", TONE_CLASSES[view.tone])}>
-      <Icon className="mt-0.5 size-4 shrink-0" aria-hidden />
+      {drawIcon(Icon, "mt-0.5 size-4 shrink-0")}
       <p>
         {view.href ? (
           <AppLink href={view.href} className="underline underline-offset-2">
@@ -199,7 +200,7 @@ export function BulkDeleteBanner() {
   if (!job || seconds === 0) return null;
   return (
     <div role="status" className="flex items-center gap-3 border-b border-amber-200 bg-amber-50 px-4 py-2 text-sm text-amber-950 dark:border-amber-900 dark:bg-amber-950 dark:text-amber-50">
-      <Trash2 className="size-4 shrink-0" aria-hidden />
+      {drawIcon(Trash2, "size-4 shrink-0")}
       <span className="flex-1">{BULK_JOB_TEXTS.deleting(job.count, job.label, seconds)}</span>
       <Button
         size="sm"

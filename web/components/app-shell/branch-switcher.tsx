@@ -8,6 +8,7 @@ import { useEffect, useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { PopoverContent } from "@/components/ui/popover";
 import { PopoverOnPress, type UnmountedTriggerProps } from "@/components/ui/popover-on-press";
+import { drawIcon } from "@/components/ui/plain-icon";
 import { getActiveBranchId, setActiveBranchCode, setActiveBranchId } from "@/lib/api/api-client";
 import {
   BRANCH_CHANGE_INVALIDATED_KEYS,
@@ -83,7 +84,7 @@ export function BranchSwitcher({ compact = false, className }: { compact?: boole
           <span className="block truncate font-medium">{name}</span>
           {detail ? <span className="block truncate text-xs text-neutral-500">{detail}</span> : null}
         </span>
-        {chosen === id ? <Check className="size-4" aria-hidden /> : null}
+        {chosen === id ? drawIcon(Check, "size-4") : null}
       </button>
     </li>
   );
@@ -97,10 +98,10 @@ export function BranchSwitcher({ compact = false, className }: { compact?: boole
       className={cn("min-w-0 max-w-[16rem] gap-2", compact && "w-full justify-between", className)}
       {...props}
     >
-      <Store aria-hidden />
+      {drawIcon(Store)}
       <span className="truncate">{label}</span>
       {headStaffName && !compact ? <span className="hidden truncate text-neutral-500 lg:inline">· {headStaffName}</span> : null}
-      <ChevronsUpDown className="text-neutral-400" aria-hidden />
+      {drawIcon(ChevronsUpDown, "text-neutral-400")}
     </Button>
   );
 

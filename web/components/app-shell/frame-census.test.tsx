@@ -178,8 +178,11 @@ describe("the frame's first render", () => {
   it("stays small: components and elements of the top bar and sidebar on a wide window", async () => {
     await drawFrame();
     // Measured when the closed menus, the exit-PIN dialog and the narrow bar's parts left: 66 components and 123
-    // elements (before: 107 and 139). A new part of the frame may raise these, knowingly.
-    expect(census.mounted.length).toBeLessThanOrEqual(72);
+    // elements (before: 107 and 139); 45 components once the icons were drawn as plain SVG (two components each
+    // before) and the counter switch became one button (eight components before); 39 once a sidebar entry was
+    // drawn by its list (in the shell its link is a plain anchor too). A new part of the frame may raise these,
+    // knowingly.
+    expect(census.mounted.length).toBeLessThanOrEqual(42);
     expect(container.querySelectorAll("*").length).toBeLessThanOrEqual(128);
   });
 

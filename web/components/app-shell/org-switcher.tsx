@@ -8,6 +8,7 @@ import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsave
 import { Button } from "@/components/ui/button";
 import { PopoverContent } from "@/components/ui/popover";
 import { PopoverOnPress, type UnmountedTriggerProps } from "@/components/ui/popover-on-press";
+import { drawIcon } from "@/components/ui/plain-icon";
 import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { keptSharedAnswer } from "@/lib/api/shared-reads";
 import { clearActiveBranch, ORGANIZATION_LIST_PATH, readOrganizationList, useAuthStore } from "@/lib/session/auth-store";
@@ -34,7 +35,7 @@ import { usePageRoute } from "./use-page-route";
 function SwitchingOverlay() {
   return (
     <div role="status" aria-live="assertive" className="fixed inset-0 z-[90] flex items-center justify-center gap-2 bg-white/80 text-sm font-medium dark:bg-neutral-950/80">
-      <Loader2 className="size-4 animate-spin" aria-hidden />
+      {drawIcon(Loader2, "size-4 animate-spin")}
       {ORG_SWITCHER_TEXTS.switching}
     </div>
   );
@@ -80,7 +81,7 @@ export function OrgSwitcher() {
   if (orgSwitcherIsLabelOnly(facts)) {
     return (
       <span data-testid="org-switcher" className="inline-flex min-w-0 items-center gap-2 text-sm font-semibold">
-        <Building2 className="size-4 shrink-0 text-neutral-500" aria-hidden />
+        {drawIcon(Building2, "size-4 shrink-0 text-neutral-500")}
         <span className="truncate">{label}</span>
       </span>
     );
@@ -120,9 +121,9 @@ export function OrgSwitcher() {
 
   const button = (props: UnmountedTriggerProps) => (
     <Button variant="ghost" data-testid="org-switcher" data-tour="org-switcher" className="min-w-0 max-w-[14rem] justify-between gap-2 px-2" {...props}>
-      <Building2 className="text-neutral-500" aria-hidden />
+      {drawIcon(Building2, "text-neutral-500")}
       <span className="truncate font-semibold">{label}</span>
-      <ChevronsUpDown className="text-neutral-400" aria-hidden />
+      {drawIcon(ChevronsUpDown, "text-neutral-400")}
     </Button>
   );
 
@@ -148,7 +149,7 @@ export function OrgSwitcher() {
                     <span className="block truncate font-medium">{row.name}</span>
                     <span className="block truncate text-xs text-neutral-500">{orgRowDetail(row)}</span>
                   </span>
-                  {row.id === activeId ? <Check className="size-4" aria-hidden /> : null}
+                  {row.id === activeId ? drawIcon(Check, "size-4") : null}
                 </button>
               </li>
             ))}
@@ -162,7 +163,7 @@ export function OrgSwitcher() {
               }}
               className="mt-1 flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-sm font-medium hover:bg-neutral-100 dark:hover:bg-neutral-800"
             >
-              <Plus className="size-4" aria-hidden />
+              {drawIcon(Plus, "size-4")}
               {ORG_SWITCHER_TEXTS.newOrganization}
             </button>
           ) : null}

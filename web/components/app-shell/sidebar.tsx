@@ -5,8 +5,9 @@ import { useSearchParams } from "next/navigation";
 import { Suspense, useEffect, useState, type ReactNode } from "react";
 
 import { CashierModeToggle } from "@/components/cashier";
-import { AppLink } from "@/components/ui/app-link";
+import { AppLink, shellAnchorProps } from "@/components/ui/app-link";
 import { BrandLockup } from "@/components/ui/brand";
+import { drawIcon } from "@/components/ui/plain-icon";
 import {
   activeNavHref,
   brandInitial,
@@ -71,24 +72,28 @@ export function SidebarBrand({ collapsed }: { collapsed: boolean }) {
   );
 }
 
-function NavEntry({ item, active, collapsed }: { item: NavItem; active: boolean; collapsed: boolean }) {
-  const Icon = item.icon;
-  const link = (
-    <AppLink
-      href={item.href}
-      aria-current={active ? "page" : undefined}
-      aria-label={collapsed ? item.label : undefined}
-      data-nav-key={item.key}
-      data-tour={`nav-${item.key}`}
-      className={cn(
-        "flex items-center gap-3 rounded-md px-3 py-2 text-sm font-medium transition-colors",
-        active
-          ? "bg-neutral-900 text-white dark:bg-neutral-100 dark:text-neutral-900"
-          : "text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800",
-        collapsed && "justify-center px-2",
-      )}
-    >
-      <Icon className="size-4 shrink-0" aria-hidden />
+/**
+ * One entry of the sidebar, drawn by its list rather than as a component of
+ * its own: the sidebar has some twenty entries on every page's first render.
+ * In the shell the entry is the plain anchor a link is there.
+ */
+function navEntry(item: NavItem, active: boolean, collapsed: boolean, key?: string): ReactNode {
+  const attributes = {
+    "aria-current": active ? ("page" as const) : undefined,
+    "aria-label": collapsed ? item.label : undefined,
+    "data-nav-key": item.key,
+    "data-tour": `nav-${item.key}`,
+    className: cn(
+      "flex items-center gap-3 rounded-md px-3 py-2 text-sm font-medium transition-colors",
+      active
+        ? "bg-neutral-900 text-white dark:bg-neutral-100 dark:text-neutral-900"
+        : "text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800",
+      collapsed && "justify-center px-2",
+    ),
+  };
+  const content = (
+    <>
+      {drawIcon(item.icon, "size-4 shrink-0")}
       {collapsed ? null : <span className="flex-1 truncate">{item.label}</span>}
       {item.badge ? (
         <span
@@ -101,10 +106,24 @@ function NavEntry({ item, active, collapsed }: { item: NavItem; active: boolean;
           {item.badge}
         </span>
       ) : null}
+    </>
+  );
+  const anchor = shellAnchorProps(item.href);
+  const link = anchor ? (
+    <a {...attributes} {...anchor}>
+      {content}
+    </a>
+  ) : (
+    <AppLink href={item.href} {...attributes}>
+      {content}
     </AppLink>
   );
-  if (!collapsed) return <li>{link}</li>;
-  return <CollapsedNavEntry label={item.label}>{link}</CollapsedNavEntry>;
+  if (!collapsed) return <li key={key}>{link}</li>;
+  return (
+    <CollapsedNavEntry key={key} label={item.label}>
+      {link}
+    </CollapsedNavEntry>
+  );
 }
 
 /** Where a collapsed entry's name is drawn: beside the entry, in the window (the list scrolls and would clip it). */
@@ -149,9 +168,7 @@ function NavGroup({ title, items, path, collapsed }: { title: string; items: Nav
     <div className="flex flex-col gap-1">
       {collapsed ? null : <p className="px-3 pt-3 text-xs font-semibold uppercase tracking-wide text-neutral-500">{title}</p>}
       <ul className="flex flex-col gap-0.5">
-        {items.map((item) => (
-          <NavEntry key={`${item.key}:${item.href}`} item={item} active={item.href === active} collapsed={collapsed} />
-        ))}
+        {items.map((item) => navEntry(item, item.href === active, collapsed, `${item.key}:${item.href}`))}
       </ul>
     </div>
   );
@@ -177,25 +194,25 @@ function BooksNav({ collapsed, fixCount }: { collapsed: boolean; fixCount: numbe
   return (
     <div className="flex flex-col gap-1">
       <ul className="flex flex-col gap-0.5">
-        <NavEntry item={dashboard} active={false} collapsed={collapsed} />
+        {navEntry(dashboard, false, collapsed)}
       </ul>
       {collapsed ? null : <p className="px-3 pt-3 text-xs font-semibold uppercase tracking-wide text-neutral-500">{NAV_TEXTS.books}</p>}
       <ul className="flex flex-col gap-0.5">
-        {BOOKS_SIDEBAR_AREAS.map((entry) => (
-          <NavEntry
-            key={entry.area}
-            item={{
+        {BOOKS_SIDEBAR_AREAS.map((entry) =>
+          navEntry(
+            {
               href: booksAreaHref(entry.area),
               icon: entry.icon,
               label: entry.label,
               key: `books_${entry.area}`,
               ...(entry.area === "fix" && badge ? { badge } : {}),
-            }}
-            active={isBooksAreaActive(entry.area, area, tab)}
-            collapsed={collapsed}
-          />
-        ))}
-        <NavEntry item={back} active={false} collapsed={collapsed} />
+            },
+            isBooksAreaActive(entry.area, area, tab),
+            collapsed,
+            entry.area,
+          ),
+        )}
+        {navEntry(back, false, collapsed)}
       </ul>
     </div>
   );
@@ -254,7 +271,7 @@ export function AppSidebar({ groups, cashierModeActive, wholesale, booksFixQueue
             collapsed && "justify-center px-2",
           )}
         >
-          {collapsed ? <ChevronsRight className="size-4" aria-hidden /> : <ChevronsLeft className="size-4" aria-hidden />}
+          {collapsed ? drawIcon(ChevronsRight, "size-4") : drawIcon(ChevronsLeft, "size-4")}
           {collapsed ? <span className="sr-only">{SIDEBAR_TEXTS.show}</span> : <span>{SIDEBAR_TEXTS.hide}</span>}
         </button>
         {collapsed ? null : <p className="px-3 text-[11px] text-neutral-500">{COMPANY_LINE}</p>}

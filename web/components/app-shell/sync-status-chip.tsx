@@ -3,6 +3,7 @@
 import { AlertTriangle, CheckCircle2, CloudOff, RefreshCw } from "lucide-react";
 
 import { AppLink } from "@/components/ui/app-link";
+import { drawIcon } from "@/components/ui/plain-icon";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { runSync } from "@/lib/offline/sync-engine";
@@ -20,13 +21,13 @@ const TONE_CLASSES: Readonly<Record<SyncChipTone, string>> = {
 function ChipIcon({ icon, spins }: { icon: SyncChipIcon; spins: boolean }) {
   switch (icon) {
     case "offline":
-      return <CloudOff className="size-3.5" aria-hidden />;
+      return drawIcon(CloudOff, "size-3.5");
     case "spinning":
-      return <RefreshCw className={cn("size-3.5", spins && "animate-spin")} aria-hidden />;
+      return drawIcon(RefreshCw, cn("size-3.5", spins && "animate-spin"));
     case "alert":
-      return <AlertTriangle className="size-3.5" aria-hidden />;
+      return drawIcon(AlertTriangle, "size-3.5");
     case "done":
-      return <CheckCircle2 className="size-3.5" aria-hidden />;
+      return drawIcon(CheckCircle2, "size-3.5");
   }
 }
 

@@ -8,6 +8,7 @@ import { ThemeToggle } from "@/components/theme-toggle";
 import { AppLink } from "@/components/ui/app-link";
 import { ProductMark } from "@/components/ui/brand";
 import { Button } from "@/components/ui/button";
+import { drawIcon } from "@/components/ui/plain-icon";
 import { useDevModeUnlock } from "@/hooks/use-dev-mode";
 import { useNarrowScreen } from "@/hooks/use-narrow-screen";
 import { countBadge, NAV_ROUTES } from "@/lib/frame/app-navigation";
@@ -41,7 +42,7 @@ export function NotificationsButton() {
         title={NOTIFICATION_TEXTS.title}
         onClick={askNotificationPermissionFromClick}
       >
-        <Bell aria-hidden />
+        {drawIcon(Bell)}
         {badge ? (
           <span
             data-testid="notifications-badge"
@@ -98,11 +99,11 @@ export function TopBar() {
           <DevModePill />
           {narrow ? (
             <Button variant="ghost" size="icon" aria-label={TOP_BAR_TEXTS.search} onClick={() => openPalette(true)}>
-              <Search aria-hidden />
+              {drawIcon(Search)}
             </Button>
           ) : (
             <Button variant="outline" size="sm" data-tour="global-search" className="gap-2 text-neutral-500" onClick={() => openPalette(true)}>
-              <Search aria-hidden />
+              {drawIcon(Search)}
               <span>{TOP_BAR_TEXTS.search}</span>
               {paletteKeys ? <ShortcutKeyCaps keys={paletteKeys.keys} macKeys={paletteKeys.macKeys} /> : null}
             </Button>
@@ -116,7 +117,7 @@ export function TopBar() {
             aria-label={TOP_BAR_TEXTS.shortcuts(helpHint)}
             onClick={() => openShortcuts(true)}
           >
-            <Keyboard aria-hidden />
+            {drawIcon(Keyboard)}
           </Button>
           <SyncStatusChip />
           <ThemeToggle />

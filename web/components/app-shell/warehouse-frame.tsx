@@ -5,6 +5,7 @@ import { Dialog as DrawerPrimitive } from "radix-ui";
 import { useState, type ReactNode } from "react";
 
 import { AppLink } from "@/components/ui/app-link";
+import { drawIcon } from "@/components/ui/plain-icon";
 import { useNarrowScreen } from "@/hooks/use-narrow-screen";
 import { useWarehouseLanguage } from "@/hooks/use-warehouse-language";
 import { useWholesalePackagingFlags } from "@/hooks/use-wholesale-packaging-flags";
@@ -45,7 +46,7 @@ function MenuLink({ item, path, onPick }: { item: MenuEntry; path: string; onPic
           : "text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800",
       )}
     >
-      <Icon className="size-4 shrink-0" aria-hidden />
+      {drawIcon(Icon, "size-4 shrink-0")}
       {item.label}
     </AppLink>
   );
@@ -101,7 +102,7 @@ function WarehouseMenuBody({ onPick }: { onPick?: () => void }) {
         <WarehouseLanguageButton />
         <div className="flex items-center justify-between gap-2 px-3 py-1 text-sm">
           <span className="inline-flex items-center gap-2 text-neutral-600 dark:text-neutral-400">
-            <RefreshCw className="size-4" aria-hidden />
+            {drawIcon(RefreshCw, "size-4")}
             {WAREHOUSE_NAV_TEXTS.sync}
           </span>
           <SyncStatusChip />
@@ -118,7 +119,7 @@ function WarehouseMenuBody({ onPick }: { onPick?: () => void }) {
           onClick={logOut}
           className="flex items-center gap-3 rounded-md px-3 py-2 text-left text-sm font-medium text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800"
         >
-          <LogOut className="size-4" aria-hidden />
+          {drawIcon(LogOut, "size-4")}
           {WAREHOUSE_NAV_TEXTS.logOut}
         </button>
         {confirmDialog}
@@ -142,7 +143,7 @@ export function WarehouseFrame({ children }: { children: ReactNode }) {
           <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-neutral-200 bg-white px-3 dark:border-neutral-800 dark:bg-neutral-950">
             <DrawerPrimitive.Trigger asChild>
               <button type="button" aria-label={WAREHOUSE_NAV_TEXTS.openMenu} className="rounded-md p-2 hover:bg-neutral-100 dark:hover:bg-neutral-800">
-                <Menu className="size-5" aria-hidden />
+                {drawIcon(Menu, "size-5")}
               </button>
             </DrawerPrimitive.Trigger>
             <SyncStatusChip className="ml-auto" />
@@ -160,7 +161,7 @@ export function WarehouseFrame({ children }: { children: ReactNode }) {
                   aria-label={WAREHOUSE_NAV_TEXTS.closeMenu}
                   className="absolute right-2 top-3 z-10 rounded-md p-2 hover:bg-neutral-100 dark:hover:bg-neutral-800"
                 >
-                  <X className="size-4" aria-hidden />
+                  {drawIcon(X, "size-4")}
                 </button>
               </DrawerPrimitive.Close>
               <WarehouseMenuBody onPick={() => setDrawerOpen(false)} />
@@ -190,7 +191,7 @@ function WarehouseLanguageButton() {
       onClick={() => setLanguage(language === "en" ? "hinglish" : "en")}
       className="flex items-center gap-3 rounded-md px-3 py-2 text-left text-sm font-medium text-neutral-700 hover:bg-neutral-100 dark:text-neutral-300 dark:hover:bg-neutral-800"
     >
-      <Languages className="size-4" aria-hidden />
+      {drawIcon(Languages, "size-4")}
       {language === "en" ? t("langEnglish") : t("langHinglish")}
     </button>
   );

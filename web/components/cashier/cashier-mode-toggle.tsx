@@ -2,7 +2,7 @@
 // The owner's switch into and out of the counter preview (sidebar footer and
 // the More sheet). Leaving asks for the exit PIN.
 import { useGuardedNavigate, useGuardedRun } from "@/components/providers/unsaved-changes";
-import { Switch } from "@/components/ui/switch";
+import { PlainSwitch } from "@/components/ui/switch";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { canPreviewCashierMode, restoreCashierPath } from "@/lib/access/cashier-access";
 import { CASHIER_TEXTS } from "@/lib/frame/cashier-mode";
@@ -42,7 +42,7 @@ export function CashierModeToggle({ compact = false, className }: { compact?: bo
       <label className={cn("flex items-center justify-between gap-2 text-sm", className)}>
         <span className={compact ? "hidden" : "hidden sm:inline"}>{CASHIER_TEXTS.toggleLabel}</span>
         <span className={compact ? "inline" : "sm:hidden"}>{CASHIER_TEXTS.toggleLabelNarrow}</span>
-        <Switch
+        <PlainSwitch
           size="sm"
           checked={on}
           onCheckedChange={onCheckedChange}

@@ -30,7 +30,7 @@ vi.mock("next/link", async (original) => {
   };
 });
 
-const { AppLink } = await import("./app-link");
+const { AppLink, shellAnchorProps } = await import("./app-link");
 
 let container: HTMLDivElement | null = null;
 afterEach(() => {
@@ -70,5 +70,27 @@ describe("AppLink", () => {
     act(() => void anchor.dispatchEvent(plain));
     expect(plain.defaultPrevented).toBe(true);
     expect(host.moves).toEqual(["/shop/b/_/invoices/"]);
+  });
+
+  it("gives a list's plain anchor in the shell the same href and move as the link, and nothing outside the shell", async () => {
+    host.shell = false;
+    expect(shellAnchorProps("/shop/b/_/inventory/")).toBeNull();
+    host.shell = true;
+    host.moves.length = 0;
+    const href = "/shop/b/_/inventory/";
+    const linked = await draw(<AppLink href={href}>x</AppLink>);
+    const props = shellAnchorProps(href);
+    container = await draw(<a {...props}>x</a>);
+    expect(anchors(container)).toEqual(anchors(linked));
+    linked.remove();
+
+    const anchor = container.querySelector("a") as HTMLAnchorElement;
+    const modified = new MouseEvent("click", { bubbles: true, cancelable: true, shiftKey: true });
+    act(() => void anchor.dispatchEvent(modified));
+    expect(modified.defaultPrevented).toBe(false);
+    const plain = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0 });
+    act(() => void anchor.dispatchEvent(plain));
+    expect(plain.defaultPrevented).toBe(true);
+    expect(host.moves).toEqual([href]);
   });
 });

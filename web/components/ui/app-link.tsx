@@ -28,6 +28,30 @@ function isPlainClick(event: MouseEvent<HTMLAnchorElement>): boolean {
  * (Hydration matches elements, not components, so a link the export drew with
  * the router's link hydrates as the plain one.)
  */
+/** The href a link's anchor carries: the router link's, with the export's base path on an in-app path. */
+function anchorHref(href: string): string {
+  return /^[a-z][a-z\d+.-]*:/i.test(href) ? href : addBasePath(href);
+}
+
+/**
+ * In the desktop shell, the attributes of a link's plain anchor (its href and
+ * a click that moves through the shell); null elsewhere, where a link needs
+ * the router. For lists of links drawn in every page's frame, which need not
+ * be a component each.
+ */
+export function shellAnchorProps(href: string): { href: string; onClick: (event: MouseEvent<HTMLAnchorElement>) => void } | null {
+  if (!isShellRuntime()) return null;
+  return {
+    href: anchorHref(href),
+    onClick: (event) => {
+      const inAppPath = safeInAppPath(href);
+      if (!inAppPath || !isPlainClick(event)) return;
+      event.preventDefault();
+      navigateBundledShellRoute(inAppPath);
+    },
+  };
+}
+
 export function AppLink({
   href,
   onClick,
@@ -60,7 +84,7 @@ export function AppLink({
       router.push(toStaticExportHref(inAppPath));
     }
   };
-  if (shell) return <a href={/^[a-z][a-z\d+.-]*:/i.test(href) ? href : addBasePath(href)} target={target} onClick={handleClick} {...props} />;
+  if (shell) return <a href={anchorHref(href)} target={target} onClick={handleClick} {...props} />;
   const routerProps = { replace, scroll, shallow, passHref, legacyBehavior, locale, onNavigate, transitionTypes, as };
   return <Link href={href} target={target} onClick={handleClick} prefetch={prefetch} {...routerProps} {...props} />;
 }

@@ -31,3 +31,32 @@ export function Switch({ className, size, ...props }: SwitchProps) {
     </SwitchPrimitive.Root>
   );
 }
+
+export type PlainSwitchProps = Omit<ComponentProps<"button">, "onChange" | "role"> &
+  VariantProps<typeof switchVariants> & { checked: boolean; onCheckedChange: (checked: boolean) => void };
+
+/**
+ * The same switch as one button, for a part of the frame every page draws
+ * afresh: the kit's switch is eight components (its root, providers, thumb and
+ * their primitives) where a button with its state says the same. It never
+ * sits in a form, so it needs no hidden input.
+ */
+export function PlainSwitch({ className, size, checked, onCheckedChange, onClick, ...props }: PlainSwitchProps) {
+  const state = checked ? "checked" : "unchecked";
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={checked}
+      data-state={state}
+      className={cn(switchVariants({ size }), className)}
+      onClick={(event) => {
+        onClick?.(event);
+        if (!event.defaultPrevented) onCheckedChange(!checked);
+      }}
+      {...props}
+    >
+      <span data-state={state} className={thumbVariants({ size })} />
+    </button>
+  );
+}
