@@ -7,7 +7,11 @@
 // and the JavaScript's own time by source module and by function. Build the
 // export with VANTREL_WEB_SOURCE_MAPS=1 to name the modules and functions.
 //
-//   node scripts/page-start-profile.mjs [--port 8855] [--slowdown 4] [--rounds 3] [--top 25] [--renders] [--settle MS] [--export DIR] [path ...]
+//   node scripts/page-start-profile.mjs [--port 8855] [--slowdown 4] [--rounds 3] [--top 25] [--renders] [--settle MS] [--after MS] [--export DIR] [path ...]
+//
+// --after MS goes on tracing for MS after the content and prints that stretch
+// as a step of its own: what a page does once it is up (its background reads,
+// the sync scheduler's start, late renders) is paid on every page change too.
 //
 // --settle MS (with --renders) goes on counting renders for MS after the
 // content: what the page renders again once its content is up costs a page
@@ -39,6 +43,7 @@ const positional = process.argv
 const SLOWDOWN = Number(option("slowdown", "4"));
 const RENDERS = process.argv.includes("--renders");
 const SETTLE_MS = Number(option("settle", "0"));
+const AFTER_MS = Number(option("after", "0"));
 const ROUNDS = Number(option("rounds", "3"));
 const TOP = Number(option("top", "25"));
 const PAGES = positional.length
@@ -339,6 +344,7 @@ async function main() {
         await page.evaluate((href) => location.assign(href), target);
         await page.waitForURL((url) => url.pathname.startsWith(target.split("?")[0]));
         await page.waitForFunction(() => performance.getEntriesByName("probe:content").length > 0, null, { timeout: 60000 });
+        if (AFTER_MS > 0) await page.waitForTimeout(AFTER_MS);
         const events = JSON.parse((await browser.stopTracing()).toString("utf8")).traceEvents;
         if (RENDERS && round === 0) {
           if (SETTLE_MS > 0) await page.waitForTimeout(SETTLE_MS);
@@ -362,6 +368,7 @@ async function main() {
           ["to the frame shown", frame],
           ["to the content", content],
         ].filter(([, mark]) => mark && mark.ts > start.ts && mark.ts <= content.ts).sort((a, b) => a[1].ts - b[1].ts);
+        if (AFTER_MS > 0) steps.push([`the ${AFTER_MS} ms after the content`, { ts: content.ts + AFTER_MS * 1000 }]);
         let stepFrom = start.ts;
         for (const [stepName, mark] of steps) {
           const phase = byPhase.get(stepName) ?? { us: 0, modules: new Map(), kinds: new Map(), functions: new Map(), ours: new Map() };

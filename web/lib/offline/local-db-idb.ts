@@ -66,6 +66,7 @@ import {
   type ShopChanges,
 } from "./local-db-shell-changes";
 import { currentPageLifeId } from "./page-life";
+import { noteLocalWrite } from "./local-write-generation";
 import { markPageStep } from "../shell/page-marks";
 import { priceWord } from "./item-search-words";
 import { applyItemChange, stockSnapshotOfTallies, stockTotalsOfTallies, type StockTallies } from "./stock-figures";
@@ -784,6 +785,8 @@ export interface IndexedDbShopStoreOptions {
    * by default it is. Without a shell nothing ever empties the list.
    */
   listsShellChanges?: boolean;
+  /** Told before every write and every rebuild (see local-write-generation); by default the window's count. */
+  noteWrite?: () => void;
 }
 
 export class IndexedDbShopStore implements ShopLocalDb {
@@ -791,6 +794,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private readonly name: string;
   private readonly pageLifeId: () => string;
   private readonly listsShellChanges: boolean;
+  private readonly noteWrite: () => void;
   /** Organisations whose list this store (keeping none) has dropped since it was made. */
   private readonly listsDropped = new Set<string>();
   private repairInProgress: Promise<void> | null = null;
@@ -804,6 +808,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     this.name = options.name ?? LOCAL_DB_NAME;
     this.pageLifeId = options.pageLifeId ?? currentPageLifeId;
     this.listsShellChanges = options.listsShellChanges ?? true;
+    this.noteWrite = options.noteWrite ?? (() => noteLocalWrite());
   }
 
   /** Called after the database had to be rebuilt; the answer unsubscribes. */
@@ -1695,6 +1700,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   }
 
   private write<T>(stores: readonly LocalStoreName[], work: (tx: IDBTransaction) => Promise<T>): Promise<T> {
+    this.noteWrite();
     return this.transact(stores, "readwrite", work);
   }
 
@@ -1741,7 +1747,10 @@ export class IndexedDbShopStore implements ShopLocalDb {
       created = true;
     });
     // A database created anew holds no list to drop yet, but may get one left by nobody else.
-    if (created) this.listsDropped.clear();
+    if (created) {
+      this.listsDropped.clear();
+      this.noteWrite();
+    }
     if (created && this.openedBefore && this.recreationListeners.size > 0) {
       db.close();
       for (const listener of this.recreationListeners) listener();
@@ -1787,6 +1796,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
    * database; if that write fails the rows stay in memory for the next open.
    */
   private async repair(factory: IDBFactory, broken: IDBDatabase, missing: string[]): Promise<void> {
+    this.noteWrite();
     const { rescued, unreadableStores } = await this.rescueRows(broken);
     broken.close();
     await this.deleteDatabase(factory);
@@ -1841,6 +1851,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     // Inventory rows move the stock figures, and sales the day records of
     // what sold, as any write does; the rescued figures and records
     // themselves are not put back, as they may describe rows that were lost.
+    this.noteWrite();
     const tx = db.transaction([...new Set([...stores, "meta"])], "readwrite");
     const done = transactionDone(tx);
     let count = 0;
@@ -1883,6 +1894,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
       markPageStep("store-asked");
       const request = factory.open(this.name, LOCAL_DB_VERSION);
       request.onupgradeneeded = (event) => {
+        this.noteWrite();
         if (event.oldVersion === 0) onCreated?.();
         const db = request.result;
         const upgrade = request.transaction;

@@ -329,6 +329,71 @@ describe("pushing the outbox", () => {
   });
 });
 
+describe("what a later page takes from an earlier one's reads", () => {
+  /** Counts the store's transactions while `work` runs. */
+  async function transactionsDuring(work: () => Promise<unknown>): Promise<number> {
+    const { transaction } = IDBDatabase.prototype;
+    let count = 0;
+    const spy = vi.spyOn(IDBDatabase.prototype, "transaction").mockImplementation(function (this: IDBDatabase, ...args: Parameters<IDBDatabase["transaction"]>) {
+      count += 1;
+      return transaction.apply(this, args);
+    });
+    try {
+      await work();
+    } finally {
+      spy.mockRestore();
+    }
+    return count;
+  }
+
+  const CATALOGUE_META = { orgId: ORG, cursor: null, lastSyncAt: null, lastError: null, billSeq: 0, fiscalYear: "2025-26", windowDays: 3650, catalogSynced: true };
+
+  it("takes an empty outbox and a whole catalogue as found until the store is written again", async () => {
+    await db.setMeta(CATALOGUE_META);
+    expect(await outbox.refreshOutboxSummary(ORG)).toEqual({ pending: 0, error: 0, dead: 0, stuck: 0, syncing: 0 });
+    expect(await engine.catalogPullUnfinished(ORG)).toBe(false);
+
+    // Another page of the window: the page's own memory is gone, the window's session storage is not.
+    vi.resetModules();
+    engine = await import("./sync-engine");
+    outbox = await import("./outbox");
+    syncStore = await import("./sync-store");
+    db = (await import("./local-db")).getLocalDb();
+    expect(
+      await transactionsDuring(async () => {
+        expect(await outbox.refreshOutboxSummary(ORG)).toEqual({ pending: 0, error: 0, dead: 0, stuck: 0, syncing: 0 });
+        expect(await engine.catalogPullUnfinished(ORG)).toBe(false);
+      }),
+    ).toBe(0);
+    expect(status()).toMatchObject({ pending: 0, outboxCountedFor: ORG });
+
+    // Any write makes the next page read again: a change waiting, a pull cut short.
+    await db.enqueue(outboxItem("exp-a"));
+    await db.setMeta({ ...CATALOGUE_META, catalogPull: { since: null, windowDays: 3650, cursor: null, inventoryCursor: "x", recordsCursor: null } });
+    expect(await outbox.refreshOutboxSummary(ORG)).toMatchObject({ pending: 1 });
+    expect(await engine.catalogPullUnfinished(ORG)).toBe(true);
+  });
+
+  it("counts afresh every time while anything is in the outbox", async () => {
+    await db.enqueue(outboxItem("exp-dead", { status: "DEAD", attempts: 8 }));
+    for (let count = 0; count < 2; count += 1) {
+      expect(await transactionsDuring(() => outbox.refreshOutboxSummary(ORG))).toBeGreaterThan(0);
+    }
+    expect(status()).toMatchObject({ deadCount: 1 });
+  });
+
+  it("reads again in a browser, where another tab may write the same store", async () => {
+    installPageHost({ url: "http://127.0.0.1/dashboard/" });
+    vi.resetModules();
+    vi.stubGlobal("indexedDB", new IDBFactory());
+    outbox = await import("./outbox");
+    db = (await import("./local-db")).getLocalDb();
+    await db.setMeta(CATALOGUE_META);
+    await outbox.refreshOutboxSummary(ORG);
+    expect(await transactionsDuring(() => outbox.refreshOutboxSummary(ORG))).toBeGreaterThan(0);
+  });
+});
+
 describe("bills reaching the server", () => {
   it("makes one bill of a sale pushed twice, which keeps the number it was printed with", async () => {
     await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 3 }]);

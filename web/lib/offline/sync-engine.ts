@@ -46,6 +46,8 @@ import { changeShopMeta } from "./shop-meta-lock";
 import { fetchBooksStatus, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
 import { SYNC_STATUS_TEXTS, storageStatusOf, useSyncStore } from "./sync-store";
 import { browserIsOffline } from "../shell/browser-online";
+import { isShellRuntime } from "../shell/native-bridge";
+import { localWriteGeneration } from "./local-write-generation";
 
 /** Oldest eligible items sent per run. */
 export const SYNC_PUSH_BATCH_SIZE = 50;
@@ -217,6 +219,34 @@ function repairLocalWritesOnce(orgId: string): Promise<void> {
   return repair;
 }
 
+// In the desktop program every page change is a page start, and each would
+// open the local store to find what the last page found: the outbox empty and
+// the catalogue whole. Those findings are carried with the window's count of
+// local writes they were read at (local-write-generation) and hold while it
+// has not moved; any write, this page's or an earlier one's, makes the next
+// page read again. Only findings of nothing to do are carried: waiting,
+// failed or stuck changes are counted afresh on every page, as their state
+// moves with time and with the server.
+const EMPTY_OUTBOX_FACT = "outboxEmptyAtWrite";
+const CATALOGUE_WHOLE_FACT = "catalogueWholeAtWrite";
+const NOTHING_IN_OUTBOX: OutboxSummary = { pending: 0, error: 0, dead: 0, stuck: 0, syncing: 0 };
+
+/** Whether the finding recorded under `fact` was read at the window's latest local write. */
+function readHoldsSince(orgId: string, fact: string): boolean {
+  if (!isShellRuntime()) return false;
+  const now = localWriteGeneration();
+  return now !== null && carriedStartFact(orgId, fact) === now;
+}
+
+function carryReadAt(orgId: string, fact: string, readAt: string | null): void {
+  if (readAt !== null && isShellRuntime()) carryStartFact(orgId, fact, readAt);
+}
+
+/** Whether a count found nothing in the outbox at all: nothing waiting, failed, dead, stuck or on its way. */
+export function isEmptyOutbox(summary: OutboxSummary): boolean {
+  return summary.pending === 0 && summary.error === 0 && summary.dead === 0 && summary.stuck === 0 && summary.syncing === 0;
+}
+
 /**
  * Shows the outbox counts in the status store. An item a page that went left
  * SYNCING (or one whose push got no answer for too long) counts as waiting:
@@ -226,9 +256,19 @@ function repairLocalWritesOnce(orgId: string): Promise<void> {
  * window's first repair of records an older version left without their item.
  */
 export async function refreshOutboxSummary(orgId: string): Promise<OutboxSummary> {
+  if (readHoldsSince(orgId, EMPTY_OUTBOX_FACT)) {
+    syncStatus().setOutboxSummary(NOTHING_IN_OUTBOX, orgId);
+    return { ...NOTHING_IN_OUTBOX };
+  }
   await repairLocalWritesOnce(orgId);
+  // Read before the count: a write that begins meanwhile moves it, and the finding is not kept.
+  const readAt = localWriteGeneration();
   const summary = outboxSummaryAfterRecovery(await getLocalDb().outboxSummary(orgId));
   syncStatus().setOutboxSummary(summary, orgId);
+  // A repair that failed is tried again with the next count, which must therefore happen.
+  if (isEmptyOutbox(summary) && carriedStartFact(orgId, LOCAL_WRITES_REPAIRED_FACT) !== null) {
+    carryReadAt(orgId, EMPTY_OUTBOX_FACT, readAt);
+  }
   return summary;
 }
 
@@ -504,8 +544,12 @@ function resumableCatalogPull(meta: ShopMeta | null): CatalogPullProgress | null
 
 /** The catalogue has not come down whole yet, or a pull of it was cut short: the next pull-only run goes on with it. */
 export async function catalogPullUnfinished(orgId: string): Promise<boolean> {
+  if (readHoldsSince(orgId, CATALOGUE_WHOLE_FACT)) return false;
+  const readAt = localWriteGeneration();
   const meta = await getLocalDb().getMeta(orgId);
-  return meta?.catalogSynced !== true || resumableCatalogPull(meta) !== null;
+  const unfinished = meta?.catalogSynced !== true || resumableCatalogPull(meta) !== null;
+  if (!unfinished) carryReadAt(orgId, CATALOGUE_WHOLE_FACT, readAt);
+  return unfinished;
 }
 
 async function markCatalogSynced(orgId: string): Promise<void> {

@@ -60,3 +60,16 @@ export function sendUnsentOrderDraft(orgId: string): Promise<UnsentDraftOutcome>
   flights.set(orgId, flight);
   return flight;
 }
+
+/**
+ * What a page does with the organisation's slip as its connection facts
+ * change: send it while the server is in reach (the send reads it, which
+ * also lets the frame count a waiting edit), else read it once for that
+ * count. A page that has read it already does not read it again: only a
+ * send (the server back in reach) has a reason to.
+ */
+export function unsentDraftStep(facts: { orgId: string | null; online: boolean; serverReachable: boolean; readFor: string | null }): "send" | "read" | "none" {
+  if (!facts.orgId) return "none";
+  if (facts.online && facts.serverReachable) return "send";
+  return facts.readFor === facts.orgId ? "none" : "read";
+}
