@@ -37,6 +37,7 @@ import {
   invoicePagePath,
   invoiceRecordPath,
   newBillPagePath,
+  billServerReads,
   isBillOnServer,
   paymentStatusBadge,
   type InvoicePageKind,
@@ -109,6 +110,9 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
     enabled: Boolean(organizationId && id) && !isNew && !retailBlocked,
   });
   const record = bill.data ?? null;
+  // Whether this page has shown the bill as only on this device: its push
+  // from here then tells what the server has of it (billServerReads).
+  const shownPending = useOpenedOnce(record !== null && !isBillOnServer(record));
   const kind: InvoicePageKind = record?.invoiceKind === "RETAIL" ? "RETAIL" : pathKind;
   const template = useInvoiceSettings(kind);
   const doc = useMemo(
@@ -151,7 +155,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
   const billNumber = doc.billNumber ?? null;
   const courier = courierRows(record);
   const payment = paymentStatusBadge(record.paymentStatus);
-  const onServer = isBillOnServer(record);
+  const serverReads = billServerReads(isBillOnServer(record), shownPending);
   const gstA4 = invoicePreviewChoice(doc, template) === "gst-a4";
 
   const act = async (name: string, work: () => Promise<void>, failure: string) => {
@@ -303,14 +307,14 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               </CardContent>
             </Card>
           ) : null}
-          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} onServer={onServer} />
+          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} askServer={serverReads.returns} />
           <SalesStaffCard
             organizationId={organizationId}
             saleId={id}
             salesBoyName={record.salesBoyName ?? null}
             correctedAt={record.staffCorrection?.correctedAt ?? null}
             canReassign={record.canReassignStaff === true}
-            onServer={onServer}
+            onServer={serverReads.staffHistory}
             onChanged={() => {
               void queryClient.invalidateQueries({ queryKey: detailKey });
               refreshInvoiceLists(queryClient, organizationId);

@@ -44,9 +44,9 @@ async function localReturns(organizationId: string, saleId: string): Promise<Ret
   return listLocalReturnsPage(kept, new Map(), { shopSaleId: saleId, limit: 100 }).items as unknown as ReturnItem[];
 }
 
-async function returnsOfBill(organizationId: string, saleId: string, onServer: boolean): Promise<ReturnItem[]> {
+async function returnsOfBill(organizationId: string, saleId: string, askServer: boolean): Promise<ReturnItem[]> {
   const [server, local] = await Promise.all([
-    onServer ? apiFetch<{ items?: ReturnItem[] }>(`/api/v1/shop/returns?shopSaleId=${encodeURIComponent(saleId)}`) : { items: [] },
+    askServer ? apiFetch<{ items?: ReturnItem[] }>(`/api/v1/shop/returns?shopSaleId=${encodeURIComponent(saleId)}`) : { items: [] },
     localReturns(organizationId, saleId).catch(() => []),
   ]);
   const serverItems = server.items ?? [];
@@ -55,11 +55,15 @@ async function returnsOfBill(organizationId: string, saleId: string, onServer: b
 }
 
 /** Each return is shown whole here, on its bill: there is no page of its own to go to. */
-/** `onServer` false: the bill is only on this device, so only its returns made here can exist. */
-export function InvoiceReturnsPanel({ organizationId, saleId, onServer }: { organizationId: string; saleId: string; onServer: boolean }) {
+/**
+ * `askServer` false: only returns made on this device can exist against the
+ * bill (it is only here, or its push from this page has just taken it to the
+ * server), and the local store holds those.
+ */
+export function InvoiceReturnsPanel({ organizationId, saleId, askServer }: { organizationId: string; saleId: string; askServer: boolean }) {
   const returns = useQuery({
-    queryKey: queryKeys.modules.shop.returns(organizationId, { sale: saleId, server: onServer }),
-    queryFn: () => returnsOfBill(organizationId, saleId, onServer),
+    queryKey: queryKeys.modules.shop.returns(organizationId, { sale: saleId, server: askServer }),
+    queryFn: () => returnsOfBill(organizationId, saleId, askServer),
     enabled: Boolean(saleId),
   });
   const timeZone = useAuthStore((state) => state.timezone) || DEFAULT_ORG_TIME_ZONE;

@@ -342,18 +342,33 @@ function sendInit(requestInit: RequestInit, method: string, headers: Headers): R
  * while it ran passes for one read after it. Sync's own calls mark nothing
  * here: the sync engine marks what a push and a pull brought.
  */
-function markWrite(path: string, method: string): void {
-  markCarriedWrite(getActiveOrganizationId(), path, method);
+function markWrite(path: string, method: string, onDevice: boolean): void {
+  markCarriedWrite(getActiveOrganizationId(), path, method, Date.now(), onDevice);
 }
 
-async function asWrite<T>(path: string, init: RequestInit, run: () => Promise<T>): Promise<T> {
+/**
+ * Where a write went: a write the routing sends to the device and its local
+ * API answers never reached the server, so what only the server answers
+ * (its notifications) is not marked for it; its push marks that.
+ */
+interface WriteRoute {
+  onDevice: boolean;
+}
+
+async function asWrite<T>(
+  path: string,
+  init: RequestInit,
+  run: (route: WriteRoute) => Promise<T>,
+  viaLocalApi = false,
+): Promise<T> {
   const method = (init.method ?? "GET").toUpperCase();
-  if (method === "GET") return run();
-  markWrite(path, method);
+  const route: WriteRoute = { onDevice: viaLocalApi && method !== "GET" && shouldUseLocalApi(path, method) };
+  if (method === "GET") return run(route);
+  markWrite(path, method, route.onDevice);
   try {
-    return await run();
+    return await run(route);
   } finally {
-    markWrite(path, method);
+    markWrite(path, method, route.onDevice);
   }
 }
 
@@ -375,10 +390,10 @@ async function noteReachability(send: () => Promise<Response>): Promise<Response
 
 /** Calls a server route and answers the envelope's data; failures are `ApiClientError`s. */
 export async function apiFetch<Data = unknown>(path: string, init: ApiFetchInit = {}): Promise<Data> {
-  return asWrite(path, init, () => apiFetchOnce<Data>(path, init));
+  return asWrite(path, init, (route) => apiFetchOnce<Data>(path, init, route), true);
 }
 
-async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Data> {
+async function apiFetchOnce<Data>(path: string, init: ApiFetchInit, route: WriteRoute): Promise<Data> {
   const { timeoutMs, requestInit, method } = splitInit(init);
 
   // A bill made on this device may not have reached the server yet.
@@ -389,6 +404,7 @@ async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Dat
 
   const local = await localFirst(path, method, requestInit);
   if (local.answered) return local.value as Data;
+  route.onDevice = false;
 
   const headers = await buildHeaders(path, requestInit, true);
   const url = resolveAppFetchUrl(path);
@@ -453,13 +469,14 @@ async function apiFetchOnce<Data>(path: string, init: ApiFetchInit): Promise<Dat
  * answered locally where the device may.
  */
 export async function apiFetchEnvelope<Data = unknown>(path: string, init: RequestInit = {}): Promise<ApiEnvelope<Data>> {
-  return asWrite(path, init, () => apiFetchEnvelopeOnce<Data>(path, init));
+  return asWrite(path, init, (route) => apiFetchEnvelopeOnce<Data>(path, init, route), true);
 }
 
-async function apiFetchEnvelopeOnce<Data>(path: string, init: RequestInit): Promise<ApiEnvelope<Data>> {
+async function apiFetchEnvelopeOnce<Data>(path: string, init: RequestInit, route: WriteRoute): Promise<ApiEnvelope<Data>> {
   const { requestInit, method } = splitInit(init);
   const local = await localFirst(path, method, requestInit);
   if (local.answered) return local.value as ApiEnvelope<Data>;
+  route.onDevice = false;
 
   const headers = await buildHeaders(path, requestInit, false);
   let answer: { response: Response; body: string };

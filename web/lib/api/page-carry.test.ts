@@ -156,20 +156,23 @@ describe("what a write marks stale for later pages", () => {
   it.each([
     { write: "POST /api/v1/shop/tax-invoices (a bill)", path: "/api/v1/shop/tax-invoices", gone: [invoices, dashboard, unread, booksStatus], kept: [staffList, chatIntegration] },
     { write: "POST /api/v1/shop/sales?x=1 (an offline bill on the local API)", path: "/api/v1/shop/sales?x=1", gone: [invoices, dashboard], kept: [staffList] },
+    // The server's notifications cannot hold a bill it has not been sent; the bill's push marks them.
+    { write: "POST /api/v1/shop/tax-invoices answered by the device", path: "/api/v1/shop/tax-invoices", onDevice: true, gone: [invoices, dashboard, booksStatus], kept: [unread, staffList] },
+    { write: "POST to an unknown path answered by the device", path: "/api/v1/shop/something-new", onDevice: true, gone: [invoices, unread, staffList], kept: [] },
     { write: "PATCH /api/v1/shop/held-bills/7", path: "/api/v1/shop/held-bills/7", gone: [], kept: [invoices, dashboard, staffList] },
     { write: "POST /api/v1/staff/attendance/scan", path: "/api/v1/staff/attendance/scan", gone: [staffList], kept: [invoices, dashboard] },
     { write: "POST /api/v1/auth/refresh (no data)", path: "/api/v1/auth/refresh", gone: [], kept: [invoices, dashboard, staffList] },
     { write: "POST /api/v1/shop/invoices/quote (a read sent as a POST)", path: "/api/v1/shop/invoices/quote", gone: [], kept: [invoices, dashboard, staffList] },
     { write: "POST to a path the table does not know", path: "/api/v1/shop/something-new", gone: [invoices, dashboard, staffList], kept: [] },
     { write: "a change of the chat integration", path: "/api/v1/shop/whatsapp/config", gone: [chatIntegration], kept: [] },
-  ])("$write", async ({ path, gone, kept }) => {
+  ])("$write", async ({ path, gone, kept, onDevice }) => {
     const leaveAt = T0 + 10_000;
     const answers = [invoices, dashboard, staffList, unread, booksStatus, chatIntegration].map((key) => ({ key, data: ["old"], at: T0 }));
     const carry = await nextPage();
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
     for (const { key, data, at } of answers) client.setQueryData(key, data, { updatedAt: at });
-    carry.markCarriedWrite(ORG, path, "POST", T0 + 5_000);
+    carry.markCarriedWrite(ORG, path, "POST", T0 + 5_000, onDevice);
     carry.saveCarriedQueries(client, ORG, leaveAt);
 
     const { client: next } = await nextPageClient(ORG, leaveAt + 100);
@@ -197,6 +200,8 @@ describe("what a write marks stale for later pages", () => {
     expect(touched(["attendance.check_in"], staffList)).toBe(true);
     expect(touched(["wholesale.order.create"], staffList)).toBe(true);
     expect(touched([], invoices)).toBe(false);
+    // What a bill saved on the device left unmarked, its push marks.
+    expect(touched(["sale.create"], unread)).toBe(true);
   });
 });
 

@@ -169,6 +169,21 @@ export function writeFamilies(path: string, method: string): readonly CarryFamil
   return CARRY_EVERYTHING;
 }
 
+/**
+ * Families whose answers only the server makes, from what it has been sent.
+ * A write the device answers (a bill saved at the counter, kept in its
+ * outbox) cannot change them: they change when its push reaches the server,
+ * which marks them then (`outboxKindFamilies`).
+ */
+const SERVER_ONLY_FAMILIES: readonly CarryFamily[] = [["notifications"]];
+
+/** The families a write of `method` on `path` touches when the device's local API answers it. */
+export function deviceWriteFamilies(path: string, method: string): readonly CarryFamily[] {
+  return writeFamilies(path, method).filter(
+    (family) => !SERVER_ONLY_FAMILIES.some((server) => server.every((part, index) => family[index] === part)),
+  );
+}
+
 /** The families that outbox items of these kinds touch once the server applies them; an unknown kind touches everything. */
 export function outboxKindFamilies(kinds: readonly string[]): readonly CarryFamily[] {
   const families: CarryFamily[] = [];
@@ -435,9 +450,18 @@ export function markCarriedFamilies(orgId: string | null, families: readonly Car
   });
 }
 
-/** Marks what a request of `method` on `path` writes (see `writeFamilies`). */
-export function markCarriedWrite(orgId: string | null, path: string, method: string, now: number = Date.now()): void {
-  markCarriedFamilies(orgId, writeFamilies(path, method), { now });
+/**
+ * Marks what a request of `method` on `path` writes (see `writeFamilies`);
+ * `onDevice`: the device's local API answered it, the server has not seen it.
+ */
+export function markCarriedWrite(
+  orgId: string | null,
+  path: string,
+  method: string,
+  now: number = Date.now(),
+  onDevice = false,
+): void {
+  markCarriedFamilies(orgId, onDevice ? deviceWriteFamilies(path, method) : writeFamilies(path, method), { now });
 }
 
 // ---------------------------------------------------------------------------

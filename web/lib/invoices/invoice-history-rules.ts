@@ -21,6 +21,26 @@ export function isBillOnServer(record: Readonly<Record<string, unknown>>): boole
   return record._pendingSync !== true;
 }
 
+/** What the bill's page asks the server of a bill besides the bill itself. */
+export interface BillServerReads {
+  /** The returns the server lists against the bill (the device's own are read from the local store in any case). */
+  returns: boolean;
+  /** The bill's staff history. */
+  staffHistory: boolean;
+}
+
+/**
+ * Nothing while the bill is only on this device. A bill this page showed
+ * pending, whose push has just taken it to the server (the saved bill's page
+ * after a Save & print), has there only the returns this device sent, which
+ * the local store keeps after their push: the server is not asked for them
+ * until the bill is opened again. Its staff history is the server's own (it
+ * begins with the bill's creation), so it is asked once the bill is there.
+ */
+export function billServerReads(onServer: boolean, shownPendingOnThisPage: boolean): BillServerReads {
+  return { returns: onServer && !shownPendingOnThisPage, staffHistory: onServer };
+}
+
 /** The word a user types before bills are removed for good. */
 export const DELETE_CONFIRM_WORD = "confirm";
 

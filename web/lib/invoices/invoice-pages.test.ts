@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 
 import { chatLink, chatPhoneNumber, chatSendBody, resendHint, shareMessageLines } from "./invoice-chat";
 import {
+  billServerReads,
   billTimeText,
   bulkDeleteOutcome,
   canSelectForBulkDelete,
@@ -214,6 +215,16 @@ describe("correcting the sales staff", () => {
   it("titles history entries", () => {
     expect(staffHistoryTitle({ id: "1", action: "shop.sale.created", staffName: "Ravi", createdAt: "" })).toBe("Bill created · Ravi");
     expect(staffHistoryTitle({ id: "2", action: "shop.sale.staff_reassigned", createdAt: "" })).toBe("Staff reassigned");
+  });
+});
+
+describe("what the bill's page asks the server besides the bill", () => {
+  it.each([
+    { case: "a bill only on this device", onServer: false, shownPending: true, returns: false, staffHistory: false },
+    { case: "a bill this page showed pending, just pushed", onServer: true, shownPending: true, returns: false, staffHistory: true },
+    { case: "a bill the server had when the page opened", onServer: true, shownPending: false, returns: true, staffHistory: true },
+  ])("$case", ({ onServer, shownPending, returns, staffHistory }) => {
+    expect(billServerReads(onServer, shownPending)).toEqual({ returns, staffHistory });
   });
 });
 
