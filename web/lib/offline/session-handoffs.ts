@@ -35,8 +35,6 @@ export interface OfflineSessionHandoffs {
   /** The signed-in member may set a bill's date and sequence in this organisation (a manager, with the owner's policy on). */
   mayCustomizeBillNumbering(orgId: string | null | undefined): boolean;
   attendanceScanner(orgId: string | null | undefined): OfflineAttendanceScanner | null;
-  /** The organisation is a wholesale business, whose pages show wholesale orders and catalogue profiles. */
-  keepsWholesaleData(orgId: string): boolean;
 }
 
 const NO_SESSION: OfflineSessionHandoffs = {
@@ -46,7 +44,6 @@ const NO_SESSION: OfflineSessionHandoffs = {
   reverifySessionIfNeeded: () => null,
   mayCustomizeBillNumbering: () => false,
   attendanceScanner: () => null,
-  keepsWholesaleData: () => true,
 };
 
 let handoffs: OfflineSessionHandoffs = NO_SESSION;
@@ -63,7 +60,6 @@ export const needsSessionVerification = (): boolean => handoffs.needsSessionVeri
 export const reverifySessionIfNeeded = (): Promise<void> | null => handoffs.reverifySessionIfNeeded();
 export const mayCustomizeBillNumbering = (orgId: string | null | undefined): boolean => handoffs.mayCustomizeBillNumbering(orgId);
 export const attendanceScannerOf = (orgId: string | null | undefined): OfflineAttendanceScanner | null => handoffs.attendanceScanner(orgId);
-export const keepsWholesaleData = (orgId: string): boolean => handoffs.keepsWholesaleData(orgId);
 
 /** The active organisation's display name, from the session; null when it has none. */
 export function activeOrganizationName(): string | null {

@@ -395,26 +395,6 @@ describe("what a later page takes from an earlier one's reads", () => {
 });
 
 describe("bills reaching the server", () => {
-  it("ends a shop's run without the wholesale pull once its first one is done; a wholesale business's runs keep it", async () => {
-    const { registerOfflineSessionHandoffs } = await import("./session-handoffs");
-    const wholesalePulls = async () => (await apiCalls("/api/v1/sync/wholesale/pull")).length;
-    registerOfflineSessionHandoffs({ keepsWholesaleData: () => false });
-    await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 1 }]);
-    await engine.runSync(ORG, { force: true });
-    // The first wholesale pull stands for the device being ready offline: made for a shop too.
-    expect(await wholesalePulls()).toBe(1);
-    await offlineSale("sale-2", [{ inventoryItemId: BRAKE_PADS, qty: 1 }]);
-    await engine.runSync(ORG, { force: true });
-    expect(await wholesalePulls()).toBe(1);
-    expect(await apiCalls("/api/v1/sync/outbox/drain")).toHaveLength(2);
-    expect(await outboxEntry("sale-2")).toMatchObject({ status: "DONE" });
-    expect(status()).toMatchObject({ connection: "online", lastError: null });
-
-    registerOfflineSessionHandoffs({ keepsWholesaleData: () => true });
-    await engine.runSync(ORG, { force: true });
-    expect(await wholesalePulls()).toBe(2);
-  });
-
   it("makes one bill of a sale pushed twice, which keeps the number it was printed with", async () => {
     await offlineSale("sale-1", [{ inventoryItemId: BRAKE_PADS, qty: 3 }]);
 

@@ -43,7 +43,7 @@ import {
 import { redactInvoiceSettingsSecrets } from "../settings/shop-settings";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
 import { changeShopMeta } from "./shop-meta-lock";
-import { fetchBooksStatus, keepsWholesaleData, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
+import { fetchBooksStatus, needsSessionVerification, reverifySessionIfNeeded } from "./sync-handoffs";
 import { SYNC_STATUS_TEXTS, storageStatusOf, useSyncStore } from "./sync-store";
 import { browserIsOffline } from "../shell/browser-online";
 import { isShellRuntime } from "../shell/native-bridge";
@@ -1018,27 +1018,13 @@ async function runOnce(orgId: string, options: RunSyncOptions): Promise<void> {
     // as one change stays dead.
     const notice = summary.dead > 0 ? null : await drainServerQueue();
     const meta = await getLocalDb().getMeta(orgId);
-    const wholesale = wholesalePullOfRun(meta?.wholesaleSynced === true, keepsWholesaleData(orgId));
-    if (wholesale === "delta") await pullWholesaleDelta(orgId);
-    else if (wholesale === "catalog") await pullWholesaleCatalog(orgId);
+    if (meta?.wholesaleSynced === true) await pullWholesaleDelta(orgId);
+    else await pullWholesaleCatalog(orgId);
     finishRun(orgId, notice);
     void fetchBooksStatus(orgId).catch(() => undefined);
   } catch (error) {
     await reportRunFailure(orgId, error);
   }
-}
-
-/**
- * The wholesale pull a push run ends with. The first one is made for every
- * organisation: it stands for this device being ready to work offline. Later
- * ones only for an organisation that keeps wholesale orders and catalogue
- * profiles: a shop has no page that shows them, and were it to become a
- * wholesale business its next pull would ask from the cursor it has, so
- * nothing changed meanwhile is missed.
- */
-export function wholesalePullOfRun(wholesaleSynced: boolean, keepsWholesale: boolean): "catalog" | "delta" | null {
-  if (!wholesaleSynced) return "catalog";
-  return keepsWholesale ? "delta" : null;
 }
 
 type RunMode = "push" | "fullCatalog" | "pullOnly";

@@ -26,7 +26,6 @@ import {
 import { getDevModeCode } from "./dev-mode-code";
 import { getValidAccessToken } from "./native-tokens";
 import { scriptsServedByProgram } from "../shell/native-bridge";
-import { isShopBusinessType } from "../vocabulary/business-types";
 
 /** The session's token and Developer Mode code, for the API client. */
 function installSessionApiHandoffs(): void {
@@ -76,12 +75,6 @@ function installOfflineSessionHandoffs(): void {
       };
     },
     isOrganizationOfSignedInUser,
-    // Wholesale modules are a wholesale business's alone: a shop has none. An
-    // organisation the session does not hold is taken to keep them.
-    keepsWholesaleData: (orgId) => {
-      const state = useAuthStore.getState();
-      return state.activeOrganizationId !== orgId || !isShopBusinessType(state.activeBusinessType);
-    },
     needsSessionVerification: () => needsSessionVerification(),
     reverifySessionIfNeeded,
     mayCustomizeBillNumbering: (orgId) => {
