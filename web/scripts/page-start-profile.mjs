@@ -19,14 +19,13 @@
 //
 // The stub server (stub-server/dist, `node stub-server/scripts/build-if-stale.mjs`)
 // is started on the port the export was built for (web/out/server-origin.txt).
-import { spawn } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
-import { SourceMapConsumer } from "source-map-js";
+
+import { OWNER, SHELL_USER_AGENT, TRACE_CATEGORIES, addTo, profileSamples, sourceMapFrameNamer, startStubServer } from "./profile-support.mjs";
 
 const webRoot = fileURLToPath(new URL("..", import.meta.url));
 const repoRoot = path.resolve(webRoot, "..");
@@ -52,9 +51,6 @@ const PAGES = positional.length
 const exportOrigin = readFileSync(path.join(exportDir, "server-origin.txt"), "utf8").trim();
 const PORT = option("port", new URL(exportOrigin).port);
 
-const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
-const SHELL_USER_AGENT =
-  "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36 WholesaleVantrelNative/Windows";
 
 // In every document: a mark at its start, at its load event and when the
 // frame's main shows the page's own content (as bench/page-change.sh decides it).
@@ -120,68 +116,10 @@ const RENDER_CENSUS = (settleMs) => `(() => {
   window.__renderCensus = { fns, log, commits: () => commits, times, contentAt: () => contentAt };
 })();`;
 
-const CATEGORIES = [
-  "devtools.timeline",
-  "disabled-by-default-devtools.timeline",
-  "v8.execute",
-  "v8",
-  "disabled-by-default-v8.cpu_profiler",
-  "blink.user_timing",
-  "loading",
-  "toplevel",
-].join(",");
 
-async function startStub() {
-  const stub = spawn(process.execPath, [path.join(repoRoot, "stub-server/dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT, HOST: "127.0.0.1", STATIC_DIR: exportDir },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code} (is port ${PORT} free?)`)));
-    createInterface({ input: stub.stdout }).on("line", (line) => {
-      if (line.startsWith("Stub server listening")) resolve();
-    });
-  });
-  return stub;
-}
 
 // ---- source maps ----
-const consumers = new Map();
-function consumerFor(url) {
-  if (consumers.has(url)) return consumers.get(url);
-  let consumer = null;
-  try {
-    if (!url.startsWith("http")) return null;
-    const file = path.join(exportDir, new URL(url).pathname);
-    // The map's name is in the script's last line, not the script's own name with ".map".
-    const mapName = /\/\/# sourceMappingURL=(\S+)\s*$/.exec(readFileSync(file, "utf8"))?.[1];
-    const mapFile = mapName ? path.join(path.dirname(file), mapName) : "";
-    if (mapFile && existsSync(mapFile)) consumer = new SourceMapConsumer(JSON.parse(readFileSync(mapFile, "utf8")));
-  } catch {
-    consumer = null;
-  }
-  consumers.set(url, consumer);
-  return consumer;
-}
-
-const frameNames = new Map();
-/** A call frame as "function (source file)", through the export's source map where there is one. */
-function frameName(callFrame) {
-  const { functionName, url, lineNumber, columnNumber } = callFrame;
-  const key = `${functionName}|${url}|${lineNumber}|${columnNumber}`;
-  if (frameNames.has(key)) return frameNames.get(key);
-  let name = { fn: functionName || "(anonymous)", module: url ? path.basename(url.split("?")[0]) : functionName || "(native)" };
-  const consumer = url ? consumerFor(url) : null;
-  if (consumer && lineNumber >= 0) {
-    const original = consumer.originalPositionFor({ line: lineNumber + 1, column: columnNumber });
-    if (original.source) {
-      const source = original.source.replace(/^turbopack:\/\/\/\[project\]\//, "").replace(/^web\/node_modules\//, "node_modules/");
-      name = { fn: original.name || functionName || "(anonymous)", module: source, line: original.line };
-    }
-  }
-  frameNames.set(key, name);
-  return name;
-}
+const frameName = sourceMapFrameNamer(exportDir);
 
 // ---- trace reading ----
 function markTime(events, name, before = Infinity) {
@@ -208,42 +146,7 @@ function selfTimes(events, pid, tid, from, to) {
   return totals;
 }
 
-/** The renderer's samples within [from, to]: each sample's stack (leaf first) and its time. */
-function samples(events, pid, from, to) {
-  const profiles = new Map();
-  for (const e of events) {
-    if (e.pid !== pid || e.ph !== "P") continue;
-    if (e.name === "Profile") profiles.set(e.id, { time: e.args.data.startTime, nodes: new Map(), out: [] });
-    if (e.name === "ProfileChunk") {
-      const profile = profiles.get(e.id);
-      if (!profile) continue;
-      const data = e.args.data;
-      for (const node of data.cpuProfile?.nodes ?? []) profile.nodes.set(node.id, node);
-      const ids = data.cpuProfile?.samples ?? [];
-      const deltas = data.timeDeltas ?? [];
-      for (let i = 0; i < ids.length; i++) {
-        profile.time += deltas[i] ?? 0;
-        profile.out.push([ids[i], profile.time]);
-      }
-    }
-  }
-  const result = [];
-  for (const profile of profiles.values()) {
-    const inWindow = profile.out.filter(([, t]) => t >= from && t <= to);
-    for (let i = 0; i < inWindow.length; i++) {
-      const [id, t] = inWindow[i];
-      const next = inWindow[i + 1]?.[1] ?? Math.min(to, t + 100);
-      const stack = [];
-      for (let node = profile.nodes.get(id); node; node = profile.nodes.get(node.parent)) stack.push(node.callFrame);
-      result.push({ stack, us: next - t });
-    }
-  }
-  return result;
-}
 
-function addTo(map, key, us) {
-  map.set(key, (map.get(key) ?? 0) + us);
-}
 
 function printTable(title, map, rounds, top = TOP) {
   console.log(`\n${title} (ms per change, slowed ${SLOWDOWN}x)`);
@@ -302,7 +205,7 @@ async function printRenderCensus(cdp, target) {
 }
 
 async function main() {
-  const stub = await startStub();
+  const stub = await startStubServer({ repoRoot, port: PORT, exportDir });
   const browser = await chromium.launch({
     executablePath: "/usr/bin/chromium-headless-shell",
     headless: true,
@@ -340,7 +243,7 @@ async function main() {
         await page.waitForTimeout(1500);
         const cdp = await context.newCDPSession(page);
         await cdp.send("Emulation.setCPUThrottlingRate", { rate: SLOWDOWN });
-        await browser.startTracing(page, { categories: CATEGORIES.split(",") });
+        await browser.startTracing(page, { categories: TRACE_CATEGORIES });
         await page.evaluate((href) => location.assign(href), target);
         await page.waitForURL((url) => url.pathname.startsWith(target.split("?")[0]));
         await page.waitForFunction(() => performance.getEntriesByName("probe:content").length > 0, null, { timeout: 60000 });
@@ -374,7 +277,7 @@ async function main() {
           const phase = byPhase.get(stepName) ?? { us: 0, modules: new Map(), kinds: new Map(), functions: new Map(), ours: new Map() };
           phase.us += mark.ts - stepFrom;
           for (const [name, us] of selfTimes(events, content.pid, content.tid, stepFrom, mark.ts)) addTo(phase.kinds, name, us);
-          for (const { stack, us } of samples(events, content.pid, stepFrom, mark.ts)) {
+          for (const { stack, us } of profileSamples(events, stepFrom, mark.ts, { pid: content.pid })) {
             const leaf = stack[0] ? frameName(stack[0]) : { fn: "(none)", module: "(none)" };
             addTo(phase.modules, leaf.module.replace(/^node_modules\/((@[^/]+\/)?[^/]+).*$/, "$1 (package)"), us);
             addTo(phase.functions, `${leaf.fn}  [${leaf.module}]`, us);
@@ -385,7 +288,7 @@ async function main() {
           byPhase.set(stepName, phase);
           stepFrom = mark.ts;
         }
-        for (const { stack, us } of samples(events, content.pid, start.ts, content.ts)) {
+        for (const { stack, us } of profileSamples(events, start.ts, content.ts, { pid: content.pid })) {
           const leaf = stack[0] ? frameName(stack[0]) : { fn: "(none)", module: "(none)" };
           addTo(byModule, leaf.module, us);
           addTo(byFunction, `${leaf.fn}  [${leaf.module}]`, us);

@@ -13,14 +13,13 @@
 //
 // The stub server (stub-server/dist) is started on the port the export was
 // built for (web/out/server-origin.txt) unless --port says otherwise.
-import { spawn } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
-import { SourceMapConsumer } from "source-map-js";
+
+import { OWNER, SHELL_USER_AGENT, TRACE_CATEGORIES, addTo, profileSamples, sourceMapFrameNamer, startStubServer } from "./profile-support.mjs";
 
 const webRoot = fileURLToPath(new URL("..", import.meta.url));
 const repoRoot = path.resolve(webRoot, "..");
@@ -37,9 +36,6 @@ const exportOrigin = readFileSync(path.join(exportDir, "server-origin.txt"), "ut
 const PORT = option("port", new URL(exportOrigin).port);
 const stubOrigin = `http://127.0.0.1:${PORT}`;
 
-const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
-const SHELL_USER_AGENT =
-  "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36 WholesaleVantrelNative/Windows";
 
 const PROBE = `(() => {
   performance.mark("probe:doc-start");
@@ -51,30 +47,7 @@ const PROBE = `(() => {
   observer.observe(document, { subtree: true, childList: true, attributes: true });
 })();`;
 
-const CATEGORIES = [
-  "devtools.timeline",
-  "disabled-by-default-devtools.timeline",
-  "v8.execute",
-  "v8",
-  "disabled-by-default-v8.cpu_profiler",
-  "blink.user_timing",
-  "loading",
-  "toplevel",
-];
 
-async function startStub() {
-  const stub = spawn(process.execPath, [path.join(repoRoot, "stub-server/dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT, HOST: "127.0.0.1", STATIC_DIR: exportDir },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code} (is port ${PORT} free?)`)));
-    createInterface({ input: stub.stdout }).on("line", (line) => {
-      if (line.startsWith("Stub server listening")) resolve();
-    });
-  });
-  return stub;
-}
 
 async function postToStub(route, body) {
   const response = await fetch(`${stubOrigin}${route}`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body ?? {}) });
@@ -88,79 +61,12 @@ async function stubRequests() {
   return requests.filter((entry) => !entry.path.startsWith("/__test")).map((entry) => `${entry.method} ${entry.path.split("?")[0]}`);
 }
 
-const consumers = new Map();
-function consumerFor(url) {
-  if (consumers.has(url)) return consumers.get(url);
-  let consumer = null;
-  try {
-    if (!url.startsWith("http")) return null;
-    const file = path.join(exportDir, new URL(url).pathname);
-    const mapName = /\/\/# sourceMappingURL=(\S+)\s*$/.exec(readFileSync(file, "utf8"))?.[1];
-    const mapFile = mapName ? path.join(path.dirname(file), mapName) : "";
-    if (mapFile && existsSync(mapFile)) consumer = new SourceMapConsumer(JSON.parse(readFileSync(mapFile, "utf8")));
-  } catch {
-    consumer = null;
-  }
-  consumers.set(url, consumer);
-  return consumer;
-}
-
-const frameNames = new Map();
-function frameName(callFrame) {
-  const { functionName, url, lineNumber, columnNumber } = callFrame;
-  const key = `${functionName}|${url}|${lineNumber}|${columnNumber}`;
-  if (frameNames.has(key)) return frameNames.get(key);
-  let name = { fn: functionName || "(anonymous)", module: url ? path.basename(url.split("?")[0]) : functionName || "(native)" };
-  const consumer = url ? consumerFor(url) : null;
-  if (consumer && lineNumber >= 0) {
-    const original = consumer.originalPositionFor({ line: lineNumber + 1, column: columnNumber });
-    if (original.source) {
-      const source = original.source.replace(/^turbopack:\/\/\/\[project\]\//, "").replace(/^web\/node_modules\//, "node_modules/");
-      name = { fn: original.name || functionName || "(anonymous)", module: source, line: original.line };
-    }
-  }
-  frameNames.set(key, name);
-  return name;
-}
+const frameName = sourceMapFrameNamer(exportDir);
 
 function marks(events, name) {
   return events.filter((e) => e.name === name && e.cat?.includes("blink.user_timing")).sort((a, b) => a.ts - b.ts);
 }
 
-/** The renderers' samples within [from, to]: each sample's stack (leaf first) and its time. */
-function samples(events, from, to) {
-  const profiles = new Map();
-  for (const e of events) {
-    if (e.ph !== "P") continue;
-    const id = `${e.pid}:${e.id}`;
-    if (e.name === "Profile") profiles.set(id, { time: e.args.data.startTime, nodes: new Map(), out: [] });
-    if (e.name === "ProfileChunk") {
-      const profile = profiles.get(id);
-      if (!profile) continue;
-      const data = e.args.data;
-      for (const node of data.cpuProfile?.nodes ?? []) profile.nodes.set(node.id, node);
-      const ids = data.cpuProfile?.samples ?? [];
-      const deltas = data.timeDeltas ?? [];
-      for (let i = 0; i < ids.length; i++) {
-        profile.time += deltas[i] ?? 0;
-        profile.out.push([ids[i], profile.time]);
-      }
-    }
-  }
-  const result = [];
-  for (const profile of profiles.values()) {
-    const inWindow = profile.out.filter(([, t]) => t >= from && t <= to);
-    for (let i = 0; i < inWindow.length; i++) {
-      const [id, t] = inWindow[i];
-      const next = inWindow[i + 1]?.[1] ?? Math.min(to, t + 100);
-      const stack = [];
-      for (let node = profile.nodes.get(id); node; node = profile.nodes.get(node.parent)) stack.push(node.callFrame);
-      if (stack.length === 1 && stack[0].functionName === "(idle)") continue;
-      result.push({ stack, us: next - t });
-    }
-  }
-  return result;
-}
 
 /** Main-thread busy time (top-level tasks) of the renderers within [from, to]. */
 function busy(events, from, to) {
@@ -174,9 +80,6 @@ function busy(events, from, to) {
 }
 const mainTids = new Map();
 
-function addTo(map, key, us) {
-  map.set(key, (map.get(key) ?? 0) + us);
-}
 
 function printTable(title, map, top = TOP) {
   console.log(`  ${title}`);
@@ -205,7 +108,7 @@ async function newThreeLineBill(page) {
 }
 
 async function main() {
-  const stub = await startStub();
+  const stub = await startStubServer({ repoRoot, port: PORT, exportDir });
   await postToStub("/__test/organization", {
     businessType: "SHOPKEEPER",
     enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
@@ -241,7 +144,7 @@ async function main() {
       const before = (await stubRequests()).length;
       const cdp = await context.newCDPSession(page);
       await cdp.send("Emulation.setCPUThrottlingRate", { rate: SLOWDOWN });
-      await browser.startTracing(page, { categories: CATEGORIES });
+      await browser.startTracing(page, { categories: TRACE_CATEGORIES });
       await page.evaluate(() => performance.mark("probe:press"));
       await page.click("[data-testid=billing-save-print]");
       await page.waitForURL((url) => !url.pathname.includes("/invoices/new"), { timeout: 60000 });
@@ -276,7 +179,7 @@ async function main() {
         const to = cuts[i + 1]?.[1] ?? end;
         const phase = phases.get(name) ?? { ours: new Map(), fns: new Map(), inclusive: new Map() };
         addTo(phaseMs, name, busy(events, from, to));
-        for (const { stack, us } of samples(events, from, to)) {
+        for (const { stack, us } of profileSamples(events, from, to, { skipIdle: true })) {
           const leaf = stack[0] ? frameName(stack[0]) : { fn: "(none)", module: "(none)" };
           addTo(phase.fns, `${leaf.fn}  [${leaf.module}:${leaf.line ?? "?"}]`, us);
           const nearest = stack.map(frameName).find(ours);
