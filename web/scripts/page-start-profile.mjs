@@ -21,18 +21,22 @@
 // is started on the port the export was built for (web/out/server-origin.txt).
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
-import { OWNER, SHELL_USER_AGENT, TRACE_CATEGORIES, addTo, profileSamples, sourceMapFrameNamer, startStubServer } from "./profile-support.mjs";
+import {
+  OWNER,
+  REPO_ROOT as repoRoot,
+  SHELL_USER_AGENT,
+  TRACE_CATEGORIES,
+  WEB_ROOT as webRoot,
+  addTo,
+  option,
+  profileSamples,
+  sourceMapFrameNamer,
+  startStubServer,
+} from "./profile-support.mjs";
 
-const webRoot = fileURLToPath(new URL("..", import.meta.url));
-const repoRoot = path.resolve(webRoot, "..");
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at < 0 ? fallback : process.argv[at + 1];
-}
 // Another build's export (e.g. of the main branch, built the same way) may be profiled with --export DIR.
 const exportDir = path.resolve(option("export", path.join(webRoot, "out")));
 const FLAGS = new Set(["--renders"]);

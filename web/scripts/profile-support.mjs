@@ -7,8 +7,18 @@ import { spawn } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
 
 import { SourceMapConsumer } from "source-map-js";
+
+export const WEB_ROOT = fileURLToPath(new URL("..", import.meta.url));
+export const REPO_ROOT = path.resolve(WEB_ROOT, "..");
+
+/** The value after `--name` on the command line, else `fallback`. */
+export function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at < 0 ? fallback : process.argv[at + 1];
+}
 
 export const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };
 export const SHELL_USER_AGENT =

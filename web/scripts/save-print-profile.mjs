@@ -15,18 +15,22 @@
 // built for (web/out/server-origin.txt) unless --port says otherwise.
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
-import { OWNER, SHELL_USER_AGENT, TRACE_CATEGORIES, addTo, profileSamples, sourceMapFrameNamer, startStubServer } from "./profile-support.mjs";
+import {
+  OWNER,
+  REPO_ROOT as repoRoot,
+  SHELL_USER_AGENT,
+  TRACE_CATEGORIES,
+  WEB_ROOT as webRoot,
+  addTo,
+  option,
+  profileSamples,
+  sourceMapFrameNamer,
+  startStubServer,
+} from "./profile-support.mjs";
 
-const webRoot = fileURLToPath(new URL("..", import.meta.url));
-const repoRoot = path.resolve(webRoot, "..");
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at < 0 ? fallback : process.argv[at + 1];
-}
 const exportDir = path.resolve(option("export", path.join(webRoot, "out")));
 const SLOWDOWN = Number(option("slowdown", "4"));
 const ROUNDS = Number(option("rounds", "3"));
