@@ -16,6 +16,9 @@ const BRAKE = { id: "d0000000-0000-4000-8000-000000000001", name: "Brake Pad Set
 const OIL = { id: "d0000000-0000-4000-8000-000000000002", name: "Engine Oil 1L" };
 const SPARK = { id: "d0000000-0000-4000-8000-000000000003", name: "Spark Plug" };
 const PACK_PATH = "/api/v1/wholesale/warehouse/pack";
+const BOARD_PATH = "/api/v1/wholesale/warehouse/orders";
+// Longer than the board's wait before it reads the slip again after a scan.
+const BOARD_QUIET_MS = 1_000;
 // The road goes through the office and the godown screens in turn.
 const ROAD_TIMEOUT_MS = 120_000;
 
@@ -88,6 +91,32 @@ function packRequests(page: Page): Request[] {
     if (request.url().includes(PACK_PATH) && request.method() === "POST") seen.push(request);
   });
   return seen;
+}
+
+/**
+ * Waits until the board has no read of the slips under way and has started
+ * none for a while: the reads it makes after a scan or a sync are over, so a
+ * change made behind its back afterwards is one the screen has not seen.
+ */
+function boardReads(page: Page): { settled: () => Promise<void> } {
+  let inFlight = 0;
+  let lastSeen = Date.now();
+  const isBoardRead = (request: Request) => request.method() === "GET" && request.url().includes(BOARD_PATH);
+  page.on("request", (request) => {
+    if (!isBoardRead(request)) return;
+    inFlight += 1;
+    lastSeen = Date.now();
+  });
+  const ended = (request: Request) => {
+    if (!isBoardRead(request)) return;
+    inFlight -= 1;
+    lastSeen = Date.now();
+  };
+  page.on("requestfinished", ended);
+  page.on("requestfailed", ended);
+  return {
+    settled: () => expect.poll(() => inFlight === 0 && Date.now() - lastSeen >= BOARD_QUIET_MS, { timeout: 15_000, interval: 100 }).toBe(true),
+  };
 }
 
 function bodyOf(request: Request): Record<string, unknown> {
@@ -204,6 +233,7 @@ describe("scan & pack", () => {
     const slip = await createSlip("Second Device Motors", [{ item: BRAKE, pcs: 5 }, { item: OIL, pcs: 3 }, { item: SPARK, pcs: 10 }]);
     const page = await openSlip(slip.id);
     const requests = packRequests(page);
+    const reads = boardReads(page);
     await scan(page, "PB-BRK-0010");
     await status(page).filter({ hasText: /^Added$/ }).waitFor();
     // The same user on another device opens a pack; this screen reads it while still empty.
@@ -212,6 +242,8 @@ describe("scan & pack", () => {
     });
     await page.getByRole("button", { name: "Sync", exact: true }).click();
     await page.getByText("1 empty pack(s) hidden").waitFor();
+    await status(page).filter({ hasText: "Sync: 0 ok, 0 pending" }).waitFor();
+    await reads.settled();
     await api("POST", PACK_PATH, { action: "add_bundle", eventId: crypto.randomUUID(), bundleCode: "PB-SPK-0010", cartonId: other.data.carton.id, staffId: null });
 
     await scan(page, "PB-OIL-0010");
