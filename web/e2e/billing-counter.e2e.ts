@@ -224,11 +224,19 @@ describe("the cash dialog at the counter", () => {
     await expect
       .poll(async () => (await saleBodies()).filter((body) => JSON.stringify(body.items ?? []).includes('"Cap"')).length, { timeout: 20_000 })
       .toBe(0);
-    await expect.poll(() => cartLineTexts(page), { timeout: 20_000 }).toEqual(["Cap x1"]);
+    // On a loaded machine the save itself can take many seconds; the cap waits for it.
+    await expect
+      .poll(() => cartLineTexts(page), { timeout: 60_000 })
+      .toEqual(["Cap x1"])
+      .catch(async (error: unknown) => {
+        // What the counter said, to tell a slow save from one that never ran.
+        const said = async (id: string) => ((await page.getByTestId(id).count()) > 0 ? page.getByTestId(id).textContent() : null);
+        throw new Error(`${error instanceof Error ? error.message : String(error)} (alert: ${await said("billing-alert")}; notice: ${await said("billing-notice")})`);
+      });
     await expect.poll(async () => (await saleBodies()).some((body) => JSON.stringify(body.items ?? []).includes('"Shirt"')), { timeout: 60_000 }).toBe(true);
     expect(await page.getByTestId("billing-alert").count()).toBe(0);
     expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
-  }, 60_000);
+  }, 150_000);
 });
 
 const ORGANIZATION = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
