@@ -99,23 +99,24 @@ function packRequests(page: Page): Request[] {
  * change made behind its back afterwards is one the screen has not seen.
  */
 function boardReads(page: Page): { settled: () => Promise<void> } {
-  let inFlight = 0;
+  // The reads seen starting: one already under way when this began ends unseen.
+  const inFlight = new Set<Request>();
   let lastSeen = Date.now();
   const isBoardRead = (request: Request) => request.method() === "GET" && request.url().includes(BOARD_PATH);
   page.on("request", (request) => {
     if (!isBoardRead(request)) return;
-    inFlight += 1;
+    inFlight.add(request);
     lastSeen = Date.now();
   });
   const ended = (request: Request) => {
     if (!isBoardRead(request)) return;
-    inFlight -= 1;
+    inFlight.delete(request);
     lastSeen = Date.now();
   };
   page.on("requestfinished", ended);
   page.on("requestfailed", ended);
   return {
-    settled: () => expect.poll(() => inFlight === 0 && Date.now() - lastSeen >= BOARD_QUIET_MS, { timeout: 15_000, interval: 100 }).toBe(true),
+    settled: () => expect.poll(() => inFlight.size === 0 && Date.now() - lastSeen >= BOARD_QUIET_MS, { timeout: 15_000, interval: 100 }).toBe(true),
   };
 }
 
