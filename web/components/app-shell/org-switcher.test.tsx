@@ -6,7 +6,7 @@
 import { act, Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { SHARED_READ_STORAGE_PREFIX } from "@/lib/api/shared-reads";
+import { clearSharedReads, SHARED_READ_STORAGE_PREFIX } from "@/lib/api/shared-reads";
 import { ORG_SWITCHER_TEXTS } from "@/lib/frame/org-switcher";
 import { ORGANIZATION_LIST_PATH, useAuthStore } from "@/lib/session/auth-store";
 import { clearPageStorage, TestRoot } from "@/tests/support/test-root";
@@ -17,6 +17,18 @@ vi.mock("@/lib/api/api-client", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/lib/api/api-client")>()),
   apiFetch,
 }));
+// Every use of the list's schema (building it, parsing with it).
+const listSchemaUses = vi.hoisted(() => ({ count: 0 }));
+vi.mock("@/lib/contract/server-contract", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("@/lib/contract/server-contract")>();
+  const counted = new Proxy(actual.organizationListAnswerSchema, {
+    get: (target, key) => {
+      listSchemaUses.count += 1;
+      return Reflect.get(target, key) as unknown;
+    },
+  });
+  return { ...actual, organizationListAnswerSchema: counted };
+});
 vi.mock("next/navigation", () => ({
   usePathname: () => "/dashboard/index.html",
   useSearchParams: () => new URLSearchParams(),
@@ -64,6 +76,26 @@ afterEach(async () => {
 });
 
 describe("the organisation switcher", () => {
+  it("takes a kept list that passed sign-in's check as it is: neither its first render nor the page's read parses it again", async () => {
+    for (const { checked, parses } of [
+      { checked: undefined, parses: true },
+      { checked: "organization-list@source", parses: false },
+    ]) {
+      sessionStorage.setItem(SHARED_READ_STORAGE_PREFIX + ORGANIZATION_LIST_PATH, JSON.stringify({ savedAt: Date.now(), value: LIST, checked }));
+      listSchemaUses.count = 0;
+      await root.render(<OrgSwitcher />);
+      await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+      expect(switcher()?.textContent).toBe("Test Traders");
+      expect(switcher()?.getAttribute("aria-haspopup")).not.toBeNull();
+      expect(listSchemaUses.count > 0).toBe(parses);
+      expect(apiFetch).not.toHaveBeenCalled();
+      await root.unmount();
+      // The next page: neither this page's reads nor what it kept.
+      clearSharedReads();
+      root = new TestRoot();
+    }
+  });
+
   it("draws the kept list in its first render, and neither the page's read of the same list nor a closed menu renders it again", async () => {
     const commits: string[] = [];
     await root.render(

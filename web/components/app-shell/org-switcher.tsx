@@ -11,13 +11,13 @@ import { PopoverOnPress, type UnmountedTriggerProps } from "@/components/ui/popo
 import { drawIcon } from "@/components/ui/plain-icon";
 import { apiFetch, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { keptSharedAnswer } from "@/lib/api/shared-reads";
-import { clearActiveBranch, ORGANIZATION_LIST_PATH, readOrganizationList, useAuthStore } from "@/lib/session/auth-store";
+import { clearActiveBranch, keptCheckedOrganizationList, ORGANIZATION_LIST_PATH, readOrganizationList, useAuthStore } from "@/lib/session/auth-store";
 import {
+  checkedOrgListFacts,
   firstOrgFacts,
   NEW_ORGANIZATION_ROUTE,
   ORG_SWITCH_PATH,
   ORG_SWITCHER_TEXTS,
-  orgListFacts,
   orgRowDetail,
   orgSwitcherIsLabelOnly,
   orgSwitcherLabel,
@@ -53,7 +53,9 @@ export function OrgSwitcher() {
   // The list an earlier page kept is drawn in the first render, and an answer
   // equal to what is drawn changes nothing: the list's read no longer renders
   // the switcher again on every page.
-  const [facts, setFacts] = useState<OrgListFacts>(() => firstOrgFacts(user, keptSharedAnswer(ORGANIZATION_LIST_PATH)?.value));
+  const [facts, setFacts] = useState<OrgListFacts>(() =>
+    firstOrgFacts(user, { checked: keptCheckedOrganizationList(), unchecked: () => keptSharedAnswer(ORGANIZATION_LIST_PATH)?.value }),
+  );
   const [open, setOpen] = useState(false);
   const [switching, setSwitching] = useState(false);
 
@@ -68,8 +70,8 @@ export function OrgSwitcher() {
     listedFor.current = activeId;
     void readOrganizationList(renamed)
       .then((answer) => {
-        const listed = orgListFacts(answer);
-        if (!cancelled && listed) setFacts((current) => (sameOrgListFacts(current, listed) ? current : listed));
+        const listed = checkedOrgListFacts(answer);
+        if (!cancelled) setFacts((current) => (sameOrgListFacts(current, listed) ? current : listed));
       })
       .catch(() => undefined);
     return () => {

@@ -177,6 +177,16 @@ export function keptSharedAnswer(key: string, now: number = Date.now()): KeptAns
   return kept && age >= 0 && age < SHARED_READ_MAX_AGE_MS ? kept : null;
 }
 
+/**
+ * The kept answer of `keptSharedAnswer`, as `check` reads it, when it passed
+ * that check before it was kept (taken as it is, without building the check's
+ * schema); null when there is none or it was kept unchecked.
+ */
+export function keptCheckedAnswer<T>(key: string, check: SharedReadCheck<T>, now: number = Date.now()): T | null {
+  const kept = keptSharedAnswer(key, now);
+  return kept !== null && kept.checked === checkMark(check as SharedReadCheck<unknown>) ? (kept.value as T) : null;
+}
+
 /** Drops this page's answers and every kept one (sign-out, sign-in, organisation switch), and all else carried. */
 export function clearSharedReads(): void {
   generation += 1;

@@ -22,10 +22,14 @@ const ROW: OrgSwitcherRow = {
 describe("the organisation switcher", () => {
   it("draws first the list an earlier page kept, else the session's rows; an equal answer changes nothing, any difference does", () => {
     const kept = { organizations: [ROW], maxOrganizations: 3, canCreateMore: true };
-    const facts = firstOrgFacts(null, kept);
+    const first = (unchecked: unknown) => firstOrgFacts(null, { checked: null, unchecked: () => unchecked });
+    const facts = first(kept);
     expect(facts).toMatchObject({ rows: [ROW], max: 3, canCreateMore: true });
-    expect(firstOrgFacts(null, undefined)).toEqual(sessionOrgFacts(null));
-    expect(firstOrgFacts(null, { organizations: "nope" })).toEqual(sessionOrgFacts(null));
+    expect(first(undefined)).toEqual(sessionOrgFacts(null));
+    expect(first({ organizations: "nope" })).toEqual(sessionOrgFacts(null));
+    // A list kept checked is taken as it is, and the unchecked copy is not read.
+    const checked = { ...kept, activeOrganizationId: "org-1" };
+    expect(firstOrgFacts(null, { checked, unchecked: () => expect.unreachable() })).toEqual(facts);
     expect(sameOrgListFacts(facts, orgListFacts(structuredClone(kept))!)).toBe(true);
     for (const changed of [
       { ...kept, organizations: [{ ...ROW, name: "Renamed Traders" }] },

@@ -3,7 +3,7 @@
 // button says, and what a switch answer turns into. The answer's redirect is
 // a navigation target from outside the code, so it passes the in-app check.
 import { maxOrganizationsPerUser, organizationListFromMemberships } from "@/lib/session/auth-session";
-import type { SetActiveOrgInput } from "@/lib/session/auth-store";
+import type { OrganizationListAnswer, SetActiveOrgInput } from "@/lib/session/auth-store";
 import { businessTypeConfig } from "@/lib/vocabulary/business-types";
 import { safeInAppPath } from "@/lib/shell/in-app-path";
 import { ORG_ROLE_LABELS, isOrgRole } from "@/lib/access/org-permissions";
@@ -48,6 +48,11 @@ export function orgListFacts(answer: unknown): OrgListFacts | null {
   return orgLimits(rows.data, record.maxOrganizations, record.canCreateMore);
 }
 
+/** The facts of a list that passed the list's check (sign-in's, by the route's schema): taken as it is. */
+export function checkedOrgListFacts(answer: Pick<OrganizationListAnswer, "organizations" | "maxOrganizations" | "canCreateMore">): OrgListFacts {
+  return orgLimits(answer.organizations, answer.maxOrganizations, answer.canCreateMore);
+}
+
 /**
  * The switcher's facts before (or without) the server's list: the session's
  * organisations, and no room for another. Only the server can say there is,
@@ -61,9 +66,12 @@ export function sessionOrgFacts(user: SessionUser | null): OrgListFacts {
 /**
  * The facts of the switcher's first render: the server's list an earlier page
  * kept (what this page's read of the list answers with at once), else the
- * session's rows.
+ * session's rows. A kept list that passed the list's check before it was kept
+ * is taken as it is: the page then builds no schema before its content.
  */
-export function firstOrgFacts(user: SessionUser | null, keptList: unknown): OrgListFacts {
+export function firstOrgFacts(user: SessionUser | null, kept: { checked: OrganizationListAnswer | null; unchecked: () => unknown }): OrgListFacts {
+  if (kept.checked) return checkedOrgListFacts(kept.checked);
+  const keptList = kept.unchecked();
   return (keptList === undefined ? null : orgListFacts(keptList)) ?? sessionOrgFacts(user);
 }
 

@@ -22,7 +22,7 @@ import {
   setActiveOrganizationId,
 } from "../api/api-client";
 import { ApiClientError, isNetworkFailureMessage } from "../api/api-errors";
-import { clearSharedReads, sharedRead, type SharedReadCheck } from "../api/shared-reads";
+import { clearSharedReads, keptCheckedAnswer, sharedRead, type SharedReadCheck } from "../api/shared-reads";
 import { carriedStartFact, carryStartFact, confirmCarryOwner } from "../api/page-carry";
 import { markPageStep } from "../shell/page-marks";
 import {
@@ -478,7 +478,15 @@ function checkedBy<T>(id: string, schema: { safeParse(answer: unknown): { succes
 }
 
 const SESSION_USER_CHECK = checkedBy<SessionUser>("session-user", sessionUserSchema);
-const ORGANIZATION_LIST_CHECK = checkedBy<{ organizations: OrganizationListEntry[]; activeOrganizationId: string | null }>("organization-list", organizationListAnswerSchema);
+/** The organisation list as its route's schema reads it. */
+export interface OrganizationListAnswer {
+  organizations: OrganizationListEntry[];
+  activeOrganizationId: string | null;
+  canCreateMore: boolean;
+  maxOrganizations: number;
+}
+
+const ORGANIZATION_LIST_CHECK = checkedBy<OrganizationListAnswer>("organization-list", organizationListAnswerSchema);
 
 function fetchSessionUser(useKept: boolean): Promise<SessionUser> {
   return sharedRead(AUTH_ME_PATH, () => apiFetch<unknown>(AUTH_ME_PATH), {
@@ -496,10 +504,19 @@ async function hasStoredAccessToken(): Promise<boolean> {
   }
 }
 
-/** The organisation list answer, shared by everything in the page that needs it (see shared-reads). */
-/** The organisation list as this page read it last; `fresh` asks the server again (after a change to the list's own fields). */
-export function readOrganizationList(fresh = false): Promise<unknown> {
-  return sharedRead(ORGANIZATION_LIST_PATH, loadOrganizationList, { network: fresh, onRefresh: applyRefreshedReads });
+/**
+ * The organisation list as this page read it last, shared by everything in the
+ * page that needs it (see shared-reads) and checked as sign-in checks it, so
+ * a list kept by an earlier page is not parsed again; `fresh` asks the server
+ * again (after a change to the list's own fields).
+ */
+export function readOrganizationList(fresh = false): Promise<OrganizationListAnswer> {
+  return sharedRead(ORGANIZATION_LIST_PATH, loadOrganizationList, { network: fresh, onRefresh: applyRefreshedReads, check: ORGANIZATION_LIST_CHECK });
+}
+
+/** The list an earlier page kept, when it passed that check before it was kept; null otherwise (see keptCheckedAnswer). */
+export function keptCheckedOrganizationList(): OrganizationListAnswer | null {
+  return keptCheckedAnswer(ORGANIZATION_LIST_PATH, ORGANIZATION_LIST_CHECK);
 }
 
 function loadOrganizationList(): Promise<unknown> {
