@@ -22,6 +22,7 @@ import {
   desktopUpdateOutcome,
   isSignInPath,
   NO_UPDATE_PROMPT,
+  carriedVersionDocumentReads,
   parseVersionDocument,
   promptAfterNavigation,
   UNKNOWN_VERSION,
@@ -75,7 +76,7 @@ async function versionDocumentForPage(): Promise<AppVersionDocument | null> {
         if (!document) throw new Error("version document unavailable");
         return document;
       },
-      { freshMs: VERSION_DOCUMENT_FRESH_MS, accept: (value) => parseVersionDocument(value) !== null },
+      { freshMs: VERSION_DOCUMENT_FRESH_MS, accept: carriedVersionDocumentReads },
     );
   } catch {
     return null;

@@ -8,6 +8,7 @@ import {
   desktopUpdateOutcome,
   isBillingPath,
   isSignInPath,
+  carriedVersionDocumentReads,
   parseVersionDocument,
   promptAfterNavigation,
   UPDATE_TEXTS,
@@ -49,6 +50,23 @@ describe("parseVersionDocument", () => {
     { case: "a version that is not text", body: { desktop: { latest: 2, minRequired: "1.0.0" }, android } },
   ])("gives nothing for $case", ({ body }) => {
     expect(parseVersionDocument(body)).toBeNull();
+  });
+
+  it("reads a carried document as one exactly when the route's schema would", () => {
+    for (const [value, reads] of [
+      [{ desktop, android }, true],
+      [{ desktop, android, extra: 1 }, true],
+      [{ desktop, android: { ...android, notes: 3 } }, false],
+      [{ desktop: { latest: 2, minRequired: "1.0.0" }, android }, false],
+      [{ desktop }, false],
+      [{ data: { desktop, android } }, false], // carried as read, never under data
+      [null, false],
+      ["1.1.0", false],
+    ] as const) {
+      expect(carriedVersionDocumentReads(value)).toBe(reads);
+      if (reads) expect(parseVersionDocument(value)).not.toBeNull();
+      else if (!(typeof value === "object" && value !== null && "data" in value)) expect(parseVersionDocument(value)).toBeNull();
+    }
   });
 });
 

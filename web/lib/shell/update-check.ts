@@ -101,6 +101,24 @@ export function parseVersionDocument(body: unknown): AppVersionDocument | null {
   return null;
 }
 
+function readsAsVersionInfo(value: unknown): value is VersionInfo {
+  if (typeof value !== "object" || value === null) return false;
+  const { latest, minRequired, notes } = value as Record<string, unknown>;
+  return typeof latest === "string" && typeof minRequired === "string" && (notes === undefined || typeof notes === "string");
+}
+
+/**
+ * Whether a version document carried from an earlier page still reads as one.
+ * Only a document `parseVersionDocument` read is carried, so a look at its
+ * fields does: checking it with the route's schema again would build that
+ * schema in every page, often the page's only use of one.
+ */
+export function carriedVersionDocumentReads(value: unknown): value is AppVersionDocument {
+  if (typeof value !== "object" || value === null) return false;
+  const { desktop, android } = value as Record<string, unknown>;
+  return readsAsVersionInfo(desktop) && readsAsVersionInfo(android);
+}
+
 export interface UpdateDue {
   mandatory: boolean;
   optional: boolean;
