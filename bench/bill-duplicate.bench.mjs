@@ -131,6 +131,7 @@ function cpuSampler(group) {
   const samples = [[Date.now(), webProcessCpuSeconds(group)]];
   const timer = setInterval(() => samples.push([Date.now(), webProcessCpuSeconds(group)]), 20);
   return {
+    startedAt: samples[0][0],
     first: samples[0][1],
     stop: () => clearInterval(timer),
     /** The CPU seconds from the start to `at` (system clock ms), as last sampled by then. */
@@ -174,7 +175,10 @@ async function timePrint(program, group, press) {
   const nextPage = {};
   if (Number.isFinite(leftAt)) {
     const moments = await program.shell.run(PAGE_MOMENTS).catch(() => null);
-    if (moments && moments.start >= leftAt - 5) {
+    // The next page's document starts before the pressed one hides (its time
+    // origin is the navigation's start): it is the next page's when it began
+    // after the press.
+    if (moments && moments.start >= sampler.startedAt) {
       for (const [step] of NEXT_PAGE_STEPS) if (Number.isFinite(moments[step])) nextPage[step] = sampler.cpuUntil(moments[step]);
     }
   }

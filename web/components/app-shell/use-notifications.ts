@@ -1,6 +1,6 @@
 "use client";
 
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { type QueryClient, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
 
 import { apiFetch } from "@/lib/api/api-client";
@@ -11,19 +11,35 @@ import {
   unreadCountAnswerSchema,
   type AppNotification,
 } from "@/lib/contract/notification-contract";
-import { NOTIFICATION_TIMINGS } from "@/lib/frame/notifications";
+import { NOTIFICATION_TIMINGS, unreadCountOf } from "@/lib/frame/notifications";
 import { queryKeys } from "@/lib/api/query-keys";
 import { carriedPollOptions } from "@/lib/api/page-carry";
 
 const UNREADABLE_ANSWER = "The server's notifications could not be read.";
 
-async function fetchNotifications(): Promise<AppNotification[]> {
+export async function fetchNotifications(): Promise<AppNotification[]> {
   const parsed = notificationListAnswerSchema.safeParse(await apiFetch<unknown>(NOTIFICATION_PATHS.list));
   if (!parsed.success) throw new Error(UNREADABLE_ANSWER);
   return parsed.data;
 }
 
-async function fetchUnreadCount(): Promise<number> {
+/**
+ * The unread count. When the list is being read at the same time (a sync push
+ * marks both answers stale and asks both again, in one pass), the list's
+ * answer gives the count (the toasts set it from there as it comes), so the
+ * server is asked once; the count's own read follows only if the list's fails.
+ */
+export async function fetchUnreadCount(client: QueryClient, orgId: string): Promise<number> {
+  // One pass starts every stale answer's read: let the list's start first.
+  await Promise.resolve();
+  const listKey = queryKeys.notifications(orgId);
+  if (client.isFetching({ queryKey: listKey, exact: true }) > 0) {
+    try {
+      return unreadCountOf(await client.fetchQuery({ queryKey: listKey, queryFn: fetchNotifications }));
+    } catch {
+      // The count is asked on its own below.
+    }
+  }
   const parsed = unreadCountAnswerSchema.safeParse(await apiFetch<unknown>(NOTIFICATION_PATHS.unreadCount));
   if (!parsed.success) throw new Error(UNREADABLE_ANSWER);
   return parsed.data.count;
@@ -38,9 +54,10 @@ const LIST_POLL = carriedPollOptions(NOTIFICATION_TIMINGS.listPollMs);
 /** The unread count of the active organisation, polled every minute; 0 while unknown. A failed poll keeps the last count. */
 export function useUnreadNotificationCount(): number {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
+  const queryClient = useQueryClient();
   const query = useQuery({
     queryKey: queryKeys.notificationsUnread(orgId ?? ""),
-    queryFn: fetchUnreadCount,
+    queryFn: () => fetchUnreadCount(queryClient, orgId ?? ""),
     enabled: Boolean(orgId),
     ...UNREAD_POLL,
     staleTime: NOTIFICATION_TIMINGS.unreadFreshMs,

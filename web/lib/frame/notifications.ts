@@ -158,12 +158,17 @@ export interface ListOutcome {
   unreadCount: number;
 }
 
+/** The unread entries of a list: the count the frame shows once it has the list. */
+export function unreadCountOf(list: readonly AppNotification[]): number {
+  return list.filter((entry) => entry.readAt === null).length;
+}
+
 /**
  * Takes one polled list (newest first). The backlog list records every id;
  * a later list yields the unread entries not shown before.
  */
 export function takeNotificationList(state: DeliveryState, list: readonly AppNotification[]): ListOutcome {
-  const unreadCount = list.filter((entry) => entry.readAt === null).length;
+  const unreadCount = unreadCountOf(list);
   if (!state.primed) {
     const ids = [...state.delivered, ...list.map((entry) => entry.id).reverse()];
     return { state: { delivered: uniqueTail(ids), primed: true }, fresh: [], unreadCount };
