@@ -1,3 +1,4 @@
+import { IDBFactory } from "fake-indexeddb";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import {
@@ -10,9 +11,9 @@ import {
   shopMeta,
   storeNamesOf,
 } from "./local-db-fixtures";
-import { IndexedDbShopStore, type LocalDbRepairReport } from "./local-db-idb";
+import { IndexedDbShopStore, LocalDbRecreatedError, type LocalDbRepairReport } from "./local-db-idb";
 import { outboxSummaryAfterRecovery } from "./local-db-outbox-policy";
-import { LOCAL_STORE_NAMES, type OutboxItem } from "./local-db-types";
+import { LOCAL_DB_NAME, LOCAL_DB_VERSION, LOCAL_STORE_NAMES, type OutboxItem } from "./local-db-types";
 import { currentPageLifeId } from "./page-life";
 
 const THIS_PAGE = currentPageLifeId();
@@ -81,6 +82,117 @@ describe("opening the local database", () => {
     expect(reports).toHaveLength(1);
     expect(sales).toEqual([saleRow(ORG_A, "bill-1").data]);
     expect([meta, pending]).toEqual([null, 0]);
+  });
+});
+
+/** An in-memory IndexedDB that keeps every connection opened to the local database, in order. */
+class WatchedFactory extends IDBFactory {
+  readonly connections: IDBDatabase[] = [];
+
+  override open(name: string, version?: number) {
+    const request = super.open(name, version);
+    if (name === LOCAL_DB_NAME) request.addEventListener("success", () => this.connections.push(request.result as unknown as IDBDatabase));
+    return request;
+  }
+}
+
+/** Another tab's request to the database: whether this page's connection held it up, and its outcome. */
+function otherTab(request: IDBOpenDBRequest | IDBRequest): Promise<{ blocked: boolean; db: IDBDatabase | null }> {
+  return new Promise((resolve, reject) => {
+    let blocked = false;
+    (request as IDBOpenDBRequest).onblocked = () => {
+      blocked = true;
+    };
+    request.onsuccess = () => resolve({ blocked, db: (request.result as IDBDatabase | undefined) ?? null });
+    request.onerror = () => reject(request.error);
+  });
+}
+
+describe("the page's connection", () => {
+  it("is opened once for every read and write of a page life, those made at the same time too", async () => {
+    const factory = new WatchedFactory();
+    const { store } = freshStore(factory);
+
+    await Promise.all([store.getMeta(ORG_A), store.pendingCount(ORG_A), store.writeClock(ORG_A), store.ready()]);
+    await store.setMeta(shopMeta(ORG_A, { billSeq: 1 }));
+    await store.enqueue(outboxItem(ORG_A, "bill-1"));
+    await store.putOne("sales", saleRow(ORG_A, "bill-1"));
+    await store.markOutbox("bill-1", "DONE");
+
+    expect(await store.getAll("sales", ORG_A)).toEqual([saleRow(ORG_A, "bill-1").data]);
+    expect(await store.pendingCount(ORG_A)).toBe(0);
+    expect((await store.writeClock(ORG_A)).revision).toBe(4);
+    expect(factory.connections).toHaveLength(1);
+  });
+
+  // The write in flight when the connection goes is finished on it; the next
+  // operation cannot begin on it and runs on a fresh one.
+  it.each([
+    { closedBy: "the engine, without a word", close: (db: IDBDatabase) => db.close(), billKept: true, otherTabsMeta: false },
+    {
+      closedBy: "another tab deleting and building the database again",
+      close: async (_db: IDBDatabase, factory: WatchedFactory) => {
+        expect((await otherTab(factory.deleteDatabase(LOCAL_DB_NAME))).blocked).toBe(false);
+        await new IndexedDbShopStore({ factory }).setMeta(shopMeta(ORG_B));
+      },
+      billKept: false,
+      otherTabsMeta: true,
+    },
+  ])("closed by $closedBy, is opened again by the next operation", async ({ close, billKept, otherTabsMeta }) => {
+    const factory = new WatchedFactory();
+    const { store } = freshStore(factory);
+    await store.ready();
+    const [first] = factory.connections;
+    if (!first) throw new Error("the store did not open the database");
+
+    const inFlight = store.putOne("sales", saleRow(ORG_A, "bill-1"));
+    await close(first, factory);
+    await inFlight;
+    await store.enqueue(outboxItem(ORG_A, "bill-2"));
+
+    expect(factory.connections.at(-1)).not.toBe(first);
+    expect((await store.pendingOutbox(ORG_A)).map((item) => item.id)).toEqual(["bill-2"]);
+    expect(await store.getById("sales", "bill-1")).toEqual(billKept ? saleRow(ORG_A, "bill-1").data : null);
+    expect(await store.getMeta(ORG_B)).toEqual(otherTabsMeta ? { ...shopMeta(ORG_B), id: ORG_B } : null);
+  });
+
+  it("lets another tab's upgrade through once its write is done, and then fails plainly", async () => {
+    const factory = new WatchedFactory();
+    const { store } = freshStore(factory);
+    await store.ready();
+
+    const inFlight = store.putOne("sales", saleRow(ORG_A, "bill-1"));
+    const upgrade = await otherTab(factory.open(LOCAL_DB_NAME, LOCAL_DB_VERSION + 1));
+    await inFlight;
+
+    expect(upgrade.blocked).toBe(false);
+    const newer = upgrade.db;
+    if (!newer) throw new Error("the upgrade did not open");
+    const kept = await otherTab(newer.transaction("sales").objectStore("sales").get("bill-1"));
+    expect(kept.db).toMatchObject({ id: "bill-1", orgId: ORG_A });
+    newer.close();
+    await expect(store.getMeta(ORG_A)).rejects.toMatchObject({ name: "VersionError" });
+  });
+
+  it.each([
+    { listening: true, first: "rejects as found created again" },
+    { listening: false, first: "goes on with the empty database" },
+  ])("deleted under the live page, the next operation $first and the store works on", async ({ listening }) => {
+    const factory = new WatchedFactory();
+    const { store } = freshStore(factory);
+    await store.putOne("sales", saleRow(ORG_A, "bill-1"));
+    const recreated = vi.fn();
+    if (listening) store.onRecreated(recreated);
+
+    expect((await otherTab(factory.deleteDatabase(LOCAL_DB_NAME))).blocked).toBe(false);
+
+    const first = store.getAll("sales", ORG_A);
+    if (listening) await expect(first).rejects.toBeInstanceOf(LocalDbRecreatedError);
+    else expect(await first).toEqual([]);
+    expect(recreated).toHaveBeenCalledTimes(listening ? 1 : 0);
+    await store.putOne("sales", saleRow(ORG_A, "bill-2"));
+    expect(await store.getAll("sales", ORG_A)).toEqual([saleRow(ORG_A, "bill-2").data]);
+    expect(recreated).toHaveBeenCalledTimes(listening ? 1 : 0);
   });
 });
 

@@ -1,7 +1,13 @@
-// The local shop store on the page's IndexedDB. Every operation opens the
-// database, checks that all fourteen stores exist (rebuilding the database
-// when one is missing), runs in one transaction and closes the connection, so
-// a database deleted or upgraded by another tab is picked up by the next call.
+// The local shop store on the page's IndexedDB. The page opens the database
+// once, on its first operation, checks that all fourteen stores exist
+// (rebuilding the database when one is missing) and keeps that connection for
+// every transaction of its life: each open is a round trip to the browser's
+// database process, and a page life makes several reads and writes at its
+// start. Another tab (or the page itself) deleting or upgrading the database
+// closes the connection, and the next operation opens it again, which is
+// where a database deleted and created again is found; an operation whose
+// transaction cannot begin because the connection was closed under it runs
+// once more on a fresh one.
 //
 // Every write also advances the organisation's write clock (a revision counter
 // kept in the meta store under a key no organisation id can take) in the same
@@ -611,6 +617,11 @@ function requestResult<T>(request: IDBRequest<T>): Promise<T> {
   });
 }
 
+/** What `IDBDatabase.transaction` throws when its connection is closed or closing. */
+function isClosedConnectionError(error: unknown): boolean {
+  return typeof error === "object" && error !== null && (error as { name?: unknown }).name === "InvalidStateError";
+}
+
 function transactionDone(transaction: IDBTransaction): Promise<void> {
   return new Promise((resolve, reject) => {
     transaction.oncomplete = () => resolve();
@@ -802,6 +813,12 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private readonly repairListeners = new Set<(report: LocalDbRepairReport) => void>();
   private readonly recreationListeners = new Set<() => void>();
   private openedBefore = false;
+  /** The page's one connection, opening or open, shared by every transaction; null until the next open. */
+  private connection: Promise<IDBDatabase> | null = null;
+  /** The connection `connection` holds once it is open, so that its close can let it go. */
+  private connected: IDBDatabase | null = null;
+  /** The IndexedDB `connection` was opened on. */
+  private connectedFactory: IDBFactory | null = null;
 
   constructor(options: IndexedDbShopStoreOptions = {}) {
     this.factoryOverride = options.factory;
@@ -830,8 +847,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   }
 
   async ready(): Promise<void> {
-    const db = await this.open();
-    db.close();
+    await this.connect();
   }
 
   async getMeta(orgId: string): Promise<ShopMeta | null> {
@@ -1709,27 +1725,73 @@ export class IndexedDbShopStore implements ShopLocalDb {
     mode: IDBTransactionMode,
     work: (tx: IDBTransaction) => Promise<T>,
   ): Promise<T> {
-    const db = await this.open();
+    const tx = await this.beginTransaction([...new Set(stores)], mode);
+    const done = transactionDone(tx);
+    let result: T;
     try {
-      const tx = db.transaction([...new Set(stores)], mode);
-      const done = transactionDone(tx);
-      let result: T;
+      result = await work(tx);
+    } catch (error) {
       try {
-        result = await work(tx);
-      } catch (error) {
-        try {
-          tx.abort();
-        } catch {
-          // Already finished or aborted by the failed request itself.
-        }
-        await done.catch(() => undefined);
-        throw error;
+        tx.abort();
+      } catch {
+        // Already finished or aborted by the failed request itself.
       }
-      await done;
-      return result;
-    } finally {
-      db.close();
+      await done.catch(() => undefined);
+      throw error;
     }
+    await done;
+    return result;
+  }
+
+  /**
+   * A transaction on the page's connection. A connection closed under the
+   * page without a word (the engine may close one it no longer serves) lets
+   * no transaction begin, and nothing has run yet: the connection is let go
+   * and the transaction begun once more on a fresh one.
+   */
+  private async beginTransaction(stores: LocalStoreName[], mode: IDBTransactionMode): Promise<IDBTransaction> {
+    const db = await this.connect();
+    try {
+      return db.transaction(stores, mode);
+    } catch (error) {
+      if (!isClosedConnectionError(error)) throw error;
+      this.letGo(db);
+    }
+    return (await this.connect()).transaction(stores, mode);
+  }
+
+  /**
+   * The page's connection, opened by the first caller while the others wait
+   * for the same open. A page whose IndexedDB was replaced (the default is
+   * looked up on every call) gets a connection to the one it has now.
+   */
+  private connect(): Promise<IDBDatabase> {
+    const factory = this.factory();
+    if (this.connection && this.connectedFactory === factory) return this.connection;
+    if (this.connected) {
+      this.connected.close();
+      this.connected = null;
+    }
+    this.connectedFactory = factory;
+    const opening = this.open(factory).then(
+      (db) => {
+        if (this.connection === opening) this.connected = db;
+        return db;
+      },
+      (error: unknown) => {
+        if (this.connection === opening) this.connection = null;
+        throw error;
+      },
+    );
+    this.connection = opening;
+    return opening;
+  }
+
+  /** Forgets a connection that closed, so the next operation opens the database again. */
+  private letGo(db: IDBDatabase): void {
+    if (this.connected !== db) return;
+    this.connected = null;
+    this.connection = null;
   }
 
   private factory(): IDBFactory {
@@ -1739,8 +1801,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
   }
 
   /** Opens the database with all fourteen stores, rebuilding it when one is missing. */
-  private async open(): Promise<IDBDatabase> {
-    const factory = this.factory();
+  private async open(factory: IDBFactory): Promise<IDBDatabase> {
     if (this.repairInProgress) await this.repairInProgress.catch(() => undefined);
     let created = false;
     const db = await this.openConnection(factory, () => {
@@ -1919,8 +1980,16 @@ export class IndexedDbShopStore implements ShopLocalDb {
       request.onsuccess = () => {
         const db = request.result;
         // Another tab (or our own repair) deleting or upgrading the database
-        // must not wait on a connection this operation no longer needs.
-        db.onversionchange = () => db.close();
+        // must not wait on this page's connection: it closes once its
+        // transactions are done, and the next operation opens the database
+        // again (and so finds it created again, or of a newer version).
+        db.onversionchange = () => {
+          db.close();
+          this.letGo(db);
+        };
+        // Closed by the engine (the database deleted under the page, or the
+        // storage process gone): the next operation opens it again.
+        db.onclose = () => this.letGo(db);
         markPageStep("store-opened");
         resolve(db);
       };
