@@ -19,7 +19,6 @@
 //
 // The stub server (stub-server/dist, `node stub-server/scripts/build-if-stale.mjs`)
 // is started on the port the export was built for (web/out/server-origin.txt).
-import { readFileSync } from "node:fs";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
@@ -33,12 +32,13 @@ import {
   addTo,
   option,
   profileSamples,
+  profiledExport,
   sourceMapFrameNamer,
   startStubServer,
 } from "./profile-support.mjs";
 
 // Another build's export (e.g. of the main branch, built the same way) may be profiled with --export DIR.
-const exportDir = path.resolve(option("export", path.join(webRoot, "out")));
+const { exportDir, exportOrigin, port: PORT } = profiledExport();
 const FLAGS = new Set(["--renders"]);
 const positional = process.argv
   .slice(2)
@@ -52,8 +52,6 @@ const TOP = Number(option("top", "25"));
 const PAGES = positional.length
   ? positional
   : ["/dashboard/", "/shop/b/_/invoices/new/?mode=full", "/shop/b/_/invoices/", "/shop/b/_/inventory/", "/shop/b/_/reports/"];
-const exportOrigin = readFileSync(path.join(exportDir, "server-origin.txt"), "utf8").trim();
-const PORT = option("port", new URL(exportOrigin).port);
 
 
 // In every document: a mark at its start, at its load event and when the

@@ -1,8 +1,9 @@
 // What the profiling scripts (page-start-profile.mjs, save-print-profile.mjs)
-// share: the stub server started on the export's port, the trace categories
-// that give the renderer's samples and the page's marks, the samples of a
-// trace cut to a stretch of time, and call frames named through the export's
-// source maps (build it with VANTREL_WEB_SOURCE_MAPS=1).
+// share: the export profiled and the origin it was built for, the stub server
+// started on its port, the trace categories that give the renderer's samples
+// and the page's marks, the samples of a trace cut to a stretch of time, and
+// call frames named through the export's source maps (build it with
+// VANTREL_WEB_SOURCE_MAPS=1).
 import { spawn } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -18,6 +19,17 @@ export const REPO_ROOT = path.resolve(WEB_ROOT, "..");
 export function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`);
   return at < 0 ? fallback : process.argv[at + 1];
+}
+
+/**
+ * The web export profiled (`--export DIR`, another build's export built the
+ * same way; else this tree's), the origin it was built for, and the port the
+ * stub server listens on (`--port`, else that origin's).
+ */
+export function profiledExport() {
+  const dir = path.resolve(option("export", path.join(WEB_ROOT, "out")));
+  const origin = readFileSync(path.join(dir, "server-origin.txt"), "utf8").trim();
+  return { exportDir: dir, exportOrigin: origin, port: option("port", new URL(origin).port) };
 }
 
 export const OWNER = { email: "owner@testtraders.test", password: "stub-password-1" };

@@ -13,7 +13,6 @@
 //
 // The stub server (stub-server/dist) is started on the port the export was
 // built for (web/out/server-origin.txt) unless --port says otherwise.
-import { readFileSync } from "node:fs";
 import path from "node:path";
 
 import { chromium } from "playwright-core";
@@ -27,17 +26,16 @@ import {
   addTo,
   option,
   profileSamples,
+  profiledExport,
   sourceMapFrameNamer,
   startStubServer,
 } from "./profile-support.mjs";
 
-const exportDir = path.resolve(option("export", path.join(webRoot, "out")));
+const { exportDir, exportOrigin, port: PORT } = profiledExport();
 const SLOWDOWN = Number(option("slowdown", "4"));
 const ROUNDS = Number(option("rounds", "3"));
 const TOP = Number(option("top", "20"));
 const TAIL_MS = Number(option("tail", "5000"));
-const exportOrigin = readFileSync(path.join(exportDir, "server-origin.txt"), "utf8").trim();
-const PORT = option("port", new URL(exportOrigin).port);
 const stubOrigin = `http://127.0.0.1:${PORT}`;
 
 
