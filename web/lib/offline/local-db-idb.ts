@@ -761,6 +761,17 @@ function withoutSyncStart(item: OutboxItem): OutboxItem {
 const SENDABLE_STATUSES: readonly OutboxStatus[] = ["PENDING", "ERROR", "SYNCING"];
 const OPEN_STATUSES: readonly OutboxStatus[] = ["PENDING", "ERROR", "SYNCING", "DEAD", "DISMISSED"];
 
+/** The organisation's outbox items in the given states, through the status index: DONE items are never read. */
+async function outboxIn(tx: IDBTransaction, orgId: string, statuses: readonly OutboxStatus[]): Promise<OutboxItem[]> {
+  const index = tx.objectStore("outbox").index("status");
+  const found = await Promise.all(statuses.map((status) => requestResult(index.getAll([orgId, status]))));
+  return found.flat() as OutboxItem[];
+}
+
+function openOutboxIn(tx: IDBTransaction, orgId: string): Promise<OutboxItem[]> {
+  return outboxIn(tx, orgId, OPEN_STATUSES);
+}
+
 const ROW_STORE_SET: ReadonlySet<string> = new Set(ROW_STORES);
 
 /** The rows the first request of a paged index read takes at most, and any request. */
@@ -1486,16 +1497,27 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   async commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult> {
     const stores = new Set<LocalStoreName>(["meta", ...plan.writes, ...plan.reads.map((read) => read.store)]);
+    if (plan.readsFromOutbox) stores.add("outbox");
     return this.write([...stores], async (tx) => {
       const found = new Map<string, unknown>();
-      await Promise.all(
-        plan.reads.map(async (read) => {
-          const row: unknown = await requestResult(tx.objectStore(read.store).get(read.id));
-          found.set(readKey(read.store, read.id), row === undefined ? null : rowPayload(row));
-        }),
-      );
+      const readAll = (reads: ReadonlyArray<{ store: LocalStoreName; id: string }>) =>
+        Promise.all(
+          reads.map(async (read) => {
+            const row: unknown = await requestResult(tx.objectStore(read.store).get(read.id));
+            found.set(readKey(read.store, read.id), row === undefined ? null : rowPayload(row));
+          }),
+        );
+      let openOutbox: readonly OutboxItem[] = [];
+      if (plan.readsFromOutbox) {
+        const [, open] = await Promise.all([readAll(plan.reads), openOutboxIn(tx, orgId)]);
+        openOutbox = open;
+        await readAll(plan.readsFromOutbox(open));
+      } else {
+        await readAll(plan.reads);
+      }
       const outcome = plan.decide({
         get: <TData>(store: LocalStoreName, id: string) => (found.get(readKey(store, id)) ?? null) as TData | null,
+        openOutbox: () => openOutbox,
       });
       const changed: ChangedRecord[] = [];
       if (outcome.meta) {
@@ -1636,13 +1658,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
 
   /** The organisation's outbox items in the given states, through the status index: DONE items are never read. */
   private async outboxOf(orgId: string, statuses: readonly OutboxStatus[]): Promise<OutboxItem[]> {
-    return this.read(["outbox"], async (tx) => {
-      const index = tx.objectStore("outbox").index("status");
-      const found = await Promise.all(
-        statuses.map((status) => requestResult(index.getAll([orgId, status]))),
-      );
-      return found.flat() as OutboxItem[];
-    });
+    return this.read(["outbox"], async (tx) => outboxIn(tx, orgId, statuses));
   }
 
   private async updateOutboxItem(id: string, change: (item: OutboxItem) => OutboxItem): Promise<void> {

@@ -259,6 +259,8 @@ export interface LocalDbErrorDetail {
 export interface LocalWriteReads {
   /** The row's data (meta and outbox: the record itself), or null when missing. */
   get<TData = unknown>(store: LocalStoreName, id: string): TData | null;
+  /** The organisation's open outbox items (not yet done), when the plan asked for them; else none. */
+  openOutbox(): readonly OutboxItem[];
 }
 
 /** What a `commitWrite` decision stores, all or nothing, and answers. */
@@ -280,6 +282,14 @@ export interface LocalWriteOutcome<TResult> {
  */
 export interface LocalWritePlan<TResult> {
   reads: ReadonlyArray<{ store: LocalStoreName; id: string }>;
+  /**
+   * Reads the organisation's open outbox items in the same transaction, and
+   * the rows they name besides `reads` (in stores the plan reads or writes).
+   * A write that must respect what is
+   * still unsent sees every item queued before it, and none can be queued
+   * between that read and its own write.
+   */
+  readsFromOutbox?: (open: readonly OutboxItem[]) => ReadonlyArray<{ store: LocalStoreName; id: string }>;
   writes: readonly LocalStoreName[];
   decide(found: LocalWriteReads): LocalWriteOutcome<TResult>;
 }

@@ -1074,6 +1074,53 @@ describe("stock after a crash", () => {
     await engine.pullFullCatalog(ORG);
     expect((await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity).toBe(40);
   });
+
+  it("keeps the stock of a bill stored at any moment while a pull writes its page", async () => {
+    // A bill stores its outbox item and its stock in one transaction, as the
+    // counter's does; it lands at each step of the pull's work in turn, from
+    // the moment the pull's answer is in.
+    const billNow = (id: string) =>
+      db.commitWrite(ORG, {
+        reads: [{ store: "inventory", id: BRAKE_PADS }],
+        writes: ["inventory", "outbox"],
+        decide: (found) => {
+          const item = found.get<JsonObject>("inventory", BRAKE_PADS) ?? {};
+          const payload = { clientId: id, items: [{ inventoryItemId: BRAKE_PADS, qty: 4 }] };
+          return {
+            rows: [{ store: "inventory", row: { id: BRAKE_PADS, orgId: ORG, data: { ...item, quantity: Number(item.quantity) - 4 } } }],
+            outbox: [outboxItem(id, { kind: "sale.create", payload })],
+            result: undefined,
+          };
+        },
+      });
+    const pageFetch = globalThis.fetch;
+    let answered: () => void = () => undefined;
+    vi.stubGlobal("fetch", async (input: RequestInfo | URL, init?: RequestInit) => {
+      const response = await pageFetch(input, init);
+      if (!String(input).includes("/sync/pull")) return response;
+      const whole = new Response(await response.text(), response);
+      answered();
+      return whole;
+    });
+    const turns = async (count: number) => {
+      for (let turn = 0; turn < count; turn += 1) await new Promise((next) => setImmediate(next));
+    };
+
+    await engine.pullFullCatalog(ORG);
+    const seen: Array<[number, unknown]> = [];
+    for (let turn = 0; turn <= 15; turn += 1) {
+      const pullAnswered = new Promise<void>((resolve) => (answered = resolve));
+      const pulling = engine.pullFullCatalog(ORG);
+      await pullAnswered;
+      await turns(turn);
+      await billNow(`sale-at-${turn}`);
+      await pulling;
+      seen.push([turn, (await db.getById<JsonObject>("inventory", BRAKE_PADS))?.quantity]);
+      await db.markOutbox(`sale-at-${turn}`, "DEAD");
+      await engine.pullFullCatalog(ORG);
+    }
+    expect(seen.filter(([, quantity]) => quantity !== 36)).toEqual([]);
+  }, BULK_PULL_TIMEOUT_MS);
 });
 
 describe("deletions from the server", () => {

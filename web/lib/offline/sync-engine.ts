@@ -308,29 +308,39 @@ async function storedRowsById(orgId: string, store: RowStoreName, ids: readonly 
 }
 
 /**
- * Pulled inventory rows, with the local quantity kept for every item that
- * unsent work on this device moves (outbox items PENDING, SYNCING or ERROR).
- * The server's stock does not count those changes yet; taking it would show
- * stock as if the device's own bills had never happened, until the next pull
- * after their push. A SYNCING item counts too: its push may have died with an
- * earlier page, or its answer may still be on the way.
+ * Stores pulled inventory rows, keeping the local quantity of every item
+ * that unsent work on this device moves (outbox items PENDING, SYNCING or
+ * ERROR). The server's stock does not count those changes yet; taking it
+ * would show stock as if the device's own bills had never happened, until
+ * the next pull after their push. A SYNCING item counts too: its push may
+ * have died with an earlier page, or its answer may still be on the way.
+ *
+ * The outbox is read, the held rows read and the page written in one
+ * transaction. A bill stores its outbox item and its stock in one too, so it
+ * lands either before (and its stock is held) or after (and it moves the
+ * pulled stock): never between, where the page would overwrite its stock.
  */
-async function withLocalStockHeld(orgId: string, rows: LocalRow[]): Promise<LocalRow[]> {
-  const db = getLocalDb();
-  const unsent = (await db.listOutbox(orgId)).filter((item) => UNSENT_STATUSES.has(item.status));
-  const held = new Set(unsent.flatMap((item) => outboxItemInventoryIds(item)));
-  if (held.size === 0) return rows;
-  const local = await storedRowsById(
-    orgId,
-    "inventory",
-    rows.filter((row) => held.has(row.id)).map((row) => row.id),
-  );
-  return rows.map((row) => {
-    const stored = local.get(row.id);
-    if (!stored || !isJsonObject(row.data)) return row;
-    const kept: JsonObject = { ...row.data, quantity: stored.quantity, stockVersion: stored.stockVersion };
-    if (stored._localStockMoves !== undefined) kept._localStockMoves = stored._localStockMoves;
-    return { ...row, data: kept };
+async function putPulledInventory(orgId: string, rows: readonly LocalRow[]): Promise<void> {
+  const heldIds = (open: readonly OutboxItem[]): Set<string> =>
+    new Set(open.filter((item) => UNSENT_STATUSES.has(item.status)).flatMap((item) => outboxItemInventoryIds(item)));
+  await getLocalDb().commitWrite(orgId, {
+    reads: [],
+    readsFromOutbox: (open) => {
+      const held = heldIds(open);
+      return rows.filter((row) => held.has(row.id)).map((row) => ({ store: "inventory" as const, id: row.id }));
+    },
+    writes: ["inventory"],
+    decide: (found) => {
+      const held = heldIds(found.openOutbox());
+      const written = rows.map((row) => {
+        const stored = held.has(row.id) ? found.get<unknown>("inventory", row.id) : null;
+        if (!isJsonObject(stored) || !isJsonObject(row.data)) return { store: "inventory" as const, row };
+        const kept: JsonObject = { ...row.data, quantity: stored.quantity, stockVersion: stored.stockVersion };
+        if (stored._localStockMoves !== undefined) kept._localStockMoves = stored._localStockMoves;
+        return { store: "inventory" as const, row: { ...row, data: kept } };
+      });
+      return { rows: written, result: undefined };
+    },
   });
 }
 
@@ -455,7 +465,7 @@ async function applyPulledPage(pull: PagedPull, page: SyncPullResult, progress: 
   const { orgId } = pull;
   const db = getLocalDb();
   await removeDeletedRows(orgId, page);
-  if (page.inventory.length > 0) await db.putAll("inventory", await withLocalStockHeld(orgId, rowsOf(orgId, page.inventory)));
+  if (page.inventory.length > 0) await putPulledInventory(orgId, rowsOf(orgId, page.inventory));
   if (first) await metaUpdate(orgId, page.windowDays, (meta) => withPulledSettings(meta, page));
   await putPulledRecords(orgId, page);
   if (!first || pull.keepsProgress) {
@@ -1000,7 +1010,7 @@ async function runOnce(orgId: string, options: RunSyncOptions): Promise<void> {
     // The server's stock now counts the bills, returns and counts just
     // pushed: bring it here at once rather than at the next pull-only run
     // (the wholesale pull below does not carry the shop's stock). Items
-    // still unsent keep their local stock (see withLocalStockHeld).
+    // still unsent keep their local stock (see putPulledInventory).
     if (pushed.movedStock) {
       const affectedIds = pushed.affected?.inventoryIds ?? [];
       await pullDelta(orgId, { affected: { ...pushed.affected, inventoryIds: [...new Set([...affectedIds, ...pushed.stockMovedIds])] } });
