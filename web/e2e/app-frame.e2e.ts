@@ -3,7 +3,8 @@
 // the organisation reach the top bar's badge and, across a full page load of
 // the desktop shell, the toasts; the frame draws the parts of the window's
 // width as the window changes, and a collapsed sidebar names what is pointed
-// at; the sync chip's icon turns only while a run is under way.
+// at; the outline shown before the first render pulses only once it has
+// stood a second, and the sync chip's icon turns only while a run is under way.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
@@ -189,6 +190,25 @@ describe("notifications in the frame", () => {
     await page.getByTestId("notification-row").first().waitFor();
     await page.waitForTimeout(SETTLE_MS);
     expect(await page.getByTestId("notification-toasts").count()).toBe(0);
+  });
+});
+
+describe("the frame's outline", () => {
+  // Painted in software, each step of a pulse repaints the bounds of every
+  // placeholder, most of the window, on the page's own thread: the outline a
+  // page change shows until its first render stays still unless it stands.
+  it("pulses only once it has stood a second", async () => {
+    chrome.context = await newShellContext(chrome.browser, { userAgent: SHELL_USER_AGENT });
+    const page = await chrome.context.newPage();
+    // With the page's scripts held back, the outline drawn in the page stays.
+    await page.route("**/_next/static/**", (route) => (route.request().resourceType() === "script" ? route.abort() : route.fallback()));
+    await page.goto(`${origin}/dashboard/`);
+    const placeholders = page.locator('[aria-busy="true"] [aria-hidden="true"]');
+    expect(await placeholders.count()).toBeGreaterThan(4);
+    const motions = await placeholders.evaluateAll((elements) => [
+      ...new Set(elements.map((element) => `${getComputedStyle(element).animationName} after ${getComputedStyle(element).animationDelay}`)),
+    ]);
+    expect(motions).toEqual(["pulse after 1s"]);
   });
 });
 
