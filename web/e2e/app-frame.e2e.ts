@@ -3,12 +3,14 @@
 // the organisation reach the top bar's badge and, across a full page load of
 // the desktop shell, the toasts; the frame draws the parts of the window's
 // width as the window changes, and a collapsed sidebar names what is pointed
-// at; the outline shown before the first render pulses only once it has
+// at; a request cut off by a page change leaves the next page trusting the
+// server; the outline shown before the first render pulses only once it has
 // stood a second, and the sync chip's icon turns only while a run is under way.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
 import { newShellContext, postToStub, SHELL_USER_AGENT, signedInShellPage, useBrowser } from "./browser";
+import { PAGE_CARRY_KEYS } from "@/lib/api/page-carry";
 import { NOTIFICATION_TIMINGS } from "@/lib/frame/notifications";
 
 const origin = inject("stubOrigin");
@@ -190,6 +192,30 @@ describe("notifications in the frame", () => {
     await page.getByTestId("notification-row").first().waitFor();
     await page.waitForTimeout(SETTLE_MS);
     expect(await page.getByTestId("notification-toasts").count()).toBe(0);
+  });
+});
+
+describe("a page change while a request is under way", () => {
+  it("leaves the next page trusting the server and the answers carried to it", async () => {
+    const page = await signedInPage();
+    const chip = page.getByTestId("sync-status-chip");
+    await expect.poll(() => chip.textContent(), { timeout: 30_000 }).toContain("Synced");
+    // What the next page finds carried at its start, before any request of its own.
+    await chrome.context!.addInitScript((key) => {
+      (window as unknown as { carriedAtStart: string | null }).carriedAtStart = sessionStorage.getItem(key);
+    }, PAGE_CARRY_KEYS.window);
+    // The server holds its answers: the sync run the chip starts is cut off by the page change.
+    await postToStub(origin, "/__test/faults", { path: "/api/v1/*", delayMs: 8_000, times: 50 });
+    try {
+      await chip.click();
+      await expect.poll(() => chip.textContent()).toContain("Syncing");
+      await page.getByRole("link", { name: "Inventory" }).first().click();
+      await page.waitForURL((url) => url.pathname.includes("/inventory"));
+      const carried = await page.evaluate(() => (window as unknown as { carriedAtStart: string | null }).carriedAtStart);
+      expect(JSON.parse(carried ?? "{}")).toMatchObject({ serverReachable: true });
+    } finally {
+      await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+    }
   });
 });
 

@@ -383,7 +383,7 @@ describe("reachability", () => {
     vi.resetModules();
     const fresh = await import("./api-client");
 
-    expect(added.mock.calls).toEqual([["online", fresh.noteCloudReachable]]);
+    expect(added.mock.calls.filter(([type]) => type === "online")).toEqual([["online", fresh.noteCloudReachable]]);
     expect(() => pageEvents.dispatchEvent(new Event("online"))).not.toThrow();
   });
 
@@ -401,6 +401,17 @@ describe("reachability", () => {
     await stub.fault({ path: "/api/v1/health", status: 503, times: 1 });
     await rejectionOf(client.apiFetchEnvelope("/api/v1/health"));
     expect(heard.at(-1)).toBe(false);
+  });
+
+  it("says nothing of the server for a request cut off while the page is going", async () => {
+    const heard: boolean[] = [];
+    (await import("./api-handoffs")).registerApiHandoffs({ noteServerReachable: (reachable) => heard.push(reachable) });
+    (await import("../shell/page-leaving")).notePageLeaving();
+    await stub.fault({ path: "/api/*", drop: true, times: 3 });
+    await rejectionOf(client.apiFetch("/api/v1/shop/expenses", { method: "POST", body: "{}" }));
+    await rejectionOf(client.apiFetchEnvelope("/api/v1/health"));
+    expect(heard).toEqual([]);
+    expect((await import("./page-carry")).carriedServerReachable()).toBe(true);
   });
 
   it("hears the raw entry points too, so no page keeps saying all is well after a request failed", async () => {

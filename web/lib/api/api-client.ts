@@ -39,6 +39,7 @@ import {
   type ApiEnvelope,
 } from "../contract/server-contract";
 import { browserIsOnline } from "../shell/browser-online";
+import { pageIsLeaving } from "../shell/page-leaving";
 import {
   CARRY_EVERYTHING,
   carryServerReachable,
@@ -126,8 +127,13 @@ export function setActiveBranchCode(code: string | null): void {
 // ---------------------------------------------------------------------------
 // Extension points
 
-/** Called after a request got no answer (or a read a server error): the frame says offline from then on. */
+/**
+ * Called after a request got no answer (or a read a server error): the frame
+ * says offline from then on. Not while the page is going: its requests are
+ * cut off with it.
+ */
 export function noteCloudUnreachable(): void {
+  if (pageIsLeaving()) return;
   carryServerReachable(false);
   noteServerReachable(false);
 }

@@ -360,6 +360,20 @@ describe("page moves", () => {
     await expect(bridge.navigateBundledPath("/dashboard")).resolves.toBeUndefined();
   });
 
+  it("counts the page as going once it asks to move, until the shell refuses or the move does not happen", async () => {
+    vi.useFakeTimers();
+    const leaving = await import("./page-leaving");
+    inShell();
+    await bridge.navigateBundledPath("/dashboard");
+    expect(leaving.pageIsLeaving()).toBe(true);
+    vi.advanceTimersByTime(leaving.PAGE_LEAVE_LIMIT_MS);
+    expect(leaving.pageIsLeaving()).toBe(false);
+    vi.unstubAllGlobals();
+    inShell({ shellInvoke: async () => Promise.reject("Main window not found") });
+    await bridge.navigateBundledPath("/dashboard");
+    expect(leaving.pageIsLeaving()).toBe(false);
+  });
+
   it("navigateBundledShellRoute moves in the shell and leaves browsers to the router", async () => {
     const calls: string[] = [];
     inShell({

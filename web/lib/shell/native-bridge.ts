@@ -12,6 +12,7 @@
 // install theirs later, and a cached answer would outlive them.
 import { EMBEDDED_PAGE_HOST, EMBEDDED_PAGE_SCHEME, SHELL_BRIDGE_GLOBALS } from "./shell-constants";
 import { STATIC_SEGMENT } from "./static-params";
+import { notePageLeaving, notePageStaying } from "./page-leaving";
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -600,10 +601,12 @@ export async function navigateBundledPath(path: string, query = "", hash = ""): 
   const route = toStaticExportRoute(path, asQuery(query));
   const stripped = route.pathname.replace(/^\/+|\/+$/g, "");
   const page = stripped === "" ? "index.html" : `${stripped}/index.html`;
+  notePageLeaving();
   try {
     await shellInvoke("navigate_bundled_path", { path: `${page}${route.search}${hash}` });
   } catch {
     // The page that asked is usually gone by now; a refused move leaves it standing.
+    notePageStaying();
   }
 }
 
