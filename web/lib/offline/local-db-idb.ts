@@ -768,10 +768,6 @@ async function outboxIn(tx: IDBTransaction, orgId: string, statuses: readonly Ou
   return found.flat() as OutboxItem[];
 }
 
-function openOutboxIn(tx: IDBTransaction, orgId: string): Promise<OutboxItem[]> {
-  return outboxIn(tx, orgId, OPEN_STATUSES);
-}
-
 const ROW_STORE_SET: ReadonlySet<string> = new Set(ROW_STORES);
 
 /** The rows the first request of a paged index read takes at most, and any request. */
@@ -1509,7 +1505,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
         );
       let openOutbox: readonly OutboxItem[] = [];
       if (plan.readsFromOutbox) {
-        const [, open] = await Promise.all([readAll(plan.reads), openOutboxIn(tx, orgId)]);
+        const [, open] = await Promise.all([readAll(plan.reads), outboxIn(tx, orgId, OPEN_STATUSES)]);
         openOutbox = open;
         await readAll(plan.readsFromOutbox(open));
       } else {
@@ -1656,7 +1652,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     return missing;
   }
 
-  /** The organisation's outbox items in the given states, through the status index: DONE items are never read. */
+  /** The organisation's outbox items in the given states, in a transaction of their own. */
   private async outboxOf(orgId: string, statuses: readonly OutboxStatus[]): Promise<OutboxItem[]> {
     return this.read(["outbox"], async (tx) => outboxIn(tx, orgId, statuses));
   }
