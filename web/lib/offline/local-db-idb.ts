@@ -1503,17 +1503,15 @@ export class IndexedDbShopStore implements ShopLocalDb {
             found.set(readKey(read.store, read.id), row === undefined ? null : rowPayload(row));
           }),
         );
-      let openOutbox: readonly OutboxItem[] = [];
-      if (plan.readsFromOutbox) {
+      const readsFromOutbox = plan.readsFromOutbox;
+      if (readsFromOutbox) {
         const [, open] = await Promise.all([readAll(plan.reads), outboxIn(tx, orgId, OPEN_STATUSES)]);
-        openOutbox = open;
-        await readAll(plan.readsFromOutbox(open));
+        await readAll(readsFromOutbox(open));
       } else {
         await readAll(plan.reads);
       }
       const outcome = plan.decide({
         get: <TData>(store: LocalStoreName, id: string) => (found.get(readKey(store, id)) ?? null) as TData | null,
-        openOutbox: () => openOutbox,
       });
       const changed: ChangedRecord[] = [];
       if (outcome.meta) {

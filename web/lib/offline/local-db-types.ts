@@ -259,8 +259,6 @@ export interface LocalDbErrorDetail {
 export interface LocalWriteReads {
   /** The row's data (meta and outbox: the record itself), or null when missing. */
   get<TData = unknown>(store: LocalStoreName, id: string): TData | null;
-  /** The organisation's open outbox items (not yet done), when the plan asked for them; else none. */
-  openOutbox(): readonly OutboxItem[];
 }
 
 /** What a `commitWrite` decision stores, all or nothing, and answers. */

@@ -321,19 +321,18 @@ async function storedRowsById(orgId: string, store: RowStoreName, ids: readonly 
  * pulled stock): never between, where the page would overwrite its stock.
  */
 async function putPulledInventory(orgId: string, rows: readonly LocalRow[]): Promise<void> {
-  const heldIds = (open: readonly OutboxItem[]): Set<string> =>
-    new Set(open.filter((item) => UNSENT_STATUSES.has(item.status)).flatMap((item) => outboxItemInventoryIds(item)));
   await getLocalDb().commitWrite(orgId, {
     reads: [],
+    // Only the held items' rows are read: the rest are found as null and
+    // stored as pulled.
     readsFromOutbox: (open) => {
-      const held = heldIds(open);
+      const held = new Set(open.filter((item) => UNSENT_STATUSES.has(item.status)).flatMap((item) => outboxItemInventoryIds(item)));
       return rows.filter((row) => held.has(row.id)).map((row) => ({ store: "inventory" as const, id: row.id }));
     },
     writes: ["inventory"],
     decide: (found) => {
-      const held = heldIds(found.openOutbox());
       const written = rows.map((row) => {
-        const stored = held.has(row.id) ? found.get<unknown>("inventory", row.id) : null;
+        const stored = found.get<unknown>("inventory", row.id);
         if (!isJsonObject(stored) || !isJsonObject(row.data)) return { store: "inventory" as const, row };
         const kept: JsonObject = { ...row.data, quantity: stored.quantity, stockVersion: stored.stockVersion };
         if (stored._localStockMoves !== undefined) kept._localStockMoves = stored._localStockMoves;
