@@ -271,6 +271,28 @@ describe("selling a membership offline", () => {
     });
   });
 
+  it("decides two sales made at once on the customer as each bill finds it", async () => {
+    // Both sales read the customer before either bill is written.
+    const enrolments = await Promise.allSettled(
+      ["mem-a", "mem-b"].map((clientId) => sellMembershipOffline(SHOP_ORG, { customerId: "cust-asha", action: "enroll", feeRupees: 499, clientId })),
+    );
+    expect(enrolments.map((settled) => settled.status).sort()).toEqual(["fulfilled", "rejected"]);
+    expect(enrolments.find((settled) => settled.status === "rejected")).toMatchObject({ reason: new Error(ENGAGEMENT_TEXTS.alreadyMember) });
+    const [sold] = enrolments.flatMap((settled) => (settled.status === "fulfilled" ? [settled.value] : []));
+    expect((await getLocalDb().getAll<JsonObject>("sales", SHOP_ORG)).map((sale) => sale.id)).toEqual([sold?.sale.id]);
+    expect(await getLocalDb().getAll("outbox", SHOP_ORG)).toHaveLength(1);
+    const enrolled = resolveLocalCustomerEngagement(await storedRow("customers", "cust-asha"), MEMBERSHIP_SETTINGS).membership;
+    expect(enrolled.membershipNumber).toBe(sold?.membershipNumber);
+
+    // Two renewals at once: each extends what the other left.
+    const renewals = await Promise.all(
+      ["ren-a", "ren-b"].map((clientId) => sellMembershipOffline(SHOP_ORG, { customerId: "cust-asha", action: "renew", feeRupees: 299, clientId })),
+    );
+    const renewed = resolveLocalCustomerEngagement(await storedRow("customers", "cust-asha"), MEMBERSHIP_SETTINGS).membership;
+    expect(Date.parse(renewed.expiresAt ?? "") - Date.parse(enrolled.expiresAt ?? "")).toBe(2 * 365 * DAY_MS);
+    expect(renewals.map((renewal) => renewal.membership.id)).toEqual([enrolled.membershipId, enrolled.membershipId]);
+  });
+
   it("asked twice with one client id sells one membership", async () => {
     const input = { customerId: "cust-asha", action: "enroll", feeRupees: 499, clientId: "mem-sale-1" };
     const first = await sellMembershipOffline(SHOP_ORG, input);

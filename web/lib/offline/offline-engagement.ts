@@ -653,6 +653,61 @@ function soldAnswer(
   };
 }
 
+interface MembershipChange {
+  action: MembershipAction;
+  type: MembershipType;
+  name: string;
+  /** The membership the seller named; a renewal without one renews the customer's own. */
+  membershipId: string | null;
+  /** The id a new enrolment takes. */
+  newMembershipId: string;
+  cardNumber: string | null;
+  extendDays: number;
+  saleId: string;
+  now: Date;
+}
+
+/**
+ * The customer's membership once the sale is made, from their engagement as
+ * it stands; throws the refusal when the sale does not fit it (enrolling a
+ * member, renewing without a membership or a lifetime one).
+ */
+function membershipAfterSale(current: EngagementMembership, change: MembershipChange, invoiceSettings: unknown): EngagementMembership {
+  const membershipNumber =
+    (current.membershipNumber ?? "").trim() || `${ENGAGEMENT_TEXTS.membershipNumberPrefix}${change.saleId.replace(/-/g, "").slice(0, 8).toUpperCase()}`;
+  if (change.action === "enroll") {
+    if (MEMBER_STATUSES.has(current.status)) throw new Error(ENGAGEMENT_TEXTS.alreadyMember);
+    const rulesSnapshot = buildMembershipRulesSnapshot(invoiceSettings, change.type, change.newMembershipId, change.name);
+    return {
+      status: "ACTIVE",
+      membershipId: change.newMembershipId,
+      membershipNumber,
+      cardNumber: change.cardNumber,
+      type: change.type,
+      name: change.name,
+      discountLabel: membershipDiscountHint(rulesSnapshot),
+      rulesSnapshot,
+      expiresAt: change.type === "YEARLY" ? addDays(change.now, DEFAULT_EXTEND_DAYS).toISOString() : null,
+      isLifetime: change.type === "LIFETIME",
+    };
+  }
+  const membershipId = change.membershipId ?? current.membershipId;
+  if (!membershipId) throw new Error(ENGAGEMENT_TEXTS.activeMembershipRequired);
+  if (current.type === "LIFETIME") throw new Error(ENGAGEMENT_TEXTS.lifetimeCannotRenew);
+  const currentExpiry = Date.parse(current.expiresAt ?? "");
+  const base = !Number.isNaN(currentExpiry) && currentExpiry > change.now.getTime() ? new Date(currentExpiry) : change.now;
+  return {
+    ...current,
+    status: "ACTIVE",
+    membershipId,
+    membershipNumber,
+    type: "YEARLY",
+    rulesSnapshot: current.rulesSnapshot ?? buildMembershipRulesSnapshot(invoiceSettings, "YEARLY", membershipId, change.name),
+    expiresAt: addDays(base, change.extendDays).toISOString(),
+    isLifetime: false,
+  };
+}
+
 /** Sells, renews or upgrades a membership as a retail bill of the fee, and records the membership on the customer. */
 export async function sellMembershipOffline(orgId: string, input: SellMembershipInput): Promise<SellMembershipResult> {
   const db = getLocalDb();
@@ -682,16 +737,22 @@ export async function sellMembershipOffline(orgId: string, input: SellMembership
   const programFee =
     action !== "enroll" ? (program.renewFeeRupees ?? program.enrollFeeRupees) : type === "LIFETIME" ? program.lifetimeFeeRupees : program.enrollFeeRupees;
   const fee = Math.max(0, numberField(input.feeRupees) ?? programFee ?? 0);
-  let membershipId = textField(input.membershipId).trim() || current.membership.membershipId;
-  if (action === "enroll") {
-    if (isMember(current)) throw new Error(ENGAGEMENT_TEXTS.alreadyMember);
-    membershipId = crypto.randomUUID();
-  } else {
-    if (!membershipId) throw new Error(ENGAGEMENT_TEXTS.activeMembershipRequired);
-    if (current.membership.type === "LIFETIME") throw new Error(ENGAGEMENT_TEXTS.lifetimeCannotRenew);
-  }
-  const extendDays = numberField(input.extendDays) ?? DEFAULT_EXTEND_DAYS;
-  const cardNumber = textField(input.cardNumber).trim() || null;
+  const change: MembershipChange = {
+    action,
+    type,
+    name,
+    membershipId: textField(input.membershipId).trim() || null,
+    newMembershipId: crypto.randomUUID(),
+    cardNumber: textField(input.cardNumber).trim() || null,
+    extendDays: numberField(input.extendDays) ?? DEFAULT_EXTEND_DAYS,
+    saleId: clientId,
+    now: new Date(),
+  };
+  // Refused before anything is made when the customer as read cannot take it;
+  // the bill's own transaction decides again on the customer as it then stands
+  // (and names the membership after the bill it makes).
+  let membership = membershipAfterSale(current.membership, change, invoiceSettings);
+  const membershipId = action === "enroll" ? change.newMembershipId : (change.membershipId ?? current.membership.membershipId);
   const salesBoyName = input.salesBoyName ?? null;
   const staffId = input.staffId ?? null;
 
@@ -723,71 +784,31 @@ export async function sellMembershipOffline(orgId: string, input: SellMembership
     ],
   };
   if (clientId) saleInput.clientId = clientId;
-  if (action === "enroll") saleInput.membershipCheckout = { action: "enroll", type, feeRupees: fee, cardNumber };
-  else saleInput.membershipRenew = { membershipId, extendDays, feeRupees: fee };
+  if (action === "enroll") saleInput.membershipCheckout = { action: "enroll", type, feeRupees: fee, cardNumber: change.cardNumber };
+  else saleInput.membershipRenew = { membershipId, extendDays: change.extendDays, feeRupees: fee };
 
-  const sale = await createOfflineSale(orgId, saleInput);
-  const membershipNumber =
-    (current.membership.membershipNumber ?? "").trim() ||
-    `${ENGAGEMENT_TEXTS.membershipNumberPrefix}${sale.id.replace(/-/g, "").slice(0, 8).toUpperCase()}`;
-
-  const now = new Date();
-  let membership: EngagementMembership;
-  if (action === "enroll") {
-    const rulesSnapshot = buildMembershipRulesSnapshot(invoiceSettings, type, membershipId, name);
-    membership = {
-      status: "ACTIVE",
-      membershipId,
-      membershipNumber,
-      cardNumber,
-      type,
-      name,
-      discountLabel: membershipDiscountHint(rulesSnapshot),
-      rulesSnapshot,
-      expiresAt: type === "YEARLY" ? addDays(now, DEFAULT_EXTEND_DAYS).toISOString() : null,
-      isLifetime: type === "LIFETIME",
-    };
-  } else {
-    const currentExpiry = Date.parse(current.membership.expiresAt ?? "");
-    const base = !Number.isNaN(currentExpiry) && currentExpiry > now.getTime() ? new Date(currentExpiry) : now;
-    membership = {
-      ...current.membership,
-      status: "ACTIVE",
-      membershipId,
-      membershipNumber,
-      type: "YEARLY",
-      rulesSnapshot:
-        current.membership.rulesSnapshot ?? buildMembershipRulesSnapshot(invoiceSettings, "YEARLY", membershipId, name),
-      expiresAt: addDays(base, extendDays).toISOString(),
-      isLifetime: false,
-    };
-  }
-
-  // The customer is read again and written in one transaction: the bill was
-  // written in a transaction of its own, and a pull (or another page) that
-  // changed the customer since the first read must not be undone by a copy
-  // of the record taken before it. A customer gone meanwhile is not made
-  // again; the bill carries the membership to the server.
-  await db.commitWrite(orgId, {
+  // The membership is decided and recorded on the customer in the bill's own
+  // transaction: two sales at once (two presses, two pages) cannot both enrol
+  // the customer or both extend from the same expiry, and a pull that changed
+  // the customer since the first read is kept. A customer gone meanwhile is
+  // not made again; the bill carries the membership to the server.
+  const sale = await createOfflineSale(orgId, saleInput, {
     reads: [{ store: "customers", id: customerId }],
-    writes: ["customers"],
-    decide: (found) => {
+    decide: (found, record) => {
       const latest = found.get<JsonObject>("customers", customerId);
-      if (!isJsonObject(latest)) return { result: null };
-      const kept = resolveLocalCustomerEngagement(latest, invoiceSettings);
+      const standing = isJsonObject(latest) ? resolveLocalCustomerEngagement(latest, invoiceSettings) : current;
+      membership = membershipAfterSale(standing.membership, { ...change, saleId: record.id }, invoiceSettings);
+      if (!isJsonObject(latest)) return [];
       const offlineEngagement: JsonObject = {
         ...(objectAt(latest, "offlineEngagement") ?? {}),
         membership,
-        loyalty: kept.loyalty,
-        wallet: kept.wallet,
-        giftCards: kept.giftCards,
-        lastMembershipSaleId: sale.id,
+        loyalty: standing.loyalty,
+        wallet: standing.wallet,
+        giftCards: standing.giftCards,
+        lastMembershipSaleId: record.id,
         _pendingSync: true,
       };
-      return {
-        rows: [{ store: "customers", row: { id: customerId, orgId, data: { ...latest, offlineEngagement, updatedAt: now.toISOString() } } }],
-        result: null,
-      };
+      return [{ store: "customers", row: { id: customerId, orgId, data: { ...latest, offlineEngagement, updatedAt: change.now.toISOString() } } }];
     },
   });
   return soldAnswer(sale.id, sale.billNumber, membership, customerId);

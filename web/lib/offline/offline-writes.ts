@@ -458,11 +458,24 @@ interface SaleWrite {
 }
 
 /**
+ * What a new bill changes besides itself, checked and written in the bill's
+ * own transaction, so that nothing (another sale, a pull, a second page) can
+ * come between the check and the bill. `decide` sees its `reads` as of that
+ * transaction and the bill about to be stored; it throws to refuse the bill
+ * (nothing is stored) or answers the rows to store with it. It is not asked
+ * when the clientId names a bill already stored: that bill is answered as it is.
+ */
+export interface SaleAlongside {
+  reads: ReadonlyArray<{ store: RowStoreName; id: string }>;
+  decide(found: LocalWriteReads, record: LocalSaleRecord): Array<{ store: RowStoreName; row: LocalRow }>;
+}
+
+/**
  * A bill made on this device: numbered locally, stored pending, stock lowered,
  * queued for the server, all in one transaction with the bill counter. A
  * clientId already used answers that bill.
  */
-export function createOfflineSale(orgId: string, input: JsonObject): Promise<OfflineSaleAnswer> {
+export function createOfflineSale(orgId: string, input: JsonObject, alongside?: SaleAlongside): Promise<OfflineSaleAnswer> {
   return writeQueue.run(orgId, async () => {
     const clientId = clientIdOf(input);
     const stored = await existingRow("sales", clientId, orgId);
@@ -479,8 +492,9 @@ export function createOfflineSale(orgId: string, input: JsonObject): Promise<Off
           { store: "outbox", id: clientId },
           { store: "meta", id: orgId },
           ...inventoryIds.map((id) => ({ store: "inventory" as const, id })),
+          ...(alongside?.reads ?? []),
         ],
-        writes: ["sales", "customers", "inventory", "outbox", "meta"],
+        writes: ["sales", "customers", "inventory", "outbox", "meta", ...(alongside?.reads.map((read) => read.store) ?? [])],
         decide: (found) => {
           const current = found.get<LocalSaleRecord>("sales", clientId);
           checkOwner(current as JsonObject | null, orgId);
@@ -509,6 +523,7 @@ export function createOfflineSale(orgId: string, input: JsonObject): Promise<Off
             rows.push({ store: "sales", row: { id: clientId, orgId, data: record } });
             const newCustomer = saleFacts.customer?.newCustomer;
             if (newCustomer) rows.push({ store: "customers", row: { id: textField(newCustomer.id), orgId, data: newCustomer } });
+            if (alongside) rows.push(...alongside.decide(found, record));
           }
           rows.push(...stockRowsAfterMoves(found, orgId, saleStockMoves(record)));
           const outbox = outboxItemUnlessQueued(found, orgId, "sale.create", salePayload(input, record), clientId);
