@@ -302,6 +302,7 @@ interface OfflineCustomerChoice {
   newCustomer: JsonObject | null;
 }
 
+/** The bill's customer: the given id, else the local customer of the phone, else the one of the GSTIN, else a new pending one for the phone. */
 async function chooseOfflineCustomer(orgId: string, input: JsonObject): Promise<OfflineCustomerChoice | null> {
   const givenId = textField(input.customerId).trim();
   if (givenId) return { id: givenId, newCustomer: null };
@@ -328,14 +329,6 @@ async function chooseOfflineCustomer(orgId: string, input: JsonObject): Promise<
       _pendingSync: true,
     },
   };
-}
-
-/** The bill's customer: the given id, else the local customer of the phone, else the one of the GSTIN, else a new pending one for the phone. */
-export async function resolveOfflineCustomer(orgId: string, input: JsonObject): Promise<string | null> {
-  const choice = await chooseOfflineCustomer(orgId, input);
-  if (choice === null) return null;
-  if (choice.newCustomer) await getLocalDb().putOne("customers", { id: choice.id, orgId, data: choice.newCustomer });
-  return choice.id;
 }
 
 // ---------------------------------------------------------------------------
