@@ -134,16 +134,26 @@ context::CallOrigin origin_of(const std::string& committed_url, std::uint64_t pa
   return origin;
 }
 
-// A page's pending call: the engine's reply object and the JS context to make
-// the answer in. Both references are released when the call is answered.
+// A page's pending call: the engine's reply object, released on the UI thread
+// however the call ends (a command's lane may let go of it last).
+//
+// It holds no JS context. The context a message arrives in is one WebKit
+// shares between messages and lets go of a second after making it; a call
+// that held it past that (a print waiting out the scheduler's 15 s) was the
+// last to let go, and tearing the engine down there, inside the toolkit's
+// printer look-up, crashed the program.
 struct PendingReply {
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), js(ref_object(c)) {}
-  ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
+  ~PendingReply() {
+    if (g_main_context_is_owner(g_main_context_default())) {
+      webkit_script_message_reply_unref(reply);
+    } else {
+      post_to_ui([held = reply] { webkit_script_message_reply_unref(held); });
+    }
+  }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   WebKitScriptMessageReply* reply;
-  GObjectPtr<JSCContext> js;
 };
 
 // {"ok":true,"value":...} or {"ok":false,"error":"..."}, written straight
@@ -348,6 +358,12 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   std::string random_secret_holder_;
   std::string program_path_;
   CallRouter router_;
+  // The JS context every answer is made in, from the first answer on for the
+  // whole run (UI thread only; the run ends without destructors): the engine
+  // is never torn down while the program runs. Made on first use, as WebKit
+  // makes its own: one made before the web context kept WebDriver from ever
+  // reaching the window.
+  GObjectPtr<JSCContext> reply_values_;
   GtkWidget* window_ = nullptr;       // owned by GTK as a toplevel
   WebKitWebView* webview_ = nullptr;  // owned by window_
   std::string committed_url_;         // UI thread only
@@ -413,7 +429,7 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
 gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
                             WebKitScriptMessageReply* reply, gpointer self_ptr) {
   auto* self = static_cast<GtkApp*>(self_ptr);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending = std::make_shared<PendingReply>(reply);
   if (!jsc_value_is_string(value)) {
     self->answer(pending, error(std::string(kInvalidMessageText)));
     return TRUE;
@@ -450,9 +466,10 @@ void GtkApp::answer(std::shared_ptr<PendingReply> pending, const Result<Json>& r
       text.get());
   text.release();  // now owned by `bytes`
   std::shared_ptr<GBytes> reply_bytes(bytes, &g_bytes_unref);
-  post_to_ui([pending = std::move(pending), reply_bytes = std::move(reply_bytes)] {
+  post_to_ui([this, pending = std::move(pending), reply_bytes = std::move(reply_bytes)] {
+    if (!reply_values_) reply_values_.reset(jsc_context_new());
     GObjectPtr<JSCValue> value(
-        jsc_value_new_string_from_bytes(pending->js.get(), reply_bytes.get()));
+        jsc_value_new_string_from_bytes(reply_values_.get(), reply_bytes.get()));
     webkit_script_message_reply_return_value(pending->reply, value.get());
   });
 }
