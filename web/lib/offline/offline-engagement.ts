@@ -752,7 +752,6 @@ export async function sellMembershipOffline(orgId: string, input: SellMembership
   // the bill's own transaction decides again on the customer as it then stands
   // (and names the membership after the bill it makes).
   let membership = membershipAfterSale(current.membership, change, invoiceSettings);
-  const membershipId = action === "enroll" ? change.newMembershipId : (change.membershipId ?? current.membership.membershipId);
   const salesBoyName = input.salesBoyName ?? null;
   const staffId = input.staffId ?? null;
 
@@ -785,7 +784,7 @@ export async function sellMembershipOffline(orgId: string, input: SellMembership
   };
   if (clientId) saleInput.clientId = clientId;
   if (action === "enroll") saleInput.membershipCheckout = { action: "enroll", type, feeRupees: fee, cardNumber: change.cardNumber };
-  else saleInput.membershipRenew = { membershipId, extendDays: change.extendDays, feeRupees: fee };
+  else saleInput.membershipRenew = { membershipId: membership.membershipId, extendDays: change.extendDays, feeRupees: fee };
 
   // The membership is decided and recorded on the customer in the bill's own
   // transaction: two sales at once (two presses, two pages) cannot both enrol
