@@ -12,23 +12,22 @@
  */
 export const PAGE_LEAVE_LIMIT_MS = 5_000;
 
-const leaving: { now: boolean; timer: ReturnType<typeof setTimeout> | null } = { now: false, timer: null };
+// The page is going while the limit's timer runs.
+const leaving: { timer: ReturnType<typeof setTimeout> | null } = { timer: null };
 
 export function notePageLeaving(): void {
-  leaving.now = true;
   if (leaving.timer !== null) clearTimeout(leaving.timer);
   leaving.timer = setTimeout(notePageStaying, PAGE_LEAVE_LIMIT_MS);
 }
 
 /** The move was refused or did not happen, or the page is shown again (back from the browser's page cache). */
 export function notePageStaying(): void {
-  leaving.now = false;
   if (leaving.timer !== null) clearTimeout(leaving.timer);
   leaving.timer = null;
 }
 
 export function pageIsLeaving(): boolean {
-  return leaving.now;
+  return leaving.timer !== null;
 }
 
 if (typeof window !== "undefined" && typeof window.addEventListener === "function") {
