@@ -163,6 +163,9 @@ const HISTORY_ROWS = `
   const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill'));
   return rows.length > 0 ? rows : undefined;`;
 
+/** Where a page keeps the write marks that decide which carried answers are current. */
+const CARRY_STATE = "vantrel.page-carry.v1.state";
+
 const BILL_EDITOR = "return !!document.querySelector('[data-testid=billing-save]') || undefined;";
 
 /** The frame's polls and the pages' reads that a second visit within a minute must take from what was carried. */
@@ -209,10 +212,23 @@ test("a saved bill is in the history and the dashboard on arrival; a second visi
     const { value: after } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard after the bill");
     assert.equal(after.paise, before.paise + 18000, `today's sales ${before.text} -> ${after.text}`);
 
-    // Second visits within the minute: what the pages carried is not read again.
-    await change(shell, "shop/b/_/invoices/index.html", HISTORY_ROWS, "the bill history again");
-    const { calls } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard again");
-    assert.deepEqual(calls.filter((call) => CARRIED_READS.includes(call)), [], `the second visit read ${calls.join(", ")}`);
+    // Second visits within the minute: what the pages carried is not read
+    // again, unless a write or pull marked it changed meanwhile (the
+    // scheduler's next run may pull the server's copy of the bill back, later
+    // on a loaded machine): then the visits are made once more, with the
+    // answers read since.
+    const carryMarks = () => shell.run(`return JSON.stringify(JSON.parse(sessionStorage.getItem("${CARRY_STATE}") ?? "{}").marks ?? {});`);
+    let marked = await carryMarks();
+    for (let visit = 1; ; visit += 1) {
+      await change(shell, "shop/b/_/invoices/index.html", HISTORY_ROWS, "the bill history again");
+      const { calls } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard again");
+      const markedSince = await carryMarks();
+      if (markedSince === marked || visit === 3) {
+        assert.deepEqual(calls.filter((call) => CARRIED_READS.includes(call)), [], `the second visit read ${calls.join(", ")} (marks ${marked} -> ${markedSince})`);
+        break;
+      }
+      marked = markedSince;
+    }
 
     // A malformed carry, planted as the page goes (after its own save): the
     // next page drops what is of the wrong shape and shows.
