@@ -36,6 +36,13 @@ async function openBooks(page: Page, query: string): Promise<void> {
   await page.getByTestId("books-workspace").or(page.getByTestId("books-unavailable")).first().waitFor({ timeout: 30_000 });
 }
 
+/** A new window of the same device (its storage and sign-in, not the window's own session storage) in place of `page`. */
+async function anotherWindow(page: Page): Promise<Page> {
+  const opened = await page.context().newPage();
+  await page.close();
+  return opened;
+}
+
 async function downloadText(page: Page, testId: string): Promise<string> {
   const [file] = await Promise.all([page.waitForEvent("download"), page.getByTestId(testId).click()]);
   return readFile((await file.path())!, "utf8");
@@ -161,18 +168,23 @@ describe("the books workspace", () => {
   });
 
   it("opens from the stored status while the server is unreachable, and shows Books unavailable without one", async () => {
-    const page = await ownerPage(chrome, origin);
-    await openBooks(page, "?area=overview");
-    await page.getByTestId("books-overview").waitFor();
+    const first = await ownerPage(chrome, origin);
+    await openBooks(first, "?area=overview");
+    await first.getByTestId("books-overview").waitFor();
 
+    // Each step opens a new window of the device: a page of the same window
+    // takes a status read within the minute from the last page without
+    // asking, until a request of its own goes unanswered.
     await cutOff();
-    await openBooks(page, "?area=accounts&section=trial-balance");
-    expect(await page.getByTestId("books-workspace").count()).toBe(1);
+    const stored = await anotherWindow(first);
+    await openBooks(stored, "?area=accounts&section=trial-balance");
+    expect(await stored.getByTestId("books-workspace").count()).toBe(1);
 
     // The same device without a stored status.
-    await page.evaluate(() => {
+    await stored.evaluate(() => {
       for (const key of Object.keys(localStorage)) if (key.startsWith("vantrel.books.status.v1.")) localStorage.removeItem(key);
     });
+    const page = await anotherWindow(stored);
     await openBooks(page, "?area=overview");
     await page.getByTestId("books-unavailable").waitFor();
     await page.getByText("Books unavailable").first().waitFor();
