@@ -1,9 +1,9 @@
-# cmake -DWEB_DIR=... -DEXPORT_DIR=... -DSOURCES_LIST=... -DNPM=... -DSTAMP=... -DSERVER_ORIGIN=... -P BuildWebExport.cmake
+# cmake -DWEB_DIR=... -DEXPORT_DIR=... -DSOURCES_LIST=... -DNPM=... -DSERVER_ORIGIN=... -P BuildWebExport.cmake
 #
 # Runs `npm run build` in the web app when its export is missing, older than
-# any of its sources or built for another server origin, then touches STAMP.
-# A fresh build folder therefore reuses an export that is already up to date
-# instead of rebuilding it.
+# any of its sources or built for another server origin. A fresh build folder
+# therefore reuses an export that is already up to date instead of rebuilding
+# it.
 set(marker "${EXPORT_DIR}/index.html")
 # Written by the web app's build: the origin the pages were built to call.
 set(origin_marker "${EXPORT_DIR}/server-origin.txt")
@@ -63,4 +63,3 @@ if(stale)
     message(FATAL_ERROR "`npm run build` in ${WEB_DIR} made no ${marker}")
   endif()
 endif()
-file(TOUCH "${STAMP}")

@@ -29,12 +29,6 @@ else()
   file(COPY_FILE "${web_sources_list}.new" "${web_sources_list}" ONLY_IF_DIFFERENT)
   find_program(VANTREL_NPM npm)
 
-  # The pages talk to the server origin they were built with: a changed origin
-  # is a changed source of the export.
-  set(web_origin_file "${CMAKE_BINARY_DIR}/web-export/server-origin.txt")
-  file(WRITE "${web_origin_file}.new" "${VANTREL_SERVER_ORIGIN}")
-  file(COPY_FILE "${web_origin_file}.new" "${web_origin_file}" ONLY_IF_DIFFERENT)
-
   # The test command installs the web app's packages while the shell compiles,
   # holding this lock until they are in: the export waits for it here.
   find_program(VANTREL_FLOCK flock)
@@ -43,16 +37,17 @@ else()
     set(wait_for_packages "${VANTREL_FLOCK}" --shared "${VANTREL_WEB_DIR}/.npm-install.lock")
   endif()
 
-  set(web_stamp "${CMAKE_BINARY_DIR}/web-export/built.stamp")
-  add_custom_command(
-    OUTPUT "${web_stamp}"
+  # The check runs at every build, as the export can change outside it: the
+  # browser tests build it again for their own port, and pages that call
+  # another server than this build's must not be compiled in. Up to date, it
+  # reads only file times, and the asset table is made again only when the
+  # export's files changed.
+  add_custom_target(vantrel_web_export
     COMMAND ${wait_for_packages} ${CMAKE_COMMAND} "-DWEB_DIR=${VANTREL_WEB_DIR}" "-DEXPORT_DIR=${VANTREL_WEB_EXPORT_DIR}"
-            "-DSOURCES_LIST=${web_sources_list}" "-DNPM=${VANTREL_NPM}" "-DSTAMP=${web_stamp}"
+            "-DSOURCES_LIST=${web_sources_list}" "-DNPM=${VANTREL_NPM}"
             "-DSERVER_ORIGIN=${VANTREL_SERVER_ORIGIN}"
             -P "${CMAKE_SOURCE_DIR}/cmake/BuildWebExport.cmake"
-    DEPENDS ${web_sources} "${web_sources_list}" "${web_origin_file}" "${CMAKE_SOURCE_DIR}/cmake/BuildWebExport.cmake"
     COMMENT "Checking the web export against web/"
     USES_TERMINAL
     VERBATIM)
-  add_custom_target(vantrel_web_export DEPENDS "${web_stamp}")
 endif()
