@@ -713,6 +713,53 @@ describe("protecting each bill", () => {
     expect(reported).toEqual([]);
   });
 
+  it("numbers a bill from the shell's copy when another call found the store deleted while the bill was on its way", async () => {
+    await copyOfShop(3);
+    expect(await adapter.pendingCount(ORG_A)).toBe(3);
+    await deleteDatabase(factory);
+    // The bill has loaded the organisation and waits for its transaction; a
+    // read then finds the store created again, and its load of the copy is
+    // slow: the bill's transaction reaches the empty store before the copy.
+    let releaseBill!: () => void;
+    const billMayGo = new Promise<void>((resolve) => (releaseBill = resolve));
+    onTestFinished(store.onRecreated(() => setTimeout(releaseBill, 0)));
+    const commit = store.commitWrite.bind(store);
+    let firstAttempt: Promise<unknown> | null = null;
+    vi.spyOn(store, "commitWrite").mockImplementationOnce(async (orgId, plan) => {
+      await billMayGo;
+      firstAttempt = commit(orgId, plan);
+      return firstAttempt as ReturnType<typeof commit>;
+    });
+    let releaseCopy!: () => void;
+    const copyMayGo = new Promise<void>((resolve) => (releaseCopy = resolve));
+    vi.mocked(shellInvoke).mockImplementation((async (command: string, args?: Record<string, unknown>) => {
+      if (command === "load_shop_db") await copyMayGo;
+      return shell.handle(command, args);
+    }) as typeof shellInvoke);
+
+    // As a bill made on this device: a client id already stored answers that bill.
+    const plan = numberedBill("bill-4");
+    const bill = adapter.commitWrite(ORG_A, {
+      ...plan,
+      reads: [...plan.reads, { store: "sales", id: "bill-4" }],
+      decide: (found) => {
+        const stored = found.get<{ billNumber: string }>("sales", "bill-4");
+        return stored ? { result: stored.billNumber } : plan.decide(found);
+      },
+    });
+    const read = adapter.pendingCount(ORG_A);
+    await vi.waitFor(() => expect(firstAttempt).not.toBeNull());
+    await (firstAttempt as Promise<unknown> | null)?.catch(() => undefined);
+    releaseCopy();
+
+    const number = await bill;
+    await read;
+    await adapter.whenSavesSettled();
+    expect(number).toBe("MAIN/4");
+    expect(await adapter.pendingCount(ORG_A)).toBe(4);
+    expect(shell.snapshotOf(ORG_A)?.meta?.billSeq).toBe(4);
+  });
+
   it.each([
     {
       name: "a store kept by an older build (writes, no list of what the shell lacks)",

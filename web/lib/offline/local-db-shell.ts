@@ -321,8 +321,8 @@ export class ShellBackedShopStore implements ShopLocalDb {
 
   async commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult> {
     let result: { value: TResult } | null = null;
-    await this.writeWithOrgsLoaded([orgId], async () => {
-      result = { value: await this.store.commitWrite(orgId, plan) };
+    await this.writeWithOrgsLoaded([orgId], async (generation) => {
+      result = { value: await this.store.commitWrite(orgId, this.decidedOnLoadedStore(plan, generation)) };
     });
     if (isBillWrite(plan.writes)) this.saveBillNow(orgId);
     else this.scheduleSave(orgId);
@@ -445,17 +445,36 @@ export class ShellBackedShopStore implements ShopLocalDb {
    * reported) does not stop the write: the data is then safer in IndexedDB
    * than nowhere, and a cloud repair must still be able to write.
    */
-  private async writeWithOrgsLoaded(orgIds: readonly string[], operation: () => Promise<void>): Promise<void> {
+  private async writeWithOrgsLoaded(orgIds: readonly string[], operation: (generation: number) => Promise<void>): Promise<void> {
     await this.runAcrossRebuilds(() => Promise.allSettled(orgIds.map((orgId) => this.loadOrg(orgId))), operation);
   }
 
-  private async runAcrossRebuilds<T>(load: () => Promise<unknown>, operation: () => Promise<T>): Promise<T> {
+  /**
+   * The plan, decided only on the store this write loaded. Another call can
+   * find the store deleted and created again between this write's load and
+   * its transaction (the loads dropped, the copy not yet back): decided
+   * there, a bill would take its number from an empty counter and be stored
+   * with it, and running it again after the copy is back answers that stored
+   * bill. The transaction is dropped before it writes instead, and the write
+   * runs again on the copy.
+   */
+  private decidedOnLoadedStore<TResult>(plan: LocalWritePlan<TResult>, generation: number): LocalWritePlan<TResult> {
+    return {
+      ...plan,
+      decide: (found) => {
+        if (this.repairGeneration !== generation) throw new LocalDbRecreatedError();
+        return plan.decide(found);
+      },
+    };
+  }
+
+  private async runAcrossRebuilds<T>(load: () => Promise<unknown>, operation: (generation: number) => Promise<T>): Promise<T> {
     for (let attempt = 1; ; attempt += 1) {
       await load();
       const generation = this.repairGeneration;
       let result: T;
       try {
-        result = await operation();
+        result = await operation(generation);
       } catch (error) {
         // The operation found the database created again and wrote nothing:
         // the loads were dropped, so the next round puts the copy back first.
