@@ -40,6 +40,7 @@ after(async () => {
 const BOARD = `
   const status = document.querySelector("section[aria-label='Add scan'] [role=status]");
   return {
+    field: document.querySelector("input[placeholder='Scan bundle barcode']")?.value ?? null,
     status: status?.textContent ?? "",
     tone: status?.dataset.tone ?? "",
     scans: document.querySelector("[data-testid=pack-scans]")?.textContent ?? "",
@@ -54,7 +55,7 @@ async function scan(shell, who, code) {
   const board = await poll(`${code} scanned by ${who}`, async () => {
     const seen = await shell.run(BOARD);
     if (seen.tone === "error") return seen;
-    return !seen.busy && seen.scans.includes(code) ? seen : { error: JSON.stringify({ status: seen.status, scans: seen.scans }) };
+    return !seen.busy && seen.scans.includes(code) ? seen : { error: JSON.stringify({ status: seen.status, scans: seen.scans, field: seen.field, busy: seen.busy }) };
   }, 20000, QUICK_MS);
   assert.notEqual(board.tone, "error", `${who}'s scan of ${code} was refused: ${board.status}`);
 }
