@@ -724,11 +724,14 @@ describe("protecting each bill", () => {
     const billMayGo = new Promise<void>((resolve) => (releaseBill = resolve));
     onTestFinished(store.onRecreated(() => setTimeout(releaseBill, 0)));
     const commit = store.commitWrite.bind(store);
-    let firstAttempt: Promise<unknown> | null = null;
+    // Held in an object: a promise resolved with a promise would take on its outcome.
+    let attempted!: (first: { attempt: Promise<unknown> }) => void;
+    const firstAttempt = new Promise<{ attempt: Promise<unknown> }>((resolve) => (attempted = resolve));
     vi.spyOn(store, "commitWrite").mockImplementationOnce(async (orgId, plan) => {
       await billMayGo;
-      firstAttempt = commit(orgId, plan);
-      return firstAttempt as ReturnType<typeof commit>;
+      const attempt = commit(orgId, plan);
+      attempted({ attempt });
+      return attempt;
     });
     let releaseCopy!: () => void;
     const copyMayGo = new Promise<void>((resolve) => (releaseCopy = resolve));
@@ -748,8 +751,7 @@ describe("protecting each bill", () => {
       },
     });
     const read = adapter.pendingCount(ORG_A);
-    await vi.waitFor(() => expect(firstAttempt).not.toBeNull());
-    await (firstAttempt as Promise<unknown> | null)?.catch(() => undefined);
+    await (await firstAttempt).attempt.catch(() => undefined);
     releaseCopy();
 
     const number = await bill;
