@@ -33,6 +33,17 @@ struct TrustedCertificate {
   std::vector<std::string> hosts;
 };
 
+// The longest message a page may post, in the engine's characters (UTF-16
+// code units), and the text a longer one is answered with. A longer message is
+// refused before its text is taken out of the engine: the copy (up to three
+// bytes a character) is what a page's huge argument must never reach.
+struct MessageLimit {
+  // The engine's own bound for taking a text out (the copy's size must stay
+  // under 2^31), where the application names none.
+  std::size_t max_chars = (std::size_t{1} << 31) / 3 - 1;
+  std::string refusal = "Invalid IPC message";
+};
+
 class App {
  public:
   virtual ~App() = default;
@@ -45,6 +56,7 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& invoke_handler(AppCommandHandler handler);
   Builder& trust_certificate(TrustedCertificate certificate);
+  Builder& message_limit(MessageLimit limit);
   // Creates the configured windows. Fails with a text when the display or the
   // webview cannot be set up.
   Result<std::unique_ptr<App>> build(context::AppContext context) &&;
@@ -55,6 +67,7 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   AppCommandHandler handler_;
   std::vector<TrustedCertificate> trusted_certificates_;
+  MessageLimit message_limit_;
 };
 
 }  // namespace vantrel::framework

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,11 +138,8 @@ context::CallOrigin origin_of(const std::string& committed_url, std::uint64_t pa
 // A page's pending call: the engine's reply object, released on the UI thread
 // however the call ends (a command's lane may let go of it last).
 //
-// It holds no JS context. The context a message arrives in is one WebKit
-// shares between messages and lets go of a second after making it; a call
-// that held it past that (a print waiting out the scheduler's 15 s) was the
-// last to let go, and tearing the engine down there, inside the toolkit's
-// printer look-up, crashed the program.
+// It holds no JS context, and no answer is ever made as a JS value in this
+// process (see GtkApp::answer).
 struct PendingReply {
   explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
   ~PendingReply() {
@@ -156,9 +154,20 @@ struct PendingReply {
   WebKitScriptMessageReply* reply;
 };
 
+// The length of the message's text in the engine's characters, read without
+// taking the text out (the string's own "length"); nullopt when the engine
+// does not tell.
+std::optional<double> message_length(JSCValue* value) {
+  GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
+  if (!length || !jsc_value_is_number(length.get())) return std::nullopt;
+  return jsc_value_to_double(length.get());
+}
+
 // {"ok":true,"value":...} or {"ok":false,"error":"..."}, written straight
 // from the result: a large reply (a shop snapshot) is copied once, not
-// copied into a reply object and then dumped a character at a time.
+// copied into a reply object and then dumped a character at a time. The
+// text is valid UTF-8 without NUL characters (the JSON writer escapes
+// control characters and replaces invalid bytes), as the engine takes it.
 std::string reply_text(const Result<Json>& result) {
   std::string text;
   if (result.ok()) {
@@ -215,12 +224,14 @@ std::vector<std::string> own_command_line() {
 class GtkApp final : public App, public AppControl, public MainWindow {
  public:
   GtkApp(context::AppContext context, std::vector<std::unique_ptr<Plugin>> plugins,
-         AppCommandHandler handler, std::vector<TrustedCertificate> trusted_certificates)
+         AppCommandHandler handler, std::vector<TrustedCertificate> trusted_certificates,
+         MessageLimit message_limit)
       : context_(std::move(context)),
         trusted_certificates_(std::move(trusted_certificates)),
         random_secret_holder_(random_secret()),
         program_path_(own_program_path()),
-        router_(context_, std::move(plugins), std::move(handler), random_secret_holder_) {}
+        router_(context_, std::move(plugins), std::move(handler), random_secret_holder_),
+        message_limit_(std::move(message_limit)) {}
 
   Status create_window();
   [[noreturn]] void run() override {
@@ -358,12 +369,7 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   std::string random_secret_holder_;
   std::string program_path_;
   CallRouter router_;
-  // The JS context every answer is made in, from the first answer on for the
-  // whole run (UI thread only; the run ends without destructors): the engine
-  // is never torn down while the program runs. Made on first use, as WebKit
-  // makes its own: one made before the web context kept WebDriver from ever
-  // reaching the window.
-  GObjectPtr<JSCContext> reply_values_;
+  MessageLimit message_limit_;
   GtkWidget* window_ = nullptr;       // owned by GTK as a toplevel
   WebKitWebView* webview_ = nullptr;  // owned by window_
   std::string committed_url_;         // UI thread only
@@ -434,6 +440,16 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
     self->answer(pending, error(std::string(kInvalidMessageText)));
     return TRUE;
   }
+  // A text longer than any command takes is answered before it leaves the
+  // engine, by its length alone: taking it out copies it (up to three bytes a
+  // character), and a page's text of some hundreds of megabytes ended the
+  // program there.
+  const auto length = message_length(value);
+  if (!length || *length > static_cast<double>(self->message_limit_.max_chars)) {
+    self->answer(pending,
+                 error(length ? self->message_limit_.refusal : std::string(kInvalidMessageText)));
+    return TRUE;
+  }
   // The text leaves the engine once, as bytes of known length, and is read
   // in place from there on.
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
@@ -459,18 +475,21 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
+// Every answer, value or error, goes to the page as the text of the reply's
+// error message, which the page API reads back (page_api.js): no answer is
+// ever a JS value of this process. Both ways of making one failed. A value
+// in the context its message came in holds a context that WebKit shares and
+// lets go of; the last reference dropped late tore the engine down inside
+// the toolkit's printer look-up. A value in a context of our own is one that
+// WebKit's reply does not expect (it serialises values of its own shared
+// context): answers of some hundred kilobytes and more made that way freed
+// a buffer twice inside webkit_script_message_reply_return_value, and the
+// engine's allocator ended the program. An error message is plain text that
+// the reply copies as it is sent.
 void GtkApp::answer(std::shared_ptr<PendingReply> pending, const Result<Json>& result) {
-  auto text = std::make_unique<std::string>(reply_text(result));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      text->data(), text->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
-      text.get());
-  text.release();  // now owned by `bytes`
-  std::shared_ptr<GBytes> reply_bytes(bytes, &g_bytes_unref);
-  post_to_ui([this, pending = std::move(pending), reply_bytes = std::move(reply_bytes)] {
-    if (!reply_values_) reply_values_.reset(jsc_context_new());
-    GObjectPtr<JSCValue> value(
-        jsc_value_new_string_from_bytes(reply_values_.get(), reply_bytes.get()));
-    webkit_script_message_reply_return_value(pending->reply, value.get());
+  auto text = std::make_shared<const std::string>(reply_text(result));
+  post_to_ui([pending = std::move(pending), text = std::move(text)] {
+    webkit_script_message_reply_return_error_message(pending->reply, text->c_str());
   });
 }
 
@@ -806,11 +825,16 @@ Builder& Builder::trust_certificate(TrustedCertificate certificate) {
   return *this;
 }
 
+Builder& Builder::message_limit(MessageLimit limit) {
+  message_limit_ = std::move(limit);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> Builder::build(context::AppContext context) && {
   if (sodium_init() < 0) return error("libsodium could not be initialised");
   if (!gtk_init_check(nullptr, nullptr)) return error("cannot open display");
   auto app = std::make_unique<GtkApp>(std::move(context), std::move(plugins_), std::move(handler_),
-                                      std::move(trusted_certificates_));
+                                      std::move(trusted_certificates_), std::move(message_limit_));
   if (auto created = app->create_window(); !created) return created.error();
   return std::unique_ptr<App>(std::move(app));
 }

@@ -23,6 +23,7 @@
 #include "platform/printers.h"
 #include "platform/raw_tcp.h"
 #include "platform/spooler.h"
+#include "storage/shop_store.h"
 
 namespace vantrel {
 namespace {
@@ -91,6 +92,13 @@ void run() {
   // Test builds only (a CMake setting): pages of the local test servers.
   builder.trust_certificate({VANTREL_TEST_WEB_CERT_FILE, {"127.0.0.1", build::kMakerWebHost}});
 #endif
+  // The largest message a page has cause to send is a whole save of the
+  // largest snapshot: its Base64 and the call's envelope (the organisation id
+  // and the names). A longer one is answered with the save's own size limit,
+  // before the program takes its text in.
+  constexpr std::size_t kEnvelopeRoom = std::size_t{64} << 10;
+  builder.message_limit({4 * ((storage::kMaxSnapshotBytes + 2) / 3) + kEnvelopeRoom,
+                         std::string(storage::kSnapshotTooLarge)});
   builder.plugin(std::make_unique<framework::UpdaterPlugin>(std::move(updater_options)))
       .plugin(std::make_unique<framework::ProcessPlugin>())
       .plugin(std::make_unique<framework::NotificationPlugin>(framework::make_dbus_notifications()))

@@ -95,7 +95,8 @@ test("a foreign https page gets no page API, and its forged message is refused",
   };`);
   assert.deepEqual(seen, { api: "undefined", internals: "undefined", secretInPage: false });
   const forged = await shell.run(`
-    const post = (m) => window.webkit.messageHandlers.vantrelIpc.postMessage(m).then(JSON.parse);
+    // The shell's answer is the text of the post's rejection.
+    const post = (m) => window.webkit.messageHandlers.vantrelIpc.postMessage(m).then(() => ({}), (e) => JSON.parse(e.message));
     return [
       await post(JSON.stringify({ t: "guess", cmd: "local_data_dir", args: {} })),
       await post(JSON.stringify({ t: "", cmd: "save_shop_db", args: { orgId: "x", dataBase64: "" } })),

@@ -64,9 +64,10 @@ test("the page API exists under both global names and the plugin scripts extend 
 });
 
 test("a message posted without the page API's secret is refused", async () => {
+  // The shell's answer is the text of the post's rejection.
   const answer = await shell.run(`
     const reply = await window.webkit.messageHandlers.vantrelIpc.postMessage(
-      JSON.stringify({ t: "guess", cmd: "local_data_dir", args: {} }));
+      JSON.stringify({ t: "guess", cmd: "local_data_dir", args: {} })).then(() => "{}", (e) => e.message);
     return JSON.parse(reply);`);
   assert.deepEqual(answer, { ok: false, error: "IPC message refused: unknown sender" });
 });

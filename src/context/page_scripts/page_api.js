@@ -21,16 +21,24 @@
     } catch (e) {
       return Promise.reject("arguments are not JSON: " + String(e && e.message ? e.message : e));
     }
-    return post(message).then(
-      function (replyText) {
-        var reply = JSON.parse(replyText);
-        if (reply.ok) return reply.value;
-        throw reply.error;
-      },
-      function (err) {
-        throw typeof err === "string" ? err : String(err && err.message ? err.message : err);
-      }
-    );
+    return post(message).then(settle, function (err) {
+      // The shell hands every answer over as the text of the engine's
+      // rejection: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+      // Any other rejection is the engine's own.
+      var text = err && typeof err.message === "string" ? err.message : null;
+      if (text !== null && text.slice(0, 6) === '{"ok":') return settle(text);
+      throw typeof err === "string" ? err : String(err && err.message ? err.message : err);
+    });
+  }
+  function settle(replyText) {
+    var reply;
+    try {
+      reply = JSON.parse(replyText);
+    } catch (e) {
+      throw "the shell's answer is not JSON";
+    }
+    if (reply.ok) return reply.value;
+    throw reply.error;
   }
 
   // Callbacks that the shell runs by id (event listeners).
