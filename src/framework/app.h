@@ -41,7 +41,8 @@ struct MessageLimit {
   // The engine's own bound for taking a text out (the copy's size must stay
   // under 2^31), where the application names none.
   std::size_t max_chars = (std::size_t{1} << 31) / 3 - 1;
-  std::string refusal = "Invalid IPC message";
+  // Empty: the framework's own text for a message it cannot take.
+  std::string refusal;
 };
 
 class App {

@@ -446,8 +446,9 @@ gboolean GtkApp::on_message(WebKitUserContentManager*, JSCValue* value,
   // program there.
   const auto length = message_length(value);
   if (!length || *length > static_cast<double>(self->message_limit_.max_chars)) {
+    const std::string& refusal = self->message_limit_.refusal;
     self->answer(pending,
-                 error(length ? self->message_limit_.refusal : std::string(kInvalidMessageText)));
+                 error(length && !refusal.empty() ? refusal : std::string(kInvalidMessageText)));
     return TRUE;
   }
   // The text leaves the engine once, as bytes of known length, and is read
