@@ -59,6 +59,15 @@ function replacementRate(context: RouteContext, sale: StubSale, item: Replacemen
   return billed ?? Math.max(0, sale.taxRatePercent);
 }
 
+/** The replacement's HSN/SAC code: its catalogue product's, else "00" as a blank one is written. */
+function replacementHsn(context: RouteContext, sale: StubSale, item: ReplacementItem): string {
+  const { data } = context.state;
+  const stocked = item.inventoryItemId ? data.items.find((candidate) => candidate.id === item.inventoryItemId && candidate.organizationId === sale.organizationId) : undefined;
+  const product = stocked?.productId ? data.products.find((candidate) => candidate.id === stocked.productId) : undefined;
+  const code = (product?.hsnSac ?? "").replace(/\s+/g, "").slice(0, 8);
+  return code === "" ? "00" : code;
+}
+
 /** The tax inside a price that includes it, in paise: taxable rounded to the paisa, the rest is GST. */
 function taxInside(linePaise: number, rate: number): { taxable: number; gst: number } {
   if (!(rate > 0)) return { taxable: linePaise, gst: 0 };
@@ -98,7 +107,7 @@ export function replacementSale(
     heads.cgst += cgst;
     heads.sgst += sgst;
     heads.igst += igst;
-    taxLines.push({ hsnSac: "00", qty: item.qty, taxableRupees: rupees(taxable), taxRatePercent: rate, gstRupees: rupees(gst), cgstRupees: rupees(cgst), sgstRupees: rupees(sgst), igstRupees: rupees(igst) });
+    taxLines.push({ hsnSac: replacementHsn(context, sale, item), qty: item.qty, taxableRupees: rupees(taxable), taxRatePercent: rate, gstRupees: rupees(gst), cgstRupees: rupees(cgst), sgstRupees: rupees(sgst), igstRupees: rupees(igst) });
   }
   if (value <= 0) return null;
   const paidWithReturn = Math.min(value, Math.max(0, facts.returnValuePaise));
