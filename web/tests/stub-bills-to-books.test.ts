@@ -273,6 +273,11 @@ describe("bills followed into the stub's books and GSTR-1 file", () => {
       ]),
     );
 
+    // A page asks the newest lines only; their running balances are the whole ledger's.
+    const full = (await call<{ lines: { id: string; balancePaise: string }[] }>("GET", "/api/v1/books/reports?report=ledger&code=CASH")).body.data.lines;
+    const newest = (await call<{ lines: { id: string; balancePaise: string }[] }>("GET", "/api/v1/books/reports?report=ledger&code=CASH&limit=2")).body.data.lines;
+    expect(newest).toEqual(full.slice(-2));
+
     // The GSTR-1 file of the month.
     const status = (await call<{ currentPeriod: string }>("GET", "/api/v1/books/status")).body.data;
     const file = (await call<{ payload: Gstr1 }>("POST", "/api/v1/books/gst-returns", { period: status.currentPeriod, returnType: "GSTR1", format: "JSON", acknowledgeComplianceWarnings: true })).body.data.payload;

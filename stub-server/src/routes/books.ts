@@ -195,7 +195,7 @@ export function markSourcePosted(state: StubState, organizationId: string, key: 
 }
 
 /** What waits for the books and what they hold, from the running figures (not a walk of the shop). */
-function booksCountsOf(state: StubState, organizationId: string): BooksCounts {
+export function booksCountsOf(state: StubState, organizationId: string): BooksCounts {
   return booksTallyOf(state.data).countsOf(organizationId, (list) => syncedRecordIds(state, organizationId, list));
 }
 
@@ -686,7 +686,9 @@ export const booksRoutes: Route[] = [
         case "ledger": {
           const code = context.request.query.get("code")?.trim().toUpperCase() ?? "";
           if (code === "") throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.codeRequired);
-          return ok(ledgerLines(ledger, code, range));
+          // "limit": only the newest lines (a page shows the last few of a year's).
+          const limit = Number(context.request.query.get("limit") ?? "");
+          return ok(ledgerLines(ledger, code, range, Number.isInteger(limit) && limit > 0 ? limit : null));
         }
         default:
           throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.unknownReport);
