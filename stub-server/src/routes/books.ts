@@ -161,12 +161,17 @@ export function booksWaitingText(state: StubState, organizationId: string): stri
 
 export const returnsWithoutNoteTitle = (count: number) => `${count} return(s) without a credit note`;
 
-/** The shop's bills (posted, pushed or billed from a party order) with their stored pricing, and synced purchases and expenses. */
-function shopSources(state: StubState, organizationId: string): ShopSource[] {
+/**
+ * The shop's bills (posted, pushed or billed from a party order) with their
+ * stored pricing, and synced purchases and expenses; with `skip`, those it
+ * names are left out before anything is made of them (a year's posted bills
+ * are passed over, not copied).
+ */
+function shopSources(state: StubState, organizationId: string, skip: (key: string) => boolean = () => false): ShopSource[] {
   const synced = syncRecordsOf(state, organizationId);
   const sources: ShopSource[] = [];
   for (const sale of state.data.sales) {
-    if (sale.organizationId !== organizationId || !saleIsBooksSource(sale)) continue;
+    if (sale.organizationId !== organizationId || !saleIsBooksSource(sale) || skip(`sale:${sale.id}`)) continue;
     sources.push({
       key: `sale:${sale.id}`,
       kind: "sale",
@@ -183,7 +188,8 @@ function shopSources(state: StubState, organizationId: string): ShopSource[] {
 
 export function unpostedSources(state: StubState, organizationId: string): ShopSource[] {
   const ledger = ledgerOf(state.data, organizationId);
-  return shopSources(state, organizationId).filter((source) => !ledger.postedSources.has(source.key));
+  const posted = (key: string) => ledger.postedSources.has(key);
+  return shopSources(state, organizationId, posted).filter((source) => !posted(source.key));
 }
 
 /** Posts a shop record's key to the books once; the books' running figures follow. */
