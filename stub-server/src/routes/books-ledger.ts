@@ -362,7 +362,10 @@ const TRADING_DEBIT_CODES: ReadonlySet<string> = new Set(["PURCHASE", "COGS"]);
 const TRADING_CREDIT_CODES: ReadonlySet<string> = new Set(["SALES"]);
 
 function incomeAndExpense(journals: readonly Journal[]) {
-  const balances = balancesOf(journals);
+  return incomeAndExpenseOf(balancesOf(journals));
+}
+
+function incomeAndExpenseOf(balances: Map<string, Balance>) {
   const income: { account: AccountInfo; amount: bigint }[] = [];
   const expense: { account: AccountInfo; amount: bigint }[] = [];
   for (const code of sortedCodes(balances)) {
@@ -375,7 +378,11 @@ function incomeAndExpense(journals: readonly Journal[]) {
 }
 
 export function netProfitOf(journals: readonly Journal[]): bigint {
-  const { income, expense } = incomeAndExpense(journals);
+  return netProfitOfBalances(balancesOf(journals));
+}
+
+function netProfitOfBalances(balances: Map<string, Balance>): bigint {
+  const { income, expense } = incomeAndExpenseOf(balances);
   return income.reduce((sum, row) => sum + row.amount, 0n) - expense.reduce((sum, row) => sum + row.amount, 0n);
 }
 
@@ -429,7 +436,7 @@ export function balanceSheet(ledger: BooksLedgerState, to: number | null) {
   const assetPaise = debitNature(assets);
   const liabilityPaise = creditNature(liabilities);
   const equityPaise = creditNature(equity);
-  const retained = netProfitOf(journals);
+  const retained = netProfitOfBalances(balances);
   const ledgerRow = ({ account, balance }: { account: AccountInfo; balance: Balance }) => ({
     code: account.code,
     name: account.name,
