@@ -312,6 +312,16 @@ describe("bills followed into the stub's books and GSTR-1 file", () => {
     // HSN summary: the brake pads' code holds the bills' sets less the one returned, plus the replacement.
     const pads = file.hsn?.data.find((row) => row.hsn_sc === "87083000" && row.rt === 28);
     expect(pads).toMatchObject({ qty: 2 + 1 - 1 + 1, txval: 2500 + 1250 - 1250 + 976.56, camt: 350 - 175 + 136.72, samt: 350 - 175 + 136.72, iamt: 350 });
+    // The register's B2B and B2C rows hold the invoices' printed values (round-off included; the exchange invoice its full ₹1,250).
+    const key = `${status.currentPeriod.slice(2)}-${status.currentPeriod.slice(0, 2)}`;
+    const register = (await call<{ rows: { id: string; invoiceValuePaise: string }[] }>("GET", `/api/v1/gst/registers?periodKey=${key}&register=gstr1-summary`)).body.data.rows;
+    expect(["b2b", "b2c"].map((id) => register.find((row) => row.id === id)?.invoiceValuePaise)).toEqual([String(priced[0]!.total + priced[1]!.total), String(priced[2]!.total + priced[3]!.total + 125_000)]);
+    // The GSTR-3B preview reads in rupees with two decimals.
+    type Preview = { sections: { columns: { label: string }[]; rows: { cells: { label: string; value: string } }[] }[] };
+    const preview = (await call<Preview>("GET", `/api/v1/gst/previews?period=${status.currentPeriod}&returnType=GSTR3B`)).body.data.sections[0]!;
+    expect(preview.columns.map((column) => column.label)).toEqual(["Particulars", "Amount (₹)"]);
+    expect(preview.rows.find((row) => row.cells.label === "Taxable value")?.cells.value).toBe((-moved("SALES") / 100).toFixed(2));
+
     // Every section's taxable value together is the books' sales.
     const txval = [...(file.b2b ?? []).flatMap((party) => party.inv.flatMap((inv) => inv.itms.map((item) => item.itm_det.txval))), ...(file.b2cs ?? []).map((row) => row.txval)];
     const notesTxval = (file.cdnr ?? []).flatMap((party) => party.nt.flatMap((nt) => nt.itms.map((item) => item.itm_det.txval)));
