@@ -79,9 +79,11 @@ export function placeName(code: string): string {
   return name ? `${code}-${name}` : code;
 }
 
+/** The buyer's GSTIN: the bill's own, else the one its record or its pricing carries. */
 export function buyerGstinOf(sale: StubSale): string | null {
   const pricing = pricingOf(sale);
-  const gstin = sale.customerGstin ?? (typeof pricing.buyerGstin === "string" ? pricing.buyerGstin : null);
+  const posted = sale.posted?.buyerGstin;
+  const gstin = sale.customerGstin ?? (typeof posted === "string" ? posted : null) ?? (typeof pricing.buyerGstin === "string" ? pricing.buyerGstin : null);
   return gstin && gstin.trim() !== "" ? gstin.trim().toUpperCase() : null;
 }
 
@@ -91,7 +93,9 @@ export function buyerGstinOf(sale: StubSale): string | null {
  */
 export function placeOfSupplyOf(sale: StubSale, shopState: string | null): string | null {
   const pricing = pricingOf(sale);
-  const recorded = typeof pricing.placeOfSupply === "string" ? normalizeStateCode(pricing.placeOfSupply.slice(0, 2)) ?? normalizeStateCode(pricing.placeOfSupply) : null;
+  // Recorded as a code ("29"), a code and name ("29-Karnataka") or {code, name}.
+  const place = isRecord(pricing.placeOfSupply) ? pricing.placeOfSupply.code : pricing.placeOfSupply;
+  const recorded = typeof place === "string" ? (normalizeStateCode(place.slice(0, 2)) ?? normalizeStateCode(place)) : null;
   const chosen = sale.gstA4Meta?.placeOfSupplyStateCode ? normalizeStateCode(sale.gstA4Meta.placeOfSupplyStateCode) : null;
   const buyer = typeof pricing.buyerStateCode === "string" ? normalizeStateCode(pricing.buyerStateCode) : null;
   return recorded ?? chosen ?? buyer ?? gstinStateCode(buyerGstinOf(sale)) ?? shopState;
