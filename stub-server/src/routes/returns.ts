@@ -13,6 +13,7 @@ import { ApiFailure } from "../http.js";
 import type { OrganizationScope, RouteContext } from "../router.js";
 import { replacementSale } from "./exchange-sale.js";
 import { branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
+import { markSaleChanged } from "./sync.js";
 import { paiseOf } from "../paise.js";
 
 export const RETURNS_TEXTS = {
@@ -202,7 +203,11 @@ export function recordReturn(context: RouteContext, branch: StubBranch, sale: St
     body.type === "EXCHANGE" && linkedSaleId === null
       ? replacementSale(context, branch, sale, exchangeItems, { id: randomUUID(), exchangeId: id, returnValuePaise: returnValue, paymentMethod: body.refundMethod, createdAt })
       : null;
-  if (replacement) state.data.sales.push(replacement);
+  if (replacement) {
+    state.data.sales.push(replacement);
+    // Changed now, as any bill stored is: the devices' next delta hands it once.
+    markSaleChanged(state, replacement.organizationId, replacement.id);
+  }
 
   const receipt: StubReturnReceipt = {
     id,
