@@ -7,13 +7,15 @@
 //
 // The bills are stored where every list, report and ledger reads them, as
 // bills posted to the server over the year, numbered in the server's own
-// series (which carries on after them). An item's stock is what is left
-// after its bills.
+// series (which carries on after them), each with the pricing the counter
+// stores; those before today are in the books, as the shop-bill import
+// posts them. An item's stock is what is left after its bills.
 import { todayInTimeZone, zonedInstantMs } from "../../web/lib/vocabulary/zoned-dates.js";
 import { roundToPaise } from "../../web/lib/money/money.js";
 import type { FixtureData, StubCustomer, StubItem, StubProduct, StubSale, StubSaleLine } from "./fixture.js";
-import { FIXTURE_IDS, FIXTURE_TIME_ZONE } from "./fixture.js";
+import { FIXTURE_IDS, FIXTURE_TIME_ZONE, TEST_TRADERS_GSTIN } from "./fixture.js";
 import { paiseOf } from "./paise.js";
+import { postStoredSale } from "./routes/books.js";
 import { organizationCode, reserveServerBillNumbers } from "./routes/sales-store.js";
 
 export const SCALE_SIZES = {
@@ -261,6 +263,63 @@ function includedGstRupees(lineRupees: number, rate: number): number {
   return roundToPaise(lineRupees - roundToPaise(lineRupees / (1 + rate / 100)));
 }
 
+/** The shop's own state: the first two digits of its GSTIN. */
+const SHOP_STATE = TEST_TRADERS_GSTIN.slice(0, 2);
+
+interface PricedLine {
+  qty: number;
+  priceRupees: number;
+  rate: number;
+}
+
+/**
+ * A bill's pricing as the counter stores it with the bill (prices include
+ * tax; one tax line per line, split within the state or as IGST across it;
+ * the place of supply recorded): what the books post it from and the GST
+ * returns read.
+ */
+export function seededPricing(lines: readonly PricedLine[], taxBill: boolean, buyerGstin: string | null): Record<string, unknown> {
+  let subtotal = 0;
+  for (const line of lines) subtotal = roundToPaise(subtotal + line.qty * line.priceRupees);
+  if (!taxBill) {
+    return { subtotalRupees: subtotal, afterCatalogDiscountRupees: subtotal, taxableRupees: subtotal, gstRupees: 0, cgstRupees: 0, sgstRupees: 0, igstRupees: 0, taxIncluded: false, taxRatePercent: 0, roundOffRupees: 0 };
+  }
+  const place = buyerGstin ? buyerGstin.slice(0, 2) : SHOP_STATE;
+  const inter = place !== SHOP_STATE;
+  const heads = { taxable: 0, gst: 0, cgst: 0, sgst: 0, igst: 0 };
+  const taxLines = lines.map((line) => {
+    const amount = roundToPaise(line.qty * line.priceRupees);
+    const gst = includedGstRupees(amount, line.rate);
+    const taxable = roundToPaise(amount - gst);
+    const cgst = inter ? 0 : roundToPaise(gst / 2);
+    const sgst = inter ? 0 : roundToPaise(gst - cgst);
+    const igst = inter ? gst : 0;
+    heads.taxable = roundToPaise(heads.taxable + taxable);
+    heads.gst = roundToPaise(heads.gst + gst);
+    heads.cgst = roundToPaise(heads.cgst + cgst);
+    heads.sgst = roundToPaise(heads.sgst + sgst);
+    heads.igst = roundToPaise(heads.igst + igst);
+    return { hsnSac: "00", qty: line.qty, taxableRupees: taxable, taxRatePercent: line.rate, gstRupees: gst, cgstRupees: cgst, sgstRupees: sgst, igstRupees: igst };
+  });
+  return {
+    subtotalRupees: subtotal,
+    afterCatalogDiscountRupees: subtotal,
+    taxableRupees: heads.taxable,
+    gstRupees: heads.gst,
+    cgstRupees: heads.cgst,
+    sgstRupees: heads.sgst,
+    igstRupees: heads.igst,
+    taxIncluded: true,
+    taxRatePercent: lines[0]?.rate ?? 0,
+    roundOffRupees: 0,
+    supplyType: inter ? "INTER" : "INTRA",
+    sellerStateCode: SHOP_STATE,
+    placeOfSupply: place,
+    ...(buyerGstin ? { buyerGstin, buyerStateCode: place } : {}),
+    taxLines,
+  };
+}
+
 function seedBills(
   random: Random,
   count: number,
@@ -278,18 +337,16 @@ function seedBills(
     // Some items sell far more than others: a squared draw favours the first ones.
     while (chosen.size < lineCount) chosen.add(catalog[Math.floor(random() * random() * catalog.length)] as SeededItem);
     const lines: StubSaleLine[] = [];
+    const priced: PricedLine[] = [];
     let totalRupees = 0;
-    let gstRupees = 0;
     let firstRate = 0;
     const taxBill = random() < TAX_BILL_SHARE;
     for (const entry of chosen) {
       const qty = intBetween(random, 1, 6);
       const priceRupees = entry.item.sellPaise / 100;
       totalRupees += qty * priceRupees;
-      if (taxBill) {
-        gstRupees = roundToPaise(gstRupees + includedGstRupees(qty * priceRupees, entry.item.gstRatePercent));
-        if (firstRate === 0) firstRate = entry.item.gstRatePercent;
-      }
+      priced.push({ qty, priceRupees, rate: entry.item.gstRatePercent });
+      if (taxBill && firstRate === 0) firstRate = entry.item.gstRatePercent;
       lines.push({
         lineKey: entry.lineKey,
         name: entry.item.name,
@@ -302,6 +359,8 @@ function seedBills(
       });
     }
     const customer = random() < CUSTOMER_BILL_SHARE ? pick(random, customers) : null;
+    const buyerGstin = taxBill ? (customer?.gstin ?? null) : null;
+    const pricingJson = seededPricing(priced, taxBill, buyerGstin);
     const number = index + 1;
     bills.push({
       id: seededId("bill", number),
@@ -313,7 +372,7 @@ function seedBills(
       customerId: customer?.id ?? null,
       customerName: customer?.name ?? null,
       customerPhone: customer?.phone ?? null,
-      customerGstin: taxBill ? (customer?.gstin ?? null) : null,
+      customerGstin: buyerGstin,
       staffId: null,
       salesBoyName: null,
       paymentMethod: pick(random, PAYMENT_METHODS),
@@ -326,7 +385,7 @@ function seedBills(
       createdAt: new Date(times[index] as number).toISOString(),
       items: lines,
       createdByUserId: owner,
-      posted: { gstPaise: String(paiseOf(gstRupees)) },
+      posted: { pricingJson, gstPaise: String(paiseOf(Number(pricingJson.gstRupees))) },
     });
   }
   return bills;
@@ -361,6 +420,15 @@ export function seedScaleShop(data: FixtureData, size: ScaleSize, now: number, s
   data.customers.push(...customers);
   data.sales.push(...bills);
   reserveServerBillNumbers(data, FIXTURE_IDS.testTraders, bills.length);
+  // The year was kept in the books as it went, up to yesterday: each bill
+  // posted as the shop-bill import posts a pushed bill. Today's bills wait
+  // to be added, as a day's bills do.
+  const todayStart = zonedInstantMs(todayInTimeZone(timeZone, new Date(now)), 0, timeZone);
+  for (const bill of bills) {
+    if (Date.parse(bill.createdAt) >= todayStart) continue;
+    const refused = postStoredSale(data, bill);
+    if (refused !== null) throw new Error(refused);
+  }
 
   const stocked = items.filter((entry) => entry.item.quantity >= 10);
   const step = Math.max(1, Math.floor(stocked.length / SAMPLE_ITEMS));

@@ -100,8 +100,12 @@ describe("the GST area", () => {
     await page.goto(`${origin}/books/index.html?area=gst&section=export`);
     const [file] = await Promise.all([page.waitForEvent("download"), page.getByTestId("download-GSTR1").click()]);
     expect(file.suggestedFilename()).toBe(`GSTR1_27AAPFU0939F1ZV_${status.currentPeriod}.json`);
-    const payload = JSON.parse(await readFile((await file.path())!, "utf8")) as { totals: Record<string, unknown> };
-    expect(payload.totals).toMatchObject({ taxablePaise: total.taxablePaise, cgstPaise: total.cgstPaise, sgstPaise: total.sgstPaise, invoiceValuePaise: total.invoiceValuePaise });
+    // The portal's return format: every B2B invoice and B2CS row together hold the register's totals.
+    type Detail = { txval: number; camt: number; samt: number };
+    const payload = JSON.parse(await readFile((await file.path())!, "utf8")) as { fp: string; b2b?: { inv: { itms: { itm_det: Detail }[] }[] }[]; b2cs?: Detail[] };
+    const details = [...(payload.b2b ?? []).flatMap((party) => party.inv.flatMap((inv) => inv.itms.map((item) => item.itm_det))), ...(payload.b2cs ?? [])];
+    const paiseSum = (pick: (detail: Detail) => number) => String(Math.round(details.reduce((sum, detail) => sum + pick(detail) * 100, 0)));
+    expect([payload.fp, paiseSum((detail) => detail.txval), paiseSum((detail) => detail.camt), paiseSum((detail) => detail.samt)]).toEqual([status.currentPeriod, total.taxablePaise, total.cgstPaise, total.sgstPaise]);
   }, 120_000);
 
   it("bills a buyer registered in another state IGST: the bill's A4, its record, the books and the GSTR-1", async () => {
@@ -152,8 +156,10 @@ describe("the GST area", () => {
     await expect.poll(() => page.getByTestId("register-b2b-igstPaise").textContent(), { timeout: 15_000 }).toBe(formatPaise("8100"));
     await page.goto(`${origin}/books/index.html?area=gst&section=export`);
     const [file] = await Promise.all([page.waitForEvent("download"), page.getByTestId("download-GSTR1").click()]);
-    const payload = JSON.parse(await readFile((await file.path())!, "utf8")) as { totals: Record<string, unknown> };
-    expect(payload.totals).toMatchObject({ igstPaise: summary.rows.find((row) => row.id === "total")!.igstPaise });
+    // The B2B invoice to the Karnataka buyer: its place of supply and its IGST by rate.
+    const payload = JSON.parse(await readFile((await file.path())!, "utf8")) as { b2b?: { ctin: string; inv: { pos: string; itms: { itm_det: { rt: number; iamt: number; camt: number } }[] }[] }[] };
+    const invoice = payload.b2b?.find((party) => party.ctin === "29AAACR5055K1Z3")?.inv[0];
+    expect([invoice?.pos, invoice?.itms.map((item) => [item.itm_det.rt, item.itm_det.iamt, item.itm_det.camt])]).toEqual(["29", [[18, 81, 0]]]);
   }, 120_000);
 
   it("records a fixed asset, refuses portal text that is not JSON without a request, and resolves an audit finding", async () => {

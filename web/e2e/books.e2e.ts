@@ -97,8 +97,11 @@ describe("the books workspace", () => {
     const csv = parseCsv(await downloadText(page, "trial-balance-csv"));
     await page.getByText("trial-balance-ledgers.csv saved in your Downloads folder").first().waitFor();
     expect(csv[0]).toEqual(["Code", "Account", "Type", "Debit", "Credit"]);
-    const debit = csv.slice(1).reduce((sum, row) => sum + BigInt(row[3] ?? "0"), 0n);
-    const credit = csv.slice(1).reduce((sum, row) => sum + BigInt(row[4] ?? "0"), 0n);
+    // The file's amounts are rupees with two decimals, as the screen shows them.
+    const paiseOf = (cell: string | undefined) => BigInt(Math.round(Number(cell ?? "0") * 100));
+    expect(csv.slice(1).every((row) => /^-?\d+\.\d{2}$/.test(row[3] ?? "") && /^-?\d+\.\d{2}$/.test(row[4] ?? ""))).toBe(true);
+    const debit = csv.slice(1).reduce((sum, row) => sum + paiseOf(row[3]), 0n);
+    const credit = csv.slice(1).reduce((sum, row) => sum + paiseOf(row[4]), 0n);
     expect(debit).toBe(credit);
     expect(debit).toBe(25_000n);
     expect(await page.getByTestId("trial-balance-total-debit").textContent()).toBe(rupeesText(debit));

@@ -147,44 +147,47 @@ describe("the stub's GST register and returns", () => {
     expect(acknowledged.body.data.complianceWarnings.length).toBeGreaterThan(0);
   });
 
-  it("hands out GSTR-1 JSON, XLSX and PDF files holding the register's totals", async () => {
+  it("hands out the GSTR-1 file in the portal's return format, as JSON, a sheet per section and a PDF, adding up to the register's totals", async () => {
     const key = await postedSaleMonth();
     await call("POST", "/api/v1/accounting/integration");
     const total = (await call<Summary>("GET", `/api/v1/gst/registers?periodKey=${key}&register=gstr1-summary`)).body.data.rows.find((row) => row.id === "total")!;
     const period = `${key.slice(5)}${key.slice(0, 4)}`;
-    type FileAnswer = { id: string; gstin: string; payload: { totals: Record<string, unknown> }; fileBase64: string | null };
+    type Item = { itm_det: { txval: number; camt: number; samt: number; iamt: number } };
+    type Gstr1 = { gstin: string; fp: string; b2b?: { inv: { itms: Item[] }[] }[]; b2cs?: { txval: number; camt: number; samt: number; iamt: number }[] };
+    type FileAnswer = { id: string; gstin: string; payload: Gstr1; fileBase64: string | null };
     const download = async (format: string) => (await call<FileAnswer>("POST", "/api/v1/books/gst-returns", { period, returnType: "GSTR1", format })).body.data;
 
     const json = await download("JSON");
-    expect(json.gstin).toBe("27AAPFU0939F1ZV");
-    const { id: _id, label: _label, ...figures } = total as Row & Record<string, unknown>;
-    expect(json.payload.totals).toMatchObject({ taxablePaise: figures.taxablePaise, cgstPaise: figures.cgstPaise, sgstPaise: figures.sgstPaise, invoiceValuePaise: figures.invoiceValuePaise });
+    expect([json.gstin, json.payload.gstin, json.payload.fp]).toEqual(["27AAPFU0939F1ZV", "27AAPFU0939F1ZV", period]);
+    // Every section together holds the register's figures (no credit notes this month).
+    const rows = [...(json.payload.b2b ?? []).flatMap((party) => party.inv.flatMap((inv) => inv.itms.map((item) => item.itm_det))), ...(json.payload.b2cs ?? [])];
+    const sum = (pick: (row: (typeof rows)[number]) => number) => Math.round(rows.reduce((total, row) => total + pick(row) * 100, 0));
+    expect([sum((row) => row.txval), sum((row) => row.camt), sum((row) => row.samt)]).toEqual([Number(total.taxablePaise), Number(total.cgstPaise), Number(total.sgstPaise)]);
     const stored = (await call<{ payloadJson: unknown }>("GET", `/api/v1/books/gst-returns/${json.id}`)).body.data.payloadJson;
     expect(JSON.parse(JSON.stringify(stored))).toEqual(json.payload);
 
     const xlsx = await download("XLSX");
     const workbook = new ExcelJS.Workbook();
     await workbook.xlsx.load(Buffer.from(xlsx.fileBase64!, "base64") as unknown as ArrayBuffer);
-    const sheet = workbook.getWorksheet("GSTR1")!;
-    const cells = new Map<string, unknown>();
-    sheet.eachRow((row) => cells.set(String(row.getCell(1).value), row.getCell(2).value));
-    // The period stays text; the figures are numbers a spreadsheet can add.
-    expect(cells.get("fp")).toBe(period);
-    expect(cells.get("gstin")).toBe("27AAPFU0939F1ZV");
-    expect(cells.get("totals.taxablePaise")).toBe(Number(total.taxablePaise));
-    expect(cells.get("totals.cgstPaise")).toBe(Number(total.cgstPaise));
-    expect(cells.get("totals.invoiceValuePaise")).toBe(Number(total.invoiceValuePaise));
+    expect(workbook.worksheets.map((sheet) => sheet.name)).toEqual(["b2b", "b2cl", "b2cs", "cdnr", "cdnur", "hsn"]);
+    const b2cs = workbook.getWorksheet("b2cs")!;
+    expect((b2cs.getRow(1).values as unknown[]).slice(1)).toEqual(["Type", "Place Of Supply", "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount", "E-Commerce GSTIN"]);
+    let b2csTaxable = 0;
+    b2cs.eachRow((row, index) => {
+      if (index > 1) b2csTaxable += Number(row.getCell(5).value) * 100;
+    });
+    expect(Math.round(b2csTaxable)).toBe(Math.round(sum((row) => ("rt" in row ? row.txval : 0))));
 
     const march = (await call<FileAnswer>("POST", "/api/v1/books/gst-returns", { period: "032026", returnType: "GSTR1", format: "XLSX", acknowledgeComplianceWarnings: true })).body.data;
     const marchBook = new ExcelJS.Workbook();
     await marchBook.xlsx.load(Buffer.from(march.fileBase64!, "base64") as unknown as ArrayBuffer);
-    expect(marchBook.getWorksheet("GSTR1")!.getRow(3).values).toEqual([undefined, "fp", "032026"]);
+    expect(marchBook.worksheets.map((sheet) => sheet.rowCount)).toEqual([1, 1, 1, 1, 1, 1]);
 
     const pdf = Buffer.from((await download("PDF")).fileBase64!, "base64");
     expect(pdf.subarray(0, 4).toString("latin1")).toBe("%PDF");
     const text = (await readPdf(pdf)).pages[0]!.text;
     expect(text).toContain(`GSTR-1 · 27AAPFU0939F1ZV · ${period}`);
-    expect(text).toContain(`totals.cgstPaise: ${total.cgstPaise}`);
+    expect(text).toContain(`fp: ${period}`);
 
     const recent = (await call<{ exports: { returnType: string; format: string }[] }>("GET", "/api/v1/books/gst-returns")).body.data.exports;
     expect(recent.map((entry) => entry.format)).toEqual(["PDF", "XLSX", "XLSX", "JSON"]);

@@ -266,7 +266,7 @@ describe("the stub's books files", () => {
     expect((await callAs(stub, { method: "POST", path: "/api/v1/books/journals", email: FIXTURE_EMAILS.owner, body: journal })).status).toBe(201);
     const dayBook = parseCsv(await (await download("/api/v1/books/day-book-export")).text());
     const row = dayBook.find((cells) => cells[2]?.includes("cash adjustment"));
-    expect(row?.slice(2)).toEqual([`'${NARRATION}`, "500", "500"]);
+    expect(row?.slice(2)).toEqual([`'${NARRATION}`, "5.00", "5.00"]);
 
     await callAs(stub, { method: "POST", path: "/api/v1/books/posting-queue", email: FIXTURE_EMAILS.owner, body: { action: "sync-unposted" } });
     const now = new Date();
@@ -304,17 +304,20 @@ describe("the stub's books files", () => {
     expect([ledgersPdf.name, ledgersPdf.type]).toEqual(["trial-balance-ledgers.pdf", "application/pdf"]);
     const pdf = await readPdf(new Uint8Array(ledgersPdf.bytes));
     expect(pdf.pages[0]?.text).toContain("Cash in hand");
-    expect(pdf.pages[0]?.text).toContain("1250");
+    // ₹12.50 reads as rupees, not as the 1250 paise the answer carries.
+    expect(pdf.pages[0]?.text).toContain("12.50");
+    expect(pdf.pages[0]?.text).not.toContain("1250");
     for (const page of pdf.pages) expect(page.rightEdgeMm).toBeLessThanOrEqual(page.widthMm - 10);
 
     const ledgers = await exported("TRIAL_BALANCE", "XLSX");
     expect(ledgers.bytes.subarray(0, 2).toString("latin1")).toBe("PK");
     const ledgerRows = await sheetRows(ledgers.bytes);
     expect(ledgerRows[0]).toEqual(["Code", "Account", "Type", "Debit", "Credit"]);
-    expect(ledgerRows).toContainEqual(["CASH", "Cash in hand", "ASSET", 1250, 0]);
+    expect(ledgerRows).toContainEqual(["CASH", "Cash in hand", "ASSET", 12.5, 0]);
 
     const groups = await sheetRows((await exported("GROUP_SUMMARY", "XLSX")).bytes);
-    expect(groups[0]).toEqual(["Group / Ledger", "Debit (paise)", "Credit (paise)"]);
+    expect(groups[0]).toEqual(["Group / Ledger", "Debit", "Credit"]);
+    expect(groups).toContainEqual(["    Cash in hand", 12.5, 0]);
     // Groups first, each ledger indented beneath its group: not the ledger rows again.
     expect(groups.map((cells) => cells[0])).toEqual(expect.arrayContaining(["Assets", "  Current assets", "Income"]));
     expect(groups.some((cells) => cells[0] === "CASH")).toBe(false);

@@ -128,7 +128,8 @@ describe("returns on the stub", () => {
     expect(reply.body.data).toMatchObject({
       type: "EXCHANGE",
       returnNumber: "EX-0001",
-      linkedExchangeSaleId: "linkedExchangeSaleId" in link ? link.linkedExchangeSaleId : null,
+      // On its own, the replacement is sold on a bill of its own that the exchange names.
+      linkedExchangeSaleId: "linkedExchangeSaleId" in link ? link.linkedExchangeSaleId : expect.any(String),
       returnValuePaise: "106200",
       exchangeValuePaise: "125000",
       additionalPaidPaise: "18800",

@@ -96,7 +96,8 @@ describe("the stub's shop at size", () => {
     expect(faults.slice(0, 5)).toEqual([]);
     // Bills spread over the year: every month has some.
     expect(new Set(bills.map((bill) => bill.createdAt.slice(0, 7))).size).toBeGreaterThanOrEqual(12);
-  });
+    // A year at size M, each bill with its pricing and posted to the books, on a machine that may be loaded.
+  }, 90_000);
 });
 
 describe("the stub's /scale call", () => {

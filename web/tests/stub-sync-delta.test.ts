@@ -174,19 +174,19 @@ describe("a delta from the stub at a seeded size", () => {
         },
       },
       {
-        name: "an exchange on the returns page: the bill's goods back, a replacement out of stock",
+        name: "an exchange on the returns page: the bill's goods back, a replacement out of stock, sold on a bill of its own",
         write: async () => {
           const [bill] = stub.server.state.data.sales.filter((sale) => sale.id === postedBill);
           const lineKey = bill?.items[0]?.lineKey ?? "";
           const [backBefore, outBefore] = [storedItem(third.id).quantity, storedItem(fourth.id).quantity];
-          await call("POST", "/api/v1/shop/returns", {
+          const exchange = await call<{ linkedExchangeSaleId: string }>("POST", "/api/v1/shop/returns", {
             shopSaleId: postedBill,
             type: "EXCHANGE",
             lines: [{ lineKey, returnQty: 1 }],
             exchangeItems: [{ inventoryItemId: fourth.id, name: fourth.name, qty: 1, priceRupees: fourth.sellPaise / 100 }],
           });
           newFields = { [third.id]: { quantity: backBefore + 1 }, [fourth.id]: { quantity: outBefore - 1 } };
-          return { inventory: [third.id, fourth.id] };
+          return { inventory: [third.id, fourth.id], sales: [exchange.linkedExchangeSaleId] };
         },
       },
       {

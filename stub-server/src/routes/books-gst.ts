@@ -16,6 +16,10 @@ import { journalsIn, ledgerOf, type BooksLedgerState, type DateRange, type Journ
 import { accountsOn, booksStatusFigures, monthRange } from "./books.js";
 import { syncRecordsOf } from "./sync.js";
 import { pdfOf, xlsxOf } from "./books-gst-files.js";
+import { storedSale } from "./bill-search.js";
+import { buyerGstinOf, gstr1File, gstr1Sheets } from "./gstr1-file.js";
+import { buildWorkbookSheets } from "../workbook.js";
+import { paiseTextAsRupees } from "../../../web/lib/books/trial-balance-rows.js";
 import { gstAutopilotRunOf } from "./books-tax.js";
 
 export const GST_STUB_TEXTS = {
@@ -59,6 +63,8 @@ export interface TaxDocument {
   direction: "OUTWARD" | "INWARD";
   /** A credit note gives back tax of an outward invoice: its (positive) figures come off the totals. */
   kind: "INVOICE" | "CREDIT_NOTE";
+  /** The bill, return or purchase it was posted from. */
+  sourceId: string | null;
   documentNumber: string;
   documentDate: string;
   b2b: boolean;
@@ -188,14 +194,26 @@ interface SourceFacts {
   tax: boolean;
   number: string;
   b2b: boolean;
+  /** What the bill printed as its value: its total, with what goods taken back in exchange paid of it. */
+  invoiceValuePaise: bigint;
 }
 
-/** Whether a posted sale was a TAX bill (and to a registered buyer), from its shop record. */
+function paiseOfRupees(value: unknown): bigint {
+  const number = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
+  return typeof number === "number" && Number.isFinite(number) ? BigInt(Math.round(number * 100)) : 0n;
+}
+
+/** Whether a posted sale was a TAX bill (and to a registered buyer), from its shop record (found by id, not by a walk of the year's bills). */
 function saleFacts(state: StubState, organizationId: string, saleId: string): SourceFacts | null {
-  const sale = state.data.sales.find((candidate) => candidate.id === saleId && candidate.organizationId === organizationId);
-  if (!sale) return null;
-  const gstin = sale.customerGstin ?? sale.posted?.buyerGstin;
-  return { tax: sale.invoiceKind === "TAX", number: sale.billNumber, b2b: typeof gstin === "string" && gstin.trim() !== "" };
+  const sale = storedSale(state, saleId);
+  if (!sale || sale.organizationId !== organizationId) return null;
+  const pricing = isRecord(sale.posted?.pricingJson) ? sale.posted.pricingJson : {};
+  return {
+    tax: sale.invoiceKind === "TAX",
+    number: sale.billNumber,
+    b2b: buyerGstinOf(sale) !== null,
+    invoiceValuePaise: paiseOfRupees(sale.totalRupees) + paiseOfRupees(pricing.exchangeReturnRupees),
+  };
 }
 
 const sumOf = (journal: Journal, code: string, side: "debitPaise" | "creditPaise") =>
@@ -210,8 +228,8 @@ function documentOf(state: StubState, organizationId: string, journal: Journal):
     const cgst = sumOf(journal, "GST_OUT_CGST", "creditPaise");
     const sgst = sumOf(journal, "GST_OUT_SGST", "creditPaise");
     const igst = sumOf(journal, "GST_OUT_IGST", "creditPaise");
-    const value = journal.lines.reduce((total, line) => total + line.debitPaise, 0n);
-    return { journalId: journal.id, direction: "OUTWARD", kind: "INVOICE", documentNumber: facts.number, documentDate: journal.entryDate, b2b: facts.b2b, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
+    // The value the bill printed, round-off included (not the journal's debits, which carry the round-off and discount as their own lines).
+    return { journalId: journal.id, sourceId: journal.sourceId, direction: "OUTWARD", kind: "INVOICE", documentNumber: facts.number, documentDate: journal.entryDate, b2b: facts.b2b, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: facts.invoiceValuePaise };
   }
   if (journal.sourceType === "CREDIT_NOTE" && journal.sourceId) {
     const receipt = state.data.returnReceipts.find((candidate) => candidate.id === journal.sourceId && candidate.organizationId === organizationId);
@@ -222,7 +240,7 @@ function documentOf(state: StubState, organizationId: string, journal: Journal):
     const sgst = sumOf(journal, "GST_OUT_SGST", "debitPaise");
     const igst = sumOf(journal, "GST_OUT_IGST", "debitPaise");
     const value = journal.lines.reduce((total, line) => total + line.creditPaise, 0n);
-    return { journalId: journal.id, direction: "OUTWARD", kind: "CREDIT_NOTE", documentNumber: receipt.returnNumber, documentDate: journal.entryDate, b2b: facts.b2b, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
+    return { journalId: journal.id, direction: "OUTWARD", kind: "CREDIT_NOTE", sourceId: journal.sourceId, documentNumber: receipt.returnNumber, documentDate: journal.entryDate, b2b: facts.b2b, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
   }
   if (journal.sourceType === "PURCHASE" && journal.sourceId) {
     const record = syncRecordsOf(state, organizationId).purchases.find((candidate) => candidate.id === journal.sourceId);
@@ -233,7 +251,7 @@ function documentOf(state: StubState, organizationId: string, journal: Journal):
     const igst = sumOf(journal, "GST_IN_IGST", "debitPaise");
     const value = journal.lines.reduce((total, line) => total + line.creditPaise, 0n);
     const number = typeof record?.billNumber === "string" ? record.billNumber : journal.sourceId;
-    return { journalId: journal.id, direction: "INWARD", kind: "INVOICE", documentNumber: number, documentDate: journal.entryDate, b2b: true, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
+    return { journalId: journal.id, direction: "INWARD", kind: "INVOICE", sourceId: journal.sourceId, documentNumber: number, documentDate: journal.entryDate, b2b: true, taxablePaise: taxable, cgstPaise: cgst, sgstPaise: sgst, igstPaise: igst, invoiceValuePaise: value };
   }
   return null;
 }
@@ -495,6 +513,10 @@ export function returnPayload(state: StubState, organization: StubOrganization, 
     const full = fullRegister(state, organization.id, periodKey).summary;
     return { gstin, fp, returnType, outwardTaxablePaise: full.outwardTaxablePaise, liability: full.liability, itcAvailable: full.itcAvailable, netPayable: full.netPayable, settlement: settlement(state, organization.id, periodKey) };
   }
+  if (returnType === "GSTR1" || returnType === "GSTR1A") {
+    const outward = periodDocuments(state, organization.id, periodKey).documents.filter((doc) => doc.direction === "OUTWARD");
+    return gstr1File(state, organization, gstin, fp, outward);
+  }
   const inward = returnType === "GSTR2" || returnType === "GSTR2A" || returnType === "GSTR2B";
   const summary = registerSummary(state, organization.id, periodKey, inward ? "GSTR2" : "GSTR1");
   const total = summary.rows.find((row) => row.id === "total")!;
@@ -528,12 +550,13 @@ function previewOf(state: StubState, organization: StubOrganization, periodKey: 
   if (returnType === "GSTR1" || returnType === "GSTR2") return registerSummary(state, organization.id, periodKey, returnType);
   const columns = [
     { key: "label", label: "Particulars", align: "left" },
-    { key: "value", label: "Amount (paise)", align: "right" },
+    { key: "value", label: "Amount (₹)", align: "right" },
   ];
   if (returnType === "GSTR3B") {
     const full = fullRegister(state, organization.id, periodKey).summary;
     const cash = settlement(state, organization.id, periodKey).cashRequiredPaise;
-    const row = (label: string, value: string, rowType?: string) => ({ cells: { label, value }, rowType, bold: rowType === "total", indent: rowType ? 0 : 1 });
+    // Rupees with two decimals, as a person reads them (the figures are kept in paise).
+    const row = (label: string, value: string, rowType?: string) => ({ cells: { label, value: paiseTextAsRupees(value) }, rowType, bold: rowType === "total", indent: rowType ? 0 : 1 });
     return {
       title: "GSTR-3B",
       subtitle: `Period ${gstPeriodOf(periodKey)}`,
@@ -714,12 +737,18 @@ export const booksGstRoutes: Route[] = [
       const period = gstPeriodOf(periodKey);
       const gstin = gstinOf(organization);
       const title = `${RETURN_LABELS[body.returnType]} · ${gstin ?? "GSTIN"} · ${period}`;
-      const lines = payloadLines(payload);
+      const lines = payloadLines(payload as Record<string, unknown>);
+      const xlsx = () => {
+        if (!("version" in payload)) return xlsxOf(body.returnType, lines);
+        // The GSTR-1 file as the portal's spreadsheet lays it out: a sheet per section, a row per invoice, note or rate.
+        const names = new Map(context.state.data.customers.filter((customer) => customer.organizationId === organization.id && customer.gstin).map((customer) => [customer.gstin!.toUpperCase(), customer.name]));
+        return buildWorkbookSheets(gstr1Sheets(payload, (ctin) => names.get(ctin) ?? ""));
+      };
       const file =
         body.format === "PDF"
           ? { fileBase64: pdfOf(title, lines).toString("base64"), contentType: "application/pdf" }
           : body.format === "XLSX"
-            ? { fileBase64: xlsxOf(body.returnType, lines).toString("base64"), contentType: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" }
+            ? { fileBase64: xlsx().toString("base64"), contentType: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" }
             : { fileBase64: null, contentType: "application/json" };
       const record: ReturnExport = { id: nextId(gst, "7d"), returnType: body.returnType, gstin, period, format: body.format, createdAt: new Date(context.state.now()).toISOString(), payloadJson: payload };
       gst.exports.push(record);

@@ -129,7 +129,20 @@ const TYPE_GROUP: Readonly<Record<LedgerAccountType, string>> = {
 /** Party ledgers: "AR:<name>" under the debtors, "AP:<name>" under the creditors. */
 const PARTY_CODE = /^(AR|AP):(.{1,120})$/;
 
+// Each code's account, worked out once: reports ask it for every line of a year's journals.
+const accountsByCode = new Map<string, AccountInfo | null>();
+
 export function accountOf(code: string): AccountInfo | null {
+  let account = accountsByCode.get(code);
+  if (account === undefined) {
+    account = accountOfCode(code);
+    // Party codes are open-ended: only so many are kept.
+    if (accountsByCode.size < 100_000) accountsByCode.set(code, account);
+  }
+  return account;
+}
+
+function accountOfCode(code: string): AccountInfo | null {
   const system = SYSTEM_LEDGER_ACCOUNTS.find((account) => account.code === code);
   if (system) return { ...system, groupId: GROUP_OF_CODE[code] ?? TYPE_GROUP[system.type], isPartyLedger: false };
   const party = PARTY_CODE.exec(code);
@@ -208,9 +221,35 @@ export interface DateRange {
   to: number | null;
 }
 
+// Each journal's date as an instant, read once (a year's reports compare it for every journal).
+const entryTimes = new WeakMap<Journal, number>();
+
+export function entryTimeOf(journal: Journal): number {
+  let at = entryTimes.get(journal);
+  if (at === undefined) {
+    at = Date.parse(journal.entryDate);
+    entryTimes.set(journal, at);
+  }
+  return at;
+}
+
+/** Journals in date order, journals of the same instant as posted. */
+export function byEntryDate(a: Journal, b: Journal): number {
+  return entryTimeOf(a) - entryTimeOf(b) || 0;
+}
+
+/** The journals in date order: as they are when already so (journals are mostly posted as they happen), else sorted. */
+export function inEntryOrder(journals: Journal[]): Journal[] {
+  for (let index = 1; index < journals.length; index += 1) {
+    if (entryTimeOf(journals[index - 1] as Journal) > entryTimeOf(journals[index] as Journal)) return journals.sort(byEntryDate);
+  }
+  return journals;
+}
+
 export function journalsIn(ledger: BooksLedgerState, range: DateRange): Journal[] {
+  if (range.from === null && range.to === null) return ledger.journals.slice();
   return ledger.journals.filter((journal) => {
-    const at = Date.parse(journal.entryDate);
+    const at = entryTimeOf(journal);
     return (range.from === null || at >= range.from) && (range.to === null || at < range.to);
   });
 }
@@ -323,7 +362,10 @@ const TRADING_DEBIT_CODES: ReadonlySet<string> = new Set(["PURCHASE", "COGS"]);
 const TRADING_CREDIT_CODES: ReadonlySet<string> = new Set(["SALES"]);
 
 function incomeAndExpense(journals: readonly Journal[]) {
-  const balances = balancesOf(journals);
+  return incomeAndExpenseOf(balancesOf(journals));
+}
+
+function incomeAndExpenseOf(balances: Map<string, Balance>) {
   const income: { account: AccountInfo; amount: bigint }[] = [];
   const expense: { account: AccountInfo; amount: bigint }[] = [];
   for (const code of sortedCodes(balances)) {
@@ -336,7 +378,11 @@ function incomeAndExpense(journals: readonly Journal[]) {
 }
 
 export function netProfitOf(journals: readonly Journal[]): bigint {
-  const { income, expense } = incomeAndExpense(journals);
+  return netProfitOfBalances(balancesOf(journals));
+}
+
+function netProfitOfBalances(balances: Map<string, Balance>): bigint {
+  const { income, expense } = incomeAndExpenseOf(balances);
   return income.reduce((sum, row) => sum + row.amount, 0n) - expense.reduce((sum, row) => sum + row.amount, 0n);
 }
 
@@ -390,7 +436,7 @@ export function balanceSheet(ledger: BooksLedgerState, to: number | null) {
   const assetPaise = debitNature(assets);
   const liabilityPaise = creditNature(liabilities);
   const equityPaise = creditNature(equity);
-  const retained = netProfitOf(journals);
+  const retained = netProfitOfBalances(balances);
   const ledgerRow = ({ account, balance }: { account: AccountInfo; balance: Balance }) => ({
     code: account.code,
     name: account.name,
@@ -442,30 +488,32 @@ export function integrity(ledger: BooksLedgerState, to: number | null) {
   return { allOk: checks.every((check) => check.ok), checks };
 }
 
-export function ledgerLines(ledger: BooksLedgerState, code: string, range: DateRange) {
+/**
+ * An account's lines in date order with the running balance; with `last`,
+ * only that many of the newest (their balances still run from the first).
+ */
+export function ledgerLines(ledger: BooksLedgerState, code: string, range: DateRange, last: number | null = null) {
   let balance = 0n;
-  const lines: { id: string; date: string; narration: string; balancePaise: string; debitPaise: string; creditPaise: string }[] = [];
-  const journals = [...journalsIn(ledger, range)].sort((a, b) => a.entryDate.localeCompare(b.entryDate));
+  const found: { journal: Journal; index: number; balance: bigint }[] = [];
+  const journals = inEntryOrder(journalsIn(ledger, range));
   for (const journal of journals) {
     journal.lines.forEach((line, index) => {
       if (line.code !== code) return;
       balance += line.debitPaise - line.creditPaise;
-      lines.push({
-        id: `${journal.id}:${index}`,
-        date: journal.entryDate,
-        narration: journal.narration,
-        debitPaise: text(line.debitPaise),
-        creditPaise: text(line.creditPaise),
-        balancePaise: text(balance),
-      });
+      found.push({ journal, index, balance });
     });
   }
+  const shown = last === null ? found : found.slice(Math.max(0, found.length - last));
+  const lines = shown.map(({ journal, index, balance: running }) => {
+    const line = journal.lines[index] as LedgerLine;
+    return { id: `${journal.id}:${index}`, date: journal.entryDate, narration: journal.narration, debitPaise: text(line.debitPaise), creditPaise: text(line.creditPaise), balancePaise: text(running) };
+  });
   return { code, lines };
 }
 
 export function dayBook(ledger: BooksLedgerState, range: DateRange) {
-  return [...journalsIn(ledger, range)]
-    .sort((a, b) => b.entryDate.localeCompare(a.entryDate))
+  return journalsIn(ledger, range)
+    .sort((a, b) => byEntryDate(b, a))
     .map((journal) => ({
       id: journal.id,
       entryDate: journal.entryDate,
@@ -497,7 +545,7 @@ const DAY_MS = 86_400_000;
 export function partyAgeing(ledger: BooksLedgerState, now: number) {
   const parties = new Map<string, { current: bigint; older: bigint }>();
   for (const journal of ledger.journals) {
-    const old = now - Date.parse(journal.entryDate) > 30 * DAY_MS;
+    const old = now - entryTimeOf(journal) > 30 * DAY_MS;
     for (const line of journal.lines) {
       const account = accountOf(line.code);
       if (!account?.isPartyLedger) continue;

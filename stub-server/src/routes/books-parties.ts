@@ -11,7 +11,7 @@ import { z } from "zod";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route, RouteContext } from "../router.js";
 import { booksControls, type BooksPartyRecord } from "./books-controls.js";
-import { addJournal, type BooksLedgerState, type Journal } from "./books-ledger.js";
+import { addJournal, inEntryOrder, type BooksLedgerState, type Journal } from "./books-ledger.js";
 import { guarded } from "./books.js";
 
 export const BOOKS_PARTY_TEXTS = {
@@ -94,7 +94,7 @@ const itemStatus = (item: OpenItem) => (item.balancePaise <= 0n ? "PAID" : item.
 
 function ledgerLinesOf(ledger: BooksLedgerState, party: PartyAccount) {
   let balance = 0n;
-  const journals: Journal[] = [...ledger.journals].sort((a, b) => a.entryDate.localeCompare(b.entryDate));
+  const journals: Journal[] = inEntryOrder([...ledger.journals]);
   const lines = [];
   for (const journal of journals) {
     for (const [index, line] of journal.lines.entries()) {

@@ -6,7 +6,7 @@ import { createHash } from "node:crypto";
 
 import { z } from "zod";
 
-import { TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceLedgerRows } from "../../../web/lib/books/trial-balance-rows.js";
+import { paiseTextAsRupees, TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceLedgerRows } from "../../../web/lib/books/trial-balance-rows.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route, RouteContext } from "../router.js";
 import { buildZip } from "../zip.js";
@@ -228,7 +228,7 @@ export const booksPeriodRoutes: Route[] = [
       const exportJobIds = [
         exportEntry(ledger, now, `trial-balance-${body.gstPeriod}.csv`, csvOf(TRIAL_BALANCE_FILE_HEADERS.ledgers, trialBalanceLedgerRows(tb.rows), TRIAL_BALANCE_AMOUNT_COLUMNS.ledgers)),
         exportEntry(ledger, now, `day-book-${body.gstPeriod}.csv`, csvOf(DAY_BOOK_FILE_HEADER, days.map(dayBookFileRow), DAY_BOOK_AMOUNT_COLUMNS)),
-        exportEntry(ledger, now, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Paise"], [["Net profit", pnl.netProfitPaise ?? "0"]], [1])),
+        exportEntry(ledger, now, `profit-and-loss-${body.gstPeriod}.csv`, csvOf(["Figure", "Amount"], [["Net profit", paiseTextAsRupees(pnl.netProfitPaise ?? "0")]], [1])),
       ];
       if (body.freezeGst === true) periodWork(ledger).frozenGstPeriods.add(body.gstPeriod);
       return ok({ gstPeriod: body.gstPeriod, gstFrozen: body.freezeGst === true, exportJobIds }, 201);

@@ -10,7 +10,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import type { Route, RouteContext } from "../router.js";
 import { booksControls } from "./books-controls.js";
 import { addJournal, ledgerOf, type LedgerLine } from "./books-ledger.js";
-import { guarded, importUnpostedBills, markSourcePosted, monthRange, saleJournalLines, unpostedSources } from "./books.js";
+import { booksCountsOf, guarded, importUnpostedBills, markSourcePosted, monthRange, saleJournalLines, unpostedSources } from "./books.js";
 
 export const BOOKS_QUEUE_TEXTS = {
   notFound: "Outbox item not found",
@@ -111,14 +111,15 @@ export const booksQueueRoutes: Route[] = [
     access: "organization",
     handle: (context) => {
       const { ledger, organization } = guarded(context, "accounts.view");
-      const unposted = unpostedSources(context.state, organization.id);
-      const count = (kind: string) => unposted.filter((source) => source.kind === kind).length;
+      // Counted from the running figures the writes keep, not by a walk of the year's bills.
+      const unposted = booksCountsOf(context.state, organization.id).unposted;
+      const count = (kind: "sale" | "purchase" | "expense") => unposted[kind];
       const outbox = booksOutbox(ledger);
       const view = ({ reason: _reason, ...item }: BooksOutboxItem) => item;
       return ok({
         pendingServerOutbox: outbox.filter((item) => item.status === "PENDING").length,
         failedServerOutbox: outbox.filter((item) => item.status === "FAILED").length,
-        unpostedTotal: unposted.length,
+        unpostedTotal: unposted.sale + unposted.purchase + unposted.expense,
         pendingApprovals: booksControls(ledger).approvals.filter((request) => request.status === "PENDING").length,
         unpostedSources: { unpostedSales: count("sale"), unpostedPurchases: count("purchase"), unpostedExpenses: count("expense") },
         outboxPending: outbox.filter((item) => item.status === "PENDING").map(view),

@@ -6,10 +6,10 @@
 import { z } from "zod";
 
 import { roleHasPermission } from "../../../web/lib/access/org-permissions.js";
-import { TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceGroupRows, trialBalanceLedgerRows } from "../../../web/lib/books/trial-balance-rows.js";
+import { paiseTextAsRupees, TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceGroupRows, trialBalanceLedgerRows } from "../../../web/lib/books/trial-balance-rows.js";
 import { rupeesToPaise } from "../../../web/lib/money/money.js";
 import { csvRows, spreadsheetCellText } from "../../../web/lib/vocabulary/spreadsheet-cells.js";
-import type { StubOrganization, StubReturnReceipt, StubSale } from "../fixture.js";
+import type { FixtureData, StubOrganization, StubReturnReceipt, StubSale } from "../fixture.js";
 import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import type { StubState } from "../state.js";
@@ -161,12 +161,17 @@ export function booksWaitingText(state: StubState, organizationId: string): stri
 
 export const returnsWithoutNoteTitle = (count: number) => `${count} return(s) without a credit note`;
 
-/** The shop's bills (posted, pushed or billed from a party order) with their stored pricing, and synced purchases and expenses. */
-function shopSources(state: StubState, organizationId: string): ShopSource[] {
+/**
+ * The shop's bills (posted, pushed or billed from a party order) with their
+ * stored pricing, and synced purchases and expenses; with `skip`, those it
+ * names are left out before anything is made of them (a year's posted bills
+ * are passed over, not copied).
+ */
+function shopSources(state: StubState, organizationId: string, skip: (key: string) => boolean = () => false): ShopSource[] {
   const synced = syncRecordsOf(state, organizationId);
   const sources: ShopSource[] = [];
   for (const sale of state.data.sales) {
-    if (sale.organizationId !== organizationId || !saleIsBooksSource(sale)) continue;
+    if (sale.organizationId !== organizationId || !saleIsBooksSource(sale) || skip(`sale:${sale.id}`)) continue;
     sources.push({
       key: `sale:${sale.id}`,
       kind: "sale",
@@ -183,7 +188,8 @@ function shopSources(state: StubState, organizationId: string): ShopSource[] {
 
 export function unpostedSources(state: StubState, organizationId: string): ShopSource[] {
   const ledger = ledgerOf(state.data, organizationId);
-  return shopSources(state, organizationId).filter((source) => !ledger.postedSources.has(source.key));
+  const posted = (key: string) => ledger.postedSources.has(key);
+  return shopSources(state, organizationId, posted).filter((source) => !posted(source.key));
 }
 
 /** Posts a shop record's key to the books once; the books' running figures follow. */
@@ -195,7 +201,7 @@ export function markSourcePosted(state: StubState, organizationId: string, key: 
 }
 
 /** What waits for the books and what they hold, from the running figures (not a walk of the shop). */
-function booksCountsOf(state: StubState, organizationId: string): BooksCounts {
+export function booksCountsOf(state: StubState, organizationId: string): BooksCounts {
   return booksTallyOf(state.data).countsOf(organizationId, (list) => syncedRecordIds(state, organizationId, list));
 }
 
@@ -298,6 +304,23 @@ function expenseJournalLines(record: Record<string, unknown>, label: string): Le
   return [line("EXPENSE", total, 0n), line(paymentAccount(record.paymentMethod ?? record.paymentMode, "AP"), 0n, total)];
 }
 
+/**
+ * Posts one stored bill to the books as the shop-bill import posts it (its
+ * journal from its stored pricing, dated when it was billed), once. Answers
+ * why it could not be posted, or null.
+ */
+export function postStoredSale(data: FixtureData, sale: StubSale): string | null {
+  const key = `sale:${sale.id}`;
+  const ledger = ledgerOf(data, sale.organizationId);
+  if (ledger.postedSources.has(key) || !saleIsBooksSource(sale)) return null;
+  const lines = saleJournalLines({ ...sale.posted, totalRupees: sale.totalRupees, paymentMethod: sale.paymentMethod, invoiceKind: sale.invoiceKind }, sale.billNumber);
+  if (typeof lines === "string") return lines;
+  addJournal(ledger, { entryDate: sale.createdAt, narration: `${NARRATIONS.sale} ${sale.billNumber}`, sourceType: "SALE", sourceId: sale.id, lines });
+  ledger.postedSources.add(key);
+  booksTallyOf(data).sourcePosted(sale.organizationId, key);
+  return null;
+}
+
 const SOURCE_TYPES = { sale: "SALE", purchase: "PURCHASE", expense: "EXPENSE" } as const;
 const NARRATIONS = { sale: "Sale", purchase: "Purchase", expense: "Expense" } as const;
 
@@ -349,6 +372,15 @@ interface TaxHeads {
   igst: bigint;
 }
 
+/** One returned line's part of a credit note: what it gives back, at its bill line's rate. */
+export interface ReturnedLineTax extends TaxHeads {
+  ratePercent: number;
+  /** The goods' value without tax. */
+  taxable: bigint;
+  lineKey: string | null;
+  qty: number;
+}
+
 /** A share of a stored paise amount, to the paisa. */
 function shareOf(rupees: unknown, fraction: number): bigint {
   const value = numberOf(rupees);
@@ -356,37 +388,56 @@ function shareOf(rupees: unknown, fraction: number): bigint {
 }
 
 /**
- * The GST a return gives back: each returned line's share of its bill line's
- * tax line, or, for a bill without tax lines, the bill's rate taken out of the
- * refund (split as the bill was: IGST, or CGST and SGST with the odd paisa on CGST).
+ * The GST each returned line gives back: its share of its bill line's tax
+ * line, or, for a bill without tax lines, the bill's rate taken out of the
+ * refund (split as the bill was: IGST, or CGST and SGST with the odd paisa
+ * on CGST). A retail bill's lines give back no tax.
  */
-function returnTaxHeads(sale: StubSale, receipt: StubReturnReceipt): TaxHeads {
-  const heads: TaxHeads = { cgst: 0n, sgst: 0n, igst: 0n };
-  if (sale.invoiceKind !== "TAX") return heads;
+export function returnedLineTaxes(sale: StubSale, receipt: StubReturnReceipt): ReturnedLineTax[] {
+  const taxed = sale.invoiceKind === "TAX";
   const pricing = isRecord(sale.posted?.pricingJson) ? sale.posted.pricingJson : {};
   const interState = (numberOf(pricing.igstRupees) ?? 0) > 0 || pricing.supplyType === "INTER";
+  const rows: ReturnedLineTax[] = [];
   for (const returned of receipt.lines) {
     if (returned.isExchangeIn) continue;
+    const value = BigInt(returned.lineRefundPaise);
+    const row: ReturnedLineTax = { ratePercent: 0, taxable: value, cgst: 0n, sgst: 0n, igst: 0n, lineKey: returned.lineKey, qty: returned.returnQty };
+    rows.push(row);
+    if (!taxed) continue;
     const line = sale.items.find((candidate) => candidate.lineKey === returned.lineKey);
     if (!line || line.qty <= 0) continue;
     const taxLine = saleTaxLine(sale, line);
     if (taxLine) {
       const fraction = returned.returnQty / line.qty;
-      heads.cgst += shareOf(taxLine.cgstRupees, fraction);
-      heads.sgst += shareOf(taxLine.sgstRupees, fraction);
-      heads.igst += shareOf(taxLine.igstRupees, fraction);
-      continue;
-    }
-    const rate = Math.max(0, sale.taxRatePercent);
-    if (rate <= 0) continue;
-    const gst = BigInt(Math.round((returned.lineRefundPaise * rate) / (100 + rate)));
-    if (interState) {
-      heads.igst += gst;
+      row.ratePercent = numberOf(taxLine.taxRatePercent) ?? sale.taxRatePercent;
+      row.cgst = shareOf(taxLine.cgstRupees, fraction);
+      row.sgst = shareOf(taxLine.sgstRupees, fraction);
+      row.igst = shareOf(taxLine.igstRupees, fraction);
     } else {
-      const cgst = (gst + 1n) / 2n;
-      heads.cgst += cgst;
-      heads.sgst += gst - cgst;
+      const rate = Math.max(0, sale.taxRatePercent);
+      row.ratePercent = rate;
+      if (rate > 0) {
+        const gst = BigInt(Math.round((returned.lineRefundPaise * rate) / (100 + rate)));
+        if (interState) {
+          row.igst = gst;
+        } else {
+          row.cgst = (gst + 1n) / 2n;
+          row.sgst = gst - row.cgst;
+        }
+      }
     }
+    row.taxable = value - row.cgst - row.sgst - row.igst;
+  }
+  return rows;
+}
+
+/** The GST a return gives back, all its lines together. */
+function returnTaxHeads(sale: StubSale, receipt: StubReturnReceipt): TaxHeads {
+  const heads: TaxHeads = { cgst: 0n, sgst: 0n, igst: 0n };
+  for (const row of returnedLineTaxes(sale, receipt)) {
+    heads.cgst += row.cgst;
+    heads.sgst += row.sgst;
+    heads.igst += row.igst;
   }
   return heads;
 }
@@ -551,15 +602,15 @@ export const EXPORT_CONTENT_TYPES: Readonly<Record<ExportFormat, string>> = {
 export function tableFile(format: ExportFormat, title: string, header: readonly string[], rows: readonly (readonly string[])[], amountColumns: readonly number[]): Buffer {
   if (format === "CSV") return Buffer.from(csvOf(header, rows, amountColumns), "utf8");
   if (format === "PDF") return tablePdf({ title, header, rows, numericColumns: amountColumns });
-  const cells = rows.map((row) => row.map((cell, column) => (amountColumns.includes(column) && /^-?\d{1,15}$/.test(cell) ? Number(cell) : spreadsheetCellText(cell))));
+  const cells = rows.map((row) => row.map((cell, column) => (amountColumns.includes(column) && /^-?\d{1,15}(\.\d{1,2})?$/.test(cell) ? Number(cell) : spreadsheetCellText(cell))));
   return buildWorkbook(title.replace(/[\\/?*[\]:]/g, " ").slice(0, 31), [[...header], ...cells]);
 }
 
-export const DAY_BOOK_FILE_HEADER = ["Date", "Source", "Narration", "Debit (paise)", "Credit (paise)"];
+export const DAY_BOOK_FILE_HEADER = ["Date", "Source", "Narration", "Debit", "Credit"];
 export const DAY_BOOK_AMOUNT_COLUMNS = [3, 4];
 
 export function dayBookFileRow(voucher: { entryDate: string; sourceType: string; narration: string; totalDebitPaise: string; totalCreditPaise: string }): string[] {
-  return [voucher.entryDate, voucher.sourceType, voucher.narration, voucher.totalDebitPaise, voucher.totalCreditPaise];
+  return [voucher.entryDate, voucher.sourceType, voucher.narration, paiseTextAsRupees(voucher.totalDebitPaise), paiseTextAsRupees(voucher.totalCreditPaise)];
 }
 
 const EXPORT_TYPES: ReadonlySet<string> = new Set(["GROUP_SUMMARY", "TRIAL_BALANCE"]);
@@ -641,7 +692,9 @@ export const booksRoutes: Route[] = [
         case "ledger": {
           const code = context.request.query.get("code")?.trim().toUpperCase() ?? "";
           if (code === "") throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.codeRequired);
-          return ok(ledgerLines(ledger, code, range));
+          // "limit": only the newest lines (a page shows the last few of a year's).
+          const limit = Number(context.request.query.get("limit") ?? "");
+          return ok(ledgerLines(ledger, code, range, Number.isInteger(limit) && limit > 0 ? limit : null));
         }
         default:
           throw new ApiFailure(400, "VALIDATION_ERROR", BOOKS_STUB_TEXTS.unknownReport);

@@ -3,13 +3,17 @@
 // hands out replacement goods (stock falls) and may link the new bill that
 // carried them. Nothing is ever taken back beyond what remains of a line, and
 // only members who may process returns may create one.
+import { randomUUID } from "node:crypto";
+
 import { z } from "zod";
 
 import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import type { StubBranch, StubItem, StubReturnReceipt, StubReturnReceiptLine, StubSale } from "../fixture.js";
 import { ApiFailure } from "../http.js";
 import type { OrganizationScope, RouteContext } from "../router.js";
+import { replacementSale } from "./exchange-sale.js";
 import { branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
+import { markSaleChanged } from "./sync.js";
 import { paiseOf } from "../paise.js";
 
 export const RETURNS_TEXTS = {
@@ -50,6 +54,7 @@ export const returnCreateSchema = z.object({
         name: z.string().trim().min(1).max(200),
         qty: z.number().finite().positive(),
         priceRupees: z.number().finite().min(0),
+        gstRatePercent: z.number().finite().min(0).max(100).nullable().optional(),
       }),
     )
     .max(LINE_LIMIT)
@@ -191,6 +196,19 @@ export function recordReturn(context: RouteContext, branch: StubBranch, sale: St
     item.quantity = roundQty(item.quantity - qty);
   }
 
+  // An exchange that names no bill of its replacements sells them on one of
+  // its own: taxed, booked and linked to the exchange (stock moved above).
+  const createdAt = new Date(state.now()).toISOString();
+  const replacement =
+    body.type === "EXCHANGE" && linkedSaleId === null
+      ? replacementSale(context, branch, sale, exchangeItems, { id: randomUUID(), exchangeId: id, returnValuePaise: returnValue, paymentMethod: body.refundMethod, createdAt })
+      : null;
+  if (replacement) {
+    state.data.sales.push(replacement);
+    // Changed now, as any bill stored is: the devices' next delta hands it once.
+    markSaleChanged(state, replacement.organizationId, replacement.id);
+  }
+
   const receipt: StubReturnReceipt = {
     id,
     organizationId: sale.organizationId,
@@ -207,11 +225,11 @@ export function recordReturn(context: RouteContext, branch: StubBranch, sale: St
     refundAmountPaise: String(Math.max(0, returnValue - exchangeValue)),
     customerName: sale.customerName,
     customerPhone: sale.customerPhone,
-    linkedExchangeSaleId: linkedSaleId,
+    linkedExchangeSaleId: linkedSaleId ?? replacement?.id ?? null,
     staffId: body.staffId ?? null,
     staffName: body.staffName && body.staffName !== "" ? body.staffName : null,
     createdByUserId: context.session?.user.id ?? null,
-    createdAt: new Date(state.now()).toISOString(),
+    createdAt,
     lines: [...returnedLines, ...exchangeLines],
   };
   state.data.returnReceipts.push(receipt);

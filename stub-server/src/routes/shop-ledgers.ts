@@ -49,11 +49,30 @@ function pageOf<Item extends { id: string }>(rows: readonly Item[], cursor: stri
   return { items, nextCursor: hasMore ? (items[items.length - 1]?.id ?? null) : null, hasMore };
 }
 
-function activityEntries(context: RouteContext): ActivityEntry[] {
-  const { state } = context;
+interface TimedEntry {
+  entry: ActivityEntry;
+  /** When it happened, read once (a year's entries are compared by it). */
+  at: number;
+}
+
+/**
+ * The organisation's activity, newest first, worked out once until the next
+ * write: a year of bills is walked and ordered once, not for every page.
+ */
+function activityEntries(context: RouteContext): TimedEntry[] {
   const organizationId = scopeOf(context).organization.id;
+  return context.state.kept(`activity:${organizationId}`, () =>
+    buildActivityEntries(context, organizationId)
+      .map((entry) => ({ entry, at: Date.parse(entry.createdAt) || 0 }))
+      .sort((left, right) => right.at - left.at || left.entry.id.localeCompare(right.entry.id)),
+  );
+}
+
+function buildActivityEntries(context: RouteContext, organizationId: string): ActivityEntry[] {
+  const { state } = context;
   const records = syncRecordsOf(state, organizationId);
-  const userName = (id: string | null | undefined) => state.data.users.find((user) => user.id === id)?.name ?? "";
+  const names = new Map(state.data.users.map((user) => [user.id, user.name] as const));
+  const userName = (id: string | null | undefined) => (id ? (names.get(id) ?? "") : "");
   const entries: ActivityEntry[] = [];
   for (const sale of state.data.sales.filter((candidate) => candidate.organizationId === organizationId)) {
     entries.push({
@@ -107,7 +126,7 @@ function activityEntries(context: RouteContext): ActivityEntry[] {
       createdAt: text(expense.expenseDate) || expense.createdAt,
     });
   }
-  return entries.map((entry) => activityEntrySchema.parse(entry));
+  return entries;
 }
 
 function filteredActivity(context: RouteContext): ActivityEntry[] {
@@ -137,11 +156,10 @@ function filteredActivity(context: RouteContext): ActivityEntry[] {
     default:
       break;
   }
-  const time = (entry: ActivityEntry) => Date.parse(entry.createdAt) || 0;
   return activityEntries(context)
-    .filter((entry) => (!module || module === "all" || entry.module === module) && time(entry) >= notBefore && time(entry) <= notAfter)
-    .filter((entry) => !search || [entry.description, entry.userName, entry.action].some((field) => field.toLowerCase().includes(search)))
-    .sort((left, right) => time(right) - time(left) || left.id.localeCompare(right.id));
+    .filter(({ entry, at }) => (!module || module === "all" || entry.module === module) && at >= notBefore && at <= notAfter)
+    .filter(({ entry }) => !search || [entry.description, entry.userName, entry.action].some((field) => field.toLowerCase().includes(search)))
+    .map(({ entry }) => entry);
 }
 
 function purchaseRows(context: RouteContext) {
@@ -175,7 +193,9 @@ export const shopLedgerRoutes: Route[] = [
         const names = [...new Set(entries.map((entry) => entry.userName.trim() || LEDGER_TEXTS.shop))].sort((a, b) => a.localeCompare(b));
         return ok(names.map((name) => ({ id: name, name })));
       }
-      return ok(pageOf(entries, context.request.query.get("cursor"), limitOf(context.request.query.get("limit"), 50)));
+      const page = pageOf(entries, context.request.query.get("cursor"), limitOf(context.request.query.get("limit"), 50));
+      // The answer's entries in the contract's shape (checked for the page handed out, not for the year).
+      return ok({ ...page, items: page.items.map((entry) => activityEntrySchema.parse(entry)) });
     },
   },
   {

@@ -60,25 +60,53 @@ interface CustomerRow {
   membership: (NonNullable<StubCustomerEngagement["membership"]> & { status: string }) | null;
 }
 
+interface CustomerFigures {
+  billCount: number;
+  spendPaise: number;
+  lastSaleAt: string | null;
+}
+
+/**
+ * Each customer's completed bills, counted, added up and dated in one walk of
+ * the bills (kept until the next write): a year of bills is read once, not
+ * once per customer.
+ */
+function customerFiguresOf(context: RouteContext, organizationId: string): ReadonlyMap<string, CustomerFigures> {
+  const { state } = context;
+  return state.kept(`customer-figures:${organizationId}`, () => {
+    const figures = new Map<string, CustomerFigures>();
+    for (const sale of state.data.sales) {
+      if (sale.organizationId !== organizationId || sale.customerId === null || sale.status !== "COMPLETED") continue;
+      let entry = figures.get(sale.customerId);
+      if (!entry) figures.set(sale.customerId, (entry = { billCount: 0, spendPaise: 0, lastSaleAt: null }));
+      entry.billCount += 1;
+      entry.spendPaise += paiseOf(sale.totalRupees);
+      if (entry.lastSaleAt === null || sale.createdAt > entry.lastSaleAt) entry.lastSaleAt = sale.createdAt;
+    }
+    return figures;
+  });
+}
+
 /** The organisation's customers with their bill totals and live membership. */
 function customerRows(context: RouteContext): CustomerRow[] {
   const { organization } = scopeOf(context);
   const { data } = context.state;
   const now = context.state.now();
+  const figures = customerFiguresOf(context, organization.id);
+  // The first engagement record of a customer is theirs, as a lookup by id finds it.
+  const memberships = new Map<string, (typeof data.customerEngagement)[number]["membership"] | null>();
+  for (const entry of data.customerEngagement) if (!memberships.has(entry.customerId)) memberships.set(entry.customerId, entry.membership ?? null);
   return data.customers
     .filter((customer) => customer.organizationId === organization.id)
     .map((customer) => {
-      const sales = data.sales.filter(
-        (sale) => sale.organizationId === organization.id && sale.customerId === customer.id && sale.status === "COMPLETED",
-      );
-      const member = data.customerEngagement.find((entry) => entry.customerId === customer.id)?.membership ?? null;
+      const own = figures.get(customer.id);
+      const member = memberships.get(customer.id) ?? null;
       const status = member ? membershipStatus(member.expiresAt, now) : "NONE";
-      const lastSaleAt = sales.map((sale) => sale.createdAt).sort().at(-1) ?? null;
       return {
         customer,
-        billCount: sales.length,
-        spendPaise: sales.reduce((sum, sale) => sum + paiseOf(sale.totalRupees), 0),
-        lastSaleAt,
+        billCount: own?.billCount ?? 0,
+        spendPaise: own?.spendPaise ?? 0,
+        lastSaleAt: own?.lastSaleAt ?? null,
         membership: member && status !== "EXPIRED" ? { ...member, status } : null,
       };
     });

@@ -13,7 +13,7 @@ import { Table, TableBody, TableCell, TableFooter, TableHead, TableHeader, Table
 import { BOOKS_CSV_AMOUNT_COLUMNS, BOOKS_FILE_TEXTS, downloadCsv, runExport, trialBalanceGroupRows, trialBalanceLedgerRows } from "@/lib/books/books-files";
 import { booksHref, toPeriodKey } from "@/lib/books/books-location";
 import { unpostedCounts } from "@/lib/books/books-overview";
-import { allGroupIds, GROUP_INDENT_PX, groupTreeRows, type AgeingItem, type LedgerReport, type TrialBalanceReport } from "@/lib/books/books-reports";
+import { allGroupIds, GROUP_INDENT_PX, groupTreeRows, LEDGER_LINES_SHOWN, type AgeingItem, type LedgerReport, type TrialBalanceReport } from "@/lib/books/books-reports";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
 import { openingBalancesJournal } from "@/lib/books/journal-entry";
 import { formatPaise } from "@/lib/money/money";
@@ -24,7 +24,6 @@ import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { postJournal, useImportShopBills } from "./books-actions";
 import { errorMessage, useAccountingReport, useBooksOrg, useBooksReport, useReloadBooks } from "./books-queries";
 
-const LEDGER_LINES_SHOWN = 20;
 
 export function ImportShopBillsButton({ label = T.importBills }: { label?: string }) {
   const importBills = useImportShopBills();

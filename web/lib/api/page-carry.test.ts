@@ -46,6 +46,10 @@ const staffList = queryKeys.staff.list(ORG, "active");
 const unread = queryKeys.notificationsUnread(ORG);
 const booksStatus = queryKeys.modules.books.status(ORG);
 const chatIntegration = queryKeys.modules.shop.chatIntegration(ORG);
+/** The reports hub's period summary, as its page asks it. */
+const reportsHub = queryKeys.modules.shop.dashboard(ORG, { branchId: "b1", preset: "month", from: "2026-12-01", to: "2026-12-17", invoiceKind: "ALL" });
+const hubChannels = queryKeys.modules.channels(ORG, { preset: "month", from: "2026-12-01", to: "2026-12-17" });
+const reminders = queryKeys.modules.shop.paymentReminders(ORG);
 
 beforeEach(() => {
   sessionStorage.clear();
@@ -154,8 +158,9 @@ describe("a reload", () => {
 
 describe("what a write marks stale for later pages", () => {
   it.each([
-    { write: "POST /api/v1/shop/tax-invoices (a bill)", path: "/api/v1/shop/tax-invoices", gone: [invoices, dashboard, unread, booksStatus], kept: [staffList, chatIntegration] },
-    { write: "POST /api/v1/shop/sales?x=1 (an offline bill on the local API)", path: "/api/v1/shop/sales?x=1", gone: [invoices, dashboard], kept: [staffList] },
+    { write: "POST /api/v1/shop/tax-invoices (a bill)", path: "/api/v1/shop/tax-invoices", gone: [invoices, dashboard, reportsHub, hubChannels, reminders, unread, booksStatus], kept: [staffList, chatIntegration] },
+    { write: "POST /api/v1/shop/sales?x=1 (an offline bill on the local API)", path: "/api/v1/shop/sales?x=1", gone: [invoices, dashboard, reportsHub, hubChannels, reminders], kept: [staffList] },
+    { write: "POST /api/v1/shop/returns (a return)", path: "/api/v1/shop/returns", gone: [invoices, dashboard, reportsHub, hubChannels, reminders, booksStatus], kept: [staffList] },
     // The server's notifications cannot hold a bill it has not been sent; the bill's push marks them.
     { write: "POST /api/v1/shop/tax-invoices answered by the device", path: "/api/v1/shop/tax-invoices", onDevice: true, gone: [invoices, dashboard, booksStatus], kept: [unread, staffList] },
     { write: "POST to an unknown path answered by the device", path: "/api/v1/shop/something-new", onDevice: true, gone: [invoices, unread, staffList], kept: [] },
@@ -167,7 +172,7 @@ describe("what a write marks stale for later pages", () => {
     { write: "a change of the chat integration", path: "/api/v1/shop/whatsapp/config", gone: [chatIntegration], kept: [] },
   ])("$write", async ({ path, gone, kept, onDevice }) => {
     const leaveAt = T0 + 10_000;
-    const answers = [invoices, dashboard, staffList, unread, booksStatus, chatIntegration].map((key) => ({ key, data: ["old"], at: T0 }));
+    const answers = [invoices, dashboard, reportsHub, hubChannels, reminders, staffList, unread, booksStatus, chatIntegration].map((key) => ({ key, data: ["old"], at: T0 }));
     const carry = await nextPage();
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
@@ -202,6 +207,10 @@ describe("what a write marks stale for later pages", () => {
     expect(touched([], invoices)).toBe(false);
     // What a bill saved on the device left unmarked, its push marks.
     expect(touched(["sale.create"], unread)).toBe(true);
+    // A pull that brought bills or returns (marked by the kinds of its rows) reaches every carried report of the hub.
+    for (const kind of ["sale.create", "return.create"]) {
+      expect([reportsHub, hubChannels, reminders, dashboard].map((key) => touched([kind], key))).toEqual([true, true, true, true]);
+    }
   });
 });
 

@@ -90,6 +90,9 @@ const SALE_FAMILIES: readonly CarryFamily[] = [
     "credit-ledger",
     "activity",
     "cash-counts",
+    // The reports a bill moves besides the hub's summary: sales by channel and who owes what.
+    "channels",
+    "payment-reminders",
   ),
   ["dashboard"],
   ["books"],

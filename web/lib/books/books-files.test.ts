@@ -14,6 +14,7 @@ import {
 } from "./books-files";
 import type { BalanceSheetReport, GroupNode, PnlReport, TrialBalanceReport } from "./books-reports";
 import { groupTreeRows } from "./books-reports";
+import { paiseTextAsRupees, TRIAL_BALANCE_FILE_HEADERS } from "./trial-balance-rows";
 
 const ledger = (code: string, debitPaise: string, creditPaise = "0") => ({ code, name: `Ledger ${code}`, debitPaise, creditPaise });
 
@@ -58,14 +59,52 @@ describe("books files", () => {
     expect(file.said).toBe("trial-balance-groups.csv saved in your Downloads folder");
     expect(file.type).toBe("text/csv;charset=utf-8");
     expect(parseCsv(file.text)).toEqual([
-      ["Group / Ledger", "Debit (paise)", "Credit (paise)"],
-      ["A", "300", "0"],
-      ["  B", "200", "0"],
-      ["    Ledger L2", "200", "0"],
-      ["  Ledger L1", "100", "0"],
-      ["C", "0", "300"],
-      ["  Ledger L3", "0", "300"],
+      ["Group / Ledger", "Debit", "Credit"],
+      ["A", "3.00", "0.00"],
+      ["  B", "2.00", "0.00"],
+      ["    Ledger L2", "2.00", "0.00"],
+      ["  Ledger L1", "1.00", "0.00"],
+      ["C", "0.00", "3.00"],
+      ["  Ledger L3", "0.00", "3.00"],
     ]);
+  });
+
+  it("writes every amount column a person reads in rupees with two decimals, never as paise", () => {
+    expect(
+      [
+        ["360600", "3606.00"],
+        ["5", "0.05"],
+        ["-5", "-0.05"],
+        ["-0", "0.00"],
+        ["0", "0.00"],
+        ["00120", "1.20"],
+        ["-123456", "-1234.56"],
+        ["not a figure", "not a figure"],
+      ].map(([paise]) => [paise, paiseTextAsRupees(paise!)]),
+    ).toEqual([
+      ["360600", "3606.00"],
+      ["5", "0.05"],
+      ["-5", "-0.05"],
+      ["-0", "0.00"],
+      ["0", "0.00"],
+      ["00120", "1.20"],
+      ["-123456", "-1234.56"],
+      ["not a figure", "not a figure"],
+    ]);
+    const report: TrialBalanceReport = {
+      rows: [{ code: "CASH", name: "Cash in hand", type: "ASSET", debitPaise: "360600", creditPaise: "0" }],
+      groupTree: [{ id: "a", name: "Assets", debitPaise: "360600", creditPaise: "0", children: [], ledgers: [{ code: "CASH", name: "Cash in hand", debitPaise: "360600", creditPaise: "0", isPartyLedger: false }] }],
+      balanced: false,
+      totalDebitPaise: "360600",
+      totalCreditPaise: "0",
+    };
+    expect(trialBalanceLedgerRows(report)).toEqual([["CASH", "Cash in hand", "ASSET", "3606.00", "0.00"]]);
+    expect(trialBalanceGroupRows(report.groupTree)).toEqual([
+      ["Assets", "3606.00", "0.00"],
+      ["  Cash in hand", "3606.00", "0.00"],
+    ]);
+    // No header says paise any more: the figures under it are rupees.
+    expect([...TRIAL_BALANCE_FILE_HEADERS.ledgers, ...TRIAL_BALANCE_FILE_HEADERS.groups, ...BOOKS_FILE_TEXTS.amountHeader].filter((text) => /paise/i.test(text))).toEqual([]);
   });
 
   it("shows the same order on screen once every group is open", () => {
@@ -74,7 +113,7 @@ describe("books files", () => {
     expect(groupTreeRows(TREE, new Set()).map((row) => row.name)).toEqual(["A", "C"]);
   });
 
-  it("keeps a field with a comma, a quote and a line break whole, and the ledger CSV's paise as received", async () => {
+  it("keeps a field with a comma, a quote and a line break whole, and the ledger CSV's amounts in rupees to the paisa however large", async () => {
     const report: TrialBalanceReport = {
       rows: [
         { code: "AR:Shah, \"Big\"\nTraders", name: "Shah, \"Big\"\nTraders", type: "ASSET", debitPaise: "12345678901234567890", creditPaise: "0" },
@@ -88,7 +127,7 @@ describe("books files", () => {
     const file = await capturedDownload(() => downloadCsv(BOOKS_FILE_TEXTS.ledgerCsv, BOOKS_FILE_TEXTS.ledgerHeader, trialBalanceLedgerRows(report)));
     const parsed = parseCsv(file.text);
     expect(parsed[0]).toEqual(["Code", "Account", "Type", "Debit", "Credit"]);
-    expect(parsed[1]).toEqual(["AR:Shah, \"Big\"\nTraders", "Shah, \"Big\"\nTraders", "ASSET", "12345678901234567890", "0"]);
+    expect(parsed[1]).toEqual(["AR:Shah, \"Big\"\nTraders", "Shah, \"Big\"\nTraders", "ASSET", "123456789012345678.90", "0.00"]);
     expect(parsed).toHaveLength(3);
   });
 
@@ -105,15 +144,15 @@ describe("books files", () => {
     };
     expect(profitAndLossRows(pnl)).toEqual([
       ["Trading account — Dr", "", ""],
-      ["Purchases", "PURCHASE", "4000"],
+      ["Purchases", "PURCHASE", "40.00"],
       ["Trading account — Cr", "", ""],
-      ["Sales", "SALES", "10000"],
-      ["Gross profit", "", "6000"],
+      ["Sales", "SALES", "100.00"],
+      ["Gross profit", "", "60.00"],
       ["P&L — Dr", "", ""],
-      ["Rent", "EXPENSE", "1000"],
+      ["Rent", "EXPENSE", "10.00"],
       ["P&L — Cr", "", ""],
-      ["Gross profit b/d", "", "6000"],
-      ["Net profit", "", "5000"],
+      ["Gross profit b/d", "", "60.00"],
+      ["Net profit", "", "50.00"],
     ]);
     const sheet: BalanceSheetReport = {
       scheduleIII: null,
@@ -128,10 +167,10 @@ describe("books files", () => {
     };
     expect(balanceSheetRows(sheet)).toEqual([
       ["Equity & Liabilities", "", ""],
-      ["Sundry creditors", "AP", "3000"],
-      ["Capital", "CAPITAL", "5000"],
+      ["Sundry creditors", "AP", "30.00"],
+      ["Capital", "CAPITAL", "50.00"],
       ["Assets", "", ""],
-      ["Cash in hand", "CASH", "8000"],
+      ["Cash in hand", "CASH", "80.00"],
     ]);
   });
 

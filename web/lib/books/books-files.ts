@@ -1,12 +1,18 @@
 // The files the books hand out: CSVs written from the answers' own paise
-// texts (so a file holds exactly the figures on screen), JSON, and the
-// server's PDF / Excel exports.
+// texts (so a file holds exactly the figures on screen, in rupees with two
+// decimals), JSON, and the server's PDF / Excel exports.
 import { apiFetch, apiFetchBlob } from "../api/api-client";
 import { savedFileLine, saveOrShareFile } from "../shell/save-file";
 import { csvRows } from "../vocabulary/spreadsheet-cells";
 import type { BalanceSheetReport, GroupNode, PnlReport, TrialBalanceReport } from "./books-reports";
 import { balanceSheetColumns, BOOKS_PATHS } from "./books-reports";
-import { TRIAL_BALANCE_AMOUNT_COLUMNS, TRIAL_BALANCE_FILE_HEADERS, trialBalanceGroupRows as groupRowsOf, trialBalanceLedgerRows as ledgerRowsOf } from "./trial-balance-rows";
+import {
+  paiseTextAsRupees,
+  TRIAL_BALANCE_AMOUNT_COLUMNS,
+  TRIAL_BALANCE_FILE_HEADERS,
+  trialBalanceGroupRows as groupRowsOf,
+  trialBalanceLedgerRows as ledgerRowsOf,
+} from "./trial-balance-rows";
 
 export const BOOKS_FILE_TEXTS = {
   exportFailed: "Export failed",
@@ -16,7 +22,7 @@ export const BOOKS_FILE_TEXTS = {
   balanceSheetCsv: "balance-sheet.csv",
   ledgerHeader: TRIAL_BALANCE_FILE_HEADERS.ledgers,
   groupsHeader: TRIAL_BALANCE_FILE_HEADERS.groups,
-  amountHeader: ["Particulars", "Code", "Amount (paise)"],
+  amountHeader: ["Particulars", "Code", "Amount"],
   tradingDr: "Trading account — Dr",
   tradingCr: "Trading account — Cr",
   grossProfit: "Gross profit",
@@ -75,24 +81,24 @@ export function trialBalanceGroupRows(tree: readonly GroupNode[]): string[][] {
 export function profitAndLossRows(report: PnlReport): string[][] {
   const texts = BOOKS_FILE_TEXTS;
   const section = (label: string) => [label, "", ""];
-  const lines = (side: PnlReport["trading"]["debitSide"]) => side.map((line) => [line.label, line.code ?? "", line.amountPaise]);
+  const lines = (side: PnlReport["trading"]["debitSide"]) => side.map((line) => [line.label, line.code ?? "", paiseTextAsRupees(line.amountPaise)]);
   return [
     section(texts.tradingDr),
     ...lines(report.trading.debitSide),
     section(texts.tradingCr),
     ...lines(report.trading.creditSide),
-    [texts.grossProfit, "", report.grossProfitPaise],
+    [texts.grossProfit, "", paiseTextAsRupees(report.grossProfitPaise)],
     section(texts.pnlDr),
     ...lines(report.profitLoss.debitSide),
     section(texts.pnlCr),
     ...lines(report.profitLoss.creditSide),
-    [texts.netProfit, "", report.netProfitPaise],
+    [texts.netProfit, "", paiseTextAsRupees(report.netProfitPaise)],
   ];
 }
 
 export function balanceSheetRows(report: BalanceSheetReport): string[][] {
   const columns = balanceSheetColumns(report);
-  const lines = (column: typeof columns.assets) => column.lines.map((line) => [line.name, line.code, line.amountPaise]);
+  const lines = (column: typeof columns.assets) => column.lines.map((line) => [line.name, line.code, paiseTextAsRupees(line.amountPaise)]);
   return [
     [BOOKS_FILE_TEXTS.equityAndLiabilities, "", ""],
     ...lines(columns.equityAndLiabilities),

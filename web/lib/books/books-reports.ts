@@ -177,6 +177,9 @@ export const BOOKS_PATHS = {
   preparation: "/api/v1/compliance/preparation",
 } as const;
 
+/** How many of a ledger's newest lines the accounts check shows. */
+export const LEDGER_LINES_SHOWN = 20;
+
 export type BooksReportKind = "trial-balance" | "pnl" | "balance-sheet" | "integrity" | "ledger";
 
 function query(path: string, params: Record<string, string | null | undefined>): string {
@@ -199,6 +202,8 @@ export function booksReportPath(kind: BooksReportKind, period: string | null, co
     code: kind === "ledger" ? code : undefined,
     from: both ? bounds?.from : undefined,
     to: bounds?.to,
+    // A ledger shows its newest lines only: a year's are not asked for.
+    limit: kind === "ledger" ? String(LEDGER_LINES_SHOWN) : undefined,
   });
 }
 

@@ -1,5 +1,5 @@
 // Indian GST state codes and the GSTIN check character.
-import { GSTIN_PATTERN } from "@/lib/vocabulary/input-limits";
+import { GSTIN_PATTERN } from "./input-limits.ts";
 
 /** Two-digit GST state code -> state or territory (25 and 28 are no longer issued). */
 export const GST_STATE_NAMES: Readonly<Record<string, string>> = {
