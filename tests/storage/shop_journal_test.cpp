@@ -690,6 +690,27 @@ TEST_F(ShopJournalTest, CompressedValuesRoundTripAndTakeAFractionOfTheRoom) {
   EXPECT_EQ(loaded(), shop_of(change_set(12, {sale("after", 1)}).dump())) << "over nothing";
 }
 
+// Text that the fastest quality cannot halve (non-repeating text, pictures
+// carried as Base64) is compressed at that quality, since a slower one would
+// gain next to nothing; a shop's JSON keeps the stored quality. Too short a
+// text is not tried. Either way the frame holds the text byte for byte.
+TEST(StoredFrame, TextThatBarelyCompressesTakesTheFastQuality) {
+  const std::string poor = incompressible_text(kQualityProbeBytes + 4096, 3);
+  std::string shop;
+  for (int n = 0; shop.size() < kQualityProbeBytes + 4096; ++n) {
+    shop += sale("bill-" + std::to_string(n), n % 7).dump() + ",";
+  }
+  EXPECT_EQ(frame_quality_for(poor), kPoorTextQuality);
+  EXPECT_EQ(frame_quality_for(shop), kFrameQuality);
+  EXPECT_EQ(frame_quality_for(poor.substr(0, kQualityProbeBytes - 1)), kFrameQuality);
+  const FrameBounds bounds{std::size_t{1} << 24, "", std::size_t{1} << 24, ""};
+  for (const std::string* text : std::vector<const std::string*>{&poor, &shop}) {
+    auto frame = compress_to_frame(*text, 0, 0, bounds);
+    ASSERT_TRUE(frame) << frame.error_text();
+    EXPECT_EQ(opened_text(*frame), *text);
+  }
+}
+
 // A frame whose stream is damaged, or that holds other than it declares, is
 // reported as damage wherever it stands (its protection was whole, so only
 // a writer with the key made it); one declaring more text than a load may
