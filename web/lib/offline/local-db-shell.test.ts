@@ -401,7 +401,7 @@ describe("loading from the shell", () => {
     window.addEventListener(LOCAL_DB_ERROR_EVENT, listener);
     shell.loadFailure = "Shop data on this PC was modified or corrupted.";
 
-    await expect(adapter.getMeta(ORG_A)).rejects.toThrow("Shop data on this PC was modified or corrupted.");
+    await expect(adapter.getAll("sales", ORG_A)).rejects.toThrow("Shop data on this PC was modified or corrupted.");
     expect(events).toEqual([{ orgId: ORG_A, message: "Shop data on this PC was modified or corrupted." }]);
 
     shell.loadFailure = null;
@@ -453,6 +453,8 @@ describe("loading from the shell", () => {
 
     expect((await adapter.pendingOutbox(ORG_A)).map((item) => item.id)).toEqual(["bill-1"]);
     expect(await adapter.pendingCount(ORG_A)).toBe(1);
+    await store.setMeta(shopMeta(ORG_A, { deviceId: "device-1" }));
+    expect(await adapter.getMeta(ORG_A)).toMatchObject({ deviceId: "device-1" });
     await adapter.markOutbox("bill-1", "SYNCING");
     await adapter.markOutbox("bill-1", "DONE");
 
@@ -487,7 +489,7 @@ describe("loading from the shell", () => {
   it.each(["", ".", "..", "../other-user", "org/../../etc", "org\\evil", "C:evil", "org\u0000"])(
     "refuses the organisation id %j before any shell command",
     async (orgId) => {
-      await expect(adapter.getMeta(orgId)).rejects.toThrow(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
+      await expect(adapter.getAll("sales", orgId)).rejects.toThrow(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
       await store.putOne("sales", saleRow(orgId, "bill-1"));
       await adapter.saveOrgToShell(orgId);
 

@@ -187,8 +187,11 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.retryOnRecreated(() => this.store.ready());
   }
 
+  // The sync reads the meta for every push (the device's id) and pull (the
+  // cursor): like the outbox, it is read as stored when the copy cannot be
+  // loaded.
   getMeta(orgId: string): Promise<ShopMeta | null> {
-    return this.withOrgsLoaded([orgId], () => this.store.getMeta(orgId));
+    return this.withOrgsLoadedOrAsStored([orgId], () => this.store.getMeta(orgId));
   }
 
   async setMeta(meta: ShopMeta): Promise<void> {
