@@ -2,7 +2,8 @@
 // program bills five times while the server refuses pushes, so the bills
 // live only on the device; it is closed and one part of the shell's copy is
 // damaged (VANTREL_DAMAGE_CASE: a change set cut short, one byte flipped or
-// replaced by text, the snapshot row cut short, shop.sqlite no database).
+// replaced by text, the snapshot row cut short, shop.sqlite no database, or
+// only a plain shop.db of two bytes left).
 // Started with the webview's storage wiped, the device gets back every bill
 // whose part can be read, shows the user's words for the rest (never
 // SQLite's), and those bills reach the server. Started again with the storage
@@ -12,9 +13,9 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { cpSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { BY_ORG, COUNT_LOCAL_ROWS } from "./local-store.mjs";
@@ -192,6 +193,17 @@ const cases = {
   // no shop.db: nothing comes back, but the words do, and the kept store's
   // bills still reach the server.
   "not-a-database": { damage: () => damageTool("not-a-database"), lost: [0, 1, 2, 3, 4] },
+  // Only a plain (unprotected) shop.db of two bytes is left: it holds no shop
+  // and is no damage, so there is nothing to name, but the program must load
+  // it and go on (it used to abort).
+  "tiny-plain-shop-db": {
+    damage: () => {
+      for (const suffix of ["", "-wal", "-shm"]) rmSync(shopSqlite() + suffix, { force: true });
+      writeFileSync(join(dirname(shopSqlite()), "shop.db"), "{}");
+    },
+    lost: [0, 1, 2, 3, 4],
+    named: false,
+  },
 };
 
 const only = process.env.VANTREL_DAMAGE_CASE?.trim();
@@ -228,7 +240,7 @@ for (const [name, damageCase] of Object.entries(cases)) {
         const onDevice = (await shell.run(READ_BILLS, ORG)) ?? [];
         return intact.every((id) => onDevice.includes(id)) ? true : `${intact.filter((id) => onDevice.includes(id)).length} of ${intact.length}`;
       }, 60000);
-      await expectDamageNamed("storage wiped");
+      if (damageCase.named !== false) await expectDamageNamed("storage wiped");
       await clearFaults();
       await shell.run("window.dispatchEvent(new Event('online')); return true;");
       await poll("the intact bills on the server", async () => {
@@ -242,7 +254,7 @@ for (const [name, damageCase] of Object.entries(cases)) {
       rmSync(webviewStorage(), { recursive: true, force: true });
       cpSync(keptStore, webviewStorage(), { recursive: true });
       await start();
-      await expectDamageNamed("storage kept");
+      if (damageCase.named !== false) await expectDamageNamed("storage kept");
       await shell.run("window.dispatchEvent(new Event('online')); return true;");
       await poll("every bill of the kept store on the server", async () => {
         const onServer = await serverBills();
@@ -251,7 +263,7 @@ for (const [name, damageCase] of Object.entries(cases)) {
       const state = await stubCall("GET", `/sync-state?organizationId=${ORG}`);
       const counted = state.sales.filter((sale) => ids.includes(sale.id)).length;
       assert.equal(counted, ids.length, "each bill on the server once");
-      assert.ok(existsSync(shopSqlite()), "the damaged copy is kept, not replaced");
+      if (damageCase.named !== false) assert.ok(existsSync(shopSqlite()), "the damaged copy is kept, not replaced");
     } finally {
       rmSync(keptStore, { recursive: true, force: true });
     }
