@@ -1107,6 +1107,12 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
     return waiting.error();
   }
   if (*waiting == 0) return ok_status();
+  // A damaged copy is found by opening each stored value, which costs the
+  // stored (compressed) bytes, before the whole shop is read: past the
+  // journal's threshold every append asks for a fold again.
+  auto damage = check_copy_opens(sqlite_path->file, protection, limits);
+  if (!damage) return damage.error();
+  if (damage->any()) return error(std::string(kDamagedCopyNotFolded));
   std::string merged;
   long long last_seq = 0;
   long long read = 0;
