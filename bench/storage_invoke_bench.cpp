@@ -3,10 +3,13 @@
 // as a page call reaches it once its message is parsed, and prints for each size the median time,
 // the peak resident memory of the process during the call (and how much of it the call added), and
 // the ratio to the floor: `dd bs=1M conv=fsync` writing the same bytes to a new file, run in the
-// same process tree a moment before. Prints figures only.
+// same process tree a moment before. Beside each wall time, the CPU time the process spent in the
+// call (all its threads), so that waiting for the disk and working are told apart. Prints figures
+// only.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,8 +49,16 @@ void reset_peak() {
   clear << "5";
 }
 
+// CPU time of the whole process (every thread) so far, in milliseconds.
+double process_cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 struct Measured {
   double ms;
+  double cpu_ms;
   double peak_mib;   // the process's peak during the call
   double added_mib;  // peak minus the resident size just before the call
 };
@@ -55,11 +66,13 @@ struct Measured {
 Measured measure(const std::function<void()>& work) {
   reset_peak();
   const long before = status_kib("VmRSS");
+  const double cpu_before = process_cpu_ms();
   const auto start = Clock::now();
   work();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double cpu_ms = process_cpu_ms() - cpu_before;
   const long peak = status_kib("VmHWM");
-  return {ms, peak / 1024.0, (peak - before) / 1024.0};
+  return {ms, cpu_ms, peak / 1024.0, (peak - before) / 1024.0};
 }
 
 // A snapshot-like payload: JSON text whose content does not repeat.
@@ -108,8 +121,9 @@ int main(int argc, char** argv) {
   bench::BenchShop shop(argc, argv);
   const fs::path& scratch = shop.scratch();
 
-  std::printf("%-6s %4s %9s %9s %9s %10s %10s %14s %14s\n", "size", "runs", "save ms", "load ms",
-              "dd ms", "save/dd", "load/dd", "save peak MiB", "load peak MiB");
+  std::printf("%-6s %4s %9s %9s %9s %9s %9s %10s %10s %14s %14s\n", "size", "runs", "save ms",
+              "save cpu", "load ms", "load cpu", "dd ms", "save/dd", "load/dd", "save peak MiB",
+              "load peak MiB");
   struct Size {
     const char* label;
     std::size_t bytes;
@@ -129,7 +143,7 @@ int main(int argc, char** argv) {
     shop.call("save_shop_db",
               {{"orgId", "bench"}, {"dataBase64", text}});  // creates the key and files
 
-    std::vector<double> saves, loads, floors;
+    std::vector<double> saves, loads, floors, save_cpus, load_cpus;
     Measured save_peak{}, load_peak{};
     for (int run = 0; run < size.runs; ++run) {
       floors.push_back(dd_ms(scratch / "dd-source", scratch / "dd-target"));
@@ -140,14 +154,18 @@ int main(int argc, char** argv) {
       const Measured load = measure([&] { shop.call("load_shop_db", load_args); });
       saves.push_back(save.ms);
       loads.push_back(load.ms);
+      save_cpus.push_back(save.cpu_ms);
+      load_cpus.push_back(load.cpu_ms);
       if (save.peak_mib > save_peak.peak_mib) save_peak = save;
       if (load.peak_mib > load_peak.peak_mib) load_peak = load;
     }
     const double save = bench::median(saves), load = bench::median(loads),
                  floor = bench::median(floors);
-    std::printf("%-6s %4d %9.1f %9.1f %9.1f %10.2f %10.2f %6.0f (+%5.0f) %6.0f (+%5.0f)\n",
-                size.label, size.runs, save, load, floor, save / floor, load / floor,
-                save_peak.peak_mib, save_peak.added_mib, load_peak.peak_mib, load_peak.added_mib);
+    std::printf(
+        "%-6s %4d %9.1f %9.1f %9.1f %9.1f %9.1f %10.2f %10.2f %6.0f (+%5.0f) %6.0f (+%5.0f)\n",
+        size.label, size.runs, save, bench::median(save_cpus), load, bench::median(load_cpus),
+        floor, save / floor, load / floor, save_peak.peak_mib, save_peak.added_mib,
+        load_peak.peak_mib, load_peak.added_mib);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -42,6 +43,36 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalize>;
 
 // SQLite's own message for the connection's latest failure.
 Error sql_error_text(sqlite3* db) { return error(sqlite3_errmsg(db)); }
+
+// Whether SQLite's latest failure on `db` means the file's content cannot be
+// read as the shop's database (damaged, cut, not a database, a table gone),
+// rather than the file being busy, out of reach, or the machine out of memory.
+// Damage is read around; the others end the command with SQLite's text.
+bool is_damage(sqlite3* db) {
+  switch (sqlite3_extended_errcode(db) & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+    case SQLITE_AUTH:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A write's failure in the user's words where the database is damaged (the
+// user can do nothing with SQLite's own text), else SQLite's text.
+Error write_failure(sqlite3* db) {
+  if (is_damage(db)) return error(modified_or_corrupted_text(kDatabaseUnreadable));
+  return sql_error_text(db);
+}
 
 // SQLite's handle for reading or writing one large value in place.
 struct BlobClose {
@@ -166,11 +197,11 @@ Result<std::optional<long long>> read_copy_revision(sqlite3* db) {
 Result<Connection> open_for_write(const fs::path& sqlite_path) {
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
-  if (auto tuned = execute_batch(db->get(), kSaveTuning); !tuned) return tuned.error();
-  if (auto set_up = execute_batch(db->get(), kSavePragmas); !set_up) return set_up.error();
+  if (!execute_batch(db->get(), kSaveTuning)) return write_failure(db->get());
+  if (!execute_batch(db->get(), kSavePragmas)) return write_failure(db->get());
   for (auto table : {kCreateOrgSnapshotTable, kCreateOfflineSaleQueueTable,
                      kCreateSnapshotChangesTable, kCreateCopyRevisionTable}) {
-    if (auto created = execute(db->get(), table); !created) return created.error();
+    if (!execute(db->get(), table)) return write_failure(db->get());
   }
   return db;
 }
@@ -256,11 +287,17 @@ std::string storage_class_name(std::string_view type_of) {
 // in one buffer, which then becomes the reply text without a copy. A third
 // more than the value (and a little) is enough, since the text grows by a
 // third of the plain bytes, which are never more than the stored ones.
+//
+// The plain bytes are found by their address in the buffer, so the reply is
+// never moved while they are in use: a buffer of a few bytes lives inside the
+// string object itself, and would move with it, leaving them behind.
 class InPlaceReply {
  public:
   explicit InPlaceReply(std::size_t stored_size)
       : text_(make_large_string(stored_size + (stored_size + 2) / 3 + 4)),
         stored_at_(text_.size() - stored_size) {}
+  InPlaceReply(const InPlaceReply&) = delete;
+  InPlaceReply& operator=(const InPlaceReply&) = delete;
   std::span<char> stored() { return std::span(text_).subspan(stored_at_); }
   // `plain` lies within stored().
   std::string encode(std::span<char> plain) && {
@@ -280,23 +317,12 @@ FrameBounds frame_bounds(const ShopLimits& limits) {
                      limits.loaded_bytes, copy_too_large_for_page_text(limits.loaded_text)};
 }
 
-// The shop's text of a stored value's plain bytes (a frame decompressed). A
-// frame that does not decompress is damage, worded as a damaged value is.
-Result<std::string> open_text(std::string plain, const ShopLimits& limits) {
-  auto text = text_of_stored(std::move(plain), limits.loaded_bytes,
-                             copy_too_large_for_page_text(limits.loaded_text));
-  if (!text && text.error_text() == kCouldNotDecompress) {
-    return error(modified_or_corrupted_text(kCouldNotDecompress));
-  }
-  return text;
-}
-
 // What a load answers for a stored value opened in place in `reply`: the
 // Base64 of its text, or nothing when that is empty. A value written before
 // the copy was compressed is its text, encoded where it stands; a frame is
 // decompressed into a buffer of its own, sized by the frame's head, and
 // encoded there.
-Result<std::optional<std::string>> reply_of_opened(InPlaceReply reply, std::span<char> plain,
+Result<std::optional<std::string>> reply_of_opened(InPlaceReply& reply, std::span<char> plain,
                                                    const ShopLimits& limits) {
   using Reply = std::optional<std::string>;
   const std::string_view value(plain.data(), plain.size());
@@ -361,7 +387,7 @@ Result<std::optional<std::string>> read_database_snapshot(
   }
   auto plain = decode_stored_snapshot_in_place(protection, reply.stored());
   if (!plain) return plain.error();
-  return reply_of_opened(std::move(reply), *plain, limits);
+  return reply_of_opened(reply, *plain, limits);
 }
 
 // The Base64 of shop.db's plain snapshot, or nothing when it is missing or
@@ -390,7 +416,7 @@ Result<std::optional<std::string>> read_file_snapshot(const platform::KnownFolde
   if (*got == 0) return Reply();
   auto plain = dpapi_unprotect_in_place(protection, reply.stored().first(*got));
   if (!plain) return plain.error();
-  return reply_of_opened(std::move(reply), *plain, limits);
+  return reply_of_opened(reply, *plain, limits);
 }
 
 // Decodes the argument's text into its own buffer and answers the plain
@@ -465,100 +491,199 @@ bool fold_due(std::size_t before, std::size_t after, std::size_t snapshot_bytes,
   return level(before) < level(after);
 }
 
-// The snapshot row's plain bytes; nothing when there is no row or it is empty.
-Result<std::optional<std::string>> read_row_plain(sqlite3* db,
-                                                  const platform::DataProtection& protection,
-                                                  const ShopLimits& limits) {
-  using Plain = std::optional<std::string>;
-  auto statement = prepare(db, kReadSnapshot);
-  if (!statement) return statement.error();
-  const int rc = sqlite3_step(statement->get());
-  if (rc == SQLITE_DONE) return Plain();
-  if (rc != SQLITE_ROW) return sql_error_text(db);
-  if (sqlite3_column_type(statement->get(), 0) != SQLITE_BLOB) {
-    return error("Invalid column type for column data, expected BLOB");
+// One stored part of the copy (the snapshot row, shop.db, one change set) as
+// a load reads it: its text, nothing (missing or empty), or damaged (it is
+// there but cannot be opened).
+struct Part {
+  enum class State { kAbsent, kRead, kDamaged };
+  State state = State::kAbsent;
+  std::string text;
+  static Part absent() { return {}; }
+  static Part damaged() { return {State::kDamaged, {}}; }
+  static Part read(std::string text) { return {State::kRead, std::move(text)}; }
+};
+
+// The part for a stored value's opened plain bytes: a value that does not
+// open, or whose frame does not decompress, is damage (only a writer with
+// the key could have made it otherwise); one too large for the page is an
+// error, not damage.
+Result<Part> part_of_plain(Result<std::string> plain, const ShopLimits& limits) {
+  if (!plain) return Part::damaged();
+  auto text = text_of_stored(std::move(*plain), limits.loaded_bytes,
+                             copy_too_large_for_page_text(limits.loaded_text));
+  if (!text) {
+    if (text.error_text() == kCouldNotDecompress) return Part::damaged();
+    return text.error();
   }
-  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 0));
-  if (size == 0) return Plain();
+  if (text->empty()) return Part::absent();
+  return Part::read(std::move(*text));
+}
+
+// The stored value in column 0 of the statement's current row.
+Result<Part> part_of_column(sqlite3* db, sqlite3_stmt* statement,
+                            const platform::DataProtection& protection, const ShopLimits& limits) {
+  // A value of another type was not written here.
+  if (sqlite3_column_type(statement, 0) != SQLITE_BLOB) return Part::damaged();
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
+  if (size == 0) return Part::absent();
   if (size > limits.stored_bytes + kStoredOverhead) {
     return error(
         stored_snapshot_too_large_text(sqlite3_db_filename(db, "main"), limits.stored_text));
   }
-  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 0));
-  auto plain = decode_stored_snapshot(protection, std::string_view(bytes, size));
-  if (!plain) return plain.error();
-  statement->reset();
-  auto text = open_text(std::move(*plain), limits);
-  if (!text) return text.error();
-  if (text->empty()) return Plain();
-  return Plain(std::move(*text));
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+  return part_of_plain(decode_stored_snapshot(protection, std::string_view(bytes, size)), limits);
 }
 
-// shop.db's plain bytes; nothing when it is missing or empty.
-Result<std::optional<std::string>> read_file_plain(const platform::KnownFolders& folders,
-                                                   const platform::DataProtection& protection,
-                                                   std::string_view org_id,
-                                                   const ShopLimits& limits) {
-  using Plain = std::optional<std::string>;
+// The snapshot row.
+Result<Part> read_row_part(sqlite3* db, const platform::DataProtection& protection,
+                           const ShopLimits& limits) {
+  auto statement = prepare(db, kReadSnapshot);
+  if (!statement) return is_damage(db) ? Result<Part>(Part::damaged()) : statement.error();
+  const int rc = sqlite3_step(statement->get());
+  if (rc == SQLITE_DONE) return Part::absent();
+  if (rc != SQLITE_ROW) return is_damage(db) ? Result<Part>(Part::damaged()) : sql_error_text(db);
+  return part_of_column(db, statement->get(), protection, limits);
+}
+
+// shop.db. A file that cannot be read at all (a pipe, a link, too large) is
+// an error as before; one whose content does not open is damage.
+Result<Part> read_file_part(const platform::KnownFolders& folders,
+                            const platform::DataProtection& protection, std::string_view org_id,
+                            const ShopLimits& limits) {
   auto db_path = shop_db_path(folders, org_id);
   if (!db_path) return db_path.error();
   auto stored =
       read_file_if_present(*db_path, limits.stored_bytes + kStoredOverhead, limits.stored_text);
   if (!stored) return stored.error();
-  if (!*stored || (*stored)->empty()) return Plain();
+  if (!*stored || (*stored)->empty()) return Part::absent();
   auto plain = dpapi_unprotect(protection, **stored);
-  if (!plain) return plain.error();
   stored->reset();
-  auto text = open_text(std::move(*plain), limits);
-  if (!text) return text.error();
-  if (text->empty()) return Plain();
-  return Plain(std::move(*text));
+  return part_of_plain(std::move(plain), limits);
 }
 
-// The snapshot (the row, else shop.db) and the journal's change sets in the
-// order they were appended, read in one read transaction.
+// What a load found it could not read of the copy.
+struct CopyDamage {
+  bool database = false;      // shop.sqlite is not a database that can be read
+  bool snapshot_row = false;  // the snapshot row
+  bool file = false;          // shop.db, where it was needed
+  bool file_used = false;     // shop.db stood in for the snapshot row
+  bool journal_cut = false;   // change sets past damage in the journal could not be listed
+  std::size_t changes = 0;    // change sets that could not be read
+  std::size_t changes_listed = 0;
+  bool any() const { return database || snapshot_row || file || journal_cut || changes > 0; }
+};
+
+// The copy as a load or a fold reads it, in one read transaction: the
+// snapshot (the row, else shop.db) and every change set of the journal that
+// can be read, in the order they were appended, with what could not be read.
 struct StoredCopy {
   std::string snapshot;
   std::vector<std::string> changes;
   long long last_seq = 0;
-  long long read = 0;  // journal rows read
+  long long read = 0;  // journal rows listed
+  CopyDamage damage;
 };
 
+// Lists the journal's rows and reads each on its own, so that one that cannot
+// be read costs only itself.
+Status read_journal(sqlite3* db, const platform::DataProtection& protection,
+                    const ShopLimits& limits, StoredCopy& copy) {
+  auto exists = table_exists(db, "snapshot_changes");
+  if (!exists) {
+    if (!is_damage(db)) return exists.error();
+    copy.damage.journal_cut = true;
+    return ok_status();
+  }
+  if (!*exists) return ok_status();
+  std::vector<long long> seqs;
+  {
+    auto listing = prepare(db, kListChanges);
+    if (!listing) {
+      if (!is_damage(db)) return listing.error();
+      copy.damage.journal_cut = true;
+      return ok_status();
+    }
+    for (;;) {
+      const int rc = sqlite3_step(listing->get());
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        if (!is_damage(db)) return sql_error_text(db);
+        copy.damage.journal_cut = true;
+        break;
+      }
+      seqs.push_back(sqlite3_column_int64(listing->get(), 0));
+    }
+  }
+  auto statement = prepare(db, kReadChange);
+  if (!statement) {
+    if (!is_damage(db)) return statement.error();
+    copy.damage.changes += seqs.size();
+    copy.damage.changes_listed += seqs.size();
+    return ok_status();
+  }
+  for (const long long seq : seqs) {
+    copy.last_seq = seq;
+    ++copy.read;
+    ++copy.damage.changes_listed;
+    sqlite3_reset(statement->get());
+    if (sqlite3_bind_int64(statement->get(), 1, seq) != SQLITE_OK) return sql_error_text(db);
+    const int rc = sqlite3_step(statement->get());
+    if (rc == SQLITE_DONE) continue;
+    if (rc != SQLITE_ROW) {
+      if (!is_damage(db)) return sql_error_text(db);
+      ++copy.damage.changes;
+      continue;
+    }
+    auto part = part_of_column(db, statement->get(), protection, limits);
+    if (!part) return part.error();
+    if (part->state == Part::State::kDamaged) {
+      ++copy.damage.changes;
+    } else if (part->state == Part::State::kRead) {
+      copy.changes.push_back(std::move(part->text));
+    }
+  }
+  return ok_status();
+}
+
+// Reads what can be read of the copy. Without a usable database (none, or
+// one that is not a database at all) only shop.db is read.
 Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
                                     const platform::DataProtection& protection,
-                                    std::string_view org_id, sqlite3* db,
+                                    std::string_view org_id,
+                                    const std::optional<fs::path>& sqlite_path,
                                     const ShopLimits& limits) {
-  if (auto begun = execute(db, "BEGIN"); !begun) return begun.error();
-  // Ends the read transaction on every path; nothing was written.
-  struct EndRead {
-    sqlite3* db;
-    ~EndRead() { (void)execute(db, kRollbackSave); }
-  } end_read{db};
   StoredCopy copy;
-  auto row = read_row_plain(db, protection, limits);
-  if (!row) return row.error();
-  if (*row) {
-    copy.snapshot = std::move(**row);
-  } else {
-    auto file = read_file_plain(folders, protection, org_id, limits);
-    if (!file) return file.error();
-    if (*file) copy.snapshot = std::move(**file);
+  Part row;
+  if (sqlite_path) {
+    auto db = open_connection(*sqlite_path);
+    if (!db) return db.error();
+    if (auto begun = execute(db->get(), "BEGIN"); !begun) return begun.error();
+    // Ends the read transaction on every path; nothing was written.
+    struct EndRead {
+      sqlite3* db;
+      ~EndRead() { (void)execute(db, kRollbackSave); }
+    } end_read{db->get()};
+    auto read_row = read_row_part(db->get(), protection, limits);
+    if (!read_row) return read_row.error();
+    row = std::move(*read_row);
+    if (row.state == Part::State::kDamaged &&
+        (sqlite3_extended_errcode(db->get()) & 0xff) == SQLITE_NOTADB) {
+      copy.damage.database = true;
+    } else {
+      copy.damage.snapshot_row = row.state == Part::State::kDamaged;
+      if (auto journal = read_journal(db->get(), protection, limits, copy); !journal) {
+        return journal.error();
+      }
+    }
   }
-  auto statement = prepare(db, kReadChanges);
-  if (!statement) return statement.error();
-  for (;;) {
-    const int rc = sqlite3_step(statement->get());
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return sql_error_text(db);
-    copy.last_seq = sqlite3_column_int64(statement->get(), 0);
-    ++copy.read;
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 1));
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 1));
-    auto plain = decode_stored_snapshot(protection, std::string_view(bytes, size));
-    if (!plain) return plain.error();
-    auto text = open_text(std::move(*plain), limits);
-    if (!text) return text.error();
-    if (!text->empty()) copy.changes.push_back(std::move(*text));
+  if (row.state == Part::State::kRead) {
+    copy.snapshot = std::move(row.text);
+  } else {
+    auto file = read_file_part(folders, protection, org_id, limits);
+    if (!file) return file.error();
+    if (file->state == Part::State::kRead) copy.snapshot = std::move(file->text);
+    copy.damage.file = file->state == Part::State::kDamaged;
+    copy.damage.file_used = file->state == Part::State::kRead;
   }
   return copy;
 }
@@ -576,14 +701,44 @@ Result<long long> pending_changes(const fs::path& sqlite_path) {
   return shape->changes;
 }
 
-// The stored copy (snapshot and journal) read in one read transaction on a
-// connection of its own, closed before anything is merged.
+// The stored copy read on a connection of its own, closed before anything
+// is merged.
 Result<StoredCopy> read_copy(const platform::KnownFolders& folders,
                              const platform::DataProtection& protection, std::string_view org_id,
                              const fs::path& sqlite_path, const ShopLimits& limits) {
-  auto db = open_connection(sqlite_path);
-  if (!db) return db.error();
-  return read_stored_copy(folders, protection, org_id, db->get(), limits);
+  return read_stored_copy(folders, protection, org_id, sqlite_path, limits);
+}
+
+// What the user is told of a copy that could not all be read, in plain
+// words: what was lost, what stood in for it, and that the rest came back.
+std::string damage_text(const CopyDamage& damage, bool recovered_any) {
+  std::vector<std::string> parts;
+  if (damage.database) {
+    parts.emplace_back("the shop's database on this PC could not be read");
+  } else if (damage.snapshot_row) {
+    parts.emplace_back("the saved shop could not be read");
+  }
+  if (damage.database || damage.snapshot_row) {
+    if (damage.file) parts.emplace_back("its backup copy could not be read either");
+    if (damage.file_used) parts.emplace_back("its backup copy was used instead");
+  } else if (damage.file) {
+    parts.emplace_back("the backup copy of the saved shop could not be read");
+  }
+  if (damage.changes > 0) {
+    parts.push_back(
+        std::to_string(damage.changes) + " of " + std::to_string(damage.changes_listed) +
+        (damage.changes_listed == 1 ? " saved change" : " saved changes") + " could not be read");
+  }
+  if (damage.journal_cut) parts.emplace_back("some saved changes could not be read");
+  parts.emplace_back(recovered_any ? "everything else was recovered"
+                                   : "nothing else was found to recover");
+  std::string detail;
+  for (const auto& part : parts) {
+    if (!detail.empty()) detail += "; ";
+    detail += part;
+  }
+  detail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(detail[0])));
+  return modified_or_corrupted_text(detail);
 }
 
 // The Base64 of a text handed over in pieces, made as the pieces come, so
@@ -619,31 +774,160 @@ class Base64Reply {
   std::size_t text_size_ = 0;
 };
 
-// The whole shop as load answers it when the journal holds change sets: the
-// snapshot with every change set laid over it, encoded as it is merged.
-Result<std::optional<std::string>> read_merged_snapshot(const platform::KnownFolders& folders,
-                                                        const platform::DataProtection& protection,
-                                                        std::string_view org_id,
-                                                        const fs::path& sqlite_path,
-                                                        const ShopLimits& limits) {
-  auto copy = read_copy(folders, protection, org_id, sqlite_path, limits);
+// Hands the merged text on to `next`, with the note about what could not be
+// read as the snapshot's first member (the merge always makes an object, and
+// its first piece holds the object's opening).
+class NoteFirst {
+ public:
+  NoteFirst(const MergeSink& next, const std::optional<std::string>& note)
+      : next_(next), note_(note) {}
+  Status write(std::string_view piece) {
+    if (!note_ || noted_) return next_(piece);
+    const std::size_t open = piece.find_first_not_of(" \t\r\n");
+    if (open == std::string_view::npos) return next_(piece);
+    noted_ = true;
+    if (piece[open] != '{') return error(std::string(kSnapshotNotJson));
+    const std::size_t after = piece.find_first_not_of(" \t\r\n", open + 1);
+    const bool empty = after != std::string_view::npos && piece[after] == '}';
+    std::string head =
+        "{" + Json(std::string(kUnreadableSnapshotMember)).dump() + ":" + Json(*note_).dump();
+    if (!empty) head += ',';
+    if (auto written = next_(head); !written) return written;
+    return next_(piece.substr(open + 1));
+  }
+
+ private:
+  const MergeSink& next_;
+  const std::optional<std::string>& note_;
+  bool noted_ = false;
+};
+
+// What load answers for a copy with nothing in it to hand over: a snapshot of
+// no records at `revision`, with the note about what could not be read.
+std::string base64_of_empty_snapshot(std::string_view org_id, long long revision,
+                                     const std::optional<std::string>& note = std::nullopt) {
+  // The note goes first, where the page looks for it (see NoteFirst).
+  std::string text = "{";
+  if (note)
+    text += Json(std::string(kUnreadableSnapshotMember)).dump() + ":" + Json(*note).dump() + ",";
+  text += "\"version\":1,\"orgId\":" + Json(std::string(org_id)).dump() +
+          ",\"exportedAt\":\"\",\"revision\":" + std::to_string(revision) +
+          ",\"lastWriteAt\":null,\"meta\":null,\"outbox\":[],\"kv\":{}}";
+  return platform::encode_base64(std::string_view(text));
+}
+
+// The whole shop as a load answers it from the careful read: the snapshot
+// (the row, else shop.db) with every change set that can be read laid over it
+// in order, encoded as it is merged, and a note of whatever could not be read.
+// Nothing is written: what could not be read stays where it is.
+Result<std::optional<std::string>> read_salvaged_snapshot(
+    const platform::KnownFolders& folders, const platform::DataProtection& protection,
+    std::string_view org_id, const std::optional<fs::path>& sqlite_path, const ShopLimits& limits) {
+  auto copy = read_stored_copy(folders, protection, org_id, sqlite_path, limits);
   if (!copy) return copy.error();
   std::size_t expected = copy->snapshot.size();
   for (const auto& change : copy->changes) expected += change.size();
-  Base64Reply reply(expected, limits);
-  auto merged = merge_snapshot_changes_into(
-      copy->snapshot, copy->changes, [&](std::string_view piece) { return reply.write(piece); });
-  if (!merged) return merged.error();
-  return std::move(reply).finish();
+  // A value that opened but is not what was written there (only a writer
+  // with the key could make one) is found by the merge, and the merge is
+  // made again without it: at most once for the snapshot, once for change
+  // sets.
+  bool change_sets_counted = false;
+  for (;;) {
+    if (copy->snapshot.empty() && copy->changes.empty()) {
+      if (!copy->damage.any()) return std::optional<std::string>();
+      return std::optional<std::string>(
+          base64_of_empty_snapshot(org_id, 0, damage_text(copy->damage, false)));
+    }
+    std::optional<std::string> note;
+    if (copy->damage.any()) note = damage_text(copy->damage, true);
+    Base64Reply reply(expected, limits);
+    const MergeSink to_reply = [&](std::string_view piece) { return reply.write(piece); };
+    NoteFirst noted(to_reply, note);
+    std::size_t unreadable = 0;
+    auto merged = merge_snapshot_changes_into(
+        copy->snapshot, copy->changes, [&](std::string_view piece) { return noted.write(piece); },
+        &unreadable);
+    if (!merged) {
+      if (merged.error_text() != kSnapshotNotJson || copy->snapshot.empty()) return merged.error();
+      if (copy->damage.file_used) {
+        copy->damage.file_used = false;
+        copy->damage.file = true;
+      } else {
+        copy->damage.snapshot_row = true;
+      }
+      copy->snapshot.clear();
+      continue;
+    }
+    if (unreadable > 0 && !change_sets_counted) {
+      change_sets_counted = true;
+      copy->damage.changes += unreadable;
+      continue;
+    }
+    return std::move(reply).finish();
+  }
 }
 
-// What load answers a store that holds every revision the copy is known to:
-// a snapshot of no records at the copy's revision.
-std::string base64_of_empty_snapshot(std::string_view org_id, long long revision) {
-  const std::string text = "{\"version\":1,\"orgId\":" + Json(std::string(org_id)).dump() +
-                           ",\"exportedAt\":\"\",\"revision\":" + std::to_string(revision) +
-                           ",\"lastWriteAt\":null,\"meta\":null,\"outbox\":[],\"kv\":{}}";
-  return platform::encode_base64(std::string_view(text));
+// What a restart can afford to check of a copy it need not hand over: that
+// every stored value in the database opens (its protection checks every
+// byte), without decompressing or merging anything.
+Result<CopyDamage> check_copy_opens(const fs::path& sqlite_path,
+                                    const platform::DataProtection& protection,
+                                    const ShopLimits& limits) {
+  CopyDamage damage;
+  auto db = open_connection(sqlite_path);
+  if (!db) return db.error();
+  if (auto begun = execute(db->get(), "BEGIN"); !begun) return begun.error();
+  struct EndRead {
+    sqlite3* db;
+    ~EndRead() { (void)execute(db, kRollbackSave); }
+  } end_read{db->get()};
+  // Each stored value of the statement's rows: it is damaged when it is not
+  // a value or does not open.
+  auto check_values = [&](std::string_view sql, bool journal) -> Status {
+    auto statement = prepare(db->get(), sql);
+    if (!statement) {
+      if (!is_damage(db->get())) return statement.error();
+      (journal ? damage.journal_cut : damage.snapshot_row) = true;
+      return ok_status();
+    }
+    for (;;) {
+      const int rc = sqlite3_step(statement->get());
+      if (rc == SQLITE_DONE) return ok_status();
+      if (rc != SQLITE_ROW) {
+        if (!is_damage(db->get())) return sql_error_text(db->get());
+        (journal ? damage.journal_cut : damage.snapshot_row) = true;
+        return ok_status();
+      }
+      if (journal) ++damage.changes_listed;
+      bool opens = sqlite3_column_type(statement->get(), 0) == SQLITE_BLOB;
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement->get(), 0));
+      if (opens && size > limits.stored_bytes + kStoredOverhead) {
+        return error(stored_snapshot_too_large_text(sqlite_path, limits.stored_text));
+      }
+      if (opens && size > 0) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement->get(), 0));
+        opens = decode_stored_snapshot(protection, std::string_view(bytes, size)).ok();
+      }
+      if (!opens) {
+        if (journal) {
+          ++damage.changes;
+        } else {
+          damage.snapshot_row = true;
+        }
+      }
+    }
+  };
+  if (auto row = check_values(kReadSnapshot, false); !row) return row.error();
+  auto exists = table_exists(db->get(), "snapshot_changes");
+  if (!exists) {
+    if (!is_damage(db->get())) return exists.error();
+    damage.journal_cut = true;
+  } else if (*exists) {
+    if (auto journal = check_values(kReadEveryChange, true); !journal) {
+      return journal.error();
+    }
+  }
+  return damage;
 }
 
 // The revision the copy in the usable database is known to hold; nothing
@@ -653,7 +937,8 @@ std::optional<long long> known_copy_revision(const fs::path& sqlite_path) {
   auto db = open_connection(sqlite_path);
   if (!db) return std::nullopt;
   auto known = read_copy_revision(db->get());
-  return known ? *known : std::nullopt;
+  if (!known || !*known || **known < 0 || **known > kMaxRevision) return std::nullopt;
+  return *known;
 }
 
 }  // namespace
@@ -695,9 +980,18 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   auto plain = decode_plain(data_base64, limits);
   if (!plain) return plain.error();
   // The snapshot is opaque here: one that names no revision (or is no JSON)
-  // leaves the copy's revision unknown.
-  auto named = snapshot_revision(*plain);
-  const std::optional<long long> revision = named ? *named : std::nullopt;
+  // leaves the copy's revision unknown. One that names another shop, or a
+  // revision the page could not count to, is refused: it would become this
+  // shop's copy, or hold its revision there for good.
+  auto header = snapshot_header(*plain);
+  std::optional<long long> revision;
+  if (header) {
+    if (header->org_id && *header->org_id != org_id) {
+      return error(std::string(kSnapshotOfAnotherOrganisation));
+    }
+    if (header->revision_out_of_range) return error(std::string(kRevisionOutOfRange));
+    revision = header->revision;
+  }
   auto framed = frame_for_protection(*plain, limits);
   if (!framed) return framed.error();
   std::string().swap(data_base64);
@@ -741,7 +1035,7 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   if (!db_path) return db_path.error();
   auto plain = decode_plain(data_base64, limits);
   if (!plain) return plain.error();
-  auto revision = check_change_set(*plain);
+  auto revision = check_change_set(*plain, org_id);
   if (!revision) return revision.error();
   auto framed = frame_for_protection(*plain, limits);
   if (!framed) return framed.error();
@@ -757,9 +1051,9 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   auto db = open_for_write(sqlite_path->file);
   if (!db) return db.error();
   auto transaction = SaveTransaction::begin(db->get(), kBeginJournalWrite);
-  if (!transaction) return transaction.error();
+  if (!transaction) return write_failure(db->get());
   auto before = journal_shape(db->get());
-  if (!before) return before.error();
+  if (!before) return write_failure(db->get());
   // The merged copy is never larger than the row and the change sets
   // together: keeping those under the stored bound keeps every fold and load
   // of the copy within it. The page keeps what it could not hand over.
@@ -768,21 +1062,19 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
     return error(copy_too_large_text(limits.stored_text));
   }
   auto statement = prepare(db->get(), kAppendChanges);
-  if (!statement) return statement.error();
+  if (!statement) return write_failure(db->get());
   if (sqlite3_bind_blob64(statement->get(), 1, stored.data(), stored.size(), SQLITE_STATIC) !=
       SQLITE_OK) {
     return sql_error_text(db->get());
   }
-  if (auto appended = run_to_completion(db->get(), statement->get()); !appended) {
-    return appended.error();
-  }
+  if (!run_to_completion(db->get(), statement->get())) return write_failure(db->get());
   statement->reset();
   if (*revision) {
     // The copy holds the change set's revision now. Where its revision was
     // not known, only a copy that held nothing before is known to hold no
     // later one.
     auto known = read_copy_revision(db->get());
-    if (!known) return known.error();
+    if (!known) return write_failure(db->get());
     const bool empty_before = before->changes == 0 && before->snapshot_bytes == 0 && !*file_copy;
     if (*known || empty_before) {
       if (auto raised = execute_with(db->get(), kRaiseCopyRevision, **revision); !raised) {
@@ -790,7 +1082,7 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
       }
     }
   }
-  if (auto committed = transaction->commit(); !committed) return committed.error();
+  if (!transaction->commit()) return write_failure(db->get());
   const std::size_t after = before->journal_bytes + stored.size();
   return AppendedChanges{std::move(*db_path),
                          fold_due(before->journal_bytes, after, before->snapshot_bytes, limits)};
@@ -808,8 +1100,19 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   if (!sqlite_path->present) return ok_status();
   // Nothing to fold before the first append has made the journal.
   auto waiting = pending_changes(sqlite_path->file);
-  if (!waiting) return waiting.error();
+  if (!waiting) {
+    // A journal that cannot be counted may be damage, which is left as it is.
+    auto copy = read_copy(folders, protection, org_id, sqlite_path->file, limits);
+    if (copy && copy->damage.any()) return error(std::string(kDamagedCopyNotFolded));
+    return waiting.error();
+  }
   if (*waiting == 0) return ok_status();
+  // A damaged copy is found by opening each stored value, which costs the
+  // stored (compressed) bytes, before the whole shop is read: past the
+  // journal's threshold every append asks for a fold again.
+  auto damage = check_copy_opens(sqlite_path->file, protection, limits);
+  if (!damage) return damage.error();
+  if (damage->any()) return error(std::string(kDamagedCopyNotFolded));
   std::string merged;
   long long last_seq = 0;
   long long read = 0;
@@ -817,6 +1120,10 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   {
     auto copy = read_copy(folders, protection, org_id, sqlite_path->file, limits);
     if (!copy) return copy.error();
+    // A fold replaces the row and drops the change sets it read: what could
+    // not be read would be gone for good. Such a copy is left as it is; the
+    // loads read around the damage and say so.
+    if (copy->damage.any()) return error(std::string(kDamagedCopyNotFolded));
     if (copy->last_seq == 0) return ok_status();
     last_seq = copy->last_seq;
     read = copy->read;
@@ -869,41 +1176,44 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
       database_error = usable.error();
     }
   }
-  if (!database_error && *present && holds_revision) {
+  const bool usable = !database_error && *present;
+  if (usable && holds_revision) {
     const auto known = known_copy_revision(*sqlite_path);
     if (known && *known <= *holds_revision) {
-      return std::optional<std::string>(base64_of_empty_snapshot(org_id, *known));
+      // The store holds all of the copy; what it is told is whether the copy
+      // is still whole, so that damage is found at a restart too.
+      auto damage = check_copy_opens(*sqlite_path, protection, limits);
+      if (!damage) return damage.error();
+      std::optional<std::string> note;
+      if (damage->any()) note = damage_text(*damage, true);
+      return std::optional<std::string>(base64_of_empty_snapshot(org_id, *known, note));
     }
   }
-  if (!database_error && *present) {
-    // With change sets in the journal the answer is the snapshot with them
-    // laid over it; a journal that cannot be read is the database's error.
+  if (usable) {
+    // A copy without change sets is answered straight from its row (or its
+    // file, without a row), in one buffer. Anything that goes wrong there,
+    // and any copy with change sets, takes the careful read, which reads
+    // around damage and answers the errors that are not damage.
     auto waiting = pending_changes(*sqlite_path);
-    if (!waiting) {
-      database_error = waiting.error();
-    } else if (*waiting > 0) {
-      auto merged = read_merged_snapshot(folders, protection, org_id, *sqlite_path, limits);
-      if (merged) return merged;
-      database_error = merged.error();
+    if (waiting && *waiting == 0) {
+      auto from_database = read_database_snapshot(*sqlite_path, protection, limits);
+      if (from_database && *from_database) return from_database;
+      if (from_database) {
+        auto from_file = read_file_snapshot(folders, protection, org_id, limits);
+        if (from_file) return from_file;
+      }
     }
+    return read_salvaged_snapshot(folders, protection, org_id, *sqlite_path, limits);
   }
-  if (!database_error && *present) {
-    auto from_database = read_database_snapshot(*sqlite_path, protection, limits);
-    if (!from_database) {
-      database_error = from_database.error();
-    } else if (*from_database) {
-      return from_database;
-    }
-  }
-
   auto from_file = read_file_snapshot(folders, protection, org_id, limits);
   if (database_error) {
-    // A database that cannot be read does not hide a good file copy; with no
-    // usable copy the database's own error is what the user needs to see.
+    // A database that cannot be opened safely does not hide a good file
+    // copy; with no usable copy its own error is what the user needs to see.
     if (from_file && *from_file) return from_file;
     return *database_error;
   }
-  return from_file;
+  if (from_file) return from_file;
+  return read_salvaged_snapshot(folders, protection, org_id, std::nullopt, limits);
 }
 
 }  // namespace vantrel::storage

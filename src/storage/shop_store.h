@@ -79,8 +79,12 @@ inline constexpr std::string_view kJournalShape =
     "SELECT count(*), coalesce(sum(length(data)), 0),\n"
     "         coalesce((SELECT length(data) FROM org_snapshot WHERE id = 1), 0)\n"
     "         FROM snapshot_changes";
-inline constexpr std::string_view kReadChanges =
-    "SELECT seq, data FROM snapshot_changes ORDER BY seq";
+// The journal is listed, then each change set read on its own: one that
+// cannot be read costs only itself.
+inline constexpr std::string_view kListChanges = "SELECT seq FROM snapshot_changes ORDER BY seq";
+inline constexpr std::string_view kReadChange = "SELECT data FROM snapshot_changes WHERE seq = ?1";
+inline constexpr std::string_view kReadEveryChange =
+    "SELECT data FROM snapshot_changes ORDER BY seq";
 inline constexpr std::string_view kDropFoldedChanges =
     "DELETE FROM snapshot_changes WHERE seq <= ?1";
 inline constexpr std::string_view kDropAllChanges = "DELETE FROM snapshot_changes";
@@ -154,6 +158,18 @@ std::string copy_too_large_text(std::string_view limit_text = kMaxStoredSnapshot
 // hand to the page": a fold or a load of a copy whose shop has outgrown what
 // the page can take at once (the stored copy itself is kept as it is).
 std::string copy_too_large_for_page_text(std::string_view limit_text = kMaxLoadedSnapshotSizeText);
+// The detail of "Shop data on this PC was modified or corrupted. ..." for a
+// write to a shop.sqlite that is not a database that can be read.
+inline constexpr std::string_view kDatabaseUnreadable =
+    "The shop's database on this PC could not be read";
+// What a fold answers for a copy that has parts it could not read.
+inline constexpr std::string_view kDamagedCopyNotFolded =
+    "The shop's protected copy has parts that could not be read; it is kept as it is";
+// The member a load's snapshot carries when part of the copy could not be
+// read: the words for the user, "Shop data on this PC was modified or
+// corrupted. ... ({what could not be read, and that the rest was recovered})".
+inline constexpr std::string_view kUnreadableSnapshotMember = "unreadable";
+
 // "File changed while it was read: {path}"
 std::string changed_while_read_text(const std::filesystem::path& file);
 

@@ -100,17 +100,40 @@ void put_records(RecordSet& into, const Json& records) {
   }
 }
 
-Result<Changes> collect_changes(const std::vector<std::string>& change_sets) {
+// A revision as the copy may hold it: a whole number within kMaxRevision.
+std::optional<long long> revision_of(const Json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned()) {
+    const auto revision = value.get<unsigned long long>();
+    if (revision > static_cast<unsigned long long>(kMaxRevision)) return std::nullopt;
+    return static_cast<long long>(revision);
+  }
+  const auto revision = value.get<long long>();
+  if (revision < 0 || revision > kMaxRevision) return std::nullopt;
+  return revision;
+}
+
+// With `unreadable`, a change set that does not parse is passed over and
+// counted; without, it fails the whole merge.
+Result<Changes> collect_changes(const std::vector<std::string>& change_sets,
+                                std::size_t* unreadable) {
   Changes changes;
   for (const auto& text : change_sets) {
     auto parsed = parse_change_set(text);
-    if (!parsed) return parsed.error();
+    if (!parsed) {
+      if (unreadable == nullptr) return parsed.error();
+      ++*unreadable;
+      continue;
+    }
     const Json& set = *parsed;
     changes.org_id = set["orgId"].get<std::string>();
     if (set.contains("meta") && set["meta"].is_object()) changes.meta = set["meta"];
-    if (set.contains("revision") && set["revision"].is_number_integer()) {
-      const auto revision = set["revision"].get<long long>();
-      changes.revision = changes.revision ? std::max(*changes.revision, revision) : revision;
+    // A revision out of range (kept by an older build) is not taken: it
+    // would hold the copy's revision there for good.
+    if (set.contains("revision")) {
+      if (const auto revision = revision_of(set["revision"])) {
+        changes.revision = changes.revision ? std::max(*changes.revision, *revision) : *revision;
+      }
     }
     if (set.contains("lastWriteAt")) changes.last_write_at = set["lastWriteAt"];
     if (set.contains("exportedAt")) changes.exported_at = set["exportedAt"];
@@ -349,23 +372,93 @@ long long snapshot_from_changes(const Changes& changes, MergeOut& out) {
   return revision;
 }
 
+Json value_at(const Scanner& scan, const Member& member) {
+  return Json::parse(scan.slice(member.value_from, member.value_to), nullptr,
+                     /*allow_exceptions=*/false);
+}
+
 std::optional<long long> integer_at(const Scanner& scan, const Member& member) {
-  Json value = Json::parse(scan.slice(member.value_from, member.value_to), nullptr,
-                           /*allow_exceptions=*/false);
-  if (!value.is_number_integer()) return std::nullopt;
-  return value.get<long long>();
+  return revision_of(value_at(scan, member));
+}
+
+// A record a change set may carry: an object with a text id, of the shop.
+bool is_record_of(const Json& record, std::string_view org_id) {
+  return record.is_object() && record.contains("id") && record["id"].is_string() &&
+         record.contains("orgId") && record["orgId"].is_string() &&
+         record["orgId"].get_ref<const std::string&>() == org_id;
+}
+
+Status check_records(const Json& records, std::string_view org_id) {
+  if (!records.is_array()) return error(std::string(kChangesRecordWithoutId));
+  for (const auto& record : records) {
+    if (!record.is_object() || !record.contains("id") || !record["id"].is_string() ||
+        !record.contains("orgId") || !record["orgId"].is_string()) {
+      return error(std::string(kChangesRecordWithoutId));
+    }
+    if (!is_record_of(record, org_id)) return error(std::string(kChangesOfAnotherOrganisation));
+  }
+  return ok_status();
 }
 
 }  // namespace
 
-Result<std::optional<long long>> check_change_set(std::string_view change_set) {
+Result<std::optional<long long>> check_change_set(std::string_view change_set,
+                                                  std::string_view org_id) {
   auto parsed = parse_change_set(change_set);
   if (!parsed) return parsed.error();
   const Json& set = *parsed;
-  if (set.contains("revision") && set["revision"].is_number_integer()) {
-    return std::optional<long long>(set["revision"].get<long long>());
+  if (set["orgId"].get_ref<const std::string&>() != org_id) {
+    return error(std::string(kChangesOfAnotherOrganisation));
   }
-  return std::optional<long long>();
+  // The meta is the shop's own record: it names the shop it belongs to.
+  if (set.contains("meta") && !set["meta"].is_null()) {
+    const Json& meta = set["meta"];
+    if (!meta.is_object() || (meta.contains("orgId") && meta["orgId"] != Json(org_id))) {
+      return error(std::string(kChangesOfAnotherOrganisation));
+    }
+  }
+  if (set.contains("outbox")) {
+    if (auto checked = check_records(set["outbox"], org_id); !checked) return checked.error();
+  }
+  if (set.contains("kv")) {
+    if (!set["kv"].is_object()) return error(std::string(kChangesRecordWithoutId));
+    for (const auto& [store, rows] : set["kv"].items()) {
+      if (auto checked = check_records(rows, org_id); !checked) return checked.error();
+    }
+  }
+  if (set.contains("removed")) {
+    if (!set["removed"].is_object()) return error(std::string(kChangesRecordWithoutId));
+    for (const auto& [store, ids] : set["removed"].items()) {
+      if (!ids.is_array()) return error(std::string(kChangesRecordWithoutId));
+      for (const auto& id : ids) {
+        if (!id.is_string()) return error(std::string(kChangesRecordWithoutId));
+      }
+    }
+  }
+  if (!set.contains("revision") || set["revision"].is_null()) {
+    return std::optional<long long>();
+  }
+  const auto revision = revision_of(set["revision"]);
+  if (!revision) return error(std::string(kRevisionOutOfRange));
+  return std::optional<long long>(*revision);
+}
+
+Result<SnapshotHeader> snapshot_header(std::string_view snapshot) {
+  const Scanner scan(snapshot);
+  const std::size_t start = scan.skip_space(0);
+  SnapshotHeader header;
+  if (start == snapshot.size()) return header;
+  auto walked = for_each_member(scan, start, [&](const Member& member) {
+    if (member.key == "revision") {
+      const Json value = value_at(scan, member);
+      header.revision = revision_of(value);
+      header.revision_out_of_range = !value.is_null() && !header.revision;
+    } else if (member.key == "orgId" && scan.at(member.value_from) == '"') {
+      header.org_id = decode_string(scan.slice(member.value_from, member.value_to));
+    }
+  });
+  if (!walked) return walked.error();
+  return header;
 }
 
 Result<std::optional<long long>> snapshot_revision(std::string_view snapshot) {
@@ -385,7 +478,7 @@ namespace {
 // The merge proper; answers the revision the merged snapshot names.
 Result<std::optional<long long>> merge_into(std::string_view base,
                                             const std::vector<std::string>& change_sets,
-                                            MergeOut& out) {
+                                            MergeOut& out, std::size_t* unreadable) {
   using Revision = std::optional<long long>;
   if (change_sets.empty()) {
     auto named = snapshot_revision(base);
@@ -393,7 +486,7 @@ Result<std::optional<long long>> merge_into(std::string_view base,
     out += base;
     return named;
   }
-  auto collected = collect_changes(change_sets);
+  auto collected = collect_changes(change_sets, unreadable);
   if (!collected) return collected.error();
   const Changes& changes = *collected;
   const Scanner scan(base);
@@ -482,15 +575,16 @@ Result<std::string> merge_snapshot_changes(std::string_view base,
                                            const std::vector<std::string>& change_sets) {
   if (change_sets.empty()) return std::string(base);
   MergeOut out;
-  auto merged = merge_into(base, change_sets, out);
+  auto merged = merge_into(base, change_sets, out, nullptr);
   if (!merged) return merged.error();
   return out.take();
 }
 
 Result<std::optional<long long>> merge_snapshot_changes_into(
-    std::string_view base, const std::vector<std::string>& change_sets, const MergeSink& sink) {
+    std::string_view base, const std::vector<std::string>& change_sets, const MergeSink& sink,
+    std::size_t* unreadable) {
   MergeOut out(&sink);
-  auto merged = merge_into(base, change_sets, out);
+  auto merged = merge_into(base, change_sets, out, unreadable);
   if (auto finished = out.finish(); !finished) return finished.error();
   return merged;
 }

@@ -36,9 +36,23 @@ void FrameWriter::EncoderFree::operator()(BrotliEncoderStateStruct* state) const
 
 bool is_frame(std::string_view value) { return value.starts_with(kFrameMark); }
 
+int frame_quality_for(std::string_view sample, int quality) {
+  if (quality <= kPoorTextQuality || sample.size() < kQualityProbeBytes) return quality;
+  sample = sample.substr(0, kQualityProbeBytes);
+  std::string out(BrotliEncoderMaxCompressedSize(sample.size()), '\0');
+  std::size_t size = out.size();
+  if (BrotliEncoderCompress(kPoorTextQuality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                            sample.size(), reinterpret_cast<const std::uint8_t*>(sample.data()),
+                            &size, reinterpret_cast<std::uint8_t*>(out.data())) == BROTLI_FALSE) {
+    return quality;
+  }
+  return size > sample.size() / 2 ? kPoorTextQuality : quality;
+}
+
 FrameWriter::FrameWriter(std::size_t front, FrameBounds bounds, int quality)
     : encoder_(BrotliEncoderCreateInstance(nullptr, nullptr, nullptr)),
       front_(front),
+      quality_(quality),
       bounds_(std::move(bounds)) {
   if (encoder_) {
     BrotliEncoderSetParameter(encoder_.get(), BROTLI_PARAM_QUALITY,
@@ -74,6 +88,15 @@ Status FrameWriter::pump(bool finishing, std::string_view input) {
 
 Status FrameWriter::write(std::string_view piece) {
   if (piece.size() > bounds_.max_text - text_size_) return error(bounds_.text_error);
+  // The quality may change only before the encoder has taken any text.
+  if (text_size_ == 0 && encoder_) {
+    const int quality = frame_quality_for(piece, quality_);
+    if (quality != quality_) {
+      quality_ = quality;
+      BrotliEncoderSetParameter(encoder_.get(), BROTLI_PARAM_QUALITY,
+                                static_cast<std::uint32_t>(quality));
+    }
+  }
   text_size_ += piece.size();
   return pump(false, piece);
 }

@@ -36,6 +36,21 @@ inline constexpr std::string_view kCouldNotDecompress =
 // 120 MB/s, where 3 stored 11x and 5 was a third slower for the same size.
 inline constexpr int kFrameQuality = 4;
 
+// Text that the fastest quality cannot bring below half its size gains next
+// to nothing from a slower one: non-repeating text, or data that was
+// compressed already (pictures carried as Base64). On 12 MB of such text
+// quality 4 stored 0.756 of it and quality 1 0.754, five times faster. A
+// frame's first megabyte is tried at quality 1 (a few milliseconds), and such
+// text is compressed at quality 1 throughout; a shop's JSON, which that try
+// brings to about a tenth, keeps kFrameQuality.
+inline constexpr int kPoorTextQuality = 1;
+inline constexpr std::size_t kQualityProbeBytes = std::size_t{1} << 20;
+
+// The quality for a text that begins with `sample`: kPoorTextQuality when
+// the sample is at least kQualityProbeBytes long and compresses to more than
+// half its size at that quality, else `quality`.
+int frame_quality_for(std::string_view sample, int quality = kFrameQuality);
+
 // Whether a stored value's plain bytes are a frame (by its mark alone).
 bool is_frame(std::string_view value);
 
@@ -70,6 +85,7 @@ class FrameWriter {
   std::string out_;
   std::size_t front_;
   std::size_t text_size_ = 0;
+  int quality_;
   FrameBounds bounds_;
 };
 

@@ -33,4 +33,14 @@ set +e
 set -e
 [[ $status == 2 ]] || fail "missing @FILE: exit $status"
 grep -q "could not open $scratch/absent.json" "$scratch/err" || fail "missing @FILE notice"
+# A plain (unprotected) shop.db of a few bytes is answered as it stands:
+# the reply is made in place in a buffer that small strings keep inside
+# themselves, and the program must never abort on it.
+for plain in '{' '{}' '{ }' '{"a"' '{"a":1}' '{"ab":1}' '{"abc":1}'; do
+  mkdir -p "$XDG_DATA_HOME/Tovani/tiny"
+  printf '%s' "$plain" >"$XDG_DATA_HOME/Tovani/tiny/shop.db"
+  answer=$("$invoke" load_shop_db '{"orgId":"tiny"}') || fail "load of a ${#plain}-byte shop.db"
+  [[ $answer == "\"$(printf '%s' "$plain" | base64 -w0)\"" ]] || fail "a ${#plain}-byte shop.db: $answer"
+done
+
 echo "harness ok"

@@ -169,9 +169,9 @@ TEST(SnapshotMerge, BuildsTheShopFromChangeSetsAloneAndRefusesWhatItCannotRead) 
                 .error_text(),
             kSnapshotNotJson);
   for (const char* bad : {"[1]", "{\"orgId\":7}", "not json", "null"}) {
-    EXPECT_EQ(check_change_set(bad).error_text(), kChangesNotAnObject) << bad;
+    EXPECT_EQ(check_change_set(bad, "org1").error_text(), kChangesNotAnObject) << bad;
   }
-  EXPECT_TRUE(check_change_set(change_set(1, {}).dump()));
+  EXPECT_TRUE(check_change_set(change_set(1, {}).dump(), "org1"));
 }
 
 class ShopJournalTest : public StorageTest {
@@ -356,18 +356,29 @@ TEST_F(ShopJournalTest, ATornJournalTailLosesOnlyTheChangeSetItCut) {
   EXPECT_EQ(loaded().kv["sales"].size(), 3u);
 }
 
+// A change set that cannot be opened is not passed over in silence: the load
+// names it in the user's words, and a fold leaves it where it is.
 TEST_F(ShopJournalTest, ADamagedChangeSetIsReportedNotSkipped) {
   ASSERT_TRUE(append(change_set(1, {sale("b1", 1)})));
+  ASSERT_TRUE(append(change_set(2, {sale("b2", 2)})));
   {
     sqlite3* db = nullptr;
     sqlite3_open(sqlite_file().c_str(), &db);
-    sqlite3_exec(db, "UPDATE snapshot_changes SET data = X'5456454E43310A00'", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(db,
+                 "UPDATE snapshot_changes SET data = X'5456454E43310A00' WHERE seq = (SELECT "
+                 "min(seq) FROM snapshot_changes)",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
   const auto answer = invoke("load_shop_db", {{"orgId", "org1"}});
-  ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error_text(), modified_or_corrupted_text(kCouldNotDecrypt));
+  ASSERT_TRUE(answer) << answer.error_text();
+  const Json snapshot = Json::parse(*base64_decode_lenient(answer->get<std::string>()));
+  EXPECT_EQ(snapshot["unreadable"],
+            modified_or_corrupted_text(
+                "1 of 2 saved changes could not be read; everything else was recovered"));
+  EXPECT_EQ(shop_of(snapshot.dump()).kv["sales"].size(), 1u);
+  EXPECT_FALSE(fold_shop_changes(folders_, protection_, "org1"));
+  EXPECT_EQ(journal_rows(), 2);
 }
 
 // The fold runs on a thread of its own, beside the storage lane's appends and
@@ -679,6 +690,27 @@ TEST_F(ShopJournalTest, CompressedValuesRoundTripAndTakeAFractionOfTheRoom) {
   EXPECT_EQ(loaded(), shop_of(change_set(12, {sale("after", 1)}).dump())) << "over nothing";
 }
 
+// Text that the fastest quality cannot halve (non-repeating text, pictures
+// carried as Base64) is compressed at that quality, since a slower one would
+// gain next to nothing; a shop's JSON keeps the stored quality. Too short a
+// text is not tried. Either way the frame holds the text byte for byte.
+TEST(StoredFrame, TextThatBarelyCompressesTakesTheFastQuality) {
+  const std::string poor = incompressible_text(kQualityProbeBytes + 4096, 3);
+  std::string shop;
+  for (int n = 0; shop.size() < kQualityProbeBytes + 4096; ++n) {
+    shop += sale("bill-" + std::to_string(n), n % 7).dump() + ",";
+  }
+  EXPECT_EQ(frame_quality_for(poor), kPoorTextQuality);
+  EXPECT_EQ(frame_quality_for(shop), kFrameQuality);
+  EXPECT_EQ(frame_quality_for(poor.substr(0, kQualityProbeBytes - 1)), kFrameQuality);
+  const FrameBounds bounds{std::size_t{1} << 24, "", std::size_t{1} << 24, ""};
+  for (const std::string* text : std::vector<const std::string*>{&poor, &shop}) {
+    auto frame = compress_to_frame(*text, 0, 0, bounds);
+    ASSERT_TRUE(frame) << frame.error_text();
+    EXPECT_EQ(opened_text(*frame), *text);
+  }
+}
+
 // A frame whose stream is damaged, or that holds other than it declares, is
 // reported as damage wherever it stands (its protection was whole, so only
 // a writer with the key made it); one declaring more text than a load may
@@ -692,12 +724,10 @@ TEST_F(ShopJournalTest, ADamagedFrameIsReportedAsDamageAndAnOversizedOneIsNotOpe
   std::string garbage = good.substr(0, kFrameHead) + "not brotli";
   std::string oversized = good;
   oversized[kFrameHead - 1] = 0x40;  // 2^62 bytes of text
-  const std::string damage = modified_or_corrupted_text(kCouldNotDecompress);
+  // Damage is read around (expected empty); the oversized frame is refused.
+  const std::string damage = "Shop data on this PC was modified or corrupted.";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {longer, damage},
-      {cut, damage},
-      {garbage, damage},
-      {oversized, copy_too_large_for_page_text()}};
+      {longer, ""}, {cut, ""}, {garbage, ""}, {oversized, copy_too_large_for_page_text()}};
   for (const auto& [frame, expected] : cases) {
     for (const char* table : {"org_snapshot", "snapshot_changes"}) {
       fs::remove_all(org_folder("org1"));
@@ -720,8 +750,18 @@ TEST_F(ShopJournalTest, ADamagedFrameIsReportedAsDamageAndAnOversizedOneIsNotOpe
       // Without the file copy, which a damaged database would fall back to.
       fs::remove(org_folder("org1") / "shop.db");
       const auto answer = invoke("load_shop_db", {{"orgId", "org1"}});
-      ASSERT_FALSE(answer) << table;
-      EXPECT_EQ(answer.error_text(), expected) << table;
+      if (expected.empty()) {
+        // Damage: the rest of the copy, and the words for what was lost.
+        ASSERT_TRUE(answer) << table << ": " << answer.error_text();
+        const Json snapshot = Json::parse(*base64_decode_lenient(answer->get<std::string>()));
+        EXPECT_TRUE(snapshot.value("unreadable", std::string()).starts_with(damage)) << table;
+        EXPECT_EQ(shop_of(snapshot.dump()).kv["sales"].size(),
+                  std::string(table) == "org_snapshot" ? 1u : 0u)
+            << table;
+      } else {
+        ASSERT_FALSE(answer) << table;
+        EXPECT_EQ(answer.error_text(), expected) << table;
+      }
       EXPECT_FALSE(fold_shop_changes(folders_, protection_, "org1")) << table;
     }
   }

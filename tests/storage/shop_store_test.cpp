@@ -212,61 +212,89 @@ TEST_F(ShopStoreTest, ArgumentsAreReadInOrder) {
   EXPECT_FALSE(fs::exists(roaming())) << "nothing runs before every argument is read";
 }
 
-// When the database cannot give a snapshot, the file copy is used if it can;
-// only when neither can is the failure reported, and then it is the
-// database's own failure.
+// A snapshot as a load answers it with the user's words about what could not
+// be read: the note first, then the members of `object` (a JSON object text).
+Json noted_answer(std::string_view note, std::string_view object) {
+  return platform::encode_base64("{\"unreadable\":" + Json(std::string(note)).dump() +
+                                 (object == "{}" ? "" : ",") + std::string(object.substr(1)));
+}
+
+// What a load answers for a copy of which nothing could be read.
+Json nothing_readable(std::string_view note) {
+  return noted_answer(note,
+                      "{\"version\":1,\"orgId\":\"org1\",\"exportedAt\":\"\",\"revision\":0,"
+                      "\"lastWriteAt\":null,\"meta\":null,\"outbox\":[],\"kv\":{}}");
+}
+
+// When the database cannot give a snapshot, the file copy is used if it can,
+// and the user is told (in plain words, never SQLite's) what could not be
+// read; with neither, the load still answers, with nothing but those words.
+// A database that merely holds no snapshot yet is no damage.
 TEST_F(ShopStoreTest, DamagedDatabaseFallsBackToShopDb) {
   const std::string snapshot = platform::encode_base64("{\"good\":1}");
+  const std::string row_unreadable = modified_or_corrupted_text(
+      "The saved shop could not be read; its backup copy was used "
+      "instead; everything else was recovered");
+  const std::string row_alone = modified_or_corrupted_text(
+      "The saved shop could not be read; nothing else was found to recover");
+  const std::string database_unreadable = modified_or_corrupted_text(
+      "The shop's database on this PC could not be read; its backup copy was used instead; "
+      "everything else was recovered");
+  const std::string database_alone = modified_or_corrupted_text(
+      "The shop's database on this PC could not be read; nothing else was found to recover");
   struct Case {
     std::string name;
     std::function<void()> damage;
-    std::string error_without_file;  // empty: null without the file
+    std::string note_with_file;     // empty: the file's snapshot as it stands
+    std::string note_without_file;  // empty: null without the file
   };
   const std::vector<Case> cases = {
-      {"no row", [&] { Database(sqlite_file("org1")).exec("DELETE FROM org_snapshot"); }, ""},
-      {"empty row data", [&] { Database(sqlite_file("org1")).set_row_data(""); }, ""},
+      {"no row", [&] { Database(sqlite_file("org1")).exec("DELETE FROM org_snapshot"); }, "", ""},
+      {"empty row data", [&] { Database(sqlite_file("org1")).set_row_data(""); }, "", ""},
       {"not a database",
        [&] {
          fs::remove(fs::path(sqlite_file("org1")).concat("-wal"));
          fs::remove(fs::path(sqlite_file("org1")).concat("-shm"));
          write_bytes(sqlite_file("org1"), std::string(4096, 'x'));
        },
-       "file is not a database"},
+       database_unreadable, database_alone},
       {"no table", [&] { Database(sqlite_file("org1")).exec("DROP TABLE org_snapshot"); },
-       "no such table: org_snapshot"},
+       row_unreadable, row_alone},
       {"row from another key",
        [&] {
          platform::InMemoryDataProtection other;
          Database(sqlite_file("org1")).set_row_data(*dpapi_protect(other, "{\"bad\":1}"));
        },
-       modified_or_corrupted_text(kCouldNotDecrypt)},
+       row_unreadable, row_alone},
       {"row of text",
        [&] { Database(sqlite_file("org1")).exec("UPDATE org_snapshot SET data = 'text'"); },
-       "Invalid column type TEXT for column data, expected BLOB"},
+       row_unreadable, row_alone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(save("org1", snapshot));
     c.damage();
-    expect_loads("org1", snapshot);
+    expect_loads("org1", c.note_with_file.empty() ? Json(snapshot)
+                                                  : noted_answer(c.note_with_file, "{\"good\":1}"));
     fs::remove(db_file("org1"));
-    if (c.error_without_file.empty()) {
+    if (c.note_without_file.empty()) {
       expect_loads("org1", nullptr);
     } else {
-      expect_load_error("org1", c.error_without_file);
+      expect_loads("org1", nothing_readable(c.note_without_file));
     }
     fs::remove_all(org_folder("org1"));
   }
 }
 
+// shop.db alone that cannot be opened is named as what it is, the shop's
+// backup copy, and the load answers nothing but those words.
 TEST_F(ShopStoreTest, UnreadableShopDbAloneReportsItsOwnText) {
-  const std::vector<std::pair<std::string, std::string_view>> cases = {
-      {"not a snapshot", kNotASnapshot},
-      {std::string(kSnapshotHeader) + "junk", kCouldNotDecrypt},
-  };
-  for (const auto& [bytes, text] : cases) {
+  const std::string unreadable = modified_or_corrupted_text(
+      "The backup copy of the saved shop could not be read; nothing else was found to recover");
+  for (const std::string bytes :
+       {std::string("not a snapshot"), std::string(kSnapshotHeader) + "junk"}) {
     write_bytes(db_file("org1"), bytes);
-    expect_load_error("org1", text);
+    expect_loads("org1", nothing_readable(unreadable));
   }
   write_bytes(db_file("org1"), "");
   expect_loads("org1", nullptr);

@@ -6,6 +6,7 @@
 #include "lib/commands/commands.h"
 #include "lib/utf8.h"
 #include "storage/shop_store.h"
+#include "storage/snapshot_merge.h"
 #include "storage/token_file.h"
 
 #if defined(__GLIBC__)
@@ -98,11 +99,20 @@ Result<Json> load_shop_db(const Json& args, CommandContext& ctx) {
   auto org_id = read_string_arg(args, "load_shop_db", "orgId");
   if (!org_id) return org_id.error();
   // The revision the page's store already holds, when it says: anything
-  // but a whole number is taken as not said, and the whole copy answers.
+  // but a whole number the page can count to is taken as not said, and the
+  // whole copy answers.
   std::optional<long long> holds_revision;
   if (args.is_object() && args.contains("holdsRevision") &&
       args["holdsRevision"].is_number_integer()) {
-    holds_revision = args["holdsRevision"].get<long long>();
+    const Json& holds = args["holdsRevision"];
+    if (holds.is_number_unsigned()) {
+      if (holds.get<unsigned long long>() <=
+          static_cast<unsigned long long>(storage::kMaxRevision)) {
+        holds_revision = static_cast<long long>(holds.get<unsigned long long>());
+      }
+    } else if (holds.get<long long>() >= 0) {
+      holds_revision = holds.get<long long>();
+    }
   }
   auto snapshot = storage::load_shop_db(ctx.services.folders, ctx.services.data_protection, *org_id,
                                         holds_revision);

@@ -401,7 +401,7 @@ describe("loading from the shell", () => {
     window.addEventListener(LOCAL_DB_ERROR_EVENT, listener);
     shell.loadFailure = "Shop data on this PC was modified or corrupted.";
 
-    await expect(adapter.getMeta(ORG_A)).rejects.toThrow("Shop data on this PC was modified or corrupted.");
+    await expect(adapter.getAll("sales", ORG_A)).rejects.toThrow("Shop data on this PC was modified or corrupted.");
     expect(events).toEqual([{ orgId: ORG_A, message: "Shop data on this PC was modified or corrupted." }]);
 
     shell.loadFailure = null;
@@ -423,6 +423,45 @@ describe("loading from the shell", () => {
     expect(shell.callsOf("append_shop_changes")).toEqual([]);
     expect(shell.copies.get(ORG_A)).toBe("c2VhbGVkIGJ5IGFub3RoZXIga2V5");
     expect(getLocalDbStatus().message).toBe("Shop data on this PC was modified or corrupted.");
+  });
+
+  it("imports every part of a damaged copy that could be read and tells the user what could not, in the shell's words", async () => {
+    const note =
+      "Shop data on this PC was modified or corrupted. Sign in online and use Repair full catalog from cloud. (1 of 5 saved changes could not be read; everything else was recovered)";
+    const salvaged = parseShopSnapshot(
+      snapshotTextFromShellAnswer(await snapshotWith((source) => source.putAll("sales", [saleRow(ORG_A, "bill-1")]))),
+    ) as ShopSnapshot;
+    // The shell puts its note first, as the snapshot's opening member.
+    shell.copies.set(ORG_A, btoa(JSON.stringify({ unreadable: note, ...salvaged })));
+    const events: LocalDbErrorDetail[] = [];
+    const listener = (event: Event) => events.push((event as CustomEvent<LocalDbErrorDetail>).detail);
+    window.addEventListener(LOCAL_DB_ERROR_EVENT, listener);
+
+    const sales = await adapter.getAll("sales", ORG_A);
+    window.removeEventListener(LOCAL_DB_ERROR_EVENT, listener);
+
+    expect(sales).toHaveLength(1);
+    expect(events).toEqual([{ orgId: ORG_A, message: note }]);
+    expect(getLocalDbStatus()).toMatchObject({ ok: false, message: note });
+  });
+
+  it("never keeps the store's own bills from the sync when the shell's copy cannot be loaded", async () => {
+    memberOrgIds.add(ORG_A);
+    shell.copies.set(ORG_A, "c2VhbGVkIGJ5IGFub3RoZXIga2V5");
+    await store.enqueue(outboxItem(ORG_A, "bill-1"));
+    shell.loadFailure = "Could not load encrypted shop data from this PC. Billing may be unavailable until you sign in online.";
+
+    expect((await adapter.pendingOutbox(ORG_A)).map((item) => item.id)).toEqual(["bill-1"]);
+    expect(await adapter.pendingCount(ORG_A)).toBe(1);
+    await store.setMeta(shopMeta(ORG_A, { deviceId: "device-1" }));
+    expect(await adapter.getMeta(ORG_A)).toMatchObject({ deviceId: "device-1" });
+    await adapter.markOutbox("bill-1", "SYNCING");
+    await adapter.markOutbox("bill-1", "DONE");
+
+    expect(await store.getById<OutboxItem>("outbox", "bill-1")).toMatchObject({ status: "DONE" });
+    // Every use tried the load again, and the copy was never written over.
+    expect(shell.callsOf("load_shop_db").length).toBeGreaterThan(1);
+    expect(shell.copies.get(ORG_A)).toBe("c2VhbGVkIGJ5IGFub3RoZXIga2V5");
   });
 
   it("finds an outbox item of an organisation not loaded yet before marking it", async () => {
@@ -450,7 +489,7 @@ describe("loading from the shell", () => {
   it.each(["", ".", "..", "../other-user", "org/../../etc", "org\\evil", "C:evil", "org\u0000"])(
     "refuses the organisation id %j before any shell command",
     async (orgId) => {
-      await expect(adapter.getMeta(orgId)).rejects.toThrow(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
+      await expect(adapter.getAll("sales", orgId)).rejects.toThrow(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
       await store.putOne("sales", saleRow(orgId, "bill-1"));
       await adapter.saveOrgToShell(orgId);
 

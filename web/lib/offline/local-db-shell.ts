@@ -8,7 +8,7 @@ import { isShellRuntime, shellInvoke } from "@/lib/shell/native-bridge";
 import { LocalDbRecreatedError, type IndexedDbShopStore } from "./local-db-idb";
 import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
 import { OUTBOX_POLICY_TEXTS } from "./local-db-outbox-policy";
-import { snapshotTextFromShellAnswer, snapshotToBase64, splitChangeSet } from "./local-db-snapshot";
+import { snapshotTextFromShellAnswer, snapshotToBase64, splitChangeSet, unreadableNoteOf } from "./local-db-snapshot";
 import { reportLocalDbError } from "./local-db-status";
 import { isOrganizationOfSignedInUser } from "./session-handoffs";
 import type {
@@ -187,8 +187,11 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.retryOnRecreated(() => this.store.ready());
   }
 
+  // The sync reads the meta for every push (the device's id) and pull (the
+  // cursor): like the outbox, it is read as stored when the copy cannot be
+  // loaded.
   getMeta(orgId: string): Promise<ShopMeta | null> {
-    return this.withOrgsLoaded([orgId], () => this.store.getMeta(orgId));
+    return this.withOrgsLoadedOrAsStored([orgId], () => this.store.getMeta(orgId));
   }
 
   async setMeta(meta: ShopMeta): Promise<void> {
@@ -268,7 +271,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
   }
 
   pendingOutbox(orgId: string): Promise<OutboxItem[]> {
-    return this.withOrgsLoaded([orgId], () => this.store.pendingOutbox(orgId));
+    return this.withOrgsLoadedOrAsStored([orgId], () => this.store.pendingOutbox(orgId));
   }
 
   listOutbox(orgId: string): Promise<OutboxItem[]> {
@@ -300,11 +303,14 @@ export class ShellBackedShopStore implements ShopLocalDb {
     attempts?: number,
     sentWithoutAnswer?: boolean,
   ): Promise<void> {
+    // The sync's own bookkeeping goes on when a copy cannot be loaded (the
+    // load reported it): the item is the store's, and its bill must still
+    // reach the server.
     const item = await this.retryOnRecreated(async () => {
-      if (this.loads.size === 0) await this.loadAllOrgs();
+      if (this.loads.size === 0) await this.loadAllOrgs({ asStored: true });
       const found = await this.store.getById<OutboxItem>("outbox", id);
       if (found) return found;
-      await this.loadAllOrgs();
+      await this.loadAllOrgs({ asStored: true });
       return this.store.getById<OutboxItem>("outbox", id);
     });
     if (!item) return;
@@ -316,7 +322,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
   }
 
   pendingCount(orgId: string): Promise<number> {
-    return this.withOrgsLoaded([orgId], () => this.store.pendingCount(orgId));
+    return this.withOrgsLoadedOrAsStored([orgId], () => this.store.pendingCount(orgId));
   }
 
   async commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult> {
@@ -440,6 +446,15 @@ export class ShellBackedShopStore implements ShopLocalDb {
   }
 
   /**
+   * The same for the sync's reads of the store's own outbox: a copy that
+   * cannot be loaded (already reported) never keeps the bills this store
+   * holds from the server. Without the copy they are what the store has.
+   */
+  private async withOrgsLoadedOrAsStored<T>(orgIds: readonly string[], operation: () => Promise<T>): Promise<T> {
+    return this.runAcrossRebuilds(() => Promise.allSettled(orgIds.map((orgId) => this.loadOrg(orgId))), operation);
+  }
+
+  /**
    * The same for writes, which load first so that they land on top of the
    * shell's copy rather than under it. A copy that cannot be loaded (already
    * reported) does not stop the write: the data is then safer in IndexedDB
@@ -508,7 +523,8 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return loading;
   }
 
-  private async loadAllOrgs(): Promise<void> {
+  /** `asStored`: an organisation whose copy cannot be loaded (reported by its load) does not fail the call. */
+  private async loadAllOrgs({ asStored = false }: { asStored?: boolean } = {}): Promise<void> {
     let listed: unknown;
     try {
       listed = await shellInvoke("list_shop_orgs", {});
@@ -523,7 +539,9 @@ export class ShellBackedShopStore implements ShopLocalDb {
     const orgIds = Array.isArray(listed)
       ? listed.filter((orgId) => isPlainOrgIdComponent(orgId) && isOrganizationOfSignedInUser(orgId))
       : [];
-    await Promise.all(orgIds.map((orgId) => this.loadOrg(orgId)));
+    const loading = orgIds.map((orgId) => this.loadOrg(orgId));
+    if (asStored) await Promise.allSettled(loading);
+    else await Promise.all(loading);
   }
 
   /**
@@ -555,6 +573,10 @@ export class ShellBackedShopStore implements ShopLocalDb {
       const answer = await shellInvoke("load_shop_db", revision > 0 ? { orgId, holdsRevision: revision } : { orgId });
       const text = typeof answer === "string" ? snapshotTextFromShellAnswer(answer) : null;
       const outcome = text === null ? null : await this.retryOnRecreated(() => this.store.importShopSnapshot(text));
+      // Part of the copy could not be read: everything that could is in the
+      // store now, and the user is told what was lost in the shell's words.
+      const unreadable = text === null ? null : unreadableNoteOf(text);
+      if (unreadable !== null) reportLocalDbError(orgId, unreadable);
       if (outcome === null) await this.retryOnRecreated(() => this.store.noteShellCopyMissing(orgId));
       // Writes the shell's copy lacks (the page closed inside the save delay,
       // or its save failed) are still on the store's list: send them on.

@@ -11,6 +11,7 @@ import {
   snapshotTextFromShellAnswer,
   snapshotToBase64,
   splitChangeSet,
+  unreadableNoteOf,
 } from "./local-db-snapshot";
 import { SNAPSHOT_STORES, type OutboxItem, type ShopMeta, type ShopSnapshot } from "./local-db-types";
 
@@ -206,5 +207,22 @@ describe("splitChangeSet", () => {
     expect(split[0]?.meta).toEqual(whole.meta);
     expect(split.flatMap((part) => part.outbox)).toEqual(whole.outbox);
     for (const store of SNAPSHOT_STORES) expect(split.flatMap((part) => part.kv[store])).toEqual(whole.kv[store]);
+  });
+});
+
+describe("unreadableNoteOf", () => {
+  const note = 'Shop data on this PC was modified or corrupted. Sign in online and use Repair full catalog from cloud. (The saved shop could not be read; its backup copy was used instead; everything else was recovered)';
+  it.each([
+    ["the note opening the snapshot", JSON.stringify({ unreadable: note, version: 1, orgId: "o", kv: {} }), note],
+    ["the note with escapes", JSON.stringify({ unreadable: 'a "quoted" \\ part', version: 1 }), 'a "quoted" \\ part'],
+    ["white space before it", `  {  "unreadable" : ${JSON.stringify(note)}, "version": 1}`, note],
+    ["a whole copy", JSON.stringify({ version: 1, orgId: "o", kv: {} }), null],
+    ["the member elsewhere", JSON.stringify({ version: 1, unreadable: note }), null],
+    ["a note that is no text", JSON.stringify({ unreadable: 7, version: 1 }), null],
+    ["an empty note", JSON.stringify({ unreadable: " ", version: 1 }), null],
+    ["a note that never ends", `{"unreadable":"${"x".repeat(20000)}`, null],
+    ["a note too long to be the shell's", JSON.stringify({ unreadable: "x".repeat(2001) }), null],
+  ])("%s", (_name, text, expected) => {
+    expect(unreadableNoteOf(text)).toBe(expected);
   });
 });

@@ -188,3 +188,30 @@ export function snapshotTextFromShellAnswer(answer: string): string | null {
   const bytes = base64ToBytes(trimmed);
   return bytes === null ? null : new TextDecoder().decode(bytes);
 }
+
+/** The most a note about an unreadable copy may hold; anything longer is not the shell's note. */
+const UNREADABLE_NOTE_MAX_LENGTH = 2000;
+
+/**
+ * The shell's words about parts of its copy that could not be read (its
+ * snapshot then opens with an "unreadable" member), found without parsing
+ * the whole shop. Null when the copy was read whole.
+ */
+export function unreadableNoteOf(text: string): string | null {
+  const head = /^\s*\{\s*"unreadable"\s*:\s*"/.exec(text.slice(0, 64));
+  if (head === null) return null;
+  const from = head[0].length - 1;
+  for (let at = from + 1; at < text.length && at - from <= UNREADABLE_NOTE_MAX_LENGTH * 6; at += 1) {
+    const char = text[at];
+    if (char === "\\") at += 1;
+    else if (char === '"') {
+      try {
+        const note: unknown = JSON.parse(text.slice(from, at + 1));
+        return typeof note === "string" && note.trim() !== "" && note.length <= UNREADABLE_NOTE_MAX_LENGTH ? note : null;
+      } catch {
+        return null;
+      }
+    }
+  }
+  return null;
+}
