@@ -46,7 +46,7 @@ import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-c
 import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
 import { supplyOfBill } from "@/lib/money/gst";
 import { type CourierFields, checkoutVerdict } from "@/lib/billing/checkout-checks";
-import { CHECKOUT_PAY_TEXTS, cashDialogClosesAtPress, chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf } from "@/lib/billing/checkout-pay";
+import { CHECKOUT_PAY_TEXTS, cashDialogClosesAtPress, chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf, splitWithPartTyped, type SplitParts } from "@/lib/billing/checkout-pay";
 import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
 import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
@@ -769,6 +769,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     }
     setSplit(halvedSplit(amountDue.tenderDueRupees));
   };
+  const typeSplitPart = (part: keyof SplitParts, text: string) => setSplit(splitWithPartTyped(part, text, amountDue.tenderDueRupees));
   // The split follows the amount due when the bill changes under it (a discount, a line, an offer).
   const splitDue = useRef(amountDue.tenderDueRupees);
   useEffect(() => {
@@ -1042,6 +1043,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     cancelCollect: useStableHandler(terminal.cancelCollect),
     chooseMethod: useStableHandler(chooseMethod),
     toggleSplit: useStableHandler(toggleSplit),
+    typeSplitPart: useStableHandler(typeSplitPart),
     payWith: useStableHandler(payWith),
     saveBill: useStableHandler(saveBill),
     completeCashSale: useStableHandler(() => completeCashSale()),
@@ -1168,7 +1170,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         method={method}
         chooseMethod={on.chooseMethod}
         split={split}
-        setSplit={setSplit}
+        typeSplitPart={on.typeSplitPart}
         toggleSplit={on.toggleSplit}
         upi={upi}
         upiAccountId={upiAccountId}

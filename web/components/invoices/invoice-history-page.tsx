@@ -40,6 +40,7 @@ import {
   newBillPagePath,
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
+import { paymentMethodText } from "@/lib/invoices/invoice-doc";
 import { formatPaise } from "@/lib/money/money";
 import { toStaticExportHref } from "@/lib/shell/native-bridge";
 import { useAuthStore } from "@/lib/session/auth-store";
@@ -59,6 +60,8 @@ export interface InvoiceRow {
   customerId: string | null;
   totalPaise: string;
   paymentMethod: string | null;
+  /** Present for a split payment, whose method reads "UPI". */
+  splitPayments?: Array<{ method: "CASH" | "UPI"; amountRupees: number }>;
   createdAt: string;
   salesBoyName: string | null;
   branchName?: string | null;
@@ -375,7 +378,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
                     <strong>{formatPaise(row.totalPaise)}</strong>
                   </div>
                   <div className="text-muted-foreground">{customerCell(row)}</div>
-                  <div className="text-muted-foreground">{billTimeText(row.createdAt, timeZone)} · {row.paymentMethod ?? ""}</div>
+                  <div className="text-muted-foreground">{billTimeText(row.createdAt, timeZone)} · {paymentMethodText(row.paymentMethod, row.splitPayments, false)}</div>
                 </li>
               ))}
             </ul>
@@ -422,7 +425,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
                     {allBranches ? <TableCell>{row.branchName ?? row.branchCode ?? TEXTS.none}</TableCell> : null}
                     {!staffView ? <TableCell>{billTimeText(row.createdAt, timeZone)}</TableCell> : null}
                     {access.canViewCustomerDetails ? <TableCell>{customerCell(row)}</TableCell> : null}
-                    <TableCell>{row.paymentMethod ?? TEXTS.none}</TableCell>
+                    <TableCell>{row.paymentMethod ? paymentMethodText(row.paymentMethod, row.splitPayments, false) : TEXTS.none}</TableCell>
                     <TableCell>{row.salesBoyName?.trim() || TEXTS.none}</TableCell>
                     {showWhatsApp ? (
                       <TableCell>
