@@ -40,6 +40,7 @@ import {
   billHasEntries,
   addManualRow,
   billingBranchRefusal,
+  SAVED_NOTICE_MS,
 } from "@/lib/billing/bill-editor";
 import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
@@ -619,6 +620,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   }, []);
   // "Invoice … saved" belongs to the bill just saved: the next bill's first line takes it away.
   const savedNoticeShown = useRef(false);
+  const savedNoticeTimer = useRef<number | null>(null);
+  useEffect(() => () => {
+    if (savedNoticeTimer.current !== null) window.clearTimeout(savedNoticeTimer.current);
+  }, []);
   useEffect(() => {
     if (lines.length === 0 || !savedNoticeShown.current) return;
     savedNoticeShown.current = false;
@@ -778,6 +783,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setSplit((current) => (current ? splitFollowingDue(current, previous, amountDue.tenderDueRupees) : current));
   }, [amountDue.tenderDueRupees]);
 
+  // The editor opens for scanning, in either view: the cursor starts in the scan field.
+  useEffect(() => {
+    focusScanInput(scanInput.current);
+  }, []);
   // The counter is for scanning: switching to it puts the cursor in the scan field.
   const shownView = useRef(view);
   useEffect(() => {
@@ -952,6 +961,15 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     showNotice: (title, detail) => {
       showNotice(title, detail ?? null);
       savedNoticeShown.current = true;
+      // Like a toast, the word of the bill just saved goes by itself: it does not stand over the next, empty bill.
+      if (savedNoticeTimer.current !== null) window.clearTimeout(savedNoticeTimer.current);
+      savedNoticeTimer.current = window.setTimeout(() => {
+        savedNoticeTimer.current = null;
+        if (!savedNoticeShown.current) return;
+        savedNoticeShown.current = false;
+        setNotice((shown) => (shown === title ? null : shown));
+        setNoticeDetail((shown) => (shown === (detail ?? null) ? null : shown));
+      }, SAVED_NOTICE_MS);
     },
     openOfferChooser: (suggested) => {
       setSelectedOfferId(suggested);
