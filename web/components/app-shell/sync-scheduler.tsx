@@ -17,11 +17,13 @@ import { markPageStep } from "@/lib/shell/page-marks";
 
 /**
  * The server's smallest answer (its clock), asked while it is away to learn of
- * its return: once, without the client's repeat of a failed read, and given up
- * on soon, so the next try follows within a couple of seconds.
+ * its return (once, without the client's repeat of a failed read, and given up
+ * on soon, so the next try follows within a couple of seconds), and every few
+ * seconds while it answers, to learn of its going (waited for longer: a slow
+ * answer on a busy line is still an answer).
  */
 const SERVER_PROBE_PATH = "/api/v1/health";
-const SERVER_PROBE_TIMEOUT_MS = 1_500;
+const SERVER_PROBE_TIMEOUT_MS = { away: 1_500, heartbeat: 10_000 } as const;
 
 function pageEnv(): SyncSchedulerEnv {
   return {
@@ -42,7 +44,7 @@ function pageEnv(): SyncSchedulerEnv {
     readMemory: (orgId) => carriedSyncMemory(orgId),
     writeMemory: (orgId, changes) => carrySyncMemory(orgId, changes),
     serverReachable: () => useSyncStore.getState().serverReachable,
-    probeServer: () => apiFetchResponse(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS }),
+    probeServer: (kind) => apiFetchResponse(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS[kind] }),
     onServerReachableChange: (callback) =>
       void useSyncStore.subscribe((state, previous) => {
         if (state.serverReachable !== previous.serverReachable) callback(state.serverReachable);
