@@ -213,6 +213,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
   const [editedBill, setEditedBill] = useState<EditedBill | null>(null);
   const [exchangeOpen, setExchangeOpen] = useState(false);
+  /** A printed bill's barcode scanned into the counter: the exchange opens already finding that bill. */
+  const [exchangeBarcode, setExchangeBarcode] = useState<string | null>(null);
+  const openScannedBill = useCallback((code: string) => {
+    setExchangeBarcode(code);
+    setExchangeOpen(true);
+  }, []);
   const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
   // The customer and the benefits chosen for them (points, wallet, gift card, membership).
   const billCustomer = useBillCustomer({ orgId, enabledModules });
@@ -318,6 +324,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setMessage,
     scanInput,
     saleRunning,
+    openBill: openScannedBill,
   });
 
   // Cart and pricing: the lines as the pricing reads them, and the offers that apply to them.
@@ -1045,7 +1052,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     cancelBill: useStableHandler(cancelBill),
     finishCancel: useStableHandler(finishCancel),
     holdBill: useStableHandler(() => void holdBill()),
-    openExchange: useStableHandler(() => setExchangeOpen(true)),
+    openExchange: useStableHandler(() => {
+      setExchangeBarcode(null);
+      setExchangeOpen(true);
+    }),
     addReturned: useStableHandler((...[sale, returnable, chosen]: Parameters<ComponentProps<typeof ExchangeDialog>["onAdd"]>) => {
       setLines(addReturnedLines(linesRef.current, sale, returnable, chosen));
     }),
@@ -1086,7 +1096,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         holdBill={on.holdBill}
         openExchange={on.openExchange}
       />
-      <Exchange open={exchangeOpen} onOpenChange={setExchangeOpen} nextBillNumber={counterNumber} money={money} cart={lines} onAdd={on.addReturned} />
+      <Exchange open={exchangeOpen} onOpenChange={setExchangeOpen} nextBillNumber={counterNumber} money={money} cart={lines} onAdd={on.addReturned} scannedBarcode={exchangeBarcode} />
       {!editId ? <HeldBills holds={heldBills.list} onResume={on.resumeHold} onCancel={on.cancelHold} /> : null}
 
       <Alerts branchRefusal={branchRefusal} message={message} notice={notice} noticeDetail={noticeDetail} searchMode={searchMode} inventoryError={inventoryError} />

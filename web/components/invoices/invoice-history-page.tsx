@@ -5,8 +5,9 @@
 // the owner's permanent bulk delete that waits a minute for an undo.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useSearchParams } from "next/navigation";
-import { Suspense, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { Suspense, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 
+import { useHardwareScanner } from "@/components/billing/scanner-hooks";
 import { AppLink } from "@/components/ui/app-link";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -166,6 +167,17 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
 
   const [search, setSearch] = useState("");
   const [customerId, setCustomerId] = useState<string | null>(() => query?.get("customerId") ?? null);
+  // A printed bill's barcode scanned with nothing focused searches for that
+  // bill (the search finds bills by their barcode), as if typed in the field.
+  const searchInput = useRef<HTMLInputElement>(null);
+  useHardwareScanner({
+    enabled: salesOn,
+    scanInput: searchInput,
+    onScan: (code) => {
+      setSearch(code);
+      setCustomerId(null);
+    },
+  });
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   const [confirming, setConfirming] = useState(false);
   const pendingIds = usePendingDeleteIds();
@@ -333,6 +345,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
         </CardHeader>
         <CardContent className="flex flex-col gap-3">
           <Input
+            ref={searchInput}
             type="search"
             aria-label={staffView ? TEXTS.searchStaff : TEXTS.searchAll}
             placeholder={staffView ? TEXTS.searchStaff : TEXTS.searchAll}
