@@ -289,7 +289,7 @@ export function saleSplitPayments(sale: StubSale): Array<{ method: "CASH" | "UPI
   const pricing = sale.posted?.pricingJson;
   const splits = pricing !== null && typeof pricing === "object" && !Array.isArray(pricing) ? (pricing as Record<string, unknown>).splitPayments : null;
   if (!Array.isArray(splits)) return null;
-  const parts = splits.flatMap((entry: unknown) => {
+  const parts = splits.flatMap((entry: unknown): Array<{ method: "CASH" | "UPI"; amountRupees: number }> => {
     if (entry === null || typeof entry !== "object") return [];
     const { method, amountRupees } = entry as Record<string, unknown>;
     return (method === "CASH" || method === "UPI") && typeof amountRupees === "number" && Number.isFinite(amountRupees) ? [{ method, amountRupees }] : [];

@@ -102,8 +102,8 @@ describe("scanToCart", () => {
   });
 
   it.each([
-    ["no product has it", async () => null],
-    ["the lookup fails (the server away)", async () => Promise.reject(new ScanLookupError("Server unavailable"))],
+    ["no product has it", async (): Promise<ScanItem | null> => null],
+    ["the lookup fails (the server away)", async (): Promise<ScanItem | null> => Promise.reject(new ScanLookupError("Server unavailable"))],
   ] as const)("opens a printed bill's own barcode as that bill's return or exchange when %s", async (_case, lookup) => {
     const { scan, messages, bills, cart } = harness({ lookup });
     // A tax bill of series 1 (prefix 10) and a retail one (01).
