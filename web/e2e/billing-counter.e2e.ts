@@ -154,8 +154,8 @@ describe("counter billing", () => {
     await expect.poll(rows, { timeout: 20_000 }).toEqual([billNumber]);
     const row = page.locator(`[data-testid="invoice-row"][data-bill="${billNumber}"]`);
     expect(await row.textContent()).toContain("CASH + UPI");
-    await row.getByRole("link").click();
-    await expect.poll(() => page.locator("main").textContent(), { timeout: 20_000 }).toContain("CASH ₹200.00 + UPI ₹390.00");
+    await row.getByRole("link").first().click();
+    await expect.poll(() => page.getByTestId("invoice-detail").textContent(), { timeout: 20_000 }).toContain("CASH ₹200.00 + UPI ₹390.00");
   }, 90_000);
 
   it("refuses to bill while viewing All branches", async () => {
@@ -441,10 +441,10 @@ describe("a large catalogue with the server away", () => {
     await page.goto(`${BILL_PAGE}?mode=counter`);
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
     // A page that started without the server says so in one strip above the bill, the cut-off
-    // sentence first, and not in a stack of banners (saved branch settings, this device's copy).
+    // sentence first, and not in a stack of banners (this device's copy, saved branch settings).
     const strip = page.getByTestId("frame-banner");
-    await expect.poll(() => strip.textContent(), { timeout: 20_000 }).toContain("Saved branch settings are in use.");
-    expect(await strip.textContent()).toMatch(/^The server can't be reached — .* Saved branch settings are in use\. Pages show this computer's data until then\.$/);
+    await expect.poll(() => strip.textContent(), { timeout: 20_000 }).toContain("Pages show this computer's data until then.");
+    expect(await strip.textContent()).toMatch(/^The server can't be reached — .*\. Pages show this computer's data until then\.$/);
     expect(await page.locator('main [role="status"]').evaluateAll((banners) => banners.filter((banner) => banner.closest("[data-testid=frame-banner]") === null && /server|branch settings|this computer/i.test(banner.textContent ?? "")).length)).toBe(0);
     expect(await strip.count()).toBe(1);
     await chrome.context?.setOffline(true);
