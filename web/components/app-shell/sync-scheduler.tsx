@@ -7,7 +7,7 @@ import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
 import { refreshOutboxSummary } from "@/lib/offline/outbox";
 import { catalogPullUnfinished, runSync } from "@/lib/offline/sync-engine";
-import { apiFetchResponse } from "@/lib/api/api-client";
+import { apiFetchResponse, lastServerAnswerAt } from "@/lib/api/api-client";
 import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
 import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
@@ -44,6 +44,7 @@ function pageEnv(): SyncSchedulerEnv {
     readMemory: (orgId) => carriedSyncMemory(orgId),
     writeMemory: (orgId, changes) => carrySyncMemory(orgId, changes),
     serverReachable: () => useSyncStore.getState().serverReachable,
+    lastServerAnswerAt,
     probeServer: (kind) => apiFetchResponse(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS[kind] }),
     onServerReachableChange: (callback) =>
       void useSyncStore.subscribe((state, previous) => {

@@ -31,6 +31,8 @@ interface Harness {
   };
   /** Tells the scheduler what the last request found, as the API client does. */
   answered(reachable: boolean): void;
+  /** When the server last answered a request of the page. */
+  lastAnswerAt: number;
   windowEvents: EventTarget;
   documentEvents: EventTarget;
 }
@@ -52,7 +54,9 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
   };
   const listeners: Array<(reachable: boolean) => void> = [];
   const harness: Harness = {
+    lastAnswerAt: 0,
     answered: (reachable) => {
+      if (reachable) harness.lastAnswerAt = Date.now();
       if (state.reachable === reachable) return;
       state.reachable = reachable;
       for (const listener of listeners) listener(reachable);
@@ -94,6 +98,7 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     writeMemory: (orgId, changes) =>
       void session.set(orgId, { takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0, ...session.get(orgId), ...changes }),
     serverReachable: () => state.reachable,
+    lastServerAnswerAt: () => harness.lastAnswerAt,
     probeServer: async () => {
       harness.probes.push(Date.now());
       harness.answered(state.serverUp);
@@ -346,6 +351,15 @@ describe("the sync scheduler in the desktop shell", () => {
     const asked = shell.probes.length;
     await vi.advanceTimersByTimeAsync(60_000);
     expect(shell.probes.length).toBe(asked);
+
+    // A page that hears from the server through its own requests asks nothing more.
+    shell.state.visible = true;
+    const quietFrom = shell.probes.length;
+    for (let second = 0; second < 30; second += 1) {
+      shell.answered(true);
+      await vi.advanceTimersByTimeAsync(1_000);
+    }
+    expect(shell.probes.length).toBe(quietFrom);
   });
 
   it("asks a server that does not answer one question at a time", async () => {

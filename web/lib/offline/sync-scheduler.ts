@@ -20,9 +20,10 @@
 // other's) starts a run at once, so a bill made during the outage reaches the
 // server within a couple of seconds of its return, and a failed run's message
 // does not stand without a new try. Failing pushes are not repeated meanwhile.
-// While it answers, the same read goes every few seconds of a visible page: a
-// page left open asks nothing else for a minute, and the chip must not say
-// "Synced" all that while after the server went away.
+// While it answers, the same read goes after a few seconds of a visible page
+// in which nothing else was answered: a page left open asks nothing else for
+// a minute, and the chip must not say "Synced" all that while after the
+// server went away.
 //
 // A run that failed while the server answered (a refused request, an answer
 // it could not read) is tried again at the next minute tick, push and pull
@@ -88,6 +89,8 @@ export interface SyncSchedulerEnv {
   writeMemory(orgId: string, changes: Partial<CarriedSyncMemory>): void;
   /** Whether the server answered the last request. */
   serverReachable(): boolean;
+  /** When the server last answered any request of the page (epoch ms, 0 before any). */
+  lastServerAnswerAt(): number;
   /**
    * Asks the server something small; the answer (or its absence) reaches
    * `onServerReachableChange`. "away" gives up soon, so the next try follows;
@@ -277,7 +280,9 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     setInterval(() => {
       if (probing || !env.browserOnline()) return;
       const away = !env.serverReachable();
-      if (!away && (!env.documentVisible() || env.now() - lastAskedAt < SYNC_SCHEDULE.heartbeatEveryMs)) return;
+      // A page that heard from the server a moment ago knows it is there.
+      const heardAt = Math.max(lastAskedAt, env.lastServerAnswerAt());
+      if (!away && (!env.documentVisible() || env.now() - heardAt < SYNC_SCHEDULE.heartbeatEveryMs)) return;
       probing = true;
       void env
         .probeServer(away ? "away" : "heartbeat")
