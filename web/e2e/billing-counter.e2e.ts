@@ -443,8 +443,8 @@ describe("a large catalogue with the server away", () => {
     // A page that started without the server says so in one strip above the bill, the cut-off
     // sentence first, and not in a stack of banners (this device's copy, saved branch settings).
     const strip = page.getByTestId("frame-banner");
-    await expect.poll(() => strip.textContent(), { timeout: 20_000 }).toContain("Pages show this computer's data until then.");
-    expect(await strip.textContent()).toMatch(/^The server can't be reached — .*\. Pages show this computer's data until then\.$/);
+    await expect.poll(() => strip.textContent(), { timeout: 20_000 }).toContain("Pages show this computer's data;");
+    expect(await strip.textContent()).toMatch(/^The server can't be reached — .*\. Pages show this computer's data; figures from other devices appear once the server answers again\.$/);
     expect(await page.locator('main [role="status"]').evaluateAll((banners) => banners.filter((banner) => banner.closest("[data-testid=frame-banner]") === null && /server|branch settings|this computer/i.test(banner.textContent ?? "")).length)).toBe(0);
     expect(await strip.count()).toBe(1);
     await chrome.context?.setOffline(true);

@@ -251,7 +251,7 @@ describe("the frame's one strip", () => {
     expect(view?.parts.map((part) => part.text)).toEqual([
       "No internet — bills, returns and stock still work on this device. 0 change(s) will upload when Wi\u2011Fi returns.",
       "Saved branch settings are in use.",
-      "Pages show this computer's data until then.",
+      "Pages show this computer's data; figures from other devices appear once the server answers again.",
     ]);
   });
 

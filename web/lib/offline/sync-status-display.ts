@@ -40,7 +40,7 @@ export const SYNC_DISPLAY_TEXTS = {
 
   /** Said after the cut-off sentence, in place of the notes that would each repeat it. */
   savedBranchSettingsWhileCutOff: "Saved branch settings are in use.",
-  deviceCopyWhileCutOff: "Pages show this computer's data until then.",
+  deviceCopyWhileCutOff: "Pages show this computer's data; figures from other devices appear once the server answers again.",
 
   stockConflict:
     "Stock on this PC does not match the cloud (another device changed inventory). Repair the catalog before new stock adjustments sync.",
