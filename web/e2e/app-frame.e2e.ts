@@ -242,9 +242,15 @@ describe("the frame's outline", () => {
 describe("the sync chip", () => {
   it("says Offline within seconds of the server going while a page stands open, and Synced again once it is back", async () => {
     const page = await signedInPage();
+    let lastAsked = Date.now();
+    page.on("request", (request) => {
+      if (new URL(request.url()).pathname.startsWith("/api/")) lastAsked = Date.now();
+    });
     const chip = page.getByTestId("sync-status-chip");
     await expect.poll(() => chip.textContent(), { timeout: 30_000 }).toContain("Synced");
-    // Nothing is clicked and the page asks nothing of its own: the frame asks the server whether it is there.
+    // The page's start work done, it stands open asking nothing of its own (its polls come each minute or so).
+    await expect.poll(() => Date.now() - lastAsked, { timeout: 30_000, interval: 200 }).toBeGreaterThan(2_000);
+    // Nothing is clicked: the frame asks the server whether it is there.
     await postToStub(origin, "/__test/faults", { path: "/api/*", drop: true });
     try {
       await expect.poll(() => chip.textContent(), { timeout: 8_000, interval: 250 }).toContain("Offline");

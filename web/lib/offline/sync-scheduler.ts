@@ -276,7 +276,9 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
   // seconds, so that its going is seen at once and not at the next poll.
   function watchServer(): void {
     let probing = false;
-    let lastAskedAt = env.now();
+    // Nothing asked yet: a page whose start heard nothing from the server for
+    // a while asks at once, not a whole interval later.
+    let lastAskedAt = 0;
     setInterval(() => {
       if (probing || !env.browserOnline()) return;
       const away = !env.serverReachable();
