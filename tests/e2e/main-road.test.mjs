@@ -284,7 +284,8 @@ test("with the server out of reach from the start, pages show this computer's da
   const shell = await ShellSession.start({ binary: process.env.VANTREL_BINARY, home });
   try {
     await shell.waitForUrl(signedInPage, 20000);
-    const deviceNote = "Showing this computer's data";
+    // Said in the frame's one strip, after the words that the server is away.
+    const deviceNote = "Pages show this computer's data";
     await shell.navigate("dashboard/index.html");
     const OFFLINE_PAGE = `
       const text = document.querySelector('main')?.innerText ?? '';

@@ -4,14 +4,16 @@
 // down does, while the stub keeps its records and sessions for the return.
 //
 // Cold start: the shop is prepared online, the program quits, and it starts
-// again with the server out of reach. The chip says "Offline"; two known
+// again with the server out of reach. The chip says "Offline" and one strip
+// over the bill says what that means; two known
 // barcodes are scanned, a name is searched and its product picked, an item
 // is picked from the inventory into the full view's row, and the bill is
 // saved and printed (the raw queue's bytes checked). Once the server is back
 // the bill reaches it exactly once, its lines carrying their inventory ids,
 // and the server's stock moves.
 //
-// Mid-day: the server goes away while the program runs; past the catalogue's
+// Mid-day: the server goes away while the program runs, and the open page
+// says Offline within seconds without being touched; past the catalogue's
 // 30 s freshness the bill is opened again and a scan still finds its item; a
 // bill saved then reaches the server on its own once the server is back.
 //
@@ -284,6 +286,11 @@ test("a cold start without the server bills by scan, name and picker, prints, an
   }, 60000);
   await poll("the online bill on the server", async () => ((await serverStock())[BRAKE_PADS.id] === BRAKE_PADS.stock - 1 ? true : undefined), 60000);
   await restartWithoutServer();
+  // What the frame has to say without the server is one strip over the bill, not a stack.
+  const strips = await shell.run(
+    "return [...document.querySelectorAll('main [role=status]')].filter((node) => /server|Wi.Fi|branch settings|this computer/i.test(node.textContent ?? '') && !node.parentElement?.closest('[data-testid=frame-banner]')).map((node) => node.getAttribute('data-testid'));",
+  );
+  assert.deepEqual(strips, ["frame-banner"]);
 
   // Two known barcodes.
   await scan(BRAKE_PADS.barcode);
@@ -346,11 +353,11 @@ test("mid-day, past the catalogue's freshness without the server, a reopened bil
   await poll("the catalogue", () => shell.run("return document.querySelectorAll('[data-testid=billing-catalog-item]').length > 0 || undefined;"), 30000);
   const cutAt = Date.now();
   await server.close();
-  // The first request that fails turns the chip at once (within a second;
-  // the bound leaves room for a loaded machine); the catalogue then goes
-  // stale on its own clock.
-  await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;");
-  await poll("the chip to say offline after the first failed request", async () => ((await chipText()).includes("Offline") ? true : undefined), 3000);
+  // Nobody touches the open page: the frame's own question to the server,
+  // asked every few seconds, fails and turns the chip (within 5 s; the bound
+  // leaves room for a loaded machine); the catalogue then goes stale on its
+  // own clock.
+  await poll("the chip to say offline while the page stands open", async () => ((await chipText()).includes("Offline") ? true : undefined), 10000);
   await new Promise((resolve) => setTimeout(resolve, Math.max(0, cutAt + CATALOGUE_FRESH_MS + 1000 - Date.now())));
 
   await openBill("counter");

@@ -65,6 +65,7 @@ const scanToCart = createScanToCart({
   },
   showMessage: () => undefined,
   openNameSearch: () => undefined,
+  openBill: () => undefined,
   refocusScanInput: () => undefined,
 });
 

@@ -5,7 +5,8 @@
 // width as the window changes, and a collapsed sidebar names what is pointed
 // at; a request cut off by a page change leaves the next page trusting the
 // server; the outline shown before the first render pulses only once it has
-// stood a second, and the sync chip's icon turns only while a run is under way.
+// stood a second, and the sync chip's icon turns only while a run is under way;
+// the chip says Offline within seconds of the server going while a page is open.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
@@ -239,6 +240,26 @@ describe("the frame's outline", () => {
 });
 
 describe("the sync chip", () => {
+  it("says Offline within seconds of the server going while a page stands open, and Synced again once it is back", async () => {
+    const page = await signedInPage();
+    let lastAsked = Date.now();
+    page.on("request", (request) => {
+      if (new URL(request.url()).pathname.startsWith("/api/")) lastAsked = Date.now();
+    });
+    const chip = page.getByTestId("sync-status-chip");
+    await expect.poll(() => chip.textContent(), { timeout: 30_000 }).toContain("Synced");
+    // The page's start work done, it stands open asking nothing of its own (its polls come each minute or so).
+    await expect.poll(() => Date.now() - lastAsked, { timeout: 30_000, interval: 200 }).toBeGreaterThan(2_000);
+    // Nothing is clicked: the frame asks the server whether it is there.
+    await postToStub(origin, "/__test/faults", { path: "/api/*", drop: true });
+    try {
+      await expect.poll(() => chip.textContent(), { timeout: 8_000, interval: 250 }).toContain("Offline");
+    } finally {
+      await fetch(`${origin}/__test/faults`, { method: "DELETE" });
+    }
+    await expect.poll(() => chip.textContent(), { timeout: 15_000 }).toContain("Synced");
+  });
+
   // Painted in software, a turning icon repaints the window several times a
   // second: the chip's turns only while a run is under way, and in steps.
   it("turns its icon in steps while a sync run is under way, and holds it still once synced", async () => {

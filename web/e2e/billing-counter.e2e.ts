@@ -11,6 +11,7 @@ import { billPageUrl, CAP, cartLineTexts, fieldScan, MAIN_BRANCH, ownerPage, SHI
 import { postToStub, useBrowser } from "./browser";
 import { pullCatalogIntoLocalStore, stubRequests } from "./local-store";
 import { typeAsScanner } from "./scanner-keys";
+import { billBarcodeValue } from "@/lib/printing/barcode-values";
 
 const origin = inject("stubOrigin");
 
@@ -55,6 +56,8 @@ describe("counter billing", () => {
     await page.goto(`${BILL_PAGE}?mode=counter`);
     const form = page.locator('[data-billing-view="counter"]');
     await form.waitFor({ state: "visible" });
+    // The counter reached by its address is ready for the first scan.
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
     await fieldScan(page, SHIRT);
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1"]);
     await wedgeScan(page, SHIRT);
@@ -89,6 +92,10 @@ describe("counter billing", () => {
     await page.getByRole("option", { name: "Cap" }).waitFor({ state: "visible" });
     await search.press("Enter");
     await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x3", "Cap x2"]);
+    // A name nothing answers to says so, rather than an empty list.
+    await fieldScan(page, "zzqx nothing");
+    await expect.poll(() => page.getByTestId("billing-name-search").textContent()).toContain("No products found for “zzqx nothing”");
+    await search.press("Escape");
 
     // The bill in progress outlives a reload of the tab.
     await page.reload();
@@ -112,6 +119,44 @@ describe("counter billing", () => {
     await page.keyboard.press("F2");
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
   });
+
+  it("splits a bill as the cash part is typed and reads it as split afterwards; its printed barcode scanned back opens its exchange and finds it in the history", async () => {
+    const page = await ownerPage(chrome, origin);
+    await page.goto(`${BILL_PAGE}?mode=full`);
+    await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+    await fieldScan(page, SHIRT);
+    // 500 with 18 % GST.
+    await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹590.00");
+    await page.getByLabel("Split cash + UPI").check();
+    const cashPart = page.getByLabel("Cash part", { exact: true });
+    const upiPart = page.getByLabel("UPI part", { exact: true });
+    expect([await cashPart.inputValue(), await upiPart.inputValue()]).toEqual(["295.00", "295.00"]);
+    await cashPart.fill("200");
+    await expect.poll(() => upiPart.inputValue()).toBe("390.00");
+    await page.getByTestId("billing-save").click();
+    await expect.poll(() => page.getByTestId("billing-notice").textContent(), { timeout: 20_000 }).toMatch(/^Invoice \S+ saved$/);
+    const billNumber = /^Invoice (\S+) saved$/.exec((await page.getByTestId("billing-notice").textContent()) ?? "")?.[1] ?? "";
+    const barcode = billBarcodeValue(billNumber, "TAX", 1);
+
+    // The receipt's barcode scanned back into the counter is that bill, not an unknown product.
+    await fieldScan(page, barcode);
+    const exchange = page.getByTestId("exchange-dialog");
+    await expect.poll(() => exchange.textContent(), { timeout: 20_000 }).toContain("Sold 1 @");
+    expect(await page.getByTestId("billing-alert").count()).toBe(0);
+    await page.keyboard.press("Escape");
+
+    // On the history, the same scan with nothing focused finds the bill; its payment reads as the split.
+    await page.goto(`${origin}/shop/b/_/invoices/`);
+    await page.getByTestId("invoice-row").first().waitFor({ state: "visible", timeout: 20_000 });
+    await wedgeScan(page, barcode);
+    await expect.poll(() => page.getByLabel("Search invoice or customer", { exact: true }).inputValue()).toBe(barcode);
+    const rows = () => page.getByTestId("invoice-row").evaluateAll((found) => found.map((row) => row.getAttribute("data-bill")));
+    await expect.poll(rows, { timeout: 20_000 }).toEqual([billNumber]);
+    const row = page.locator(`[data-testid="invoice-row"][data-bill="${billNumber}"]`);
+    expect(await row.textContent()).toContain("CASH + UPI");
+    await row.getByRole("link").first().click();
+    await expect.poll(() => page.getByTestId("invoice-detail").textContent(), { timeout: 20_000 }).toContain("CASH ₹200.00 + UPI ₹390.00");
+  }, 90_000);
 
   it("refuses to bill while viewing All branches", async () => {
     await testSurface("/organization", {
@@ -329,6 +374,8 @@ describe("saving through an outage", () => {
     await page.getByTestId("billing-save").click();
     await expect.poll(() => page.getByTestId("billing-notice").textContent(), { timeout: 30_000 }).toMatch(/^Invoice \S+ saved$/);
     expect(await cartLineTexts(page)).toEqual([]);
+    // The word of the saved bill goes by itself, not standing over the next, empty bill.
+    await expect.poll(() => page.getByTestId("billing-notice").count(), { timeout: 10_000 }).toBe(0);
     await fetch(`${origin}/__test/faults`, { method: "DELETE" });
   }, 90_000);
 });
@@ -393,6 +440,13 @@ describe("a large catalogue with the server away", () => {
     await testSurface("/faults", { path: "/api/*", drop: true });
     await page.goto(`${BILL_PAGE}?mode=counter`);
     await page.locator('[data-billing-view="counter"]').waitFor({ state: "visible" });
+    // A page that started without the server says so in one strip above the bill, the cut-off
+    // sentence first, and not in a stack of banners (this device's copy, saved branch settings).
+    const strip = page.getByTestId("frame-banner");
+    await expect.poll(() => strip.textContent(), { timeout: 20_000 }).toContain("Pages show this computer's data;");
+    expect(await strip.textContent()).toMatch(/^The server can't be reached — .*\. Pages show this computer's data; figures from other devices appear once the server answers again\.$/);
+    expect(await page.locator('main [role="status"]').evaluateAll((banners) => banners.filter((banner) => banner.closest("[data-testid=frame-banner]") === null && /server|branch settings|this computer/i.test(banner.textContent ?? "")).length)).toBe(0);
+    expect(await strip.count()).toBe(1);
     await chrome.context?.setOffline(true);
     try {
       await page.getByText("Large catalog — first scan per barcode may take a moment; repeat scans are instant.").waitFor();
@@ -431,6 +485,8 @@ describe("the branch's UPI QR", () => {
     const page = await ownerPage(chrome, origin);
     await page.goto(`${BILL_PAGE}?mode=full`);
     await page.locator('[data-billing-view="full"]').waitFor({ state: "visible" });
+    // The full view opens with the cursor in the scan field too.
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
     await fieldScan(page, CAP);
     await page.getByRole("group", { name: "Payment method" }).getByRole("button", { name: "UPI", exact: true }).click();
     const qr = page.getByTestId("bill-preview").locator("[data-receipt-upi]");

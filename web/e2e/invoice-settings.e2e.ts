@@ -239,6 +239,26 @@ describe("the invoice settings page", () => {
     await page.getByText("Next retail number set to 25").waitFor();
   });
 
+  it("saves the branch UPI id the field holds when Save is pressed, though its last keys came in the same moment", async () => {
+    const page = await openSettings();
+    await page.getByRole("tab", { name: "UPI ID" }).click();
+    const row = page.getByTestId("branch-upi-row").first();
+    await row.getByRole("button", { name: "Edit", exact: true }).click();
+    const field = row.getByLabel("UPI ID", { exact: true });
+    await field.fill("counter");
+    await clearRequests();
+    // The rest of the id and the press of Save arrive together, before the page has drawn the keys.
+    await field.evaluate((input: HTMLInputElement) => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set?.call(input, "counter@okaxis");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+      [...(input.closest("[data-testid=branch-upi-row]")?.querySelectorAll("button") ?? [])].find((button) => button.textContent === "Save")?.click();
+    });
+    await page.getByText("Branch UPI saved").first().waitFor();
+    await expect.poll(() => row.textContent()).toContain("counter@okaxis");
+    const saved = (await requests()).filter((request) => request.method === "PATCH" && request.path.startsWith("/api/v1/shop/branches/"));
+    expect(saved.map((request) => request.body)).toEqual([{ defaultUpiVpa: "counter@okaxis" }]);
+  });
+
   it("refuses a partner's and a cashier's direct settings PATCH", async () => {
     for (const email of [PARTNER_EMAIL, CASHIER_EMAIL]) {
       const tokens = await postToStub<{ accessToken: string }>(origin, "/__test/tokens", { email });

@@ -1,7 +1,8 @@
 // A relaunch of the desktop program in Chromium against the stub server, with
 // the fake shell: the program opens the sign-in page, and with a session on
 // the device the page goes on to the dashboard without ever painting the
-// sign-in form; without one the form is painted at once.
+// sign-in page (the app's loading outline stands in for it until the session
+// is known); without one the form is painted at once.
 import type { BrowserContext, Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
@@ -13,6 +14,8 @@ const chrome = useBrowser(origin);
 const LOGIN_URL = `${origin}/login/`;
 const DASHBOARD_URL = `${origin}/dashboard/index.html`;
 const PAINTED_KEY = "test.login-form-painted";
+const FRAME_PAINTED_KEY = "test.sign-in-frame-painted";
+const OUTLINE_PAINTED_KEY = "test.loading-outline-painted";
 
 /**
  * Before every frame the page paints (and once the document is parsed), notes
@@ -20,10 +23,14 @@ const PAINTED_KEY = "test.login-form-painted";
  * document, laid out, and not hidden. Installed before the page's own scripts.
  */
 async function watchForLoginForm(context: BrowserContext): Promise<void> {
-  await context.addInitScript((key: string) => {
+  await context.addInitScript((keys: { form: string; frame: string; outline: string }) => {
+    const seen = (element: HTMLElement | null): boolean =>
+      element !== null && element.getClientRects().length > 0 && getComputedStyle(element).visibility === "visible";
     const check = (): void => {
-      const field = document.querySelector<HTMLElement>('input[name="password"]');
-      if (field && field.getClientRects().length > 0 && getComputedStyle(field).visibility === "visible") sessionStorage.setItem(key, "true");
+      if (seen(document.querySelector<HTMLElement>('input[name="password"]'))) sessionStorage.setItem(keys.form, "true");
+      // The sign-in page's own frame (its brand panel), and the app's loading outline standing in for it.
+      if (seen(document.querySelector<HTMLElement>("[data-auth-frame] h1, [data-auth-frame] p"))) sessionStorage.setItem(keys.frame, "true");
+      if (seen(document.querySelector<HTMLElement>('[data-session-resume-outline] [aria-busy="true"]'))) sessionStorage.setItem(keys.outline, "true");
     };
     const everyFrame = (): void => {
       check();
@@ -31,16 +38,17 @@ async function watchForLoginForm(context: BrowserContext): Promise<void> {
     };
     requestAnimationFrame(everyFrame);
     document.addEventListener("DOMContentLoaded", check);
-  }, PAINTED_KEY);
+  }, { form: PAINTED_KEY, frame: FRAME_PAINTED_KEY, outline: OUTLINE_PAINTED_KEY });
 }
 
 async function relaunch(page: Page): Promise<void> {
-  await page.evaluate((key) => sessionStorage.removeItem(key), PAINTED_KEY);
+  await page.evaluate((keys) => keys.forEach((key) => sessionStorage.removeItem(key)), [PAINTED_KEY, FRAME_PAINTED_KEY, OUTLINE_PAINTED_KEY]);
   // The program starts on the sign-in page, as a new document.
   await page.goto(LOGIN_URL);
 }
 
-const formPainted = (page: Page) => page.evaluate((key) => sessionStorage.getItem(key) === "true", PAINTED_KEY);
+const painted = (page: Page, key: string) => page.evaluate((seenKey) => sessionStorage.getItem(seenKey) === "true", key);
+const formPainted = (page: Page) => painted(page, PAINTED_KEY);
 
 describe("a relaunch of the desktop program", () => {
   it("goes to the dashboard without painting the sign-in form when the device holds a session", async () => {
@@ -51,6 +59,9 @@ describe("a relaunch of the desktop program", () => {
       await page.waitForURL(DASHBOARD_URL, { timeout: 30_000 });
       await page.locator("main").first().waitFor({ state: "visible" });
       expect(await formPainted(page), `launch ${launch + 1}`).toBe(false);
+      // Until the session is known the app's loading outline shows, never the sign-in page around a hidden form.
+      expect(await painted(page, FRAME_PAINTED_KEY), `launch ${launch + 1}: the sign-in page`).toBe(false);
+      expect(await painted(page, OUTLINE_PAINTED_KEY), `launch ${launch + 1}: the loading outline`).toBe(true);
       expect(await page.evaluate(() => document.documentElement.hasAttribute("data-resuming-session"))).toBe(false);
     }
   }, 120_000);

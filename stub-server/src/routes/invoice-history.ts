@@ -20,7 +20,7 @@ import { paiseOf } from "../paise.js";
 import { startOfDayInZone } from "../day-clock.js";
 import { ledgerOf } from "./books-ledger.js";
 import { saleEinvoiceOf } from "./books-tax.js";
-import { billNumbersOf, matchesReceiptBarcode } from "./sales-store.js";
+import { billNumbersOf, matchesReceiptBarcode, saleSplitPayments } from "./sales-store.js";
 import { billSearchOf, storedSale } from "./bill-search.js";
 import { markItemChanged, markRecordsDeleted } from "./sync.js";
 import { salesNewestFirst, timeOf } from "./inventory-analytics.js";
@@ -188,7 +188,14 @@ function listRow(context: RouteContext, sale: StubSale) {
     whatsappErrorMessage: delivery?.errorMessage ?? null,
     staffCorrection: sale.staffCorrection ?? null,
     _pendingSync: false,
+    ...splitOf(sale),
   };
+}
+
+/** A split bill's parts beside its "UPI" method, so its row can say it was split. */
+function splitOf(sale: StubSale) {
+  const splitPayments = saleSplitPayments(sale);
+  return splitPayments ? { splitPayments } : {};
 }
 
 function exchangeOverlayOf(value: unknown): Record<string, unknown> | null {

@@ -284,6 +284,19 @@ function finiteNumber(value: unknown): number | null {
   return typeof number === "number" && Number.isFinite(number) ? number : null;
 }
 
+/** The parts of a split payment the bill was posted with (its method reads "UPI"); none for a bill paid one way. */
+export function saleSplitPayments(sale: StubSale): Array<{ method: "CASH" | "UPI"; amountRupees: number }> | null {
+  const pricing = sale.posted?.pricingJson;
+  const splits = pricing !== null && typeof pricing === "object" && !Array.isArray(pricing) ? (pricing as Record<string, unknown>).splitPayments : null;
+  if (!Array.isArray(splits)) return null;
+  const parts = splits.flatMap((entry: unknown): Array<{ method: "CASH" | "UPI"; amountRupees: number }> => {
+    if (entry === null || typeof entry !== "object") return [];
+    const { method, amountRupees } = entry as Record<string, unknown>;
+    return (method === "CASH" || method === "UPI") && typeof amountRupees === "number" && Number.isFinite(amountRupees) ? [{ method, amountRupees }] : [];
+  });
+  return parts.length > 0 ? parts : null;
+}
+
 /**
  * The stored bill's tax line of a line, when the bill's pricing has one per
  * line. Entries beyond the bill's lines belong to what the bill does not list

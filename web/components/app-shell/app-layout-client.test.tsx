@@ -38,11 +38,7 @@ vi.mock("./banners", () => {
   const banner = counted("banner");
   return {
     BulkDeleteBanner: banner,
-    CloudOnlyOfflineBanner: banner,
-    DeviceCopyNote: banner,
-    LocalDataBanner: banner,
-    OfflineReadinessBanner: banner,
-    SyncBanner: banner,
+    FrameBanners: banner,
   };
 });
 vi.mock("./route-gates", () => ({ RouteGate: counted("gate"), WarehouseGate: counted("gate") }));

@@ -21,7 +21,7 @@ import { usesWarehouseShell } from "@/lib/access/warehouse-access";
 import { PendingInvoiceDeletes } from "@/components/invoices/pending-invoice-deletes";
 import { UnsentOrderDraftSender } from "@/components/wholesale/unsent-order-draft-sender";
 
-import { BulkDeleteBanner, CloudOnlyOfflineBanner, DeviceCopyNote, LocalDataBanner, OfflineReadinessBanner, SyncBanner } from "./banners";
+import { BulkDeleteBanner, FrameBanners } from "./banners";
 import { FrameOverlays } from "./frame-overlays";
 import { MobileBottomNav } from "./mobile-bottom-nav";
 import { RouteGate, WarehouseGate } from "./route-gates";
@@ -71,11 +71,7 @@ function FrameMain({ children }: { children: ReactNode }) {
       <PendingInvoiceDeletes />
       <UnsentOrderDraftSender />
       <SyncScheduler>
-        <SyncBanner />
-        <DeviceCopyNote />
-        <OfflineReadinessBanner />
-        <CloudOnlyOfflineBanner />
-        <LocalDataBanner />
+        <FrameBanners />
         <RouteGate>
           <WarehouseGate>
             <CashierGate>{children}</CashierGate>

@@ -34,7 +34,7 @@ export function AuthLayoutClient({ children }: { children: ReactNode }) {
   }, [pathname]);
 
   return (
-    <div className="relative min-h-dvh lg:grid lg:grid-cols-2">
+    <div data-auth-frame className="relative min-h-dvh lg:grid lg:grid-cols-2">
       <aside className="hidden flex-col justify-between bg-neutral-950 p-10 text-white lg:flex">
         <AppLink href={facts.brandHref} className="w-fit">
           {facts.warehouse ? (

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
-// The offline-readiness banner on a desktop page: the frame is drawn in the
-// page, so it reads the device's facts in its first render and renders once.
+// The frame's strip on a desktop page: the frame is drawn in the page, so
+// it reads the device's facts in its first render and renders once; what
+// it has to say while cut off from the server is one strip, not a stack.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { describe, expect, it, vi } from "vitest";
@@ -17,19 +18,9 @@ vi.mock("@/lib/offline/local-db", async (original) => ({
   ...(await original<typeof import("@/lib/offline/local-db")>()),
   isOfflinePrepared: () => false,
 }));
-/** Each render of the banner reads the route guard once. */
+/** Each render of the strip joins its parts once. */
 let renders = 0;
-vi.mock("@/lib/session/route-guard-store", async (original) => {
-  const actual = await original<typeof import("@/lib/session/route-guard-store")>();
-  return {
-    ...actual,
-    useRouteGuardState: () => {
-      renders += 1;
-      return actual.useRouteGuardState();
-    },
-  };
-});
-/** The facts the banner's view was asked with. */
+/** The facts the readiness part was asked with. */
 const views: unknown[] = [];
 vi.mock("@/lib/offline/sync-status-display", async (original) => {
   const actual = await original<typeof import("@/lib/offline/sync-status-display")>();
@@ -39,10 +30,14 @@ vi.mock("@/lib/offline/sync-status-display", async (original) => {
       views.push(args[0]);
       return actual.offlineReadinessView(...args);
     },
+    frameBannerView: (...args: Parameters<typeof actual.frameBannerView>) => {
+      renders += 1;
+      return actual.frameBannerView(...args);
+    },
   };
 });
 
-const { OfflineReadinessBanner } = await import("./banners");
+const { FrameBanners } = await import("./banners");
 const { useAuthStore } = await import("@/lib/session/auth-store");
 
 describe("offline readiness banner", () => {
@@ -51,7 +46,7 @@ describe("offline readiness banner", () => {
     const container = document.createElement("div");
     document.body.append(container);
     const root = createRoot(container);
-    await act(async () => root.render(<OfflineReadinessBanner />));
+    await act(async () => root.render(<FrameBanners />));
     expect(renders).toBe(1);
     expect(views).toHaveLength(1);
     expect(views[0]).toMatchObject({ offlinePrepared: false, sessionVerified: true });

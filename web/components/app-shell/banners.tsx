@@ -19,13 +19,17 @@ import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import {
   bannerForSession,
   deviceCopyNoteView,
+  frameBannerView,
   isCutOffFromServer,
   localDataBannerView,
   offlineReadinessView,
   SYNC_DISPLAY_TEXTS,
   syncBannerView,
   type BannerView,
+  type JoinedBannerView,
 } from "@/lib/offline/sync-status-display";
+import { useSavedBranchSettingsStore } from "@/lib/frame/saved-branch-settings";
+import { SHOP_ROUTE_TEXTS } from "@/lib/frame/shop-branch-route";
 import { useSyncStore } from "@/lib/offline/sync-store";
 import { orderEntryDraftKey } from "@/lib/wholesale/order-editor";
 import { useWaitingOrderEntries } from "@/lib/wholesale/order-entry-store";
@@ -45,29 +49,44 @@ function useMayOpen(): (path: string) => boolean {
   return (path) => isRouteAllowed(path, state);
 }
 
-function Banner({ view, testId }: { view: BannerView; testId: string }) {
+/** One part of the strip: its text (a link when the whole text leads somewhere) and the link after it. */
+function BannerPart({ view, testId }: { view: BannerView; testId?: string }) {
+  return (
+    <span data-testid={testId}>
+      {view.href ? (
+        <AppLink href={view.href} className="underline underline-offset-2">
+          {view.text}
+        </AppLink>
+      ) : (
+        view.text
+      )}
+      {view.link ? (
+        <>
+          {" "}
+          <AppLink href={view.link.href} className="font-medium underline underline-offset-2">
+            {view.link.label}
+          </AppLink>
+        </>
+      ) : null}
+      {view.action?.kind === "signIn" ? <SignInAgainButton label={view.action.label} /> : null}
+    </span>
+  );
+}
+
+/** The frame's one strip above the page; each part keeps the test id of the banner it stands for. */
+function Banner({ view, testIds }: { view: JoinedBannerView; testIds: ReadonlyMap<BannerView, string> }) {
   const Icon = view.tone === "info" ? Info : AlertTriangle;
   return (
-    <div role="status" data-testid={testId} className={cn("flex items-start gap-2 border-b px-4 py-2 text-sm", TONE_CLASSES[view.tone])}>
+    <div role="status" data-testid="frame-banner" className={cn("flex items-start gap-2 border-b px-4 py-2 text-sm", TONE_CLASSES[view.tone])}>
       {drawIcon(Icon, "mt-0.5 size-4 shrink-0")}
       <p>
-        {view.href ? (
-          <AppLink href={view.href} className="underline underline-offset-2">
-            {view.text}
-          </AppLink>
-        ) : (
-          view.text
-        )}
-        {view.link ? (
-          <>
-            {" "}
-            <AppLink href={view.link.href} className="font-medium underline underline-offset-2">
-              {view.link.label}
-            </AppLink>
-          </>
-        ) : null}
+        {view.parts.map((part, index) => (
+          <span key={index}>
+            {index > 0 ? " " : null}
+            <BannerPart view={part} testId={testIds.get(part)} />
+          </span>
+        ))}
       </p>
-      {view.action?.kind === "signIn" ? <SignInAgainButton label={view.action.label} /> : null}
     </div>
   );
 }
@@ -85,13 +104,13 @@ function SignInAgainButton({ label }: { label: string }) {
     loadAppRoute(loginHrefFor(pagePath));
   };
   return (
-    <Button type="button" size="sm" variant="outline" className="ml-auto shrink-0" onClick={() => void signIn()}>
+    <Button type="button" size="sm" variant="outline" className="ml-2 shrink-0" onClick={() => void signIn()}>
       {label}
     </Button>
   );
 }
 
-export function SyncBanner() {
+function useSyncBannerView(): BannerView | null {
   const connection = useSyncStore((state) => state.connection);
   const pending = useSyncStore((state) => state.pending);
   const errorCount = useSyncStore((state) => state.errorCount);
@@ -104,20 +123,23 @@ export function SyncBanner() {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const waitingDraft = useWaitingOrderEntries((state) => (orgId ? state.waiting[orderEntryDraftKey(orgId)] === true : false));
   const waiting = isCutOffFromServer({ connection, serverReachable }) && waitingDraft ? pending + 1 : pending;
-  const view = bannerForSession(
-    syncBannerView({ connection, serverReachable, pending: waiting, errorCount, deadCount, lastError }, online),
-    mayOpen,
-  );
-  return view ? <Banner view={view} testId="sync-banner" /> : null;
+  return bannerForSession(syncBannerView({ connection, serverReachable, pending: waiting, errorCount, deadCount, lastError }, online), mayOpen);
 }
 
-/** Says so over a page whose figures come only from this device while the server is away. */
-export function DeviceCopyNote() {
+/** The note over a page whose figures come only from this device while the server is away. */
+function useDeviceCopyView(): BannerView | null {
   const connection = useSyncStore((state) => state.connection);
   const serverReachable = useSyncStore((state) => state.serverReachable);
   const pagePath = routePath(usePageRoute());
-  const view = deviceCopyNoteView({ connection, serverReachable, keepsLocalCopy: shouldRunLocalOutboxSync(), pagePath });
-  return view ? <Banner view={view} testId="device-copy-note" /> : null;
+  return deviceCopyNoteView({ connection, serverReachable, keepsLocalCopy: shouldRunLocalOutboxSync(), pagePath });
+}
+
+/** A shop page on branch settings saved on this device, while the server is away. */
+function useSavedBranchSettingsView(): BannerView | null {
+  const inUse = useSavedBranchSettingsStore((state) => state.inUse);
+  const connection = useSyncStore((state) => state.connection);
+  const serverReachable = useSyncStore((state) => state.serverReachable);
+  return inUse && isCutOffFromServer({ connection, serverReachable }) ? { text: SHOP_ROUTE_TEXTS.offlineBanner, tone: "warning" } : null;
 }
 
 interface OfflineReadinessFacts {
@@ -136,7 +158,7 @@ function sameReadinessFacts(a: OfflineReadinessFacts, b: OfflineReadinessFacts):
 }
 
 /** The desktop's readiness to bill offline, and a device session about to run out. */
-export function OfflineReadinessBanner() {
+function useOfflineReadinessView(): BannerView | null {
   const orgId = useAuthStore((state) => state.activeOrganizationId);
   const sessionVerified = useAuthStore((state) => state.sessionVerified);
   const mayOpen = useMayOpen();
@@ -149,7 +171,7 @@ export function OfflineReadinessBanner() {
     setFacts((shown) => (sameReadinessFacts(shown, next) ? shown : next));
   }, [orgId, sessionVerified]);
   if (!facts.native || !orgId) return null;
-  const view = bannerForSession(
+  return bannerForSession(
     offlineReadinessView({
       offlinePrepared: facts.prepared,
       sessionVerified,
@@ -159,27 +181,44 @@ export function OfflineReadinessBanner() {
     }),
     mayOpen,
   );
-  return view ? <Banner view={view} testId="offline-readiness-banner" /> : null;
 }
 
 /** Devices that keep shop data only in the cloud; none in this build. */
-export function CloudOnlyOfflineBanner() {
+function useCloudOnlyView(): BannerView | null {
   const connection = useSyncStore((state) => state.connection);
   if (!isCloudPrimaryMobile() || connection !== "offline") return null;
-  return <Banner view={{ text: SYNC_DISPLAY_TEXTS.cloudOnlyOffline, tone: "warning" }} testId="cloud-only-banner" />;
+  return { text: SYNC_DISPLAY_TEXTS.cloudOnlyOffline, tone: "warning" };
 }
 
-export function LocalDataBanner() {
+function useLocalDataView(): BannerView | null {
   const stockConflict = useSyncStore((state) => state.stockConflict);
   const [storeStatus, setStoreStatus] = useState(getLocalDbStatus);
   const mayOpen = useMayOpen();
   useEffect(() => onLocalDbError(() => setStoreStatus(getLocalDbStatus())), []);
   if (!shouldRunLocalOutboxSync()) return null;
-  const view = bannerForSession(
-    localDataBannerView({ stockConflict, localStoreOk: storeStatus.ok, localStoreMessage: storeStatus.message }),
-    mayOpen,
-  );
-  return view ? <Banner view={view} testId="local-data-banner" /> : null;
+  return bannerForSession(localDataBannerView({ stockConflict, localStoreOk: storeStatus.ok, localStoreMessage: storeStatus.message }), mayOpen);
+}
+
+/**
+ * What the frame has to say above the page (sync, the device's copy, saved
+ * branch settings, offline readiness, the local store), as one strip: a
+ * stack of banners pushed the bill a fifth of the screen down.
+ */
+export function FrameBanners() {
+  const sync = useSyncBannerView();
+  const deviceCopy = useDeviceCopyView();
+  const savedBranchSettings = useSavedBranchSettingsView();
+  const readiness = useOfflineReadinessView();
+  const cloudOnly = useCloudOnlyView();
+  const localData = useLocalDataView();
+  const view = frameBannerView({ sync, deviceCopy, savedBranchSettings, readiness, cloudOnly, localData });
+  if (!view) return null;
+  const testIds = new Map<BannerView, string>();
+  if (sync) testIds.set(sync, "sync-banner");
+  if (readiness) testIds.set(readiness, "offline-readiness-banner");
+  if (cloudOnly) testIds.set(cloudOnly, "cloud-only-banner");
+  if (localData) testIds.set(localData, "local-data-banner");
+  return <Banner view={view} testIds={testIds} />;
 }
 
 /** A delayed bulk delete, with its countdown and the way to keep the records. */

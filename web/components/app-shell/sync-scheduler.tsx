@@ -7,7 +7,7 @@ import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
 import { refreshOutboxSummary } from "@/lib/offline/outbox";
 import { catalogPullUnfinished, runSync } from "@/lib/offline/sync-engine";
-import { apiFetchResponse } from "@/lib/api/api-client";
+import { apiFetchResponse, lastServerAnswerAt } from "@/lib/api/api-client";
 import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
 import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
 import { useSyncStore } from "@/lib/offline/sync-store";
@@ -17,11 +17,13 @@ import { markPageStep } from "@/lib/shell/page-marks";
 
 /**
  * The server's smallest answer (its clock), asked while it is away to learn of
- * its return: once, without the client's repeat of a failed read, and given up
- * on soon, so the next try follows within a couple of seconds.
+ * its return (once, without the client's repeat of a failed read, and given up
+ * on soon, so the next try follows within a couple of seconds), and every few
+ * seconds while it answers, to learn of its going (waited for longer: a slow
+ * answer on a busy line is still an answer).
  */
 const SERVER_PROBE_PATH = "/api/v1/health";
-const SERVER_PROBE_TIMEOUT_MS = 1_500;
+const SERVER_PROBE_TIMEOUT_MS = { away: 1_500, heartbeat: 10_000 } as const;
 
 function pageEnv(): SyncSchedulerEnv {
   return {
@@ -42,7 +44,8 @@ function pageEnv(): SyncSchedulerEnv {
     readMemory: (orgId) => carriedSyncMemory(orgId),
     writeMemory: (orgId, changes) => carrySyncMemory(orgId, changes),
     serverReachable: () => useSyncStore.getState().serverReachable,
-    probeServer: () => apiFetchResponse(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS }),
+    lastServerAnswerAt,
+    probeServer: (kind) => apiFetchResponse(SERVER_PROBE_PATH, { timeoutMs: SERVER_PROBE_TIMEOUT_MS[kind] }),
     onServerReachableChange: (callback) =>
       void useSyncStore.subscribe((state, previous) => {
         if (state.serverReachable !== previous.serverReachable) callback(state.serverReachable);

@@ -40,13 +40,14 @@ import {
   billHasEntries,
   addManualRow,
   billingBranchRefusal,
+  SAVED_NOTICE_MS,
 } from "@/lib/billing/bill-editor";
 import { addReturnedLines, exchangeSourceBillNumber } from "@/lib/billing/exchange-start";
 import { terminalAmountPaise, type TerminalPort } from "@/lib/billing/terminal-collection";
 import { type GstA4Meta, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
 import { supplyOfBill } from "@/lib/money/gst";
 import { type CourierFields, checkoutVerdict } from "@/lib/billing/checkout-checks";
-import { CHECKOUT_PAY_TEXTS, cashDialogClosesAtPress, chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf } from "@/lib/billing/checkout-pay";
+import { CHECKOUT_PAY_TEXTS, cashDialogClosesAtPress, chosenStaffUpiAccountId, halvedSplit, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf, splitWithPartTyped, type SplitParts } from "@/lib/billing/checkout-pay";
 import { type CartLine, exchangeInTotalRupees, productCartLines, splitCartLines, stepCartLineQty } from "@/lib/billing/cart";
 import { catalogPricingLines } from "@/lib/billing/catalog-discounts";
 import { membershipPreviewItems, physicalCardRule, withMembershipLine } from "@/lib/billing/engagement-rules";
@@ -212,6 +213,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   const [noticeDetail, setNoticeDetail] = useState<string | null>(null);
   const [editedBill, setEditedBill] = useState<EditedBill | null>(null);
   const [exchangeOpen, setExchangeOpen] = useState(false);
+  /** A printed bill's barcode scanned into the counter: the exchange opens already finding that bill. */
+  const [exchangeBarcode, setExchangeBarcode] = useState<string | null>(null);
+  const openScannedBill = useCallback((code: string) => {
+    setExchangeBarcode(code);
+    setExchangeOpen(true);
+  }, []);
   const [catalogTab, setCatalogTab] = useState(ALL_CATALOG_TAB);
   // The customer and the benefits chosen for them (points, wallet, gift card, membership).
   const billCustomer = useBillCustomer({ orgId, enabledModules });
@@ -317,6 +324,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setMessage,
     scanInput,
     saleRunning,
+    openBill: openScannedBill,
   });
 
   // Cart and pricing: the lines as the pricing reads them, and the offers that apply to them.
@@ -619,6 +627,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   }, []);
   // "Invoice … saved" belongs to the bill just saved: the next bill's first line takes it away.
   const savedNoticeShown = useRef(false);
+  const savedNoticeTimer = useRef<number | null>(null);
+  useEffect(() => () => {
+    if (savedNoticeTimer.current !== null) window.clearTimeout(savedNoticeTimer.current);
+  }, []);
   useEffect(() => {
     if (lines.length === 0 || !savedNoticeShown.current) return;
     savedNoticeShown.current = false;
@@ -769,6 +781,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     }
     setSplit(halvedSplit(amountDue.tenderDueRupees));
   };
+  const typeSplitPart = (part: keyof SplitParts, text: string) => setSplit(splitWithPartTyped(part, text, amountDue.tenderDueRupees));
   // The split follows the amount due when the bill changes under it (a discount, a line, an offer).
   const splitDue = useRef(amountDue.tenderDueRupees);
   useEffect(() => {
@@ -777,6 +790,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setSplit((current) => (current ? splitFollowingDue(current, previous, amountDue.tenderDueRupees) : current));
   }, [amountDue.tenderDueRupees]);
 
+  // The editor opens for scanning, in either view: the cursor starts in the scan field.
+  useEffect(() => {
+    focusScanInput(scanInput.current);
+  }, []);
   // The counter is for scanning: switching to it puts the cursor in the scan field.
   const shownView = useRef(view);
   useEffect(() => {
@@ -951,6 +968,15 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     showNotice: (title, detail) => {
       showNotice(title, detail ?? null);
       savedNoticeShown.current = true;
+      // Like a toast, the word of the bill just saved goes by itself: it does not stand over the next, empty bill.
+      if (savedNoticeTimer.current !== null) window.clearTimeout(savedNoticeTimer.current);
+      savedNoticeTimer.current = window.setTimeout(() => {
+        savedNoticeTimer.current = null;
+        if (!savedNoticeShown.current) return;
+        savedNoticeShown.current = false;
+        setNotice((shown) => (shown === title ? null : shown));
+        setNoticeDetail((shown) => (shown === (detail ?? null) ? null : shown));
+      }, SAVED_NOTICE_MS);
     },
     openOfferChooser: (suggested) => {
       setSelectedOfferId(suggested);
@@ -1026,7 +1052,10 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     cancelBill: useStableHandler(cancelBill),
     finishCancel: useStableHandler(finishCancel),
     holdBill: useStableHandler(() => void holdBill()),
-    openExchange: useStableHandler(() => setExchangeOpen(true)),
+    openExchange: useStableHandler(() => {
+      setExchangeBarcode(null);
+      setExchangeOpen(true);
+    }),
     addReturned: useStableHandler((...[sale, returnable, chosen]: Parameters<ComponentProps<typeof ExchangeDialog>["onAdd"]>) => {
       setLines(addReturnedLines(linesRef.current, sale, returnable, chosen));
     }),
@@ -1042,6 +1071,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     cancelCollect: useStableHandler(terminal.cancelCollect),
     chooseMethod: useStableHandler(chooseMethod),
     toggleSplit: useStableHandler(toggleSplit),
+    typeSplitPart: useStableHandler(typeSplitPart),
     payWith: useStableHandler(payWith),
     saveBill: useStableHandler(saveBill),
     completeCashSale: useStableHandler(() => completeCashSale()),
@@ -1066,7 +1096,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         holdBill={on.holdBill}
         openExchange={on.openExchange}
       />
-      <Exchange open={exchangeOpen} onOpenChange={setExchangeOpen} nextBillNumber={counterNumber} money={money} cart={lines} onAdd={on.addReturned} />
+      <Exchange open={exchangeOpen} onOpenChange={setExchangeOpen} nextBillNumber={counterNumber} money={money} cart={lines} onAdd={on.addReturned} scannedBarcode={exchangeBarcode} />
       {!editId ? <HeldBills holds={heldBills.list} onResume={on.resumeHold} onCancel={on.cancelHold} /> : null}
 
       <Alerts branchRefusal={branchRefusal} message={message} notice={notice} noticeDetail={noticeDetail} searchMode={searchMode} inventoryError={inventoryError} />
@@ -1168,7 +1198,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
         method={method}
         chooseMethod={on.chooseMethod}
         split={split}
-        setSplit={setSplit}
+        typeSplitPart={on.typeSplitPart}
         toggleSplit={on.toggleSplit}
         upi={upi}
         upiAccountId={upiAccountId}

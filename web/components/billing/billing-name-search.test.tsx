@@ -110,4 +110,18 @@ describe("the name search in search mode", () => {
     expect(optionTexts(root)[0]).toBe("bulbs re 0");
   });
 
+  it("says that nothing matched once the server has answered with none, and not while it is still asked", async () => {
+    apiFetch.mockImplementation(
+      () =>
+        new Promise((resolve) => {
+          held.push(() => resolve({ items: [], hasMore: false, nextCursor: null }));
+        }),
+    );
+    await open("zzqx");
+    const empty = () => root.container.querySelector('[data-testid="billing-name-search-empty"]')?.textContent ?? null;
+    expect(empty()).toBeNull();
+    await answerNext();
+    expect(optionTexts(root)).toEqual([]);
+    expect(empty()).toBe("No products found for “zzqx”");
+  });
 });

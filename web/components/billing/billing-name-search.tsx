@@ -62,6 +62,8 @@ export function BillingNameSearch({ initialQuery, inventory, onAdd, onMessage, o
   const [query, setQuery] = useState(initialQuery);
   const [typed, setTyped] = useState(false);
   const [serverGroups, setServerGroups] = useState<ProductGroup[]>([]);
+  /** The words the server last finished answering (or failed) for: until then, no match is not yet "none". */
+  const [answeredFor, setAnsweredFor] = useState<string | null>(null);
   const [variants, setVariants] = useState<Item[] | null>(null);
   const localGroups = useMemo(() => productGroupIndex(inventory), [inventory]);
 
@@ -76,11 +78,15 @@ export function BillingNameSearch({ initialQuery, inventory, onAdd, onMessage, o
     const ask = () =>
       serverProductGroups(text, (groups) => {
         handed = true;
-        if (live) setServerGroups(groups);
+        if (live) {
+          setServerGroups(groups);
+          setAnsweredFor(text);
+        }
         return live;
       }).catch(() => {
         // A later page that fails leaves the groups already shown.
         if (live && !handed) setServerGroups([]);
+        if (live) setAnsweredFor(text);
       });
     const delay = nameSearchDelayMs(typed);
     const timer = delay === 0 ? null : setTimeout(ask, delay);
@@ -131,6 +137,11 @@ export function BillingNameSearch({ initialQuery, inventory, onAdd, onMessage, o
           nav.onKeyDown(event);
         }}
       />
+      {groups.length === 0 && query.trim().length >= MIN_QUERY_LENGTH && answeredFor === query.trim() ? (
+        <p role="status" className="px-2 py-1 text-sm text-muted-foreground" data-testid="billing-name-search-empty">
+          {BILL_EDITOR_TEXTS.noProductsNamed(query.trim())}
+        </p>
+      ) : null}
       <ul role="listbox" className="max-h-64 overflow-auto">
         {groups.map((group, index) => (
           <li

@@ -40,13 +40,15 @@ export interface ExchangeDialogProps {
   /** The bill's lines: what they already take back from the found bill is not offered again. */
   cart: readonly CartLine[];
   onAdd: (sale: ExchangeSale, lines: ReturnableLine[], chosen: ReadonlyMap<string, number>) => void;
+  /** A bill's barcode scanned at the counter, which the dialog opens finding. */
+  scannedBarcode?: string | null;
 }
 
 function failureText(error: unknown): string {
   return error instanceof ApiClientError && error.message.trim() !== "" ? error.message : EXCHANGE_TEXTS.billNotFound;
 }
 
-export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, cart, onAdd }: ExchangeDialogProps) {
+export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, cart, onAdd, scannedBarcode = null }: ExchangeDialogProps) {
   const [prefix, setPrefix] = useState("");
   const [sequence, setSequence] = useState("");
   const [barcode, setBarcode] = useState("");
@@ -69,6 +71,12 @@ export function ExchangeDialog({ open, onOpenChange, nextBillNumber, money, cart
     setBusy(false);
     setFound(null);
     setQtyTexts({});
+    if (scannedBarcode) {
+      setBarcode(scannedBarcode);
+      void find(scannedBarcode);
+    }
+    // Once per opening: the barcode it opened with is found then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
   // The next bill number may arrive after the dialog opened; what the cashier typed is kept.
   useEffect(() => {

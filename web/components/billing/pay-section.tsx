@@ -24,7 +24,8 @@ export interface PaySectionProps {
   method: PaymentMethod;
   chooseMethod: (method: PaymentMethod) => void;
   split: SplitParts | null;
-  setSplit: (split: SplitParts | null) => void;
+  /** One part typed: the other follows the amount due. */
+  typeSplitPart: (part: keyof SplitParts, text: string) => void;
   toggleSplit: (on: boolean) => void;
   upi: StaffUpi | null;
   upiAccountId: string | null;
@@ -46,7 +47,7 @@ export function PaySection({
   method,
   chooseMethod,
   split,
-  setSplit,
+  typeSplitPart,
   toggleSplit,
   upi,
   upiAccountId,
@@ -97,11 +98,11 @@ export function PaySection({
             {/* Each part says which it is on screen, not only to a screen reader. */}
             <label className="flex items-center gap-1 text-sm">
               <span>{BILL_EDITOR_TEXTS.splitCash}</span>
-              <Input aria-label={BILL_EDITOR_TEXTS.splitCash} className="w-28" inputMode="decimal" value={split.cash} onChange={(event) => setSplit({ ...split, cash: event.target.value })} />
+              <Input aria-label={BILL_EDITOR_TEXTS.splitCash} className="w-28" inputMode="decimal" value={split.cash} onChange={(event) => typeSplitPart("cash", event.target.value)} />
             </label>
             <label className="flex items-center gap-1 text-sm">
               <span>{BILL_EDITOR_TEXTS.splitUpi}</span>
-              <Input aria-label={BILL_EDITOR_TEXTS.splitUpi} className="w-28" inputMode="decimal" value={split.upi} onChange={(event) => setSplit({ ...split, upi: event.target.value })} />
+              <Input aria-label={BILL_EDITOR_TEXTS.splitUpi} className="w-28" inputMode="decimal" value={split.upi} onChange={(event) => typeSplitPart("upi", event.target.value)} />
             </label>
           </>
         ) : null}

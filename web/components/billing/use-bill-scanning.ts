@@ -28,9 +28,11 @@ export interface BillScanningInput {
    * the next bill, rather than the cart being saved (which the save clears).
    */
   saleRunning: RefObject<boolean>;
+  /** A printed bill's barcode was scanned: its return or exchange opens with it. */
+  openBill: (code: string) => void;
 }
 
-export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef, inventoryOn, liveBranchRefusal, setMessage, scanInput, saleRunning }: BillScanningInput) {
+export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef, inventoryOn, liveBranchRefusal, setMessage, scanInput, saleRunning, openBill }: BillScanningInput) {
   const [scanText, setScanText] = useState("");
   const [nameSearch, setNameSearch] = useState<string | null>(null);
 
@@ -47,10 +49,10 @@ export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef,
   // in the old one for its lookup would let the next scan overtake it. What
   // changes while the form lives (the branch's map, whether stock is on, the
   // handlers the form hands in) is read as each scan runs.
-  const latest = useRef({ inventoryOn, addItem, liveBranchRefusal, setMessage });
+  const latest = useRef({ inventoryOn, addItem, liveBranchRefusal, setMessage, openBill });
   useLayoutEffect(() => {
-    latest.current = { inventoryOn, addItem, liveBranchRefusal, setMessage };
-  }, [inventoryOn, addItem, liveBranchRefusal, setMessage]);
+    latest.current = { inventoryOn, addItem, liveBranchRefusal, setMessage, openBill };
+  }, [inventoryOn, addItem, liveBranchRefusal, setMessage, openBill]);
   const [scanToCart] = useState(() =>
     createScanToCart({
       barcodeMap: () => barcodeMap.current,
@@ -70,6 +72,7 @@ export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef,
       },
       showMessage: (message) => latest.current.setMessage(message),
       openNameSearch: setNameSearch,
+      openBill: (code) => latest.current.openBill(code),
       refocusScanInput: () => refocusScanInputAfterScan(scanInput.current),
     }),
   );

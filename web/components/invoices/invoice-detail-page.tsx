@@ -24,7 +24,7 @@ import { useShopAccess } from "@/hooks/use-shop-access";
 import { apiFetch } from "@/lib/api/api-client";
 import type { SaleDetailAnswer } from "@/lib/contract/local-routes-contract";
 import { queryKeys } from "@/lib/api/query-keys";
-import { invoiceDocFromSale } from "@/lib/invoices/invoice-doc";
+import { invoiceDocFromSale, paymentMethodText } from "@/lib/invoices/invoice-doc";
 import {
   billLabel,
   billTimeText,
@@ -231,7 +231,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
         {payment ? <Badge variant="outline">{payment}</Badge> : null}
         <strong className="ml-auto text-lg">{formatPaise(doc.totalPaise)}</strong>
         <p className="text-muted-foreground w-full text-sm">
-          {billTimeText(doc.createdAt, timeZone)} · {customer} · {doc.paymentMethod ?? ""}
+          {billTimeText(doc.createdAt, timeZone)} · {customer} · {paymentMethodText(doc.paymentMethod, doc.pricing?.splitPayments, true)}
         </p>
       </header>
       <div className="flex flex-col gap-4 lg:flex-row">

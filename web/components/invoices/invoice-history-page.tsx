@@ -5,8 +5,9 @@
 // the owner's permanent bulk delete that waits a minute for an undo.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useSearchParams } from "next/navigation";
-import { Suspense, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { Suspense, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 
+import { useHardwareScanner } from "@/components/billing/scanner-hooks";
 import { AppLink } from "@/components/ui/app-link";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -40,6 +41,7 @@ import {
   newBillPagePath,
   type InvoicePageKind,
 } from "@/lib/invoices/invoice-history-rules";
+import { paymentMethodText } from "@/lib/invoices/invoice-doc";
 import { formatPaise } from "@/lib/money/money";
 import { toStaticExportHref } from "@/lib/shell/native-bridge";
 import { useAuthStore } from "@/lib/session/auth-store";
@@ -59,6 +61,8 @@ export interface InvoiceRow {
   customerId: string | null;
   totalPaise: string;
   paymentMethod: string | null;
+  /** Present for a split payment, whose method reads "UPI". */
+  splitPayments?: Array<{ method: "CASH" | "UPI"; amountRupees: number }>;
   createdAt: string;
   salesBoyName: string | null;
   branchName?: string | null;
@@ -163,6 +167,17 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
 
   const [search, setSearch] = useState("");
   const [customerId, setCustomerId] = useState<string | null>(() => query?.get("customerId") ?? null);
+  // A printed bill's barcode scanned with nothing focused searches for that
+  // bill (the search finds bills by their barcode), as if typed in the field.
+  const searchInput = useRef<HTMLInputElement>(null);
+  useHardwareScanner({
+    enabled: salesOn,
+    scanInput: searchInput,
+    onScan: (code) => {
+      setSearch(code);
+      setCustomerId(null);
+    },
+  });
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   const [confirming, setConfirming] = useState(false);
   const pendingIds = usePendingDeleteIds();
@@ -330,6 +345,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
         </CardHeader>
         <CardContent className="flex flex-col gap-3">
           <Input
+            ref={searchInput}
             type="search"
             aria-label={staffView ? TEXTS.searchStaff : TEXTS.searchAll}
             placeholder={staffView ? TEXTS.searchStaff : TEXTS.searchAll}
@@ -375,7 +391,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
                     <strong>{formatPaise(row.totalPaise)}</strong>
                   </div>
                   <div className="text-muted-foreground">{customerCell(row)}</div>
-                  <div className="text-muted-foreground">{billTimeText(row.createdAt, timeZone)} · {row.paymentMethod ?? ""}</div>
+                  <div className="text-muted-foreground">{billTimeText(row.createdAt, timeZone)} · {paymentMethodText(row.paymentMethod, row.splitPayments, false)}</div>
                 </li>
               ))}
             </ul>
@@ -422,7 +438,7 @@ function HistoryView({ kind }: { kind: InvoicePageKind }) {
                     {allBranches ? <TableCell>{row.branchName ?? row.branchCode ?? TEXTS.none}</TableCell> : null}
                     {!staffView ? <TableCell>{billTimeText(row.createdAt, timeZone)}</TableCell> : null}
                     {access.canViewCustomerDetails ? <TableCell>{customerCell(row)}</TableCell> : null}
-                    <TableCell>{row.paymentMethod ?? TEXTS.none}</TableCell>
+                    <TableCell>{row.paymentMethod ? paymentMethodText(row.paymentMethod, row.splitPayments, false) : TEXTS.none}</TableCell>
                     <TableCell>{row.salesBoyName?.trim() || TEXTS.none}</TableCell>
                     {showWhatsApp ? (
                       <TableCell>

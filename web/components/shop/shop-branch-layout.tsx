@@ -17,8 +17,7 @@ import {
   SHOP_ROUTE_TEXTS,
   unresolvedBranchTarget,
 } from "@/lib/frame/shop-branch-route";
-import { isCutOffFromServer } from "@/lib/offline/sync-status-display";
-import { useSyncStore } from "@/lib/offline/sync-store";
+import { useSavedBranchSettingsStore } from "@/lib/frame/saved-branch-settings";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchConfigQuery } from "@/lib/session/use-shop-branch";
 import { branchKeyFromPath } from "@/lib/shell/shop-branch";
@@ -36,9 +35,6 @@ export function ShopBranchLayout({ children }: { children: ReactNode }) {
   const query = useShopBranchConfigQuery();
   const key = branchKeyFromPath(route) ?? STATIC_SEGMENT;
   const config = query.data;
-  const connection = useSyncStore((state) => state.connection);
-  const serverReachable = useSyncStore((state) => state.serverReachable);
-  const cutOff = isCutOffFromServer({ connection, serverReachable });
   const shopBusiness = businessType ? businessHasShopPages(businessType) : null;
 
   const resolution = useMemo(() => {
@@ -87,15 +83,24 @@ export function ShopBranchLayout({ children }: { children: ReactNode }) {
 
   return (
     <>
-      {/* The saved settings are only news while the server is away: once the chip says Synced, the banner goes. */}
-      {config.source === "offline" && cutOff ? (
-        <div role="status" data-testid="branch-offline-banner" className="mx-4 mt-4 rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-100">
-          {SHOP_ROUTE_TEXTS.offlineBanner}
-        </div>
-      ) : null}
+      <SavedBranchSettingsNote inUse={config.source === "offline"} />
       {children}
     </>
   );
+}
+
+/**
+ * Tells the frame that the page runs on branch settings saved on this device:
+ * the frame's strip says so while the server is away (once the chip says
+ * Synced, it goes), in one line with the rest of what it has to say.
+ */
+function SavedBranchSettingsNote({ inUse }: { inUse: boolean }) {
+  const setInUse = useSavedBranchSettingsStore((state) => state.setInUse);
+  useEffect(() => {
+    setInUse(inUse);
+    return () => setInUse(false);
+  }, [inUse, setInUse]);
+  return null;
 }
 
 function ConfigProblem({ message }: { message: string }) {

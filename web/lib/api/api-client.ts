@@ -138,8 +138,17 @@ export function noteCloudUnreachable(): void {
   noteServerReachable(false);
 }
 
+/** When the server last answered a request of this page (epoch ms, 0 before any). */
+let lastAnswerAt = 0;
+
+/** When the server last answered this page: a page that hears from it need not ask whether it is there. */
+export function lastServerAnswerAt(): number {
+  return lastAnswerAt;
+}
+
 /** Called after every successful answer and when the browser comes back online. */
 export function noteCloudReachable(): void {
+  lastAnswerAt = Date.now();
   carryServerReachable(true);
   noteServerReachable(true);
 }

@@ -14,6 +14,9 @@ export const BILL_EDITOR_STORAGE_KEYS = {
   scanAddItem: "tovani:scan-add-item",
 } as const;
 
+/** How long "Invoice … saved" stays over the next bill: a toast's time. */
+export const SAVED_NOTICE_MS = 4000;
+
 export const BILL_EDITOR_TEXTS = {
   newBill: "New bill",
   editInvoice: "Edit invoice",
@@ -24,6 +27,7 @@ export const BILL_EDITOR_TEXTS = {
   enterValidQuantity: "Enter a valid quantity",
   itemNameRequired: "Item name is required (or turn on blank item names in invoice settings)",
   noVariants: "No variants found for this product",
+  noProductsNamed: (query: string) => `No products found for “${query}”`,
   offersFailed: "Could not load offers — the bill will still be checked when you save.",
   offersFailedWithDiscount: "Could not load offers — discount may still apply when you save.",
   largeCatalog: "Large catalog — first scan per barcode may take a moment; repeat scans are instant.",

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { cashDialogClosesAtPress, chosenStaffUpiAccountId, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf } from "./checkout-pay";
+import { cashDialogClosesAtPress, chosenStaffUpiAccountId, quickPayAsksForCash, saveAsksForCash, splitFollowingDue, splitPaymentsOf, splitWithPartTyped } from "./checkout-pay";
 
 describe("quick pay", () => {
   it.each([
@@ -54,6 +54,17 @@ describe("a split follows the amount due", () => {
     ["an unchanged due leaves the parts as typed", { cash: "300", upi: "650" }, 1000, 1000, { cash: "300", upi: "650" }],
   ] as const)("%s", (_case, split, before, after, expected) => {
     expect(splitFollowingDue(split, before, after)).toEqual(expected);
+  });
+});
+
+describe("one part of a split typed", () => {
+  it.each([
+    ["typed cash leaves UPI the rest of the due", "cash", "2000", 3306, { cash: "2000", upi: "1306.00" }],
+    ["typed UPI leaves cash the rest", "upi", "1306.5", 3306, { cash: "1999.50", upi: "1306.5" }],
+    ["a part typed above the due leaves the other at 0", "cash", "5000", 3306, { cash: "5000", upi: "0.00" }],
+    ["a part cleared gives the other the whole due", "upi", "", 3306, { cash: "3306.00", upi: "" }],
+  ] as const)("%s", (_case, part, text, due, expected) => {
+    expect(splitWithPartTyped(part, text, due)).toEqual(expected);
   });
 });
 

@@ -100,6 +100,18 @@ export function splitFollowingDue(split: SplitParts, previousDueRupees: number, 
 }
 
 /**
+ * The split after the cashier typed one part: the typed text stays as typed
+ * and the other part is what is left of the amount due (never below 0), so
+ * the two always add up to the bill while either is being typed.
+ */
+export function splitWithPartTyped(part: keyof SplitParts, text: string, dueRupees: number): SplitParts {
+  const due = Math.max(0, roundToPaise(dueRupees));
+  const typed = Math.min(Math.max(0, roundToPaise(amountOf(text))), due);
+  const rest = roundToPaise(due - typed).toFixed(2);
+  return part === "cash" ? { cash: text, upi: rest } : { cash: rest, upi: text };
+}
+
+/**
  * The split as the bill records it, cash part first: only for a cash or UPI
  * bill with the split on. The bill's document reads it for its payment row
  * and its QR, which asks for the UPI part alone.

@@ -35,6 +35,7 @@ function harness(overrides: Partial<ScanToCartDeps> = {}) {
   let cart: CartLine[] = [];
   const messages: string[] = [];
   const searches: string[] = [];
+  const bills: string[] = [];
   const deps: ScanToCartDeps = {
     barcodeMap: () => map,
     inventoryEnabled: () => true,
@@ -47,10 +48,11 @@ function harness(overrides: Partial<ScanToCartDeps> = {}) {
     },
     showMessage: (message) => messages.push(message),
     openNameSearch: (query) => searches.push(query),
+    openBill: (code) => bills.push(code),
     refocusScanInput: vi.fn(),
     ...overrides,
   };
-  return { scan: createScanToCart(deps), map, cart: () => cart, messages, searches, deps };
+  return { scan: createScanToCart(deps), map, cart: () => cart, messages, searches, bills, deps };
 }
 
 describe("scanToCart", () => {
@@ -97,6 +99,26 @@ describe("scanToCart", () => {
     const { scan, messages } = harness({ lookup });
     await scan("8901111111111");
     expect(messages).toEqual([said]);
+  });
+
+  it.each([
+    ["no product has it", async (): Promise<ScanItem | null> => null],
+    ["the lookup fails (the server away)", async (): Promise<ScanItem | null> => Promise.reject(new ScanLookupError("Server unavailable"))],
+  ] as const)("opens a printed bill's own barcode as that bill's return or exchange when %s", async (_case, lookup) => {
+    const { scan, messages, bills, cart } = harness({ lookup });
+    // A tax bill of series 1 (prefix 10) and a retail one (01).
+    expect(await scan("100000000041")).toEqual({ kind: "bill", code: "100000000041" });
+    expect(await scan("010000000007")).toEqual({ kind: "bill", code: "010000000007" });
+    expect(bills).toEqual(["100000000041", "010000000007"]);
+    expect(messages).toEqual([]);
+    expect(cart()).toEqual([]);
+  });
+
+  it("adds a product whose code happens to look like a bill's barcode", async () => {
+    const { scan, bills, cart } = harness({ lookup: async (code) => item("upc", code) });
+    expect(await scan("012345678905")).toMatchObject({ kind: "added" });
+    expect(bills).toEqual([]);
+    expect(cart()).toHaveLength(1);
   });
 
   it("reports a failed lookup and goes on with the next scan", async () => {

@@ -2,7 +2,7 @@
 // server lookup, the name-search fallback, and a queue that keeps scans in the
 // order they were made however the lookups answer.
 import { roundToPaise } from "@/lib/money/money";
-import { stripStorePrefix } from "@/lib/printing/barcode-values";
+import { isBillBarcodeValue, stripStorePrefix } from "@/lib/printing/barcode-values";
 import {
   type CartLine,
   type CartItemKind,
@@ -173,7 +173,8 @@ export type ScanOutcome =
   | { kind: "added"; item: ScanItem }
   | { kind: "stock"; item: ScanItem; message: string }
   | { kind: "not-found"; message: string }
-  | { kind: "name-search"; query: string };
+  | { kind: "name-search"; query: string }
+  | { kind: "bill"; code: string };
 
 /** Thrown by a lookup that failed (not a plain "no such code"), with the server's text. */
 export class ScanLookupError extends Error {}
@@ -190,6 +191,8 @@ export interface ScanToCartDeps {
   addItem: (item: ScanItem) => string | null;
   showMessage: (message: string) => void;
   openNameSearch: (query: string) => void;
+  /** A printed bill's barcode came in: its return or exchange is opened with it. */
+  openBill: (code: string) => void;
   /**
    * Puts the cursor back in the scan input, leaving its text alone: a scan's
    * text left the input as it was submitted, and scans queue up behind a slow
@@ -225,10 +228,18 @@ export function createScanToCart(deps: ScanToCartDeps): (text: string) => Promis
     }
     const isBarcode = looksLikeBarcode(code);
     let item = deps.barcodeMap().find(code);
+    // A bill's own barcode (scanned back from its receipt) is no product: it
+    // opens that bill's return or exchange. A product whose code happens to
+    // look like one is still found first.
+    const bill = (): ScanOutcome => {
+      deps.openBill(code);
+      return { kind: "bill", code };
+    };
     if (!item && (isBarcode || deps.barcodeMap().hasCode(code))) {
       try {
         item = (await deps.lookup(code)) ?? undefined;
       } catch (error) {
+        if (isBillBarcodeValue(code)) return bill();
         const reason = error instanceof Error && error.message.trim() !== "" ? error.message.trim() : "";
         const message = reason ? SCAN_TEXTS.noProductWithReason(reason) : SCAN_TEXTS.noProduct;
         deps.showMessage(message);
@@ -237,6 +248,7 @@ export function createScanToCart(deps: ScanToCartDeps): (text: string) => Promis
       }
     }
     if (!item) {
+      if (isBillBarcodeValue(code)) return bill();
       if (isBarcode) {
         deps.showMessage(SCAN_TEXTS.noProduct);
         deps.refocusScanInput();

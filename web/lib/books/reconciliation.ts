@@ -2,7 +2,7 @@
 // keep assets, loans and control scans: their requests, their rules (what is
 // sent, when an action is allowed) and their texts. Figures stay the
 // server's; typed rupees and percents become paise and basis points here.
-import { percentToBps, rupeesToPaise } from "../money/money";
+import { formatPaise, percentToBps, rupeesToPaise } from "../money/money";
 
 export const RECON_PATHS = {
   bankAccounts: "/api/v1/books/bank-accounts",
@@ -303,8 +303,8 @@ export function severityTone(severity: string): "red" | "amber" | "grey" {
   return severity === "MEDIUM" ? "amber" : "grey";
 }
 
-/** "₹1,23,456.5" from paise, Indian grouping. */
+/** "Exposure: ₹1,23,456.5" from paise, as every amount in paise is shown. */
 export function exposureText(paise: string | number | null | undefined): string | null {
   if (paise === null || paise === undefined || Number(paise) === 0) return null;
-  return `Exposure: ₹${(Number(paise) / 100).toLocaleString("en-IN")}`;
+  return `Exposure: ${formatPaise(paise)}`;
 }

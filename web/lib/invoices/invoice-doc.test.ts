@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { JsonObject } from "@/lib/offline/local-db-types";
 
 import { fixtureTemplate } from "./invoice-fixtures";
-import { invoiceDocFromSale, saleItemsToCartItems, withItemsAlias } from "./invoice-doc";
+import { invoiceDocFromSale, paymentMethodText, saleItemsToCartItems, toSaleListItem, withItemsAlias } from "./invoice-doc";
 import { buildReceiptDocument } from "./receipt-document";
 
 const lines = [
@@ -118,6 +118,31 @@ describe("invoiceDocFromSale", () => {
     const doc = invoiceDocFromSale(withFee);
     expect(doc.pricing?.membershipEnrollmentFeeRupees).toBe(499);
     expect(doc.pricing?.taxableRupees).toBe(1499);
+  });
+});
+
+describe("how a bill was paid", () => {
+  const split = [
+    { method: "CASH", amountRupees: 2000 },
+    { method: "UPI", amountRupees: 1306 },
+  ];
+
+  it("reads a split bill, recorded as UPI, as its parts: in its list row, its page and its files", () => {
+    const sale = storedSale({}, { splitPayments: split });
+    const row = toSaleListItem(sale);
+    expect(row.paymentMethod).toBe("UPI");
+    expect(paymentMethodText(row.paymentMethod, row.splitPayments, false)).toBe("CASH + UPI");
+    const doc = invoiceDocFromSale(sale);
+    expect(paymentMethodText(doc.paymentMethod, doc.pricing?.splitPayments, true)).toBe("CASH ₹2,000.00 + UPI ₹1,306.00");
+  });
+
+  it.each([
+    ["a bill paid one way", {}, "UPI"],
+    ["a method with an underscore", { paymentMethod: "BANK_TRANSFER" }, "BANK TRANSFER"],
+  ] as const)("reads %s as its method", (_case, changes, text) => {
+    const row = toSaleListItem(storedSale(changes));
+    expect(row.splitPayments).toBeUndefined();
+    expect(paymentMethodText(row.paymentMethod, row.splitPayments, true)).toBe(text);
   });
 });
 

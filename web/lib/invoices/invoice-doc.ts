@@ -4,8 +4,8 @@ import { numberOrZero, recordText } from "@/lib/money/loose-numbers";
 import { reconcilePricing } from "@/lib/billing/line-amounts";
 import { parseGstA4Meta, type GstA4Meta } from "@/lib/money/gst-a4-meta";
 import type { JsonObject, SaleLine, SaleListItem } from "@/lib/offline/local-db-types";
-import type { PaiseInput } from "@/lib/money/money";
-import { parsePricingJson, saleTotalPaise, type SalePricing } from "@/lib/money/sale-pricing";
+import { formatInvoiceMoney, type PaiseInput } from "@/lib/money/money";
+import { parsePricingJson, saleTotalPaise, snapshotSplitPayments, type SalePricing, type SplitPayment } from "@/lib/money/sale-pricing";
 import { shouldShowUpiQr } from "@/lib/money/upi";
 
 import { type InvoiceKind, normalizeInvoiceKind } from "./bill-texts";
@@ -86,7 +86,25 @@ export interface CashTender {
 const INVOICE_DOC_TEXTS = {
   fallbackOrgName: "Shop",
   defaultPaymentMethod: "CASH",
+  splitPart: (method: string, amount: string) => `${method} ${amount}`,
+  splitJoin: " + ",
 } as const;
+
+/**
+ * How a bill was paid, as its pages, files and lists say it: a split reads as
+ * its parts ("CASH + UPI", with their amounts where there is room: "CASH
+ * ₹2,000.00 + UPI ₹1,306.00"), though the sale records "UPI" as its method;
+ * anything else is the method with underscores as spaces.
+ */
+export function paymentMethodText(method: string | null | undefined, splits: readonly SplitPayment[] | undefined, withAmounts: boolean): string {
+  const spaced = (text: string) => text.replace(/_/g, " ");
+  if (splits && splits.length > 0) {
+    return splits
+      .map((split) => (withAmounts ? INVOICE_DOC_TEXTS.splitPart(spaced(split.method), formatInvoiceMoney(split.amountRupees)) : spaced(split.method)))
+      .join(INVOICE_DOC_TEXTS.splitJoin);
+  }
+  return spaced(method?.trim() || INVOICE_DOC_TEXTS.defaultPaymentMethod);
+}
 
 /** Fields of the exchange overlay that never replace the sale's own. */
 const SALE_OWNED_FIELDS: ReadonlySet<string> = new Set([
@@ -147,7 +165,13 @@ export function toSaleListItem(sale: JsonObject): SaleListItem {
     createdAt: isoOrNow(sale.createdAt),
     salesBoyName: nullableText(sale.salesBoyName),
     _pendingSync: sale._pendingSync === true,
+    ...splitOf(sale),
   };
+}
+
+function splitOf(sale: JsonObject): Pick<SaleListItem, "splitPayments"> {
+  const splitPayments = snapshotSplitPayments(sale.pricingJson);
+  return splitPayments ? { splitPayments } : {};
 }
 
 /** A stored line as the bill editor takes it back for a new bill. */

@@ -99,6 +99,12 @@ describe("the bill's spreadsheet", () => {
     expect(sheet.getColumn(2).alignment).toMatchObject({ horizontal: "right" });
   });
 
+  it("names a split payment by its parts, not by the UPI the sale records", async () => {
+    const splitBill: InvoiceDoc = { ...bill, pricing: { ...pricing, splitPayments: [{ method: "CASH", amountRupees: 500 }, { method: "UPI", amountRupees: 561.8 }] } };
+    const rows = rowsOf((await readBack(splitBill)).getWorksheet("Invoice")!);
+    expect(rows[5]).toEqual(["Payment method", "CASH ₹500.00 + UPI ₹561.80"]);
+  });
+
   it("has only Item and Qty and no total when nothing is priced", async () => {
     const workbook = await readBack({ ...bill, customerName: null, customerPhone: null, customerGstin: null, notes: null, pricing: null, totalPaise: "0", items: [{ name: "Sample", qty: 1, priceRupees: 0 }] });
     const rows = rowsOf(workbook.getWorksheet("Invoice")!);

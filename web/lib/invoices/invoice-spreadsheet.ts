@@ -8,7 +8,7 @@ import { paiseToRupees, roundToPaise } from "@/lib/money/money";
 import { spreadsheetCellText } from "@/lib/vocabulary/spreadsheet-cells";
 import { wallClockAsUtcDate } from "@/lib/vocabulary/zoned-dates";
 
-import type { InvoiceDoc } from "./invoice-doc";
+import { paymentMethodText, type InvoiceDoc } from "./invoice-doc";
 
 export const SPREADSHEET_TEXTS = {
   creator: "Vantrel",
@@ -96,7 +96,7 @@ export function buildInvoiceWorkbook(invoice: InvoiceDoc): ExcelJS.Workbook {
   sheet.addRow([SPREADSHEET_TEXTS.customer, text(invoice.customerName?.trim() || SPREADSHEET_TEXTS.walkIn)]);
   if (invoice.customerPhone?.trim()) sheet.addRow([SPREADSHEET_TEXTS.phone, text(invoice.customerPhone.trim())]);
   if (invoice.customerGstin?.trim()) sheet.addRow([SPREADSHEET_TEXTS.gstin, text(invoice.customerGstin.trim())]);
-  sheet.addRow([SPREADSHEET_TEXTS.paymentMethod, text(invoice.paymentMethod ?? "")]);
+  sheet.addRow([SPREADSHEET_TEXTS.paymentMethod, text(paymentMethodText(invoice.paymentMethod, invoice.pricing?.splitPayments, true))]);
   if (invoice.notes?.trim()) sheet.addRow([SPREADSHEET_TEXTS.notes, text(invoice.notes.trim())]);
   sheet.addRow([]);
 

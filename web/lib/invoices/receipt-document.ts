@@ -27,7 +27,7 @@ import {
   membershipDiscountLine,
   normalizeInvoiceKind,
 } from "./bill-texts";
-import { irnDisplay, type CashTender, type DocumentKind, type InvoiceDoc } from "./invoice-doc";
+import { irnDisplay, paymentMethodText, type CashTender, type DocumentKind, type InvoiceDoc } from "./invoice-doc";
 import { variantSubtitle } from "./item-texts";
 
 /** The meta row whose value a member's badge replaces in the receipt view. */
@@ -89,8 +89,6 @@ const RECEIPT_TEXTS = {
   named: (label: string, name: string) => `${label} (${name})`,
   points: (points: number) => `${points} pts`,
   percent: (percent: number) => `${percent}%`,
-  splitPart: (method: string, amount: string) => `${method} ${amount}`,
-  splitJoin: " + ",
   contactJoin: " · ",
   memberJoin: " · ",
 } as const;
@@ -189,11 +187,7 @@ function spaced(text: string): string {
 
 /** The payment as the bill records it: split parts, else the method. */
 export function paymentText(invoice: InvoiceDoc, pricing: SalePricing | null): string {
-  const splits = pricing?.splitPayments ?? [];
-  if (splits.length > 0) {
-    return splits.map((split) => RECEIPT_TEXTS.splitPart(spaced(split.method), formatInvoiceMoney(split.amountRupees))).join(RECEIPT_TEXTS.splitJoin);
-  }
-  return spaced(invoice.paymentMethod?.trim() || "CASH");
+  return paymentMethodText(invoice.paymentMethod, pricing?.splitPayments, true);
 }
 
 interface Amounts {

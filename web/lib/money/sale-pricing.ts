@@ -156,6 +156,12 @@ function readSplitPayments(value: unknown): SplitPayment[] | undefined {
   return payments;
 }
 
+/** The parts of a split payment kept in a bill's pricing snapshot (object or JSON text); none when it was not split. */
+export function snapshotSplitPayments(objectOrText: unknown): SplitPayment[] | undefined {
+  const payments = readSplitPayments(parseSnapshotText(objectOrText)?.splitPayments);
+  return payments && payments.length > 0 ? payments : undefined;
+}
+
 function readTerminalPayment(value: unknown): TerminalPayment | undefined {
   if (!isObject(value)) return undefined;
   const payment: TerminalPayment = {};

@@ -206,6 +206,8 @@ export interface SaleListItem {
   createdAt: string;
   salesBoyName: string | null;
   _pendingSync: boolean;
+  /** The parts of a split payment (the method reads "UPI"), so the list can say it was split. */
+  splitPayments?: Array<{ method: "CASH" | "UPI"; amountRupees: number }>;
 }
 
 /**

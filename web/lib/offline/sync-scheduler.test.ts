@@ -31,6 +31,8 @@ interface Harness {
   };
   /** Tells the scheduler what the last request found, as the API client does. */
   answered(reachable: boolean): void;
+  /** When the server last answered a request of the page. */
+  lastAnswerAt: number;
   windowEvents: EventTarget;
   documentEvents: EventTarget;
 }
@@ -52,7 +54,9 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
   };
   const listeners: Array<(reachable: boolean) => void> = [];
   const harness: Harness = {
+    lastAnswerAt: 0,
     answered: (reachable) => {
+      if (reachable) harness.lastAnswerAt = Date.now();
       if (state.reachable === reachable) return;
       state.reachable = reachable;
       for (const listener of listeners) listener(reachable);
@@ -94,6 +98,7 @@ function page(options: { shell: boolean; session?: Map<string, CarriedSyncMemory
     writeMemory: (orgId, changes) =>
       void session.set(orgId, { takenUpAt: 0, lastTickAt: 0, lastPullOnlyAt: 0, ...session.get(orgId), ...changes }),
     serverReachable: () => state.reachable,
+    lastServerAnswerAt: () => harness.lastAnswerAt,
     probeServer: async () => {
       harness.probes.push(Date.now());
       harness.answered(state.serverUp);
@@ -133,6 +138,8 @@ async function afterQuietTimeServerGone() {
   createSyncScheduler(shell.env).schedule(ORG);
   await vi.advanceTimersByTimeAsync(16_000);
   shell.runs.length = 0;
+  // The heartbeats of the first 16 s are not the asking of an absent server.
+  shell.probes.length = 0;
   shell.state.serverUp = false;
   shell.answered(false);
   shell.state.lastRunFailed = true;
@@ -321,10 +328,38 @@ describe("the sync scheduler in the desktop shell", () => {
     expect(shell.state.pending).toBe(0);
     expect(shell.runs.map((run) => run.request)).toEqual([{ force: true }]);
     expect((shell.runs[0]?.at ?? Infinity) - backAt).toBeLessThanOrEqual(2_000);
-    // Once the server answers the asking stops.
+    // Once the server answers, the asking slows to the heartbeat's pace.
     const probesNow = shell.probes.length;
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(shell.probes.length).toBe(probesNow);
+    expect(shell.probes.length - probesNow).toBe(30_000 / SYNC_SCHEDULE.heartbeatEveryMs);
+  });
+
+  it("finds a server gone while the page asks nothing else within the heartbeat, and asks nothing of it while the page is hidden", async () => {
+    const shell = page({ shell: true });
+    createSyncScheduler(shell.env).schedule(ORG);
+    await vi.advanceTimersByTimeAsync(16_000);
+    shell.state.serverUp = false;
+    const goneAt = Date.now();
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.heartbeatEveryMs + SYNC_SCHEDULE.probeEveryMs);
+    expect(shell.state.reachable).toBe(false);
+    expect((shell.probes.find((at) => at > goneAt) ?? Infinity) - goneAt).toBeLessThanOrEqual(SYNC_SCHEDULE.heartbeatEveryMs + SYNC_SCHEDULE.probeEveryMs);
+
+    shell.state.serverUp = true;
+    await vi.advanceTimersByTimeAsync(SYNC_SCHEDULE.probeEveryMs);
+    expect(shell.state.reachable).toBe(true);
+    shell.state.visible = false;
+    const asked = shell.probes.length;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(shell.probes.length).toBe(asked);
+
+    // A page that hears from the server through its own requests asks nothing more.
+    shell.state.visible = true;
+    const quietFrom = shell.probes.length;
+    for (let second = 0; second < 30; second += 1) {
+      shell.answered(true);
+      await vi.advanceTimersByTimeAsync(1_000);
+    }
+    expect(shell.probes.length).toBe(quietFrom);
   });
 
   it("asks a server that does not answer one question at a time", async () => {
@@ -388,6 +423,7 @@ describe("the sync scheduler in the desktop shell", () => {
     await vi.advanceTimersByTimeAsync(16_000);
     shell.state.online = false;
     shell.answered(false);
+    shell.probes.length = 0;
     await vi.advanceTimersByTimeAsync(30_000);
     expect(shell.probes).toEqual([]);
   });

@@ -20,6 +20,10 @@
 // other's) starts a run at once, so a bill made during the outage reaches the
 // server within a couple of seconds of its return, and a failed run's message
 // does not stand without a new try. Failing pushes are not repeated meanwhile.
+// While it answers, the same read goes after a few seconds of a visible page
+// in which nothing else was answered: a page left open asks nothing else for
+// a minute, and the chip must not say "Synced" all that while after the
+// server went away.
 //
 // A run that failed while the server answered (a refused request, an answer
 // it could not read) is tried again at the next minute tick, push and pull
@@ -43,6 +47,8 @@ export const SYNC_SCHEDULE = {
   pullOnlyEveryMs: 480_000,
   /** While the server does not answer, it is tried this long after the last try ended. */
   probeEveryMs: 1_000,
+  /** While it answers, a visible page asks it this often whether it still does. */
+  heartbeatEveryMs: 5_000,
   /** A later page's first tick waits at least this long, so the page shows first. */
   pageSettleMs: 1_000,
 } as const;
@@ -83,8 +89,14 @@ export interface SyncSchedulerEnv {
   writeMemory(orgId: string, changes: Partial<CarriedSyncMemory>): void;
   /** Whether the server answered the last request. */
   serverReachable(): boolean;
-  /** Asks the server something small; the answer (or its absence) reaches `onServerReachableChange`. */
-  probeServer(): Promise<unknown>;
+  /** When the server last answered any request of the page (epoch ms, 0 before any). */
+  lastServerAnswerAt(): number;
+  /**
+   * Asks the server something small; the answer (or its absence) reaches
+   * `onServerReachableChange`. "away" gives up soon, so the next try follows;
+   * "heartbeat" waits longer, so a slow answer is not taken for none.
+   */
+  probeServer(kind: "away" | "heartbeat"): Promise<unknown>;
   /** Calls back whenever the server's reachability changes. */
   onServerReachableChange(callback: (reachable: boolean) => void): void;
   /** The last run ended in an error the frame shows ("Sync failed"). */
@@ -260,17 +272,26 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
 
   // While the server is away it is asked every second, one question at a
   // time: a server that does not answer at all holds the next try back until
-  // this one gives up.
-  function probeWhileAway(): void {
+  // this one gives up. While it answers, a visible page asks every few
+  // seconds, so that its going is seen at once and not at the next poll.
+  function watchServer(): void {
     let probing = false;
+    // Nothing asked yet: a page whose start heard nothing from the server for
+    // a while asks at once, not a whole interval later.
+    let lastAskedAt = 0;
     setInterval(() => {
-      if (probing || env.serverReachable() || !env.browserOnline()) return;
+      if (probing || !env.browserOnline()) return;
+      const away = !env.serverReachable();
+      // A page that heard from the server a moment ago knows it is there.
+      const heardAt = Math.max(lastAskedAt, env.lastServerAnswerAt());
+      if (!away && (!env.documentVisible() || env.now() - heardAt < SYNC_SCHEDULE.heartbeatEveryMs)) return;
       probing = true;
       void env
-        .probeServer()
+        .probeServer(away ? "away" : "heartbeat")
         .catch(() => undefined)
         .finally(() => {
           probing = false;
+          lastAskedAt = env.now();
         });
     }, SYNC_SCHEDULE.probeEveryMs);
   }
@@ -303,7 +324,7 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       if (regained) void tick({ allowSync: true, forcePush: true, regained: true });
     });
     // Without a network there is nothing to try: the "online" event comes first.
-    probeWhileAway();
+    watchServer();
     // The Android app's network and resume events have no counterpart in the
     // desktop shell or a browser.
     if (memory.quietUntil > 0) {

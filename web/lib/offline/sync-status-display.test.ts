@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   bannerForSession,
   deviceCopyNoteView,
+  frameBannerView,
   isCutOffFromServer,
   localDataBannerView,
   offlineReadinessView,
@@ -234,5 +235,38 @@ describe("cut off from the server", () => {
   ])("%o: %s", (status, cutOff) => {
     expect(isCutOffFromServer(status)).toBe(cutOff);
     expect(syncChipView({ ...SETTLED, ...status }).label === "Offline").toBe(cutOff);
+  });
+});
+
+describe("the frame's one strip", () => {
+  const offlineFacts = { connection: "offline", pending: 0, errorCount: 0, deadCount: 0, lastError: null } as const;
+  const cutOffSync = syncBannerView(offlineFacts, false);
+  const deviceCopy = deviceCopyNoteView({ connection: "offline", serverReachable: true, keepsLocalCopy: true, pagePath: "/shop/b/main/invoices/new" });
+  const savedBranch = { text: "Offline — saved branch settings are in use. Bills and stock work on this device; cloud sync when you are back online.", tone: "warning" } as const;
+  const none = { sync: null, deviceCopy: null, savedBranchSettings: null, readiness: null, cloudOnly: null, localData: null };
+
+  it("says everything of an offline cold start on the bill in one strip, the cut-off sentence first and no sentence twice", () => {
+    const view = frameBannerView({ ...none, sync: cutOffSync, deviceCopy, savedBranchSettings: savedBranch });
+    expect(view?.tone).toBe("warning");
+    expect(view?.parts.map((part) => part.text)).toEqual([
+      "No internet — bills, returns and stock still work on this device. 0 change(s) will upload when Wi\u2011Fi returns.",
+      "Saved branch settings are in use.",
+      "Pages show this computer's data; figures from other devices appear once the server answers again.",
+    ]);
+  });
+
+  it.each([
+    ["nothing to say", none, null, []],
+    ["a note alone keeps its own sentence", { ...none, savedBranchSettings: savedBranch }, "warning", [savedBranch.text]],
+    [
+      "the strongest tone wins, every part kept with its link",
+      { ...none, sync: cutOffSync, readiness: offlineReadinessView({ offlinePrepared: false, sessionVerified: true, ticketDaysLeft: null, ticketDays: 90 }), localData: localDataBannerView({ stockConflict: true, localStoreOk: true, localStoreMessage: null }) },
+      "danger",
+      [cutOffSync?.text, "Prepare this PC for offline billing in Settings → Storage.", localDataBannerView({ stockConflict: true, localStoreOk: true, localStoreMessage: null })?.text],
+    ],
+  ] as const)("%s", (_case, facts, tone, texts) => {
+    const view = frameBannerView(facts);
+    expect(view?.tone ?? null).toBe(tone);
+    expect(view?.parts.map((part) => part.text) ?? []).toEqual(texts);
   });
 });

@@ -38,6 +38,10 @@ export const SYNC_DISPLAY_TEXTS = {
   cloudOnlyOffline: "Connect to the internet to view and update shop data on this device.",
   deviceCopyOnly: "Showing this computer's data — the server can't be reached. Figures from other devices appear once it answers again.",
 
+  /** Said after the cut-off sentence, in place of the notes that would each repeat it. */
+  savedBranchSettingsWhileCutOff: "Saved branch settings are in use.",
+  deviceCopyWhileCutOff: "Pages show this computer's data; figures from other devices appear once the server answers again.",
+
   stockConflict:
     "Stock on this PC does not match the cloud (another device changed inventory). Repair the catalog before new stock adjustments sync.",
   localDataUnreadable: "Local shop data could not be read. Repair from cloud before continuing.",
@@ -221,6 +225,48 @@ export function localDataBannerView(facts: LocalDataFacts): BannerView | null {
     return { text: message !== "" ? message : SYNC_DISPLAY_TEXTS.localDataUnreadable, link, tone: "danger" };
   }
   return null;
+}
+
+// ---------------------------------------------------------------------------
+// One strip above the page
+
+/** The frame's banners as one strip: each part keeps its own text, link and action. */
+export interface JoinedBannerView {
+  parts: BannerView[];
+  /** The strongest tone of its parts. */
+  tone: BannerView["tone"];
+}
+
+export interface FrameBannerFacts {
+  sync: BannerView | null;
+  /** The note over a page read from this device's copy (only while cut off). */
+  deviceCopy: BannerView | null;
+  /** The page runs on branch settings saved on this device while cut off (its own full sentence). */
+  savedBranchSettings: BannerView | null;
+  readiness: BannerView | null;
+  cloudOnly: BannerView | null;
+  localData: BannerView | null;
+}
+
+const TONE_WEIGHT: Readonly<Record<BannerView["tone"], number>> = { info: 0, warning: 1, danger: 2 };
+
+/**
+ * Everything the frame has to say above the page, in one strip rather than a
+ * stack that pushes the page down: while cut off from the server the cut-off
+ * sentence leads, and the notes that only follow from it (the device's copy,
+ * the saved branch settings) add a short clause each instead of saying it again.
+ */
+export function frameBannerView(facts: FrameBannerFacts): JoinedBannerView | null {
+  // The sync part is the cut-off sentence whenever either note stands: both show only while cut off.
+  const led = facts.sync !== null;
+  const parts: BannerView[] = [];
+  if (facts.sync) parts.push(facts.sync);
+  if (facts.savedBranchSettings) parts.push(led ? { text: SYNC_DISPLAY_TEXTS.savedBranchSettingsWhileCutOff, tone: "warning" } : facts.savedBranchSettings);
+  if (facts.deviceCopy) parts.push(led ? { text: SYNC_DISPLAY_TEXTS.deviceCopyWhileCutOff, tone: "info" } : facts.deviceCopy);
+  for (const view of [facts.readiness, facts.cloudOnly, facts.localData]) if (view) parts.push(view);
+  if (parts.length === 0) return null;
+  const tone = parts.reduce<BannerView["tone"]>((strongest, part) => (TONE_WEIGHT[part.tone] > TONE_WEIGHT[strongest] ? part.tone : strongest), "info");
+  return { parts, tone };
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,8 @@ describe("summary tiles", () => {
     expect(tiles.map((tile) => tile.id)).toEqual(["sales", "gross-profit", "net-profit", "inventory", "top-customer"]);
     expect(tiles[1]).toMatchObject({ hint: "Expenses ₹20", negative: true });
     expect(tiles[3]).toMatchObject({ value: "3 low stock", hint: "Stock value ₹1,25,000" });
+    // Through the money module's one formatter: never more than two decimals, however the server's number came out.
+    expect(summaryTiles({ ...summary, stockValueRupees: 229423971.5049999 }, true)[3]?.hint).toBe("Stock value ₹22,94,23,971.5");
     expect(tiles[4]).toMatchObject({ value: "Kiran", hint: "₹500 · 4 orders" });
   });
 

@@ -3,7 +3,7 @@
 // section's rules.
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { mayOpenReportsHub } from "@/lib/access/route-guard";
-import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
+import { formatPaise, formatRupees, toPaiseBigInt } from "@/lib/money/money";
 
 import { monthToDateRange } from "./report-dates";
 
@@ -29,7 +29,7 @@ export const REPORTS_TEXTS = {
   average: (amount: string) => ` · avg ${amount}`,
   expenses: (amount: string) => `Expenses ${amount}`,
   lowStock: (count: number) => `${count} low stock`,
-  stockValue: (rupees: string) => `Stock value ₹${rupees}`,
+  stockValue: (amount: string) => `Stock value ${amount}`,
   topCustomerHint: (amount: string, orders: number) => `${amount} · ${orders} orders`,
   moduleOff: "Enable the module in Organization settings.",
   productPerformance: "Product performance",
@@ -179,7 +179,7 @@ export function summaryTiles(summary: ShopDashboardSummary, canViewProfit: boole
     id: "inventory",
     label: REPORTS_TEXTS.inventory,
     value: REPORTS_TEXTS.lowStock(summary.lowStockCount ?? 0),
-    hint: stockValue > 0 ? REPORTS_TEXTS.stockValue(stockValue.toLocaleString("en-IN")) : null,
+    hint: stockValue > 0 ? REPORTS_TEXTS.stockValue(formatRupees(stockValue)) : null,
     negative: false,
   });
   if (toPaiseBigInt(summary.outstandingCreditPaise ?? "0") > 0n) {

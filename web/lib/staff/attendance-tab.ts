@@ -3,6 +3,7 @@
 // /staff/today and /staff/me, and the report's file name. Pure, so the
 // components only wire them to calls.
 import { recordOf } from "@/lib/money/loose-numbers";
+import { formatPaise } from "@/lib/money/money";
 import { isIsoDayText, shiftDayKey } from "@/lib/vocabulary/zoned-dates";
 
 import { formatClockTime } from "./attendance-time";
@@ -184,15 +185,13 @@ export function readDayRows(value: unknown): DayRow[] {
   });
 }
 
-const rupees = new Intl.NumberFormat("en-IN", { maximumFractionDigits: 2 });
-
 /** "<role>[ · In hh:mm][ · Out hh:mm]" and the wage: " · ₹<wage>/day", "/mo" or " · Salary not set". */
 export function dayRowSubtitle(row: DayRow, timeZone?: string): string {
   const parts = [row.staff.roleTitle ?? ""];
   if (row.attendance?.checkInAt) parts.push(`In ${formatClockTime(row.attendance.checkInAt, timeZone)}`);
   if (row.attendance?.checkOutAt) parts.push(`Out ${formatClockTime(row.attendance.checkOutAt, timeZone)}`);
   const wage = row.staff.wagePaise;
-  parts.push(wage === null ? ATTENDANCE_TAB_TEXTS.salaryNotSet : `₹${rupees.format(wage / 100)}${row.staff.wagePeriod === "DAILY" ? "/day" : "/mo"}`);
+  parts.push(wage === null ? ATTENDANCE_TAB_TEXTS.salaryNotSet : `${formatPaise(wage)}${row.staff.wagePeriod === "DAILY" ? "/day" : "/mo"}`);
   return parts.filter((part) => part !== "").join(" · ");
 }
 

@@ -1,7 +1,7 @@
 // The People tab's team list: reading the server's members, the search, the
 // counts line and each row's texts. Amounts arrive in paise.
 import { isStaffRoleKey, PAYMENT_FREQUENCY_LABELS, type CommissionType, type PaymentFrequency, type StaffMember } from "./staff-profile";
-import { formatPaise, paiseToRupees } from "@/lib/money/money";
+import { formatPaise } from "@/lib/money/money";
 import { todayInTimeZone } from "@/lib/vocabulary/zoned-dates";
 
 export const STAFF_TEAM_TEXTS = {
@@ -114,7 +114,7 @@ export function teamCounts(members: readonly StaffMember[]): string {
 }
 
 function rupeesEnIn(paise: number): string {
-  return `₹${paiseToRupees(paise).toLocaleString("en-IN")}`;
+  return formatPaise(paise);
 }
 
 /** The commission badge, or null for a member paid by salary only. */

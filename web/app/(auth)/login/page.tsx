@@ -1,3 +1,4 @@
+import { AppShellSkeleton } from "@/components/ui/app-shell-skeleton";
 import { LOGIN_RESUME_SCRIPT } from "@/lib/session/login-resume";
 
 import { LoginForm } from "./login-form";
@@ -8,6 +9,10 @@ export default function LoginPage() {
       {/* Runs as the page is parsed, before the form below is first painted. */}
       <script dangerouslySetInnerHTML={{ __html: LOGIN_RESUME_SCRIPT }} />
       <LoginForm />
+      {/* The app's loading outline, shown (by the stylesheet) only while a stored session is resumed. */}
+      <div data-session-resume-outline className="fixed inset-0 z-50 bg-white dark:bg-neutral-950">
+        <AppShellSkeleton />
+      </div>
     </>
   );
 }

@@ -193,6 +193,9 @@ export function NumberingTab({ kind, form, setForm, isManager, isBranchHead, ser
 // ---------------------------------------------------------------------------
 // UPI
 
+/** The branch UPI id field's form name, by which Save reads what it holds. */
+const BRANCH_UPI_FIELD = "branchUpiVpa";
+
 export interface UpiTabProps {
   kind: InvoiceKind;
   isManager: boolean;
@@ -220,10 +223,12 @@ export function UpiTab({ kind, isManager, upiQrLabel, branches, reloadBranches, 
       tell(U.qrLabelFailed, false);
     }
   };
-  const saveBranch = async () => {
+  // The id is read from the field as it stands when Save is pressed: keys
+  // typed a moment before may not have reached the state of this render.
+  const saveBranch = async (vpa: string) => {
     if (!editing) return;
     try {
-      await saveBranchUpi(editing.id, editing.vpa);
+      await saveBranchUpi(editing.id, vpa);
       setEditing(null);
       tell(U.branchSaved, true);
       reloadBranches();
@@ -263,15 +268,20 @@ export function UpiTab({ kind, isManager, upiQrLabel, branches, reloadBranches, 
                   {branch.isDefault ? <span className="rounded bg-neutral-100 px-1 text-xs">{U.defaultMark}</span> : null}
                 </div>
                 {editing?.id === branch.id ? (
-                  <div className="flex items-end gap-2">
-                    <TextField label={U.idField} value={editing.vpa} onChange={(vpa) => setEditing({ id: branch.id, vpa })} />
+                  <form
+                    className="flex items-end gap-2"
+                    onSubmit={(event) => {
+                      event.preventDefault();
+                      const typed = new FormData(event.currentTarget).get(BRANCH_UPI_FIELD);
+                      void saveBranch(typeof typed === "string" ? typed : editing.vpa);
+                    }}
+                  >
+                    <TextField label={U.idField} name={BRANCH_UPI_FIELD} value={editing.vpa} onChange={(vpa) => setEditing({ id: branch.id, vpa })} />
                     <Button type="button" variant="outline" onClick={() => setEditing(null)}>
                       {U.cancel}
                     </Button>
-                    <Button type="button" onClick={saveBranch}>
-                      {U.save}
-                    </Button>
-                  </div>
+                    <Button type="submit">{U.save}</Button>
+                  </form>
                 ) : (
                   <div className="flex items-center gap-2 text-sm">
                     <span>{branch.defaultUpiVpa ?? U.notSet}</span>
