@@ -423,13 +423,16 @@ const scenarios = [
   },
   {
     id: "ack-kill-wiped",
-    name: "a program killed at any moment after a bill was acknowledged, its storage then wiped, loses no acknowledged bill",
+    name: "a program killed at any moment after a bill was acknowledged (a large save under way), its storage then wiped, loses no acknowledged bill",
     async run() {
       // Offline: the shell's copy is the only place a bill outlives the wipe.
       await addFault({ method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
       await nudgeSync();
       // Milliseconds between the acknowledgement and the kill (the first: as soon as the test hears it).
-      for (const delayMs of [0, 10, 40, 150]) {
+      for (const [round, delayMs] of [0, 10, 40, 150].entries()) {
+        // A page of a pull just stored: its save to the shell is large and
+        // under way when the bill comes.
+        await probe("pulledCustomers", { orgId: ORG, prefix: `pulled-${round}`, count: 4000 });
         await makeBill();
         if (delayMs > 0) await new Promise((r) => setTimeout(r, delayMs));
         await kill();
@@ -447,14 +450,17 @@ const scenarios = [
   },
   {
     id: "close-wiped",
-    name: "a window closed right after a bill, its storage then wiped, keeps the bill and what was written just before",
+    name: "a window closed right after a bill (a large save under way), its storage then wiped, keeps the bill and what was written after it",
     async run() {
       await addFault({ method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
       await nudgeSync();
-      // A customer added (a write that waits for the store's quiet time), then a bill, then the window closed at once.
+      // A page of a pull just stored (its save large and under way), a bill,
+      // a customer added after it (a write that waits for the store's quiet
+      // time), and the window closed at once, as a user closes it.
+      await probe("pulledCustomers", { orgId: ORG, prefix: "pulled", count: 4000 });
+      const billId = await makeBill();
       const customerId = randomUUID();
       await probe("customer", { orgId: ORG, clientId: customerId, name: "Closing Time Motors", phone: "9876500011" });
-      const billId = await makeBill();
       const closed = shell;
       shell = null;
       await closed.quit();
@@ -462,9 +468,9 @@ const scenarios = [
 
       await start({ wipeWebview: true });
       await pageSettled();
-      assert.ok((await billsInProtectedCopy()).includes(billId), "the bill is in the shell's copy after the window closed");
       const copy = await protectedCopy();
-      assert.ok(copy.kv.customers.some((row) => row.id === customerId), "the customer added before closing is in the shell's copy");
+      assert.ok(copy?.kv.sales.some((row) => row.id === billId), "the bill is in the shell's copy after the window closed");
+      assert.ok(copy.kv.customers.some((row) => row.id === customerId), "the customer added after it is in the shell's copy");
       assert.ok(copy.outbox.some((item) => item.id === customerId), "and so is its way to the server");
       await assertSettled(Date.now(), [billId], "window closed right after a bill, storage wiped");
     },

@@ -8,6 +8,7 @@
 import { getActiveBranchId, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
 import { createOfflineSale, upsertCustomerOffline } from "@/lib/offline/offline-writes";
+import { getLocalDb } from "@/lib/offline/local-db";
 import { registerOfflineSessionHandoffs } from "@/lib/offline/session-handoffs";
 
 export interface ProbeBill {
@@ -48,4 +49,19 @@ async function customer(input: { orgId: string; clientId: string; name: string; 
   return { id: String(record.id) };
 }
 
-(window as unknown as { __shellOfflineProbe: unknown }).__shellOfflineProbe = { bill, customer };
+/**
+ * Stores `count` customers as a page of a pull does (no outbox items): what
+ * the store then saves to the shell is a large change set, under way when a
+ * bill comes right after.
+ */
+async function pulledCustomers(input: { orgId: string; prefix: string; count: number }): Promise<number> {
+  const note = "Regular customer since the shop opened; credit limit agreed with the owner. ".repeat(4);
+  const rows = Array.from({ length: input.count }, (_, index) => {
+    const id = `${input.prefix}-${index + 1}`;
+    return { id, orgId: input.orgId, data: { id, name: `Pulled customer ${index + 1}`, phone: null, notes: note } };
+  });
+  await getLocalDb().putAll("customers", rows);
+  return rows.length;
+}
+
+(window as unknown as { __shellOfflineProbe: unknown }).__shellOfflineProbe = { bill, customer, pulledCustomers };

@@ -97,6 +97,9 @@ let store: IndexedDbShopStore;
 let factory: IDBFactory;
 let adapter: ShellBackedShopStore;
 
+/** How long a test waits for what the store does next (IndexedDB here runs on real time, on a machine that may be loaded). */
+const WAIT_LONG = { timeout: 15_000 };
+
 function useFakeClock(): void {
   // IndexedDB (fake-indexeddb) runs on setImmediate, which stays real.
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
@@ -222,7 +225,7 @@ describe("saving to the shell", () => {
       answered = { inCopy: inCopy(id) };
       return id;
     });
-    await vi.waitFor(() => expect(appendsAsked).toBe(1));
+    await vi.waitFor(() => expect(appendsAsked).toBe(1), WAIT_LONG);
     // Ample time for an answer that does not wait for the shell.
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(answered).toBeNull();
@@ -262,7 +265,7 @@ describe("saving to the shell", () => {
     const save = adapter.flushPendingSaves();
     let saveDone = false;
     void save.then(() => (saveDone = true));
-    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    await vi.waitFor(() => expect(sent).toHaveLength(1), WAIT_LONG);
 
     const bill = adapter.commitWrite(ORG_A, {
       reads: [
@@ -286,7 +289,7 @@ describe("saving to the shell", () => {
       },
     });
     // The bill goes to the shell at once, behind the part already there, not behind the whole save.
-    await vi.waitFor(() => expect(sent).toHaveLength(2));
+    await vi.waitFor(() => expect(sent).toHaveLength(2), WAIT_LONG);
     expect(sent[1]?.kv.sales.map((row) => row.id)).toEqual(["bill-new"]);
     releaseFirstPart();
     expect(await bill).toBe(6);
