@@ -859,7 +859,7 @@ describe("protecting each bill", () => {
     // the quiet time bring the copy up to the store's revision.
     const named = shell
       .callsOf("append_shop_changes")
-      .map((args) => JSON.parse(snapshotTextFromShellAnswer(String(args.dataBase64))) as ShopSnapshot);
+      .map((args) => JSON.parse(snapshotTextFromShellAnswer(String(args.dataBase64)) ?? "{}") as ShopSnapshot);
     const sales = (changes: ShopSnapshot) => changes.kv.sales.map((row) => row.id).sort();
     const saves = named.filter((changes) => changes.revision !== undefined);
     const bills = named.filter((changes) => changes.revision === undefined);
