@@ -25,6 +25,7 @@ import {
   SNAPSHOT_SAVE_DEBOUNCE_MS,
   SNAPSHOT_SAVE_MAX_WAIT_MS,
   ShellBackedShopStore,
+  isBillWrite,
 } from "./local-db-shell";
 import { emptySnapshotKv, parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
 import { LOCAL_DB_ERROR_EVENT, getLocalDbStatus } from "./local-db-status";
@@ -301,6 +302,15 @@ describe("saving to the shell", () => {
     expect(sent.length).toBeGreaterThan(3);
     expect(copyAfter.slice(1)).toEqual(copyAfter.slice(1).map(() => ({ billSeq: 6, quantity: 9 })));
     expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(2101);
+  });
+
+  it.each([
+    { write: "a bill with its outbox item", writes: ["sales", "customers", "inventory", "outbox", "meta"], waits: true },
+    { write: "a return with its outbox item", writes: ["returns", "inventory", "outbox"], waits: true },
+    { write: "a stock count", writes: ["inventory", "outbox"], waits: false },
+    { write: "the server's number on a pushed bill", writes: ["sales"], waits: false },
+  ] as const)("waits for the shell's copy before answering $write: $waits", ({ writes, waits }) => {
+    expect(isBillWrite(writes)).toBe(waits);
   });
 
   it("keeps the quiet time for local writes that are not bills", async () => {
