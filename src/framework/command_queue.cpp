@@ -26,6 +26,11 @@ void CommandQueue::drain() {
   idle_.wait(lock, [this] { return jobs_.empty() && !running_job_; });
 }
 
+bool CommandQueue::drain_until(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_until(lock, deadline, [this] { return jobs_.empty() && !running_job_; });
+}
+
 void CommandQueue::work() {
   for (;;) {
     std::function<void()> job;
@@ -130,10 +135,12 @@ void CommandLanes::drain() {
   short_.drain();
 }
 
-void CommandLanes::drain_for_exit() {
-  storage_.drain();
-  tokens_.drain();
-  short_.drain();
+bool CommandLanes::drain_for_exit(std::chrono::steady_clock::time_point deadline) {
+  // Storage first: it is what a closing window must not cut off.
+  const bool storage = storage_.drain_until(deadline);
+  const bool tokens = tokens_.drain_until(deadline);
+  const bool quick = short_.drain_until(deadline);
+  return storage && tokens && quick;
 }
 
 }  // namespace vantrel::framework

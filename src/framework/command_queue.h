@@ -4,6 +4,7 @@
 // holds up a save or another printer.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -27,6 +28,8 @@ class CommandQueue {
   void post(std::function<void()> job);
   // Blocks until every job posted before this call has run.
   void drain();
+  // The same, giving up at `deadline`; answers whether the queue ran dry.
+  bool drain_until(std::chrono::steady_clock::time_point deadline);
 
  private:
   void work();
@@ -97,10 +100,13 @@ class CommandLanes {
   // Blocks until every job posted before this call has run.
   void drain();
   // What must finish before the program ends: the storage, token and short
-  // commands posted before this call (a save in flight reaches the disk).
+  // commands posted before this call (a bill's change set in flight reaches
+  // the disk), waited for until `deadline` at most: a command that hangs
+  // must not keep the program alive, and every storage command leaves the
+  // disk whole if the program ends under it. Answers whether they all ran.
   // Print jobs are not waited for: a printer or scheduler that stalls would
   // hold the program open long after its window closed.
-  void drain_for_exit();
+  bool drain_for_exit(std::chrono::steady_clock::time_point deadline);
 
  private:
   CommandQueue short_;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,27 @@ namespace {
 // heavy load it may take longer, and a hung one must not keep the program.
 constexpr gint64 kPageProcessEndWaitUs = 3'000'000;
 constexpr gulong kPageProcessEndPollUs = 10'000;
+
+// Closing the window asks the page to finish what it still has on its way to
+// the shell (a bill on its way to the protected copy, writes waiting for
+// their quiet time): milliseconds as a rule, the time a large save's part
+// takes at worst. A page that does not answer is not waited for longer.
+constexpr guint kCloseSettleWaitMs = 4000;
+
+// How long the end of the program waits for the storage, token and short
+// commands it has taken (see CommandLanes::drain_for_exit).
+constexpr std::chrono::milliseconds kExitCommandsWait{5000};
+
+// What the window runs in the page before it closes (the body of an async
+// function): the page API's own wait for the work the page registered.
+std::string settle_before_close_body() {
+  return std::string("const bridge = window[\"") + build::kBridgeInternalsGlobal +
+         "\"];\n"
+         "if (bridge && typeof bridge.settleBeforeClose === \"function\") {\n"
+         "  await bridge.settleBeforeClose();\n"
+         "}\n"
+         "return null;";
+}
 
 // The share of the disk the pages' storage (the device store) may take: with
 // it WebKit sets each origin's quota from the disk's size instead of 1 GiB.
@@ -247,19 +269,9 @@ class GtkApp final : public App, public AppControl, public MainWindow {
       }
       g_usleep(kPageProcessEndPollUs);
     }
-    // Window "main" is gone and with it the program. A save in flight still
-    // reaches the disk; a command may be waiting for the UI thread
-    // (run_on_ui) meanwhile, so the main context is served until the lanes
-    // that must finish have run dry. Print jobs are left: nothing waits for
-    // their answer, and a stalled printer must not keep the program alive.
-    std::atomic<bool> drained = false;
-    std::thread waiter([&] {
-      lanes_.drain_for_exit();
-      drained = true;
-      g_main_context_wakeup(nullptr);
-    });
-    while (!drained) g_main_context_iteration(nullptr, TRUE);
-    waiter.join();
+    // Window "main" is gone and with it the program. A change set in flight
+    // still reaches the disk (for a few seconds at most).
+    finish_commands();
     std::fflush(nullptr);
     // Without the destructors of objects that print workers may still use.
     std::_Exit(0);
@@ -267,13 +279,15 @@ class GtkApp final : public App, public AppControl, public MainWindow {
 
   // AppControl
   void exit(int code) override {
-    post_to_ui([code] {
+    post_to_ui([this, code] {
+      finish_commands();
       std::fflush(nullptr);
       std::_Exit(code);
     });
   }
   void restart() override {
-    post_to_ui([program = program_path_] {
+    post_to_ui([this, program = program_path_] {
+      finish_commands();
       std::vector<std::string> args = own_command_line();
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
@@ -349,6 +363,28 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   }
 
  private:
+  // Serves the UI thread until the commands the program has taken and must
+  // finish have run (a command may be waiting for the UI thread meanwhile),
+  // or until kExitCommandsWait has passed. Print jobs are left: nothing waits
+  // for their answer, and a stalled printer must not keep the program alive.
+  void finish_commands() {
+    std::atomic<bool> drained = false;
+    std::thread waiter([&] {
+      lanes_.drain_for_exit(std::chrono::steady_clock::now() + kExitCommandsWait);
+      drained = true;
+      g_main_context_wakeup(nullptr);
+    });
+    while (!drained) g_main_context_iteration(nullptr, TRUE);
+    waiter.join();
+  }
+
+  // Closing the window ends the program. The window goes from the screen at
+  // once; the page, asked first, finishes what it still has on its way to the
+  // shell, and the window is destroyed once it has (or after
+  // kCloseSettleWaitMs).
+  void close_when_settled();
+  void finish_close();
+
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
@@ -370,6 +406,8 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   std::string program_path_;
   CallRouter router_;
   MessageLimit message_limit_;
+  bool closing_ = false;              // UI thread only
+  guint close_timer_ = 0;             // UI thread only
   GtkWidget* window_ = nullptr;       // owned by GTK as a toplevel
   WebKitWebView* webview_ = nullptr;  // owned by window_
   std::string committed_url_;         // UI thread only
@@ -379,6 +417,44 @@ class GtkApp final : public App, public AppControl, public MainWindow {
   // Last member: its workers must stop before anything they use is destroyed.
   CommandLanes lanes_;
 };
+
+void GtkApp::close_when_settled() {
+  if (window_ == nullptr || webview_ == nullptr || closing_) return;
+  closing_ = true;
+  // Hidden, the page also sends at once what waits for its quiet time.
+  gtk_widget_hide(window_);
+  close_timer_ = g_timeout_add(
+      kCloseSettleWaitMs,
+      [](gpointer self) -> gboolean {
+        auto* app = static_cast<GtkApp*>(self);
+        app->close_timer_ = 0;
+        app->finish_close();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  const std::string body = settle_before_close_body();
+  webkit_web_view_call_async_javascript_function(
+      webview_, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer self) {
+        // A page without the page API (another site), a page that failed or
+        // one gone meanwhile has nothing more to finish.
+        GError* failure = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &failure);
+        if (value != nullptr) g_object_unref(value);
+        if (failure != nullptr) g_error_free(failure);
+        static_cast<GtkApp*>(self)->finish_close();
+      },
+      this);
+}
+
+void GtkApp::finish_close() {
+  if (close_timer_ != 0) {
+    g_source_remove(close_timer_);
+    close_timer_ = 0;
+  }
+  if (window_ != nullptr) gtk_widget_destroy(window_);
+}
 
 void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
   static_cast<GtkApp*>(self)->serve(request);
@@ -774,8 +850,7 @@ Status GtkApp::create_window() {
   // The page (window.close) or an automation session asks to close: the
   // window goes, and with it the program.
   g_signal_connect(webview_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
-                     auto* app = static_cast<GtkApp*>(self);
-                     if (app->window_ != nullptr) gtk_widget_destroy(app->window_);
+                     static_cast<GtkApp*>(self)->close_when_settled();
                    }),
                    this);
   answer_page_print_calls(webview_);
@@ -795,6 +870,13 @@ Status GtkApp::create_window() {
   hints.min_height = settings->min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
+  // The user closes the window: the same, once the page has settled.
+  g_signal_connect(window_, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<GtkApp*>(self)->close_when_settled();
+                     return TRUE;
+                   }),
+                   this);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* app = static_cast<GtkApp*>(self);
                      app->webview_ = nullptr;

@@ -1,9 +1,10 @@
 // Bills survive a killed program. The real program against the stub server is
 // killed (SIGKILL to its whole process group: the driver, the program and
-// WebKit's helpers) while a bill is being written, while a push is in flight,
-// and after the server recorded a push whose answer had not arrived; it is
-// started again with the webview's storage kept or wiped (then only the
-// shell's protected copy is left). Each time, within 60 s of the restart:
+// WebKit's helpers) while a bill is being written, at moments right after a
+// bill was acknowledged, while a push is in flight, and after the server
+// recorded a push whose answer had not arrived; or its window is closed right
+// after a bill. It is started again with the webview's storage kept or wiped
+// (then only the shell's protected copy is left). Each time, within 60 s of the restart:
 // every bill acknowledged to the cashier is on the server exactly once, no
 // bill on the device is left pending (every one had its outbox item), local
 // bill numbers are replaced by the server's, and the device shows the
@@ -204,12 +205,33 @@ const READ_DEVICE = `${BY_ORG}
     };
   });`;
 
-/** The bills in the shell's protected copy, read through its load command from the page. */
-async function billsInProtectedCopy() {
+/** The shell's protected copy, read through its load command from the page (null when it holds none). */
+async function protectedCopy() {
   const answer = await shell.invoke("load_shop_db", { orgId: ORG });
-  if (typeof answer.value !== "string") return [];
+  if (typeof answer.value !== "string") return null;
   const text = answer.value.trim().startsWith("{") ? answer.value : Buffer.from(answer.value, "base64").toString("utf8");
-  return JSON.parse(text).kv.sales.map((row) => row.id);
+  return JSON.parse(text);
+}
+
+/** The bills in the shell's protected copy. */
+async function billsInProtectedCopy() {
+  return ((await protectedCopy())?.kv.sales ?? []).map((row) => row.id);
+}
+
+/** A restarted program's page, once it has settled on a signed-in page of the program (no page change for a while). */
+async function pageSettled() {
+  await shell.waitForUrl(signedInPage, 30000);
+  let last = null;
+  let sameSince = Date.now();
+  await poll("the page to settle", async () => {
+    const now = await shell.run("return document.readyState === 'complete' && !!window.__VANTREL__ ? location.href : null;");
+    if (now === null || now !== last) {
+      last = now;
+      sameSince = Date.now();
+      return "changing";
+    }
+    return Date.now() - sameSince >= 1500 ? true : "not long enough";
+  }, 30000);
 }
 
 async function deviceState() {
@@ -397,6 +419,61 @@ const scenarios = [
       const survivors = mustSurvive(killedAt, { wiped: true });
       assert.ok(survivors.length >= acknowledged.size - 6, "most of the last run's bills are older than the save bound");
       await assertSettled(startedAt, survivors, "kill during a bill, server out of reach, storage wiped");
+    },
+  },
+  {
+    id: "ack-kill-wiped",
+    name: "a program killed at any moment after a bill was acknowledged (a large save under way), its storage then wiped, loses no acknowledged bill",
+    async run() {
+      // Offline: the shell's copy is the only place a bill outlives the wipe.
+      await addFault({ method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
+      await nudgeSync();
+      // Milliseconds between the acknowledgement and the kill (the first: as soon as the test hears it).
+      for (const [round, delayMs] of [0, 10, 40, 150].entries()) {
+        // A page of a pull just stored: its save to the shell is large and
+        // under way when the bill comes.
+        await probe("pulledCustomers", { orgId: ORG, prefix: `pulled-${round}`, count: 4000 });
+        await makeBill();
+        if (delayMs > 0) await new Promise((r) => setTimeout(r, delayMs));
+        await kill();
+        await start({ wipeWebview: true });
+        await pageSettled();
+        const inCopy = await billsInProtectedCopy();
+        const lost = [...acknowledged.keys()].filter((id) => !inCopy.includes(id));
+        assert.deepEqual(lost, [], `acknowledged bills missing from the shell's copy after a kill ${delayMs} ms after the last`);
+      }
+      const numbers = [...acknowledged.values()].map((bill) => bill.billNumber);
+      assert.equal(new Set(numbers).size, numbers.length, `no bill number given twice: ${numbers}`);
+      await clearFaults();
+      await assertSettled(Date.now(), [...acknowledged.keys()], "killed right after acknowledgements, storage wiped");
+    },
+  },
+  {
+    id: "close-wiped",
+    name: "a window closed right after a bill (a save under way), its storage then wiped, keeps the bill and what was written after it",
+    async run() {
+      await addFault({ method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
+      await nudgeSync();
+      // A page of a pull just stored (its save large and under way), a bill,
+      // a customer added after it (a write that waits for the store's quiet
+      // time), and the window closed at once, as a user closes it.
+      // (A page of a size the close's wait takes in its stride on a loaded machine.)
+      await probe("pulledCustomers", { orgId: ORG, prefix: "pulled", count: 500 });
+      const billId = await makeBill();
+      const customerId = randomUUID();
+      await probe("customer", { orgId: ORG, clientId: customerId, name: "Closing Time Motors", phone: "9876500011" });
+      const closed = shell;
+      shell = null;
+      await closed.quit();
+      await clearFaults();
+
+      await start({ wipeWebview: true });
+      await pageSettled();
+      const copy = await protectedCopy();
+      assert.ok(copy?.kv.sales.some((row) => row.id === billId), "the bill is in the shell's copy after the window closed");
+      assert.ok(copy.kv.customers.some((row) => row.id === customerId), "the customer added after it is in the shell's copy");
+      assert.ok(copy.outbox.some((item) => item.id === customerId), "and so is its way to the server");
+      await assertSettled(Date.now(), [billId], "window closed right after a bill, storage wiped");
     },
   },
 ];

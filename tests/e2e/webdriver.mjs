@@ -242,21 +242,37 @@ export class ShellSession {
 
   /**
    * Quits as a user does, by closing the window, and waits for the program
-   * and WebKit's helpers to end on their own (`close` ends the whole group
-   * at once); then ends the session.
+   * and WebKit's helpers to end on their own; then ends the session.
    */
   async quit() {
-    // WebDriver's "close window": the shell's window goes and the program with it.
-    this.request("DELETE", `/session/${this.id}/window`, undefined, 5000).catch(() => undefined);
-    const until = Date.now() + 15000;
-    while (this.programProcesses().length > 0) {
-      assert.ok(Date.now() < until, "the program did not end after its window closed");
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    assert.ok(await this.closeWindow(15000), "the program did not end after its window closed");
     await this.close();
   }
 
+  /**
+   * Closes the window as a user does (WebDriver's "close window": the
+   * shell's window goes and the program with it) and waits up to `timeoutMs`
+   * for the program to end on its own; answers whether it did. The program
+   * waits a moment for the page's writes on their way to its storage before
+   * it ends.
+   */
+  async closeWindow(timeoutMs) {
+    this.request("DELETE", `/session/${this.id}/window`, undefined, 5000).catch(() => undefined);
+    const until = Date.now() + timeoutMs;
+    while (this.programProcesses().length > 0) {
+      if (Date.now() >= until) return false;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return true;
+  }
+
+  /**
+   * Ends the program and the session: the window closed as a user closes it
+   * first (a program started again then finds what its page had written),
+   * then whatever is left of the group at once.
+   */
   async close() {
+    if (this.id && this.programProcesses().length > 0) await this.closeWindow(15000);
     try {
       if (this.id) await this.request("DELETE", `/session/${this.id}`, undefined, 5000);
     } catch {

@@ -213,6 +213,33 @@ TEST(CommandLanes, TheTokensAnswerWhileTheShopCopyIsBusy) {
   EXPECT_LT(loaded->order, orgs->order);
 }
 
+TEST(CommandLanes, TheProgramEndWaitsForStorageCommandsForABoundedTime) {
+  CommandLanes lanes;
+  const Lane storage{Lane::Kind::kStorage, {}};
+  // A bill's change set on its way to the disk when the window closes: the
+  // end of the program waits for it.
+  std::atomic<bool> appended{false};
+  lanes.post(storage, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    appended = true;
+  });
+  EXPECT_TRUE(lanes.drain_for_exit(Clock::now() + std::chrono::seconds(30)));
+  EXPECT_TRUE(appended);
+
+  // A command that hangs does not keep the program alive past the deadline.
+  std::promise<void> release;
+  std::atomic<bool> finished{false};
+  lanes.post(storage, [released = release.get_future().share(), &finished] {
+    released.wait();
+    finished = true;
+  });
+  EXPECT_FALSE(lanes.drain_for_exit(Clock::now() + std::chrono::milliseconds(100)));
+  EXPECT_FALSE(finished);
+  release.set_value();
+  EXPECT_TRUE(lanes.drain_for_exit(Clock::now() + std::chrono::seconds(30)));
+  EXPECT_TRUE(finished);
+}
+
 TEST(CommandLanes, EachKeyInOrderKeysSideBySide) {
   KeyedQueues queues(2);
   std::mutex mutex;

@@ -7,7 +7,8 @@
 // bill made at the counter.
 import { getActiveBranchId, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
-import { createOfflineSale } from "@/lib/offline/offline-writes";
+import { createOfflineSale, upsertCustomerOffline } from "@/lib/offline/offline-writes";
+import { getLocalDb } from "@/lib/offline/local-db";
 import { registerOfflineSessionHandoffs } from "@/lib/offline/session-handoffs";
 
 export interface ProbeBill {
@@ -18,7 +19,7 @@ export interface ProbeBill {
   qty: number;
 }
 
-/** Makes one bill; answers its id and local number once the write is stored. */
+/** Makes one bill; answers its id and local number once it is saved (the cashier is told so then). */
 async function bill(input: ProbeBill): Promise<{ id: string; billNumber: string }> {
   registerOfflineSessionHandoffs({
     activeOrganization: () => ({ id: input.orgId, name: null, timeZone: null }),
@@ -37,4 +38,30 @@ async function bill(input: ProbeBill): Promise<{ id: string; billNumber: string 
   return { id: sale.id, billNumber: sale.billNumber };
 }
 
-(window as unknown as { __shellOfflineProbe: unknown }).__shellOfflineProbe = { bill };
+/** Adds a customer (a write that waits for the store's quiet time before it goes to the shell); answers its id. */
+async function customer(input: { orgId: string; clientId: string; name: string; phone: string }): Promise<{ id: string }> {
+  registerOfflineSessionHandoffs({
+    activeOrganization: () => ({ id: input.orgId, name: null, timeZone: null }),
+    isOrganizationOfSignedInUser: (orgId) => orgId === input.orgId,
+  });
+  setActiveOrganizationId(input.orgId);
+  const record = await upsertCustomerOffline(input.orgId, { clientId: input.clientId, name: input.name, phone: input.phone });
+  return { id: String(record.id) };
+}
+
+/**
+ * Stores `count` customers as a page of a pull does (no outbox items): what
+ * the store then saves to the shell is a large change set, under way when a
+ * bill comes right after.
+ */
+async function pulledCustomers(input: { orgId: string; prefix: string; count: number }): Promise<number> {
+  const note = "Regular customer since the shop opened; credit limit agreed with the owner. ".repeat(4);
+  const rows = Array.from({ length: input.count }, (_, index) => {
+    const id = `${input.prefix}-${index + 1}`;
+    return { id, orgId: input.orgId, data: { id, name: `Pulled customer ${index + 1}`, phone: null, notes: note } };
+  });
+  await getLocalDb().putAll("customers", rows);
+  return rows.length;
+}
+
+(window as unknown as { __shellOfflineProbe: unknown }).__shellOfflineProbe = { bill, customer, pulledCustomers };

@@ -109,6 +109,23 @@
   }
   var currentLabel = "main";
 
+  // Work the page asks the shell to let finish before the window closes
+  // (what it still has on its way to the shell): the shell awaits
+  // settleBeforeClose, for a bounded time, before it closes the window.
+  var closeTasks = [];
+  function onBeforeClose(task) {
+    var entry = { task: task };
+    closeTasks.push(entry);
+    return function () {
+      closeTasks = closeTasks.filter(function (other) { return other !== entry; });
+    };
+  }
+  function settleBeforeClose() {
+    return Promise.allSettled(closeTasks.map(function (entry) {
+      return new Promise(function (resolve) { resolve(entry.task()); });
+    })).then(function () { return null; });
+  }
+
   var api = {
     core: { invoke: invoke, transformCallback: transformCallback },
     app: {
@@ -161,6 +178,8 @@
     transformCallback: transformCallback,
     runCallback: runCallback,
     unregisterCallback: unregisterCallback,
+    onBeforeClose: onBeforeClose,
+    settleBeforeClose: settleBeforeClose,
     metadata: { currentWindow: { label: currentLabel }, currentWebview: { label: currentLabel } }
   };
   Object.defineProperty(window, "@BRIDGE_INTERNALS@", { value: internals, configurable: false, writable: false });

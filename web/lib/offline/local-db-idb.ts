@@ -68,6 +68,7 @@ import {
   listNotKnown,
   listWrite,
   readListedChanges,
+  readRecordChanges,
   type ChangedRecord,
   type ShopChanges,
 } from "./local-db-shell-changes";
@@ -1709,6 +1710,21 @@ export class IndexedDbShopStore implements ShopLocalDb {
     // Not known what the shell lacks: the whole organisation, once.
     const whole = await this.exportShopSnapshot(orgId);
     return { changes: isEmptySnapshot(whole) ? null : whole, revision: whole.revision ?? 0, whole: true };
+  }
+
+  /**
+   * The named records as a change set of their own (see `readRecordChanges`),
+   * with the write revision they were read at and those the store lacks, read
+   * in one transaction.
+   */
+  async exportRecords(
+    orgId: string,
+    records: ReadonlyArray<{ store: LocalStoreName; id: string }>,
+  ): Promise<{ changes: ShopSnapshot; revision: number; missing: Array<{ store: string; id: string }> }> {
+    return this.read(["meta", "outbox", ...SNAPSHOT_STORES], async (tx) => {
+      const [clock, read] = await Promise.all([this.readWriteClock(tx, orgId), readRecordChanges(tx, orgId, records)]);
+      return { ...read, revision: clock.revision };
+    });
   }
 
   /** The shell answered that it holds no copy of the organisation. */

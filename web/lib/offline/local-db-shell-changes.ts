@@ -222,6 +222,51 @@ export async function listWrite(
   }
 }
 
+/** The records read for a change set; `gone` are those named that the store does not hold. */
+interface RecordsRead {
+  meta: ShopMeta | null;
+  outbox: OutboxItem[];
+  kv: Record<SnapshotStoreName, LocalRow[]>;
+  gone: Array<{ store: "meta" | "outbox" | SnapshotStoreName; id: string }>;
+}
+
+/**
+ * Reads the named records in the transaction (which must cover meta, outbox
+ * and the snapshot stores), each once however often it is named. Only the
+ * organisation's meta row, outbox items and rows of the snapshot stores are
+ * read: nothing else goes to the shell.
+ */
+async function readRecords(
+  tx: IDBTransaction,
+  orgId: string,
+  records: Iterable<{ store: string; id: string }>,
+): Promise<RecordsRead> {
+  const snapshotStores = new Set<string>(SNAPSHOT_STORES);
+  const read: RecordsRead = { meta: null, outbox: [], kv: emptySnapshotKv(), gone: [] };
+  const reads: Promise<void>[] = [];
+  const seen = new Set<string>();
+  for (const { store, id } of records) {
+    const key = `${store}\u0000${id}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    let take: (row: unknown) => void;
+    if (store === "meta") {
+      if (id !== orgId) continue;
+      take = (row) => (read.meta = row as ShopMeta);
+    } else if (store === "outbox") take = (row) => read.outbox.push(row as OutboxItem);
+    else if (snapshotStores.has(store)) take = (row) => read.kv[store as SnapshotStoreName].push(plainRow(row));
+    else continue;
+    reads.push(
+      result(tx.objectStore(store).get(id)).then((row: unknown) => {
+        if (row !== undefined) take(row);
+        else read.gone.push({ store: store as RecordsRead["gone"][number]["store"], id });
+      }),
+    );
+  }
+  await Promise.all(reads);
+  return read;
+}
+
 /**
  * The records on the list as a change set at `revision`, read in the
  * transaction (which must cover meta, outbox and the snapshot stores); null
@@ -236,40 +281,17 @@ export async function readListedChanges(
   const head = await readHead(tx, orgId);
   if (head === null || !head.complete) return null;
   const listed = await readList(tx.objectStore("meta"), orgId, order);
-  const snapshotStores = new Set<string>(SNAPSHOT_STORES);
-  const kv = emptySnapshotKv();
-  const outbox: OutboxItem[] = [];
-  let meta: ShopMeta | null = null;
-  const removed: Partial<Record<SnapshotStoreName, string[]>> = {};
-  const reads: Promise<void>[] = [];
   // A record on the list twice (in a group and on its own, or in two groups) is read once.
-  const seen = new Set<string>();
-  const readInto = (store: string, id: string) => {
-    const key = `${store}\u0000${id}`;
-    if (seen.has(key)) return;
-    seen.add(key);
-    let take: (row: unknown) => void;
-    let gone: (() => void) | null = null;
-    if (store === "meta") take = (row) => (meta = row as ShopMeta);
-    else if (store === "outbox") take = (row) => outbox.push(row as OutboxItem);
-    else if (snapshotStores.has(store)) {
-      take = (row) => kv[store as SnapshotStoreName].push(plainRow(row));
-      // A listed record the store no longer holds was deleted: the copy drops it.
-      gone = () => {
-        (removed[store as SnapshotStoreName] ??= []).push(id);
-      };
-    } else return;
-    const read = result(tx.objectStore(store).get(id)).then((row: unknown) => {
-      if (row !== undefined) take(row);
-      else gone?.();
-    });
-    reads.push(read);
-  };
+  const named: Array<{ store: string; id: string }> = [];
   for (const row of listed) {
-    if (isGroupRow(row)) for (const id of row.ids) readInto(row.id[3], id);
-    else readInto(row.id[2], row.id[3]);
+    if (isGroupRow(row)) for (const id of row.ids) named.push({ store: row.id[3], id });
+    else named.push({ store: row.id[2], id: row.id[3] });
   }
-  await Promise.all(reads);
+  const { meta, outbox, kv, gone } = await readRecords(tx, orgId, named);
+  // A listed record the store no longer holds was deleted: the copy drops it.
+  const snapshotStores = new Set<string>(SNAPSHOT_STORES);
+  const removed: Partial<Record<SnapshotStoreName, string[]>> = {};
+  for (const { store, id } of gone) if (snapshotStores.has(store)) (removed[store as SnapshotStoreName] ??= []).push(id);
   return {
     version: SHOP_SNAPSHOT_VERSION,
     orgId,
@@ -280,6 +302,26 @@ export async function readListedChanges(
     outbox,
     kv,
     ...(Object.keys(removed).length > 0 ? { removed } : {}),
+  };
+}
+
+/**
+ * Named records as a change set of their own (a bill's, sent ahead of the
+ * list), read in the transaction, with those the store does not hold. It
+ * names no revision: the copy does not hold every write up to the store's
+ * clock by taking it, since writes before it may still be on the list. And it
+ * removes nothing: a record missing here (a store emptied under the page) is
+ * no reason to drop the copy's.
+ */
+export async function readRecordChanges(
+  tx: IDBTransaction,
+  orgId: string,
+  records: Iterable<{ store: string; id: string }>,
+): Promise<{ changes: ShopSnapshot; missing: Array<{ store: string; id: string }> }> {
+  const { meta, outbox, kv, gone } = await readRecords(tx, orgId, records);
+  return {
+    changes: { version: SHOP_SNAPSHOT_VERSION, orgId, exportedAt: new Date().toISOString(), meta, outbox, kv },
+    missing: gone,
   };
 }
 

@@ -25,6 +25,7 @@ import {
   SNAPSHOT_SAVE_DEBOUNCE_MS,
   SNAPSHOT_SAVE_MAX_WAIT_MS,
   ShellBackedShopStore,
+  isBillWrite,
 } from "./local-db-shell";
 import { emptySnapshotKv, parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "./local-db-snapshot";
 import { LOCAL_DB_ERROR_EVENT, getLocalDbStatus } from "./local-db-status";
@@ -96,6 +97,9 @@ let shell: FakeShell;
 let store: IndexedDbShopStore;
 let factory: IDBFactory;
 let adapter: ShellBackedShopStore;
+
+/** How long a test waits for what the store does next (IndexedDB here runs on real time, on a machine that may be loaded). */
+const WAIT_LONG = { timeout: 15_000 };
 
 function useFakeClock(): void {
   // IndexedDB (fake-indexeddb) runs on setImmediate, which stays real.
@@ -204,46 +208,109 @@ describe("saving to the shell", () => {
     for (const [id, at] of written) if (at < lastSave) expect(inCopy.has(id), id).toBe(true);
   });
 
-  it("saves a bill at once, with one save running and at most one waiting while bills keep coming", async () => {
-    const gates: Array<() => void> = [];
-    const sent: string[] = [];
-    let running = 0;
-    let mostAtOnce = 0;
+  it("answers a bill only once the shell's copy holds it, and saves the rest of the writes after the quiet time", async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let appendsAsked = 0;
     vi.mocked(shellInvoke).mockImplementation((async (command: string, args?: Record<string, unknown>) => {
-      if (command !== "append_shop_changes") return shell.handle(command, args);
-      running += 1;
-      mostAtOnce = Math.max(mostAtOnce, running);
-      sent.push(String(args?.dataBase64));
-      await new Promise<void>((resolve) => gates.push(resolve));
-      running -= 1;
+      if (command === "append_shop_changes") {
+        appendsAsked += 1;
+        await held;
+      }
       return shell.handle(command, args);
     }) as typeof shellInvoke);
-    const bill = (id: string) => adapter.commitWrite(ORG_A, billPlan(id, ["sales", "outbox"]));
-    const billsIn = (save: number) =>
-      parseShopSnapshot(snapshotTextFromShellAnswer(sent[save] ?? ""))
-        ?.kv.sales.map((row) => row.id)
-        .sort();
+    const inCopy = (id: string) => shell.snapshotOf(ORG_A)?.kv.sales.some((row) => row.id === id) ?? false;
+    let answered: { inCopy: boolean } | null = null;
 
-    const started = Date.now();
-    await bill("bill-1");
-    await vi.waitFor(() => expect(gates).toHaveLength(1));
-    // Far sooner than the quiet time after a write.
-    expect(Date.now() - started).toBeLessThan(SNAPSHOT_SAVE_DEBOUNCE_MS / 2);
-    for (const id of ["bill-2", "bill-3", "bill-4"]) await bill(id);
+    const bill = adapter.commitWrite(ORG_A, billPlan("bill-1", ["sales", "outbox"])).then((id) => {
+      answered = { inCopy: inCopy(id) };
+      return id;
+    });
+    await vi.waitFor(() => expect(appendsAsked).toBe(1), WAIT_LONG);
+    // Ample time for an answer that does not wait for the shell.
     await new Promise((resolve) => setTimeout(resolve, 50));
-    expect(gates).toHaveLength(1);
+    expect(answered).toBeNull();
 
-    gates[0]();
-    await vi.waitFor(() => expect(gates).toHaveLength(2));
-    // Each save sends only what the copy lacks: the bills written meanwhile.
-    expect(billsIn(0)).toEqual(["bill-1"]);
-    expect(billsIn(1)).toEqual(["bill-2", "bill-3", "bill-4"]);
-    gates[1]();
-    await adapter.whenSavesSettled();
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    expect(gates).toHaveLength(2);
-    expect(mostAtOnce).toBe(1);
-    expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(4);
+    release();
+    expect(await bill).toBe("bill-1");
+    expect(answered).toEqual({ inCopy: true });
+  });
+
+  it("sends a bill ahead of a large save under way, whose later parts take none of the bill's records back", async () => {
+    // The shell takes one command at a time, in arrival order; the save's first part is held there.
+    let lane: Promise<unknown> = Promise.resolve();
+    let releaseFirstPart!: () => void;
+    const firstPartHeld = new Promise<void>((resolve) => (releaseFirstPart = resolve));
+    const sent: Array<ShopSnapshot | null> = [];
+    // The copy's bill counter and stock after each change set laid over it.
+    const copyAfter: Array<{ billSeq: number | undefined; quantity: unknown }> = [];
+    vi.mocked(shellInvoke).mockImplementation(((command: string, args?: Record<string, unknown>) => {
+      if (command !== "append_shop_changes") return shell.handle(command, args);
+      const first = sent.length === 0;
+      sent.push(parseShopSnapshot(snapshotTextFromShellAnswer(String(args?.dataBase64))));
+      const run = lane.then(async () => {
+        if (first) await firstPartHeld;
+        const answer = await shell.handle(command, args);
+        const copy = shell.snapshotOf(ORG_A);
+        const item = copy?.kv.inventory.find((row) => row.id === "item-1");
+        copyAfter.push({ billSeq: copy?.meta?.billSeq, quantity: (item?.data as { quantity?: unknown } | undefined)?.quantity });
+        return answer;
+      });
+      lane = run.catch(() => undefined);
+      return run;
+    }) as typeof shellInvoke);
+    // A first pull's worth of writes, more than one change set carries, waiting for their save.
+    await adapter.setMeta(shopMeta(ORG_A, { billSeq: 5, storeCode: "MAIN" }));
+    await adapter.putAll("sales", Array.from({ length: 2100 }, (_, index) => saleRow(ORG_A, `pulled-${index + 1}`)));
+    await adapter.putOne("inventory", { id: "item-1", orgId: ORG_A, data: { name: "Engine oil", quantity: 10 } });
+    const save = adapter.flushPendingSaves();
+    let saveDone = false;
+    void save.then(() => (saveDone = true));
+    await vi.waitFor(() => expect(sent).toHaveLength(1), WAIT_LONG);
+
+    const bill = adapter.commitWrite(ORG_A, {
+      reads: [
+        { store: "meta", id: ORG_A },
+        { store: "inventory", id: "item-1" },
+      ],
+      writes: ["sales", "outbox", "meta", "inventory"],
+      decide: (found) => {
+        const meta = found.get<ShopMeta>("meta", ORG_A) as ShopMeta;
+        const item = found.get<{ name: string; quantity: number }>("inventory", "item-1") as { name: string; quantity: number };
+        const billSeq = (meta.billSeq ?? 0) + 1;
+        return {
+          meta: { ...meta, billSeq },
+          rows: [
+            { store: "sales", row: saleRow(ORG_A, "bill-new", { billNumber: `MAIN/${billSeq}` }) },
+            { store: "inventory", row: { id: "item-1", orgId: ORG_A, data: { ...item, quantity: item.quantity - 1 } } },
+          ],
+          outbox: [outboxItem(ORG_A, "bill-new")],
+          result: billSeq,
+        };
+      },
+    });
+    // The bill goes to the shell at once, behind the part already there, not behind the whole save.
+    await vi.waitFor(() => expect(sent).toHaveLength(2), WAIT_LONG);
+    expect(sent[1]?.kv.sales.map((row) => row.id)).toEqual(["bill-new"]);
+    releaseFirstPart();
+    expect(await bill).toBe(6);
+    expect(saveDone).toBe(false);
+    await save;
+    await adapter.flushPendingSaves();
+
+    // The save's later parts held the counter and the stock as they were before the bill.
+    expect(sent.length).toBeGreaterThan(3);
+    expect(copyAfter.slice(1)).toEqual(copyAfter.slice(1).map(() => ({ billSeq: 6, quantity: 9 })));
+    expect(shell.snapshotOf(ORG_A)?.kv.sales).toHaveLength(2101);
+  });
+
+  it.each([
+    { write: "a bill with its outbox item", writes: ["sales", "customers", "inventory", "outbox", "meta"], waits: true },
+    { write: "a return with its outbox item", writes: ["returns", "inventory", "outbox"], waits: true },
+    { write: "a stock count", writes: ["inventory", "outbox"], waits: false },
+    { write: "the server's number on a pushed bill", writes: ["sales"], waits: false },
+  ] as const)("waits for the shell's copy before answering $write: $waits", ({ writes, waits }) => {
+    expect(isBillWrite(writes)).toBe(waits);
   });
 
   it("keeps the quiet time for local writes that are not bills", async () => {
@@ -814,7 +881,7 @@ describe("protecting each bill", () => {
       name: "a shell that lost its copy, found by the next window",
       prepare: async () => {
         await adapter.commitWrite(ORG_A, numberedBill("before-loss"));
-        await adapter.whenSavesSettled();
+        await adapter.flushPendingSaves();
         shell.copies.delete(ORG_A);
         shell.calls.length = 0;
         adapter.dispose();
@@ -833,17 +900,27 @@ describe("protecting each bill", () => {
   ])("sends the whole organisation once for $name, then only changes", async ({ prepare, firstSent }) => {
     await prepare();
     await adapter.commitWrite(ORG_A, numberedBill("bill-1"));
-    await adapter.whenSavesSettled();
+    await adapter.flushPendingSaves();
     await adapter.commitWrite(ORG_A, numberedBill("bill-2"));
-    await adapter.whenSavesSettled();
+    await adapter.flushPendingSaves();
 
-    const sent = sentChangeSets().map((changes) => changes?.kv.sales.map((row) => row.id).sort());
-    expect(sent).toEqual([firstSent, ["bill-2"]]);
+    // Each bill goes on its own at once (naming no revision); the saves after
+    // the quiet time bring the copy up to the store's revision.
+    const named = shell
+      .callsOf("append_shop_changes")
+      .map((args) => JSON.parse(snapshotTextFromShellAnswer(String(args.dataBase64)) ?? "{}") as ShopSnapshot);
+    const sales = (changes: ShopSnapshot) => changes.kv.sales.map((row) => row.id).sort();
+    const saves = named.filter((changes) => changes.revision !== undefined);
+    const bills = named.filter((changes) => changes.revision === undefined);
+    expect(bills.map(sales)).toEqual([["bill-1"], ["bill-2"]]);
+    expect(saves.map(sales)).toEqual([firstSent, ["bill-2"]]);
   });
 
   it("sends a bill again when the shell's answer never came (the page closed or the shell failed)", async () => {
     shell.saveOutcome = { rejectWith: "database is locked" };
-    await adapter.commitWrite(ORG_A, numberedBill("bill-1"));
+    await expect(adapter.commitWrite(ORG_A, numberedBill("bill-1"))).rejects.toThrow(
+      LOCAL_DB_SHELL_TEXTS.billNotInCopy("database is locked"),
+    );
     await adapter.whenSavesSettled();
     shell.saveOutcome = "ok";
     adapter.dispose();
@@ -859,6 +936,66 @@ describe("protecting each bill", () => {
     } finally {
       nextPage.dispose();
     }
+  });
+
+  it.each([
+    {
+      name: "the shell refuses the bill's change set",
+      breakShell: () => (shell.saveOutcome = { rejectWith: "No space left on device (os error 28)" }),
+      reason: "No space left on device (os error 28)",
+    },
+    { name: "the shell answers nothing", breakShell: () => (shell.saveOutcome = "null"), reason: LOCAL_DB_SHELL_TEXTS.couldNotSave },
+    {
+      name: "the shell's copy cannot be loaded",
+      breakShell: () => (shell.loadFailure = "Shop data on this PC was modified or corrupted."),
+      reason: "Shop data on this PC was modified or corrupted.",
+    },
+  ])("fails a bill's save plainly when $name; the bill stays, and saving it again answers it once the copy takes it", async ({ breakShell, reason }) => {
+    // As a bill made on this device: a client id already stored answers that bill.
+    const plan = numberedBill("bill-1");
+    const sameBill: LocalWritePlan<string> = {
+      ...plan,
+      reads: [...plan.reads, { store: "sales", id: "bill-1" }],
+      decide: (found) => {
+        const stored = found.get<{ billNumber: string }>("sales", "bill-1");
+        return stored ? { result: stored.billNumber } : plan.decide(found);
+      },
+    };
+    breakShell();
+
+    await expect(adapter.commitWrite(ORG_A, sameBill)).rejects.toThrow(LOCAL_DB_SHELL_TEXTS.billNotInCopy(reason));
+    expect(getLocalDbStatus()).toEqual({ ok: false, message: reason, orgId: ORG_A });
+    expect((await store.getAll<{ billNumber: string }>("sales", ORG_A)).map((sale) => sale.billNumber)).toEqual(["Z/1"]);
+    expect(shell.snapshotOf(ORG_A)?.kv.sales ?? []).toEqual([]);
+
+    shell.saveOutcome = "ok";
+    shell.loadFailure = null;
+    expect(await adapter.commitWrite(ORG_A, sameBill)).toBe("Z/1");
+    expect(shell.snapshotOf(ORG_A)?.kv.sales.map((row) => row.id)).toEqual(["bill-1"]);
+    expect(shell.snapshotOf(ORG_A)?.meta?.billSeq).toBe(1);
+  });
+
+  it("lets the window close only once every write under way is in the shell's copy", async () => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    vi.mocked(shellInvoke).mockImplementation((async (command: string, args?: Record<string, unknown>) => {
+      if (command === "append_shop_changes") await held;
+      return shell.handle(command, args);
+    }) as typeof shellInvoke);
+    // A stock count waiting for its quiet time, and a bill on its way to the shell.
+    await adapter.putOne("inventory", { id: "item-1", orgId: ORG_A, data: { name: "Clutch plate", quantity: 4 } });
+    const bill = adapter.commitWrite(ORG_A, numberedBill("bill-1"));
+    let settled = false;
+    const closing = adapter.settleBeforeClose().then(() => (settled = true));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(settled).toBe(false);
+
+    release();
+    await closing;
+    expect(await bill).toBe("Z/1");
+    const copy = shell.snapshotOf(ORG_A);
+    expect(copy?.kv.sales.map((row) => row.id)).toEqual(["bill-1"]);
+    expect(copy?.kv.inventory.map((row) => row.id)).toEqual(["item-1"]);
   });
 });
 

@@ -4,16 +4,19 @@
 // the application's back; the shell's copy is what survives.
 
 import { isShellRuntime, shellInvoke } from "@/lib/shell/native-bridge";
+import { beforeShellCloses } from "@/lib/shell/before-close";
 
 import { LocalDbRecreatedError, type IndexedDbShopStore } from "./local-db-idb";
 import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
 import { OUTBOX_POLICY_TEXTS } from "./local-db-outbox-policy";
-import { snapshotTextFromShellAnswer, snapshotToBase64, splitChangeSet, unreadableNoteOf } from "./local-db-snapshot";
+import { isEmptySnapshot, snapshotTextFromShellAnswer, snapshotToBase64, splitChangeSet, unreadableNoteOf } from "./local-db-snapshot";
 import { reportLocalDbError } from "./local-db-status";
 import { isOrganizationOfSignedInUser } from "./session-handoffs";
+import { SNAPSHOT_STORES } from "./local-db-types";
 import type {
   LocalRow,
   LocalStoreName,
+  LocalWriteOutcome,
   LocalWritePlan,
   OutboxItem,
   OutboxStatus,
@@ -26,6 +29,7 @@ import type {
   RowStoreName,
   ShopLocalDb,
   ShopMeta,
+  ShopSnapshot,
 } from "./local-db-types";
 
 /** The most records one message to the shell carries; more go as several, in order. */
@@ -103,18 +107,28 @@ export function snapshotSaveDueAt(now: number, firstUnsavedAt: number | null, po
 }
 
 /**
- * A write that records a bill on this device (it writes the sales store in
- * one step with its outbox item). A bill cannot wait for the quiet time: it
- * goes to the shell's copy at once, since the webview's storage may be lost
- * with the program and the cashier has already been told it is saved.
+ * A write that records a bill (or a return) on this device: it writes the
+ * sales or returns store in one step with its outbox item. Its answer waits
+ * until the shell's protected copy holds it, since the webview's storage may
+ * be lost with the program and the cashier is told the bill is saved.
  */
 export function isBillWrite(writes: readonly LocalStoreName[]): boolean {
-  return writes.includes("sales");
+  return (writes.includes("sales") || writes.includes("returns")) && writes.includes("outbox");
 }
+
+/**
+ * How long a bill waits for the shell to take it. A bill's own append costs
+ * milliseconds; behind a part of a large save already in the shell's lane it
+ * may take a second or two. Past this the bill is not acknowledged.
+ */
+export const BILL_APPEND_TIMEOUT_MS = 15_000;
 
 export const LOCAL_DB_SHELL_TEXTS = {
   couldNotLoad: "Could not load encrypted shop data from this PC. Billing may be unavailable until you sign in online.",
   couldNotSave: "Could not save shop data to this PC.",
+  billNotInCopy: (reason: string) =>
+    `The bill is kept in the app but could not be saved to this PC's protected copy (${reason}). Save it again.`,
+  billGoneFromStore: "the app's storage was emptied while the bill was being saved",
   invalidOrgId:
     'Invalid organisation id: it must be a single folder name (not empty, not "." or "..", without "/", "\\", NUL or a drive prefix)',
 } as const;
@@ -146,7 +160,74 @@ function errorText(error: unknown, fallback: string): string {
  * answers `store` itself.
  */
 export function createShellSqlAdapter(store: IndexedDbShopStore): ShopLocalDb {
-  return isShellRuntime() ? new ShellBackedShopStore(store) : store;
+  if (!isShellRuntime()) return store;
+  const adapter = new ShellBackedShopStore(store);
+  // Closing the window waits (for a bounded time, the shell's) until what
+  // was written has reached the shell's copy.
+  beforeShellCloses(() => adapter.settleBeforeClose());
+  return adapter;
+}
+
+/** A record a bill's write touched, as a key of the change sets sent for it. */
+function recordKey(store: string, id: string): string {
+  return `${store}\u0000${id}`;
+}
+
+/**
+ * The records a bill's write stands for: what its decision stored, and what
+ * it read of the stores it writes (on a repeat of a bill stored before, the
+ * decision stores nothing new, and the bill, its stock and its outbox item are
+ * what it read).
+ */
+function billRecords<TResult>(
+  orgId: string,
+  plan: LocalWritePlan<TResult>,
+  outcome: LocalWriteOutcome<TResult> | null,
+): Array<{ store: LocalStoreName; id: string }> {
+  const written = new Set<LocalStoreName>(plan.writes);
+  const records: Array<{ store: LocalStoreName; id: string }> = plan.reads.filter((read) => written.has(read.store));
+  if (outcome?.meta) records.push({ store: "meta", id: orgId });
+  for (const { store, row } of outcome?.rows ?? []) if (row.orgId === orgId) records.push({ store, id: row.id });
+  for (const item of outcome?.outbox ?? []) if (item.orgId === orgId) records.push({ store: "outbox", id: item.id });
+  return records;
+}
+
+/** The records of a bill's change set that must be in the copy for the bill to count as saved. */
+function decidedRecords<TResult>(orgId: string, outcome: LocalWriteOutcome<TResult> | null): Set<string> {
+  const keys = new Set<string>();
+  for (const { store, row } of outcome?.rows ?? []) if (row.orgId === orgId) keys.add(recordKey(store, row.id));
+  for (const item of outcome?.outbox ?? []) if (item.orgId === orgId) keys.add(recordKey("outbox", item.id));
+  return keys;
+}
+
+/**
+ * The part of a save without the records a bill's change set already brought
+ * to the copy newer than the save's export: laid over the copy after it, the
+ * save's older copies would take the copy back (the bill counter, the stock).
+ * Answers null when nothing is left to send.
+ */
+export function withoutNewerRecords(part: ShopSnapshot, newer: ReadonlySet<string>): ShopSnapshot | null {
+  if (newer.size === 0) return part;
+  const keep = (store: string, id: string) => !newer.has(recordKey(store, id));
+  const kv = { ...part.kv };
+  for (const store of SNAPSHOT_STORES) kv[store] = part.kv[store].filter((row) => keep(store, row.id));
+  let removed: ShopSnapshot["removed"];
+  if (part.removed) {
+    removed = {};
+    for (const store of SNAPSHOT_STORES) {
+      const ids = (part.removed[store] ?? []).filter((id) => keep(store, id));
+      if (ids.length > 0) removed[store] = ids;
+    }
+  }
+  const { removed: _removed, ...rest } = part;
+  const filtered: ShopSnapshot = {
+    ...rest,
+    meta: part.meta !== null && keep("meta", part.orgId) ? part.meta : null,
+    outbox: part.outbox.filter((item) => keep("outbox", item.id)),
+    kv,
+    ...(removed && Object.keys(removed).length > 0 ? { removed } : {}),
+  };
+  return isEmptySnapshot(filtered) ? null : filtered;
 }
 
 export class ShellBackedShopStore implements ShopLocalDb {
@@ -157,6 +238,16 @@ export class ShellBackedShopStore implements ShopLocalDb {
   private readonly saveChains = new Map<string, Promise<void>>();
   /** Organisations with a save in their chain that has not begun its export yet. */
   private readonly savesNotStarted = new Map<string, number>();
+  /** Writes under way (for a bill, until the shell's copy holds it): what closing the window waits for. */
+  private readonly writesInFlight = new Set<Promise<unknown>>();
+  /** Per organisation: bills' change sets on their way to the shell. */
+  private readonly billAppends = new Map<string, Set<Promise<void>>>();
+  /**
+   * Per organisation: records a bill's change set brought to the copy, with
+   * the write revision they were read at. A save exported before that leaves
+   * them out (see `withoutNewerRecords`).
+   */
+  private readonly sentAhead = new Map<string, Map<string, number>>();
   private repairGeneration = 0;
   private pageHandlersInstalled = false;
   private readonly stopWatchingRepairs: () => void;
@@ -325,15 +416,134 @@ export class ShellBackedShopStore implements ShopLocalDb {
     return this.withOrgsLoadedOrAsStored([orgId], () => this.store.pendingCount(orgId));
   }
 
-  async commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult> {
+  commitWrite<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult> {
+    return this.tracked(this.commitWriteNow(orgId, plan));
+  }
+
+  private async commitWriteNow<TResult>(orgId: string, plan: LocalWritePlan<TResult>): Promise<TResult> {
     let result: { value: TResult } | null = null;
+    // The decision of the run that stored the write (a run again after a rebuild decides again).
+    const decided: { outcome: LocalWriteOutcome<TResult> | null } = { outcome: null };
     await this.writeWithOrgsLoaded([orgId], async (generation) => {
-      result = { value: await this.store.commitWrite(orgId, this.decidedOnLoadedStore(plan, generation)) };
+      const onLoaded = this.decidedOnLoadedStore(plan, generation, (outcome) => (decided.outcome = outcome));
+      result = { value: await this.store.commitWrite(orgId, onLoaded) };
     });
-    if (isBillWrite(plan.writes)) this.saveBillNow(orgId);
-    else this.scheduleSave(orgId);
+    if (isBillWrite(plan.writes)) {
+      await this.appendBill(orgId, billRecords(orgId, plan, decided.outcome), decidedRecords(orgId, decided.outcome));
+      // The bill stays on the list of what the copy lacks until the next
+      // save, which takes it off with the writes around it.
+      this.scheduleSave(orgId);
+    } else if (plan.writes.includes("sales")) {
+      this.saveBillNow(orgId);
+    } else {
+      this.scheduleSave(orgId);
+    }
     // writeWithOrgsLoaded ran the operation at least once, or threw.
     return (result as unknown as { value: TResult }).value;
+  }
+
+  /**
+   * Resolves once every write under way has reached the shell's copy, every
+   * save waiting for its quiet time sent at once: what the window waits for
+   * (a bounded time, the shell's) before it closes.
+   */
+  async settleBeforeClose(): Promise<void> {
+    for (;;) {
+      await Promise.allSettled([...this.writesInFlight]);
+      await this.flushPendingSaves();
+      await this.whenSavesSettled();
+      if (this.writesInFlight.size === 0 && this.saveTimers.size === 0) return;
+    }
+  }
+
+  private tracked<T>(write: Promise<T>): Promise<T> {
+    this.writesInFlight.add(write);
+    const settled = () => this.writesInFlight.delete(write);
+    write.then(settled, settled);
+    return write;
+  }
+
+  /**
+   * Sends a bill's records to the shell's copy as a change set of their own,
+   * without waiting for a save of the organisation under way, and resolves
+   * once the copy holds them: only then is the bill reported saved. When the
+   * copy cannot take them the bill's save fails with the reason (also
+   * reported as the store's status). The bill stays in the store and on the
+   * list of what the copy lacks, and saving it again answers the same bill.
+   */
+  private async appendBill(
+    orgId: string,
+    records: ReadonlyArray<{ store: LocalStoreName; id: string }>,
+    decided: ReadonlySet<string>,
+  ): Promise<void> {
+    const fail = (reason: string): never => {
+      reportLocalDbError(orgId, reason);
+      throw new Error(LOCAL_DB_SHELL_TEXTS.billNotInCopy(reason));
+    };
+    if (!isPlainOrgIdComponent(orgId)) fail(LOCAL_DB_SHELL_TEXTS.invalidOrgId);
+    // A store that has not taken the shell's copy could send older records
+    // over it (the bill counter among them): as for every save, not without it.
+    try {
+      await this.loadOrg(orgId);
+    } catch (error) {
+      fail(errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotLoad));
+    }
+    let read: Awaited<ReturnType<IndexedDbShopStore["exportRecords"]>>;
+    try {
+      read = await this.store.exportRecords(orgId, records);
+    } catch (error) {
+      return fail(errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotSave));
+    }
+    // The store was emptied under the page after the bill was written.
+    if (read.missing.some((record) => decided.has(recordKey(record.store, record.id)))) {
+      fail(LOCAL_DB_SHELL_TEXTS.billGoneFromStore);
+    }
+    if (isEmptySnapshot(read.changes)) return;
+    // Noted before the send counts as settled, so that a save's next part,
+    // which waits for it, leaves these records out.
+    const sending = this.sendBillChanges(orgId, read.changes).then(() => this.noteSentAhead(orgId, read.changes, read.revision));
+    const appends = this.billAppends.get(orgId) ?? new Set<Promise<void>>();
+    this.billAppends.set(orgId, appends);
+    appends.add(sending);
+    try {
+      await sending;
+    } catch (error) {
+      fail(errorText(error, LOCAL_DB_SHELL_TEXTS.couldNotSave));
+    } finally {
+      appends.delete(sending);
+      if (appends.size === 0 && this.billAppends.get(orgId) === appends) this.billAppends.delete(orgId);
+    }
+  }
+
+  private noteSentAhead(orgId: string, changes: ShopSnapshot, revision: number): void {
+    const ahead = this.sentAhead.get(orgId) ?? new Map<string, number>();
+    this.sentAhead.set(orgId, ahead);
+    const note = (key: string) => ahead.set(key, Math.max(ahead.get(key) ?? 0, revision));
+    if (changes.meta !== null) note(recordKey("meta", orgId));
+    for (const item of changes.outbox) note(recordKey("outbox", item.id));
+    for (const store of SNAPSHOT_STORES) for (const row of changes.kv[store]) note(recordKey(store, row.id));
+  }
+
+  private async sendBillChanges(orgId: string, changes: ShopSnapshot): Promise<void> {
+    for (const part of splitChangeSet(changes, SHELL_CHANGES_MAX_RECORDS)) {
+      const answer = await shellInvoke("append_shop_changes", { orgId, dataBase64: snapshotToBase64(part) }, BILL_APPEND_TIMEOUT_MS);
+      if (answer === null || answer === undefined) throw new Error(LOCAL_DB_SHELL_TEXTS.couldNotSave);
+    }
+  }
+
+  /**
+   * What a part of a save exported at `revision` must leave out: records a
+   * bill's change set brought to the copy since. A bill's change set still on
+   * its way is waited for first (it is in the shell's queue ahead of the
+   * part anyway), so that only what the copy holds is left out.
+   */
+  private async recordsSentAheadOf(orgId: string, revision: number): Promise<Set<string>> {
+    for (let appends = this.billAppends.get(orgId); appends && appends.size > 0; appends = this.billAppends.get(orgId)) {
+      await Promise.allSettled([...appends]);
+    }
+    const newer = new Set<string>();
+    for (const [key, sentAt] of this.sentAhead.get(orgId) ?? []) if (sentAt > revision) newer.add(key);
+    return newer;
   }
 
   /** Cancels every waiting save timer and saves those organisations now (page hidden or unloading). */
@@ -461,7 +671,7 @@ export class ShellBackedShopStore implements ShopLocalDb {
    * than nowhere, and a cloud repair must still be able to write.
    */
   private async writeWithOrgsLoaded(orgIds: readonly string[], operation: (generation: number) => Promise<void>): Promise<void> {
-    await this.runAcrossRebuilds(() => Promise.allSettled(orgIds.map((orgId) => this.loadOrg(orgId))), operation);
+    await this.tracked(this.runAcrossRebuilds(() => Promise.allSettled(orgIds.map((orgId) => this.loadOrg(orgId))), operation));
   }
 
   /**
@@ -473,12 +683,18 @@ export class ShellBackedShopStore implements ShopLocalDb {
    * bill. The transaction is dropped before it writes instead, and the write
    * runs again on the copy.
    */
-  private decidedOnLoadedStore<TResult>(plan: LocalWritePlan<TResult>, generation: number): LocalWritePlan<TResult> {
+  private decidedOnLoadedStore<TResult>(
+    plan: LocalWritePlan<TResult>,
+    generation: number,
+    onDecided: (outcome: LocalWriteOutcome<TResult>) => void,
+  ): LocalWritePlan<TResult> {
     return {
       ...plan,
       decide: (found) => {
         if (this.repairGeneration !== generation) throw new LocalDbRecreatedError();
-        return plan.decide(found);
+        const outcome = plan.decide(found);
+        onDecided(outcome);
+        return outcome;
       },
     };
   }
@@ -623,11 +839,19 @@ export class ShellBackedShopStore implements ShopLocalDb {
           throw error;
         }
         if (generation !== this.repairGeneration) continue;
+        // What bills sent ahead up to this export's revision is in it, as new.
+        const ahead = this.sentAhead.get(orgId);
+        for (const [key, sentAt] of ahead ?? []) if (sentAt <= pending.revision) ahead?.delete(key);
+        if (ahead?.size === 0) this.sentAhead.delete(orgId);
         if (pending.changes === null) return;
         // Nothing leaves the list until every part is in: a save cut short
         // sends the parts again, and laying one over the copy twice changes
-        // nothing.
-        for (const part of splitChangeSet(pending.changes, SHELL_CHANGES_MAX_RECORDS)) {
+        // nothing. A bill written meanwhile goes to the shell on its own
+        // without waiting for these parts; the parts after it leave out what
+        // it brought, of which they hold older copies.
+        for (const whole of splitChangeSet(pending.changes, SHELL_CHANGES_MAX_RECORDS)) {
+          const part = withoutNewerRecords(whole, await this.recordsSentAheadOf(orgId, pending.revision));
+          if (part === null) continue;
           const answer = await shellInvoke("append_shop_changes", { orgId, dataBase64: snapshotToBase64(part) });
           if (answer === null || answer === undefined) {
             reportLocalDbError(orgId, LOCAL_DB_SHELL_TEXTS.couldNotSave);
