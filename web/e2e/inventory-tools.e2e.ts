@@ -70,6 +70,14 @@ describe("the inventory tools", () => {
     });
     const page = await openTools();
 
+    // Upload: a price that is not a number refuses the whole file, and says that nothing was imported.
+    await tools(page).getByTestId("tools-upload-text").fill("name,qty,sell price\nWidget Z,3,12O\n");
+    await tools(page).getByTestId("tools-import").click();
+    await expect.poll(() => tools(page).getByRole("alert").textContent()).toContain(
+      "Nothing was imported — mend these rows and import the file again. · Row 2: sell price must be a number",
+    );
+    expect((await storedProducts(origin)).map((product) => product.name)).not.toContain("Widget Z");
+
     // Upload: one row without a name is reported, the others are created.
     await tools(page).getByTestId("tools-upload-text").fill("name;qty;sell price\nWidget A;3;120\n;2;5\nWidget B;1;80\n");
     await tools(page).getByTestId("tools-import").click();
