@@ -16,6 +16,7 @@ import { BRAKE_PADS, MAIN_BRANCH, openStockList, OWNER_EMAIL, storedProducts } f
 const origin = inject("stubOrigin");
 
 const BRAKE_TWIN = "d0000000-0000-4000-8000-0000000000aa";
+const HEAD_LAMP = "d0000000-0000-4000-8000-0000000000b1";
 
 const chrome = useBrowser(origin, { resetAfter: true });
 
@@ -66,6 +67,23 @@ describe("the inventory tools", () => {
           costPaise: 98_000,
           quantity: 6,
         },
+        // A category of the shop's own, outside the sector's list.
+        {
+          id: HEAD_LAMP,
+          branchId: MAIN_BRANCH,
+          name: "Head Lamp",
+          productId: "d1000000-0000-4000-8000-0000000000b1",
+          productName: "Head Lamp",
+          brand: null,
+          categoryKey: "electricals",
+          subCategoryKey: "lighting",
+          sku: "HL-1",
+          barcode: null,
+          unit: "pc",
+          sellPaise: 45_000,
+          costPaise: 30_000,
+          quantity: 4,
+        },
       ],
     });
     const page = await openTools();
@@ -112,6 +130,11 @@ describe("the inventory tools", () => {
     await tools(page).getByTestId("tools-prices-submit").click();
     await tools(page).getByTestId("tools-status").getByText(/^Updated prices on \d+ item\(s\)\.$/).waitFor();
     expect((await variantOf(BRAKE_PADS))?.sellPaise).toBe(126_000);
+    // A category the items use is offered though the sector does not list it.
+    await tools(page).getByLabel("Category (optional)").selectOption({ label: "Electricals" });
+    await tools(page).getByTestId("tools-prices-submit").click();
+    await tools(page).getByTestId("tools-status").getByText("Updated prices on 1 item(s).").waitFor();
+    expect([(await variantOf(HEAD_LAMP))?.sellPaise, (await variantOf(BRAKE_PADS))?.sellPaise]).toEqual([46_000, 126_000]);
 
     // Receive five brake pad sets.
     await openTab(page, "Receive");
