@@ -176,15 +176,20 @@ describe("office drafts across a reload", () => {
     await dialog.getByRole("button", { name: "Add", exact: true }).click();
     await dialog.getByText(SAVED).waitFor();
     await expect.poll(async () => (await ordersOf("Comeback Traders"))[0]?.lines[0]?.requiredQtyPcs, { timeout: 10_000 }).toBe(95);
+    // The list as the page opens, with the draft's row; the row opens the slip.
+    await page.reload();
+    const row = page.locator("tbody tr", { hasText: "Comeback Traders" });
+    await expect.poll(() => row.textContent()).toContain("0/95");
+    await row.click();
+    await expect.poll(() => dialog.locator("table input[type=number]").inputValue()).toBe("95");
 
     // The server goes away while the slip is edited: the save fails and is retried once.
     await chrome.context!.setOffline(true);
     try {
       await dialog.locator("table input[type=number]").fill("80");
       await dialog.getByText(COULD_NOT_SAVE).waitFor({ timeout: 15_000 });
-      await page.keyboard.press("Escape");
+      await dialog.getByRole("button", { name: "Close" }).click();
       await dialog.waitFor({ state: "detached" });
-      const row = page.locator("tbody tr", { hasText: "Comeback Traders" });
       await expect.poll(() => row.textContent()).toContain("0/80");
       expect(await row.textContent()).not.toContain("0/95");
 
