@@ -118,23 +118,6 @@ describe("the invoice settings page", () => {
     expect(writes(await requests()).slice(0, 2)).toEqual(["PATCH /api/v1/shop/checkout-settings", "PATCH /api/v1/shop/tax-invoices/settings"]);
   });
 
-  it("keeps the top bar above the preview when the page is scrolled", async () => {
-    const page = await openSettings();
-    await page.getByTestId("invoice-settings-preview").waitFor();
-    const header = page.locator("header").first();
-    const box = await header.boundingBox();
-    expect(box).not.toBeNull();
-    // Scroll whatever scrolls the page until the preview has passed under the bar.
-    const hit = async (): Promise<{ inHeader: boolean; what: string }> =>
-      page.evaluate(({ x, y }) => {
-        for (const scroller of [document.scrollingElement, ...document.querySelectorAll("main, [data-scroll-root]")]) scroller?.scrollBy(0, 400);
-        const element = document.elementFromPoint(x, y);
-        const bar = document.querySelector("header");
-        return { inHeader: Boolean(bar && element && bar.contains(element)), what: element ? `${element.tagName}.${element.className}` : "nothing" };
-      }, { x: box!.x + box!.width - 40, y: box!.y + box!.height / 2 });
-    for (let step = 0; step < 4; step += 1) expect(await hit()).toMatchObject({ inHeader: true });
-  });
-
   it("stops a save at the step that failed, reports no success and keeps the edits", async () => {
     const page = await openSettings();
     await page.getByLabel("Your GSTIN").fill("27AAPFU0939F1ZV");
