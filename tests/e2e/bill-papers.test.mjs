@@ -187,7 +187,19 @@ for (const exchange of EXCHANGES) {
 
 test("half A4, chosen and saved on the invoice settings page, prints silently as A4 does", { skip }, async () => {
   await shell.navigate("shop/b/_/invoices/settings/index.html");
+  // A tax invoice's settings are saved with the shop's GSTIN: typed on the
+  // shop's tab and saved on the way to the printing tab.
+  await poll("the GSTIN", () =>
+    shell.run(
+      `const label = [...document.querySelectorAll("label")].find((node) => node.textContent.trim() === "Your GSTIN");
+       const field = label && document.getElementById(label.htmlFor);
+       if (!field) return false;
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "27AAPFU0939F1ZV");
+       field.dispatchEvent(new Event("input", { bubbles: true }));
+       return field.value === "27AAPFU0939F1ZV";`,
+    ));
   await clickText(shell, "Printing", { selector: "[role=tab]" });
+  await clickText(shell, "Save & continue");
   await poll("the paper choice", () =>
     shell.run(
       `const paper = [...document.querySelectorAll("select")].find((select) => [...select.options].some((option) => option.value === "A4_HALF"));
@@ -197,7 +209,10 @@ test("half A4, chosen and saved on the invoice settings page, prints silently as
        return paper.value === "A4_HALF";`,
     ));
   await clickText(shell, "Save settings");
-  await poll("the saved settings", async () => (await shell.run("return document.body.textContent.includes('Tax invoice settings saved');")) || undefined);
+  await poll("half A4 saved", async () => {
+    const { settings } = await asOwner("GET", "/api/v1/organizations");
+    return settings?.shop?.taxInvoice?.paperSize === "A4_HALF" || { error: JSON.stringify(settings?.shop?.taxInvoice ?? null).slice(0, 300) };
+  });
 
   await openNewBill();
   await shell.type('input[aria-label="Item name"]', "Half Sheet Pads");
