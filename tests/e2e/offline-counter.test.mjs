@@ -345,8 +345,8 @@ test("a cold start without the server bills by scan, name and picker, prints, an
   // The Storage page (a page life of its own) says when the bills synced, on the shop's clock.
   await shell.navigate("settings/storage/index.html");
   const shown = await poll("the last sync on the Storage page", async () => {
-    const text = await shell.run("return document.querySelector('[data-testid=last-sync]')?.textContent ?? null;");
-    return text && text !== "Last sync: Never" ? text : undefined;
+    const text = await shell.run("return [...document.querySelectorAll('p')].find((line) => line.textContent.startsWith('Last sync:'))?.textContent ?? null;");
+    return text && text !== "Last sync: Never" ? text : { error: String(text) };
   }, 30000);
   const clock = /^Last sync: (\d{1,2}) ([A-Z][a-z]{2}) (\d{4}), (\d{2}):(\d{2}) (AM|PM)$/.exec(shown);
   assert.ok(clock, shown);
