@@ -7,7 +7,8 @@
 // goods that came back, or what went back; the history search finds a bill by
 // its barcode; a bill of one rate whose lines each carry an odd paisa of tax
 // prints the taxable value, CGST and SGST the server holds for it, its halves
-// a paisa apart at most.
+// a paisa apart at most; and half A4, once saved as the shop's paper, prints
+// silently too.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -183,3 +184,43 @@ for (const exchange of EXCHANGES) {
     assert.ok(form.includes("Less : Returned goods"), "the returned goods are shown");
   });
 }
+
+test("half A4, chosen and saved on the invoice settings page, prints silently as A4 does", { skip }, async () => {
+  await shell.navigate("shop/b/_/invoices/settings/index.html");
+  // A tax invoice's settings are saved with the shop's GSTIN: typed on the
+  // shop's tab and saved on the way to the printing tab.
+  await poll("the GSTIN", () =>
+    shell.run(
+      `const label = [...document.querySelectorAll("label")].find((node) => node.textContent.trim() === "Your GSTIN");
+       const field = label && document.getElementById(label.htmlFor);
+       if (!field) return false;
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "27AAPFU0939F1ZV");
+       field.dispatchEvent(new Event("input", { bubbles: true }));
+       return field.value === "27AAPFU0939F1ZV";`,
+    ));
+  await clickText(shell, "Printing", { selector: "[role=tab]" });
+  await clickText(shell, "Save & continue");
+  await poll("the paper choice", () =>
+    shell.run(
+      `const paper = [...document.querySelectorAll("select")].find((select) => [...select.options].some((option) => option.value === "A4_HALF"));
+       if (!paper) return false;
+       Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(paper, "A4_HALF");
+       paper.dispatchEvent(new Event("change", { bubbles: true }));
+       return paper.value === "A4_HALF";`,
+    ));
+  await clickText(shell, "Save settings");
+  await poll("half A4 saved", async () => {
+    const { settings } = await asOwner("GET", "/api/v1/organizations");
+    return settings?.shop?.taxInvoice?.paperSize === "A4_HALF" || { error: JSON.stringify(settings?.shop?.taxInvoice ?? null).slice(0, 300) };
+  });
+
+  await openNewBill();
+  await shell.type('input[aria-label="Item name"]', "Half Sheet Pads");
+  await shell.type('input[aria-label="Price"]', "640");
+  await clickText(shell, "Add item");
+  await poll("the line", async () => (await textOf("[data-testid=cart-line-name]")) === "Half Sheet Pads");
+  await saveAndPrint();
+  // One silent PDF job at the counter's queue; the system's print dialog would send none.
+  const page = await printedPdf("the half A4 bill");
+  assert.match(page.text, /Total Rs\. 640\.00/);
+});

@@ -10,7 +10,8 @@
 // is picked from the inventory into the full view's row, and the bill is
 // saved and printed (the raw queue's bytes checked). Once the server is back
 // the bill reaches it exactly once, its lines carrying their inventory ids,
-// and the server's stock moves.
+// and the server's stock moves; the Storage page then says when they synced,
+// on the shop's clock.
 //
 // Mid-day: the server goes away while the program runs, and the open page
 // says Offline within seconds without being touched; past the catalogue's
@@ -127,7 +128,9 @@ async function startProgram() {
   shell = await ShellSession.start({
     binary: process.env.VANTREL_BINARY,
     home,
-    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT },
+    // The computer's clock in another zone than the shop's (India), so a
+    // time shown on the computer's clock instead of the shop's is caught.
+    env: { CUPS_SERVER: cups.env.CUPS_SERVER, CUPS_SERVERROOT: cups.env.CUPS_SERVERROOT, TZ: "UTC" },
   });
 }
 
@@ -345,6 +348,21 @@ test("a cold start without the server bills by scan, name and picker, prints, an
   const stock = await serverStock();
   // The online bill took one set of brake pads before.
   assert.deepEqual([stock[BRAKE_PADS.id], stock[ENGINE_OIL.id]], [BRAKE_PADS.stock - 3, ENGINE_OIL.stock - 2]);
+
+  // The Storage page (a page life of its own) says when the bills synced, on the shop's clock.
+  await shell.navigate("settings/storage/index.html");
+  const shown = await poll("the last sync on the Storage page", async () => {
+    const text = await shell.run("return [...document.querySelectorAll('p')].find((line) => line.textContent.startsWith('Last sync:'))?.textContent ?? null;");
+    return text && text !== "Last sync: Never" ? text : { error: String(text) };
+  }, 30000);
+  const clock = /^Last sync: (\d{1,2}) ([A-Z][a-z]{2}) (\d{4}), (\d{2}):(\d{2}) (AM|PM)$/.exec(shown);
+  assert.ok(clock, shown);
+  const [, day, month, year, hour, minute, half] = clock;
+  const hours24 = (Number(hour) % 12) + (half === "PM" ? 12 : 0);
+  const monthIndex = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"].indexOf(month);
+  // India is 5 h 30 min ahead of UTC: the wall clock shown, read back as an instant.
+  const instant = Date.UTC(Number(year), monthIndex, Number(day), hours24, Number(minute)) - 330 * 60 * 1000;
+  assert.ok(Math.abs(Date.now() - instant) < 10 * 60 * 1000, `${shown} is not within ten minutes of now on the shop's clock`);
 });
 
 test("mid-day, past the catalogue's freshness without the server, a reopened bill still scans", { skip }, async () => {

@@ -107,6 +107,21 @@ describe("the books workspace", () => {
     expect(await page.getByTestId("trial-balance-total-debit").textContent()).toBe(rupeesText(debit));
     expect(await page.getByTestId("trial-balance-total-credit").textContent()).toBe(rupeesText(credit));
     expect(csv.map((row) => row[0])).toContain("SALES");
+
+    // The server's PDF and Excel files say where they went, as the CSV does;
+    // so do the profit and loss account's and the balance sheet's CSVs.
+    for (const [button, said] of [
+      ["PDF (groups)", /^trial-balance-groups\S*\.pdf saved in your Downloads folder$/],
+      ["Excel (ledgers)", /^trial-balance-ledgers\S*\.xlsx saved in your Downloads folder$/],
+    ] as const) {
+      await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: button }).click()]);
+      await page.getByText(said).first().waitFor();
+    }
+    await openBooks(page, "?area=accounts&section=financials");
+    for (const [testId, name] of [["pnl-csv", "profit-and-loss.csv"], ["balance-sheet-csv", "balance-sheet.csv"]] as const) {
+      await downloadText(page, testId);
+      await page.getByText(`${name} saved in your Downloads folder`).first().waitFor();
+    }
   }, 180_000);
 
   it("posts a manual journal of 0.10 and 0.20 against 0.30", async () => {

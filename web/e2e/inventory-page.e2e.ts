@@ -87,6 +87,7 @@ describe("the wholesale stock list", () => {
     await edit.getByLabel("Sell price ₹").fill("1300");
     await edit.getByRole("button", { name: "Save variant" }).click();
     await edit.waitFor({ state: "detached" });
+    await page.getByTestId("inventory-banner").getByText(/^Variant saved — Brake Pad Set/).waitFor();
     await row(page, "Brake Pad Set").getByTestId("product-price").getByText("₹1,300").waitFor();
     expect(await stockOf("Brake Pad Set")).toBe(39);
 

@@ -16,6 +16,7 @@ import { BRAKE_PADS, MAIN_BRANCH, openStockList, OWNER_EMAIL, storedProducts } f
 const origin = inject("stubOrigin");
 
 const BRAKE_TWIN = "d0000000-0000-4000-8000-0000000000aa";
+const HEAD_LAMP = "d0000000-0000-4000-8000-0000000000b1";
 
 const chrome = useBrowser(origin, { resetAfter: true });
 
@@ -66,9 +67,34 @@ describe("the inventory tools", () => {
           costPaise: 98_000,
           quantity: 6,
         },
+        // A category of the shop's own, outside the sector's list.
+        {
+          id: HEAD_LAMP,
+          branchId: MAIN_BRANCH,
+          name: "Head Lamp",
+          productId: "d1000000-0000-4000-8000-0000000000b1",
+          productName: "Head Lamp",
+          brand: null,
+          categoryKey: "electricals",
+          subCategoryKey: "lighting",
+          sku: "HL-1",
+          barcode: null,
+          unit: "pc",
+          sellPaise: 45_000,
+          costPaise: 30_000,
+          quantity: 4,
+        },
       ],
     });
     const page = await openTools();
+
+    // Upload: a price that is not a number refuses the whole file, and says that nothing was imported.
+    await tools(page).getByTestId("tools-upload-text").fill("name,qty,sell price\nWidget Z,3,12O\n");
+    await tools(page).getByTestId("tools-import").click();
+    await expect.poll(() => tools(page).getByRole("alert").textContent()).toContain(
+      "Nothing was imported — mend these rows and import the file again. · Row 2: sell price must be a number",
+    );
+    expect((await storedProducts(origin)).map((product) => product.name)).not.toContain("Widget Z");
 
     // Upload: one row without a name is reported, the others are created.
     await tools(page).getByTestId("tools-upload-text").fill("name;qty;sell price\nWidget A;3;120\n;2;5\nWidget B;1;80\n");
@@ -103,6 +129,12 @@ describe("the inventory tools", () => {
     await tools(page).getByLabel("Category (optional)").selectOption("spare-parts");
     await tools(page).getByTestId("tools-prices-submit").click();
     await tools(page).getByTestId("tools-status").getByText(/^Updated prices on \d+ item\(s\)\.$/).waitFor();
+    expect((await variantOf(BRAKE_PADS))?.sellPaise).toBe(126_000);
+    // A category the items use is offered though the sector does not list it.
+    await tools(page).getByLabel("Category (optional)").selectOption({ label: "Electricals" });
+    await tools(page).getByTestId("tools-prices-submit").click();
+    // The one item of that category, and none of the others.
+    await tools(page).getByTestId("tools-status").getByText("Updated prices on 1 item(s).").waitFor();
     expect((await variantOf(BRAKE_PADS))?.sellPaise).toBe(126_000);
 
     // Receive five brake pad sets.

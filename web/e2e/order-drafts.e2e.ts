@@ -1,7 +1,8 @@
 // Office drafts that survive the page going away: an edit typed just before a
 // reload reaches the server as the same one draft, the status line says
-// "saved" only for what the server holds, and a deleted draft that a hub had
-// pushed stays deleted.
+// "saved" only for what the server holds, an edit made while the server is
+// away shows on the draft's row and is saved by the retry once it is back,
+// and a deleted draft that a hub had pushed stays deleted.
 import type { Page } from "playwright-core";
 import { describe, expect, inject, it } from "vitest";
 
@@ -14,6 +15,7 @@ const PASSWORD = "stub-password-1";
 const OWNER = "owner@testtraders.test";
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const SAVED = "Saved to account — safe if you close this tab.";
+const COULD_NOT_SAVE = "Could not save — still retrying.";
 
 const chrome = useBrowser(origin);
 
@@ -159,6 +161,50 @@ describe("office drafts across a reload", () => {
     const drafts = await ordersOf("Reload Traders");
     expect(drafts).toHaveLength(1);
     expect(drafts[0]).toMatchObject({ status: "DRAFT", lines: [{ requiredQtyPcs: 25 }] });
+  });
+
+  it("offline, the draft's row shows the unsent edit; once the server is back, the open slip's retry saves it and says so", async () => {
+    const page = await signedInShellPage(chrome, origin, OWNER, PASSWORD);
+    await openOrders(page);
+    await page.getByRole("button", { name: "Add new order" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Party name").fill("Comeback Traders");
+    await dialog.getByText("Pick a saved party, use + New party, or type a name — then add products and pack in warehouse operations.").click();
+    const product = dialog.getByLabel("Product", { exact: true });
+    await product.selectOption((await product.locator("option", { hasText: /^Brake Pad Set/ }).getAttribute("value")) ?? "");
+    await dialog.getByLabel("Pcs", { exact: true }).first().fill("95");
+    await dialog.getByRole("button", { name: "Add", exact: true }).click();
+    await dialog.getByText(SAVED).waitFor();
+    await expect.poll(async () => (await ordersOf("Comeback Traders"))[0]?.lines[0]?.requiredQtyPcs, { timeout: 10_000 }).toBe(95);
+    // The list as the page opens, with the draft's row; the row opens the slip.
+    await page.reload();
+    const row = page.locator("tbody tr", { hasText: "Comeback Traders" });
+    await expect.poll(() => row.textContent()).toContain("0/95");
+    await row.click();
+    await expect.poll(() => dialog.locator("table input[type=number]").inputValue()).toBe("95");
+
+    // The server goes away while the slip is edited: the save fails and is retried once.
+    await chrome.context!.setOffline(true);
+    try {
+      await dialog.locator("table input[type=number]").fill("80");
+      await dialog.getByText(COULD_NOT_SAVE).waitFor({ timeout: 15_000 });
+      await dialog.getByRole("button", { name: "Close" }).click();
+      await dialog.waitFor({ state: "detached" });
+      await expect.poll(() => row.textContent()).toContain("0/80");
+      expect(await row.textContent()).not.toContain("0/95");
+
+      // The row opens the slip as it was left; its save fails again while the server is away.
+      await row.click();
+      await expect.poll(() => dialog.locator("table input[type=number]").inputValue()).toBe("80");
+      await dialog.getByText(COULD_NOT_SAVE).waitFor({ timeout: 15_000 });
+    } finally {
+      await chrome.context!.setOffline(false);
+    }
+    // Back: no new keystroke, no button; the retry saves the edit and the status line says so.
+    await dialog.getByText(SAVED).waitFor({ timeout: 15_000 });
+    const drafts = await ordersOf("Comeback Traders");
+    expect(drafts.map((draft) => draft.lines[0]?.requiredQtyPcs)).toEqual([80]);
+    expect(await dialog.textContent()).not.toContain(COULD_NOT_SAVE);
   });
 
   it("does not bring back a deleted draft that a hub had pushed", async () => {

@@ -121,4 +121,13 @@ describe("the Payroll tab", () => {
     expect(rows).toHaveLength(entries.length);
     expect(rows.map((row) => [row.Staff, row["Final amount (₹)"]]).sort()).toEqual(entries.map((entry) => [entry.staff.name, (Number(entry.finalAmountPaise) / 100).toFixed(2)]).sort());
   });
+
+  it("tells a viewer of an empty month that the owner generates it, with no button to press", async () => {
+    const page = await signedInShellPage(chrome, origin, "viewer@testtraders.test", FIXTURE_PASSWORD);
+    await openJanuary(page);
+    await page.getByText("No payroll for January 2026 yet").waitFor();
+    await page.getByText("The owner generates payroll from attendance; salaries show here once it is generated.").waitFor();
+    expect(await page.getByTestId("payroll-generate-empty").count()).toBe(0);
+    expect(await page.getByText("Generate payroll to calculate salaries from attendance.").count()).toBe(0);
+  });
 });

@@ -96,6 +96,7 @@ describe("settings and console", () => {
       ["Storage & sync", page.getByTestId("storage-page")],
       ["Attendance rules", page.getByText("Staff settings")],
       ["Team members", page.getByText("Invite team member")],
+      ["Branches & sharing", page.getByText("Deputy head per branch — shown in the branch switcher.")],
     ] as const) {
       await nav.getByRole("link", { name: label }).click();
       await ready.first().waitFor();
@@ -129,8 +130,8 @@ describe("settings and console", () => {
     const pending = () => page.getByTestId("invitation-row").allTextContents();
     // The stub starts with an invitation to the accountant waiting, without a time limit.
     await expect.poll(pending).toEqual(["accountant@testtraders.testRole: AccountantPending"]);
-    // An invitation starts at the role with the least rights.
-    expect(await page.getByLabel("Role").inputValue()).toBe("LABEL_PRINTER");
+    // An invitation starts at Partner, the first role offered.
+    expect(await page.getByLabel("Role").inputValue()).toBe("PARTNER");
     await page.getByLabel("Role").selectOption("VIEWER");
     await page.fill('input[name="email"]', "new.viewer@example.test");
     await page.getByRole("button", { name: "Send invite" }).click();

@@ -122,13 +122,13 @@ describe("adding products", () => {
     expect(saved).toHaveLength(1);
     expect(saved[0]?.variants).toEqual([expect.objectContaining({ sellPaise: 99_900, branchId: MAIN_BRANCH })]);
 
-    // A later edit of the product leaves no banner naming it as it was.
+    // A later edit of the product says it was saved, by its new name, and no banner names it as it was.
     await page.locator(`[data-testid=product-row][data-product="Brake pad"]`).getByRole("button", { name: "Actions" }).first().click();
     await page.getByRole("menuitem", { name: "Edit product" }).click();
     const edit = page.getByTestId("edit-product-dialog");
     await edit.getByLabel("Product name").fill("Brake pad front");
     await edit.getByRole("button", { name: "Save product" }).click();
     await edit.waitFor({ state: "detached" });
-    await expect.poll(() => page.getByTestId("inventory-banner").count()).toBe(0);
+    await expect.poll(() => page.getByTestId("inventory-banner").locator("span").textContent()).toBe("Product saved — Brake pad front");
   });
 });

@@ -144,6 +144,23 @@ describe("the floor round trip", () => {
     await poll(() => panel.textContent()).toContain("Returned to Mehta Brake Works");
     expect(await panel.textContent()).toContain(`10 pcs returned to vendor · On hand now ${before + 10}`);
     expect(await brakeStock()).toBe(before + 10);
+
+    // A received bundle printed without a supplier, with suppliers switched
+    // off: the refusal offers the directory, and the choice returns it.
+    const bare = await api<{ codes: string[] }>("POST", "/api/v1/wholesale/bundles/generate", { inventoryItemId: BRAKE.id, genericCode: "BPS-100", qtyPerBundle: 10, count: 1 });
+    const [bareCode] = bare.codes as [string];
+    await api("POST", "/api/v1/wholesale/warehouse/receive", { barcode: bareCode });
+    await postToStub(origin, "/__test/wholesale-bundles", { packaging: { bundleSuppliersEnabled: false, bundlePackedByEnabled: true } });
+    await page.reload();
+    await page.getByText("Return session unlocked").waitFor();
+    expect(await page.getByLabel("Supplier (optional override)").count()).toBe(0);
+    await scanInto(page, "Scan serial…", bareCode);
+    await poll(() => panel.textContent()).toContain("This bundle has no supplier — choose one");
+    await page.getByText("Choose the supplier above, then scan the bundle again.").waitFor();
+    await page.getByLabel("Supplier to return to").selectOption({ label: "Mehta Brake Works" });
+    await scanInto(page, "Scan serial…", bareCode);
+    await poll(() => panel.textContent()).toContain("Returned to Mehta Brake Works");
+    expect(await brakeStock()).toBe(before + 10);
   }, ROUND_TRIP_TIMEOUT_MS);
 });
 

@@ -98,8 +98,8 @@ function TrialBalanceCard({ report, period, onLedger }: { report: TrialBalanceRe
   const serverExport = async (viewMode: "group" | "ledger", format: "PDF" | "XLSX") => {
     setExporting(true);
     try {
-      await runExport({ exportType: viewMode === "group" ? "GROUP_SUMMARY" : "TRIAL_BALANCE", format, parameters: { periodKey: toPeriodKey(period), viewMode } });
-      toast({ title: T.exportDone, variant: "success" });
+      const savedTo = await runExport({ exportType: viewMode === "group" ? "GROUP_SUMMARY" : "TRIAL_BALANCE", format, parameters: { periodKey: toPeriodKey(period), viewMode } });
+      toast({ title: T.exportDone, description: savedTo, variant: "success" });
     } catch (error) {
       toast({ title: T.exportFailed, description: errorMessage(error, T.exportFailed), variant: "destructive" });
     } finally {

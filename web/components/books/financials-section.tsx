@@ -1,6 +1,7 @@
 "use client";
 // "Financials": the profit and loss account (trading and P&L parts) and the
 // balance sheet in Schedule III form, each with its CSV of the same figures.
+import { useToast } from "@/components/providers/toast-provider";
 import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
@@ -33,12 +34,23 @@ function SideTable({ title, lines }: { title: string; lines: readonly PnlLine[] 
   );
 }
 
+/** A CSV saved from this page says where it went, as the other downloads do. */
+function useSaidDownload(): (saving: Promise<string>) => void {
+  const { toast } = useToast();
+  return (saving) =>
+    void saving.then(
+      (line) => toast({ title: line, variant: "success" }),
+      (error: unknown) => toast({ title: BOOKS_FILE_TEXTS.exportFailed, description: error instanceof Error ? error.message : undefined, variant: "destructive" }),
+    );
+}
+
 function ProfitAndLoss({ report }: { report: PnlReport }) {
+  const said = useSaidDownload();
   return (
     <Card data-testid="pnl">
       <CardHeader className="flex flex-row items-center justify-between gap-2">
         <CardTitle>{T.pnlTitle}</CardTitle>
-        <Button size="sm" variant="outline" data-testid="pnl-csv" onClick={() => void downloadCsv(BOOKS_FILE_TEXTS.pnlCsv, BOOKS_FILE_TEXTS.amountHeader, profitAndLossRows(report), BOOKS_CSV_AMOUNT_COLUMNS.particulars)}>
+        <Button size="sm" variant="outline" data-testid="pnl-csv" onClick={() => said(downloadCsv(BOOKS_FILE_TEXTS.pnlCsv, BOOKS_FILE_TEXTS.amountHeader, profitAndLossRows(report), BOOKS_CSV_AMOUNT_COLUMNS.particulars))}>
           {T.downloadCsv}
         </Button>
       </CardHeader>
@@ -66,6 +78,7 @@ function ProfitAndLoss({ report }: { report: PnlReport }) {
 }
 
 function BalanceSheet({ report }: { report: BalanceSheetReport }) {
+  const said = useSaidDownload();
   const columns = balanceSheetColumns(report);
   const sum = (lines: readonly { amountPaise: string }[]) => lines.reduce((total, line) => total + toPaiseBigInt(line.amountPaise), 0n);
   const column = (title: string, lines: typeof columns.assets.lines, mark: string) => (
@@ -89,7 +102,7 @@ function BalanceSheet({ report }: { report: BalanceSheetReport }) {
     <Card data-testid="balance-sheet">
       <CardHeader className="flex flex-row items-center justify-between gap-2">
         <CardTitle>{report.balanced ? T.balanceSheetBalanced : T.balanceSheetCheck}</CardTitle>
-        <Button size="sm" variant="outline" data-testid="balance-sheet-csv" onClick={() => void downloadCsv(BOOKS_FILE_TEXTS.balanceSheetCsv, BOOKS_FILE_TEXTS.amountHeader, balanceSheetRows(report), BOOKS_CSV_AMOUNT_COLUMNS.particulars)}>
+        <Button size="sm" variant="outline" data-testid="balance-sheet-csv" onClick={() => said(downloadCsv(BOOKS_FILE_TEXTS.balanceSheetCsv, BOOKS_FILE_TEXTS.amountHeader, balanceSheetRows(report), BOOKS_CSV_AMOUNT_COLUMNS.particulars))}>
           {T.downloadCsv}
         </Button>
       </CardHeader>

@@ -29,8 +29,10 @@ import {
 } from "@/lib/books/gst-returns";
 import { PREVIEW_TYPES } from "@/lib/books/gst-returns";
 import type { BooksStatus } from "@/lib/offline/books-status";
+import { useAuthStore } from "@/lib/session/auth-store";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 import { cn } from "@/lib/utils";
+import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
 import { RegisterTable } from "./gst-registers";
@@ -162,10 +164,11 @@ function PreflightList({ checks }: { checks: readonly (Preflight | undefined)[] 
   );
 }
 
-const when = (iso: string) => new Date(iso).toLocaleString("en-IN", { dateStyle: "medium", timeStyle: "short" });
-
 function Downloads({ period, guardOn }: { period: string; guardOn: boolean }) {
   const { can } = useBooksOrg();
+  // The log's times on the shop's clock, not the computer's.
+  const timeZone = useAuthStore((state) => state.timezone) ?? null;
+  const when = (iso: string) => zonedDateTimeText(iso, timeZone) || iso;
   const { toast } = useToast();
   const reload = useReloadBooks();
   const [formats, setFormats] = useState<Record<string, ReturnFormat>>({});

@@ -229,7 +229,7 @@ export function EditVariantDialog({ product, variant, onClose, onDone }: WritePr
     setBusy(true);
     try {
       await apiFetch("/api/v1/shop/inventory", { method: "PATCH", body: JSON.stringify(variantEditBody(variant.id, form, initial)) });
-      await onDone(null);
+      await onDone(E.variantSaved(product.name, variantTitle(variant, product)));
     } catch (error) {
       alert.applyError(error, E.saveVariantFailed);
     } finally {
@@ -356,7 +356,7 @@ export function EditProductDialog({ product, onClose, onDone }: WriteProps & { p
     setBusy(true);
     try {
       await apiFetch(`/api/v1/shop/products/${encodeURIComponent(product.id)}`, { method: "PATCH", body: JSON.stringify(productEditBody(form)) });
-      await onDone(null);
+      await onDone(E.productSaved(form.name.trim() || product.name));
     } catch (error) {
       alert.applyError(error, E.saveProductFailed);
     } finally {

@@ -271,7 +271,7 @@ export function prepareBillPrinting(paperSize: PaperSize | null | undefined): vo
   if (typeof window === "undefined") return;
   preloadHtmlToImage();
   const prepare = () => {
-    if (paperSize === "A4") preloadPdfLibrary();
+    if (paperSize === "A4" || paperSize === "A4_HALF") preloadPdfLibrary();
     pagePrintTransport()
       .isAnyDirectPrintTransportAvailable()
       .catch(() => false);

@@ -24,6 +24,7 @@ import {
   categoryName,
   failedCount,
   formatMeasuredTime,
+  lastSyncLine,
   offlinePeriodSentence,
   openOutboxEntries,
   percentOf,
@@ -40,6 +41,7 @@ import { isShopBusinessType } from "@/lib/vocabulary/business-types";
 export function StoragePage() {
   const organizationId = useAuthStore((state) => state.activeOrganizationId);
   const businessType = useAuthStore((state) => state.activeBusinessType);
+  const timeZone = useAuthStore((state) => state.timezone) ?? null;
   const shop = isShopBusinessType(businessType);
   const hub = isLocalSyncHub();
   const [usage, setUsage] = useState<StorageUsageView | null>(null);
@@ -131,7 +133,7 @@ export function StoragePage() {
                 ) : (
                   <p>{usageError ?? T.usageUnavailable}</p>
                 )}
-                <p className="text-xs text-neutral-500">{`Database row-size estimate · last measured: ${formatMeasuredTime(usage?.lastMeasuredAt ?? null)}`}</p>
+                <p className="text-xs text-neutral-500">{`Database row-size estimate · last measured: ${formatMeasuredTime(usage?.lastMeasuredAt ?? null, timeZone)}`}</p>
                 {usage ? <p className="text-xs">{`Database records: ${formatStorageBytes(usage.dataBytes)} · Photos, PDFs & backups: ${formatStorageBytes(fileBytes)}`}</p> : null}
                 {recalcButton}
               </CardContent>
@@ -149,8 +151,8 @@ export function StoragePage() {
                     <p className="text-xs">{`Database records: ${formatStorageBytes(usage.dataBytes)} · Photos, PDFs & backups: ${formatStorageBytes(fileBytes)}`}</p>
                     {usage.measurementPending ? <p className="text-xs text-amber-700">{T.refreshing}</p> : null}
                     <QuotaBar label={T.fileQuotaLabel} usedLabel={formatStorageBytes(fileBytes)} quotaLabel={formatStorageBytes(usage.quotaBytes)} percent={filePercent} nearLimitMessage={T.fileNear} atLimitMessage={T.fileFull} />
-                    <p className="text-xs text-neutral-500">{`Database row-size estimate · last measured: ${formatMeasuredTime(usage.lastMeasuredAt)}`}</p>
-                    <p className="text-xs text-neutral-500">{`Last cloud backup: ${formatMeasuredTime(usage.lastCloudBackupAt)}`}</p>
+                    <p className="text-xs text-neutral-500">{`Database row-size estimate · last measured: ${formatMeasuredTime(usage.lastMeasuredAt, timeZone)}`}</p>
+                    <p className="text-xs text-neutral-500">{`Last cloud backup: ${formatMeasuredTime(usage.lastCloudBackupAt, timeZone)}`}</p>
                     {filePercent >= 100 ? <p className="text-xs text-amber-700">{T.filePaused}</p> : filePercent >= 90 ? <p className="text-xs text-amber-700">{T.fileNearBelow}</p> : null}
                     {usage.byCategory.filter((entry) => entry.category !== "shop-data").length === 0 ? (
                       <p className="text-xs">{T.noFiles}</p>
@@ -226,6 +228,22 @@ function ShopDataCard({ shop, hub, catalogLine }: { shop: boolean; hub: boolean;
   const stuckCount = useSyncStore((state) => state.stuckCount);
   const lastSyncAt = useSyncStore((state) => state.lastSyncAt);
   const lastError = useSyncStore((state) => state.lastError);
+  const timeZone = useAuthStore((state) => state.timezone) ?? null;
+  // The sync times kept with the shop's data; read again when a run ends.
+  const [keptSync, setKeptSync] = useState<{ lastSyncAt: string | null; lastRunSyncedAt: string | null } | null>(null);
+  useEffect(() => {
+    if (!hub || !organizationId || connection === "syncing") return;
+    let live = true;
+    void getLocalDb()
+      .getMeta(organizationId)
+      .then((meta) => {
+        if (live && meta) setKeptSync({ lastSyncAt: meta.lastSyncAt, lastRunSyncedAt: meta.lastRunSyncedAt ?? null });
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [hub, organizationId, connection]);
   const [verifying, setVerifying] = useState(false);
   const [busy, setBusy] = useState(false);
   const online = browserIsOnline();
@@ -273,7 +291,7 @@ function ShopDataCard({ shop, hub, catalogLine }: { shop: boolean; hub: boolean;
             {verifying ? T.verifyingShort : T.verifySession}
           </Button>
         ) : null}
-        <p>{`Last sync: ${lastSyncAt ? new Date(lastSyncAt).toLocaleString("en-IN") : T.never}`}</p>
+        <p data-testid="last-sync">{lastSyncLine([lastSyncAt, keptSync?.lastSyncAt, keptSync?.lastRunSyncedAt], timeZone)}</p>
         {lastError && !isCloudStorageDisabledError({ message: lastError }) ? <p className="text-red-700">{lastError}</p> : null}
         {hub && organizationId ? (
           <>

@@ -25,6 +25,7 @@ import {
   monthName,
   openAdvanceLines,
   PAYROLL_TEXTS as T,
+  payrollEmptyHint,
   type PayrollAction,
   payrollRequest,
   type PayrollMonth,
@@ -183,7 +184,7 @@ export function PayrollTab() {
           {errorMessage(entries.error, T.loadFailed)}
         </p>
       ) : list.length === 0 ? (
-        <EmptyState title={T.emptyTitle(period)} description={T.emptyHint}>
+        <EmptyState title={T.emptyTitle(period)} description={payrollEmptyHint(canManage)}>
           {canManage ? (
             <Button type="button" disabled={generating} onClick={() => void generate()} data-testid="payroll-generate-empty">
               {generating ? T.generating : T.generatePayroll}

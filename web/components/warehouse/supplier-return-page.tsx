@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useState, type FormEvent } from "react";
 
 import { CameraScanButton } from "@/components/billing/camera-scan-button";
+import { AppLink } from "@/components/ui/app-link";
 import { Button } from "@/components/ui/button";
 import { FieldError } from "@/components/ui/field-error";
 import { Input } from "@/components/ui/input";
@@ -19,6 +20,7 @@ import {
   keepSessionReturnPin,
   loadOrgPinConfigured,
   lockReturns,
+  NO_SUPPLIER_REASON,
   newSupplierReturnEventId,
   pinInput,
   prepareReturn,
@@ -26,7 +28,9 @@ import {
   sendSupplierReturn,
   sessionReturnPin,
   setupPinProblem,
+  supplierChoice,
   SUPPLIER_RETURN_REASON_ORDER,
+  SUPPLIERS_PAGE_PATH,
   SUPPLIER_RETURN_TEXTS as TEXTS,
   unlockPinProblem,
   verifyReturnPin,
@@ -93,8 +97,11 @@ export function SupplierReturnPage() {
     };
   }, [organizationId]);
 
+  // A bundle refused for having no supplier needs the directory even with
+  // suppliers switched off: a choice from it is the only way to return it.
+  const refusedForSupplier = result !== null && !result.success && result.reason === NO_SUPPLIER_REASON;
   useEffect(() => {
-    if (!unlocked || !bundleSuppliersEnabled) return;
+    if (!unlocked || !(bundleSuppliersEnabled || refusedForSupplier)) return;
     let live = true;
     void loadSuppliers().then((outcome) => {
       if (live && outcome.ok) setSuppliers(outcome.value);
@@ -102,7 +109,7 @@ export function SupplierReturnPage() {
     return () => {
       live = false;
     };
-  }, [unlocked, bundleSuppliersEnabled]);
+  }, [unlocked, bundleSuppliersEnabled, refusedForSupplier]);
 
   function unlockWith(value: string): void {
     keepSessionReturnPin(value);
@@ -171,7 +178,7 @@ export function SupplierReturnPage() {
   );
 
   const panel = result ? returnPanel(result) : null;
-  const showSuppliers = bundleSuppliersEnabled && suppliers.length > 0;
+  const choice = supplierChoice({ suppliersEnabled: bundleSuppliersEnabled, directorySize: suppliers.length, lastResult: result });
 
   const unlockBox = (
     <form
@@ -235,13 +242,22 @@ export function SupplierReturnPage() {
                 <Input id="return-note" value={note} placeholder={TEXTS.notePlaceholder} maxLength={500} onChange={(event) => setNote(event.target.value)} />
               </div>
             ) : null}
-            {showSuppliers ? (
+            {choice === "optional" || choice === "list" ? (
               <NativeSelect
-                label={TEXTS.supplierOverride}
+                label={choice === "list" ? TEXTS.supplierToReturnTo : TEXTS.supplierOverride}
                 value={supplierId}
                 options={[{ value: "", label: TEXTS.fromBundle }, ...suppliers.map((supplier) => ({ value: supplier.id, label: supplier.name }))]}
                 onChange={setSupplierId}
               />
+            ) : null}
+            {choice === "list" && supplierId === "" ? <p className="text-sm text-amber-800 dark:text-amber-200">{TEXTS.chooseSupplier}</p> : null}
+            {choice === "empty" ? (
+              <p className="text-sm text-amber-800 dark:text-amber-200">
+                {TEXTS.noSuppliersYet}{" "}
+                <AppLink className="underline" href={SUPPLIERS_PAGE_PATH}>
+                  {TEXTS.addSupplier}
+                </AppLink>
+              </p>
             ) : null}
             <div className="flex flex-col gap-1">
               <span className="text-xs font-medium text-neutral-600 dark:text-neutral-400">{TEXTS.bundleBarcode}</span>

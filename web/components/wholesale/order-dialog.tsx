@@ -7,7 +7,9 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogTitle } from "@/components/ui/dialog";
 import { useToast } from "@/components/providers/toast-provider";
+import { useSyncStore } from "@/lib/offline/sync-store";
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
+import { useBrowserOnline } from "@/lib/shell/use-browser-online";
 import { navigateBundledShellRoute, toStaticExportHref } from "@/lib/shell/native-bridge";
 import { validatePhone } from "@/lib/vocabulary/validation";
 import {
@@ -131,19 +133,29 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     [orgId],
   );
 
+  // A save waits for the frame's send of the device's copy, if one runs, and
+  // takes the version that send left on the slip.
+  const saveAfterFrameSend = useCallback(async () => {
+    if (orgId) {
+      const sent = await unsentDraftSettled(orgId);
+      if (sent?.kind === "saved") session.noteNewerOrder(sent.order);
+    }
+    return session.save();
+  }, [orgId, session]);
+
   const reloadAfterConflict = useRef<() => void>(() => {});
   reloadAfterConflict.current = onSaved;
   const autosave = useMemo(
     () =>
       new OrderAutosave({
-        save: () => session.save(),
+        save: saveAfterFrameSend,
         onStatus: setStatus,
         onConflict: (error) => {
           toast({ title: T.conflictTitle, description: errorText(error), variant: "destructive" });
           reloadAfterConflict.current();
         },
       }),
-    [session, toast],
+    [saveAfterFrameSend, toast],
   );
 
   // Whether the office form holds changes the server has not acknowledged:
@@ -261,8 +273,9 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     // own (in memory, never behind) goes once that send has ended, into the
     // draft it may have made.
     void unsentDraftSettled(orgId)
-      .then(() => {
+      .then((sent) => {
         session.setHeldDraftId(readLocal(orderServerDraftIdKey(orgId)) ?? session.draftId);
+        if (sent?.kind === "saved") session.noteNewerOrder(sent.order);
         return session.save();
       })
       .then((outcome) => {
@@ -321,6 +334,21 @@ export function OrderDialog({ open, onOpenChange, orgId, editing, profiles, orde
     if (!autosaves) return;
     autosave.changed(officeParty.displayName.trim() !== "" && lines.length > 0);
   }, [autosaves, autosave, officeParty, lines, mode, editing, orgId]);
+
+  // The server back in reach: a save that failed is tried again at once. Put
+  // off a turn, so the frame's send of the device's copy (started by the same
+  // news) is under way and this save follows it.
+  const online = useBrowserOnline();
+  const serverReachable = useSyncStore((state) => state.serverReachable);
+  const inReach = online && serverReachable !== false;
+  const wasInReach = useRef(inReach);
+  useEffect(() => {
+    const cameBack = inReach && !wasInReach.current;
+    wasInReach.current = inReach;
+    if (!cameBack) return;
+    const retry = setTimeout(() => autosave.serverBack(), 0);
+    return () => clearTimeout(retry);
+  }, [inReach, autosave]);
 
   useEffect(() => {
     if (!open) return;

@@ -33,7 +33,15 @@ import {
   type WholesaleOrder,
 } from "@/lib/wholesale/order-model";
 import { ORDER_PAGE_TEXTS as T } from "@/lib/wholesale/order-page-texts";
-import { opensInForm, orderServerDraftIdKey } from "@/lib/wholesale/order-editor";
+import {
+  opensInForm,
+  orderEntryDraftKey,
+  orderServerDraftIdKey,
+  ordersWithUnsentSlip,
+  parseOrderEntryDraft,
+  unsentOfficeSlip,
+} from "@/lib/wholesale/order-editor";
+import { readOrderEntry } from "@/lib/wholesale/order-entry-store";
 import { readLocal } from "@/lib/shell/local-storage";
 
 import { BillDialog } from "./bill-dialog";
@@ -60,11 +68,19 @@ export function PartyOrdersPage() {
   const handledEdit = useRef<string | null>(null);
   const handledBill = useRef(false);
 
+  // The office slip this device holds unsent, shown on its draft's row.
+  const [unsentSlip, setUnsentSlip] = useState<ReturnType<typeof unsentOfficeSlip>>(null);
+  const readUnsentSlip = useCallback(() => {
+    if (!orgId) return;
+    void readOrderEntry(orderEntryDraftKey(orgId)).then((text) => setUnsentSlip(unsentOfficeSlip(parseOrderEntryDraft(text))));
+  }, [orgId]);
+
   const reload = useCallback(() => {
+    readUnsentSlip();
     void fetchOrders()
       .then(setOrders)
       .catch(() => setOrders((current) => current ?? []));
-  }, []);
+  }, [readUnsentSlip]);
 
   useEffect(() => {
     if (!orgId) return;
@@ -106,7 +122,11 @@ export function PartyOrdersPage() {
     setEditing((current) => (current ? (orders.find((order) => order.id === current.id) ?? current) : current));
   }, [orders]);
 
-  const shown = useMemo(() => filterOrders(orders ?? [], filters), [orders, filters]);
+  const listed = useMemo(
+    () => ordersWithUnsentSlip(orders ?? [], orgId ? readLocal(orderServerDraftIdKey(orgId)) : null, unsentSlip, profiles ?? []),
+    [orders, orgId, unsentSlip, profiles],
+  );
+  const shown = useMemo(() => filterOrders(listed, filters), [listed, filters]);
   const owners = useMemo(() => ownerNames(orders ?? []), [orders]);
   const recent = useMemo(() => recentPartyNames(orders ?? []), [orders]);
 
@@ -254,7 +274,10 @@ export function PartyOrdersPage() {
         open={dialogOpen}
         onOpenChange={(open) => {
           setDialogOpen(open);
-          if (!open) setEditing(null);
+          if (!open) {
+            setEditing(null);
+            readUnsentSlip();
+          }
         }}
         orgId={orgId}
         editing={editing}

@@ -132,16 +132,19 @@ export function requestExport({ exportType, format, templateId = "STANDARD", par
   });
 }
 
-/** Fetches a built export job's file and saves it under the given name. */
-export async function saveExportFile(jobId: string, fileName: string): Promise<void> {
-  await saveOrShareFile(await apiFetchBlob(`${BOOKS_PATHS.exports}?download=${encodeURIComponent(jobId)}`), fileName);
+/** Fetches a built export job's file and saves it under the given name; says where it went. */
+export async function saveExportFile(jobId: string, fileName: string): Promise<string> {
+  return savedFileLine(fileName, await saveOrShareFile(await apiFetchBlob(`${BOOKS_PATHS.exports}?download=${encodeURIComponent(jobId)}`), fileName));
 }
 
-/** Asks the server for the file, then fetches and saves it; a failed job fails with its message. */
+/**
+ * Asks the server for the file, then fetches and saves it; answers where the
+ * file went ("<name> saved in your Downloads folder"). A failed job fails
+ * with its message.
+ */
 export async function runExport(request: ExportRequest): Promise<string> {
   const answer = await requestExport(request);
   if (answer?.status === "FAILED" || !answer?.id) throw new Error(answer?.errorMessage || BOOKS_FILE_TEXTS.exportFailed);
   const fileName = answer.fileName || `export.${request.format.toLowerCase()}`;
-  await saveExportFile(answer.id, fileName);
-  return fileName;
+  return saveExportFile(answer.id, fileName);
 }

@@ -31,6 +31,8 @@ export const INVENTORY_EDIT_TEXTS = {
   deleteProductTitle: (name: string) => `Delete ${name}?`,
   deleteProductBody: (count: number) => `This removes the product and all ${count} of its variants. Past sales stay on record.`,
   categoryAdded: (label: string) => `Category "${label}" added`,
+  variantSaved: (product: string, variant: string) => (variant === product ? `Variant saved — ${product}` : `Variant saved — ${product} · ${variant}`),
+  productSaved: (name: string) => `Product saved — ${name}`,
 } as const;
 
 export const GST_SLABS = [0, 5, 12, 18, 28] as const;

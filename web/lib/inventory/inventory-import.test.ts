@@ -54,6 +54,7 @@ describe("checkImport", () => {
     [
       "name,sell price,cost,qty\nRice,NaN,1,1\nOil,Infinity,1,1\nDal,1e308,1,1\nSalt,12345678901234567890,1,1\nSugar,45,-Infinity,1\nTea,45,1,1",
       [
+        "Nothing was imported — mend these rows and import the file again.",
         "Row 2: sell price must be a number",
         "Row 3: sell price must be a number",
         "Row 4: sell price is too large",

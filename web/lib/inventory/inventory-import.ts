@@ -13,6 +13,7 @@ export const INVENTORY_IMPORT_TEXTS = {
   empty: "Paste CSV text or choose a file first",
   noNameColumn: 'CSV must have a "name" column',
   noValidRows: "No valid rows found",
+  nothingImported: "Nothing was imported — mend these rows and import the file again.",
   templateName: "inventory-import-template.csv",
   wholesaleTemplateName: "wholesale-catalog-import-template.csv",
 } as const;
@@ -45,7 +46,8 @@ export function checkImport(input: string): ImportCheck {
   if (!table.hasNameColumn) return { ok: false, csv, errors: [INVENTORY_IMPORT_TEXTS.noNameColumn] };
   // A number that is not one (NaN, Infinity) or past what an amount can be would be lost or mangled: the file is refused.
   const numberErrors = table.rows.flatMap((row) => row.errors.filter((error) => error !== IMPORT_ROW_TEXTS.nameRequired(row.row)));
-  if (numberErrors.length > 0) return { ok: false, csv, errors: numberErrors };
+  // Refused as a whole, and said so first: the rows listed are not the only ones left out.
+  if (numberErrors.length > 0) return { ok: false, csv, errors: [INVENTORY_IMPORT_TEXTS.nothingImported, ...numberErrors] };
   const nameErrors = table.rows.filter((row) => !row.text.name).map((row) => IMPORT_ROW_TEXTS.nameRequired(row.row));
   const validRows = table.rows.length - nameErrors.length;
   if (validRows === 0) return { ok: false, csv, errors: [nameErrors[0] ?? INVENTORY_IMPORT_TEXTS.noValidRows] };

@@ -7,6 +7,7 @@ import {
   barcodeExportCsv,
   checkMerge,
   checkPriceChange,
+  priceCategoryOptions,
   checkReceive,
   contentIdempotencyKey,
   duplicateGroups,
@@ -94,6 +95,22 @@ describe("checkPriceChange", () => {
     });
     expect(checkPriceChange({ mode: "set", value: "5", category: "staples", itemCount: 42 })).toMatchObject({ ok: true, confirm: null });
     expect(checkPriceChange({ mode: "increase_percent", value: "5", category: null, itemCount: 42 })).toMatchObject({ ok: true, confirm: null });
+  });
+});
+
+describe("priceCategoryOptions", () => {
+  it("lists the sector's categories, then every other category the items use, once each", () => {
+    const sector = [
+      { key: "spare-parts", label: "Spare parts" },
+      { key: "lubricants", label: "Lubricants & fluids" },
+    ];
+    const rows = [{ categoryKey: "electricals" }, { categoryKey: "spare-parts" }, { categoryKey: "electricals" }, { categoryKey: null }, { categoryKey: "electrical" }, { categoryKey: " " }];
+    expect(priceCategoryOptions(sector, rows)).toEqual([
+      { value: "spare-parts", label: "Spare parts" },
+      { value: "lubricants", label: "Lubricants & fluids" },
+      { value: "electrical", label: "Electrical" },
+      { value: "electricals", label: "Electricals" },
+    ]);
   });
 });
 

@@ -252,6 +252,34 @@ export const PRICE_MODES: ReadonlyArray<{ mode: PriceMode; label: string }> = [
 
 export const DEFAULT_PRICE_VALUE = "5";
 
+/**
+ * The categories a bulk price change may pick: the shop's sectors' own, then
+ * every other category its items use (a category added by the shop, or one of
+ * another sector), so no category that holds items is missing from the list.
+ */
+export function priceCategoryOptions(
+  sectorCategories: readonly { key: string; label: string }[],
+  rows: readonly Pick<InventoryToolRow, "categoryKey">[],
+): Array<{ value: string; label: string }> {
+  const listed = new Set(sectorCategories.map((entry) => entry.key));
+  const extra = new Map<string, string>();
+  for (const row of rows) {
+    const key = row.categoryKey?.trim();
+    if (!key || listed.has(key) || extra.has(key)) continue;
+    extra.set(key, builtInCategoryLabel(key) ?? categoryKeyLabel(key));
+  }
+  return [
+    ...sectorCategories.map((entry) => ({ value: entry.key, label: entry.label })),
+    ...[...extra].map(([value, label]) => ({ value, label })).sort((a, b) => a.label.localeCompare(b.label)),
+  ];
+}
+
+/** "electricals" → "Electricals", "body-parts" → "Body parts": a category key of the shop's own read as words. */
+function categoryKeyLabel(key: string): string {
+  const words = key.replace(/[-_]+/g, " ").trim();
+  return words.charAt(0).toUpperCase() + words.slice(1);
+}
+
 export type BulkPricesBody = {
   action: "bulk-prices";
   mode: PriceMode;

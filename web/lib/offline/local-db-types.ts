@@ -76,6 +76,8 @@ export interface ShopMeta {
   cursor: string | null;
   lastSyncAt: string | null;
   lastDeltaPullAt?: string | null;
+  /** When a sync run (upload, pull or both) last ended without a fault. */
+  lastRunSyncedAt?: string | null;
   lastError: string | null;
   /** Last local tax-bill sequence. */
   billSeq: number;

@@ -942,6 +942,10 @@ function finishRun(orgId: string, notice: string | null = null): void {
   else {
     status.setError(null);
     status.setConnection("online");
+    // Kept with the shop's data, so a later page (every page change is a
+    // new page life) can say when the device last synced.
+    const at = new Date().toISOString();
+    void changeShopMeta(orgId, (meta) => (meta ? { ...meta, lastRunSyncedAt: at } : null)).catch(() => undefined);
   }
 }
 

@@ -203,10 +203,10 @@ describe("receipt jobs", () => {
 
   const counter = orgSettings({ receipt: { printerName: "Counter" } });
 
-  it("prints an A4 bill in the shell as one silent PDF of the job's bill, whatever the copies", async () => {
+  it.each(["A4", "A4_HALF"] as const)("prints a %s bill in the shell as one silent PDF of the job's bill, whatever the copies", async (paper) => {
     const host = fakePrintHost();
     const { services, log } = fakeReceiptServices();
-    const result = await runtimeOver(host, counter, { receiptServices: services }).print(receiptJob("A4", 3));
+    const result = await runtimeOver(host, counter, { receiptServices: services }).print(receiptJob(paper, 3));
     expect(result).toEqual({ ok: true, channel: "direct", copies: 3, renderer: "a4_pdf_silent" });
     expect(log).toEqual(["pdf T-7"]);
     const pdfCalls = host.calls.filter((call) => call.command === "print_pdf_silent");
@@ -214,7 +214,7 @@ describe("receipt jobs", () => {
   });
 
   it.each([
-    ["A4_HALF in the shell", "A4_HALF" as const, {}, counter],
+    ["A4_HALF in a plain browser", "A4_HALF" as const, { ipc: false, desktopShell: false }, counter],
     ["thermal in a plain browser", "80mm" as const, { ipc: false, desktopShell: false }, counter],
     [
       "thermal with a payment QR when not matching the preview",

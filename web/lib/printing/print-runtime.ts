@@ -23,7 +23,7 @@ import type {
   ReceiptJobServices,
   ReceiptPrintJob,
 } from "./print-job";
-import { isThermalPaper, resolveThermalPaper } from "./print-layout";
+import { isSheetPaper, isThermalPaper, resolveThermalPaper } from "./print-layout";
 import { enqueuePrinterJob, printerQueueKey, runExclusiveCapture } from "./print-queue";
 import { pagePrintTransport, type PrintTransport } from "./print-transport";
 import { resolveDirectPrinterConfig } from "./printer-config";
@@ -114,7 +114,9 @@ export function createPrintRuntime(options: PrintRuntimeOptions = {}): PrintRunt
       config.receipt.browserWhenQr !== false;
     const services = receiptServices();
 
-    if (job.paperSize === "A4" && host.isNativeShell() && host.hasShellIpc() && channel === "direct") {
+    // Half A4 is a sheet paper as A4 is: the same silent PDF to the counter's
+    // printer, never the system's print dialog.
+    if (isSheetPaper(job.paperSize) && host.isNativeShell() && host.hasShellIpc() && channel === "direct") {
       const profile = printerProfiles.resolve("receipt", orgSettings);
       const pdf = await runExclusiveCapture(() => services.buildJobPdf(job));
       await transport.printSilentPdf(profile.printerName, pdf);

@@ -1,7 +1,5 @@
 import { describe, expect, it } from "vitest";
 
-import { ORG_ROLE_PERMISSIONS } from "@/lib/access/org-permissions";
-
 import { DEFAULT_INVITE_ROLE, INVITABLE_ROLES, inviteRoleLabel, memberProjectLine, memberScopeValue, pendingInvitationsOf, pendingUntilLine, scopePatch, whatsAppShareUrl } from "./members";
 
 describe("team members", () => {
@@ -11,10 +9,9 @@ describe("team members", () => {
     expect(inviteRoleLabel("LABEL_PRINTER")).toBe("Label printer — print labels + suppliers only");
   });
 
-  it("starts an invitation at the invitable role with the fewest permissions", () => {
-    const fewest = Math.min(...INVITABLE_ROLES.map((role) => ORG_ROLE_PERMISSIONS[role].length));
-    expect(ORG_ROLE_PERMISSIONS[DEFAULT_INVITE_ROLE]).toHaveLength(fewest);
-    expect(DEFAULT_INVITE_ROLE).not.toBe("PARTNER");
+  it("starts an invitation at Partner, the first role offered", () => {
+    expect(DEFAULT_INVITE_ROLE).toBe("PARTNER");
+    expect(INVITABLE_ROLES[0]).toBe(DEFAULT_INVITE_ROLE);
   });
 
   it.each([

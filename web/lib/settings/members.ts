@@ -1,5 +1,5 @@
 // The team members page: invitable roles, the member lines and the calls.
-import { ORG_ROLE_LABELS, ORG_ROLE_PERMISSIONS, type OrgRole } from "@/lib/access/org-permissions";
+import { ORG_ROLE_LABELS, type OrgRole } from "@/lib/access/org-permissions";
 import { apiFetch, apiFetchEnvelope } from "@/lib/api/api-client";
 import { pendingInvitationSchema, type PendingInvitation } from "@/lib/contract/server-contract";
 import { businessTypeConfig } from "@/lib/vocabulary/business-types";
@@ -34,14 +34,8 @@ export const MEMBERS_TEXTS = {
 } as const;
 
 export const INVITABLE_ROLES: readonly OrgRole[] = ["PARTNER", "ACCOUNTANT", "VIEWER", "CASHIER", "LABEL_PRINTER"];
-/**
- * The role an invitation starts at: the invitable role with the fewest
- * permissions, so that a send without a look at the select never hands out
- * more than the owner meant (the list's first, PARTNER, can do almost all).
- */
-export const DEFAULT_INVITE_ROLE: OrgRole = INVITABLE_ROLES.reduce((least, role) =>
-  ORG_ROLE_PERMISSIONS[role].length < ORG_ROLE_PERMISSIONS[least].length ? role : least,
-);
+/** The role an invitation starts at: a partner, the role an owner most often invites; the select shows it before anything is sent. */
+export const DEFAULT_INVITE_ROLE: OrgRole = "PARTNER";
 
 const INVITE_ROLE_LABELS: Partial<Record<OrgRole, string>> = {
   CASHIER: "Cashier — counter sales only",

@@ -11,12 +11,13 @@ function labels(facts: Partial<SettingsNavFacts>): string[] {
 describe("settings sections", () => {
   it.each([
     ["a cashier sees only the personal pages", { role: "CASHIER" }, ["Profile", "Shortcuts"]],
-    ["a wholesale owner without staff", {}, ["Profile", "Shortcuts", "Business profile", "Team members", "Storage & sync"]],
+    ["a wholesale owner without staff", {}, ["Profile", "Shortcuts", "Business profile", "Team members", "Branches & sharing", "Storage & sync"]],
     [
       "a wholesale owner with staff",
       { staffEnabled: true },
-      ["Profile", "Shortcuts", "Business profile", "Team members", "Attendance rules", "Storage & sync"],
+      ["Profile", "Shortcuts", "Business profile", "Team members", "Attendance rules", "Branches & sharing", "Storage & sync"],
     ],
+    ["a contractor owner, whose business has no branches", { businessType: "CONTRACTOR" }, ["Profile", "Shortcuts", "Business profile", "Team members", "Storage & sync"]],
     [
       "a shop owner with sales",
       { businessType: "SHOPKEEPER", enabledModules: { shop_sales: true } },

@@ -2,7 +2,7 @@
 import { isModuleEnabled } from "@/lib/access/module-catalog";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import { isActiveShopPath, shopBranchPath } from "@/lib/shell/shop-branch";
-import { isShopBusinessType } from "@/lib/vocabulary/business-types";
+import { isShopBusinessType, isWholesaleBusinessType } from "@/lib/vocabulary/business-types";
 
 export const SETTINGS_TEXTS = {
   title: "Settings",
@@ -52,7 +52,9 @@ export const SETTINGS_NAV: readonly SettingsNavEntry[] = [
     section: "Organization",
     label: "Branches & sharing",
     href: "/settings/branches",
-    shownWhen: (facts) => isOwner(facts) && isShopBusinessType(facts.businessType),
+    // A wholesale business has branches (its counters) as a shop does; without
+    // this entry the owner could reach the page only by typing its address.
+    shownWhen: (facts) => isOwner(facts) && (isShopBusinessType(facts.businessType) || isWholesaleBusinessType(facts.businessType)),
   },
   { section: "Plan & data", label: "Storage & sync", href: "/settings/storage", shownWhen: isOwner },
 ];

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { OutboxItem } from "@/lib/offline/local-db-types";
 import { formatStorageBytes } from "@/lib/offline/sync-store";
 
-import { categoryName, percentOf, quotaBarState, recoveryGroups, storageUsageOf } from "./storage-page";
+import { categoryName, formatMeasuredTime, lastSyncLine, percentOf, quotaBarState, recoveryGroups, storageUsageOf } from "./storage-page";
 
 const NOW = Date.parse("2026-03-01T10:00:00Z");
 
@@ -29,6 +29,21 @@ describe("usage figures", () => {
     expect([usage.usedBytes, usage.quotaBytes, usage.fileBytes, usage.measurementPending]).toEqual([1536, 10240, null, true]);
     expect([0, 1536, 10240, 1073741824].map(formatStorageBytes)).toEqual(["0 B", "1.5 KB", "10 KB", "1.0 GB"]);
     expect([categoryName("backup"), categoryName("attendance-photos"), categoryName("bill-pdfs")]).toEqual(["Cloud backups", "Attendance photos", "bill pdfs"]);
+  });
+});
+
+describe("sync and measurement times", () => {
+  // 20:30 UTC is the next morning in Kolkata: the shop's clock, whatever the computer's zone.
+  it.each([
+    ["the latest of the page's run, the kept pull and the kept run", ["2026-03-01T10:00:00Z", "2026-02-28T09:00:00Z", "2026-03-01T20:30:00Z"], "Last sync: 2 Mar 2026, 02:00 AM"],
+    ["only a run kept from an earlier page", [null, undefined, "2026-03-01T20:30:00Z"], "Last sync: 2 Mar 2026, 02:00 AM"],
+    ["nothing, or nothing readable", [null, "not a time", undefined], "Last sync: Never"],
+  ] as const)("%s", (_case, times, line) => {
+    expect(lastSyncLine(times, "Asia/Kolkata")).toBe(line);
+  });
+
+  it("shows a measured time on the shop's clock", () => {
+    expect([formatMeasuredTime("2026-03-01T20:30:00Z", "Asia/Kolkata"), formatMeasuredTime(null, "Asia/Kolkata")]).toEqual(["2 Mar 2026, 02:00 AM", "—"]);
   });
 });
 

@@ -3,6 +3,7 @@
 import { isOutboxItemEligible } from "@/lib/offline/local-db-outbox-policy";
 import type { OutboxItem } from "@/lib/offline/local-db-types";
 import { OUTBOX_ERROR_CLASSES, outboxErrorClass, outboxErrorClassLabel, type OutboxErrorClass } from "@/lib/offline/outbox-policy";
+import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 export const STORAGE_TEXTS = {
   title: "Storage & Sync",
@@ -158,8 +159,24 @@ export function offlinePeriodSentence(days: number): string {
   return `After that, billing works offline for up to ${days} days without signing in again (until you log out or the period expires).`;
 }
 
-export function formatMeasuredTime(iso: string | null): string {
+/** A moment on the shop's clock (its time zone, not the computer's); "—" without one. */
+export function formatMeasuredTime(iso: string | null, timeZone: string | null): string {
   if (!iso) return "—";
-  const date = new Date(iso);
-  return Number.isNaN(date.getTime()) ? iso : date.toLocaleString("en-IN");
+  return zonedDateTimeText(iso, timeZone) || iso;
+}
+
+/**
+ * "Last sync: <time>": the latest of the times the device knows a sync
+ * reached the server — this page's own run, the last pull kept with the
+ * shop's data and the last run that ended without a fault (a page change
+ * starts a new page life, so the running figure alone would say Never after
+ * every one) — on the shop's clock; "Never" without any.
+ */
+export function lastSyncLine(times: readonly (string | null | undefined)[], timeZone: string | null): string {
+  let latest: { ms: number; iso: string } | null = null;
+  for (const iso of times) {
+    const ms = iso ? Date.parse(iso) : Number.NaN;
+    if (Number.isFinite(ms) && (latest === null || ms > latest.ms)) latest = { ms, iso: iso as string };
+  }
+  return `Last sync: ${latest ? formatMeasuredTime(latest.iso, timeZone) : STORAGE_TEXTS.never}`;
 }

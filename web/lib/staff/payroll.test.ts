@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { advanceRequest, blankAdvanceForm, entryActions, explanationLines, finalAmountStart, hasUnsavedChange, payConfirmation, payrollRequest, payslipNetPay, startingMonth } from "./payroll";
+import { advanceRequest, blankAdvanceForm, entryActions, explanationLines, finalAmountStart, hasUnsavedChange, payConfirmation, payrollEmptyHint, payrollRequest, payslipNetPay, startingMonth } from "./payroll";
 import { basePayPaise, monthDaysUnder, PayrollEntry, payDaysOf } from "./payroll-contract";
 
 function entry(overrides: Record<string, unknown> = {}): PayrollEntry {
@@ -119,6 +119,13 @@ describe("the final amount and the buttons", () => {
 
   it("refuses a final amount that is not 0 or more", () => {
     for (const finalText of ["-5", "12.345", "", "1e3"]) expect(payrollRequest("save", stored, { finalText })).toEqual({ error: "Enter a final amount of 0 or more" });
+  });
+
+  it("tells a manager to generate an empty month, and anyone else that the owner does", () => {
+    expect([payrollEmptyHint(true), payrollEmptyHint(false)]).toEqual([
+      "Generate payroll to calculate salaries from attendance.",
+      "The owner generates payroll from attendance; salaries show here once it is generated.",
+    ]);
   });
 
   it("offers no edits on a paid entry, and only managers reopen it", () => {

@@ -38,6 +38,7 @@ export const PAYROLL_TEXTS = {
   loadFailed: "Could not load payroll",
   emptyTitle: (monthName: string) => `No payroll for ${monthName} yet`,
   emptyHint: "Generate payroll to calculate salaries from attendance.",
+  emptyHintReadOnly: "The owner generates payroll from attendance; salaries show here once it is generated.",
   openAdvances: "Open advances",
   noOpenAdvances: "No open advances.",
   dayCounts: (p: number, h: number, a: number, l: number) => `Present ${p} · Half ${h} · Absent ${a} · Leave ${l}`,
@@ -332,4 +333,9 @@ export function advanceRequest(form: AdvanceForm): AdvanceRequest | { error: str
 /** "₹" and the final amount in rupees as a plain number. */
 export function payslipNetPay(entry: PayrollEntry): string {
   return `₹${paiseToRupees(entry.finalAmountPaise)}`;
+}
+
+/** The empty month's hint: a manager is told to generate it (the button is beside), anyone else who does. */
+export function payrollEmptyHint(canManage: boolean): string {
+  return canManage ? PAYROLL_TEXTS.emptyHint : PAYROLL_TEXTS.emptyHintReadOnly;
 }

@@ -15,6 +15,7 @@ import {
   sessionReturnPin,
   setupPinProblem,
   SUPPLIER_RETURN_PIN_KEY,
+  supplierChoice,
   unlockPinProblem,
   verifyReturnPin,
   type ReturnForm,
@@ -110,5 +111,18 @@ describe("a return", () => {
     const panel = returnPanel(result);
     expect({ tone: panel.tone, rows: panel.rows.map((row) => `${row.label}|${row.value}`), status: panel.status }).toEqual(expected);
     expect(panel.message).toBe(result.message);
+  });
+
+  // A bundle without a supplier is refused until one is chosen: the choice is offered even with suppliers switched off.
+  const noSupplier = { success: false, reason: "NO_SUPPLIER", message: "This bundle has no supplier — choose one", bundleCode: "10003", supplierName: null, qtyPcs: null, currentStock: null };
+  const returned = { ...noSupplier, success: true, reason: "RETURNED", message: "Returned" };
+  it.each([
+    ["suppliers on, a directory", true, 2, null, "optional"],
+    ["suppliers off", false, 2, returned, "hidden"],
+    ["suppliers on, an empty directory", true, 0, null, "hidden"],
+    ["refused for no supplier, suppliers off", false, 2, noSupplier, "list"],
+    ["refused for no supplier, an empty directory", true, 0, noSupplier, "empty"],
+  ] as const)("the supplier select: %s", (_case, suppliersEnabled, directorySize, lastResult, shown) => {
+    expect(supplierChoice({ suppliersEnabled, directorySize, lastResult })).toBe(shown);
   });
 });

@@ -63,7 +63,28 @@ export const SUPPLIER_RETURN_TEXTS = {
   stock: "Stock",
   stockLine: (qty: number, stock: number | null) => `${qty} pcs returned to vendor · On hand now ${stock ?? "—"}`,
   status: (reason: string) => `Status: ${reason.toLowerCase().replace(/_/g, " ")}`,
+  supplierToReturnTo: "Supplier to return to",
+  chooseSupplier: "Choose the supplier above, then scan the bundle again.",
+  noSuppliersYet: "No suppliers in your list yet — add the supplier, then scan the bundle again.",
+  addSupplier: "Add a supplier",
 } as const;
+
+export const SUPPLIERS_PAGE_PATH = "/warehouse/suppliers";
+
+/** The server's refusal of a bundle that names no supplier: the page then offers the directory. */
+export const NO_SUPPLIER_REASON = "NO_SUPPLIER";
+
+/**
+ * Whether the page offers the supplier select: with suppliers on and a
+ * directory to pick from, as an optional override; and whatever the switch,
+ * once a bundle was refused for having no supplier, since only a choice
+ * returns it ("list" shows the select, "empty" says the directory has none).
+ */
+export function supplierChoice(facts: { suppliersEnabled: boolean; directorySize: number; lastResult: SupplierReturnResult | null }): "hidden" | "optional" | "list" | "empty" {
+  const needed = facts.lastResult !== null && !facts.lastResult.success && facts.lastResult.reason === NO_SUPPLIER_REASON;
+  if (needed) return facts.directorySize > 0 ? "list" : "empty";
+  return facts.suppliersEnabled && facts.directorySize > 0 ? "optional" : "hidden";
+}
 
 export const SUPPLIER_RETURN_REASON_ORDER: readonly SupplierReturnReason[] = ["DEFECTIVE", "WRONG_ITEM", "OTHER"];
 

@@ -97,6 +97,17 @@ export class OrderDraftSession {
     return this.versions.get(id);
   }
 
+  /**
+   * An order another sender wrote (the device's unsent slip, sent as the
+   * server came back): its version is taken when it is newer than the one
+   * this session saw, so this session's next save is not refused as stale.
+   */
+  noteNewerOrder(order: Pick<WholesaleOrder, "id" | "version"> | null | undefined): void {
+    if (!order || typeof order.version !== "number") return;
+    const known = this.versions.get(order.id);
+    if (known === undefined || known < order.version) this.versions.set(order.id, order.version);
+  }
+
   /** The server draft the form writes: the edited order, the held draft, or a new one. */
   ensureDraftId(): Promise<string | null> {
     return this.draftIdFlight.run(async () => {
@@ -206,13 +217,17 @@ export interface AutosaveHooks {
 /**
  * The autosave timer: 900 ms after the last change, one save; a failure gets
  * one retry 2 s later while fewer than four failed in a row. Only the newest
- * save may change the status.
+ * save may change the status. A save that failed is tried again as soon as
+ * the server is back in reach, so the status line that says "still retrying"
+ * turns to saved once that retry saves.
  */
 export class OrderAutosave {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private sequence = 0;
   private failures = 0;
   private status: AutosaveStatus = "idle";
+  /** The last save failed (not a conflict, which waits for the user) and nothing newer has run. */
+  private unsentFailure = false;
 
   constructor(private readonly hooks: AutosaveHooks) {}
 
@@ -233,6 +248,7 @@ export class OrderAutosave {
   changed(ready: boolean): void {
     this.cancelTimer();
     this.sequence += 1;
+    this.unsentFailure = false;
     if (!ready) {
       this.setStatus("idle");
       return;
@@ -248,13 +264,26 @@ export class OrderAutosave {
   stop(): void {
     this.cancelTimer();
     this.sequence += 1;
+    this.unsentFailure = false;
     this.setStatus("idle");
   }
 
   /** A save made by hand that succeeded: the autosave's count starts again. */
   markSaved(): void {
     this.failures = 0;
+    this.unsentFailure = false;
     this.setStatus("saved");
+  }
+
+  /**
+   * The server is back in reach: a failed save (shown as an error, or waiting
+   * for its retry) is tried again now. Nothing happens when the form is saved,
+   * a change is about to be saved anyway, or the last save was a conflict.
+   */
+  serverBack(): void {
+    if (!this.unsentFailure) return;
+    this.cancelTimer();
+    void this.run(true);
   }
 
   private cancelTimer(): void {
@@ -267,6 +296,7 @@ export class OrderAutosave {
     const mine = this.sequence;
     const outcome = await this.hooks.save();
     if (mine !== this.sequence) return;
+    this.unsentFailure = outcome.kind === "failed";
     if (outcome.kind === "saved") {
       this.failures = 0;
       this.setStatus("saved");

@@ -22,6 +22,7 @@ import {
   ORDER_EDITOR_TEXTS,
   orderPartyPayload,
   opensInForm,
+  ordersWithUnsentSlip,
   parseOrderEntryDraft,
   unsentOfficeSlip,
   requestLines,
@@ -121,6 +122,28 @@ describe("lines", () => {
     [{ id: "d1", status: "DRAFT" }, null, false],
   ] as const)("the row of %j with held draft %s opens the form: %s", (order, held, opens) => {
     expect(opensInForm(order, held)).toBe(opens);
+  });
+
+  // The list's row of the held draft shows the slip's unsent edit: 80 pieces, not the server's 95.
+  const listed = (id: string, status: string, qty: number) =>
+    ({
+      id,
+      status,
+      partyName: "Old Name",
+      requiredQtyPcs: qty,
+      packedQtyPcs: 0,
+      loadedQtyPcs: 0,
+      lines: [{ id: `${id}-l1`, wholesaleOrderId: id, inventoryItemId: "i1", productName: "Brake Pad", requiredQtyPcs: qty, packedQtyPcs: 0, loadedQtyPcs: 0 }],
+    }) as unknown as WholesaleOrder;
+  const unsent = unsentOfficeSlip(stored({ officeLines: [{ productKey: "a", itemId: "i1", qty: "80" }] }));
+  it.each([
+    ["the held draft shows the unsent edit, even without the catalogue", "d1", unsent, [], [80, "Away Traders", 95]],
+    ["with the catalogue as well", "d1", unsent, [profile("i1", "Brake Pad", 1)], [80, "Away Traders", 95]],
+    ["no unsent edit", "d1", null, [], [95, "Old Name", 95]],
+    ["another draft held", "d9", unsent, [], [95, "Old Name", 95]],
+  ] as const)("list with the unsent slip: %s", (_case, held, slip, profiles, [draftPcs, draftParty, otherPcs]) => {
+    const shown = ordersWithUnsentSlip([listed("d1", "DRAFT", 95), listed("o2", "OPEN", 95)], held, slip, profiles);
+    expect([shown[0]?.requiredQtyPcs, shown[0]?.lines[0]?.requiredQtyPcs, shown[0]?.partyName, shown[1]?.requiredQtyPcs]).toEqual([draftPcs, draftPcs, draftParty, otherPcs]);
   });
 
   it.each([
@@ -285,6 +308,41 @@ describe("autosave", () => {
     auto.changed(true);
     await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
     expect([auto.currentStatus, auto.failureCount]).toEqual(["saved", 0]);
+  });
+
+  it("a failed save is tried again when the server is back, and the status says saved once that retry saves", async () => {
+    const auto = autosave();
+    outcomes = ["failed", "failed"];
+    auto.changed(true);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS + AUTOSAVE_RETRY_MS);
+    expect([auto.currentStatus, saves]).toEqual(["error", 2]);
+    // Time alone sends nothing more; the server coming back does.
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_RETRY_MS * 5);
+    expect(saves).toBe(2);
+    auto.serverBack();
+    await vi.advanceTimersByTimeAsync(0);
+    expect([auto.currentStatus, saves, auto.failureCount]).toEqual(["saved", 3, 0]);
+    // Saved, or a conflict waiting for the user: the server coming back sends nothing.
+    auto.serverBack();
+    outcomes = ["conflict"];
+    auto.changed(true);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    auto.serverBack();
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_RETRY_MS);
+    expect([saves, conflicts, auto.currentStatus]).toEqual([4, 1, "error"]);
+  });
+
+  it("a save waiting for its retry goes at once when the server is back", async () => {
+    const auto = autosave();
+    outcomes = ["failed"];
+    auto.changed(true);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_DELAY_MS);
+    expect(auto.currentStatus).toBe("pending");
+    auto.serverBack();
+    await vi.advanceTimersByTimeAsync(0);
+    expect([auto.currentStatus, saves]).toEqual(["saved", 2]);
+    await vi.advanceTimersByTimeAsync(AUTOSAVE_RETRY_MS);
+    expect(saves).toBe(2);
   });
 
   it("a conflict is reported once and not retried", async () => {

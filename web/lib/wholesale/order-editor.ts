@@ -259,6 +259,57 @@ export function unsentOfficeSlip(entry: Partial<OrderEntryDraft> | "unreadable" 
   return { party, lines };
 }
 
+/**
+ * The list as this device knows it: the draft its office form is writing
+ * shows the slip's unsent edit (party, lines, pieces) instead of the copy the
+ * server (or, offline, the device's copy of the server's list) still holds.
+ * Pieces already packed or loaded on a line stay as the list has them.
+ */
+export function ordersWithUnsentSlip(
+  orders: readonly WholesaleOrder[],
+  heldDraftId: string | null,
+  slip: { party: OrderPartyDraft; lines: readonly OrderLineDraft[] } | null,
+  profiles: readonly WholesaleCatalogProfile[],
+): WholesaleOrder[] {
+  const index = slip === null ? -1 : orders.findIndex((order) => opensInForm(order, heldDraftId));
+  if (slip === null || index === -1) return [...orders];
+  const listed = orders[index] as WholesaleOrder;
+  const payload = orderPartyPayload(slip.party);
+  // Named as a save would name them; offline, without the catalogue, a line
+  // keeps the name the list or the slip already gives it.
+  const named = slip.lines.map((line) => ({
+    ...line,
+    productName: line.productName ?? listed.lines.find((old) => old.inventoryItemId === line.itemId)?.productName,
+  }));
+  const lines = requestLines(named, profiles).map((line, position) => {
+    const kept = listed.lines.find((old) => old.inventoryItemId === line.inventoryItemId);
+    return {
+      id: kept?.id ?? `unsent-${position}`,
+      wholesaleOrderId: listed.id,
+      inventoryItemId: line.inventoryItemId,
+      productName: line.productName,
+      requiredQtyPcs: line.requiredQtyPcs,
+      packedQtyPcs: kept?.packedQtyPcs ?? 0,
+      loadedQtyPcs: kept?.loadedQtyPcs ?? 0,
+    };
+  });
+  const total = (pick: (line: (typeof lines)[number]) => number) => lines.reduce((sum, line) => sum + pick(line), 0);
+  const shown: WholesaleOrder = {
+    ...listed,
+    partyName: payload.partyName || listed.partyName,
+    partyPhone: payload.partyPhone,
+    partySiteAddress: payload.partySiteAddress,
+    shipStateCode: payload.shipStateCode,
+    interStateSupply: payload.interStateSupply,
+    isUrgent: payload.isUrgent,
+    lines,
+    requiredQtyPcs: total((line) => line.requiredQtyPcs),
+    packedQtyPcs: total((line) => line.packedQtyPcs),
+    loadedQtyPcs: total((line) => line.loadedQtyPcs),
+  };
+  return orders.map((order, position) => (position === index ? shown : order));
+}
+
 /** Whether a listed order is the draft the device's office form is writing (its row opens the form). */
 export function opensInForm(order: Pick<WholesaleOrder, "id" | "status">, heldDraftId: string | null): boolean {
   return heldDraftId !== null && order.status === "DRAFT" && order.id === heldDraftId;

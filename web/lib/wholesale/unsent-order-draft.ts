@@ -43,13 +43,15 @@ async function sendOnce(orgId: string): Promise<UnsentDraftOutcome> {
 }
 
 /**
- * Resolves once no send of the organisation's slip is under way. The order
- * dialog, which holds the slip in memory (its copy on the device may still be
- * one write behind), sends its own after this, so the two never race.
+ * Resolves once no send of the organisation's slip is under way, with what
+ * the send that was running came to (null when none ran). The order dialog,
+ * which holds the slip in memory (its copy on the device may still be one
+ * write behind), sends its own after this, so the two never race, and takes
+ * the version that send left, so its own save is not refused as stale.
  */
-export function unsentDraftSettled(orgId: string): Promise<void> {
+export function unsentDraftSettled(orgId: string): Promise<UnsentDraftOutcome | null> {
   const running = flights.get(orgId);
-  return running ? running.then(() => undefined) : Promise.resolve();
+  return running ?? Promise.resolve(null);
 }
 
 /** Sends the organisation's unsent office slip, if the device holds one; "none" when there is nothing to send. */

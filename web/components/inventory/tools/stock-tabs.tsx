@@ -21,6 +21,7 @@ import {
   mergeResultText,
   missingBarcodeCount,
   PRICE_MODES,
+  priceCategoryOptions,
   receiveOptionLabel,
   type PriceMode,
   type ReceiveLine,
@@ -54,8 +55,8 @@ export function PricesTab({ tools }: { tools: ToolsContext }) {
   const [value, setValue] = useState(DEFAULT_PRICE_VALUE);
   const [category, setCategory] = useState<string>(ALL_CATEGORIES);
   const categories = useMemo(
-    () => [{ value: ALL_CATEGORIES, label: T.allCategories }, ...shopCategoriesFor(tools.sectors).map((entry) => ({ value: entry.key, label: entry.label }))],
-    [tools.sectors],
+    () => [{ value: ALL_CATEGORIES, label: T.allCategories }, ...priceCategoryOptions(shopCategoriesFor(tools.sectors), tools.rows)],
+    [tools.sectors, tools.rows],
   );
   const submit = async () => {
     tools.setStatus(null);

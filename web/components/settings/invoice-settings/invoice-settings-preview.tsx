@@ -131,7 +131,10 @@ function InvoiceSettingsPreviewView(props: InvoiceSettingsPreviewProps) {
   const paper = template.paperSize;
   const sheet = !isThermalPaper(paper);
   return (
-    <section aria-label={T.title} className="flex min-w-0 flex-col gap-2" data-testid="invoice-settings-preview">
+    // A stacking context of its own at the page's level: the sheet inside is
+    // scaled (a layer of its own in the desktop program's web view), and must
+    // pass under the top bar when the page scrolls, never over it.
+    <section aria-label={T.title} className="relative isolate z-0 flex min-w-0 flex-col gap-2" data-testid="invoice-settings-preview">
       <div>
         <h2 className="text-base font-semibold">{T.title}</h2>
         <p className="text-xs text-neutral-600 dark:text-neutral-400">
