@@ -76,6 +76,11 @@ export function requestSessionBillCounter(orgId: string, ask: BillCounterAsk): P
   const now = (ask.now ?? Date.now)();
   if (asked.request && now - asked.at < BILL_COUNTER_ASK_PAUSE_MS) return asked.request;
   asked.at = now;
-  asked.request = ask.readSessionUser().then((user) => takeSessionBillCounter(orgId, user, ask.timeZone(), { force: true }));
-  return asked.request;
+  const request = ask.readSessionUser().then((user) => takeSessionBillCounter(orgId, user, ask.timeZone(), { force: true }));
+  asked.request = request;
+  // A failed ask is not shared: the next bill asks again (the server may be back).
+  request.catch(() => {
+    if (asked.request === request) asked.request = null;
+  });
+  return request;
 }
