@@ -53,7 +53,7 @@ describe("whether the shop's counter is known on this device", () => {
     ["a meta only the wholesale pull wrote", { ...newShopMeta(SHOP_ORG, ""), wholesaleSynced: true, wholesaleCursor: "c" }, false],
     ["a meta a shop pull wrote before the mark existed", shopMetaOf({ storeCode: "MAIN" }), true],
     ["a meta that took in the counter", { ...newShopMeta(SHOP_ORG, YEAR), billCounterAt: NOW.toISOString() }, true],
-  ])("%s: %s", (_case, meta, known) => {
+  ])("%s", (_case, meta, known) => {
     expect(billCounterKnown(meta)).toBe(known);
   });
 });
