@@ -26,8 +26,13 @@ import { lazySchema } from "../contract/lazy-schema";
 import { notificationListAnswerSchema } from "../contract/notification-contract";
 
 interface Checkable {
-  safeParse(value: unknown): { success: boolean };
+  safeParse(value: unknown, params?: { jitless?: boolean }): { success: boolean };
 }
+
+// Checked without compiling a parser: a page checks each carried answer once,
+// and compiling one (a generated function per object shape) costs more than
+// the few walks it would save.
+const ONCE = { jitless: true } as const;
 
 interface CarriedShapeRule {
   /** The key's parts after ["org", orgId] that the rule covers, in order. */
@@ -107,7 +112,7 @@ export function hasCarriedShape(queryKey: readonly unknown[]): boolean {
 export function carriedAnswerFits(queryKey: readonly unknown[], data: unknown, paged: boolean): boolean {
   const rule = ruleFor(queryKey);
   if (rule === null || (rule.paged ?? false) !== paged) return false;
-  if (!rule.paged) return rule.shape.safeParse(data).success;
+  if (!rule.paged) return rule.shape.safeParse(data, ONCE).success;
   if (!isRecord(data) || !Array.isArray(data.pages) || !Array.isArray(data.pageParams)) return false;
-  return data.pages.every((page) => rule.shape.safeParse(page).success);
+  return data.pages.every((page) => rule.shape.safeParse(page, ONCE).success);
 }

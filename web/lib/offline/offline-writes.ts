@@ -471,7 +471,7 @@ export interface SaleAlongside {
 }
 
 /** How long a bill waits for the shop's counter to arrive before it is refused. */
-export const BILL_COUNTER_WAIT_MS = 15_000;
+export const BILL_COUNTER_WAIT_MS = 8_000;
 /** How often a preview waiting for the counter looks at the store again. */
 const PREVIEW_COUNTER_RECHECK_MS = 5_000;
 
