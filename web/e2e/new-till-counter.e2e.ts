@@ -1,6 +1,7 @@
 // A new till of a shop whose other computer has billed already, in Chromium
 // against the stub server as the desktop program (the shell's bridge faked).
-// The other computer pushed TT/<year>/0001-0018 the way its outbox does.
+// The other computer pushed TT/<year>/0001-0018 the way its outbox does (the
+// series worked out as every till works it out, not taken from the server).
 //
 // Billing at once: the new till signs in while its first pull is held up at
 // the server, and bills straight away. The bill's preview and the saved bill
@@ -16,6 +17,7 @@ import { describe, expect, inject, it } from "vitest";
 
 import { billPageUrl, cartLineTexts, fieldScan, MAIN_BRANCH, ownerPage, OWNER_EMAIL } from "./bill-page";
 import { postToStub, useBrowser } from "./browser";
+import { fiscalYearKey, storeCodeFromSettings } from "@/lib/vocabulary/bill-number-template";
 
 const origin = inject("stubOrigin");
 const chrome = useBrowser(origin, { resetAfter: true });
@@ -48,12 +50,23 @@ async function ownerCall<Data>(method: string, path: string, body?: unknown): Pr
   return { status: response.status, text, data: (JSON.parse(text) as { data: Data }).data };
 }
 
-/** The shop's series as the server starts a session with it. */
+/**
+ * The shop's series this year: the tax invoice settings' store code (else
+ * one made of the shop's name), as every till numbers with, and the fiscal
+ * year in the shop's time zone.
+ */
 async function shopSeries(): Promise<SessionCounter> {
-  const me = await ownerCall<{ organizationMembers: Array<{ organizationId: string; billCounter?: SessionCounter }> }>("GET", "/api/v1/auth/me");
-  const counter = me.data.organizationMembers.find((membership) => membership.organizationId === ORGANIZATION)?.billCounter;
-  if (!counter) throw new Error("the session's answer has no bill counter");
-  return counter;
+  const me = await ownerCall<{ organizationMembers: Array<{ organizationId: string; organization: { name: string; settings: Record<string, unknown> | null } }> }>(
+    "GET",
+    "/api/v1/auth/me",
+  );
+  const organization = me.data.organizationMembers.find((membership) => membership.organizationId === ORGANIZATION)?.organization;
+  if (!organization) throw new Error("the owner is no member of the shop");
+  const shop = (organization.settings?.shop ?? {}) as { invoice?: Record<string, unknown>; taxInvoice?: Record<string, unknown> };
+  return {
+    fiscalYear: fiscalYearKey(new Date(), "Asia/Kolkata"),
+    storeCode: storeCodeFromSettings({ ...shop.invoice, ...shop.taxInvoice }, organization.name),
+  };
 }
 
 function numberOf(series: SessionCounter, sequence: number): string {
