@@ -9,6 +9,7 @@ vi.mock("./sync-engine", async (importOriginal) => ({
 
 import type { BillCounter } from "../contract/server-contract";
 import {
+  BILL_COUNTER_NOTE_PREFIX,
   LOCAL_BILL_NUMBER_TEXTS,
   billCounterKnown,
   newShopMeta,
@@ -41,6 +42,7 @@ function shirtBill(clientId: string): Record<string, unknown> {
 }
 
 afterEach(() => {
+  localStorage.clear();
   registerOfflineSessionHandoffs({ requestBillCounter: () => null });
   vi.useRealTimers();
   vi.unstubAllGlobals();
@@ -118,7 +120,7 @@ describe("a bill on a till that does not know the shop's counter", () => {
     const counter = counterOf({ fiscalYear });
     const request = vi.fn(async () => {
       await new Promise((resolve) => setTimeout(resolve, 30));
-      await takeServerBillCounter(SHOP_ORG, counter);
+      takeServerBillCounter(SHOP_ORG, counter);
     });
     registerOfflineSessionHandoffs({ requestBillCounter: request });
 
@@ -137,8 +139,21 @@ describe("a bill on a till that does not know the shop's counter", () => {
     await expect(createOfflineSale(SHOP_ORG, shirtBill("bill-a"))).rejects.toThrow(LOCAL_BILL_NUMBER_TEXTS.counterUnknown);
     expect(await storedRow("sales", "bill-a")).toBeNull();
 
-    await takeServerBillCounter(SHOP_ORG, counterOf({ fiscalYear }));
+    takeServerBillCounter(SHOP_ORG, counterOf({ fiscalYear }));
     expect((await createOfflineSale(SHOP_ORG, shirtBill("bill-a"))).billNumber).toBe(`TT/${fiscalYear}/0019`);
+  });
+
+  it("takes the noted counter into the store with its first bill; a damaged note counts as none", async () => {
+    await newTill();
+    localStorage.setItem(BILL_COUNTER_NOTE_PREFIX + SHOP_ORG, '{"fiscalYear":"soon","tax":"18"}');
+    await expect(createOfflineSale(SHOP_ORG, shirtBill("bill-a"))).rejects.toThrow(LOCAL_BILL_NUMBER_TEXTS.counterUnknown);
+    takeServerBillCounter(SHOP_ORG, counterOf({ fiscalYear: FISCAL_YEAR }));
+    // A later, lower figure (an older answer kept by a page) does not lower the note.
+    takeServerBillCounter(SHOP_ORG, counterOf({ fiscalYear: FISCAL_YEAR, tax: 3 }));
+    expect((await createOfflineSale(SHOP_ORG, shirtBill("bill-a"))).billNumber).toBe(`TT/${FISCAL_YEAR}/0019`);
+    localStorage.clear();
+    expect(await getLocalDb().getMeta(SHOP_ORG)).toMatchObject({ billSeq: 19, storeCode: "TT", billCounterAt: expect.any(String) });
+    expect((await createOfflineSale(SHOP_ORG, shirtBill("bill-b"))).billNumber).toBe(`TT/${FISCAL_YEAR}/0020`);
   });
 
   it("keeps a number given by hand: it needs no counter", async () => {

@@ -15,6 +15,7 @@ import {
   type BillCodeSettings,
 } from "../vocabulary/bill-number-template";
 import type { BillCounter } from "../contract/server-contract";
+import { readLocal, writeLocal } from "../shell/local-storage";
 import type { InvoiceKind, JsonObject, ShopMeta } from "./local-db-types";
 import { changeShopMeta } from "./shop-meta-lock";
 
@@ -249,16 +250,63 @@ function noteCounterTaken(orgId: string): void {
   for (const listener of [...counterListeners]) listener(orgId);
 }
 
-/** Stores the shop's counter from the server (see `withServerBillCounter`); answers the meta as stored. */
-export async function takeServerBillCounter(
-  orgId: string,
-  counter: BillCounter,
-  now: Date = new Date(),
-  timeZone: string = DEFAULT_ORG_TIME_ZONE,
-): Promise<ShopMeta | null> {
-  const stored = await changeShopMeta(orgId, (meta) => withServerBillCounter(meta, orgId, counter, now, timeZone));
-  if (billCounterKnown(stored)) noteCounterTaken(orgId);
-  return stored;
+/** Where the session's counter is noted until a bill takes it into the store (local storage, shared by the window's pages). */
+export const BILL_COUNTER_NOTE_PREFIX = "vantrel.shop.billCounter.v1.";
+
+const FISCAL_YEAR_TEXT = /^\d{2}-\d{2}$/;
+
+/** The counter noted for the organisation, when one reads back whole. */
+export function notedServerBillCounter(orgId: string): BillCounter | null {
+  const text = readLocal(BILL_COUNTER_NOTE_PREFIX + orgId);
+  if (!text) return null;
+  try {
+    const value = JSON.parse(text) as Partial<BillCounter> | null;
+    if (!value || typeof value.fiscalYear !== "string" || !FISCAL_YEAR_TEXT.test(value.fiscalYear)) return null;
+    return {
+      fiscalYear: value.fiscalYear,
+      tax: countOf(value.tax),
+      retail: countOf(value.retail),
+      storeCode: typeof value.storeCode === "string" ? value.storeCode : null,
+    };
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The meta as a bill (or its preview) counts from: the stored one with the
+ * noted counter taken in; null when there is neither.
+ */
+export function metaWithNotedCounter(meta: ShopMeta | null, orgId: string, now: Date = new Date(), timeZone: string = DEFAULT_ORG_TIME_ZONE): ShopMeta | null {
+  const noted = notedServerBillCounter(orgId);
+  if (!noted) return meta;
+  return withServerBillCounter(meta, orgId, noted, now, timeZone) ?? meta;
+}
+
+/**
+ * Notes the shop's counter from the server (the session's answer). It is
+ * written at once where every page of the window reads it, not into the
+ * store: a page life in the program may be too short for the store to open,
+ * and a page start should not have to open it. The next bill takes it into
+ * the store in its own transaction (see `metaWithNotedCounter`), keeping the
+ * higher of each count. A counter no higher than the one noted leaves it.
+ */
+export function takeServerBillCounter(orgId: string, counter: BillCounter): void {
+  const noted = notedServerBillCounter(orgId);
+  const same =
+    noted !== null &&
+    noted.fiscalYear === counter.fiscalYear &&
+    noted.storeCode === (counter.storeCode ?? null) &&
+    noted.tax >= countOf(counter.tax) &&
+    noted.retail >= countOf(counter.retail);
+  if (!same) {
+    const higher =
+      noted !== null && noted.fiscalYear === counter.fiscalYear
+        ? { ...counter, tax: Math.max(noted.tax, countOf(counter.tax)), retail: Math.max(noted.retail, countOf(counter.retail)) }
+        : counter;
+    writeLocal(BILL_COUNTER_NOTE_PREFIX + orgId, JSON.stringify(higher));
+  }
+  noteCounterTaken(orgId);
 }
 
 /** A pull stored the shop's counter (see the sync engine): bills waiting for it go on. */
@@ -340,7 +388,8 @@ export async function nextLocalBillNumber(
 ): Promise<string> {
   const fiscalYear = currentFiscalYear(now, timeZone);
   let billNumber = "";
-  await changeShopMeta(orgId, (meta) => {
+  await changeShopMeta(orgId, (stored) => {
+    const meta = metaWithNotedCounter(stored, orgId, now, timeZone);
     if (!billCounterKnown(meta)) throw new BillCounterUnknownError();
     const step = takeLocalBillNumber(meta ?? newShopMeta(orgId, fiscalYear), kind, fiscalYear, Math.random, shopStoreCode);
     billNumber = step.billNumber;

@@ -17,6 +17,7 @@ import {
   billCounterKnown,
   billCounterTaken,
   currentFiscalYear,
+  metaWithNotedCounter,
   newShopMeta,
   takeLocalBillNumber,
 } from "./local-bill-number";
@@ -481,7 +482,8 @@ const PREVIEW_COUNTER_RECHECK_MS = 5_000;
  * does not wait.
  */
 export async function awaitBillCounter(orgId: string, waitMs: number = BILL_COUNTER_WAIT_MS): Promise<boolean> {
-  if (billCounterKnown(await getLocalDb().getMeta(orgId))) return true;
+  const known = async () => billCounterKnown(metaWithNotedCounter(await getLocalDb().getMeta(orgId), orgId));
+  if (await known()) return true;
   const taken = billCounterTaken(orgId, waitMs);
   const asked = requestBillCounter(orgId);
   if (asked === null) {
@@ -489,7 +491,7 @@ export async function awaitBillCounter(orgId: string, waitMs: number = BILL_COUN
   } else {
     await Promise.race([asked.catch(() => undefined), taken]);
   }
-  return billCounterKnown(await getLocalDb().getMeta(orgId));
+  return known();
 }
 
 /**
@@ -543,7 +545,7 @@ function writeOfflineSale(orgId: string, input: JsonObject, alongside?: SaleAlon
             let billNumber = textField(input.billNumber).trim();
             if (!billNumber) {
               const fiscalYear = currentFiscalYear(saleFacts.now, saleFacts.timeZone);
-              const storedMeta = found.get<ShopMeta>("meta", orgId);
+              const storedMeta = metaWithNotedCounter(found.get<ShopMeta>("meta", orgId), orgId, saleFacts.now, saleFacts.timeZone);
               // Counting from an empty counter would print numbers the shop has used.
               if (!billCounterKnown(storedMeta)) throw new BillCounterUnknownError();
               const step = takeLocalBillNumber(
@@ -584,12 +586,13 @@ export async function peekLocalBillNumber(orgId: string, kind: InvoiceKind, now:
   // for it (the bill shows no number meanwhile) rather than show one the
   // bill would not get. It looks again now and then, should the counter come
   // by a way this page does not hear of (another page's pull).
-  let meta = await getLocalDb().getMeta(orgId);
+  const read = async () => metaWithNotedCounter(await getLocalDb().getMeta(orgId), orgId, now, organizationTimeZone(orgId));
+  let meta = await read();
   while (!billCounterKnown(meta)) {
     const taken = billCounterTaken(orgId, PREVIEW_COUNTER_RECHECK_MS);
     void requestBillCounter(orgId)?.catch(() => undefined);
     await taken;
-    meta = await getLocalDb().getMeta(orgId);
+    meta = await read();
   }
   return takeLocalBillNumber(meta ?? newShopMeta(orgId, fiscalYear), kind, fiscalYear, Math.random, sessionShopStoreCode(orgId)).billNumber;
 }

@@ -507,7 +507,6 @@ export function requestBillCounter(orgId: string): Promise<void> | null {
     readSessionUser: () => fetchSessionUser(false),
     bootstrapRunning: () => page.bootstrap,
     offline: browserIsOffline,
-    timeZone: () => useAuthStore.getState().timezone,
   });
 }
 
@@ -648,7 +647,7 @@ async function runBootstrap(epoch: number, useKept: boolean): Promise<void> {
     if (activeId) {
       void refreshWebHubFromLocalMeta(activeId).catch(() => undefined);
       // Before any catalogue page: the till numbers no bill without it.
-      if (isLocalSyncHub()) void takeSessionBillCounter(activeId, user, fields.timezone).catch(() => undefined);
+      if (isLocalSyncHub()) takeSessionBillCounter(activeId, user);
       scheduleFirstCatalogPull(activeId);
     }
 
