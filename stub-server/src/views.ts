@@ -8,6 +8,7 @@ import type {
 } from "../../web/lib/contract/server-contract.js";
 import type { StubMembership, StubOrganization, StubUser } from "./fixture.js";
 import type { StubState } from "./state.js";
+import { billCounterView } from "./bill-series.js";
 
 type MembershipView = z.infer<typeof organizationMembershipSchema>;
 type OrganizationListEntryView = z.infer<typeof organizationListEntrySchema>;
@@ -52,6 +53,9 @@ export function sessionUserView(state: StubState, user: StubUser): SessionUser {
       role: membership.role,
       organization: organizationSummary(organization),
       linkedStaff: linkedStaffView(state, membership),
+      // With the session's first answer, so a new till knows the shop's
+      // series before its first bill, however long its first pull takes.
+      billCounter: billCounterView(state.data, organization, state.now()),
     })),
   };
 }

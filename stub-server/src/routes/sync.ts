@@ -33,7 +33,7 @@ import { scopeOf, type OrganizationScope, type Route, type RouteContext } from "
 import type { StubState } from "../state.js";
 import { paiseOf } from "../paise.js";
 import { mayProcessReturns, receiptView, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
-import { storeCodeFromSettings } from "../../../web/lib/vocabulary/bill-number-template.js";
+import { billCounterView, shopStoreCode } from "../bill-series.js";
 import { BILL_COLUMN_FIELDS, BILL_STORE_TEXTS, customerForBill, mayBill, numberForDeviceBill, postedSaleView, saleLinesOf, type BillLineInput } from "./sales-store.js";
 import { staffMemberView } from "./staff-view.js";
 import { canPlacePartyOrders, staffAccessOf } from "./wholesale-access.js";
@@ -43,19 +43,7 @@ import { keptFor, type KeptPerShop } from "../kept-per-shop.js";
 
 export { nextServerBillNumber } from "./sales-store.js";
 
-/**
- * The shop's store code that a device numbers its tax bills with: the tax
- * invoice settings' store code, else their bill prefix, else a code made of
- * the shop's name. A device that has not pulled yet derives it the same way
- * from its session, so a fresh install's first bill is in the same series.
- */
-export function shopStoreCode(organization: StubOrganization): string {
-  const shop = organization.settings.shop;
-  const shopRecord = isRecord(shop) ? shop : {};
-  const invoice = isRecord(shopRecord.invoice) ? shopRecord.invoice : {};
-  const taxInvoice = isRecord(shopRecord.taxInvoice) ? shopRecord.taxInvoice : {};
-  return storeCodeFromSettings({ ...invoice, ...taxInvoice }, organization.name);
-}
+export { shopStoreCode } from "../bill-series.js";
 
 export const SYNC_STUB_TEXTS = {
   invalidSince: "since is not a time",
@@ -135,8 +123,6 @@ interface OrgSyncState {
   /** JSON bytes of each record, and of every list as stored, for the storage figure. */
   recordBytes: Map<RecordKind, Map<string, number>>;
   storedBytes: number;
-  /** Highest local tax-bill sequence seen on pushed sales; answered as billSeq. */
-  localBillSeq: number;
   undrained: number;
 }
 
@@ -169,7 +155,6 @@ function newOrgSyncState(): OrgSyncState {
     recordBytes: new Map(RECORD_KINDS.map((kind) => [kind, new Map<string, number>()])),
     // Each list stored empty is "[]".
     storedBytes: 2 * RECORD_KINDS.length,
-    localBillSeq: 0,
     undrained: 0,
   };
 }
@@ -550,10 +535,6 @@ function applySale(scope: PushScope, recordId: string, payload: Record<string, u
   const localBillNumber = text(payload.billNumber);
   const billNumber = numberForDeviceBill(scope.state, scope.organizationId, scope.organizationName, localBillNumber);
   const invoiceKind = payload.invoiceKind === "RETAIL" ? "RETAIL" : "TAX";
-  const localSequence = localBillNumber?.match(/\/(\d+)$/)?.[1];
-  if (invoiceKind === "TAX" && localSequence !== undefined) {
-    scope.orgState.localBillSeq = Math.max(scope.orgState.localBillSeq, Number(localSequence));
-  }
   for (const [item, amount] of moves) {
     item.quantity -= amount;
     touchItem(scope, item);
@@ -1319,7 +1300,8 @@ export const syncRoutes: Route[] = [
         windowDays,
         invoiceSettings,
         storeCode: shopStoreCode(organization),
-        billSeq: orgState.localBillSeq,
+        // The shop's tax series this fiscal year, whichever till or way its bills came by.
+        billSeq: billCounterView(state.data, organization, state.now()).tax,
         inventoryNextCursor: inventory.nextCursor,
         inventoryHasMore: inventory.hasMore,
         recordsNextCursor: records.nextCursor,

@@ -40,7 +40,9 @@ async function nextPageClient(orgId: string | null, at: number) {
   return { carry, client };
 }
 
-const invoices = queryKeys.modules.shop.invoices(ORG, { kind: "TAX", customerId: "", staffView: false, owner: false });
+/** The bill history as its page reads it: page by page, the key ending with the search. */
+const invoiceList = [...queryKeys.modules.shop.invoices(ORG, { kind: "TAX", customerId: "", staffView: false, owner: false }), ""];
+const invoices = queryKeys.modules.shop.dashboard(ORG, "today");
 const dashboard = queryKeys.modules.shop.dashboard(ORG, { today: "TAX" });
 const staffList = queryKeys.staff.list(ORG, "active");
 const unread = queryKeys.notificationsUnread(ORG);
@@ -50,6 +52,41 @@ const chatIntegration = queryKeys.modules.shop.chatIntegration(ORG);
 const reportsHub = queryKeys.modules.shop.dashboard(ORG, { branchId: "b1", preset: "month", from: "2026-12-01", to: "2026-12-17", invoiceKind: "ALL" });
 const hubChannels = queryKeys.modules.channels(ORG, { preset: "month", from: "2026-12-01", to: "2026-12-17" });
 const reminders = queryKeys.modules.shop.paymentReminders(ORG);
+
+// Answers of the shapes their queries read (only those are carried).
+function figures(invoiceCount = 3) {
+  return {
+    period: "today",
+    salesPaise: "150000",
+    invoiceCount,
+    profitPaise: "30000",
+    netProfitPaise: "30000",
+    expenseTotalPaise: "0",
+    outstandingCreditPaise: "0",
+    lowStockCount: 0,
+    stockValueRupees: 1200,
+    recentReturnsCount: 0,
+    paymentSplit: { CASH: invoiceCount },
+  };
+}
+const TEAM = [{ id: "s-1", name: "Asha", roleTitle: "Cashier" }];
+const BOOKS_STATUS = { plan: "pro", books: true, gstReturnJson: false, bankReconciliation: false, einvoice: false, ewayBill: false, currentPeriod: "2025-06", gstinConfigured: true };
+const CHAT = { configured: true, enabled: true, autoSendInvoices: false };
+const INVOICE_PAGE = {
+  items: [{ id: "inv-1", billNumber: "TT/25-26/0001", invoiceKind: "TAX", customerName: null, totalPaise: "25000", paymentMethod: "CASH", createdAt: "2025-06-01T06:30:00.000Z" }],
+  nextCursor: null,
+  hasMore: false,
+};
+
+/** A fitting answer for each of the test's keys. */
+function answerFor(key: readonly unknown[]): unknown {
+  const text = JSON.stringify(key);
+  if (text === JSON.stringify(staffList)) return TEAM;
+  if (text === JSON.stringify(unread)) return 3;
+  if (text === JSON.stringify(booksStatus)) return BOOKS_STATUS;
+  if (text === JSON.stringify(chatIntegration)) return CHAT;
+  return figures();
+}
 
 beforeEach(() => {
   sessionStorage.clear();
@@ -61,15 +98,15 @@ describe("what a page carries to the next", () => {
     { case: "a list answered 30 s ago", key: invoices, age: 30_000, carried: true, stale: false },
     { case: "a list answered 3 min ago (stale: shown, asked again)", key: invoices, age: 180_000, carried: true, stale: true },
     { case: "an answer older than the cache keeps one (10 min)", key: invoices, age: 600_000, carried: false, stale: true },
-    { case: "another organisation's answer", key: queryKeys.modules.shop.invoices(OTHER_ORG), age: 1_000, carried: false, stale: true },
+    { case: "another organisation's answer", key: queryKeys.modules.shop.dashboard(OTHER_ORG, "today"), age: 1_000, carried: false, stale: true },
     { case: "checkout settings (may hold keys)", key: queryKeys.modules.shop.checkoutSettings(ORG), age: 1_000, carried: false, stale: true },
     { case: "a messaging config", key: queryKeys.modules.shop.engagement(ORG, "whatsapp-config"), age: 1_000, carried: false, stale: true },
     { case: "the chat integration's state (no token in it)", key: chatIntegration, age: 1_000, carried: true, stale: false },
   ])("$case: carried $carried", async ({ key, age, carried, stale }) => {
     const leaveAt = T0 + 60_000;
-    await pageThatAnswered([{ key, data: { rows: [1, 2] }, at: leaveAt - age }], leaveAt);
+    await pageThatAnswered([{ key, data: answerFor(key), at: leaveAt - age }], leaveAt);
     const { client } = await nextPageClient(ORG, leaveAt + 500);
-    expect(client.getQueryData(key)).toEqual(carried ? { rows: [1, 2] } : undefined);
+    expect(client.getQueryData(key)).toEqual(carried ? answerFor(key) : undefined);
     const query = client.getQueryCache().find({ queryKey: key, exact: true });
     vi.useFakeTimers({ toFake: ["Date"] });
     vi.setSystemTime(leaveAt + 500);
@@ -86,18 +123,18 @@ describe("what a page carries to the next", () => {
     const leaveAt = T0;
     await pageThatAnswered(
       [
-        { key: invoices, data: [big], at: leaveAt - 1_000 },
-        { key: staffList, data: ["Asha"], at: leaveAt - 2_000 },
+        { key: invoices, data: { ...figures(), period: big }, at: leaveAt - 1_000 },
+        { key: staffList, data: TEAM, at: leaveAt - 2_000 },
       ],
       leaveAt,
     );
     const { client } = await nextPageClient(ORG, leaveAt + 100);
     expect(client.getQueryData(invoices)).toBeUndefined();
-    expect(client.getQueryData(staffList)).toEqual(["Asha"]);
+    expect(client.getQueryData(staffList)).toEqual(TEAM);
   });
 
   it("start-work facts reach later pages of the organisation; one about another organisation is not kept and drops nothing", async () => {
-    const { carry, client } = await pageThatAnswered([{ key: staffList, data: ["Asha"], at: T0 }], T0 + 1_000);
+    const { carry, client } = await pageThatAnswered([{ key: staffList, data: TEAM, at: T0 }], T0 + 1_000);
     carry.carryStartFact(ORG, "repaired", "done");
     carry.carryStartFact(OTHER_ORG, "repaired", "done");
     carry.saveCarriedQueries(client, ORG, T0 + 1_000);
@@ -106,34 +143,35 @@ describe("what a page carries to the next", () => {
     expect(next.carry.carriedStartFact(ORG, "repaired")).toBe("done");
     expect(next.carry.carriedStartFact(ORG, "never-recorded")).toBeNull();
     expect(next.carry.carriedStartFact(OTHER_ORG, "repaired")).toBeNull();
-    expect(next.client.getQueryData(staffList)).toEqual(["Asha"]);
+    expect(next.client.getQueryData(staffList)).toEqual(TEAM);
   });
 
   it("writes each answer out once as the page goes, and the next page takes up what it wrote", async () => {
     let written = 0;
     const dashboardAnswer = {
-      totals: { bills: 3 },
+      ...figures(),
       toJSON() {
         written += 1;
-        return { totals: { bills: 3 } };
+        return figures();
       },
     };
+    const team = [...TEAM, { id: "s-2", name: 'Ravi "R"', roleTitle: "Packer", phone: null }];
     await pageThatAnswered(
       [
         { key: dashboard, data: dashboardAnswer, at: T0 - 1_000 },
-        { key: staffList, data: ["Asha", null, "Ravi \"R\""], at: T0 - 2_000 },
+        { key: staffList, data: team, at: T0 - 2_000 },
       ],
       T0,
     );
     expect(written).toBe(1);
     const { client } = await nextPageClient(ORG, T0 + 100);
-    expect(client.getQueryData(dashboard)).toEqual({ totals: { bills: 3 } });
-    expect(client.getQueryData(staffList)).toEqual(["Asha", null, 'Ravi "R"']);
+    expect(client.getQueryData(dashboard)).toEqual(figures());
+    expect(client.getQueryData(staffList)).toEqual(team);
   });
 
   it("takes nothing up for another organisation than the one the answers are of", async () => {
     const leaveAt = T0;
-    await pageThatAnswered([{ key: staffList, data: ["Asha"], at: leaveAt - 1_000 }], leaveAt);
+    await pageThatAnswered([{ key: staffList, data: TEAM, at: leaveAt - 1_000 }], leaveAt);
     const { client } = await nextPageClient(OTHER_ORG, leaveAt + 100);
     expect(client.getQueryCache().getAll()).toHaveLength(0);
   });
@@ -145,11 +183,11 @@ describe("a reload", () => {
     { navigation: "back_forward", carried: true },
     { navigation: "reload", carried: false },
   ])("after a $navigation the page starts from the carry: $carried", async ({ navigation, carried }) => {
-    await pageThatAnswered([{ key: invoices, data: ["carried"], at: T0 }], T0 + 1_000);
+    await pageThatAnswered([{ key: invoices, data: figures(7), at: T0 }], T0 + 1_000);
     vi.stubGlobal("performance", { getEntriesByType: (kind: string) => (kind === "navigation" ? [{ type: navigation }] : []) });
     try {
       const { client } = await nextPageClient(ORG, T0 + 2_000);
-      expect(client.getQueryData(invoices)).toEqual(carried ? ["carried"] : undefined);
+      expect(client.getQueryData(invoices)).toEqual(carried ? figures(7) : undefined);
     } finally {
       vi.unstubAllGlobals();
     }
@@ -172,7 +210,7 @@ describe("what a write marks stale for later pages", () => {
     { write: "a change of the chat integration", path: "/api/v1/shop/whatsapp/config", gone: [chatIntegration], kept: [] },
   ])("$write", async ({ path, gone, kept, onDevice }) => {
     const leaveAt = T0 + 10_000;
-    const answers = [invoices, dashboard, reportsHub, hubChannels, reminders, staffList, unread, booksStatus, chatIntegration].map((key) => ({ key, data: ["old"], at: T0 }));
+    const answers = [invoices, dashboard, reportsHub, hubChannels, reminders, staffList, unread, booksStatus, chatIntegration].map((key) => ({ key, data: answerFor(key), at: T0 }));
     const carry = await nextPage();
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
@@ -182,7 +220,7 @@ describe("what a write marks stale for later pages", () => {
 
     const { client: next } = await nextPageClient(ORG, leaveAt + 100);
     for (const key of gone) expect(next.getQueryData(key), JSON.stringify(key)).toBeUndefined();
-    for (const key of kept) expect(next.getQueryData(key), JSON.stringify(key)).toEqual(["old"]);
+    for (const key of kept) expect(next.getQueryData(key), JSON.stringify(key)).toEqual(answerFor(key));
   });
 
   it("a read answered after the write is carried again", async () => {
@@ -190,10 +228,10 @@ describe("what a write marks stale for later pages", () => {
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
     carry.markCarriedWrite(ORG, "/api/v1/shop/tax-invoices", "POST", T0);
-    client.setQueryData(invoices, ["with the new bill"], { updatedAt: T0 + 1 });
+    client.setQueryData(invoices, figures(4), { updatedAt: T0 + 1 });
     carry.saveCarriedQueries(client, ORG, T0 + 2_000);
     const { client: next } = await nextPageClient(ORG, T0 + 3_000);
-    expect(next.getQueryData(invoices)).toEqual(["with the new bill"]);
+    expect(next.getQueryData(invoices)).toEqual(figures(4));
   });
 
   it("a sync push marks by the kinds it sent; a kind the table does not know marks everything", async () => {
@@ -276,7 +314,7 @@ describe("sign-in, sign-out and organisation switch", () => {
   async function carriedSomething(carry: Carry) {
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
-    client.setQueryData(staffList, ["Asha"], { updatedAt: T0 });
+    client.setQueryData(staffList, TEAM, { updatedAt: T0 });
     carry.carrySyncMemory(ORG, { takenUpAt: T0, lastTickAt: T0, lastPullOnlyAt: T0 });
     carry.carryStartFact(ORG, "repaired", "done");
     await carry.carriedRead(ORG, "books|status", async () => "status", { freshMs: 60_000, now: () => T0 });
@@ -332,10 +370,10 @@ describe("sign-in, sign-out and organisation switch", () => {
     const api = await import("./api-client");
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, Date.now());
-    client.setQueryData(staffList, ["Asha"]);
+    client.setQueryData(staffList, TEAM);
     api.setActiveBranchId("branch-1");
     carry.saveCarriedQueries(client, ORG);
-    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toEqual(["Asha"]);
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toEqual(TEAM);
 
     api.setActiveBranchId("branch-2");
     carry.saveCarriedQueries(client, ORG);
@@ -346,11 +384,11 @@ describe("sign-in, sign-out and organisation switch", () => {
     const carry = await nextPage();
     carry.confirmCarryOwner("user-1", ORG);
     const client = await carriedSomething(carry);
-    expect(client.getQueryData(staffList)).toEqual(["Asha"]);
+    expect(client.getQueryData(staffList)).toEqual(TEAM);
     const next = await nextPage();
     const nextClient = newClient();
     next.hydrateCarriedQueries(nextClient, ORG, T0 + 2_000);
-    expect(nextClient.getQueryData(staffList)).toEqual(["Asha"]);
+    expect(nextClient.getQueryData(staffList)).toEqual(TEAM);
     expect(next.carriedStartFact(ORG, "repaired")).toBe("done");
     next.confirmCarryOwner("user-2", ORG);
     expect(nextClient.getQueryData(staffList)).toBeUndefined();
@@ -364,7 +402,7 @@ describe("while the server does not answer", () => {
     const carry = await nextPage();
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
-    client.setQueryData(invoices, ["from this device"], { updatedAt: T0 });
+    client.setQueryData(invoices, figures(), { updatedAt: T0 });
     carry.carryServerReachable(false, T0);
     carry.saveCarriedQueries(client, ORG, T0 + 1_000);
 
@@ -379,7 +417,7 @@ describe("while the server does not answer", () => {
     expect(asked).toBe(2);
 
     // Its first answer again: what the page read meanwhile is asked again.
-    next.setQueryData(invoices, ["from this device"], { updatedAt: T0 + 2_500 });
+    next.setQueryData(invoices, figures(), { updatedAt: T0 + 2_500 });
     nextCarry.carryServerReachable(true, T0 + 3_000);
     expect(next.getQueryState(invoices)?.isInvalidated).toBe(true);
     expect((await nextPage()).carriedServerReachable()).toBe(true);
@@ -392,7 +430,7 @@ describe("when the page goes", () => {
     carry.setCarryOrganizationSource(() => ORG);
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG);
-    client.setQueryData(staffList, ["Asha"]);
+    client.setQueryData(staffList, TEAM);
     const writes = vi.spyOn(Storage.prototype, "setItem");
     const visibility = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
     try {
@@ -403,7 +441,7 @@ describe("when the page goes", () => {
       writes.mockRestore();
       visibility.mockRestore();
     }
-    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toEqual(["Asha"]);
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(staffList)).toEqual(TEAM);
   });
 });
 
@@ -413,8 +451,8 @@ describe("a malformed carry", () => {
     const leaveAt = T0 + 60_000;
     const { carry } = await pageThatAnswered(
       [
-        { key: invoices, data: { items: [{ id: "inv-1" }] }, at: leaveAt - 1_000 },
-        { key: staffList, data: [{ id: "s-1" }], at: leaveAt - 1_000 },
+        { key: invoices, data: figures(), at: leaveAt - 1_000 },
+        { key: staffList, data: TEAM, at: leaveAt - 1_000 },
         { key: unread, data: 3, at: leaveAt - 1_000 },
       ],
       leaveAt,
@@ -433,12 +471,14 @@ describe("a malformed carry", () => {
     { case: "a key that is an object", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, queryKey: { org: ORG } }) },
     { case: "a key its hash does not name", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, queryKey: [...staffList, "x"] }) },
     { case: "an answer that is a string", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, data: "Asha" }) },
+    { case: "an answer that is a string, stored as one", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, data: "Asha", kind: "string" }) },
+    { case: "a list whose members lack their fields", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, data: [{ id: "s-1" }] }) },
     { case: "an answer without its time", plant: ([entry]: Record<string, unknown>[]) => ({ ...entry, dataUpdatedAt: "soon" }) },
     { case: "an entry that is a list", plant: () => [[1, 2]] },
   ])("$case is dropped; the other answers are taken up", async ({ plant }) => {
     const { client } = await carriedWith(plant);
     expect(client.getQueryData(staffList)).toBeUndefined();
-    expect(client.getQueryData(invoices)).toEqual({ items: [{ id: "inv-1" }] });
+    expect(client.getQueryData(invoices)).toEqual(figures());
     expect(client.getQueryData(unread)).toBe(3);
     expect(client.getQueryState(invoices)?.status).toBe("success");
   });
@@ -447,15 +487,15 @@ describe("a malformed carry", () => {
     const carry = await nextPage();
     const client = newClient();
     carry.hydrateCarriedQueries(client, ORG, T0);
-    await client.fetchInfiniteQuery({ queryKey: invoices, queryFn: async () => ({ items: ["inv-1"] }), initialPageParam: null, getNextPageParam: () => undefined });
+    await client.fetchInfiniteQuery({ queryKey: invoiceList, queryFn: async () => INVOICE_PAGE, initialPageParam: null, getNextPageParam: () => undefined });
     carry.saveCarriedQueries(client, ORG, Date.now());
     const stored = sessionStorage.getItem(carry.PAGE_CARRY_KEYS.queries) ?? "";
-    const taken = (await nextPageClient(ORG, Date.now())).client.getQueryCache().find({ queryKey: invoices, exact: true });
+    const taken = (await nextPageClient(ORG, Date.now())).client.getQueryCache().find({ queryKey: invoiceList, exact: true });
     expect(taken?.queryType).toBe("infinite");
-    expect(taken?.state.data).toEqual({ pages: [{ items: ["inv-1"] }], pageParams: [null] });
+    expect(taken?.state.data).toEqual({ pages: [INVOICE_PAGE], pageParams: [null] });
 
-    sessionStorage.setItem(carry.PAGE_CARRY_KEYS.queries, stored.replace('"pages":[{"items":["inv-1"]}]', '"pages":[null]'));
-    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(invoices)).toBeUndefined();
+    sessionStorage.setItem(carry.PAGE_CARRY_KEYS.queries, stored.replace(JSON.stringify(INVOICE_PAGE), "null"));
+    expect((await nextPageClient(ORG, Date.now())).client.getQueryData(invoiceList)).toBeUndefined();
   });
 
   it.each([
@@ -502,7 +542,7 @@ describe("a malformed carry", () => {
     const { client, carry } = await carriedWith(([entry]) => entry);
     client.setQueryData(booksStatus, { asked: "here" });
     carry.carryServerReachable(false, T0);
-    expect(client.getQueryData(staffList)).toEqual([{ id: "s-1" }]);
+    expect(client.getQueryData(staffList)).toEqual(TEAM);
     carry.dropPageCarry();
     expect(client.getQueryData(staffList)).toBeUndefined();
     expect(client.getQueryData(invoices)).toBeUndefined();

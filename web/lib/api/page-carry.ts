@@ -28,11 +28,14 @@
 //
 // Session storage is outside the page's control (another build's page, a
 // damaged or planted value): everything read back from it is checked for its
-// shape before use, and what fails is dropped and asked again. The error
-// view's "Try again" drops the whole carry (`dropPageCarry`).
+// shape before use, and what fails is dropped and asked again; a query
+// answer is checked against its own query's answer shape
+// (carried-answer-shapes), and a query whose shape is not known there is not
+// carried. The error view's "Try again" drops the whole carry (`dropPageCarry`).
 import { dehydrate, hashKey, hydrate, type DehydratedState, type QueryClient, type QueryKey } from "@tanstack/react-query";
 
 import { windowSessionStorage } from "../shell/local-storage";
+import { carriedAnswerFits, hasCarriedShape } from "./carried-answer-shapes";
 
 export const PAGE_CARRY_KEYS = {
   /** The organisation's carried query answers (written when a page goes). */
@@ -787,7 +790,8 @@ export function carriedQueryOf(value: unknown): CarriedQuery | null {
 function isCarriedQueryCurrent(query: CarriedQuery, orgId: string, marks: Readonly<Record<string, number>>, now: number): boolean {
   const answeredAt = query.state.dataUpdatedAt;
   if (query.state.status !== "success" || query.state.isInvalidated) return false;
-  if (!isCarriableKey(query.queryKey, orgId)) return false;
+  // Only answers whose shape the next page can check are carried (see carried-answer-shapes).
+  if (!isCarriableKey(query.queryKey, orgId) || !hasCarriedShape(query.queryKey)) return false;
   if (!(answeredAt > 0 && now - answeredAt < PAGE_CARRY_LIMITS.maxAgeMs)) return false;
   return !isMarkedStale(query.queryKey, answeredAt, marks);
 }
@@ -895,9 +899,16 @@ export function hydrateCarriedQueries(client: QueryClient, orgId: string | null,
   // The last page saved them within the size budget; their shape, time and
   // writes since can drop one.
   const marks = state().marks;
+  // An answer of its JSON kind but not its query's shape is asked again:
+  // checked last, on the few entries still current.
   const queries = carried.queries
     .map(carriedQueryOf)
-    .filter((query): query is CarriedQuery => query !== null && isCarriedQueryCurrent(query, orgId, marks, now));
+    .filter(
+      (query): query is CarriedQuery =>
+        query !== null &&
+        isCarriedQueryCurrent(query, orgId, marks, now) &&
+        carriedAnswerFits(query.queryKey, query.state.data, query.queryType === INFINITE),
+    );
   try {
     hydrate(client, { queries, mutations: [] });
     for (const query of queries) page.hydrated.add(query.queryHash);

@@ -201,11 +201,31 @@ export const linkedStaffSchema = lazySchema(() => z.looseObject({
   access: z.record(z.string(), z.unknown()).nullable(),
 }));
 
+/**
+ * Where the shop's bill series stand in a fiscal year: the highest sequence
+ * any bill of each kind was printed with in the shop's own series
+ * ("STORE/FY/SEQ"), and the store code tax bills carry. A till takes its next
+ * number from here, so it must have it before its first bill.
+ */
+export const billCounterSchema = lazySchema(() => z.looseObject({
+  fiscalYear: z.string().regex(/^\d{2}-\d{2}$/),
+  tax: z.number().int().nonnegative(),
+  retail: z.number().int().nonnegative(),
+  storeCode: z.string().nullable(),
+}));
+export type BillCounter = z.infer<typeof billCounterSchema>;
+
 export const organizationMembershipSchema = lazySchema(() => z.looseObject({
   organizationId: z.string(),
   role: orgRoleSchema,
   organization: organizationSummarySchema,
   linkedStaff: linkedStaffSchema.nullable(),
+  /**
+   * The shop's bill counter as the session starts (an older server leaves it
+   * out). One that does not read is taken as none: the till then waits for
+   * the counter before numbering a bill, rather than the session failing.
+   */
+  billCounter: billCounterSchema.optional().catch(undefined),
 }));
 
 /** Data of GET /api/v1/auth/me, and the user of a completed sign-in. */

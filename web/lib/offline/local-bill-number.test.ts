@@ -7,6 +7,7 @@ import {
   currentFiscalYear,
   formatBillNumber,
   formatLocalBillNumber,
+  LOCAL_BILL_NUMBER_TEXTS,
   nextLocalBillNumber,
   storeCodeFromName,
   storeCodeFromSettings,
@@ -149,12 +150,18 @@ describe("the local bill counters", () => {
     expect((await getLocalDb().getMeta(SHOP_ORG))?.billSeq).toBe(12);
   });
 
-  it("starts a meta record for an organisation that has none", async () => {
+  it("numbers no bill for an organisation that has no meta record, and starts none", async () => {
+    // Its counter would start at 1 whatever the shop has numbered already.
     await seedShop();
-    const number = await nextLocalBillNumber("org-new", "RETAIL", new Date("2025-06-01T10:00:00.000Z"));
-    const meta = await getLocalDb().getMeta("org-new");
-    expect(number).toBe("RTL/25-26/0001");
-    expect(meta).toMatchObject({ billSeq: 0, billSeqRetail: 1, fiscalYear: "25-26", windowDays: 3650 });
-    expect(meta?.deviceCode).toMatch(/^D[ABCDEFGHJKMNPQRSTUVWXYZ23456789]$/);
+    await expect(nextLocalBillNumber("org-new", "RETAIL", new Date("2025-06-01T10:00:00.000Z"))).rejects.toThrow(
+      LOCAL_BILL_NUMBER_TEXTS.counterUnknown,
+    );
+    expect(await getLocalDb().getMeta("org-new")).toBeNull();
+  });
+
+  it("gives a device code with the first number once the counter is known", async () => {
+    await seedShop({}, { deviceCode: undefined });
+    await nextLocalBillNumber(SHOP_ORG, "RETAIL");
+    expect((await getLocalDb().getMeta(SHOP_ORG))?.deviceCode).toMatch(/^D[ABCDEFGHJKMNPQRSTUVWXYZ23456789]$/);
   });
 });

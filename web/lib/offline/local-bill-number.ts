@@ -14,11 +14,31 @@ import {
   templatePeriodKey,
   type BillCodeSettings,
 } from "../vocabulary/bill-number-template";
+import type { BillCounter } from "../contract/server-contract";
+import { readLocal, writeLocal } from "../shell/local-storage";
 import type { InvoiceKind, JsonObject, ShopMeta } from "./local-db-types";
 import { changeShopMeta } from "./shop-meta-lock";
 
 export { cleanBillCode, storeCodeFromName, storeCodeFromSettings, templateUsesCashier, type BillCodeSettings } from "../vocabulary/bill-number-template";
 export type { BillNumberScheme } from "../vocabulary/bill-number-template";
+
+export const LOCAL_BILL_NUMBER_TEXTS = {
+  counterUnknown:
+    "This computer has not received the shop's bill numbers yet, so it cannot number this bill. Connect to the internet and save the bill again.",
+} as const;
+
+/** The code of a bill refused because the shop's counter is not known here yet. */
+export const BILL_COUNTER_UNKNOWN = "BILL_COUNTER_UNKNOWN";
+
+/** A bill that cannot be numbered yet: the device has not taken in the shop's counter. */
+export class BillCounterUnknownError extends Error {
+  readonly code = BILL_COUNTER_UNKNOWN;
+
+  constructor() {
+    super(LOCAL_BILL_NUMBER_TEXTS.counterUnknown);
+    this.name = "BillCounterUnknownError";
+  }
+}
 
 /** The store part of every retail bill's number. */
 export const RETAIL_STORE_CODE = "RTL";
@@ -167,6 +187,154 @@ export function newShopMeta(orgId: string, fiscalYear: string): ShopMeta {
   };
 }
 
+/**
+ * Whether the device has the shop's counter: taken in from the server at a
+ * session's start or by a pull. A meta written by a pull before the mark
+ * existed carries the shop's store code, which only a pull writes.
+ */
+export function billCounterKnown(meta: ShopMeta | null | undefined): boolean {
+  if (!meta) return false;
+  if (typeof meta.billCounterAt === "string" && meta.billCounterAt !== "") return true;
+  return typeof meta.storeCode === "string" && meta.storeCode !== "";
+}
+
+function countOf(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) && value > 0 ? Math.trunc(value) : 0;
+}
+
+/**
+ * The meta with the shop's counter taken in, or null when it already holds
+ * it (nothing to write). Within one fiscal year a count only goes up: bills
+ * this device made and has not pushed yet are ahead of the server's figure.
+ * A counter of the device's current year replaces the counts of an older
+ * year; one of another year than the device's (its clock on the other side
+ * of April) leaves the counts and marks the counter known.
+ */
+export function withServerBillCounter(
+  meta: ShopMeta | null,
+  orgId: string,
+  counter: BillCounter,
+  now: Date = new Date(),
+  timeZone: string = DEFAULT_ORG_TIME_ZONE,
+): ShopMeta | null {
+  const currentYear = currentFiscalYear(now, timeZone);
+  const base = meta ?? newShopMeta(orgId, currentYear);
+  let billSeq = countOf(base.billSeq);
+  let billSeqRetail = countOf(base.billSeqRetail);
+  let fiscalYear = base.fiscalYear;
+  if (counter.fiscalYear === base.fiscalYear) {
+    billSeq = Math.max(billSeq, countOf(counter.tax));
+    billSeqRetail = Math.max(billSeqRetail, countOf(counter.retail));
+  } else if (counter.fiscalYear === currentYear) {
+    fiscalYear = currentYear;
+    billSeq = countOf(counter.tax);
+    billSeqRetail = countOf(counter.retail);
+  }
+  const storeCode = cleanBillCode(counter.storeCode) ? counter.storeCode : (base.storeCode ?? null);
+  const unchanged =
+    meta !== null &&
+    billCounterKnown(meta) &&
+    typeof meta.billCounterAt === "string" &&
+    meta.billSeq === billSeq &&
+    (meta.billSeqRetail ?? 0) === billSeqRetail &&
+    meta.fiscalYear === fiscalYear &&
+    (meta.storeCode ?? null) === storeCode;
+  if (unchanged) return null;
+  return { ...base, fiscalYear, billSeq, billSeqRetail, storeCode, billCounterAt: now.toISOString() };
+}
+
+/** Called with the organisation's id whenever its counter is taken in, so that a waiting bill goes on. */
+const counterListeners = new Set<(orgId: string) => void>();
+
+function noteCounterTaken(orgId: string): void {
+  for (const listener of [...counterListeners]) listener(orgId);
+}
+
+/** Where the session's counter is noted until a bill takes it into the store (local storage, shared by the window's pages). */
+export const BILL_COUNTER_NOTE_PREFIX = "vantrel.shop.billCounter.v1.";
+
+const FISCAL_YEAR_TEXT = /^\d{2}-\d{2}$/;
+
+/** The counter noted for the organisation, when one reads back whole. */
+export function notedServerBillCounter(orgId: string): BillCounter | null {
+  const text = readLocal(BILL_COUNTER_NOTE_PREFIX + orgId);
+  if (!text) return null;
+  try {
+    const value = JSON.parse(text) as Partial<BillCounter> | null;
+    if (!value || typeof value.fiscalYear !== "string" || !FISCAL_YEAR_TEXT.test(value.fiscalYear)) return null;
+    return {
+      fiscalYear: value.fiscalYear,
+      tax: countOf(value.tax),
+      retail: countOf(value.retail),
+      storeCode: typeof value.storeCode === "string" ? value.storeCode : null,
+    };
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The meta as a bill (or its preview) counts from: the stored one with the
+ * noted counter taken in; null when there is neither.
+ */
+export function metaWithNotedCounter(meta: ShopMeta | null, orgId: string, now: Date = new Date(), timeZone: string = DEFAULT_ORG_TIME_ZONE): ShopMeta | null {
+  const noted = notedServerBillCounter(orgId);
+  if (!noted) return meta;
+  return withServerBillCounter(meta, orgId, noted, now, timeZone) ?? meta;
+}
+
+/**
+ * Notes the shop's counter from the server (the session's answer). It is
+ * written at once where every page of the window reads it, not into the
+ * store: a page life in the program may be too short for the store to open,
+ * and a page start should not have to open it. The next bill takes it into
+ * the store in its own transaction (see `metaWithNotedCounter`), keeping the
+ * higher of each count. A counter no higher than the one noted leaves it.
+ */
+export function takeServerBillCounter(orgId: string, counter: BillCounter): void {
+  const noted = notedServerBillCounter(orgId);
+  const same =
+    noted !== null &&
+    noted.fiscalYear === counter.fiscalYear &&
+    noted.storeCode === (counter.storeCode ?? null) &&
+    noted.tax >= countOf(counter.tax) &&
+    noted.retail >= countOf(counter.retail);
+  if (!same) {
+    const higher =
+      noted !== null && noted.fiscalYear === counter.fiscalYear
+        ? { ...counter, tax: Math.max(noted.tax, countOf(counter.tax)), retail: Math.max(noted.retail, countOf(counter.retail)) }
+        : counter;
+    writeLocal(BILL_COUNTER_NOTE_PREFIX + orgId, JSON.stringify(higher));
+  }
+  noteCounterTaken(orgId);
+}
+
+/** A pull stored the shop's counter (see the sync engine): bills waiting for it go on. */
+export function noteBillCounterTaken(orgId: string): void {
+  noteCounterTaken(orgId);
+}
+
+/**
+ * Resolves when this page takes in the organisation's counter, or after
+ * `timeoutMs` (never, for Infinity); true when it was taken in.
+ */
+export function billCounterTaken(orgId: string, timeoutMs: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const listener = (taken: string) => {
+      if (taken !== orgId) return;
+      finish(true);
+    };
+    const finish = (taken: boolean) => {
+      counterListeners.delete(listener);
+      if (timer !== null) clearTimeout(timer);
+      resolve(taken);
+    };
+    counterListeners.add(listener);
+    if (Number.isFinite(timeoutMs)) timer = setTimeout(() => finish(false), Math.max(0, timeoutMs));
+  });
+}
+
 /** What taking the next number does to the meta record: its new state and the number. */
 export interface LocalBillNumberStep {
   meta: ShopMeta;
@@ -205,7 +373,8 @@ export function takeLocalBillNumber(
 }
 
 /**
- * Takes and stores the next local bill number of the kind. The counter is
+ * Takes and stores the next local bill number of the kind; refused
+ * (`BillCounterUnknownError`) while the shop's counter is not known here. The counter is
  * read and written in one transaction of the store, so neither a second bill
  * nor a sync pull writing the meta at the same moment can hand out a number
  * twice.
@@ -219,7 +388,9 @@ export async function nextLocalBillNumber(
 ): Promise<string> {
   const fiscalYear = currentFiscalYear(now, timeZone);
   let billNumber = "";
-  await changeShopMeta(orgId, (meta) => {
+  await changeShopMeta(orgId, (stored) => {
+    const meta = metaWithNotedCounter(stored, orgId, now, timeZone);
+    if (!billCounterKnown(meta)) throw new BillCounterUnknownError();
     const step = takeLocalBillNumber(meta ?? newShopMeta(orgId, fiscalYear), kind, fiscalYear, Math.random, shopStoreCode);
     billNumber = step.billNumber;
     return step.meta;

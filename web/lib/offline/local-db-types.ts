@@ -97,6 +97,12 @@ export interface ShopMeta {
   catalogPull?: CatalogPullProgress | null;
   wholesaleCursor?: string | null;
   wholesaleSynced?: boolean;
+  /**
+   * When this device last took in the shop's bill counter from the server
+   * (the session's start or a pull). Until it has, it numbers no bill: its
+   * own count would start where the shop's series began.
+   */
+  billCounterAt?: string | null;
 }
 
 /** Where a paged full catalogue pull stands; kept so that a pull cut short goes on from there. */

@@ -12,7 +12,15 @@
 import { getActiveBranchId } from "../api/api-client";
 import { todayInTimeZone } from "../vocabulary/zoned-dates";
 import { createKeyedSerialQueue } from "./keyed-serial-queue";
-import { currentFiscalYear, newShopMeta, takeLocalBillNumber } from "./local-bill-number";
+import {
+  BillCounterUnknownError,
+  billCounterKnown,
+  billCounterTaken,
+  currentFiscalYear,
+  metaWithNotedCounter,
+  newShopMeta,
+  takeLocalBillNumber,
+} from "./local-bill-number";
 import { getLocalDb } from "./local-db";
 import type {
   InvoiceKind,
@@ -32,7 +40,7 @@ import { formatClockTime, formatElapsed } from "@/lib/staff/attendance-time";
 import { isJsonObject } from "./local-db-types";
 import { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
 import { numberOrNull as numberField } from "@/lib/money/loose-numbers";
-import { organizationTimeZone, sessionShopStoreCode } from "./session-handoffs";
+import { organizationTimeZone, requestBillCounter, sessionShopStoreCode } from "./session-handoffs";
 import { resolveOfflineShopBranchConfig } from "./branch-config";
 import { roundQty } from "@/lib/billing/cart";
 import { textField } from "./record-fields";
@@ -463,12 +471,47 @@ export interface SaleAlongside {
   decide(found: LocalWriteReads, record: LocalSaleRecord): Array<{ store: RowStoreName; row: LocalRow }>;
 }
 
+/** How long a bill waits for the shop's counter to arrive before it is refused. */
+export const BILL_COUNTER_WAIT_MS = 8_000;
+/** How often a preview waiting for the counter looks at the store again. */
+const PREVIEW_COUNTER_RECHECK_MS = 5_000;
+
+/**
+ * Asks for the shop's counter and waits, at most `waitMs`, until it is stored
+ * here; true when it is. Without a connection or a session to ask with it
+ * does not wait.
+ */
+export async function awaitBillCounter(orgId: string, waitMs: number = BILL_COUNTER_WAIT_MS): Promise<boolean> {
+  const known = async () => billCounterKnown(metaWithNotedCounter(await getLocalDb().getMeta(orgId), orgId));
+  if (await known()) return true;
+  const taken = billCounterTaken(orgId, waitMs);
+  const asked = requestBillCounter(orgId);
+  if (asked === null) {
+    void taken;
+  } else {
+    await Promise.race([asked.catch(() => undefined), taken]);
+  }
+  return known();
+}
+
 /**
  * A bill made on this device: numbered locally, stored pending, stock lowered,
  * queued for the server, all in one transaction with the bill counter. A
- * clientId already used answers that bill.
+ * clientId already used answers that bill. A bill to be numbered while the
+ * shop's counter is not known here waits for it (bounded), then is refused
+ * with a plain word and nothing stored.
  */
-export function createOfflineSale(orgId: string, input: JsonObject, alongside?: SaleAlongside): Promise<OfflineSaleAnswer> {
+export async function createOfflineSale(orgId: string, input: JsonObject, alongside?: SaleAlongside): Promise<OfflineSaleAnswer> {
+  try {
+    return await writeOfflineSale(orgId, input, alongside);
+  } catch (error) {
+    if (!(error instanceof BillCounterUnknownError)) throw error;
+  }
+  if (!(await awaitBillCounter(orgId))) throw new BillCounterUnknownError();
+  return writeOfflineSale(orgId, input, alongside);
+}
+
+function writeOfflineSale(orgId: string, input: JsonObject, alongside?: SaleAlongside): Promise<OfflineSaleAnswer> {
   return writeQueue.run(orgId, async () => {
     const clientId = clientIdOf(input);
     const stored = await existingRow("sales", clientId, orgId);
@@ -502,8 +545,11 @@ export function createOfflineSale(orgId: string, input: JsonObject, alongside?: 
             let billNumber = textField(input.billNumber).trim();
             if (!billNumber) {
               const fiscalYear = currentFiscalYear(saleFacts.now, saleFacts.timeZone);
+              const storedMeta = metaWithNotedCounter(found.get<ShopMeta>("meta", orgId), orgId, saleFacts.now, saleFacts.timeZone);
+              // Counting from an empty counter would print numbers the shop has used.
+              if (!billCounterKnown(storedMeta)) throw new BillCounterUnknownError();
               const step = takeLocalBillNumber(
-                found.get<ShopMeta>("meta", orgId) ?? newShopMeta(orgId, fiscalYear),
+                storedMeta ?? newShopMeta(orgId, fiscalYear),
                 saleFacts.kind,
                 fiscalYear,
                 Math.random,
@@ -536,8 +582,19 @@ export function createOfflineSale(orgId: string, input: JsonObject, alongside?: 
  */
 export async function peekLocalBillNumber(orgId: string, kind: InvoiceKind, now: Date = new Date()): Promise<string> {
   const fiscalYear = currentFiscalYear(now, organizationTimeZone(orgId));
-  const meta = (await getLocalDb().getMeta(orgId)) ?? newShopMeta(orgId, fiscalYear);
-  return takeLocalBillNumber(meta, kind, fiscalYear, Math.random, sessionShopStoreCode(orgId)).billNumber;
+  // No number to show before the shop's counter is here: the preview waits
+  // for it (the bill shows no number meanwhile) rather than show one the
+  // bill would not get. It looks again now and then, should the counter come
+  // by a way this page does not hear of (another page's pull).
+  const read = async () => metaWithNotedCounter(await getLocalDb().getMeta(orgId), orgId, now, organizationTimeZone(orgId));
+  let meta = await read();
+  while (!billCounterKnown(meta)) {
+    const taken = billCounterTaken(orgId, PREVIEW_COUNTER_RECHECK_MS);
+    void requestBillCounter(orgId)?.catch(() => undefined);
+    await taken;
+    meta = await read();
+  }
+  return takeLocalBillNumber(meta ?? newShopMeta(orgId, fiscalYear), kind, fiscalYear, Math.random, sessionShopStoreCode(orgId)).billNumber;
 }
 
 /** The sequence the next bill of the kind made on this device will get, read without taking it. */

@@ -35,6 +35,12 @@ export interface OfflineSessionHandoffs {
   /** The signed-in member may set a bill's date and sequence in this organisation (a manager, with the owner's policy on). */
   mayCustomizeBillNumbering(orgId: string | null | undefined): boolean;
   attendanceScanner(orgId: string | null | undefined): OfflineAttendanceScanner | null;
+  /**
+   * Asks the server for the shop's bill counter now (the session's own read,
+   * which carries it) and stores it; settles when that is done or failed.
+   * Null when there is nobody to ask for it (no session, no connection).
+   */
+  requestBillCounter(orgId: string): Promise<void> | null;
 }
 
 const NO_SESSION: OfflineSessionHandoffs = {
@@ -44,6 +50,7 @@ const NO_SESSION: OfflineSessionHandoffs = {
   reverifySessionIfNeeded: () => null,
   mayCustomizeBillNumbering: () => false,
   attendanceScanner: () => null,
+  requestBillCounter: () => null,
 };
 
 let handoffs: OfflineSessionHandoffs = NO_SESSION;
@@ -59,6 +66,7 @@ export const isOrganizationOfSignedInUser = (orgId: string | null | undefined): 
 export const needsSessionVerification = (): boolean => handoffs.needsSessionVerification();
 export const reverifySessionIfNeeded = (): Promise<void> | null => handoffs.reverifySessionIfNeeded();
 export const mayCustomizeBillNumbering = (orgId: string | null | undefined): boolean => handoffs.mayCustomizeBillNumbering(orgId);
+export const requestBillCounter = (orgId: string): Promise<void> | null => handoffs.requestBillCounter(orgId);
 export const attendanceScannerOf = (orgId: string | null | undefined): OfflineAttendanceScanner | null => handoffs.attendanceScanner(orgId);
 
 /** The active organisation's display name, from the session; null when it has none. */

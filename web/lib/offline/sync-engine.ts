@@ -10,7 +10,7 @@ import type { z } from "zod";
 import { apiFetch, getActiveOrganizationId, withQueryParams, type QueryParamValue } from "../api/api-client";
 import { carriedStartFact, carryStartFact, markCarriedFamilies, outboxKindFamilies } from "../api/page-carry";
 import { ApiClientError, STOCK_CONFLICT_MESSAGE, friendlySyncErrorMessage, isStockConflictError } from "../api/api-errors";
-import { currentFiscalYear, storeCodeFromSettings } from "./local-bill-number";
+import { currentFiscalYear, noteBillCounterTaken, storeCodeFromSettings } from "./local-bill-number";
 import { getLocalDb, refreshWebHubFromLocalMeta, setWebHubCatalogSynced, shouldRunLocalOutboxSync } from "./local-db";
 import { outboxSummaryAfterRecovery } from "./local-db-outbox-policy";
 import { SNAPSHOT_STORES, isJsonObject, type SnapshotStoreName } from "./local-db-types";
@@ -407,6 +407,7 @@ function withPulledSettings(meta: ShopMeta, page: SyncPullResult): ShopMeta {
     // Within one fiscal year the device's own counter may be ahead of the
     // server's (bills not pushed yet); it never goes back.
     billSeq: meta.fiscalYear === fiscalYear ? Math.max(meta.billSeq ?? 0, serverBillSeq) : serverBillSeq,
+    billCounterAt: new Date().toISOString(),
   };
 }
 
@@ -465,7 +466,10 @@ async function applyPulledPage(pull: PagedPull, page: SyncPullResult, progress: 
   const db = getLocalDb();
   await removeDeletedRows(orgId, page);
   if (page.inventory.length > 0) await putPulledInventory(orgId, rowsOf(orgId, page.inventory));
-  if (first) await metaUpdate(orgId, page.windowDays, (meta) => withPulledSettings(meta, page));
+  if (first) {
+    await metaUpdate(orgId, page.windowDays, (meta) => withPulledSettings(meta, page));
+    noteBillCounterTaken(orgId);
+  }
   await putPulledRecords(orgId, page);
   if (!first || pull.keepsProgress) {
     await metaUpdate(orgId, page.windowDays, (meta) => ({

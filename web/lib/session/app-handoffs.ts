@@ -20,6 +20,7 @@ import { invoiceAdminPolicyOf } from "../settings/shop-checkout-settings";
 import {
   isOrganizationOfSignedInUser,
   needsSessionVerification,
+  requestBillCounter,
   reverifySessionIfNeeded,
   useAuthStore,
 } from "./auth-store";
@@ -75,6 +76,7 @@ function installOfflineSessionHandoffs(): void {
       };
     },
     isOrganizationOfSignedInUser,
+    requestBillCounter,
     needsSessionVerification: () => needsSessionVerification(),
     reverifySessionIfNeeded,
     mayCustomizeBillNumbering: (orgId) => {

@@ -55,6 +55,7 @@ import {
 } from "../offline/local-db";
 import { isNativeShell } from "../shell/native-bridge";
 import { clearNativeTokens, loadNativeTokens, waitForAccessToken } from "./native-tokens";
+import { requestSessionBillCounter, takeSessionBillCounter } from "./session-bill-counter";
 import {
   canStartOffline,
   canWorkOffline,
@@ -496,6 +497,19 @@ function fetchSessionUser(useKept: boolean): Promise<SessionUser> {
   });
 }
 
+/**
+ * Gets the shop's bill counter to the device's store for a bill that found
+ * none there (see session-bill-counter); null when there is no one to ask.
+ */
+export function requestBillCounter(orgId: string): Promise<void> | null {
+  if (!isOrganizationOfSignedInUser(orgId) || !isLocalSyncHub()) return null;
+  return requestSessionBillCounter(orgId, {
+    readSessionUser: () => fetchSessionUser(false),
+    bootstrapRunning: () => page.bootstrap,
+    offline: browserIsOffline,
+  });
+}
+
 async function hasStoredAccessToken(): Promise<boolean> {
   try {
     return !!(await loadNativeTokens())?.accessToken;
@@ -632,6 +646,8 @@ async function runBootstrap(epoch: number, useKept: boolean): Promise<void> {
     syncWebHubLocalFirstFromOrgSettings(shopSettingsOf(fields.activeOrgSettings));
     if (activeId) {
       void refreshWebHubFromLocalMeta(activeId).catch(() => undefined);
+      // Before any catalogue page: the till numbers no bill without it.
+      if (isLocalSyncHub()) takeSessionBillCounter(activeId, user);
       scheduleFirstCatalogPull(activeId);
     }
 
