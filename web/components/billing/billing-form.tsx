@@ -494,11 +494,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           taxIncluded: kind === "TAX" && taxIncluded,
           invoiceKind: kind,
           supplyType: supply.supplyType,
+          placeOfSupply: supply.placeOfSupply,
           useDecimalPlaces: template.useDecimalPlaces,
         }),
         saleLines,
       ),
-    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, supply.supplyType, template.useDecimalPlaces, saleLines],
+    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, supply.supplyType, supply.placeOfSupply, template.useDecimalPlaces, saleLines],
   );
   const exchangeIn = exchangeInTotalRupees(lines);
   const loyaltyRedeemPoints = billCustomer.loyaltyRedeemPoints;

@@ -29,6 +29,7 @@ import {
 } from "./bill-texts";
 import { irnDisplay, type CashTender, type DocumentKind, type InvoiceDoc } from "./invoice-doc";
 import { variantSubtitle } from "./item-texts";
+import { placeOfSupplyCode, placeOfSupplyText } from "./place-of-supply";
 
 /** The meta row whose value a member's badge replaces in the receipt view. */
 export const RECEIPT_CUSTOMER_LABEL = "Customer";
@@ -273,8 +274,10 @@ function metaRowsOf(
   const gstin = invoice.customerGstin?.trim();
   if (template.showCustomerGstin && gstin) rows.push({ label: RECEIPT_TEXTS.customerGstin, value: gstin });
   if (normalizeInvoiceKind(invoice.invoiceKind) === "TAX" || (invoice.documentKind ?? "TAX_INVOICE") === "TAX_INVOICE") {
-    const place = pricing?.placeOfSupply?.trim();
-    if (place) rows.push({ label: RECEIPT_TEXTS.placeOfSupply, value: place });
+    // A tax bill names the state it is supplied in, in the A4's words: an
+    // IGST bill says why it is one, a credit note where its tax came from.
+    const place = normalizeInvoiceKind(invoice.invoiceKind) === "TAX" ? placeOfSupplyCode(invoice, template) : null;
+    if (place) rows.push({ label: RECEIPT_TEXTS.placeOfSupply, value: placeOfSupplyText(place) });
     if (gstin) {
       const sellerState = template.gstin?.trim().slice(0, 2);
       if (sellerState) rows.push({ label: RECEIPT_TEXTS.sellerStateCode, value: sellerState });
