@@ -99,7 +99,18 @@ export interface BillCustomer {
   /** What the quote and the sale carry of the benefits, for a bill of this total. */
   benefitFieldsFor: (billTotalRupees: number) => BillBenefitFields;
   resolvedName: string | null;
+  /**
+   * Whether the mobile on the bill is still being looked up ("resolving": the
+   * pause after the last key, the lookup in flight, or its customer not yet
+   * linked), could not be looked up ("failed"), or is settled ("idle"). A bill
+   * saved meanwhile would go out without the customer the page is about to link.
+   */
+  lookupState: CustomerLookupState;
+  /** Looks the mobile up at once (no pause after the last key), again after a failure. */
+  lookUpNow: () => void;
 }
+
+export type CustomerLookupState = "idle" | "resolving" | "failed";
 
 export function useBillCustomer({
   orgId,
@@ -204,6 +215,22 @@ export function useBillCustomer({
     return () => clearTimeout(timer);
   }, [mobile, selectedCustomerId]);
   const lookup = useQuery({ ...customerReads.lookup(orgId ?? "", lookupMobile ?? ""), enabled: Boolean(orgId && lookupMobile) });
+  let lookupState: CustomerLookupState = "idle";
+  if (orgId && mobile !== "" && !selectedCustomerId && restoredMobile.current !== mobile) {
+    // An answer naming a customer is linked on the next render: until then the bill is still resolving.
+    if (lookupMobile !== mobile || lookup.isFetching || lookup.isPending || (lookup.isSuccess && lookup.data)) lookupState = "resolving";
+    else if (lookup.isError) lookupState = "failed";
+  }
+  const refetchLookup = lookup.refetch;
+  const lookupNow = useRef({ mobile: lookupMobile, failed: lookup.isError });
+  lookupNow.current = { mobile: lookupMobile, failed: lookup.isError };
+  const lookUpNow = useCallback(() => {
+    const wanted = indianLocalMobileDigits(live.current.phone);
+    if (wanted === "" || live.current.selected) return;
+    if (lookupNow.current.mobile !== wanted) setLookupMobile(wanted);
+    // The same number asked before and failed is asked again.
+    else if (lookupNow.current.failed) void refetchLookup();
+  }, [refetchLookup]);
   useEffect(() => {
     if (!lookupMobile || !lookup.isSuccess) return;
     const now = live.current;
@@ -300,6 +327,8 @@ export function useBillCustomer({
     membershipOnBill: Boolean(programme?.enabled) && benefits.membership.mode !== "off",
     membershipCheckout,
     resolvedName,
+    lookupState,
+    lookUpNow,
   };
 }
 
