@@ -554,7 +554,8 @@ function returnBlockOf(
     rows.push({ label: RECEIPT_TEXTS.itemsTotal, value: fmt(meta.exchangeValueRupees) });
   }
   // The goods that went out on an exchange bill are taxed: its paper states that tax as its record holds it.
-  if (isExchange && normalizeInvoiceKind(invoice.invoiceKind) === "TAX" && amounts.gst > 0) rows.push(...taxRows(amounts, pricing, fmt));
+  // A credit note states the tax it gives back, as its books post it.
+  if (normalizeInvoiceKind(invoice.invoiceKind) === "TAX" && amounts.gst > 0) rows.push(...taxRows(amounts, pricing, fmt));
   if ((meta.refundRupees ?? 0) > 0) {
     rows.push({ label: RECEIPT_TEXTS.refund, value: fmt(meta.refundRupees ?? 0), tone: "discount" });
   }
