@@ -161,6 +161,7 @@ describe("the invoice pages", () => {
     await poll(() => dialog.getByTestId("settlement").textContent()).toBe("Refund to customer: ₹800");
     await dialog.getByRole("button", { name: "Create exchange receipt" }).click();
     await poll(() => dialog.getByTestId("return-made-number").textContent()).toMatch(/^Receipt EX-\S+$/);
+    const exchangeNumber = (await dialog.getByTestId("return-made-number").textContent())!.replace(/^Receipt /, "");
     expect(await dialog.getByRole("button", { name: "Print exchange invoice" }).count()).toBe(1);
     await dialog.getByRole("button", { name: "Done" }).click();
     await dialog.waitFor({ state: "detached" });
@@ -169,7 +170,13 @@ describe("the invoice pages", () => {
     // (this device never stored the bill: its lines and prices come from the dialog's).
     const exchangeRow = panel.locator("li").filter({ hasText: "Replacement:" });
     const rowLines = () => exchangeRow.locator("p").allTextContents();
-    const asTheDialogSaid = ["Returned: Brake Pad Set × 1", "Replacement: Engine Oil 1L × 1", "Refunded ₹800"];
+    const asTheDialogSaid = [
+      "Returned: Brake Pad Set × 1",
+      "Replacement: Engine Oil 1L × 1",
+      "Refunded ₹800",
+      // The goods taken back are credited with their tax, 18 % out of ₹1,250.
+      `Credit note ${exchangeNumber} · Taxable value ₹1,059.32 · CGST ₹95.34 · SGST ₹95.34`,
+    ];
     await poll(rowLines).toEqual(asTheDialogSaid);
     const pushed = async () =>
       JSON.stringify((await requestsTo("/api/v1/sync/push")).map((request) => request.body));
