@@ -4,7 +4,7 @@
 // same key and the next bill gets a new one, the TCS question is asked and a
 // declined one saves nothing, an edit is PATCHed without a key, and a failed
 // exchange link keeps the saved bill.
-import { QueryClient } from "@tanstack/react-query";
+import { onlineManager, QueryClient } from "@tanstack/react-query";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -332,11 +332,27 @@ describe("Save & print while the typed mobile is still looked up", () => {
     expect(doc.pricing).toMatchObject({ placeOfSupply: "29", igstRupees: 108 });
   });
 
-  it("says so and saves nothing when the lookup fails", async () => {
+  it("saves the bill as typed while the window is offline: the lookup is held back and cannot answer", async () => {
+    await render();
+    await typeInto(container.querySelector('[aria-label="Tax rate % (fallback)"]') as HTMLInputElement, "18");
+    await settle();
+    onlineManager.setOnline(false);
+    try {
+      await typeInto(container.querySelector('[aria-label="Mobile number"]') as HTMLInputElement, KIRAN.phone);
+      await act(async () => button("billing-save-print").click());
+      await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+      expect(bodyOf(saleCalls()[0]![1])).toMatchObject({ customerId: null, customerPhone: "9123456780" });
+    } finally {
+      onlineManager.setOnline(true);
+    }
+  });
+
+  it("saves the bill as typed when the lookup fails (the server out of reach)", async () => {
     await pressWhileLooking();
     await act(async () => lookups.at(-1)!.reject(new Error("Network down")));
-    await vi.waitFor(() => expect(alertText()).toBe("Could not look up the customer for this mobile — press Save again, or clear the mobile to bill a walk-in."));
-    expect(saleCalls()).toHaveLength(0);
-    expect(onSaved).not.toHaveBeenCalled();
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    const body = bodyOf(saleCalls()[0]![1]);
+    expect(body).toMatchObject({ customerId: null, customerPhone: "9123456780", customerGstin: null });
+    expect(body.pricingJson).toMatchObject({ cgstRupees: 54, sgstRupees: 54, igstRupees: 0, placeOfSupply: "27" });
   });
 });

@@ -106,7 +106,7 @@ export interface BillCustomer {
    * saved meanwhile would go out without the customer the page is about to link.
    */
   lookupState: CustomerLookupState;
-  /** Looks the mobile up at once (no pause after the last key), again after a failure. */
+  /** Looks the mobile up at once (no pause after the last key). */
   lookUpNow: () => void;
 }
 
@@ -217,20 +217,20 @@ export function useBillCustomer({
   const lookup = useQuery({ ...customerReads.lookup(orgId ?? "", lookupMobile ?? ""), enabled: Boolean(orgId && lookupMobile) });
   let lookupState: CustomerLookupState = "idle";
   if (orgId && mobile !== "" && !selectedCustomerId && restoredMobile.current !== mobile) {
-    // An answer naming a customer is linked on the next render: until then the bill is still resolving.
-    if (lookupMobile !== mobile || lookup.isFetching || lookup.isPending || (lookup.isSuccess && lookup.data)) lookupState = "resolving";
-    else if (lookup.isError) lookupState = "failed";
+    // An answer naming a customer is linked on the next render: until then the
+    // bill is still resolving. A lookup held back while the window is offline
+    // (paused) will not answer: like a failed one, it holds nothing up.
+    const paused = lookup.fetchStatus === "paused";
+    if (lookupMobile !== mobile || lookup.isFetching || (lookup.isPending && !paused) || (lookup.isSuccess && lookup.data)) lookupState = "resolving";
+    else if (lookup.isError || paused) lookupState = "failed";
   }
-  const refetchLookup = lookup.refetch;
-  const lookupNow = useRef({ mobile: lookupMobile, failed: lookup.isError });
-  lookupNow.current = { mobile: lookupMobile, failed: lookup.isError };
+  const lookupNow = useRef(lookupMobile);
+  lookupNow.current = lookupMobile;
   const lookUpNow = useCallback(() => {
     const wanted = indianLocalMobileDigits(live.current.phone);
     if (wanted === "" || live.current.selected) return;
-    if (lookupNow.current.mobile !== wanted) setLookupMobile(wanted);
-    // The same number asked before and failed is asked again.
-    else if (lookupNow.current.failed) void refetchLookup();
-  }, [refetchLookup]);
+    if (lookupNow.current !== wanted) setLookupMobile(wanted);
+  }, []);
   useEffect(() => {
     if (!lookupMobile || !lookup.isSuccess) return;
     const now = live.current;

@@ -83,7 +83,7 @@ export interface Checkout {
   /**
    * The typed mobile's lookup is settled ("idle": its customer linked, or
    * nobody has the number) or failed, with the cart at `lines`: a press that
-   * waited for it runs now, or is told the lookup failed.
+   * waited for it runs now.
    */
   customerLookupSettled: (state: "idle" | "resolving" | "failed", lines: readonly unknown[]) => void;
   /** A press waits for the offers to answer and then saves by itself. */
@@ -161,13 +161,13 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           setPressWaiting(true);
         }
         // A press while the typed mobile is looked up saves for the customer it
-        // names once linked, or says the lookup failed; it never saves without it.
+        // names once linked; one that takes too long is said, and nothing is saved.
         if (verdict.waitsForCustomer) {
           if (waitingForCustomer.current) clearTimeout(waitingForCustomer.current.timer);
           const timer = setTimeout(() => {
             if (waitingForCustomer.current?.timer !== timer) return;
             stopWaitingForCustomer();
-            latest.current.setMessage(CHECKOUT_TEXTS.customerLookupFailed);
+            latest.current.setMessage(CHECKOUT_TEXTS.customerLookupSlow);
           }, CUSTOMER_WAIT_MS);
           waitingForCustomer.current = { print: printAfterSave, lines: snap.facts.lines, timer };
           setCustomerWaiting(true);
@@ -313,10 +313,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
       const waiting = waitingForCustomer.current;
       if (waiting === null || state === "resolving") return;
       stopWaitingForCustomer();
-      if (state === "failed") {
-        latest.current.setMessage(CHECKOUT_TEXTS.customerLookupFailed);
-        return;
-      }
+      // Linked, nobody has the number, or out of reach (the bill goes as typed): the press runs.
       if (waiting.lines === lines) void checkoutBill(waiting.print);
       else latest.current.setMessage(null);
     },

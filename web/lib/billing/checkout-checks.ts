@@ -16,7 +16,7 @@ export const CHECKOUT_TEXTS = {
   udhaarOff: "Udhaar (credit ledger) is off. Turn it on in Manage Organization → Features.",
   checkingOffers: "Checking offers…",
   lookingUpCustomer: "Looking up the customer for this mobile…",
-  customerLookupFailed: "Could not look up the customer for this mobile — press Save again, or clear the mobile to bill a walk-in.",
+  customerLookupSlow: "The customer for this mobile has not been found yet — press Save again, or clear the mobile to bill a walk-in.",
   offerTakesAll: "This offer makes the total ₹0. Change or remove it to complete the sale",
   totalZero: "Invoice total must be greater than zero",
   cashAtLeast: (due: string) => `Enter cash received — at least ₹${due}`,
@@ -141,7 +141,8 @@ export interface CheckoutFacts {
   courier: CourierFields | null;
   /**
    * The lookup of the mobile on the bill: "resolving" while it runs (or waits
-   * for the typing to pause), "failed" when it could not answer.
+   * for the typing to pause), "failed" when it could not answer (the bill then
+   * goes as typed).
    */
   customerLookup?: "idle" | "resolving" | "failed";
 }
@@ -213,8 +214,9 @@ export function checkoutVerdict(facts: CheckoutFacts): CheckoutVerdict {
   }
   // The customer the page is still resolving from the typed mobile is the
   // bill's customer: its name, GSTIN and state (so its tax) go on the paper
-  // and the record. The press waits for the lookup (a failed one is asked again).
-  if (facts.customerLookup === "resolving" || facts.customerLookup === "failed") {
+  // and the record. The press waits for the lookup. A lookup that failed (the
+  // server out of reach) holds nothing up: the bill goes as typed.
+  if (facts.customerLookup === "resolving") {
     return { kind: "refuse", message: T.lookingUpCustomer, waitsForCustomer: true };
   }
   // 8. Something to charge. Nothing due is fine when the bill's own total is
