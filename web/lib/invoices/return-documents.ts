@@ -150,7 +150,8 @@ export function returnTaxOf(sale: JsonObject, receipt: ReturnReceipt): ReturnTax
   const items = saleItems(sale);
   const taxLines = pricing?.taxLines ?? [];
   const perLineTaxLines = taxLines.length >= items.length;
-  const rate = Math.max(0, pricing?.taxRatePercent ?? numberOrZero(sale.taxRatePercent));
+  // The bill's own rate, as the books take it; a copy of the bill without that column has it in its pricing.
+  const rate = Math.max(0, numberOrZero(sale.taxRatePercent) || (pricing?.taxRatePercent ?? 0));
   const total: Heads = { cgst: 0n, sgst: 0n, igst: 0n };
   let value = 0n;
   const lines: TaxLine[] = [];
