@@ -191,11 +191,10 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
         void queryClient.invalidateQueries({ queryKey: key });
       }
       const receipt = readReturnReceipt(created);
+      toast({ title: TEXTS.created(type), ...(receipt ? { description: TEXTS.createdNumber(receipt.returnNumber) } : {}), variant: "success" });
+      // The dialog stays on the receipt's number and offers its paper.
       if (receipt) setMade(receipt);
-      else {
-        change(false);
-        toast({ title: TEXTS.created(type), variant: "success" });
-      }
+      else change(false);
     } catch (error) {
       toast({ title: TEXTS.failed, description: errorText(error), variant: "destructive" });
     } finally {
